@@ -21,6 +21,12 @@ public:
         for (int i = 0; i < 4; ++i) bytes_.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
     }
     void i32(std::int32_t v) { u32(static_cast<std::uint32_t>(v)); }
+    // A 32-bit word most significant byte first, for the few formats that
+    // store words in network order.
+    void u32be(std::uint32_t v) {
+        for (int i = 3; i >= 0; --i) bytes_.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+    }
+    void i32be(std::int32_t v) { u32be(static_cast<std::uint32_t>(v)); }
     void u64(std::uint64_t v) {
         for (int i = 0; i < 8; ++i) bytes_.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
     }
@@ -89,6 +95,15 @@ public:
         return v;
     }
     std::int32_t i32() { return static_cast<std::int32_t>(u32()); }
+    // A 32-bit word most significant byte first.
+    std::uint32_t u32be() {
+        if (!need(4)) return 0;
+        std::uint32_t v = 0;
+        for (int i = 0; i < 4; ++i) v = (v << 8) | bytes_[pos_ + i];
+        pos_ += 4;
+        return v;
+    }
+    std::int32_t i32be() { return static_cast<std::int32_t>(u32be()); }
     std::uint64_t u64() {
         if (!need(8)) return 0;
         std::uint64_t v = 0;
