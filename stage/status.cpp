@@ -1,0 +1,285 @@
+// Start-up, interrupt and exit of the programs that use the stage message
+// system, and the status file status.zarn that carries counters, limits and
+// versions from one program of the pipeline to the next.
+//
+// The SIGINT handler may run at any instruction, so it touches nothing but a
+// ready-encoded copy of the status record, a path fixed at start-up and the
+// async-signal-safe calls open/write/close/_exit. The printer re-encodes the
+// record into the spare one of two buffers and then flips the index, so the
+// handler never sees half an update.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "stage/msg.h"
+#include "stage/status_internal.h"
+#include "zivid/endian.h"
+
+namespace zarn {
+
+namespace {
+
+StatusRecord record = {
+    {' ', ' ', ' ', ' '}, {' ', ' ', ' ', ' ', ' ', ' '}, {' ', ' ', ' ', ' ', ' ', ' '}, 0, 0, 0, 0, 0, 0, 0, 0};
+
+std::string databaseDir;
+bool haveDatabaseDir = false;
+bool statusFileMode = false;
+bool statusWriteFailed = false;
+std::string moduleName;
+
+// State read by the interrupt handler.
+volatile std::sig_atomic_t interruptIgnored = 0;
+volatile std::sig_atomic_t signalWritesStatus = 0;
+volatile std::sig_atomic_t signalWriteFailed = 0;
+volatile std::sig_atomic_t encodedIndex = 0;
+unsigned char encoded[2][statusRecordSize];
+std::unique_ptr<char[]> signalStatusPath;
+
+constexpr const char* otherVersionText = "1.03";
+
+bool isDefaultModule() { return moduleName == Msg_program().defaultModuleName; }
+
+void setSignalWriteFailed() {
+    statusWriteFailed = true;
+    signalWriteFailed = 1;
+}
+
+}  // namespace
+
+namespace status_internal {
+
+void countersChanged() {
+    int spare = 1 - encodedIndex;
+    Status_encode(record, encoded[spare]);
+    encodedIndex = spare;
+}
+
+void programChanged() { countersChanged(); }
+
+}  // namespace status_internal
+
+StatusRecord& Status_record() { return record; }
+
+//  Layout of status.zarn (48 bytes, integers little-endian):
+//  offset size field
+//   0      4   version text of the program that wrote it
+//   4      6   version2
+//  10      6   version3
+//  16      4   information count
+//  20      4   warning count
+//  24      4   error count (errors and fatal messages)
+//  28      4   fatal count
+//  32      4   warning limit (0 = none)
+//  36      4   error limit (0 = none)
+//  40      4   no-information flag
+//  44      4   no-warning flag
+void Status_encode(const StatusRecord& r, unsigned char out[statusRecordSize]) {
+    ByteWriter w;
+    w.bytes(std::string_view(r.version, sizeof r.version));
+    w.bytes(std::string_view(r.version2, sizeof r.version2));
+    w.bytes(std::string_view(r.version3, sizeof r.version3));
+    for (std::int32_t v : {r.informationCount, r.warningCount, r.errorCount, r.fatalCount, r.warningLimit,
+                           r.errorLimit, r.noInformation, r.noWarning})
+        w.i32(v);
+    std::memcpy(out, w.data().data(), statusRecordSize);
+}
+
+bool Status_decode(std::span<const unsigned char> bytes, StatusRecord& out) {
+    ByteReader r(bytes);
+    StatusRecord d{};
+    auto text = [&r](char* field, std::size_t n) {
+        auto b = r.bytes(n);
+        if (b.size() == n) std::memcpy(field, b.data(), n);
+    };
+    text(d.version, sizeof d.version);
+    text(d.version2, sizeof d.version2);
+    text(d.version3, sizeof d.version3);
+    for (std::int32_t* v : {&d.informationCount, &d.warningCount, &d.errorCount, &d.fatalCount,
+                            &d.warningLimit, &d.errorLimit, &d.noInformation, &d.noWarning})
+        *v = r.i32();
+    if (!r.ok()) return false;
+    out = d;
+    return true;
+}
+
+const char* Msg_moduleName() {
+    switch (status_internal::moduleNumber()) {
+    case 2:
+    case 6: moduleName = "zarn.san"; break;
+    case 3: moduleName = "zarn.dan"; break;
+    case 4: moduleName = "zarn.pan"; break;
+    case 14: moduleName = "zarn.fan"; break;
+    case 8: moduleName = "zarn.tan"; break;
+    case 5: moduleName = "zarn.gen"; break;
+    default: moduleName = Msg_program().defaultModuleName; break;
+    }
+    return moduleName.c_str();
+}
+
+const char* Msg_databaseDir() { return haveDatabaseDir ? databaseDir.c_str() : nullptr; }
+
+bool Msg_statusFileMode() { return statusFileMode; }
+
+std::string Status_path(const char* dir) {
+    // An empty -m means the current directory, as no -m does; it must not
+    // turn into the root directory.
+    if (dir == nullptr || dir[0] == '\0') return "status.zarn";
+    std::string path = dir;
+    if (path.back() != '/') path += '/';
+    return path + "status.zarn";
+}
+
+void Msg_start(int argc, char** argv) {
+    struct sigaction ignore {};
+    struct sigaction previous {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGINT, &ignore, &previous);
+    if (previous.sa_handler == SIG_IGN) {
+        interruptIgnored = 1;
+    } else {
+        struct sigaction handler {};
+        handler.sa_handler = Msg_onInterrupt;
+        sigemptyset(&handler.sa_mask);
+        sigaction(SIGINT, &handler, nullptr);
+    }
+
+    Msg_moduleName();
+
+    for (int i = 1; i < argc; ++i) {
+        const char* arg = argv[i];
+        if (std::strncmp(arg, "-m", 2) == 0) {
+            databaseDir = arg + 2;
+            haveDatabaseDir = true;
+        } else if (std::strncmp(arg, "-ide", 4) == 0) {
+            continue;  // the program's own option parser turns progress tokens on
+        } else if (std::strcmp(arg, "-*") == 0) {
+            statusFileMode = true;
+        } else if (std::strcmp(arg, "-MessageList") == 0) {
+            Msg_list();
+            std::fflush(nullptr);
+            std::exit(0);
+        }
+    }
+
+    if (statusFileMode && !isDefaultModule()) {
+        std::string path = Status_path(Msg_databaseDir());
+        auto copy = std::make_unique<char[]>(path.size() + 1);
+        std::memcpy(copy.get(), path.c_str(), path.size() + 1);
+        signalStatusPath = std::move(copy);
+        signalWritesStatus = 1;
+        Status_read(Msg_databaseDir());
+    }
+    status_internal::countersChanged();
+}
+
+extern "C" void Msg_onInterrupt(int) {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGINT, &ignore, nullptr);
+    if (interruptIgnored) return;
+    if (signalWritesStatus && !signalWriteFailed) {
+        int fd = ::open(signalStatusPath.get(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        if (fd >= 0) {
+            const unsigned char* bytes = encoded[encodedIndex];
+            std::size_t done = 0;
+            while (done < statusRecordSize) {
+                ssize_t n = ::write(fd, bytes + done, statusRecordSize - done);
+                if (n <= 0) break;
+                done += static_cast<std::size_t>(n);
+            }
+            ::close(fd);
+        }
+    }
+    // The pipeline throws away a run that ended with a non-zero status, so
+    // leaving at once (without flushing or closing the file layer, neither of
+    // which is safe inside a handler) loses nothing the user keeps.
+    ::_exit(-5);
+}
+
+void Msg_exit(int status) {
+    bool defaultModule = isDefaultModule();
+    if (statusFileMode && !defaultModule) Status_write();
+    databaseDir.clear();
+    databaseDir.shrink_to_fit();
+    haveDatabaseDir = false;
+    if (!defaultModule) status_internal::exitThroughFileLayer(status);
+    std::fflush(nullptr);
+    std::exit(status);
+}
+
+void Status_read(const char* dir) {
+    std::string path = Status_path(dir);
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) Msg_common(0, nullptr, commonIllegalMedia);
+    unsigned char bytes[statusRecordSize];
+    std::size_t got = std::fread(bytes, 1, statusRecordSize, file);
+    if (got != statusRecordSize) {
+        std::fclose(file);
+        Msg_common(0, nullptr, commonCannotRead);
+    }
+    StatusRecord read{};
+    Status_decode(bytes, read);
+    record = read;
+    status_internal::countersChanged();
+    Status_check();
+    if (std::fclose(file) != 0) Msg_common(0, nullptr, commonCannotClose);
+}
+
+void Status_write() {
+    if (statusWriteFailed) return;
+    std::string path = Status_path(Msg_databaseDir());
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) {
+        setSignalWriteFailed();
+        Msg_common(0, nullptr, commonCannotOpen);
+    }
+    unsigned char bytes[statusRecordSize];
+    Status_encode(record, bytes);
+    if (std::fwrite(bytes, 1, statusRecordSize, file) != statusRecordSize) {
+        setSignalWriteFailed();
+        std::fclose(file);
+        Msg_common(0, nullptr, commonCannotWrite);
+    }
+    if (std::fclose(file) != 0) {
+        setSignalWriteFailed();
+        Msg_common(0, nullptr, commonCannotClose);
+    }
+}
+
+void Status_check() {
+    const char* own = Msg_program().versionText;
+    if (std::strncmp(record.version, own, 4) != 0 || std::strncmp(record.version2, otherVersionText, 4) != 0 ||
+        std::strncmp(record.version3, otherVersionText, 4) != 0)
+        Msg_common(0, nullptr, commonIncompatibleVersion);
+}
+
+int Status_init(int argc, char** argv) {
+    const char* own = Msg_program().versionText;
+    for (std::size_t i = 0, n = std::strlen(own); i < 4; ++i) record.version[i] = i < n ? own[i] : ' ';
+    std::memcpy(record.version2, otherVersionText, 4);
+    std::memcpy(record.version3, otherVersionText, 4);
+    for (int i = 1; i < argc; ++i) {
+        const char* arg = argv[i];
+        if (std::strncmp(arg, "-warn", 5) == 0)
+            record.warningLimit = static_cast<std::int32_t>(std::strtol(arg + 5, nullptr, 10));
+        else if (std::strncmp(arg, "-err", 4) == 0)
+            record.errorLimit = static_cast<std::int32_t>(std::strtol(arg + 4, nullptr, 10));
+        else if (std::strcmp(arg, "-Wi") == 0)
+            record.noInformation = 1;
+        else if (std::strcmp(arg, "-Ww") == 0)
+            record.noInformation = record.noWarning = 1;
+    }
+    status_internal::countersChanged();
+    return argc;
+}
+
+}  // namespace zarn
