@@ -1,0 +1,143 @@
+// The file layer: every program of the system opens its database files
+// through `NFILE` handles. A name whose extension is in the extension table
+// is a virtual file inside a container of the element store (while `dava_use`
+// is on); every other name is a plain buffered file; mode letter 'c' opens an
+// entry of the profile database. Operations dispatch on the two halves.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "zivid/ext_table.h"
+
+namespace zarn {
+
+// Error codes left in `nfile_errno`. The layer prints no text for them;
+// `nfile_error_text` gives callers the meaning of each.
+namespace nfcode {
+inline constexpr int ok = 0;
+inline constexpr int no_memory = 1;
+inline constexpr int open_failed = 2;          // plain file or profile database
+inline constexpr int init_failed = 3;          // 0.ext or container mount
+inline constexpr int array_create = 4;
+inline constexpr int no_such_file = 5;
+inline constexpr int close_failed = 7;
+inline constexpr int no_write_right = 10;
+inline constexpr int short_write = 11;
+inline constexpr int seek_failed = 12;
+inline constexpr int bad_handle = 13;
+inline constexpr int seek_past_end = 15;
+inline constexpr int seek_before_start = 16;
+inline constexpr int bad_whence = 17;
+inline constexpr int tell_failed = 18;
+inline constexpr int read_failed = 20;
+inline constexpr int no_read_right = 21;
+inline constexpr int read_inconsistent = 22;
+inline constexpr int virtual_eof = 23;
+inline constexpr int unget_failed = 24;
+inline constexpr int not_on_virtual = 25;
+inline constexpr int empty_code = 26;
+inline constexpr int element_access = 27;
+inline constexpr int element_update = 28;
+inline constexpr int already_open = 30;
+inline constexpr int layer_closed = 32;
+inline constexpr int read_only_container = 33;
+inline constexpr int chain_past_last = 34;
+}  // namespace nfcode
+
+// Handle of an open file. A plain handle has a stream and no container; a
+// virtual handle has a container and walks its chain of 64-byte blocks.
+struct NFILE {
+    DavaContainer* container = nullptr;  // virtual file: its container; null = plain
+    std::FILE* stream = nullptr;         // plain file (and profile database) stream
+    std::string name;                    // the path given to nfopen
+    std::int32_t directory_array = -1;
+    std::int32_t data_array = -1;
+    std::int32_t first_block = 0;
+    std::int32_t last_block = 0;
+    std::int32_t current_block = 0;
+    bool can_read = false;
+    bool can_write = false;
+    std::int32_t position = 0;       // byte position from the start of the file
+    std::int32_t block_offset = 0;   // 0..63 inside the current block
+    std::int32_t length = 0;
+    std::int32_t last_fill = 0;      // bytes used in the last block, 0..63
+    std::int32_t file_number = 0;    // element index in the directory array
+    std::int32_t extension_row = -1;
+    bool profile = false;            // reads end at the end of the profile entry
+    bool read_only_request = false;  // opened with the letter 'o'
+};
+
+// The process's standard streams as plain handles; bound by nf_init_stdfiles,
+// which every entry point calls first. They are in no list and never freed.
+extern NFILE STDIN;
+extern NFILE STDOUT;
+extern NFILE STDERR;
+
+// Virtual-file switch (0 = every name is a plain file). Programs given the
+// switch -f set it to 0; programs and tests that want plain files only must
+// set it to 0 before their first open.
+extern int dava_use;
+// Module number of the running program: 1 driver, 2 zarn.san, 3 zarn.dan,
+// 4 zarn.pan, 5 zarn.gen and the GUI's model reader, 8 zarn.tan,
+// 13 zarn.mak and zarn.inf.
+extern int name_of_me;
+// Code of the last operation (nfcode).
+extern int nfile_errno;
+// While 1 the element store opens container files read-only.
+extern int dava_read_only;
+
+// Meaning of an nfile_errno code, for callers that show it.
+std::string_view nfile_error_text(int code);
+
+// Opening.
+NFILE* nfopen(std::string_view path, std::string_view mode);
+void nf_init_stdfiles();
+char* strlwr(char* text);
+int istrcmp(std::string_view a, std::string_view b);  // 0 when equal ignoring ASCII case, else -1
+
+// Reading and writing.
+std::size_t nfread(void* buffer, std::size_t size, std::size_t count, NFILE* file);
+std::size_t nfwrite(const void* data, std::size_t size, std::size_t count, NFILE* file);
+int nfgetc(NFILE* file);
+int nfputc(int c, NFILE* file);
+int ngetw(NFILE* file);  // a 32-bit word in machine order
+int nputw(int word, NFILE* file);
+int nungetc(int c, NFILE* file);
+char* nfgets(char* buffer, int size, NFILE* file);
+int nfputs(const char* text, NFILE* file);
+int nfprintf(NFILE* file, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+// Positioning.
+int nfseek(NFILE* file, long offset, int whence);
+long nftell(NFILE* file);
+int nfgetpos(NFILE* file, long* position);
+int nfsetpos(NFILE* file, const long* position);
+int nrewind(NFILE* file);
+
+// Closing, buffering, numbers and removal.
+int nfclose(NFILE* file);
+int nfflush(NFILE* file);
+int nsetvbuf(NFILE* file, char* buffer, int mode, std::size_t size);
+int nfileno(NFILE* file);
+NFILE* nfdopen(int number);
+long nwrite(int number, const void* data, std::size_t count);
+long nread(int number, void* buffer, std::size_t count);
+long ntell(int number);
+long nfilelength(int number);
+int nchsize(int number, long length);
+int nremove(std::string_view path);
+
+// Start-up and shutdown of the layer.
+// `last_component` is the index in `path` where its last component starts.
+int init_NFILE(std::string_view path, std::size_t last_component);
+// Closes every file; with virtual files on and status 0 writes 0.ext and
+// demounts the containers. 1 when virtual files are off, 0 done, -1 when
+// 0.ext could not be written.
+int CloseNfile(int status);
+// Closes the layer (unless the driver) and ends the process.
+[[noreturn]] void nexit(int status);
+
+}  // namespace zarn

@@ -1,0 +1,184 @@
+// The single seam between the file layer and the operating system, with the
+// fault injector that tests use to make one chosen call fail.
+#include "zivid/nfile_os.h"
+
+#include <array>
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace zarn {
+
+namespace {
+
+constexpr std::size_t call_kinds = static_cast<std::size_t>(OsCall::fsync) + 1;
+
+struct FaultState {
+    OsCall call = OsCall::any;
+    long nth = 0;
+    int error = EIO;
+    bool persistent = false;
+    long matched = 0;
+    std::array<long, call_kinds> counts{};
+};
+
+FaultState& fault() {
+    static FaultState state;
+    return state;
+}
+
+// Counts the call and tells whether it must fail; sets errno when it must.
+bool inject(OsCall call) {
+    FaultState& f = fault();
+    ++f.counts[static_cast<std::size_t>(call)];
+    ++f.counts[static_cast<std::size_t>(OsCall::any)];
+    if (f.nth <= 0 || (f.call != OsCall::any && f.call != call)) return false;
+    ++f.matched;
+    if (f.matched == f.nth || (f.persistent && f.matched > f.nth)) {
+        errno = f.error;
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void os_fail_nth(OsCall call, long nth, int error, bool persistent) {
+    FaultState& f = fault();
+    f = FaultState{};
+    f.call = call;
+    f.nth = nth;
+    f.error = error;
+    f.persistent = persistent;
+}
+
+void os_fail_clear() { fault() = FaultState{}; }
+
+long os_calls(OsCall call) { return fault().counts[static_cast<std::size_t>(call)]; }
+
+std::FILE* os_fopen(const char* path, const char* mode) {
+    if (inject(OsCall::fopen)) return nullptr;
+    return std::fopen(path, mode);
+}
+
+int os_fclose(std::FILE* stream) {
+    if (inject(OsCall::fclose)) {
+        // The stream must not leak: release it, then report the failure.
+        std::fclose(stream);
+        errno = fault().error;
+        return EOF;
+    }
+    return std::fclose(stream);
+}
+
+std::size_t os_fread(void* buffer, std::size_t size, std::size_t count, std::FILE* stream) {
+    if (inject(OsCall::fread)) return 0;
+    return std::fread(buffer, size, count, stream);
+}
+
+std::size_t os_fwrite(const void* data, std::size_t size, std::size_t count, std::FILE* stream) {
+    if (inject(OsCall::fwrite)) return 0;
+    return std::fwrite(data, size, count, stream);
+}
+
+int os_fseek(std::FILE* stream, long offset, int whence) {
+    if (inject(OsCall::fseek)) return -1;
+    return std::fseek(stream, offset, whence);
+}
+
+long os_ftell(std::FILE* stream) {
+    if (inject(OsCall::ftell)) return -1;
+    return std::ftell(stream);
+}
+
+int os_fflush(std::FILE* stream) {
+    if (inject(OsCall::fflush)) return EOF;
+    return std::fflush(stream);
+}
+
+int os_fgetc(std::FILE* stream) {
+    if (inject(OsCall::fgetc)) return EOF;
+    return std::fgetc(stream);
+}
+
+int os_ungetc(int c, std::FILE* stream) {
+    if (inject(OsCall::ungetc)) return EOF;
+    return std::ungetc(c, stream);
+}
+
+int os_setvbuf(std::FILE* stream, char* buffer, int mode, std::size_t size) {
+    if (inject(OsCall::setvbuf)) return -1;
+    return std::setvbuf(stream, buffer, mode, size);
+}
+
+int os_open(const char* path, int flags, mode_t mode) {
+    if (inject(OsCall::open)) return -1;
+    return ::open(path, flags, mode);
+}
+
+int os_close(int fd) {
+    if (inject(OsCall::close)) {
+        ::close(fd);
+        errno = fault().error;
+        return -1;
+    }
+    return ::close(fd);
+}
+
+ssize_t os_read(int fd, void* buffer, std::size_t count) {
+    if (inject(OsCall::read)) return -1;
+    return ::read(fd, buffer, count);
+}
+
+ssize_t os_write(int fd, const void* data, std::size_t count) {
+    if (inject(OsCall::write)) return -1;
+    return ::write(fd, data, count);
+}
+
+off_t os_lseek(int fd, off_t offset, int whence) {
+    if (inject(OsCall::lseek)) return -1;
+    return ::lseek(fd, offset, whence);
+}
+
+int os_fstat(int fd, struct stat* info) {
+    if (inject(OsCall::fstat)) return -1;
+    return ::fstat(fd, info);
+}
+
+int os_stat(const char* path, struct stat* info) {
+    if (inject(OsCall::stat)) return -1;
+    return ::stat(path, info);
+}
+
+int os_access(const char* path, int how) {
+    if (inject(OsCall::access)) return -1;
+    return ::access(path, how);
+}
+
+int os_unlink(const char* path) {
+    if (inject(OsCall::unlink)) return -1;
+    return ::unlink(path);
+}
+
+int os_rename(const char* from, const char* to) {
+    if (inject(OsCall::rename)) return -1;
+    return std::rename(from, to);
+}
+
+int os_mkstemp(char* name_template) {
+    if (inject(OsCall::mkstemp)) return -1;
+    return ::mkstemp(name_template);
+}
+
+int os_fchmod(int fd, mode_t mode) {
+    if (inject(OsCall::fchmod)) return -1;
+    return ::fchmod(fd, mode);
+}
+
+int os_fsync(int fd) {
+    if (inject(OsCall::fsync)) return -1;
+    return ::fsync(fd);
+}
+
+}  // namespace zarn

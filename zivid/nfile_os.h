@@ -1,0 +1,57 @@
+// The operating-system calls of the file layer, the profile reader and the
+// element store, all behind one seam. Every call is counted, and a test can
+// make the Nth call of a kind fail with a chosen errno, so that "nothing is
+// lost when a write fails" is exercised rather than hoped for.
+#pragma once
+
+#include <cerrno>
+#include <cstddef>
+#include <cstdio>
+#include <sys/stat.h>
+#include <sys/types.h>
+
+namespace zarn {
+
+// Kinds of OS call that the seam counts. `any` matches every kind.
+enum class OsCall {
+    any,
+    fopen, fclose, fread, fwrite, fseek, ftell, fflush, fgetc, ungetc, setvbuf,
+    open, close, read, write, lseek, fstat, stat, access, unlink, rename, mkstemp, fchmod, fsync,
+};
+
+// Makes the `nth` call (1-based, counted from now) of kind `call` fail with
+// `error`; with `persistent` every matching call from the nth on fails.
+// nth = 0 disarms. One fault is armed at a time.
+void os_fail_nth(OsCall call, long nth, int error = EIO, bool persistent = false);
+void os_fail_clear();
+// Calls of a kind made since the last os_fail_nth or os_fail_clear.
+long os_calls(OsCall call = OsCall::any);
+
+// Buffered streams.
+std::FILE* os_fopen(const char* path, const char* mode);
+int os_fclose(std::FILE* stream);  // the stream is released even when this fails
+std::size_t os_fread(void* buffer, std::size_t size, std::size_t count, std::FILE* stream);
+std::size_t os_fwrite(const void* data, std::size_t size, std::size_t count, std::FILE* stream);
+int os_fseek(std::FILE* stream, long offset, int whence);
+long os_ftell(std::FILE* stream);
+int os_fflush(std::FILE* stream);
+int os_fgetc(std::FILE* stream);
+int os_ungetc(int c, std::FILE* stream);
+int os_setvbuf(std::FILE* stream, char* buffer, int mode, std::size_t size);
+
+// Descriptors and the file system.
+int os_open(const char* path, int flags, mode_t mode = 0);
+int os_close(int fd);
+ssize_t os_read(int fd, void* buffer, std::size_t count);
+ssize_t os_write(int fd, const void* data, std::size_t count);
+off_t os_lseek(int fd, off_t offset, int whence);
+int os_fstat(int fd, struct stat* info);
+int os_stat(const char* path, struct stat* info);
+int os_access(const char* path, int how);
+int os_unlink(const char* path);
+int os_rename(const char* from, const char* to);
+int os_mkstemp(char* name_template);
+int os_fchmod(int fd, mode_t mode);
+int os_fsync(int fd);
+
+}  // namespace zarn
