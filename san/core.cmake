@@ -1,0 +1,18 @@
+# Working-store records of zarn.san: store, names, units, COMMON check,
+# expressions, statement functions, messages, input list.
+add_library(san_core STATIC
+  ${CMAKE_CURRENT_SOURCE_DIR}/store.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/messages.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/names.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/units.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/file_names.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/common_check.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/expr.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/fold.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/stmt_func.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/input_list.cpp)
+target_include_directories(san_core PUBLIC ${PROJECT_SOURCE_DIR})
+target_link_libraries(san_core PUBLIC zivid)
+if(TARGET stage)
+  target_link_libraries(san_core PUBLIC stage)
+endif()

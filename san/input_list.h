@@ -1,0 +1,41 @@
+// The project input list: turns the command line into the sequence of
+// source names to parse, with the names of "&" project files inserted in
+// place of their argument.
+#pragma once
+
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "san/messages.h"
+
+namespace zarn {
+
+class InputList {
+public:
+    explicit InputList(Diagnostics& diag) : diag_(diag) {}
+
+    void startInputList(int argc, const char* const* argv);
+    std::optional<std::string> nextInputName();
+    void openProjectFile(const std::string& path);
+    std::optional<std::string> nextProjectName();
+
+private:
+    // One line of the project file without its newline; nothing at its end.
+    std::optional<std::string> readLine();
+
+    Diagnostics& diag_;
+    std::vector<std::string> args_;
+    std::size_t position_ = 1;
+    bool projectMode_ = false;
+    bool endOfFile_ = false;
+    std::string projectDirectory_;
+    struct FileCloser {
+        void operator()(std::FILE* f) const { std::fclose(f); }
+    };
+    std::unique_ptr<std::FILE, FileCloser> project_;
+};
+
+}  // namespace zarn
