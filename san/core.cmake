@@ -16,3 +16,8 @@ target_link_libraries(san_core PUBLIC zivid)
 if(TARGET stage)
   target_link_libraries(san_core PUBLIC stage)
 endif()
+
+zarn_test(san_core_tests
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/core_fold_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/core_names_test.cpp
+  LIBS san_core)

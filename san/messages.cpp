@@ -255,6 +255,23 @@ void Diagnostics::moduleFatal(int row, ...) {
     std::abort();  // a sink that returns from fatalExit breaks its contract
 }
 
+void StageMessageSink::report(const SanDiagnostic& message) {
+    Msg_print(message.code.c_str(), message.line, message.file.c_str(), message.text.c_str());
+}
+int StageMessageSink::errorCount() const { return Status_record().errorCount; }
+int StageMessageSink::warningCount() const { return Status_record().warningCount; }
+void StageMessageSink::fatalExit() { Msg_exit(-6); }
+
+MsgProgram sanMessageProgram() {
+    MsgProgram program;
+    program.moduleDigit = kSanModuleDigit;
+    program.versionText = kSanVersion;
+    program.defaultModuleName = "zarn";
+    program.fatalTable = std::span<const MsgEntry>(kSanFatalMessages, kSanFatalRows);
+    program.messageTable = std::span<const MsgEntry>(kSanMessages, kSanMessageRows);
+    return program;
+}
+
 // 0.ver (20 bytes):
 //   offset size field
 //   0      4    "2.01"

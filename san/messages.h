@@ -9,12 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "stage/msg.h"
+
 namespace zarn {
 
-struct SanMessageRow {
-    const char* text;         // printf format with its severity prefix
-    const char* explanation;  // shown only by -MessageList
-};
+// Rows are those of the stage message system: text with its severity
+// prefix, and the explanation shown only by -MessageList.
+using SanMessageRow = MsgEntry;
 
 inline constexpr char kSanModuleDigit = '2';
 inline constexpr int kSanMessageRows = 145;
@@ -93,6 +94,20 @@ private:
     std::string file_;
     long line_ = 0;
 };
+
+// The sink of the program: prints through the stage message system, whose
+// status record counts the messages, and ends a fatal run there.
+class StageMessageSink final : public MessageSink {
+public:
+    void report(const SanDiagnostic& message) override;
+    int errorCount() const override;
+    int warningCount() const override;
+    [[noreturn]] void fatalExit() override;
+};
+
+// The tables and version of zarn.san for the stage message system
+// (Msg_setProgram before Msg_start).
+MsgProgram sanMessageProgram();
 
 // Formats one table row with printf arguments, without any length limit.
 std::string formatMessage(const char* format, std::va_list args);
