@@ -102,6 +102,11 @@ int os_fgetc(std::FILE* stream) {
     return std::fgetc(stream);
 }
 
+char* os_fgets(char* buffer, int size, std::FILE* stream) {
+    if (inject(OsCall::fgets)) return nullptr;
+    return std::fgets(buffer, size, stream);
+}
+
 int os_ungetc(int c, std::FILE* stream) {
     if (inject(OsCall::ungetc)) return EOF;
     return std::ungetc(c, stream);
@@ -179,6 +184,40 @@ int os_fchmod(int fd, mode_t mode) {
 int os_fsync(int fd) {
     if (inject(OsCall::fsync)) return -1;
     return ::fsync(fd);
+}
+
+int os_replace_file(const std::string& path, std::span<const std::uint8_t> bytes, mode_t mode) {
+    std::string name = path + ".XXXXXX";
+    int fd = os_mkstemp(name.data());
+    if (fd < 0) return -1;
+    bool ok = os_fchmod(fd, mode) == 0;
+    std::size_t done = 0;
+    while (ok && done < bytes.size()) {
+        ssize_t n = os_write(fd, bytes.data() + done, bytes.size() - done);
+        if (n <= 0) {
+            if (n == 0) errno = EIO;
+            ok = false;
+        } else {
+            done += static_cast<std::size_t>(n);
+        }
+    }
+    ok = ok && os_fsync(fd) == 0;
+    int saved = errno;
+    if (os_close(fd) != 0 && ok) {
+        ok = false;
+        saved = errno;
+    }
+    if (ok && os_rename(name.c_str(), path.c_str()) == 0) return 0;
+    if (ok) saved = errno;
+    ::unlink(name.c_str());  // cleanup of our own temporary file, not a counted call
+    errno = saved;
+    return -1;
+}
+
+mode_t os_default_file_mode() {
+    mode_t mask = ::umask(022);
+    ::umask(mask);
+    return 0666 & ~mask;
 }
 
 }  // namespace zarn

@@ -6,7 +6,10 @@
 
 #include <cerrno>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
+#include <span>
+#include <string>
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -15,7 +18,7 @@ namespace zarn {
 // Kinds of OS call that the seam counts. `any` matches every kind.
 enum class OsCall {
     any,
-    fopen, fclose, fread, fwrite, fseek, ftell, fflush, fgetc, ungetc, setvbuf,
+    fopen, fclose, fread, fwrite, fseek, ftell, fflush, fgetc, fgets, ungetc, setvbuf,
     open, close, read, write, lseek, fstat, stat, access, unlink, rename, mkstemp, fchmod, fsync,
 };
 
@@ -36,6 +39,7 @@ int os_fseek(std::FILE* stream, long offset, int whence);
 long os_ftell(std::FILE* stream);
 int os_fflush(std::FILE* stream);
 int os_fgetc(std::FILE* stream);
+char* os_fgets(char* buffer, int size, std::FILE* stream);
 int os_ungetc(int c, std::FILE* stream);
 int os_setvbuf(std::FILE* stream, char* buffer, int mode, std::size_t size);
 
@@ -53,5 +57,13 @@ int os_rename(const char* from, const char* to);
 int os_mkstemp(char* name_template);
 int os_fchmod(int fd, mode_t mode);
 int os_fsync(int fd);
+
+// Replaces the file at `path` by `bytes` without ever leaving it half
+// written: the bytes go to a temporary file in the same directory, which is
+// synced, given `mode` and renamed over the old file. 0, or -1 with errno set
+// and the old file untouched.
+int os_replace_file(const std::string& path, std::span<const std::uint8_t> bytes, mode_t mode);
+// Permissions a new file gets from the process's umask (0666 masked).
+mode_t os_default_file_mode();
 
 }  // namespace zarn

@@ -1,0 +1,852 @@
+// The file layer's entry points: opening and classifying names, the handle
+// list, the plain half of every operation, the operations built on read,
+// write and seek for both halves, and start-up and shutdown with 0.ext.
+// Everything that touches the element store is behind nfile_virtual.h.
+//
+// Invariants kept here:
+// - every handle that nfopen returns is in the handle list until nfclose (or
+//   CloseNfile) frees it; the standard handles are in no list, never freed;
+// - a handle is virtual exactly when its container is set;
+// - a profile handle reads only the text of its entry (funstd.h);
+// - 0.ext is written only from a table that was read from it, or that this
+//   program started afresh, so a missing or mismatched file is never
+//   overwritten with a table that does not describe the containers.
+#include "zivid/nfile.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cstdarg>
+#include <cstdlib>
+#include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
+#include <vector>
+
+#include "zivid/funstd.h"
+#include "zivid/nfile_os.h"
+#include "zivid/nfile_virtual.h"
+
+namespace zarn {
+
+NFILE STDIN;
+NFILE STDOUT;
+NFILE STDERR;
+
+int dava_use = 1;
+int name_of_me = 0;
+int nfile_errno = 0;
+int dava_read_only = 0;
+
+NfileLayer& nfile_layer() {
+    static NfileLayer layer;
+    return layer;
+}
+
+namespace {
+
+// The open handles in the order they were opened; a handle's 1-based place
+// here is its (negated) number for nfileno and nfdopen.
+std::vector<std::unique_ptr<NFILE>>& handles() {
+    static std::vector<std::unique_ptr<NFILE>> list;
+    return list;
+}
+
+int place_of(const NFILE* file) {
+    auto& list = handles();
+    for (std::size_t i = 0; i < list.size(); ++i)
+        if (list[i].get() == file) return static_cast<int>(i) + 1;
+    return 0;
+}
+
+bool is_standard(const NFILE* file) { return file == &STDIN || file == &STDOUT || file == &STDERR; }
+
+// Frees a handle of the list; a handle in no list is left alone.
+void unlist(NFILE* file) {
+    auto& list = handles();
+    auto it = std::find_if(list.begin(), list.end(), [file](const auto& h) { return h.get() == file; });
+    if (it != list.end()) list.erase(it);
+}
+
+bool is_virtual(const NFILE* file) { return file->container != nullptr; }
+
+struct ModeLetters {
+    std::string letters;  // lower case, 'o' removed
+    bool read_only = false;
+    bool profile = false;
+};
+
+ModeLetters parse_mode(std::string_view mode) {
+    ModeLetters m;
+    for (char c : mode) {
+        if (c == 'o' || c == 'O') {
+            m.read_only = true;
+            continue;
+        }
+        m.letters.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+    }
+    m.profile = m.letters.find('c') != std::string::npos;
+    return m;
+}
+
+std::size_t last_component_start(std::string_view path) {
+    auto slash = path.rfind('/');
+    return slash == std::string_view::npos ? 0 : slash + 1;
+}
+
+// Decimal value of the leading digits of a stem; 0 when it begins with no
+// digit. A value beyond the int32 range also gives 0 (a plain file), since
+// no directory element can carry it.
+std::int32_t stem_value(std::string_view stem) {
+    std::int64_t value = 0;
+    for (char c : stem) {
+        if (c < '0' || c > '9') break;
+        value = value * 10 + (c - '0');
+        if (value > INT32_MAX) return 0;
+    }
+    return static_cast<std::int32_t>(value);
+}
+
+NFILE* open_plain(NFILE* file, const std::string& mode) {
+    file->stream = os_fopen(file->name.c_str(), mode.c_str());
+    if (!file->stream) {
+        nfile_errno = nfcode::open_failed;
+        unlist(file);
+        return nullptr;
+    }
+    file->can_read = mode.find('r') != std::string::npos || mode.find('+') != std::string::npos;
+    file->can_write = mode.find_first_of("wa+") != std::string::npos;
+    return file;
+}
+
+// Bytes of a request of `count` items of `size`, refusing overflow.
+bool request_bytes(std::size_t size, std::size_t count, std::size_t& bytes) {
+    return !__builtin_mul_overflow(size, count, &bytes);
+}
+
+// One-to-four byte reads used by nfgetc and ngetw: all-or-nothing.
+bool read_exact(NFILE* file, void* buffer, std::size_t bytes) {
+    return nfread(buffer, bytes, 1, file) == 1;
+}
+
+int write_ext_file() {
+    NfileLayer& layer = nfile_layer();
+    auto image = ext_table_image(name_of_me);
+    struct stat info{};
+    mode_t mode = os_stat(layer.ext_path.c_str(), &info) == 0 ? (info.st_mode & 07777) : os_default_file_mode();
+    return os_replace_file(layer.ext_path, image, mode);
+}
+
+void reset_containers() {
+    for (DavaContainer* c : {&dava_all, &dava_io, &dava_parser, &dava_gen, &dava_tmp}) {
+        c->handle = -1;
+        c->open_count = 0;
+    }
+}
+
+// Demounts the containers that the running program may have changed; -1
+// when any demount failed.
+int demount_for_module() {
+    int result = 0;
+    auto demount = [&result](DavaContainer& c) {
+        if (c.handle != -1 && virtual_demount(c) != 0) result = -1;
+    };
+    switch (name_of_me) {
+    case 1:
+    case 2:
+    case 6:
+        demount(dava_all);
+        demount(dava_parser);
+        break;
+    case 3:
+    case 4:
+    case 9:
+    case 14:
+    case 15:
+        demount(dava_io);
+        demount(dava_all);
+        demount(dava_tmp);
+        break;
+    default:
+        for (DavaContainer* c : {&dava_all, &dava_io, &dava_parser, &dava_tmp, &dava_gen})
+            if (!c->read_only) demount(*c);
+        virtual_release_store(false);
+        break;
+    }
+    return result;
+}
+
+}  // namespace
+
+std::string_view nfile_error_text(int code) {
+    switch (code) {
+    case nfcode::ok: return "no error";
+    case nfcode::no_memory: return "out of memory while opening";
+    case nfcode::open_failed: return "opening the plain file or the profile database failed";
+    case nfcode::init_failed: return "initialising the layer (0.ext) or mounting the container failed";
+    case nfcode::array_create: return "creating the directory or data array of an extension failed";
+    case nfcode::no_such_file: return "no such virtual file";
+    case nfcode::close_failed: return "closing a plain file failed";
+    case nfcode::no_write_right: return "writing to a handle opened without write right";
+    case nfcode::short_write: return "short write on a plain file";
+    case nfcode::seek_failed: return "positioning a plain file failed";
+    case nfcode::bad_handle: return "null or unusable handle";
+    case nfcode::seek_past_end: return "a seek went past the end";
+    case nfcode::seek_before_start: return "a seek went before the start";
+    case nfcode::bad_whence: return "whence other than 0, 1 and 2";
+    case nfcode::tell_failed: return "reading the position of a plain file failed";
+    case nfcode::read_failed: return "read failure or end of file on a plain file";
+    case nfcode::no_read_right: return "reading from a virtual handle opened without read right";
+    case nfcode::read_inconsistent: return "internal read inconsistency";
+    case nfcode::virtual_eof: return "end of file or failure in a character, word or line read";
+    case nfcode::unget_failed: return "pushing back a character on a plain file failed";
+    case nfcode::not_on_virtual: return "operation not offered on a virtual file";
+    case nfcode::empty_code: return "setting the empty code of a new array failed";
+    case nfcode::element_access: return "loading or fixing an element of the store failed";
+    case nfcode::element_update: return "marking an element of the store changed failed";
+    case nfcode::already_open: return "the file is already open, or a new file of its extension cannot be created now";
+    case nfcode::layer_closed: return "the layer is closed";
+    case nfcode::read_only_container: return "write access to a read-only container";
+    case nfcode::chain_past_last: return "read-only open of a file whose block chain runs past its last block";
+    default: return "unknown file layer error";
+    }
+}
+
+void nf_init_stdfiles() {
+    if (STDIN.stream) return;
+    STDIN.stream = stdin;
+    STDIN.can_read = true;
+    STDOUT.stream = stdout;
+    STDOUT.can_write = true;
+    STDERR.stream = stderr;
+    STDERR.can_write = true;
+}
+
+char* strlwr(char* text) {
+    for (char* p = text; p && *p; ++p)
+        if (*p >= 'A' && *p <= 'Z') *p = static_cast<char>(*p - 'A' + 'a');
+    return text;
+}
+
+int istrcmp(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return -1;
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (lower(a[i]) != lower(b[i])) return -1;
+    return 0;
+}
+
+NFILE* nfopen(std::string_view path, std::string_view mode) {
+    nf_init_stdfiles();
+    nfile_errno = nfcode::ok;
+    NfileLayer& layer = nfile_layer();
+    virtual_configure_store();
+
+    ModeLetters m = parse_mode(mode);
+    auto owned = std::make_unique<NFILE>();
+    owned->name.assign(path);
+    NFILE* file = owned.get();
+    handles().push_back(std::move(owned));
+
+    if (m.profile) {
+        bool profile_was_open = layer.profile_open;
+        std::FILE* stream = FunStd_fopen(path, layer.profile_open);
+        if (!stream) {
+            nfile_errno = nfcode::open_failed;
+            unlist(file);
+            return nullptr;
+        }
+        file->stream = stream;
+        file->can_read = true;
+        // A type-1 database opens as an ordinary stream and leaves the
+        // profile-open flag alone; every other type sets it.
+        if (!profile_was_open && layer.profile_open) {
+            file->profile = true;
+            file->block_offset = 0;
+            file->last_fill = 0;
+        }
+        return file;
+    }
+
+    int row = -1;
+    if (dava_use) {
+        auto dot = path.rfind('.');
+        if (dot != std::string_view::npos) row = ext_find_row(path.substr(dot + 1));
+    }
+    if (row < 0) {
+        std::string plain_mode;
+        for (char c : m.letters)
+            if (c != 't' && c != 'b') plain_mode.push_back(c);
+        return open_plain(file, plain_mode);
+    }
+
+    std::size_t last = last_component_start(path);
+    VirtualOpenRequest request;
+    request.path.assign(path);
+    request.mode = m.letters;
+    request.read_only = m.read_only;
+    request.extension_row = row;
+    const DavaContainer* container = ext_array[static_cast<std::size_t>(row)].container;
+    if (!container->file_name.empty()) request.container_path = std::string(path.substr(0, last)) + container->file_name;
+    if (ext_array[static_cast<std::size_t>(row)].single) {
+        request.file_number = 1;
+    } else {
+        auto dot = path.rfind('.');
+        request.file_number = stem_value(path.substr(last, dot > last ? dot - last : 0));
+    }
+
+    if (!layer.initialised) {
+        if (init_NFILE(path, last) != 0) {
+            nfile_errno = nfcode::init_failed;
+            unlist(file);
+            return nullptr;
+        }
+    } else if (layer.ext_failed) {
+        // Going on with the built-in table would hand out array numbers that
+        // collide with the data already in the containers.
+        nfile_errno = nfcode::init_failed;
+        unlist(file);
+        return nullptr;
+    }
+
+    switch (virtual_open(*file, request)) {
+    case VirtualOpen::opened:
+        assert(file->container != nullptr);
+        return file;
+    case VirtualOpen::plain:
+        file->container = nullptr;
+        return open_plain(file, m.letters);
+    case VirtualOpen::failed:
+        break;
+    }
+    if (nfile_errno == nfcode::ok) nfile_errno = nfcode::init_failed;
+    unlist(file);
+    return nullptr;
+}
+
+std::size_t nfread(void* buffer, std::size_t size, std::size_t count, NFILE* file) {
+    nf_init_stdfiles();
+    nfile_errno = nfcode::ok;
+    if (!file) return 0;
+    std::size_t bytes = 0;
+    if (!request_bytes(size, count, bytes)) {
+        nfile_errno = nfcode::bad_handle;
+        return 0;
+    }
+    if (is_virtual(file)) {
+        if (nfile_layer().closed) {
+            nfile_errno = nfcode::layer_closed;
+            return 0;
+        }
+        if (!file->can_read) {
+            nfile_errno = nfcode::no_read_right;
+            return 0;
+        }
+        if (bytes == 0) return 0;
+        std::size_t got = virtual_read(*file, buffer, bytes);
+        return got == bytes ? count : got / size;
+    }
+    if (file->profile) {
+        if (bytes == 0) return 0;
+        std::size_t got = FunStd_read_text(buffer, bytes, file->stream);
+        if (got < bytes) nfile_errno = nfcode::read_failed;
+        return got == bytes ? count : got / size;
+    }
+    std::size_t items = os_fread(buffer, size, count, file->stream);
+    if (items < count) nfile_errno = nfcode::read_failed;
+    return items;
+}
+
+std::size_t nfwrite(const void* data, std::size_t size, std::size_t count, NFILE* file) {
+    nf_init_stdfiles();
+    nfile_errno = nfcode::ok;
+    if (!file) {
+        nfile_errno = nfcode::bad_handle;
+        return 0;
+    }
+    std::size_t bytes = 0;
+    if (!request_bytes(size, count, bytes)) {
+        nfile_errno = nfcode::bad_handle;
+        return 0;
+    }
+    if (is_virtual(file)) {
+        if (nfile_layer().closed) {
+            nfile_errno = nfcode::layer_closed;
+            return 0;
+        }
+        if (!file->can_write) {
+            nfile_errno = nfcode::no_write_right;
+            return 0;
+        }
+        if (size == 0) return count;
+        if (bytes == 0) return 0;
+        std::size_t put = virtual_write(*file, data, bytes);
+        return put == bytes ? count : put / size;
+    }
+    if (size == 0) return count;
+    std::size_t items = os_fwrite(data, size, count, file->stream);
+    if (items < count) nfile_errno = nfcode::short_write;
+    return items;
+}
+
+int nfgetc(NFILE* file) {
+    nf_init_stdfiles();
+    if (!file) {
+        nfile_errno = nfcode::bad_handle;
+        return -1;
+    }
+    if (is_virtual(file) || file->profile) {
+        unsigned char byte = 0;
+        if (!read_exact(file, &byte, 1)) {
+            nfile_errno = is_virtual(file) ? nfcode::virtual_eof : nfcode::read_failed;
+            return -1;
+        }
+        return byte;
+    }
+    nfile_errno = nfcode::ok;
+    int c = os_fgetc(file->stream);
+    if (c == EOF) nfile_errno = nfcode::read_failed;
+    return c;
+}
+
+int nfputc(int c, NFILE* file) {
+    nf_init_stdfiles();
+    if (!file) {
+        nfile_errno = nfcode::bad_handle;
+        return -1;
+    }
+    unsigned char byte = static_cast<unsigned char>(c);
+    return nfwrite(&byte, 1, 1, file) == 1 ? byte : -1;
+}
+
+int ngetw(NFILE* file) {
+    nf_init_stdfiles();
+    if (!file) {
+        nfile_errno = nfcode::bad_handle;
+        return -1;
+    }
+    unsigned char b[4];
+    if (!read_exact(file, b, 4)) {
+        nfile_errno = is_virtual(file) ? nfcode::virtual_eof : nfcode::read_failed;
+        return -1;
+    }
+    std::uint32_t word = b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<std::uint32_t>(b[3]) << 24);
+    return static_cast<int>(word);
+}
+
+int nputw(int word, NFILE* file) {
+    nf_init_stdfiles();
+    if (!file) {
+        nfile_errno = nfcode::bad_handle;
+        return -1;
+    }
+    auto w = static_cast<std::uint32_t>(word);
+    unsigned char b[4] = {static_cast<unsigned char>(w), static_cast<unsigned char>(w >> 8),
+                          static_cast<unsigned char>(w >> 16), static_cast<unsigned char>(w >> 24)};
+    return nfwrite(b, 4, 1, file) == 1 ? word : -1;
+}
+
+int nungetc(int c, NFILE* file) {
+    nf_init_stdfiles();
+    if (!file) {
+        nfile_errno = nfcode::bad_handle;
+        return -1;
+    }
+    if (is_virtual(file)) return nfseek(file, -1, SEEK_CUR) == 0 ? 0 : -1;
+    nfile_errno = nfcode::ok;
+    int r = os_ungetc(c, file->stream);
+    if (r == EOF) nfile_errno = nfcode::unget_failed;
+    return r;
+}
+
+char* nfgets(char* buffer, int size, NFILE* file) {
+    nf_init_stdfiles();
+    nfile_errno = nfcode::ok;
+    if (!file || !buffer || size < 1) {
+        nfile_errno = nfcode::bad_handle;
+        return nullptr;
+    }
+    if (!is_virtual(file) && !file->profile) {
+        char* r = os_fgets(buffer, size, file->stream);
+        if (!r) nfile_errno = nfcode::read_failed;
+        return r;
+    }
+    // Character by character, so that a virtual file or a profile entry ends
+    // exactly where its own end is. A last line without a newline is still
+    // returned, as from a plain file.
+    int n = 0;
+    while (n < size - 1) {
+        int c = nfgetc(file);
+        if (c < 0) break;
+        buffer[n++] = static_cast<char>(c);
+        if (c == '\n') break;
+    }
+    buffer[n] = '\0';
+    if (n == 0 && size > 1) {
+        nfile_errno = nfcode::virtual_eof;
+        return nullptr;
+    }
+    nfile_errno = nfcode::ok;
+    return buffer;
+}
+
+int nfputs(const char* text, NFILE* file) {
+    nf_init_stdfiles();
+    if (!file || !text) {
+        nfile_errno = nfcode::bad_handle;
+        return -1;
+    }
+    std::string_view t(text);
+    if (t.empty()) {
+        nfile_errno = nfcode::ok;
+        return 0;
+    }
+    if (nfwrite(t.data(), 1, t.size(), file) != t.size()) return -1;
+    return static_cast<unsigned char>(t.back());
+}
+
+int nfprintf(NFILE* file, const char* format, ...) {
+    nf_init_stdfiles();
+    nfile_errno = nfcode::ok;
+    if (!file || !format) {
+        nfile_errno = nfcode::bad_handle;
+        return 0;
+    }
+    if (is_virtual(file)) {
+        std::fputs("\nfprintf not realized for DAVA\n", stdout);
+        nfile_errno = nfcode::not_on_virtual;
+        return 0;
+    }
+    va_list args;
+    va_start(args, format);
+    va_list again;
+    va_copy(again, args);
+    int length = std::vsnprintf(nullptr, 0, format, args);
+    va_end(args);
+    if (length < 0) {
+        va_end(again);
+        return -1;
+    }
+    std::string text(static_cast<std::size_t>(length) + 1, '\0');
+    std::vsnprintf(text.data(), text.size(), format, again);
+    va_end(again);
+    text.pop_back();
+    if (os_fwrite(text.data(), 1, text.size(), file->stream) != text.size()) {
+        nfile_errno = nfcode::short_write;
+        return -1;
+    }
+    return length;
+}
+
+int nfseek(NFILE* file, long offset, int whence) {
+    nf_init_stdfiles();
+    nfile_errno = nfcode::ok;
+    if (!file) {
+        nfile_errno = nfcode::bad_handle;
+        return 1;
+    }
+    if (is_virtual(file)) {
+        if (nfile_layer().closed) {
+            nfile_errno = nfcode::layer_closed;
+            return nfcode::layer_closed;
+        }
+        return virtual_seek(*file, offset, whence);
+    }
+    if (os_fseek(file->stream, offset, whence) != 0) {
+        nfile_errno = nfcode::seek_failed;
+        return nfcode::seek_failed;
+    }
+    return 0;
+}
+
+long nftell(NFILE* file) {
+    nf_init_stdfiles();
+    nfile_errno = nfcode::ok;
+    if (!file) {
+        nfile_errno = nfcode::bad_handle;
+        return -1;
+    }
+    if (is_virtual(file)) {
+        if (nfile_layer().closed) {
+            nfile_errno = nfcode::layer_closed;
+            return -1;
+        }
+        return file->position;
+    }
+    long p = os_ftell(file->stream);
+    if (p == -1) nfile_errno = nfcode::tell_failed;
+    return p;
+}
+
+int nfgetpos(NFILE* file, long* position) {
+    if (!position) {
+        nfile_errno = nfcode::bad_handle;
+        return -1;
+    }
+    long p = nftell(file);
+    if (p == -1) return -1;
+    *position = p;
+    return 0;
+}
+
+int nfsetpos(NFILE* file, const long* position) {
+    if (!position) {
+        nfile_errno = nfcode::bad_handle;
+        return 1;
+    }
+    return nfseek(file, *position, SEEK_SET);
+}
+
+int nrewind(NFILE* file) { return nfseek(file, 0, SEEK_SET); }
+
+int nfclose(NFILE* file) {
+    nf_init_stdfiles();
+    nfile_errno = nfcode::ok;
+    if (!file) {
+        nfile_errno = nfcode::bad_handle;
+        return -1;
+    }
+    if (is_standard(file)) {
+        // The process's own streams stay open for the rest of the program.
+        return os_fflush(file->stream) == 0 ? 0 : -1;
+    }
+    if (place_of(file) == 0) {
+        nfile_errno = nfcode::bad_handle;
+        return -1;
+    }
+    if (is_virtual(file)) {
+        if (nfile_layer().closed) {
+            nfile_errno = nfcode::layer_closed;
+            unlist(file);
+            return 0;
+        }
+        if (virtual_close(*file) != 0) return -1;
+        unlist(file);
+        return 0;
+    }
+    int result = os_fclose(file->stream);
+    file->stream = nullptr;
+    if (file->profile) FunStd_close(nfile_layer().profile_open);
+    unlist(file);
+    if (result != 0) {
+        nfile_errno = nfcode::close_failed;
+        return -1;
+    }
+    return 0;
+}
+
+int nfflush(NFILE* file) {
+    nf_init_stdfiles();
+    nfile_errno = nfcode::ok;
+    if (!file) {
+        nfile_errno = nfcode::bad_handle;
+        return 0;
+    }
+    if (is_virtual(file)) return 0;
+    return os_fflush(file->stream);
+}
+
+int nsetvbuf(NFILE* file, char* buffer, int mode, std::size_t size) {
+    nf_init_stdfiles();
+    nfile_errno = nfcode::ok;
+    if (!file) {
+        nfile_errno = nfcode::bad_handle;
+        return 0;
+    }
+    if (is_virtual(file)) return 0;
+    return os_setvbuf(file->stream, buffer, mode, size);
+}
+
+int nfileno(NFILE* file) {
+    nf_init_stdfiles();
+    nfile_errno = nfcode::ok;
+    if (!file) {
+        nfile_errno = nfcode::bad_handle;
+        return 0;
+    }
+    if (is_virtual(file)) {
+        if (nfile_layer().closed) {
+            nfile_errno = nfcode::layer_closed;
+            return 0;
+        }
+        return -place_of(file);
+    }
+    return fileno(file->stream);
+}
+
+NFILE* nfdopen(int number) {
+    nf_init_stdfiles();
+    auto& list = handles();
+    if (number > 0) {
+        for (auto& h : list)
+            if (!is_virtual(h.get()) && h->stream && fileno(h->stream) == number) return h.get();
+        for (NFILE* s : {&STDIN, &STDOUT, &STDERR})
+            if (fileno(s->stream) == number) return s;
+        return nullptr;
+    }
+    std::size_t place = static_cast<std::size_t>(-static_cast<long>(number));
+    if (place == 0 || place > list.size()) return nullptr;
+    return list[place - 1].get();
+}
+
+long nwrite(int number, const void* data, std::size_t count) {
+    NFILE* file = nfdopen(number);
+    if (!file) return -1;
+    return static_cast<long>(nfwrite(data, 1, count, file));
+}
+
+long nread(int number, void* buffer, std::size_t count) {
+    NFILE* file = nfdopen(number);
+    if (!file) return -1;
+    return static_cast<long>(nfread(buffer, 1, count, file));
+}
+
+long ntell(int number) {
+    NFILE* file = nfdopen(number);
+    if (!file) return -1;
+    return nftell(file);
+}
+
+long nfilelength(int number) {
+    NFILE* file = nfdopen(number);
+    if (!file) return -1;
+    if (is_virtual(file)) return file->length;
+    struct stat info{};
+    if (os_fstat(fileno(file->stream), &info) != 0) return -1;
+    return static_cast<long>(info.st_size);
+}
+
+int nchsize(int number, long length) {
+    nf_init_stdfiles();
+    nfile_errno = nfcode::ok;
+    NFILE* file = nfdopen(number);
+    if (!file) {
+        nfile_errno = nfcode::bad_handle;
+        return -1;
+    }
+    if (!is_virtual(file)) {
+        std::fputs("Function 'chsize' isn't supported in UNIX\n", stdout);
+        nexit(-1);
+    }
+    if (file->container->read_only) {
+        nfile_errno = nfcode::read_only_container;
+        return -1;
+    }
+    return virtual_chsize(*file, length);
+}
+
+int nremove(std::string_view path) {
+    nf_init_stdfiles();
+    nfile_errno = nfcode::ok;
+    NFILE* file = nfopen(path, "r");
+    if (!file) {
+        if (nfile_errno == nfcode::layer_closed) return 0;
+        nfile_errno = nfcode::no_such_file;
+        return -1;
+    }
+    if (!is_virtual(file)) {
+        std::string name = file->name;
+        nfclose(file);
+        return os_unlink(name.c_str());
+    }
+    if (file->container->read_only) {
+        nfclose(file);
+        nfile_errno = nfcode::read_only_container;
+        return -1;
+    }
+    if (virtual_remove(*file) == 0) {
+        unlist(file);
+        return 0;
+    }
+    int code = nfile_errno;
+    nfclose(file);
+    nfile_errno = code;
+    return -1;
+}
+
+int init_NFILE(std::string_view path, std::size_t last_component) {
+    NfileLayer& layer = nfile_layer();
+    layer.ext_path = std::string(path.substr(0, std::min(last_component, path.size()))) + "0.ext";
+    layer.initialised = true;
+    layer.closed = false;
+    layer.ext_failed = false;
+    if (name_of_me == 1 || name_of_me == 2 || name_of_me == 6) return 0;
+
+    // The file is small and fixed in size; anything past its rows is ignored.
+    std::vector<std::uint8_t> image(ext_file_size);
+    std::FILE* in = os_fopen(layer.ext_path.c_str(), "rb");
+    if (!in) {
+        layer.ext_failed = true;
+        return -1;
+    }
+    std::size_t got = os_fread(image.data(), 1, image.size(), in);
+    bool read_error = std::ferror(in) != 0;
+    os_fclose(in);
+    image.resize(got);
+    std::int32_t creator = 0;
+    ExtLoad load = read_error ? ExtLoad::damaged : ext_table_load(image, creator);
+    if (load == ExtLoad::loaded) return 0;
+    if (load == ExtLoad::stamp_older || load == ExtLoad::stamp_newer) {
+        std::printf("\nError: DAVA files created by %.*s", static_cast<int>(ext_creator_label(creator).size()),
+                    ext_creator_label(creator).data());
+        std::printf(load == ExtLoad::stamp_older ? ", that was compiled with younger version of ZIVID.\n"
+                                                 : ", that was compiled with older version of ZIVID.\n");
+        std::fflush(stdout);
+    }
+    layer.ext_failed = true;
+    return -1;
+}
+
+int CloseNfile(int status) {
+    nf_init_stdfiles();
+    NfileLayer& layer = nfile_layer();
+    auto& list = handles();
+
+    // Virtual handles first: closing them updates their directory elements.
+    for (std::size_t i = 0; i < list.size();) {
+        NFILE* file = list[i].get();
+        if (is_virtual(file) && nfclose(file) == 0) continue;  // the list shrank at i
+        ++i;
+    }
+    if (!dava_use) return 1;
+
+    layer.closed = true;
+    layer.initialised = false;
+    layer.profile_open = false;
+    nfile_errno = nfcode::ok;
+    while (!list.empty()) {
+        NFILE* file = list.front().get();
+        if (nfclose(file) != 0 && !list.empty() && list.front().get() == file) list.erase(list.begin());
+    }
+
+    int result = 0;
+    if (status == 0) {
+        // Without a path no virtual file was opened, and after a failed
+        // initialisation no container was touched: in both cases the 0.ext on
+        // disk (if any) still describes the containers and is kept.
+        if (!layer.ext_path.empty() && !layer.ext_failed) {
+            if (write_ext_file() != 0) {
+                virtual_release_store(name_of_me == 7);
+                reset_containers();
+                layer.ext_path.clear();
+                return -1;
+            }
+        }
+        result = demount_for_module();
+    }
+    layer.ext_path.clear();
+    layer.ext_failed = false;
+    reset_containers();
+    return result;
+}
+
+void nexit(int status) {
+    if (name_of_me != 1 && name_of_me != 6) {
+        int closed = CloseNfile(status);
+        if (closed < 0) status = -6;
+        else if (closed == 0) virtual_release_store(name_of_me == 7);
+    }
+    std::fflush(stdout);
+    std::exit(status);
+}
+
+}  // namespace zarn

@@ -1,0 +1,237 @@
+// Plain files through the file layer: every operation against its results and
+// error codes, the null-handle contract, handle numbers, removal, exit, and
+// failures of the OS calls injected through the seam.
+#include <cstring>
+#include <functional>
+
+#include "zivid/tests/file_test_support.h"
+
+namespace zarn {
+namespace {
+
+using test::FileLayerTest;
+using test::read_bytes;
+using test::write_text;
+
+using NfilePlain = FileLayerTest;
+
+TEST_F(NfilePlain, WritesAndReadsBackThroughEveryOperation) {
+    NFILE* out = nfopen(path("data.bin"), "WB");  // letters are taken case-insensitively
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(out->container, nullptr);
+    EXPECT_EQ(nfwrite("abc", 1, 3, out), 3u);
+    EXPECT_EQ(nfputc('d', out), 'd');
+    EXPECT_EQ(nputw(-2, out), -2);
+    EXPECT_EQ(nfputs("line one\n", out), '\n');
+    EXPECT_EQ(nfputs("", out), 0);
+    EXPECT_EQ(nfprintf(out, "%d-%s\n", 42, "x"), 5);
+    EXPECT_EQ(nfputs("tail", out), 'l');
+    EXPECT_EQ(nfwrite("ignored", 0, 3, out), 3u);  // item size 0 returns the count
+    EXPECT_EQ(nftell(out), 26);
+    EXPECT_EQ(nfclose(out), 0);
+
+    std::vector<std::uint8_t> expect = {'a', 'b', 'c', 'd', 0xFE, 0xFF, 0xFF, 0xFF};
+    for (char c : std::string("line one\n42-x\ntail")) expect.push_back(static_cast<std::uint8_t>(c));
+    EXPECT_EQ(read_bytes(path("data.bin")), expect);
+
+    NFILE* in = nfopen(path("data.bin"), "rt");  // 't' is dropped for plain files
+    ASSERT_NE(in, nullptr);
+    char buffer[32] = {};
+    EXPECT_EQ(nfread(buffer, 1, 3, in), 3u);
+    EXPECT_EQ(std::string(buffer, 3), "abc");
+    EXPECT_EQ(nfgetc(in), 'd');
+    EXPECT_EQ(ngetw(in), -2);
+    EXPECT_EQ(nfgets(buffer, sizeof buffer, in), buffer);
+    EXPECT_STREQ(buffer, "line one\n");
+    EXPECT_EQ(nfgetc(in), '4');
+    EXPECT_EQ(nungetc('4', in), '4');
+    EXPECT_EQ(nfgets(buffer, 3, in), buffer);  // size - 1 characters at most
+    EXPECT_STREQ(buffer, "42");
+    long position = 0;
+    EXPECT_EQ(nfgetpos(in, &position), 0);
+    EXPECT_EQ(position, 19);
+    EXPECT_EQ(nfseek(in, -4, SEEK_END), 0);
+    EXPECT_EQ(nfgets(buffer, sizeof buffer, in), buffer);
+    EXPECT_STREQ(buffer, "tail");
+    EXPECT_EQ(nfgetc(in), -1);
+    EXPECT_EQ(nfile_errno, nfcode::read_failed);
+    EXPECT_EQ(nfsetpos(in, &position), 0);
+    EXPECT_EQ(nfgetc(in), '-');
+    EXPECT_EQ(nrewind(in), 0);
+    EXPECT_EQ(nfread(buffer, 4, 10, in), 6u);  // whole items only; the rest is a short read
+    EXPECT_EQ(nfile_errno, nfcode::read_failed);
+    EXPECT_EQ(nfclose(in), 0);
+}
+
+TEST_F(NfilePlain, NullHandleGivesEachOperationsFailureValue) {
+    char buffer[8];
+    long position = 0;
+    struct Case {
+        const char* operation;
+        std::function<long()> call;
+        long result;
+        int code;
+    };
+    const std::vector<Case> cases = {
+        {"nfread", [&] { return static_cast<long>(nfread(buffer, 1, 1, nullptr)); }, 0, nfcode::ok},
+        {"nfwrite", [&] { return static_cast<long>(nfwrite("x", 1, 1, nullptr)); }, 0, nfcode::bad_handle},
+        {"nfgetc", [&] { return static_cast<long>(nfgetc(nullptr)); }, -1, nfcode::bad_handle},
+        {"nfputc", [&] { return static_cast<long>(nfputc('x', nullptr)); }, -1, nfcode::bad_handle},
+        {"ngetw", [&] { return static_cast<long>(ngetw(nullptr)); }, -1, nfcode::bad_handle},
+        {"nputw", [&] { return static_cast<long>(nputw(1, nullptr)); }, -1, nfcode::bad_handle},
+        {"nungetc", [&] { return static_cast<long>(nungetc('x', nullptr)); }, -1, nfcode::bad_handle},
+        {"nfgets", [&] { return nfgets(buffer, 8, nullptr) ? 1L : 0L; }, 0, nfcode::bad_handle},
+        {"nfputs", [&] { return static_cast<long>(nfputs("x", nullptr)); }, -1, nfcode::bad_handle},
+        {"nfprintf", [&] { return static_cast<long>(nfprintf(nullptr, "x")); }, 0, nfcode::bad_handle},
+        {"nfseek", [&] { return static_cast<long>(nfseek(nullptr, 0, 0)); }, 1, nfcode::bad_handle},
+        {"nftell", [&] { return nftell(nullptr); }, -1, nfcode::bad_handle},
+        {"nfgetpos", [&] { return static_cast<long>(nfgetpos(nullptr, &position)); }, -1, nfcode::bad_handle},
+        {"nfclose", [&] { return static_cast<long>(nfclose(nullptr)); }, -1, nfcode::bad_handle},
+        {"nfflush", [&] { return static_cast<long>(nfflush(nullptr)); }, 0, nfcode::bad_handle},
+        {"nsetvbuf", [&] { return static_cast<long>(nsetvbuf(nullptr, nullptr, _IOFBF, 0)); }, 0, nfcode::bad_handle},
+        {"nfileno", [&] { return static_cast<long>(nfileno(nullptr)); }, 0, nfcode::bad_handle},
+    };
+    for (const auto& c : cases) {
+        nfile_errno = 99;
+        EXPECT_EQ(c.call(), c.result) << c.operation;
+        EXPECT_EQ(nfile_errno, c.code) << c.operation;
+    }
+    NFILE stray;  // a handle the layer never gave out
+    EXPECT_EQ(nfclose(&stray), -1);
+    EXPECT_EQ(nfile_errno, nfcode::bad_handle);
+}
+
+TEST_F(NfilePlain, OpenFailuresAndModes) {
+    EXPECT_EQ(nfopen(path("missing.txt"), "r"), nullptr);
+    EXPECT_EQ(nfile_errno, nfcode::open_failed);
+
+    write_text(path("a.txt"), "x");
+    NFILE* ro = nfopen(path("a.txt"), "rbo");  // 'o' only concerns virtual files
+    ASSERT_NE(ro, nullptr);
+    EXPECT_EQ(nfwrite("y", 1, 1, ro), 0u);
+    EXPECT_EQ(nfile_errno, nfcode::short_write);
+    EXPECT_EQ(nfclose(ro), 0);
+
+    NFILE* app = nfopen(path("a.txt"), "a");
+    ASSERT_NE(app, nullptr);
+    EXPECT_EQ(nfputs("yz", app), 'z');
+    EXPECT_EQ(nfclose(app), 0);
+    EXPECT_EQ(read_bytes(path("a.txt")), (std::vector<std::uint8_t>{'x', 'y', 'z'}));
+}
+
+TEST_F(NfilePlain, NamesAreClassifiedByExactExtension) {
+    // With virtual files off everything is plain, whatever the extension.
+    NFILE* f = nfopen(path("12.ins"), "w");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->container, nullptr);
+    EXPECT_EQ(nfclose(f), 0);
+
+    // With them on, upper case is still no extension of the table; a listed
+    // extension goes to the virtual half (which fails here at the mount,
+    // since no element store stands behind this build of the test).
+    dava_use = 1;
+    name_of_me = 2;  // creates the database: no 0.ext is read
+    f = nfopen(path("12.INS"), "w");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->container, nullptr);
+    EXPECT_EQ(nfclose(f), 0);
+    if (nfopen(path("12.ins"), "w") == nullptr) {
+        EXPECT_EQ(nfile_errno, nfcode::init_failed);
+    }
+}
+
+TEST_F(NfilePlain, HandleNumbersAndNumberedOperations) {
+    NFILE* a = nfopen(path("a.dat"), "w+");
+    NFILE* b = nfopen(path("b.dat"), "w+");
+    ASSERT_TRUE(a && b);
+    int na = nfileno(a);
+    EXPECT_GT(na, 2);
+    EXPECT_EQ(nfdopen(na), a);
+    EXPECT_EQ(nfdopen(nfileno(b)), b);
+    EXPECT_EQ(nfdopen(-1), a);  // numbers <= 0 are places in the open list
+    EXPECT_EQ(nfdopen(-2), b);
+    EXPECT_EQ(nfdopen(-3), nullptr);
+    EXPECT_EQ(nfdopen(0), nullptr);
+    EXPECT_EQ(nfdopen(1), &STDOUT);
+
+    EXPECT_EQ(nwrite(na, "hello", 5), 5);
+    EXPECT_EQ(ntell(na), 5);
+    EXPECT_EQ(nfflush(a), 0);
+    EXPECT_EQ(nfilelength(na), 5);
+    EXPECT_EQ(nrewind(a), 0);
+    char buffer[8] = {};
+    EXPECT_EQ(nread(na, buffer, 8), 5);
+    EXPECT_STREQ(buffer, "hello");
+    EXPECT_EQ(nwrite(9999, "x", 1), -1);
+    EXPECT_EQ(nread(9999, buffer, 1), -1);
+    EXPECT_EQ(nfilelength(9999), -1);
+    EXPECT_EQ(nfclose(a), 0);
+    EXPECT_EQ(nfdopen(-1), b);  // b moved up one place
+    EXPECT_EQ(nfclose(b), 0);
+}
+
+TEST_F(NfilePlain, RemoveUnlinksOrReportsMissingFile) {
+    write_text(path("gone.txt"), "x");
+    EXPECT_EQ(nremove(path("gone.txt")), 0);
+    EXPECT_FALSE(std::filesystem::exists(path("gone.txt")));
+    EXPECT_EQ(nremove(path("gone.txt")), -1);
+    EXPECT_EQ(nfile_errno, nfcode::no_such_file);
+}
+
+TEST_F(NfilePlain, StandardHandlesAreBoundAndNeverClosed) {
+    nf_init_stdfiles();
+    EXPECT_EQ(STDOUT.stream, stdout);
+    EXPECT_EQ(nfileno(&STDERR), 2);
+    EXPECT_EQ(nfclose(&STDOUT), 0);
+    EXPECT_EQ(nfputs("", &STDOUT), 0);
+    EXPECT_EQ(STDOUT.stream, stdout);
+}
+
+TEST_F(NfilePlain, FailingOsCallsGiveTheirCodes) {
+    NFILE* f = nfopen(path("f.dat"), "w+");
+    ASSERT_NE(f, nullptr);
+    struct Case {
+        OsCall call;
+        std::function<long()> operation;
+        long result;
+        int code;
+    };
+    const std::vector<Case> cases = {
+        {OsCall::fwrite, [&] { return static_cast<long>(nfwrite("abcd", 2, 2, f)); }, 0, nfcode::short_write},
+        {OsCall::fwrite, [&] { return static_cast<long>(nfprintf(f, "%s", "x")); }, -1, nfcode::short_write},
+        {OsCall::fseek, [&] { return static_cast<long>(nfseek(f, 0, SEEK_SET)); }, nfcode::seek_failed, nfcode::seek_failed},
+        {OsCall::ftell, [&] { return nftell(f); }, -1, nfcode::tell_failed},
+        {OsCall::fread, [&] { char b[2]; return static_cast<long>(nfread(b, 1, 2, f)); }, 0, nfcode::read_failed},
+        {OsCall::ungetc, [&] { return static_cast<long>(nungetc('x', f)); }, -1, nfcode::unget_failed},
+    };
+    for (const auto& c : cases) {
+        os_fail_nth(c.call, 1);
+        EXPECT_EQ(c.operation(), c.result);
+        EXPECT_EQ(nfile_errno, c.code);
+    }
+    os_fail_nth(OsCall::fclose, 1);
+    EXPECT_EQ(nfclose(f), -1);
+    EXPECT_EQ(nfile_errno, nfcode::close_failed);
+    EXPECT_EQ(nfdopen(-1), nullptr);  // the handle is gone all the same
+}
+
+TEST_F(NfilePlain, CloseNfileWithVirtualFilesOffKeepsPlainHandles) {
+    NFILE* f = nfopen(path("keep.txt"), "w");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(CloseNfile(0), 1);
+    EXPECT_FALSE(std::filesystem::exists(path("0.ext")));
+    EXPECT_EQ(nfputs("still open", f), 'n');
+    EXPECT_EQ(nfclose(f), 0);
+}
+
+TEST_F(NfilePlain, ExitEndsWithStatusAndChsizeOfPlainFileExits) {
+    EXPECT_EXIT(nexit(3), ::testing::ExitedWithCode(3), "");
+    NFILE* f = nfopen(path("c.txt"), "w");
+    ASSERT_NE(f, nullptr);
+    int number = nfileno(f);
+    EXPECT_EXIT(nchsize(number, 0), ::testing::ExitedWithCode(255), "");
+    EXPECT_EQ(nfclose(f), 0);
+}
+
+}  // namespace
+}  // namespace zarn
