@@ -1,0 +1,12 @@
+# Element store: containers, element cache under a byte budget, location index.
+target_sources(zivid PRIVATE
+  ${CMAKE_CURRENT_SOURCE_DIR}/vstore.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/vstore_cache.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/vstore_index.cpp)
+
+if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/tests/store_tests.cpp)
+  zarn_test(zivid_store_tests
+    ${CMAKE_CURRENT_SOURCE_DIR}/tests/store_tests.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/tests/store_decoder.cpp
+    LIBS zivid)
+endif()

@@ -1,0 +1,487 @@
+// Element store: container layouts on disk, the location index, the cache
+// under a small budget, and what happens when container I/O fails.
+#include "store_decoder.h"
+#include "zivid/endian.h"
+#include "zivid/vstore.h"
+#include "zivid/nfile_os.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <random>
+
+namespace zarn {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::decode_container;
+using testing::dump_container;
+
+class Store : public ::testing::Test {
+protected:
+    fs::path dir;
+
+    void SetUp() override {
+        dir = fs::temp_directory_path() /
+              ("zarn-store-" + std::to_string(::getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        *V_conf_ptr() = VConf{};
+        dava_read_only = 0;
+        os_fail_clear();
+    }
+    void TearDown() override {
+        os_fail_clear();
+        if (V_started()) V_exit();
+        fs::remove_all(dir);
+    }
+    std::string path(const char* name) const { return (dir / name).string(); }
+
+    static std::vector<std::uint8_t> bytes_of(const std::string& p) {
+        std::ifstream in(p, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    // Writes an element and makes the store give it its place now, so that
+    // tests control the order in which places are handed out.
+    static void write_placed(int c, int a, std::int32_t i, std::uint8_t fill) {
+        std::uint8_t* p = V_access(c, a, i);
+        ASSERT_NE(p, nullptr);
+        std::memset(p, fill, static_cast<std::size_t>(V_celm_size(c, a)));
+        ASSERT_EQ(V_chg_elm(c, a, i), 0);
+        V_drop_memory();
+    }
+};
+
+TEST_F(Store, EmptyContainerIsCreatedOnlyAtDemount) {
+    std::string p = path("all.out");
+    int c = V_mount(p.c_str());
+    ASSERT_GE(c, 0);
+    EXPECT_FALSE(fs::exists(p));
+    ASSERT_EQ(V_demount(c), 0);
+    std::vector<std::uint8_t> expected = {1, 'D', 'A', 'V', 'A', ' ', '2', '.', '1', 0, 0, 0,
+                                          0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    EXPECT_EQ(bytes_of(p), expected);
+    // Mounting the clean empty container again works and finds no arrays.
+    c = V_mount(p.c_str());
+    ASSERT_GE(c, 0);
+    EXPECT_EQ(V_arrays_in_file(c), 0);
+}
+
+TEST_F(Store, DirectoryListsLiveArraysAndReusesFreeNumbers) {
+    std::string p = path("all.out");
+    int c = V_mount(p.c_str());
+    for (int k = 0; k < 6; ++k) ASSERT_EQ(V_newarr(c, 1, 4), k);
+    for (int k : {1, 3, 4}) ASSERT_EQ(V_delarr(c, k), 0);
+    for (int k : {0, 2, 5}) {
+        V_set_empt_code(c, k, 0);
+        write_placed(c, k, 1, static_cast<std::uint8_t>(k + 10));
+    }
+    ASSERT_EQ(V_demount(c), 0);
+
+    auto d = decode_container(p);
+    ASSERT_EQ(d.error, "");
+    EXPECT_EQ(d.clean, 1);
+    EXPECT_EQ(d.array_count, 3);
+    EXPECT_EQ(d.table_size, 6);
+    ASSERT_EQ(d.arrays.size(), 3u);
+    EXPECT_EQ(d.arrays[0].number, 0);
+    EXPECT_EQ(d.arrays[1].number, 2);
+    EXPECT_EQ(d.arrays[2].number, 5);
+    EXPECT_EQ(d.array(5)->elements.at(1), std::vector<std::uint8_t>(4, 15));
+    EXPECT_EQ(d.array(2)->end, 2);
+
+    c = V_mount(p.c_str());
+    ASSERT_GE(c, 0);
+    int table[8] = {};
+    ASSERT_NE(V_arrays_table(c, table), nullptr);
+    EXPECT_EQ(table[0], 0);
+    EXPECT_EQ(table[1], 2);
+    EXPECT_EQ(table[2], 5);
+    EXPECT_EQ(V_newarr(c, 1, 4), 1);
+    EXPECT_EQ(V_access(c, 2, 1)[0], 12);
+    // The directory grew, so a new one goes to the end and the old one is left.
+    std::int32_t old_directory = d.directory;
+    ASSERT_EQ(V_demount(c), 0);
+    auto again = decode_container(p);
+    EXPECT_EQ(again.array_count, 4);
+    EXPECT_GT(again.directory, old_directory);
+}
+
+TEST_F(Store, DamagedContainersAreRefused) {
+    auto header = [](std::uint8_t clean, std::int32_t arrays, std::int32_t table, std::int32_t dir) {
+        ByteWriter w;
+        w.u8(clean);
+        w.bytes(std::string_view("DAVA 2.1\0", 9));
+        w.zeros(2);
+        w.i32(arrays);
+        w.i32(table);
+        w.i32(dir);
+        return w.take();
+    };
+    auto with_descriptor = [&](std::int32_t page_size, std::int32_t levels, std::int32_t root) {
+        auto b = header(1, 1, 1, 24);
+        ByteWriter w;
+        w.bytes(b);
+        w.i32(0);
+        for (std::int32_t v : {1, 0, INT32_MIN, INT32_MAX, 0, levels, page_size, 4, 0, root, 0, 0})
+            w.i32(v);
+        return w.take();
+    };
+    auto truncated = header(1, 0, 0, 0);
+    truncated.resize(12);
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> bytes;
+        int error;
+    };
+    std::vector<Case> cases = {
+        {"text file", std::vector<std::uint8_t>(40, 'x'), V_E_NOT_CONTAINER},
+        {"truncated header", truncated, V_E_NOT_CONTAINER},
+        {"directory past the end", header(1, 2, 2, 24), V_E_NOT_CONTAINER},
+        {"negative count", header(1, -1, 0, 0), V_E_NOT_CONTAINER},
+        {"page size too large", with_descriptor(40, 0, 0), V_E_NOT_CONTAINER},
+        {"root outside the file", with_descriptor(5, 1, 4000), V_E_NOT_CONTAINER},
+        {"not closed cleanly", header(0, 0, 0, 0), V_E_UNCLEAN},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        std::string p = path("bad.out");
+        std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(k.bytes.data()),
+                                                  static_cast<std::streamsize>(k.bytes.size()));
+        V_error = 0;
+        EXPECT_EQ(V_mount(p.c_str()), -1);
+        EXPECT_EQ(V_error, k.error);
+        EXPECT_EQ(bytes_of(p), k.bytes);  // a refused file is left as it was
+    }
+}
+
+TEST_F(Store, ContainerLeftMountedIsUncleanOnRemount) {
+    std::string p = path("all.out");
+    int c = V_mount(p.c_str());
+    int a = V_newarr(c, 1, 8);
+    write_placed(c, a, 0, 7);
+    ASSERT_EQ(V_demount(c), 0);
+
+    c = V_mount(p.c_str());
+    ASSERT_GE(c, 0);
+    EXPECT_EQ(decode_container(p).clean, 0);  // cleared on disk as soon as it is mounted
+    write_placed(c, a, 1, 8);
+    V_exit();  // an abnormal end: nothing more is written
+    EXPECT_EQ(V_mount(p.c_str()), -1);
+    EXPECT_EQ(V_error, V_E_UNCLEAN);
+
+    // A read-only mount leaves the flag alone on disk.
+    std::string q = path("io.out");
+    c = V_mount(q.c_str());
+    a = V_newarr(c, 1, 8);
+    write_placed(c, a, 0, 1);
+    ASSERT_EQ(V_demount(c), 0);
+    dava_read_only = 1;
+    c = V_mount(q.c_str());
+    ASSERT_GE(c, 0);
+    EXPECT_EQ(V_access(c, a, 0)[0], 1);
+    EXPECT_EQ(decode_container(q).clean, 1);
+    EXPECT_EQ(V_demount(c), 0);
+    EXPECT_EQ(decode_container(q).clean, 1);
+}
+
+TEST_F(Store, ElementsPlacedInIndexOrderShareOneRun) {
+    std::string p = path("all.out");
+    int c = V_mount(p.c_str());
+    int a = V_newarr(c, 1, 6);
+    for (std::int32_t i = 1; i <= 40; ++i) write_placed(c, a, i, static_cast<std::uint8_t>(i));
+    ASSERT_EQ(V_demount(c), 0);
+    auto d = decode_container(p);
+    ASSERT_EQ(d.error, "");
+    const auto& arr = *d.array(a);
+    EXPECT_EQ(arr.levels, 1);
+    ASSERT_EQ(arr.pages.size(), 1u);
+    ASSERT_EQ(arr.pages[0].keys.size(), 1u);
+    EXPECT_EQ(arr.pages[0].keys[0].key, 1);
+    EXPECT_EQ(arr.pages[0].keys[0].count, 40);
+    EXPECT_EQ(arr.pages[0].keys[0].size, 40);
+    EXPECT_EQ(arr.elements.at(33), std::vector<std::uint8_t>(6, 33));
+}
+
+TEST_F(Store, SeventhRunSplitsTheRootLeaf) {
+    std::string p = path("all.out");
+    int c = V_mount(p.c_str());
+    int a = V_newarr(c, 1, 4);
+    int other = V_newarr(c, 1, 4);
+    // Interleaving a second array stops each run from growing, so every
+    // element of `a` starts a run of its own.
+    for (std::int32_t i = 0; i < 7; ++i) {
+        write_placed(c, a, i * 10, static_cast<std::uint8_t>(i));
+        write_placed(c, other, i, 0);
+    }
+    ASSERT_EQ(V_demount(c), 0);
+    auto d = decode_container(p);
+    ASSERT_EQ(d.error, "");
+    const auto& arr = *d.array(a);
+    EXPECT_EQ(arr.levels, 2);
+    EXPECT_EQ(arr.root.count, 1);
+    ASSERT_EQ(arr.pages.size(), 3u);
+    EXPECT_EQ(arr.pages[1].keys.size(), 3u);
+    EXPECT_EQ(arr.pages[2].keys.size(), 4u);
+    EXPECT_EQ(arr.pages[0].keys[1].key, 30);
+    EXPECT_EQ(arr.pages[2].keys.back().key, 60);
+    for (std::int32_t i = 0; i < 7; ++i)
+        EXPECT_EQ(arr.elements.at(i * 10), std::vector<std::uint8_t>(4, static_cast<std::uint8_t>(i)));
+
+    // A key below every key goes to leaf position 0.
+    c = V_mount(p.c_str());
+    write_placed(c, a, -5, 99);
+    ASSERT_EQ(V_demount(c), 0);
+    auto after = decode_container(p);
+    ASSERT_EQ(after.error, "");
+    EXPECT_EQ(after.array(a)->pages[1].keys[0].key, -5);
+    EXPECT_EQ(after.array(a)->elements.at(-5)[0], 99);
+}
+
+// Random placements over several page sizes: splits, flows and new levels
+// must keep every element findable, in memory and on disk.
+TEST_F(Store, IndexSurvivesRandomPlacementOrders) {
+    for (int page_size : {2, 3, 5, 19}) {
+        SCOPED_TRACE(page_size);
+        std::string p = path(("p" + std::to_string(page_size) + ".out").c_str());
+        int c = V_mount(p.c_str());
+        int a = V_newarr(c, 1, 4);
+        int b = V_newarr(c, 1, 4);
+        ASSERT_EQ(V_set_page_size(c, a, page_size), 0);
+        std::mt19937 rng(static_cast<unsigned>(page_size));
+        std::map<std::int32_t, std::uint8_t> model;
+        for (int step = 0; step < 600; ++step) {
+            std::int32_t i = static_cast<std::int32_t>(rng() % 1000) - 300;
+            auto v = static_cast<std::uint8_t>(rng());
+            write_placed(c, a, i, v);
+            model[i] = v;
+            if (rng() % 3 == 0) write_placed(c, b, step, 1);
+        }
+        for (auto [i, v] : model) ASSERT_EQ(V_access(c, a, i)[0], v) << i;
+        ASSERT_EQ(V_demount(c), 0);
+        auto d = decode_container(p);
+        ASSERT_EQ(d.error, "");
+        ASSERT_EQ(d.array(a)->elements.size(), model.size());
+        for (auto [i, v] : model) ASSERT_EQ(d.array(a)->elements.at(i)[0], v) << i;
+        EXPECT_EQ(V_set_page_size(c = V_mount(p.c_str()), a, 4), -1);
+        EXPECT_EQ(V_error, V_E_PAGE_SIZE);
+        ASSERT_EQ(V_demount(c), 0);
+    }
+}
+
+TEST_F(Store, SmallBudgetEvictsAndWritesBack) {
+    V_conf_ptr()->budget = 5000;
+    std::string p = path("all.out");
+    int c = V_mount(p.c_str());
+    int a = V_newarr(c, 1, 72);
+    V_set_empt_code(c, a, 0);
+    std::uint8_t* pinned = V_fix_elm(c, a, 0);
+    ASSERT_NE(pinned, nullptr);
+    std::memset(pinned, 0xAB, 72);
+    V_chg_elm(c, a, 0);
+    for (std::int32_t i = 1; i < 1500; ++i) {
+        std::uint8_t* e = V_access(c, a, i);
+        ASSERT_NE(e, nullptr) << i;
+        std::memset(e, i & 0xff, 72);
+        V_chg_elm(c, a, i);
+    }
+    EXPECT_GE(V_conf_ptr()->budget, 0);
+    EXPECT_EQ(V_fix_elm(c, a, 0), pinned);  // fixed: never evicted, never moved
+    EXPECT_EQ(pinned[71], 0xAB);
+    for (std::int32_t i = 1; i < 1500; ++i) ASSERT_EQ(V_access(c, a, i)[5], i & 0xff) << i;
+    EXPECT_EQ(V_unfix_elm(c, a, 0), 0);
+    // A fresh index reads as the empty code and raises the end.
+    EXPECT_EQ(V_access(c, a, 2000)[0], 0);
+    EXPECT_EQ(V_arr_end(c, a), 2001);
+    ASSERT_EQ(V_demount(c), 0);
+    auto d = decode_container(p);
+    ASSERT_EQ(d.error, "");
+    EXPECT_EQ(d.array(a)->elements.at(0)[0], 0xAB);
+    EXPECT_EQ(d.array(a)->elements.at(1499)[0], 1499 & 0xff);
+}
+
+TEST_F(Store, ElementsOfIndividualLengthMoveWhenTheyGrow) {
+    std::string p = path("all.out");
+    int c = V_mount(p.c_str());
+    int a = V_newarr(c, 0, 3);
+    V_set_empt_code(c, a, 0);
+    for (std::int32_t i = 0; i < 20; ++i) {
+        ASSERT_EQ(V_set_len(c, a, i, 3 + i), 0);
+        std::uint8_t* e = V_access(c, a, i);
+        std::memset(e, i + 1, static_cast<std::size_t>(3 + i));
+        V_chg_elm(c, a, i);
+    }
+    V_drop_memory();
+    ASSERT_EQ(V_set_len(c, a, 4, 50), 0);  // grows past its slot: a new slot at the end
+    std::memset(V_access(c, a, 4), 77, 50);
+    V_chg_elm(c, a, 4);
+    ASSERT_EQ(V_demount(c), 0);
+    auto d = decode_container(p);
+    ASSERT_EQ(d.error, "");
+    EXPECT_EQ(d.array(a)->elements.at(4), std::vector<std::uint8_t>(50, 77));
+    EXPECT_EQ(d.array(a)->elements.at(19), std::vector<std::uint8_t>(22, 20));
+    c = V_mount(p.c_str());
+    EXPECT_EQ(V_elm_size(c, a, 4), 50);
+    EXPECT_EQ(V_access(c, a, 7)[9], 8);
+}
+
+TEST_F(Store, ElementCallsOnElementsNotInMemory) {
+    int c = V_mount(path("all.out").c_str());
+    int a = V_newarr(c, 1, 4);
+    EXPECT_EQ(V_chg_elm(c, a, 3), 0);
+    EXPECT_EQ(V_error, V_E_NOT_IN_MEMORY);
+    V_conf_ptr()->fatal_query = [] { return 1; };
+    EXPECT_EQ(V_chg_elm(c, a, 3), 1);
+    EXPECT_EQ(V_error, V_E_FATAL);
+    V_conf_ptr()->fatal_query = nullptr;
+
+    std::memcpy(V_access(c, a, 1), "abcd", 4);
+    std::memcpy(V_access(c, a, 2), "wxyz", 4);
+    ASSERT_EQ(V_exchange_elms(c, a, 1, 2), 0);
+    char out[4];
+    V_rdel(c, a, 1, out);
+    EXPECT_EQ(std::string(out, 4), "wxyz");
+    V_drop_memory();  // both were marked changed by the exchange, so both are written
+    V_rdel(c, a, 2, out);
+    EXPECT_EQ(std::string(out, 4), "abcd");
+    EXPECT_EQ(V_elm_fstatus(c, a, 2), 1);
+    EXPECT_EQ(V_elm_mstatus(c, a, 9), 0);
+    EXPECT_EQ(V_access(c, 7, 0), nullptr);
+    EXPECT_EQ(V_error, V_E_ARRAY);
+    EXPECT_EQ(V_demount(99), -1);
+    EXPECT_EQ(V_error, V_E_CONTAINER);
+}
+
+TEST_F(Store, TemporaryContainersLiveOnlyWhileMounted) {
+    ::setenv("TMPDIR", dir.c_str(), 1);
+    auto temporaries = [&] {
+        int n = 0;
+        for (const auto& e : fs::directory_iterator(dir)) n += e.path().filename().string().rfind("zarn", 0) == 0;
+        return n;
+    };
+    int c = V_mount("");
+    ASSERT_GE(c, 0);
+    EXPECT_EQ(temporaries(), 1);
+    int a = V_newarr(c, 1, 8);
+    write_placed(c, a, 0, 3);
+    EXPECT_EQ(V_access(c, a, 0)[0], 3);
+    ASSERT_EQ(V_demount(c), 0);
+    EXPECT_EQ(temporaries(), 0);
+    V_mount("");
+    int pool = V_mount(nullptr);
+    EXPECT_EQ(V_mount(nullptr), pool);
+    EXPECT_EQ(V_demount(pool), -1);
+    EXPECT_EQ(V_error, V_E_POOL_DEMOUNT);
+    EXPECT_EQ(temporaries(), 2);
+    V_exit();  // release removes what is left
+    EXPECT_EQ(temporaries(), 0);
+    ::unsetenv("TMPDIR");
+}
+
+TEST_F(Store, FailedReadIsAnErrorNotAnElement) {
+    std::string p = path("all.out");
+    int c = V_mount(p.c_str());
+    int a = V_newarr(c, 1, 16);
+    write_placed(c, a, 0, 5);
+    os_fail_nth(OsCall::any, 1);
+    EXPECT_EQ(V_access(c, a, 0), nullptr);
+    EXPECT_EQ(V_error, V_E_IO);
+    EXPECT_EQ(V_elm_mstatus(c, a, 0), 0);
+    os_fail_clear();
+    EXPECT_EQ(V_access(c, a, 0)[15], 5);
+}
+
+// Every single failing system call during a workload either leaves a
+// complete, clean container or is reported and leaves it marked unclean.
+TEST_F(Store, NoWriteFailureIsLostSilently) {
+    constexpr std::int32_t kElements = 60;
+    auto workload = [&](const std::string& p, bool& reported) {
+        int errors = 0;
+        V_conf_ptr()->budget = 1000;
+        V_conf_ptr()->error_hook = [] { return 0; };
+        int c = V_mount(p.c_str());
+        if (c < 0) {
+            reported = true;
+            return;
+        }
+        int a = V_newarr(c, 1, 40);
+        for (std::int32_t k = 0; k < kElements; ++k) {
+            std::int32_t i = (k * 37) % kElements;
+            std::uint8_t* e = V_access(c, a, i);
+            if (!e) {
+                ++errors;
+                continue;
+            }
+            std::memset(e, i + 1, 40);
+            V_chg_elm(c, a, i);
+        }
+        reported = errors > 0 || V_demount(c) != 0;
+    };
+    std::string reference = path("reference.out");
+    bool reported = false;
+    workload(reference, reported);
+    ASSERT_FALSE(reported);
+    long total = 0;
+    {
+        std::string p = path("count.out");
+        os_fail_clear();
+        workload(p, reported);
+        total = os_calls();
+    }
+    V_exit();
+    ASSERT_GT(total, 10);
+    for (long n = 1; n <= total; ++n) {
+        SCOPED_TRACE(n);
+        std::string p = path("fault.out");
+        fs::remove(p);
+        os_fail_nth(OsCall::any, n);
+        reported = false;
+        workload(p, reported);
+        os_fail_clear();
+        V_exit();
+        if (!fs::exists(p)) {
+            EXPECT_TRUE(reported);
+            continue;
+        }
+        auto d = decode_container(p);
+        // A container that says it is clean must hold everything.
+        if (!reported) {
+            EXPECT_EQ(d.clean, 1);
+        }
+        if (d.error.empty() && d.clean == 1) {
+            ASSERT_EQ(d.arrays.size(), 1u);
+            for (std::int32_t i = 0; i < kElements; ++i)
+                ASSERT_EQ(d.arrays[0].elements.at(i)[0], i + 1) << i;
+        }
+    }
+}
+
+TEST_F(Store, AllocatorsOutsideAndInsideTheStore) {
+    void* before = N_malloc(10);
+    ASSERT_NE(before, nullptr);
+    V_mount(path("all.out").c_str());
+    N_free(before);  // the store's free is the system's by default
+    EXPECT_EQ(V_malloc(0), nullptr);
+    void* p = N_calloc(4, 8);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(static_cast<unsigned char*>(p)[31], 0);
+    p = N_realloc(p, 64);
+    N_free(p);
+    long budget = V_conf_ptr()->budget;
+    void* charged = V_incr_mem(7);
+    EXPECT_EQ(V_conf_ptr()->budget, budget - 7);
+    V_free(charged);
+    EXPECT_EQ(V_exit(), 0);
+    V_error = 0;
+    EXPECT_EQ(V_exit(), 0);
+    EXPECT_EQ(V_error, V_E_NOT_STARTED);
+}
+
+}  // namespace
+}  // namespace zarn

@@ -1,0 +1,144 @@
+// Records shared by the parts of the element store: containers, array
+// descriptors, cached element records, the location index and its page cache.
+// Not for use outside the store and its tests.
+#pragma once
+
+#include "zivid/vstore.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace zarn::store {
+
+constexpr std::int32_t kHeaderSize = 24;
+constexpr std::int32_t kDescriptorSize = 48;
+constexpr std::int32_t kDirectoryEntrySize = 4 + kDescriptorSize;
+constexpr std::int32_t kKeyEntrySize = 16;
+constexpr std::int32_t kRecordCharge = 32;  // budget charged per cached element record
+constexpr int kMaxPageSize = 19;             // a page of P+1 keys fits 320 bytes
+constexpr int kPageSlots = 128;
+constexpr char kMagic[9] = {'D', 'A', 'V', 'A', ' ', '2', '.', '1', '\0'};
+
+// One entry of an index page (all four fields int32 on disk).
+struct KeyEntry {
+    std::int32_t key = 0;
+    std::int32_t offset = 0;
+    std::int32_t size = 0;
+    std::int32_t count = 0;
+};
+
+// The 48-byte array descriptor, identical in memory and in the directory.
+struct ArrayDescriptor {
+    std::int32_t kind = 1;
+    std::int32_t empty_code = -1;
+    std::int32_t lowest = INT32_MIN;
+    std::int32_t highest = INT32_MAX;
+    std::int32_t end = 0;
+    std::int32_t levels = 0;
+    std::int32_t page_size = 5;
+    std::int32_t element_size = 0;
+    KeyEntry root;
+
+    std::int32_t page_bytes() const { return (page_size + 1) * kKeyEntrySize; }
+};
+
+enum class ContainerKind : int { temporary = 0, named = 1, pool = 2 };
+
+struct Container {
+    ContainerKind kind = ContainerKind::named;
+    int fd = -1;
+    bool fd_read_only = false;
+    bool file_exists = false;   // a named file is on disk (or was created by us)
+    bool write_failed = false;  // a write-back failed: never mark this container clean
+    std::string path;
+    std::int32_t array_count = 0;         // arrays recorded in the directory on disk
+    std::int32_t directory_offset = 0;    // 0 = no directory written yet
+    std::int32_t end = kHeaderSize;       // where the next allocation starts
+    std::vector<std::unique_ptr<ArrayDescriptor>> arrays;  // by array number; null = free
+    VHook load_hook = nullptr;
+    VHook write_hook = nullptr;
+    VHook third_hook = nullptr;
+
+    int live_arrays() const;
+};
+
+enum ElementFlag : std::uint32_t {
+    kFixed = 1,
+    kChanged = 2,
+    kParked = 4,
+    kBusy = 8,
+    kHookRunning = 16,
+};
+
+// One cached element.
+struct ElementRecord {
+    std::uint32_t flags = 0;
+    int container = 0;
+    int array = 0;
+    std::int32_t index = 0;
+    std::int32_t length = 0;
+    std::int32_t place = 0;  // 0 = no place in the file yet
+    std::uint8_t* data = nullptr;
+};
+
+// Lookups used by all parts of the store (valid handles only).
+Container* container_at(int handle);
+ArrayDescriptor* array_at(int handle, int array);
+
+// Errors: a hard error records the code and calls the error hook; a soft error
+// fails the call only when the fatal query says so (then it returns false).
+void hard_error(int code);
+bool soft_error_goes_on(int code);
+
+// Exact file I/O at an offset, opening the container file on first use.
+bool file_read(Container& c, std::int32_t offset, void* buffer, std::int32_t length);
+bool file_write(Container& c, std::int32_t offset, const void* buffer, std::int32_t length);
+// Takes length bytes (made even) at the container's end; the old end.
+std::int32_t take_space(Container& c, std::int32_t length);
+
+// Location index.
+struct Location {
+    std::int32_t offset = 0;  // 0 = the element has no place
+    std::int32_t length = 0;
+};
+int V_look_for_elm(ElementRecord& record, Location& result);
+int V_create_way(int container, int array, KeyEntry& entry);
+// The leaf entry of an element of individual length: where it sits (page
+// offset and position) and what it holds. 0 found, 1 not found, -1 failure.
+int find_leaf_entry(int container, int array, std::int32_t index, KeyEntry& entry,
+                    std::int32_t& page_offset, int& position);
+int write_leaf_entry(int container, int array, std::int32_t page_offset, int position,
+                     const KeyEntry& entry);
+int search_key(const std::uint8_t* page, std::int32_t last, std::int32_t key);
+int insert_key(std::uint8_t* page, std::int32_t last, const KeyEntry& entry, bool leaf);
+void split_page(const std::uint8_t* page, int keys, std::uint8_t* new_page);
+KeyEntry get_key(const std::uint8_t* page, int position);
+void put_key(std::uint8_t* page, int position, const KeyEntry& entry);
+
+// Page cache.
+int V_drop_buf(int container, bool write);
+
+// Element cache.
+int V_pump(ElementRecord& record);
+ElementRecord* V_find_phash(int container, int array, std::int32_t index);
+// Calls fn for every cached record; fn answers 0 stop, 1 keep, 2 remove, -1 abort.
+int V_scan_hash(int (*fn)(ElementRecord&, void*), void* argument);
+void element_cache_start();
+void element_cache_reset();  // drops everything unwritten
+// Evicts every element that is neither fixed nor busy, writing changed ones back.
+void evict_unfixed();
+// Drops the cached elements of one array without writing them.
+void drop_array_elements(int container, int array);
+// Budget for element records: take or give back kRecordCharge-sized amounts.
+bool charge_budget(long bytes);
+void refund_budget(long bytes);
+void* allocate_raw(std::size_t n);
+void release_raw(void* p);
+// Writes back the changed elements of a container and drops them all; with
+// write false nothing is written. -1 when a write-back failed (those stay).
+int drop_container_elements(int container, bool write);
+
+}  // namespace zarn::store
