@@ -1,0 +1,97 @@
+// Database file wrappers. Every open goes through the file layer so that the
+// same code serves plain files and virtual files inside containers.
+#include "stage/db.h"
+
+#include <cstdint>
+
+#include "stage/msg.h"
+#include "zivid/endian.h"
+#include "zivid/nfile.h"
+
+namespace zarn {
+
+namespace {
+std::string prefix;
+
+std::string moduleFileName(int module, std::string_view ext) {
+    return std::to_string(module) + "." + std::string(ext);
+}
+}  // namespace
+
+void Db_setDirectory(std::string_view dir) {
+    prefix.assign(dir);
+    if (!prefix.empty() && prefix.back() != '/') prefix += '/';
+}
+
+const std::string& Db_directoryPrefix() { return prefix; }
+
+std::string Db_path(std::string_view name) {
+    std::string path = prefix;
+    for (char c : name) path += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    return path;
+}
+
+NFILE* Db_open(std::string_view name, std::string_view mode) {
+    std::string path = Db_path(name);
+    NFILE* file = nfopen(path, mode);
+    if (file == nullptr && !mode.empty() && (mode[0] == 'w' || mode[0] == 'a'))
+        Msg_fatal(0, path.c_str(), systemCannotOpen);
+    return file;
+}
+
+std::size_t Db_read(void* buffer, std::size_t size, std::size_t count, NFILE* file) {
+    std::size_t got = nfread(buffer, size, count, file);
+    if (got < count) Msg_fatal(0, file != nullptr ? file->name.c_str() : nullptr, systemCannotRead);
+    return got;
+}
+
+std::size_t Db_write(const void* buffer, std::size_t size, std::size_t count, NFILE* file) {
+    std::size_t put = nfwrite(buffer, size, count, file);
+    if (put < count) Msg_fatal(0, file != nullptr ? file->name.c_str() : nullptr, systemCannotWrite);
+    return put;
+}
+
+int Db_close(NFILE* file) {
+    if (file == nullptr) Msg_fatal(0, nullptr, systemAllocationFault);
+    std::string name = file->name;
+    int result = nfclose(file);
+    if (result == -1) Msg_fatal(0, name.c_str(), systemCannotClose);
+    return result;
+}
+
+int Db_remove(std::string_view name) { return nremove(Db_path(name)); }
+
+int Db_removeModFile(int module, std::string_view ext) { return Db_remove(moduleFileName(module, ext)); }
+
+bool Db_readInt(NFILE* file, std::int32_t& value) {
+    unsigned char bytes[4];
+    if (nfread(bytes, 1, 4, file) != 4) return false;
+    ByteReader reader(bytes);
+    value = reader.i32();
+    return true;
+}
+
+void Db_openModFile(NFILE*& handle, int module, std::string_view ext, int k) {
+    if (handle != nullptr) Msg_fatal(0, nullptr, systemInternal);
+    std::string name = moduleFileName(module, ext);
+    handle = Db_open(name, "rb");
+    if (handle == nullptr) Msg_fatal(0, Db_path(name).c_str(), systemCannotOpen);
+    std::int32_t offset = 0;
+    // The offset table and the offset it holds both come from the file: a
+    // damaged file is a read failure, not a jump to a wild position.
+    if (k < 0 || nfseek(handle, 4L * k, 0) != 0 || !Db_readInt(handle, offset) || offset < 0 ||
+        nfseek(handle, offset, 0) != 0)
+        Msg_fatal(0, handle->name.c_str(), systemCannotRead);
+}
+
+void Db_skipStrings(NFILE* file, int n) {
+    for (int i = 0; i < n; ++i) {
+        int c;
+        do {
+            c = nfgetc(file);
+        } while (c > 0);
+        if (c < 0) Msg_fatal(0, file != nullptr ? file->name.c_str() : nullptr, systemCannotRead);
+    }
+}
+
+}  // namespace zarn

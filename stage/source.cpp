@@ -1,0 +1,252 @@
+// The joined-source reader. A card is one physical line of 0.src: line end
+// removed, tabs expanded (a tab in the label field moves to column 7, one
+// further right becomes a blank) and the text cut after column 72. Comment
+// cards are skipped but counted, so statement numbers stay 0.src line
+// numbers; one card is always read ahead to know where a statement ends.
+#include "stage/source.h"
+
+#include <cstdint>
+#include <vector>
+
+#include "stage/db.h"
+#include "stage/msg.h"
+#include "zivid/endian.h"
+#include "zivid/nfile.h"
+
+namespace zarn {
+
+namespace {
+
+constexpr std::size_t lastColumn = 72;
+constexpr std::size_t longestStatement = 7800;
+constexpr std::size_t readBuffer = 8092;
+const char* const sourceName = "0.src";
+
+struct Card {
+    std::string text;
+    long line = 0;       // 0.src line number
+    long position = 0;   // file position of its first character
+};
+
+NFILE* source = nullptr;
+long lineCounter = 0;         // lines read so far
+bool haveLookahead = false;
+Card lookahead;
+std::vector<long> lineIndex;  // file position of the statement at each line; 0 = unknown
+int indexSize = 0;
+
+std::vector<std::string> sourceFiles;
+NFILE* lineMap = nullptr;
+
+bool isComment(const std::string& card) {
+    if (card.empty()) return false;
+    switch (card[0]) {
+    case 'C': case 'c': case 'D': case 'd': case 'X': case 'x': case '*': return true;
+    default: return false;
+    }
+}
+
+// Column 6 must be there: a card that ends before it continues nothing.
+bool isContinuation(const std::string& card) { return card.size() >= 6 && card[5] != '0' && card[5] != ' '; }
+
+// Reads one physical line as a card; false at the end of the file. The
+// whole line is one card however long it is, so that every later card keeps
+// its own 0.src line number.
+bool readCard(Card& card) {
+    card.text.clear();
+    card.position = nftell(source);
+    int c = nfgetc(source);
+    if (c < 0) return false;
+    std::string& text = card.text;
+    for (; c >= 0 && c != '\n'; c = nfgetc(source)) {
+        if (text.size() >= lastColumn) continue;  // past column 72: dropped
+        if (c == '\t') {
+            if (text.size() < 6) text.resize(6, ' ');
+            else text += ' ';
+        } else {
+            text += static_cast<char>(c);
+        }
+    }
+    if (text.size() > lastColumn) text.resize(lastColumn);
+    // A source written with CR LF line ends keeps the CR before the newline.
+    if (!text.empty() && text.back() == '\r' && c == '\n') text.pop_back();
+    card.line = ++lineCounter;
+    return true;
+}
+
+// The next card that is not a comment, counting the comments on the way.
+bool readStatementCard(Card& card) {
+    while (readCard(card))
+        if (!isComment(card.text)) return true;
+    return false;
+}
+
+void openSource() {
+    if (source != nullptr) return;
+    source = Db_open(sourceName, "r");
+    if (source == nullptr) Msg_fatal(0, Db_path(sourceName).c_str(), systemCannotOpen);
+    nsetvbuf(source, nullptr, _IOFBF, readBuffer);
+    lineCounter = 0;
+    haveLookahead = readStatementCard(lookahead);
+}
+
+void restartAt(long position, long line) {
+    if (nfseek(source, position, 0) != 0) Msg_fatal(0, Db_path(sourceName).c_str(), systemCannotRead);
+    lineCounter = line - 1;
+    haveLookahead = readStatementCard(lookahead);
+}
+
+void closeSource() {
+    if (source != nullptr) nfclose(source);
+    source = nullptr;
+    lineCounter = 0;
+    haveLookahead = false;
+    lineIndex.clear();
+}
+
+}  // namespace
+
+int Src_nextStatement(const char* p, std::string& buffer) {
+    if (p == nullptr) {
+        closeSource();
+        return 0;
+    }
+    openSource();
+    if (!haveLookahead) {
+        buffer.clear();
+        restartAt(0, 1);
+        return 0;
+    }
+    buffer = lookahead.text;
+    long line = lookahead.line;
+    Card card;
+    haveLookahead = false;
+    while (readCard(card)) {
+        if (isComment(card.text)) continue;
+        if (!isContinuation(card.text)) {
+            lookahead = card;
+            haveLookahead = true;
+            break;
+        }
+        buffer.append(card.text, 6);
+        if (buffer.size() > longestStatement) Msg_fatal(line, Db_path(sourceName).c_str(), systemOutOfMemory);
+    }
+    return static_cast<int>(line);
+}
+
+int get_line(const char* p, std::string& buffer, int& n) {
+    if (p == nullptr) {
+        closeSource();
+        return 0;
+    }
+    openSource();
+    auto readFrom = [&](int a) {
+        while (a != 0 && a < n) a = Src_nextStatement(p, buffer);
+        return a;
+    };
+    int a = Src_nextStatement(p, buffer);
+    if (a == 0 || a > n) {
+        if (a != 0) restartAt(0, 1);
+        a = Src_nextStatement(p, buffer);
+    }
+    a = readFrom(a);
+    if (a == 0) {
+        n = 0;
+        return 0;
+    }
+    if (a != n) {
+        restartAt(0, 1);
+        a = readFrom(Src_nextStatement(p, buffer));
+    }
+    if (a == n) return 1;
+    n = 0;
+    return 0;
+}
+
+void Src_setIndexSize(int size) {
+    indexSize = size < 0 ? 0 : size;
+    lineIndex.clear();
+}
+
+int Src_getline(const char* p, std::string& buffer, int& n) {
+    // Lines the index cannot hold are looked up without it.
+    if (indexSize == 0 || p == nullptr || n < 1 || n > indexSize) return get_line(p, buffer, n);
+    openSource();
+    if (lineIndex.empty()) lineIndex.assign(static_cast<std::size_t>(indexSize) + 1, 0);
+    auto known = [](long line) { return line >= 1 && line <= indexSize && lineIndex[static_cast<std::size_t>(line)] != 0; };
+
+    if (known(n)) {
+        restartAt(lineIndex[static_cast<std::size_t>(n)], n);
+        Src_nextStatement(p, buffer);
+        return 1;
+    }
+    long from = n - 1;
+    while (from >= 1 && !known(from)) --from;
+    if (from >= 1) restartAt(lineIndex[static_cast<std::size_t>(from)], from);
+    else restartAt(0, 1);
+
+    int a;
+    for (;;) {
+        a = Src_nextStatement(p, buffer);
+        if (a == 0) break;
+        if (haveLookahead && lookahead.line <= indexSize)
+            lineIndex[static_cast<std::size_t>(lookahead.line)] = lookahead.position;
+        if (a >= n) break;
+    }
+    if (a == n) return 1;
+    n = 0;
+    return 0;
+}
+
+void Src_readFileNames() {
+    const char* name = "0.fn";
+    NFILE* file = Db_open(name, "rb");
+    std::string path = Db_path(name);
+    if (file == nullptr) Msg_fatal(0, path.c_str(), systemCannotOpen);
+    std::vector<std::uint8_t> bytes;
+    std::uint8_t chunk[4096];
+    for (std::size_t got; (got = nfread(chunk, 1, sizeof chunk, file)) > 0;) bytes.insert(bytes.end(), chunk, chunk + got);
+    nfclose(file);
+
+    ByteReader reader(bytes);
+    std::int32_t count = reader.i32();
+    if (!reader.ok()) Msg_fatal(0, path.c_str(), systemCannotRead);
+    if (count <= 0) Msg_fatal(0, path.c_str(), systemAllocationFault);
+    std::vector<std::string> names;
+    for (std::int32_t i = 1; i < count; ++i) {
+        std::int32_t length = reader.i32();
+        if (!reader.ok()) Msg_fatal(0, path.c_str(), systemCannotRead);
+        if (length < 0) Msg_fatal(0, path.c_str(), systemAllocationFault);
+        auto text = reader.bytes(static_cast<std::size_t>(length));
+        if (!reader.ok()) Msg_fatal(0, path.c_str(), systemCannotRead);
+        names.emplace_back(text.begin(), text.end());
+    }
+    sourceFiles = std::move(names);
+}
+
+const char* Src_locate(long n, long& line) {
+    const char* name = "0.ds";
+    if (n == -1) {
+        if (lineMap != nullptr) nfclose(lineMap);
+        lineMap = nullptr;
+        return nullptr;
+    }
+    std::string path = Db_path(name);
+    if (n < 1) Msg_fatal(0, path.c_str(), systemInternal);
+    if (lineMap == nullptr) {
+        lineMap = Db_open(name, "rb");
+        if (lineMap == nullptr) Msg_fatal(0, path.c_str(), systemCannotOpen);
+    }
+    // The record must be there: a line past the end of 0.ds means the
+    // database does not match the joined source.
+    std::int32_t file = 0;
+    std::int32_t fileLine = 0;
+    if (nfseek(lineMap, 8 * (n - 1), 0) != 0 || !Db_readInt(lineMap, file) || !Db_readInt(lineMap, fileLine))
+        Msg_fatal(0, path.c_str(), systemCannotRead);
+    line = fileLine;
+    if (sourceFiles.empty()) return nullptr;
+    if (file < 0 || static_cast<std::size_t>(file) >= sourceFiles.size()) Msg_fatal(0, path.c_str(), systemInternal);
+    return sourceFiles[static_cast<std::size_t>(file)].c_str();
+}
+
+}  // namespace zarn

@@ -1,0 +1,166 @@
+// Profile keys, the network table, type-length switches and type sizes; the
+// installed fun.std is read through the file layer like a stage reads it.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "child.h"
+#include "stage/msg.h"
+#include "stage/profile.h"
+#include "temp_dir.h"
+#include "zivid/nfile.h"
+
+namespace zarn {
+namespace {
+
+class Profile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dava_use = 0;
+        Profile_params() = ProfileParams{};
+    }
+    void TearDown() override {
+        Profile_params() = ProfileParams{};
+        Profile_setPath("");
+    }
+    // Reads a profile text kept as a plain file (a database without header
+    // is one profile text).
+    void readText(const std::string& text) {
+        dir.write("prof.txt", text);
+        Profile_setPath(dir.file("prof.txt"));
+        Profile_read("/nowhere/zarn.dan");
+    }
+    test::TempDir dir;
+};
+
+TEST_F(Profile, KeysSetLengthsCostsClockAndVersion) {
+    readText("$REAL_LEN: 8\n$INTEGER_LEN:\t2.9\n$DOUBLECOMPLEX_LEN:32\n$LOOP_ORG: 50\n"
+             "$SLOW_DOWN:3\n$TICKS_PER_SECOND: 1.5e9\n$VERSION 2 .1 test\nunknown line\n$COMPLEX_LEN:12");
+    const ProfileParams& p = Profile_params();
+    EXPECT_EQ(p.lenDtype[4], 8);
+    EXPECT_EQ(p.lenDtype[3], 2);
+    EXPECT_EQ(p.lenDtype[7], 32);
+    EXPECT_EQ(p.lenDtype[6], 12);  // last line without a newline still counts
+    EXPECT_EQ(p.LOOP_ORG, 50);
+    EXPECT_EQ(p.SLOW_DOWN, 3);
+    EXPECT_EQ(p.TICKS_PER_SECOND, 1.5e9);
+    EXPECT_EQ(p.version, "2.1test");  // blanks are dropped on reading
+    EXPECT_EQ(p.CONVERT, 1);
+}
+
+TEST_F(Profile, NetworkTableInBothForms) {
+    readText("$NET: 0:100:0.5\n$NET:1024:2000:0.1\n$NET:9:9:9\n$TICKS_PER_SECOND:100\n");
+    EXPECT_EQ(Profile_params().net.size(), 2u);
+    EXPECT_DOUBLE_EQ(Profile_netTime(512), 100 + 0.5 * 512);
+    EXPECT_DOUBLE_EQ(Profile_netTime(4096), 2000 + 0.1 * 4096);
+
+    Profile_params() = ProfileParams{};
+    readText("$NET3:0:10:1;100:20:0.5;1000:30:0.25;\n$TICKS_PER_SECOND:100\n");
+    ASSERT_EQ(Profile_params().net.size(), 3u);
+    EXPECT_DOUBLE_EQ(Profile_netTime(0), 10);
+    EXPECT_DOUBLE_EQ(Profile_netTime(500), 20 + 250);
+    EXPECT_DOUBLE_EQ(Profile_netTime(1000), 30 + 250);
+    EXPECT_EQ(Profile_netTime(-1), 10 - 1);  // below every start: the first entry
+
+    Profile_params() = ProfileParams{};
+    EXPECT_EQ(Profile_netTime(100), 0);  // no table
+}
+
+TEST_F(Profile, BadProfilesAreRefusedWithAClearMessage) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string err;
+    };
+    std::string where = dir.file("prof.txt") + ": ";
+    const std::vector<Case> cases = {
+        {"no clock rate", "$REAL_LEN:8\n", "1018 : **Fatal** Database error: (" + where + "no $TICKS_PER_SECOND line)\n"},
+        {"zero clock rate", "$TICKS_PER_SECOND: 0\n",
+         "1018 : **Fatal** Database error: (" + where + "$TICKS_PER_SECOND must be a positive number)\n"},
+        {"line too long", "$VERSION" + std::string(121, 'v') + "\n",
+         "1018 : **Fatal** Database error: (" + where + "line longer than 128 characters: $VERSIONvvvvvvvvvvvv...)\n"},
+        {"length out of range", "$REAL_LEN:1e300\n",
+         "1018 : **Fatal** Database error: (" + where + "number out of range after $REAL_LEN:)\n"},
+        {"short net list", "$NET2:0:1:1;\n",
+         "1018 : **Fatal** Database error: (" + where + "no number after $NET)\n"},
+    };
+    for (const auto& c : cases) {
+        dir.write("prof.txt", c.text);
+        auto run = test::runChild([&] {
+            Msg_setProgram(MsgProgram{});
+            Profile_setPath(dir.file("prof.txt"));
+            Profile_read("zarn.dan");
+        });
+        EXPECT_EQ(run.status, -6) << c.name;
+        EXPECT_EQ(run.err, c.err) << c.name;
+    }
+    // 128 characters after dropping blanks is still a line.
+    readText("$VERSION" + std::string(120, 'v') + "  \n$TICKS_PER_SECOND:5\n");
+    EXPECT_EQ(Profile_params().version.size(), 120u);
+}
+
+TEST_F(Profile, MissingProfileNamesThePath) {
+    auto run = test::runChild([&] {
+        Msg_setProgram(MsgProgram{});
+        unsetenv("ZARN");
+        Profile_read(dir.path() + "/zarn.dan");
+    });
+    EXPECT_EQ(run.err, "0001 : **Fatal** " + dir.path() + "/fun.std Unable to open database file.\n");
+}
+
+TEST(ProfilePaths, InstallationDirectory) {
+    const char* saved = std::getenv("ZARN");
+    std::string keep = saved != nullptr ? saved : "";
+    setenv("ZARN", "/opt/zarn", 1);
+    EXPECT_EQ(Profile_installDir("/x/zarn.dan"), "/opt/zarn/");
+    unsetenv("ZARN");
+    EXPECT_EQ(Profile_installDir("/x/y/zarn.dan"), "/x/y/");
+    EXPECT_EQ(Profile_installDir("zarn.dan"), "");
+    if (saved != nullptr) setenv("ZARN", keep.c_str(), 1);
+}
+
+TEST(TypeLengths, SwitchesAndSizes) {
+    Profile_params() = ProfileParams{};
+    const char* argv[] = {"zarn.dan", "-ti8", "-ti4", "-TR8", "-tdc16", "-td16", "-tg./ZARN/", "-tm", "-tl0",
+                          "-tc", "-tcx", "-tl2"};
+    Opt_typeLengths(12, const_cast<char**>(argv));
+    const ProfileParams& p = Profile_params();
+    EXPECT_EQ(p.lenDtype[3], 4);  // argv[1] (-ti8) is the project argument and is skipped
+    EXPECT_EQ(p.lenDtype[4], 8);
+    EXPECT_EQ(p.lenDtype[7], 16);
+    EXPECT_EQ(p.lenDtype[5], 16);
+    EXPECT_EQ(p.lenDtype[6], 8);
+    EXPECT_EQ(p.lenDtype[2], 2);
+
+    EXPECT_EQ(Type_size(-5), 16);
+    EXPECT_EQ(Type_size(-38), 0);
+    EXPECT_EQ(Type_size(-15), 1);
+    EXPECT_EQ(Type_size(80), 80);
+    EXPECT_EQ(Type_size(32765), 32765);
+    EXPECT_EQ(Type_size(0), 0);
+    EXPECT_EQ(Type_size(40000), 0);
+    EXPECT_EQ(Type_size(-39), 0);
+    Profile_params() = ProfileParams{};
+}
+
+TEST(InstalledProfile, DefaultEntryOfTheInstallation) {
+    std::string funstd = std::string(ZARN_TREE_DIR) + "/fun.std";
+    if (!std::filesystem::exists(funstd)) GTEST_SKIP() << "no installed fun.std yet";
+    dava_use = 0;
+    Profile_params() = ProfileParams{};
+    Profile_setPath(funstd + "/Generic/f77");
+    Profile_read("zarn.dan");
+    const ProfileParams& p = Profile_params();
+    EXPECT_GT(p.TICKS_PER_SECOND, 0);
+    for (int code = 2; code <= 7; ++code) EXPECT_GT(p.lenDtype[code], 0) << code;
+    EXPECT_FALSE(p.net.empty());
+    EXPECT_GT(Profile_netTime(1024), 0);
+    Profile_params() = ProfileParams{};
+    Profile_setPath("");
+}
+
+}  // namespace
+}  // namespace zarn

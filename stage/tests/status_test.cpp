@@ -1,0 +1,143 @@
+// The status file across a program's start and end, its version check, the
+// interrupt exit that still writes it, and the driver that never touches it.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "child.h"
+#include "stage/msg.h"
+#include "temp_dir.h"
+#include "zivid/nfile.h"
+
+namespace zarn {
+namespace {
+
+constexpr MsgEntry noRows[] = {{"w:a warning %s", ""}, {"e:an error", ""}};
+
+MsgProgram stage(char digit, const char* version, const char* defaultName) {
+    MsgProgram p;
+    p.moduleDigit = digit;
+    p.versionText = version;
+    p.defaultModuleName = defaultName;
+    p.messageTable = noRows;
+    return p;
+}
+
+std::string encode(StatusRecord r) {
+    unsigned char bytes[statusRecordSize];
+    Status_encode(r, bytes);
+    return std::string(reinterpret_cast<char*>(bytes), statusRecordSize);
+}
+
+StatusRecord decode(const std::string& bytes) {
+    StatusRecord r{};
+    EXPECT_TRUE(Status_decode(std::span(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()), r));
+    return r;
+}
+
+StatusRecord versions(const char* own) {
+    StatusRecord r{};
+    std::memcpy(r.version, own, 4);
+    std::memcpy(r.version2, "1.03  ", 6);
+    std::memcpy(r.version3, "1.03  ", 6);
+    return r;
+}
+
+// Starts a stage with module number `module` on the database dir, with "-*".
+void startStage(int module, const MsgProgram& program, const std::string& dbDir) {
+    dava_use = 0;
+    name_of_me = module;
+    Msg_setProgram(program);
+    std::string m = "-m" + dbDir;
+    const char* argv[] = {"zarn.dan", "&project.prj", m.c_str(), "-*", nullptr};
+    Msg_start(4, const_cast<char**>(argv));
+}
+
+TEST(StatusFile, CountsAndLimitsCarryOverAndAreWrittenBack) {
+    test::TempDir db;
+    StatusRecord before = versions("1.03");
+    before.warningCount = 2;
+    before.errorCount = 1;
+    before.errorLimit = 9;
+    db.write("status.zarn", encode(before));
+    auto run = test::runChild([&] {
+        startStage(3, stage('3', "1.03", "zarn.main"), db.path() + "/");
+        std::printf("%s", Msg_moduleName());
+        Msg_diag(0, nullptr, 0, "x");
+        Msg_diag(0, nullptr, 1);
+        Msg_exit(0);
+    });
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "zarn.dan");
+    StatusRecord after = decode(db.read("status.zarn"));
+    EXPECT_EQ(after.warningCount, 3);
+    EXPECT_EQ(after.errorCount, 2);
+    EXPECT_EQ(after.errorLimit, 9);
+    EXPECT_EQ(std::string(after.version, 4), "1.03");
+}
+
+TEST(StatusFile, WrongVersionMissingFileAndShortFile) {
+    struct Case {
+        const char* name;
+        std::string content;  // "" = no file
+        std::string err;
+    };
+    const std::vector<Case> cases = {
+        {"version 1.04", encode(versions("1.04")), "1013 : **Fatal** Incompatible version\n"},
+        {"no status file", "", "1012 : **Fatal** Illegal media\n"},
+        {"short file", encode(versions("1.03")).substr(0, 40), "1002 : **Fatal** Unable to read database file.\n"},
+    };
+    for (const auto& c : cases) {
+        test::TempDir db;
+        if (!c.content.empty()) db.write("status.zarn", c.content);
+        auto run = test::runChild([&] { startStage(3, stage('3', "1.03", "zarn.main"), db.path()); });
+        EXPECT_EQ(run.status, -6) << c.name;
+        EXPECT_EQ(run.err, c.err) << c.name;
+    }
+}
+
+TEST(StatusFile, InterruptEndsWithMinusFiveAndWritesTheCounts) {
+    test::TempDir db;
+    db.write("status.zarn", encode(versions("1.03")));
+    auto run = test::runChild([&] {
+        startStage(3, stage('3', "1.03", "zarn.main"), db.path());
+        Msg_diag(0, nullptr, 0, "x");
+        Msg_diag(0, nullptr, 0, "y");
+        std::raise(SIGINT);
+        std::printf("not reached");
+    });
+    ASSERT_TRUE(run.exited);
+    EXPECT_EQ(run.status, -5);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(decode(db.read("status.zarn")).warningCount, 2);
+}
+
+TEST(StatusFile, FailedWriteAtExitIsReportedOnce) {
+    test::TempDir db;
+    db.write("status.zarn", encode(versions("1.03")));
+    auto run = test::runChild([&] {
+        startStage(3, stage('3', "1.03", "zarn.main"), db.path());
+        std::filesystem::remove(db.file("status.zarn"));
+        std::filesystem::create_directory(db.file("status.zarn"));  // cannot be opened for writing
+        Msg_exit(0);
+    });
+    EXPECT_EQ(run.status, -6);
+    EXPECT_EQ(run.err, "1001 : **Fatal** Unable to open database file.\n");
+}
+
+TEST(StatusFile, DriverNeverTouchesIt) {
+    test::TempDir db;
+    auto run = test::runChild([&] {
+        startStage(1, stage('1', "1.04", "zarn"), db.path());
+        Msg_exit(0);
+    });
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_FALSE(db.exists("status.zarn"));
+}
+
+}  // namespace
+}  // namespace zarn
