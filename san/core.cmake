@@ -20,4 +20,7 @@ endif()
 zarn_test(san_core_tests
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/core_fold_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/core_names_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/core_units_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/core_common_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/core_stmt_func_test.cpp
   LIBS san_core)
