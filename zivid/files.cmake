@@ -13,4 +13,5 @@ target_sources(zivid PRIVATE
 zarn_test(zivid_file_tests
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/nfile_plain_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/ext_table_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/funstd_test.cpp
   LIBS zivid)

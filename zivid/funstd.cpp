@@ -565,8 +565,9 @@ std::FILE* FunStd_fopen(std::string_view path, bool& profile_open) {
         reader.database_path.assign(e);
         FunStdNode* node = FunStd_find_path(reader.database_path);
         if (!node) {
-            // A damaged tree keeps its own, more telling, code.
-            if (funstd_errno != 4 && funstd_errno != 1) FunStd_error(5, full);
+            // A damaged, empty or unreadable tree keeps its own, more
+            // telling, code; a name that is not there is error 5.
+            if (funstd_errno == 0 || funstd_errno == 3) FunStd_error(5, full);
             close_failed_open(stream);
             return nullptr;
         }
