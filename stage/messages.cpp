@@ -168,9 +168,7 @@ void Msg_fatalv(long line, const char* file, int code, ...) {
     }
     va_end(args);
     Msg_print(messageCode.c_str(), line, file, messageBuffer.c_str());
-    // A fatal text always ends the program inside Msg_print; this is only
-    // reached if the no-warning filter were ever changed to drop it.
-    Msg_exit(-6);
+    Msg_exit(-6);  // Msg_print has already ended the program on the fatal text
 }
 
 void Msg_diagv(long line, const char* file, int index, ...) {

@@ -163,6 +163,9 @@ void Msg_start(int argc, char** argv) {
         } else if (std::strcmp(arg, "-*") == 0) {
             statusFileMode = true;
         } else if (std::strcmp(arg, "-MessageList") == 0) {
+            // Nothing is open yet and the status file has not been read, so
+            // the listing ends the process directly: going through Msg_exit
+            // in status-file mode would overwrite status.zarn with an empty record.
             Msg_list();
             std::fflush(nullptr);
             std::exit(0);

@@ -93,6 +93,7 @@ TEST(MessageLine, CodesSeveritiesAndPositions) {
          "0301 : **Fatal** m.f (2): Recursion in module SUB.\n", -6},
         {"system row", [] { Msg_fatal(0, nullptr, 14); }, "0014 : **Fatal** Too long character constant\n", -6},
         {"quiet exit", [] { Msg_fatal(0, nullptr, msgFatalQuietExit); }, "", 0},
+        {"orderly end with a status", [] { Msg_exit(-1); }, "", -1},
         {"code out of range", [] { Msg_fatal(0, nullptr, 15); }, "Error code is out of range\n", -6},
         {"module fatal row out of range", [] { Msg_fatal(0, nullptr, msgFatalModuleRow, 5); },
          "Error code is out of range\n", -6},
