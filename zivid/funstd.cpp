@@ -337,10 +337,9 @@ void FunStd_free_level(FunStdNode* node) {
     FunStdNode* first = first_of_level(node);
     if (!first) return;
     FunStdNode* parent = first->parent;
-    bool current_freed = reader.level_begin && level_within(reader.level_begin, first);
     if (reader.funstd_curr && level_within(first_of_level(reader.funstd_curr), first)) reader.funstd_curr = nullptr;
     if (parent) {
-        if (current_freed) reader.level_begin = first_of_level(parent);
+        reader.level_begin = first_of_level(parent);
         parent->child.reset();
     } else if (first == reader.funstd_begin.get()) {
         reader.level_begin = nullptr;
