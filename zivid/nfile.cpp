@@ -69,6 +69,13 @@ void unlist(NFILE* file) {
 
 bool is_virtual(const NFILE* file) { return file->container != nullptr; }
 
+// Records `code` and gives back an operation's failure value.
+template <typename T>
+T fail(int code, T value) {
+    nfile_errno = code;
+    return value;
+}
+
 struct ModeLetters {
     std::string letters;  // lower case, 'o' removed
     bool read_only = false;
@@ -328,19 +335,10 @@ std::size_t nfread(void* buffer, std::size_t size, std::size_t count, NFILE* fil
     nfile_errno = nfcode::ok;
     if (!file) return 0;
     std::size_t bytes = 0;
-    if (!request_bytes(size, count, bytes)) {
-        nfile_errno = nfcode::bad_handle;
-        return 0;
-    }
+    if (!request_bytes(size, count, bytes)) return fail(nfcode::bad_handle, 0);
     if (is_virtual(file)) {
-        if (nfile_layer().closed) {
-            nfile_errno = nfcode::layer_closed;
-            return 0;
-        }
-        if (!file->can_read) {
-            nfile_errno = nfcode::no_read_right;
-            return 0;
-        }
+        if (nfile_layer().closed) return fail(nfcode::layer_closed, 0);
+        if (!file->can_read) return fail(nfcode::no_read_right, 0);
         if (bytes == 0) return 0;
         std::size_t got = virtual_read(*file, buffer, bytes);
         return got == bytes ? count : got / size;
@@ -359,24 +357,12 @@ std::size_t nfread(void* buffer, std::size_t size, std::size_t count, NFILE* fil
 std::size_t nfwrite(const void* data, std::size_t size, std::size_t count, NFILE* file) {
     nf_init_stdfiles();
     nfile_errno = nfcode::ok;
-    if (!file) {
-        nfile_errno = nfcode::bad_handle;
-        return 0;
-    }
+    if (!file) return fail(nfcode::bad_handle, 0);
     std::size_t bytes = 0;
-    if (!request_bytes(size, count, bytes)) {
-        nfile_errno = nfcode::bad_handle;
-        return 0;
-    }
+    if (!request_bytes(size, count, bytes)) return fail(nfcode::bad_handle, 0);
     if (is_virtual(file)) {
-        if (nfile_layer().closed) {
-            nfile_errno = nfcode::layer_closed;
-            return 0;
-        }
-        if (!file->can_write) {
-            nfile_errno = nfcode::no_write_right;
-            return 0;
-        }
+        if (nfile_layer().closed) return fail(nfcode::layer_closed, 0);
+        if (!file->can_write) return fail(nfcode::no_write_right, 0);
         if (size == 0) return count;
         if (bytes == 0) return 0;
         std::size_t put = virtual_write(*file, data, bytes);
@@ -390,10 +376,7 @@ std::size_t nfwrite(const void* data, std::size_t size, std::size_t count, NFILE
 
 int nfgetc(NFILE* file) {
     nf_init_stdfiles();
-    if (!file) {
-        nfile_errno = nfcode::bad_handle;
-        return -1;
-    }
+    if (!file) return fail(nfcode::bad_handle, -1);
     if (is_virtual(file) || file->profile) {
         unsigned char byte = 0;
         if (!read_exact(file, &byte, 1)) {
@@ -410,20 +393,14 @@ int nfgetc(NFILE* file) {
 
 int nfputc(int c, NFILE* file) {
     nf_init_stdfiles();
-    if (!file) {
-        nfile_errno = nfcode::bad_handle;
-        return -1;
-    }
+    if (!file) return fail(nfcode::bad_handle, -1);
     unsigned char byte = static_cast<unsigned char>(c);
     return nfwrite(&byte, 1, 1, file) == 1 ? byte : -1;
 }
 
 int ngetw(NFILE* file) {
     nf_init_stdfiles();
-    if (!file) {
-        nfile_errno = nfcode::bad_handle;
-        return -1;
-    }
+    if (!file) return fail(nfcode::bad_handle, -1);
     unsigned char b[4];
     if (!read_exact(file, b, 4)) {
         nfile_errno = is_virtual(file) ? nfcode::virtual_eof : nfcode::read_failed;
@@ -435,10 +412,7 @@ int ngetw(NFILE* file) {
 
 int nputw(int word, NFILE* file) {
     nf_init_stdfiles();
-    if (!file) {
-        nfile_errno = nfcode::bad_handle;
-        return -1;
-    }
+    if (!file) return fail(nfcode::bad_handle, -1);
     auto w = static_cast<std::uint32_t>(word);
     unsigned char b[4] = {static_cast<unsigned char>(w), static_cast<unsigned char>(w >> 8),
                           static_cast<unsigned char>(w >> 16), static_cast<unsigned char>(w >> 24)};
@@ -447,10 +421,7 @@ int nputw(int word, NFILE* file) {
 
 int nungetc(int c, NFILE* file) {
     nf_init_stdfiles();
-    if (!file) {
-        nfile_errno = nfcode::bad_handle;
-        return -1;
-    }
+    if (!file) return fail(nfcode::bad_handle, -1);
     if (is_virtual(file)) return nfseek(file, -1, SEEK_CUR) == 0 ? 0 : -1;
     nfile_errno = nfcode::ok;
     int r = os_ungetc(c, file->stream);
@@ -461,10 +432,7 @@ int nungetc(int c, NFILE* file) {
 char* nfgets(char* buffer, int size, NFILE* file) {
     nf_init_stdfiles();
     nfile_errno = nfcode::ok;
-    if (!file || !buffer || size < 1) {
-        nfile_errno = nfcode::bad_handle;
-        return nullptr;
-    }
+    if (!file || !buffer || size < 1) return fail(nfcode::bad_handle, nullptr);
     if (!is_virtual(file) && !file->profile) {
         char* r = os_fgets(buffer, size, file->stream);
         if (!r) nfile_errno = nfcode::read_failed;
@@ -481,25 +449,16 @@ char* nfgets(char* buffer, int size, NFILE* file) {
         if (c == '\n') break;
     }
     buffer[n] = '\0';
-    if (n == 0 && size > 1) {
-        nfile_errno = nfcode::virtual_eof;
-        return nullptr;
-    }
+    if (n == 0 && size > 1) return fail(nfcode::virtual_eof, nullptr);
     nfile_errno = nfcode::ok;
     return buffer;
 }
 
 int nfputs(const char* text, NFILE* file) {
     nf_init_stdfiles();
-    if (!file || !text) {
-        nfile_errno = nfcode::bad_handle;
-        return -1;
-    }
+    if (!file || !text) return fail(nfcode::bad_handle, -1);
     std::string_view t(text);
-    if (t.empty()) {
-        nfile_errno = nfcode::ok;
-        return 0;
-    }
+    if (t.empty()) return fail(nfcode::ok, 0);
     if (nfwrite(t.data(), 1, t.size(), file) != t.size()) return -1;
     return static_cast<unsigned char>(t.back());
 }
@@ -507,10 +466,7 @@ int nfputs(const char* text, NFILE* file) {
 int nfprintf(NFILE* file, const char* format, ...) {
     nf_init_stdfiles();
     nfile_errno = nfcode::ok;
-    if (!file || !format) {
-        nfile_errno = nfcode::bad_handle;
-        return 0;
-    }
+    if (!file || !format) return fail(nfcode::bad_handle, 0);
     if (is_virtual(file)) {
         std::fputs("\nfprintf not realized for DAVA\n", stdout);
         nfile_errno = nfcode::not_on_virtual;
@@ -530,46 +486,28 @@ int nfprintf(NFILE* file, const char* format, ...) {
     std::vsnprintf(text.data(), text.size(), format, again);
     va_end(again);
     text.pop_back();
-    if (os_fwrite(text.data(), 1, text.size(), file->stream) != text.size()) {
-        nfile_errno = nfcode::short_write;
-        return -1;
-    }
+    if (os_fwrite(text.data(), 1, text.size(), file->stream) != text.size()) return fail(nfcode::short_write, -1);
     return length;
 }
 
 int nfseek(NFILE* file, long offset, int whence) {
     nf_init_stdfiles();
     nfile_errno = nfcode::ok;
-    if (!file) {
-        nfile_errno = nfcode::bad_handle;
-        return 1;
-    }
+    if (!file) return fail(nfcode::bad_handle, 1);
     if (is_virtual(file)) {
-        if (nfile_layer().closed) {
-            nfile_errno = nfcode::layer_closed;
-            return nfcode::layer_closed;
-        }
+        if (nfile_layer().closed) return fail(nfcode::layer_closed, nfcode::layer_closed);
         return virtual_seek(*file, offset, whence);
     }
-    if (os_fseek(file->stream, offset, whence) != 0) {
-        nfile_errno = nfcode::seek_failed;
-        return nfcode::seek_failed;
-    }
+    if (os_fseek(file->stream, offset, whence) != 0) return fail(nfcode::seek_failed, nfcode::seek_failed);
     return 0;
 }
 
 long nftell(NFILE* file) {
     nf_init_stdfiles();
     nfile_errno = nfcode::ok;
-    if (!file) {
-        nfile_errno = nfcode::bad_handle;
-        return -1;
-    }
+    if (!file) return fail(nfcode::bad_handle, -1);
     if (is_virtual(file)) {
-        if (nfile_layer().closed) {
-            nfile_errno = nfcode::layer_closed;
-            return -1;
-        }
+        if (nfile_layer().closed) return fail(nfcode::layer_closed, -1);
         return file->position;
     }
     long p = os_ftell(file->stream);
@@ -578,10 +516,7 @@ long nftell(NFILE* file) {
 }
 
 int nfgetpos(NFILE* file, long* position) {
-    if (!position) {
-        nfile_errno = nfcode::bad_handle;
-        return -1;
-    }
+    if (!position) return fail(nfcode::bad_handle, -1);
     long p = nftell(file);
     if (p == -1) return -1;
     *position = p;
@@ -589,10 +524,7 @@ int nfgetpos(NFILE* file, long* position) {
 }
 
 int nfsetpos(NFILE* file, const long* position) {
-    if (!position) {
-        nfile_errno = nfcode::bad_handle;
-        return 1;
-    }
+    if (!position) return fail(nfcode::bad_handle, 1);
     return nfseek(file, *position, SEEK_SET);
 }
 
@@ -601,18 +533,12 @@ int nrewind(NFILE* file) { return nfseek(file, 0, SEEK_SET); }
 int nfclose(NFILE* file) {
     nf_init_stdfiles();
     nfile_errno = nfcode::ok;
-    if (!file) {
-        nfile_errno = nfcode::bad_handle;
-        return -1;
-    }
+    if (!file) return fail(nfcode::bad_handle, -1);
     if (is_standard(file)) {
         // The process's own streams stay open for the rest of the program.
         return os_fflush(file->stream) == 0 ? 0 : -1;
     }
-    if (place_of(file) == 0) {
-        nfile_errno = nfcode::bad_handle;
-        return -1;
-    }
+    if (place_of(file) == 0) return fail(nfcode::bad_handle, -1);
     if (is_virtual(file)) {
         if (nfile_layer().closed) {
             nfile_errno = nfcode::layer_closed;
@@ -627,20 +553,14 @@ int nfclose(NFILE* file) {
     file->stream = nullptr;
     if (file->profile) FunStd_close(nfile_layer().profile_open);
     unlist(file);
-    if (result != 0) {
-        nfile_errno = nfcode::close_failed;
-        return -1;
-    }
+    if (result != 0) return fail(nfcode::close_failed, -1);
     return 0;
 }
 
 int nfflush(NFILE* file) {
     nf_init_stdfiles();
     nfile_errno = nfcode::ok;
-    if (!file) {
-        nfile_errno = nfcode::bad_handle;
-        return 0;
-    }
+    if (!file) return fail(nfcode::bad_handle, 0);
     if (is_virtual(file)) return 0;
     return os_fflush(file->stream);
 }
@@ -648,10 +568,7 @@ int nfflush(NFILE* file) {
 int nsetvbuf(NFILE* file, char* buffer, int mode, std::size_t size) {
     nf_init_stdfiles();
     nfile_errno = nfcode::ok;
-    if (!file) {
-        nfile_errno = nfcode::bad_handle;
-        return 0;
-    }
+    if (!file) return fail(nfcode::bad_handle, 0);
     if (is_virtual(file)) return 0;
     return os_setvbuf(file->stream, buffer, mode, size);
 }
@@ -659,15 +576,9 @@ int nsetvbuf(NFILE* file, char* buffer, int mode, std::size_t size) {
 int nfileno(NFILE* file) {
     nf_init_stdfiles();
     nfile_errno = nfcode::ok;
-    if (!file) {
-        nfile_errno = nfcode::bad_handle;
-        return 0;
-    }
+    if (!file) return fail(nfcode::bad_handle, 0);
     if (is_virtual(file)) {
-        if (nfile_layer().closed) {
-            nfile_errno = nfcode::layer_closed;
-            return 0;
-        }
+        if (nfile_layer().closed) return fail(nfcode::layer_closed, 0);
         return -place_of(file);
     }
     return fileno(file->stream);
@@ -719,18 +630,12 @@ int nchsize(int number, long length) {
     nf_init_stdfiles();
     nfile_errno = nfcode::ok;
     NFILE* file = nfdopen(number);
-    if (!file) {
-        nfile_errno = nfcode::bad_handle;
-        return -1;
-    }
+    if (!file) return fail(nfcode::bad_handle, -1);
     if (!is_virtual(file)) {
         std::fputs("Function 'chsize' isn't supported in UNIX\n", stdout);
         nexit(-1);
     }
-    if (file->container->read_only) {
-        nfile_errno = nfcode::read_only_container;
-        return -1;
-    }
+    if (file->container->read_only) return fail(nfcode::read_only_container, -1);
     return virtual_chsize(*file, length);
 }
 
