@@ -173,14 +173,18 @@ void Profile_parseLine(std::string_view line) {
     if (startsWith(copy, "$VERSION")) params.version = copy.substr(std::strlen("$VERSION"));
 }
 
-void Profile_readAll(NFILE* file) {
+namespace {
+// Applies every line, the last one also when it has no newline.
+void applyLines(NFILE* file, void (*apply)(std::string_view)) {
     std::string line;
-    for (;;) {
-        int more = Profile_readLine(file, line);
-        Profile_parseLine(line);
-        if (more == 0) break;
+    for (int more = 1; more != 0;) {
+        more = Profile_readLine(file, line);
+        apply(line);
     }
 }
+}  // namespace
+
+void Profile_readAll(NFILE* file) { applyLines(file, Profile_parseLine); }
 
 void Profile_read(std::string_view programPath) {
     std::string path = profilePath.empty() ? Profile_installDir(programPath) + "fun.std" : profilePath;
@@ -209,14 +213,7 @@ void Profile_parseConvert(std::string_view line) {
     if (startsWith(line, "$CONVERT:")) Profile_parseLine(line);
 }
 
-void Profile_readConvert(NFILE* file) {
-    std::string line;
-    for (;;) {
-        int more = Profile_readLine(file, line);
-        Profile_parseConvert(line);
-        if (more == 0) break;
-    }
-}
+void Profile_readConvert(NFILE* file) { applyLines(file, Profile_parseConvert); }
 
 void Opt_typeLength(std::string_view arg) {
     if (arg.size() <= 3) return;

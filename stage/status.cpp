@@ -44,7 +44,10 @@ std::unique_ptr<char[]> signalStatusPath;
 
 constexpr const char* otherVersionText = "1.03";
 
-bool isDefaultModule() { return moduleName == Msg_program().defaultModuleName; }
+bool isDefaultModule() {
+    if (moduleName.empty()) Msg_moduleName();  // a program that ends before Msg_start
+    return moduleName == Msg_program().defaultModuleName;
+}
 
 void setSignalWriteFailed() {
     statusWriteFailed = true;

@@ -146,20 +146,36 @@ TEST(TypeLengths, SwitchesAndSizes) {
     Profile_params() = ProfileParams{};
 }
 
-TEST(InstalledProfile, DefaultEntryOfTheInstallation) {
+TEST(InstalledProfile, EveryProfileOfTheInstallationGivesItsValues) {
     std::string funstd = std::string(ZARN_TREE_DIR) + "/fun.std";
     if (!std::filesystem::exists(funstd)) GTEST_SKIP() << "no installed fun.std yet";
-    dava_use = 0;
-    Profile_params() = ProfileParams{};
-    Profile_setPath(funstd + "/Generic/f77");
-    Profile_read("zarn.dan");
-    const ProfileParams& p = Profile_params();
-    EXPECT_GT(p.TICKS_PER_SECOND, 0);
-    for (int code = 2; code <= 7; ++code) EXPECT_GT(p.lenDtype[code], 0) << code;
-    EXPECT_FALSE(p.net.empty());
-    EXPECT_GT(Profile_netTime(1024), 0);
-    Profile_params() = ProfileParams{};
-    Profile_setPath("");
+    const char* const profiles[] = {
+        "Generic/f77",
+        "PPro-200-Linux/g77/mpi/mpich/p4",
+        "PII-400-Linux/g77/mpi/mpich/p4",
+        "PII-400-Linux/g77/mpi/lam",
+        "PII-400-Linux/g77/pvm3.4-100Mbit",
+        "PIIdual-266-Linux/g77/pvm3.4-100Mbit",
+        "PIIdual-266-Linux/g77/mpi/mpich/p4",
+        "PIIdual-266-Linux/g77/mpi/lam",
+        "PIIdual-266-Linux/pgf77/pvm3.4-100Mbit",
+        "PIIdual-266-Linux/pgf77/mpi/mpich/p4",
+        "PIIdual-266-Linux/pgf77/mpi/lam",
+    };
+    for (const char* profile : profiles) {
+        auto run = test::runChild([&] {
+            dava_use = 0;
+            Msg_setProgram(MsgProgram{});
+            Profile_setPath(funstd + "/" + profile);
+            Profile_read("zarn.dan");
+            const ProfileParams& p = Profile_params();
+            bool lengths = true;
+            for (int code = 2; code <= 7; ++code) lengths = lengths && p.lenDtype[code] > 0;
+            std::printf("%d %d %d", p.TICKS_PER_SECOND > 0, lengths, !p.net.empty() && Profile_netTime(1024) > 0);
+        });
+        EXPECT_TRUE(run.returned) << profile << ": " << run.err;
+        EXPECT_EQ(run.out, "1 1 1") << profile;
+    }
 }
 
 }  // namespace
