@@ -1,0 +1,70 @@
+// The file-system side of the driver: machine profiles, the database and
+// target directories with the rules that keep the user's files safe, the
+// runtime copy, the stage file with the resume decision, and path helpers.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "driver/options.h"
+
+namespace zarn {
+
+struct ProfileTriplet {
+    const char* name;  // below <installation>/fun.std/ and <installation>/config/
+    const char* description;
+};
+
+// The profile triplets, numbered from 1 by -profile<N>.
+extern const ProfileTriplet kProfileTriplets[kProfileCount];
+
+// The triplet in use: row N of -profile<N>, row 1 when none was given.
+const ProfileTriplet& chosenTriplet(const DriverState& state);
+
+// Selects profile N (0 = the first): stdProf names its fun.std entry.
+void selectProfile(DriverState& state, int number);
+
+// Replaces the first "$ZARN", or else the first "$(ZARN)", by the
+// installation directory.
+std::string substituteInstallDir(const DriverState& state, const std::string& path);
+
+// The canonical absolute path of `name`: every component must exist and
+// symbolic links are followed. On failure returns nullopt and puts
+// "<path>: <system error text>" into `error`.
+std::optional<std::string> absolutePath(const std::string& name, std::string* error = nullptr);
+
+// Refuses (driver message) a database or target directory whose removal or
+// clearing could touch what the driver did not create.
+void checkDirectoriesAreSafe(const DriverState& state);
+
+// Does `name` look like a file that the pipeline writes into its database directory?
+bool isPipelineFileName(const std::string& name);
+
+// Fresh run: empties and recreates the database directory, clears the regular
+// files of the target directory (or creates it).
+void prepareDirectories(const DriverState& state);
+
+// Removes every regular file directly inside `dir`; other entries stay.
+void clearDirectory(const std::string& dir);
+
+// Copies libZARN.a and LOAD of the chosen profile into the target directory.
+void copyRuntimeFiles(const DriverState& state);
+
+// Removes the database directory when it holds only pipeline files; otherwise
+// keeps it with a warning.
+void removeDatabase(const DriverState& state);
+
+std::string stageFilePath(const DriverState& state);
+std::string projectListPath(const DriverState& state);
+
+void writeStageFile(const DriverState& state, int stage);
+
+// The resume point: 1..6 when the previous run stopped there on the same,
+// unchanged input files; 0 for a fresh run.
+int readStageFile(const DriverState& state);
+
+// Writes project.prj: one absolute input path per line.
+void writeProjectList(const DriverState& state);
+
+}  // namespace zarn

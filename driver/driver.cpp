@@ -1,0 +1,182 @@
+// Main flow of the driver: read the settings in their layers, prepare or
+// resume the database, then run each stage and stop at the first failure.
+#include "driver/driver.h"
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "driver/directories.h"
+#include "driver/ini.h"
+#include "driver/messages.h"
+#include "zivid/nfile.h"
+
+namespace zarn {
+
+const StageEntry kStageTable[7] = {
+    {"zarn.san", "** STAGE ", " ** SYNTAX ANALYSIS:       ", syntaxAnalysisArguments},
+    {"zarn.dan", "** STAGE ", " ** DATA ANALYSIS:         ", dataAnalysisArguments},
+    {"zarn.pan", "** STAGE ", " ** PARALLEL ANALYSIS:     ", parallelAnalysisArguments},
+    {"zarn.tan", "** STAGE ", " ** SCHEDULING:            ", schedulingArguments},
+    {"zarn.inf", "** STAGE ", " ** COLLECTING INFORMATION:", collectingInformationArguments},
+    {"zarn.gen", "** STAGE ", " ** SOURCES GENERATION:    ", sourcesGenerationArguments},
+    {"zarn.mak", "** STAGE ", " ** MAKEFILE GENERATION:   ", makefileGenerationArguments},
+};
+
+namespace {
+
+constexpr int kInformationStage = 4;
+constexpr int kGeneratorStage = 5;
+constexpr int kMakefileStage = 6;
+
+bool endsWith(const std::string& text, const std::string& suffix) {
+    return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+// -debug<N> and -profile<N> are taken before anything else is read, since
+// the profile decides which defaults apply.
+void preScan(DriverState& state, int argc, const char* const* argv) {
+    for (int i = 0; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg.rfind("-debug", 0) == 0 && arg.size() > 6 && std::isdigit(static_cast<unsigned char>(arg[6]))) {
+            driverDebugLevel() = std::atoi(arg.c_str() + 6);
+        } else if (arg.rfind("-profile", 0) == 0 && arg.size() > 8 &&
+                   std::isdigit(static_cast<unsigned char>(arg[8]))) {
+            const long number = std::strtol(arg.c_str() + 8, nullptr, 10);
+            if (number > kProfileCount || number < 1) {
+                driverMessage(DriverMessage::ProfileOutOfRange, kProfileCount);
+            }
+            selectProfile(state, static_cast<int>(number));
+        }
+    }
+}
+
+// Starts one stage and waits for it; true when it ended with status 0. A
+// stage ended by a signal has failed.
+bool runStage(const std::vector<std::string>& arguments) {
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const pid_t child = fork();
+    if (child < 0) driverMessage(DriverMessage::ForkFailed, arguments[0].c_str(), errno);
+    if (child == 0) {
+        execv(argv[0], argv.data());
+        _exit(-1);
+    }
+    int status = 0;
+    pid_t ended = 0;
+    do {
+        ended = waitpid(child, &status, 0);
+    } while (ended < 0 && errno == EINTR);
+    if (ended < 0) driverMessage(DriverMessage::WaitFailed, arguments[0].c_str(), errno);
+    debugPrint(8, "WEXITSTATUS(%d) = %d, errno = %d\n", status, WEXITSTATUS(status), errno);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+void printInputList(const DriverState& state) {
+    int index = 0;
+    for (const std::string& file : state.commandLineFiles) {
+        debugPrint(2, "Command line file[%d] = %s\n", index++, file.c_str());
+    }
+    index = 0;
+    for (const std::string& file : state.xzpFiles) {
+        debugPrint(2, "currProject.pszFileNames[%d] = %s\n", index++, file.c_str());
+    }
+    index = 0;
+    for (const std::string& file : state.projectListFiles) debugPrint(2, "Files3[%d] = %s\n", index++, file.c_str());
+}
+
+int runPipeline(int argc, const char* const* argv) {
+    DriverState state;
+    const char* zarn = std::getenv("ZARN");
+    if (zarn == nullptr || access(zarn, R_OK) != 0) {
+        // Information requests need no installation.
+        int status = 0;
+        if (answerInformationRequest(argc, argv, status)) return status;
+        if (zarn == nullptr) driverMessage(DriverMessage::ZarnNotSet);
+        driverMessage(DriverMessage::ZarnNotAccessible, zarn);
+    }
+    state.installDir = std::string(zarn) + "/";
+
+    preScan(state, argc, argv);
+
+    findDefaultsFile(state);
+    readOptionsSection(state, state.defaultsPath);
+    if (!state.defaultsFoundElsewhere) readToolsConfig(state);
+    if (driverDebugLevel() == 3) dumpOptions(state);
+
+    parseDriverOptions(state, argc, argv);
+    if (!state.xzpFile.empty()) readOptionsSection(state, state.xzpFile);
+    if (endsWith(state.projectListName, ".prj")) state.projectListFiles = readProjectList(state.projectListName);
+    if (!state.xzpFile.empty()) readProjectFiles(state, state.xzpFile);
+
+    printInputList(state);
+    if (state.inputFiles().empty()) driverMessage(DriverMessage::NoInputFiles);
+    checkDirectoriesAreSafe(state);
+
+    const DriverOptions& options = state.options;
+    int resumeAt = readStageFile(state);
+    if (resumeAt == 0) {
+        prepareDirectories(state);
+        if (!options.pio) copyRuntimeFiles(state);
+        writeProjectList(state);
+    }
+    if (driverDebugLevel() == 3) dumpOptions(state);
+
+    std::fflush(stdout);
+    std::fprintf(stderr, "\n  PROFILE:  %s\n\n", chosenTriplet(state).description);
+    std::fflush(stderr);
+
+    int counter = resumeAt;
+    for (int i = resumeAt; i < 7; ++i) {
+        if (i == kInformationStage && !options.full) continue;
+        if (i == kMakefileStage && options.pio) continue;
+        const StageEntry& stage = kStageTable[i];
+        const StageArguments arguments = stage.arguments(state, state.installDir + stage.program);
+        ++counter;
+        std::printf("%s%d%s\n", stage.bannerPrefix, counter, stage.bannerTitle);
+        std::fflush(stdout);
+        struct stat info {};
+        if (stat(arguments[0].c_str(), &info) != 0) {
+            driverMessage(DriverMessage::StageProgramMissing, arguments[0].c_str());
+        }
+        if (driverDebugLevel() == 4) {
+            std::printf("STAGE [%d] OPTIONS: \"", i + 1);
+            for (const std::string& argument : arguments) std::printf("%s ", argument.c_str());
+            std::printf("\"\n");
+        }
+        if (!runStage(arguments)) {
+            if (!options.savetmp) removeDatabase(state);
+            return -1;
+        }
+        if (i != kInformationStage) writeStageFile(state, i + 1);
+        if (i == kMakefileStage || (i == kGeneratorStage && options.pio)) {
+            if (!options.savetmp) removeDatabase(state);
+            std::printf("\nSuccess. Files generated by ZARN 77 are in %s directory.\n\n", options.targetDir.c_str());
+            break;
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
+int runDriver(int argc, const char* const* argv) {
+    name_of_me = 1;
+    registerDriverMessages();
+    Msg_moduleName();
+    driverDebugLevel() = 0;
+    const int status = runPipeline(argc, argv);
+    std::fflush(stdout);
+    return status;
+}
+
+}  // namespace zarn

@@ -1,0 +1,29 @@
+// The driver's main flow: settings, directories, and the stage table run one
+// stage at a time in child processes.
+#pragma once
+
+#include <string>
+
+#include "driver/options.h"
+#include "driver/stage_args.h"
+
+namespace zarn {
+
+using StageArgumentBuilder = StageArguments (*)(const DriverState&, const std::string&);
+
+struct StageEntry {
+    const char* program;
+    const char* bannerPrefix;
+    const char* bannerTitle;
+    StageArgumentBuilder arguments;
+};
+
+// The pipeline in its fixed order; position i is written to the stage file as i + 1.
+extern const StageEntry kStageTable[7];
+
+// One whole driver run; returns the exit status of a run that went through
+// the stage loop (0, or -1 after a failed stage). Errors, information requests
+// and the usage end the process on their own through Msg_exit.
+int runDriver(int argc, const char* const* argv);
+
+}  // namespace zarn

@@ -1,0 +1,40 @@
+// The driver's readers of the configuration files it shares with the GUI:
+// INI sections of default.xzarn, .xzp projects and a profile's tools.cfg, and
+// plain .prj project lists.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "driver/options.h"
+
+namespace zarn {
+
+// The value of `key` in the first section `section` of the INI file at
+// `path`, or `fallback` when the file, the section or the key is missing.
+std::string iniGetString(const std::string& path, const std::string& section, const std::string& key,
+                         const std::string& fallback);
+
+// The value read as a decimal integer (leading blanks allowed, anything after
+// the digits ignored); `fallback` when missing or not a number.
+int iniGetInt(const std::string& path, const std::string& section, const std::string& key, int fallback);
+
+// Finds default.xzarn in the current directory, $HOME or $ZARN; sets
+// state.defaultsPath and state.defaultsFoundElsewhere.
+void findDefaultsFile(DriverState& state);
+
+// Reads the Options section of `path` into state.options; every key missing
+// from the file resets its field to the built-in default.
+void readOptionsSection(DriverState& state, const std::string& path);
+
+// Reads the Files section of an .xzp project into state.xzpFiles.
+void readProjectFiles(DriverState& state, const std::string& path);
+
+// Reads the compiler and Makefile keys of the chosen profile's tools.cfg.
+void readToolsConfig(DriverState& state);
+
+// The readable files named by a project list, one per line, blanks removed,
+// ";" and "#" lines skipped.
+std::vector<std::string> readProjectList(const std::string& path);
+
+}  // namespace zarn

@@ -1,0 +1,194 @@
+// Paths, the pipeline-file rule, clearing the target directory, the runtime
+// copy and the resume decision.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "driver/directories.h"
+#include "driver/messages.h"
+#include "driver/tests/support.h"
+
+namespace fs = std::filesystem;
+
+namespace zarn {
+namespace {
+
+using test::TempDir;
+
+TEST(AbsolutePathTest, ResolvesLikeRealpath) {
+    TempDir dir;
+    fs::create_directories(dir / "real/sub");
+    test::writeFile(dir / "real/sub/a.f", "");
+    fs::create_symlink(dir / "real/sub", dir / "link");
+    fs::create_symlink("sub/a.f", dir / "real/rel");
+    EXPECT_EQ(absolutePath(dir / "link/a.f"), dir / "real/sub/a.f");
+    EXPECT_EQ(absolutePath(dir / "link/../sub//./a.f"), dir / "real/sub/a.f");  // ".." of the link's target
+    EXPECT_EQ(absolutePath(dir / "real/rel"), dir / "real/sub/a.f");
+    EXPECT_EQ(absolutePath("/"), "/");
+
+    std::string error;
+    EXPECT_FALSE(absolutePath(dir / "real/none.f", &error));
+    EXPECT_EQ(error, dir / "real/none.f: No such file or directory");
+    const std::string longName = dir / std::string(255, 'x');
+    EXPECT_FALSE(absolutePath(longName, &error));
+    EXPECT_EQ(error, longName + ": File name too long");
+    EXPECT_FALSE(absolutePath(dir / "real/sub/a.f/b", &error));
+    EXPECT_EQ(error, dir / "real/sub/a.f/b: Not a directory");
+}
+
+TEST(AbsolutePathTest, DebugLevelThreeShowsFollowedLinks) {
+    TempDir dir;
+    fs::create_directories(dir / "real");
+    fs::create_symlink("real", dir / "link");
+    driverDebugLevel() = 3;
+    testing::internal::CaptureStderr();
+    absolutePath(dir / "link");
+    driverDebugLevel() = 0;
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "DEBUG LEVEL[3]:: " + dir.path() + "/link -> real\n");
+}
+
+TEST(DirectoriesTest, InstallationDirectorySubstitution) {
+    DriverState state;
+    state.installDir = "/inst/";
+    EXPECT_EQ(substituteInstallDir(state, "$(ZARN)/lib"), "/inst//lib");
+    EXPECT_EQ(substituteInstallDir(state, "$ZARN/a/$ZARN"), "/inst//a/$ZARN");
+    EXPECT_EQ(substituteInstallDir(state, "./ZARN/"), "./ZARN/");
+}
+
+TEST(DirectoriesTest, PipelineFileNames) {
+    for (const char* name : {"0.src", "0.ext", "12.@", "3.LEN", "0.TMP", "project.prj", "stage", "status.zarn",
+                             "all.out", "IO.SWP", "io.swp", "COMMON.ZRN", "$$cflow$$.fls", "$$maxGain_cflow$$.fls"}) {
+        EXPECT_TRUE(isPipelineFileName(name)) << name;
+    }
+    for (const char* name : {"notes.txt", "main.f", "0.", ".src", "stage.bak", "1a.src", "0.src~", "x$$.fls"}) {
+        EXPECT_FALSE(isPipelineFileName(name)) << name;
+    }
+}
+
+TEST(DirectoriesTest, ClearDirectoryRemovesOnlyRegularFiles) {
+    TempDir dir;
+    const std::string target = dir / "target";
+    test::writeFile(target + "/a.f", "");
+    test::writeFile(target + "/Makefile", "");
+    test::writeFile(target + "/sub/keep.f", "");
+    test::writeFile(dir / "outside.f", "");
+    fs::create_directory_symlink(target + "/sub", target + "/dirlink");
+    fs::create_symlink(dir / "outside.f", target + "/filelink");
+    clearDirectory(target);
+    EXPECT_FALSE(test::exists(target + "/a.f"));
+    EXPECT_FALSE(test::exists(target + "/Makefile"));
+    EXPECT_FALSE(test::exists(target + "/filelink"));
+    EXPECT_TRUE(test::exists(dir / "outside.f"));  // a link goes, not what it names
+    EXPECT_TRUE(test::exists(target + "/sub/keep.f"));
+    EXPECT_TRUE(test::exists(target + "/dirlink"));
+}
+
+TEST(DirectoriesTest, RuntimeFilesOfTheChosenProfile) {
+    TempDir dir;
+    DriverState state;
+    state.installDir = dir / "inst/";
+    state.profileNumber = 3;
+    state.options.targetDir = dir / "target";
+    fs::create_directories(state.options.targetDir);
+    test::writeFile(dir / "inst/config/PII-400-Linux/g77/mpi/mpich/p4/libZARN.a", "!<arch>\n");
+    testing::internal::CaptureStderr();
+    copyRuntimeFiles(state);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "3117 : **Warning** Installation problem: File: " + dir.path() +
+                  "/inst//config/PII-400-Linux/g77/mpi/mpich/p4/LOAD not found \n");
+    EXPECT_EQ(test::readFile(dir / "target/libZARN.a"), "!<arch>\n");
+    EXPECT_FALSE(test::exists(dir / "target/LOAD"));
+}
+
+TEST(DirectoriesTest, ProfileSelection) {
+    DriverState state;
+    state.installDir = "/inst/";
+    selectProfile(state, 3);
+    EXPECT_EQ(state.options.stdProf, "/inst//fun.std/PII-400-Linux/g77/mpi/mpich/p4");
+    EXPECT_STREQ(chosenTriplet(state).name, "PII-400-Linux/g77/mpi/mpich/p4");
+    EXPECT_EXIT(selectProfile(state, 12), testing::ExitedWithCode(250),
+                "2116 : \\*\\*Error\\*\\* Maximum number of profile entries = 11\\. Try zarn -\\? for help \n");
+}
+
+// A database left by an earlier run that stopped after `stage`, its joined
+// source written after the sources.
+class ResumeTest : public testing::Test {
+protected:
+    void SetUp() override {
+        state.options.databaseDir = dir / "db";
+        for (const char* name : {"a.f", "b.f"}) {
+            test::writeFile(dir / name, "      end\n");
+            setTime(dir / name, 1000);
+        }
+        state.commandLineFiles = {dir / "a.f", dir / "b.f"};
+        test::writeFile(dir / "db/project.prj", dir / "a.f\n" + dir / "b.f\n");
+        test::writeFile(dir / "db/0.src", "");
+        setTime(dir / "db/0.src", 2000);
+    }
+    static void setTime(const std::string& path, long seconds) {
+        const struct timespec times[2] = {{seconds, 0}, {seconds, 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    }
+    int resumePoint(const std::string& stageText, std::string* messages = nullptr) {
+        test::writeFile(dir / "db/stage", stageText);
+        testing::internal::CaptureStderr();
+        const int point = readStageFile(state);
+        const std::string err = testing::internal::GetCapturedStderr();
+        if (messages != nullptr) *messages = err;
+        return point;
+    }
+
+    TempDir dir;
+    DriverState state;
+};
+
+TEST_F(ResumeTest, UnchangedProjectResumes) {
+    std::string messages;
+    EXPECT_EQ(resumePoint("3\n", &messages), 3);
+    EXPECT_EQ(messages, "3119 : **Warning** Previous ZARN 77 processing are incomplete. Run stage 4 from 7\n");
+    for (const char* text : {"0\n", "7\n", "9\n", "x\n", ""}) {
+        EXPECT_EQ(resumePoint(text, &messages), 0) << text;
+        EXPECT_EQ(messages, "");
+    }
+    fs::remove(dir / "db/stage");
+    EXPECT_EQ(readStageFile(state), 0);
+}
+
+TEST_F(ResumeTest, ChangedProjectStartsAfresh) {
+    setTime(dir / "a.f", 2001);  // the first input file changed after the database was made
+    EXPECT_EQ(resumePoint("3\n"), 0);
+    setTime(dir / "a.f", 2000);  // same time is not newer
+    EXPECT_EQ(resumePoint("3\n"), 3);
+
+    state.commandLineFiles = {dir / "b.f", dir / "a.f"};
+    EXPECT_EQ(resumePoint("3\n"), 0);
+    state.commandLineFiles = {dir / "a.f"};
+    EXPECT_EQ(resumePoint("3\n"), 0);
+    state.commandLineFiles = {dir / "a.f", dir / "b.f"};
+    fs::remove(dir / "db/0.src");
+    EXPECT_EQ(resumePoint("3\n"), 0);
+}
+
+TEST(DirectoriesTest, ProjectListAndStageFile) {
+    TempDir dir;
+    DriverState state;
+    state.options.databaseDir = dir / "db/";
+    fs::create_directories(dir / "db");
+    test::writeFile(dir / "src/a.f", "");
+    fs::create_symlink(dir / "src", dir / "link");
+    state.commandLineFiles = {dir / "link/a.f"};
+    state.xzpFiles = {dir / "src/../src/a.f"};
+    writeProjectList(state);
+    EXPECT_EQ(test::readFile(dir / "db/project.prj"), dir / "src/a.f\n" + dir / "src/a.f\n");
+    writeStageFile(state, 6);
+    EXPECT_EQ(test::readFile(dir / "db/stage"), "6\n");
+
+    state.xzpFiles = {dir / "src/unknown.f"};
+    EXPECT_EXIT(writeProjectList(state), testing::ExitedWithCode(250),
+                "2103 : \\*\\*Error\\*\\* Unable to open file: .*/src/unknown\\.f\n");
+}
+
+}  // namespace
+}  // namespace zarn

@@ -1,0 +1,148 @@
+// The INI readers shared with the GUI's files, and the project-list reader.
+#include <gtest/gtest.h>
+
+#include "driver/ini.h"
+#include "driver/tests/support.h"
+
+namespace zarn {
+namespace {
+
+using test::TempDir;
+
+const char* const kIni =
+    "[Other]\n"
+    "np=3\n"
+    "[Options]\n"
+    "np=5\n"
+    " np = 7\n"
+    "ff=\n"
+    "fc=gfortran ; the compiler\n"
+    "cc=gcc -O2 -std=legacy\r\n"
+    "npm=16   ; processors\n"
+    "op=x\n"
+    "; np=11\n"
+    "[Options]\n"
+    "ps=9\n"
+    "[Next\n"
+    "ios=2\n";
+
+TEST(IniTest, StringValues) {
+    TempDir dir;
+    const std::string path = dir / "a.ini";
+    test::writeFile(path, kIni);
+    struct Case {
+        std::string path, section, key, expected;
+    };
+    const Case cases[] = {
+        {path, "Options", "np", "5"},  // the first entry wins
+        {path, "Options", " np ", " 7"},  // keys keep their blanks
+        {path, "Options", "ff", ""},
+        {path, "Options", "fc", "gfortran "},  // comment cut, blank kept
+        {path, "Options", "cc", "gcc -O2 -std=legacy"},
+        {path, "Other", "np", "3"},
+        {path, "Options", "ps", "default"},  // only the first section of a name is read
+        {path, "Options", "ios", "default"},  // a line beginning with "[" ends the section
+        {path, "Options", "Np", "default"},
+        {path, "Missing", "np", "default"},
+        {dir / "missing.ini", "Options", "np", "default"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.section + "/" + c.key);
+        EXPECT_EQ(iniGetString(c.path, c.section, c.key, "default"), c.expected);
+    }
+    EXPECT_EQ(iniGetInt(path, "Options", "npm", 1), 16);
+    EXPECT_EQ(iniGetInt(path, "Options", "op", 1), 1);
+    EXPECT_EQ(iniGetInt(path, "Options", "ff", 4), 4);
+    EXPECT_EQ(iniGetInt(path, "Options", "missing", -2), -2);
+}
+
+TEST(IniTest, OptionsSectionResetsMissingKeysAndMapsTheModel) {
+    TempDir dir;
+    const std::string path = dir / "p.xzp";
+    test::writeFile(path,
+                    "[Options]\nfc=gfortran\ncc=gcc\nff=-O2 -g\nsunrg=1\n1sf=1\npp=20\nuseDava=1\nranlib=256\n"
+                    "stdProf=$ZARN/fun.std/Other\n");
+    DriverState state;
+    state.options.np = 4;  // as if given by -np4 before the project was read
+    state.options.databaseDir = "db";
+    readOptionsSection(state, path);
+    const DriverOptions& o = state.options;
+    EXPECT_EQ(o.np, 8);
+    EXPECT_EQ(o.databaseDir, "db");
+    EXPECT_EQ(o.fc, "gfortran");
+    EXPECT_EQ(o.ff, "-O2 -g");
+    EXPECT_EQ(o.ld, "cc");  // a missing ld takes the built-in C compiler
+    EXPECT_TRUE(o.subrg);
+    EXPECT_EQ(o.model, 2);  // the settings' 1 is the DATAFLOW model, -2sf
+    EXPECT_FLOAT_EQ(o.Pp, 20.0f);
+    EXPECT_TRUE(o.useDava);
+    EXPECT_FALSE(o.ranlib);  // flags keep the low byte
+    EXPECT_EQ(o.stdProf, "$ZARN/fun.std/Other");
+
+    test::writeFile(path, "[Options]\n1sf=2\n");
+    state.profileNumber = 3;
+    state.options.stdProf = "chosen";
+    readOptionsSection(state, path);
+    EXPECT_EQ(state.options.model, 1);
+    EXPECT_EQ(state.options.stdProf, "chosen");  // a -profile choice is kept
+    EXPECT_EQ(state.options.fc, "f77");
+}
+
+TEST(IniTest, ProjectFilesSection) {
+    TempDir dir;
+    const std::string path = dir / "p.xzp";
+    test::writeFile(path, "[Files]\nnumber=3\nfile0=a.f\nfile2=/x/c.f\n");
+    DriverState state;
+    readProjectFiles(state, path);
+    EXPECT_EQ(state.xzpFiles, (std::vector<std::string>{"a.f", "unknown.f", "/x/c.f"}));
+}
+
+TEST(IniDeathTest, ProjectWithoutFilesEndsTheDriver) {
+    TempDir dir;
+    const std::string path = dir / "p.xzp";
+    test::writeFile(path, "[Files]\nnumber=0\n");
+    DriverState state;
+    EXPECT_EXIT(readProjectFiles(state, path), testing::ExitedWithCode(250),
+                "2108 : \\*\\*Error\\*\\* Project .*/p\\.xzp seems contains no real files!");
+    EXPECT_EXIT(readProjectList(dir / "none.prj"), testing::ExitedWithCode(250),
+                "2103 : \\*\\*Error\\*\\* Unable to open file: .*/none\\.prj\n");
+}
+
+TEST(IniTest, ProjectListKeepsReadableFilesWithoutBlanks) {
+    TempDir dir;
+    test::writeFile(dir / "a.f", "");
+    test::writeFile(dir / "b.f", "");
+    const std::string list = dir / "l.prj";
+    test::writeFile(list, "   " + dir.path() + "/a.f\n;" + dir.path() + "/b.f\n#" + dir.path() + "/b.f\n\n" +
+                              dir.path() + "/missing.f\n" + dir.path() + "/ b.f");
+    EXPECT_EQ(readProjectList(list), (std::vector<std::string>{dir / "a.f", dir / "b.f"}));
+}
+
+TEST(IniTest, ToolsConfigOfTheChosenProfile) {
+    TempDir dir;
+    test::writeFile(dir / "inst/config/PII-400-Linux/g77/mpi/mpich/p4/tools.cfg",
+                    "[Options]\nfc=mpif77\ncc=mpicc\nff=-std=legacy\ninc=0\nnp=2\n");
+    DriverState state;
+    state.installDir = dir / "inst/";
+    state.profileNumber = 3;
+    state.options.np = 5;
+    testing::internal::CaptureStderr();
+    readToolsConfig(state);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(state.options.fc, "mpif77");
+    EXPECT_EQ(state.options.ff, "-std=legacy");
+    EXPECT_EQ(state.options.ld, "cc");
+    EXPECT_FALSE(state.options.inc);
+    EXPECT_EQ(state.options.np, 5);  // not a tools key
+
+    state.profileNumber = 2;
+    testing::internal::CaptureStderr();
+    readToolsConfig(state);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "3117 : **Warning** Installation problem: File: " + dir.path() +
+                  "/inst//config/PPro-200-Linux/g77/mpi/mpich/p4/tools.cfg not found \n");
+    EXPECT_EQ(state.options.fc, "f77");
+}
+
+}  // namespace
+}  // namespace zarn

@@ -1,0 +1,142 @@
+// Command-line parsing: what each option sets, which values are refused with
+// which coded message, and the unknown-option warning.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "driver/options.h"
+#include "driver/tests/support.h"
+
+namespace zarn {
+namespace {
+
+using test::TempDir;
+
+DriverState parse(const std::vector<std::string>& args) {
+    std::vector<const char*> argv{"zarn"};
+    for (const std::string& arg : args) argv.push_back(arg.c_str());
+    DriverState state;
+    parseDriverOptions(state, static_cast<int>(argv.size()), argv.data());
+    return state;
+}
+
+struct ParseCase {
+    std::vector<std::string> args;
+    std::function<void(const DriverState&)> check;
+};
+
+TEST(DriverOptionsTest, OptionsSetTheirFields) {
+    const ParseCase cases[] = {
+        {{"-npm16"}, [](const DriverState& s) { EXPECT_EQ(s.options.npm, 16); EXPECT_EQ(s.options.np, 8); }},
+        {{"-np4"}, [](const DriverState& s) { EXPECT_EQ(s.options.np, 4); }},
+        {{"-Pp0.7", "-Pn3"},
+         [](const DriverState& s) { EXPECT_FLOAT_EQ(s.options.Pp, 0.7f); EXPECT_EQ(s.options.Pn, 3); }},
+        {{"-pioef"},
+         [](const DriverState& s) { EXPECT_TRUE(s.options.pio && s.options.pioe && s.options.piof); }},
+        {{"-pio"}, [](const DriverState& s) { EXPECT_TRUE(s.options.pio && !s.options.pioe && !s.options.piof); }},
+        {{"-tmps"},
+         [](const DriverState& s) {
+             EXPECT_TRUE(s.options.tm && s.options.tmp && s.options.tms);
+             EXPECT_FALSE(s.options.tmi);
+         }},
+        {{"-ls", "-full"},
+         [](const DriverState& s) {
+             EXPECT_FALSE(s.options.ls);
+             EXPECT_FALSE(s.options.lr);
+             EXPECT_TRUE(s.options.full && s.options.info && s.options.lse && s.options.lre);
+         }},
+        {{"-2sf"}, [](const DriverState& s) { EXPECT_EQ(s.options.model, 2); }},
+        {{"-2sf", "-1sf"}, [](const DriverState& s) { EXPECT_EQ(s.options.model, 1); }},
+        {{"-ds-", "-nopar", "-rw", "-frm"},
+         [](const DriverState& s) {
+             EXPECT_FALSE(s.options.ds);
+             EXPECT_FALSE(s.options.autoPar);
+             EXPECT_TRUE(s.options.rw);
+             EXPECT_EQ(s.options.parBlocks, 1);
+         }},
+        {{"-loop", "-subrg", "-savetmp", "-an", "-ps16", "-ios128", "-cont0", "-op0"},
+         [](const DriverState& s) {
+             EXPECT_EQ(s.options.parBlocks, 2);
+             EXPECT_TRUE(s.options.subrg && s.options.savetmp && s.analyseOnly);
+             EXPECT_EQ(s.options.ps, 16);
+             EXPECT_EQ(s.options.ios, 128);
+             EXPECT_EQ(s.options.nCont, 0);
+             EXPECT_EQ(s.options.op, 0);
+         }},
+        {{"-mdb dir", "-tgout", "-FSprof", "-Fcgfortran", "-f"},
+         [](const DriverState& s) {
+             EXPECT_EQ(s.options.databaseDir, "db dir");
+             EXPECT_EQ(s.options.targetDir, "out");
+             EXPECT_EQ(s.options.stdProf, "prof");
+             EXPECT_EQ(s.options.fc, "gfortran");
+             EXPECT_FALSE(s.options.useDava);
+         }},
+        {{"&first.prj", "&second.prj", "-debug3", "-profile2"},
+         [](const DriverState& s) {
+             EXPECT_EQ(s.projectListName, "second.prj");
+             EXPECT_EQ(s.profileNumber, 0);
+         }},
+    };
+    for (const ParseCase& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        c.check(parse(c.args));
+    }
+}
+
+TEST(DriverOptionsTest, FileArgumentsAreSortedByKind) {
+    TempDir dir;
+    for (const char* name : {"a.F", "b.FOR", "c.f77", "d.f", "p.xzp", "q.xzp", "l.prj"}) test::writeFile(dir / name, "");
+    const DriverState state =
+        parse({dir / "a.F", dir / "p.xzp", dir / "b.FOR", dir / "l.prj", dir / "c.f77", dir / "q.xzp", dir / "d.f"});
+    EXPECT_EQ(state.commandLineFiles,
+              (std::vector<std::string>{dir / "a.F", dir / "b.FOR", dir / "c.f77", dir / "d.f"}));
+    EXPECT_EQ(state.xzpFile, dir / "q.xzp");
+    EXPECT_TRUE(state.projectListName.empty());
+}
+
+TEST(DriverOptionsTest, UnknownOptionsAreOneWarningAndTheRunGoesOn) {
+    testing::internal::CaptureStderr();
+    const DriverState state = parse({"-nosubrg", "-np", "-xyz", "-np3"});
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "3100 : **Warning** Unknown ZARN 77 option(s): -nosubrg -np -xyz \n");
+    EXPECT_EQ(state.options.np, 3);
+}
+
+struct RefusedCase {
+    std::vector<std::string> args;
+    const char* line;  // regular expression for the message line
+};
+
+TEST(DriverOptionsDeathTest, BadValuesEndTheDriverWithACodedMessage) {
+    TempDir dir;
+    test::writeFile(dir / "prog.c", "");
+    test::writeFile(dir / "list.PRJ", "");
+    const RefusedCase cases[] = {
+        {{"-np1"}, "2105 : \\*\\*Error\\*\\* Illegal processor's number: 1 - for parallel system"},
+        {{"-npm1"}, "2105 : \\*\\*Error\\*\\* Illegal processor's number: 1 - for parallel system"},
+        {{"-Pp0"}, "2122 : \\*\\*Error\\*\\* Wrong number of pragmas: -Pp<\\(float\\)N> = 0\\.000000\\. N must be"},
+        {{"-Pp101"}, "2122 : \\*\\*Error\\*\\* Wrong number of pragmas: -Pp<\\(float\\)N> = 101\\.000000"},
+        {{"-Ppnan"}, "2122 : "},
+        {{"-Pn0"}, "2121 : \\*\\*Error\\*\\* Wrong number of pragmas: -Pn<\\(int\\)N> = 0\\. N must be N >= 1 \\."},
+        {{"-ps0"}, "2124 : \\*\\*Error\\*\\* Wrong number of maximal packet size: -ps<\\(int\\)N> = 0\\."},
+        {{"-ios0"}, "2125 : \\*\\*Error\\*\\* Wrong number for I/O buffer size: -ios<\\(int\\)N> = 0\\."},
+        {{"-np8x"}, "2128 : \\*\\*Error\\*\\* Wrong number in option: -np8x\n"},
+        {{"-np99999999999"}, "2128 : \\*\\*Error\\*\\* Wrong number in option: -np99999999999\n"},
+        {{"-Pp0.7x"}, "2128 : \\*\\*Error\\*\\* Wrong number in option: -Pp0\\.7x\n"},
+        {{"-cont"}, "2128 : \\*\\*Error\\*\\* Wrong number in option: -cont\n"},
+        {{"-cont101"}, "2128 : \\*\\*Error\\*\\* Wrong number in option: -cont101\n"},
+        {{"-cont-1"}, "2128 : \\*\\*Error\\*\\* Wrong number in option: -cont-1\n"},
+        {{"-opt"}, "2128 : \\*\\*Error\\*\\* Wrong number in option: -opt\n"},
+        {{dir / "prog.c"}, "2104 : \\*\\*Error\\*\\* file .*/prog\\.c is not Fortran or project filename"},
+        {{dir / "list.PRJ"}, "2104 : \\*\\*Error\\*\\* file .*/list\\.PRJ is not Fortran"},
+        {{dir / "missing.f"}, "2103 : \\*\\*Error\\*\\* Unable to open file: .*/missing\\.f\n"},
+        {{"-xyz", "-np1"}, "^2105 : "},  // an error ends the run before the warning
+    };
+    for (const RefusedCase& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        EXPECT_EXIT(parse(c.args), testing::ExitedWithCode(250), c.line);
+    }
+}
+
+}  // namespace
+}  // namespace zarn

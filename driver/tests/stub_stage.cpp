@@ -1,0 +1,46 @@
+// A stand-in for every stage program in driver tests: it records how it was
+// started and then behaves as the test asks through its environment.
+//   STUB_LOG            file to append the record of this start to
+//   STUB_EXIT_<name>    exit status (name = program name with '.' as '_')
+//   STUB_SIGNAL_<name>  signal to end itself with
+//   STUB_TOUCH_<name>   file name to create in the -m database directory
+//   STUB_KILL_PARENT_<name>  kill the driver with SIGKILL (an interrupted run)
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+namespace {
+
+const char* setting(const char* what, const std::string& program) {
+    return std::getenv((std::string("STUB_") + what + "_" + program).c_str());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string program = argv[0];
+    program = program.substr(program.rfind('/') + 1);
+    std::string key = program;
+    for (char& c : key) {
+        if (c == '.') c = '_';
+    }
+    if (const char* log = std::getenv("STUB_LOG")) {
+        std::ofstream out(log, std::ios::app);
+        out << "CALL " << program << "\n";
+        for (int i = 0; i < argc; ++i) out << "ARG " << argv[i] << "\n";
+        out << "END\n";
+    }
+    if (const char* touch = setting("TOUCH", key)) {
+        for (int i = 1; i < argc; ++i) {
+            const std::string arg = argv[i];
+            if (arg.rfind("-m", 0) == 0) std::ofstream(arg.substr(2) + "/" + touch) << "stub\n";
+        }
+    }
+    if (setting("KILL_PARENT", key) != nullptr) kill(getppid(), SIGKILL);
+    if (const char* signal = setting("SIGNAL", key)) raise(std::atoi(signal));
+    if (const char* status = setting("EXIT", key)) return std::atoi(status);
+    return 0;
+}
