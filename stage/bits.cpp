@@ -16,6 +16,10 @@ void needBits(std::span<const unsigned char> b, int n) {
     if (n < 0 || static_cast<std::size_t>(n) > b.size() * 8) internal();
 }
 
+void needBit(std::span<const unsigned char> b, int i) {
+    if (i < 0 || static_cast<std::size_t>(i) >= b.size() * 8) internal();
+}
+
 void needBytes(std::span<const unsigned char> b, int n) {
     if (n < 0 || static_cast<std::size_t>(n) > b.size()) internal();
 }
@@ -29,17 +33,17 @@ void needTarget(std::span<unsigned char> a, std::span<const unsigned char> b, in
 }  // namespace
 
 int Bits_test(ConstPackedBits b, int i) {
-    needBits(b, i + 1);
+    needBit(b, i);
     return (b[static_cast<std::size_t>(i) / 8] >> (i % 8)) & 1;
 }
 
 void Bits_set(PackedBits b, int i) {
-    needBits(b, i + 1);
+    needBit(b, i);
     b[static_cast<std::size_t>(i) / 8] |= static_cast<unsigned char>(1u << (i % 8));
 }
 
 void Bits_clear(PackedBits b, int i) {
-    needBits(b, i + 1);
+    needBit(b, i);
     b[static_cast<std::size_t>(i) / 8] &= static_cast<unsigned char>(~(1u << (i % 8)));
 }
 

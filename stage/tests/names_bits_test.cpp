@@ -124,6 +124,12 @@ TEST(Bits, ReachBeyondARowIsInternalNotAnOverflow) {
     EXPECT_EQ(run.err, "0010 : **Fatal** Internal.\n");
     run = test::runChild([] {
         Msg_setProgram(MsgProgram{});
+        std::vector<unsigned char> row(2);
+        Bits_test(row, -1);
+    });
+    EXPECT_EQ(run.err, "0010 : **Fatal** Internal.\n");
+    run = test::runChild([] {
+        Msg_setProgram(MsgProgram{});
         std::vector<unsigned char> b(4);
         Flags_union(Flags{}, b, 4);
     });
