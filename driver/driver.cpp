@@ -6,7 +6,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -34,28 +33,6 @@ namespace {
 constexpr int kInformationStage = 4;
 constexpr int kGeneratorStage = 5;
 constexpr int kMakefileStage = 6;
-
-bool endsWith(const std::string& text, const std::string& suffix) {
-    return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
-}
-
-// -debug<N> and -profile<N> are taken before anything else is read, since
-// the profile decides which defaults apply.
-void preScan(DriverState& state, int argc, const char* const* argv) {
-    for (int i = 0; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg.rfind("-debug", 0) == 0 && arg.size() > 6 && std::isdigit(static_cast<unsigned char>(arg[6]))) {
-            driverDebugLevel() = std::atoi(arg.c_str() + 6);
-        } else if (arg.rfind("-profile", 0) == 0 && arg.size() > 8 &&
-                   std::isdigit(static_cast<unsigned char>(arg[8]))) {
-            const long number = std::strtol(arg.c_str() + 8, nullptr, 10);
-            if (number > kProfileCount || number < 1) {
-                driverMessage(DriverMessage::ProfileOutOfRange, kProfileCount);
-            }
-            selectProfile(state, static_cast<int>(number));
-        }
-    }
-}
 
 // Starts one stage and waits for it; true when it ended with status 0. A
 // stage ended by a signal has failed.
@@ -106,7 +83,7 @@ int runPipeline(int argc, const char* const* argv) {
     }
     state.installDir = std::string(zarn) + "/";
 
-    preScan(state, argc, argv);
+    preScanArguments(state, argc, argv);
 
     findDefaultsFile(state);
     readOptionsSection(state, state.defaultsPath);
@@ -115,7 +92,7 @@ int runPipeline(int argc, const char* const* argv) {
 
     parseDriverOptions(state, argc, argv);
     if (!state.xzpFile.empty()) readOptionsSection(state, state.xzpFile);
-    if (endsWith(state.projectListName, ".prj")) state.projectListFiles = readProjectList(state.projectListName);
+    if (state.projectListName.ends_with(".prj")) state.projectListFiles = readProjectList(state.projectListName);
     if (!state.xzpFile.empty()) readProjectFiles(state, state.xzpFile);
 
     printInputList(state);

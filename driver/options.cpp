@@ -2,12 +2,12 @@
 // list and the options dump of debug level 3.
 #include "driver/options.h"
 
+#include <strings.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,19 +19,10 @@
 namespace zarn {
 namespace {
 
-bool startsWith(const std::string& text, const char* prefix) {
-    return text.rfind(prefix, 0) == 0;
-}
-
-bool endsWith(const std::string& text, const char* suffix) {
+// Does `name` end in `suffix`, compared without regard to case?
+bool endsWithIgnoringCase(const std::string& name, const char* suffix) {
     const std::size_t length = std::strlen(suffix);
-    return text.size() >= length && text.compare(text.size() - length, length, suffix) == 0;
-}
-
-std::string lowered(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
+    return name.size() >= length && strcasecmp(name.c_str() + name.size() - length, suffix) == 0;
 }
 
 bool isDigitAt(const std::string& text, std::size_t index) {
@@ -75,9 +66,9 @@ void addFileArgument(DriverState& state, const std::string& name) {
     if (access(name.c_str(), R_OK) != 0) driverMessage(DriverMessage::CannotOpenFile, name.c_str());
     if (isFortranFileName(name)) {
         state.commandLineFiles.push_back(name);
-    } else if (endsWith(name, ".xzp")) {
+    } else if (name.ends_with(".xzp")) {
         state.xzpFile = name;
-    } else if (endsWith(name, ".prj")) {
+    } else if (name.ends_with(".prj")) {
         // A project list is named after "&"; a bare one is accepted and left alone.
     } else {
         driverMessage(DriverMessage::NotFortranOrProject, name.c_str());
@@ -87,21 +78,21 @@ void addFileArgument(DriverState& state, const std::string& name) {
 // One option; returns false when the argument is not an option of the driver.
 bool parseOption(DriverState& state, const std::string& arg) {
     DriverOptions& o = state.options;
-    if (startsWith(arg, "-np") && isDigitAt(arg, 3)) {
+    if (arg.starts_with("-np") && isDigitAt(arg, 3)) {
         o.np = decimalOption(arg, 3);
         if (o.np <= 1) driverMessage(DriverMessage::IllegalProcessors, o.np);
-    } else if (startsWith(arg, "-npm") && isDigitAt(arg, 4)) {
+    } else if (arg.starts_with("-npm") && isDigitAt(arg, 4)) {
         o.npm = decimalOption(arg, 4);
         if (o.npm <= 1) driverMessage(DriverMessage::IllegalProcessors, o.npm);
-    } else if (startsWith(arg, "-m")) {
+    } else if (arg.starts_with("-m")) {
         o.databaseDir = arg.substr(2);
-    } else if (startsWith(arg, "-tg")) {
+    } else if (arg.starts_with("-tg")) {
         o.targetDir = arg.substr(3);
-    } else if (startsWith(arg, "-FS")) {
+    } else if (arg.starts_with("-FS")) {
         o.stdProf = arg.substr(3);
-    } else if (startsWith(arg, "-Fc")) {
+    } else if (arg.starts_with("-Fc")) {
         o.fc = arg.substr(3);
-    } else if (startsWith(arg, "-cont")) {
+    } else if (arg.starts_with("-cont")) {
         // The syntax analysis takes 0 to 100 continuation lines.
         o.nCont = decimalOption(arg, 5);
         if (o.nCont > 100) driverMessage(DriverMessage::WrongNumber, arg.c_str());
@@ -148,7 +139,7 @@ bool parseOption(DriverState& state, const std::string& arg) {
         o.rw = arg == "-rw";
     } else if (arg == "-fs") {
         o.fs = true;
-    } else if (startsWith(arg, "-op")) {
+    } else if (arg.starts_with("-op")) {
         o.op = decimalOption(arg, 3);
     } else if (arg == "-cu") {
         o.cu = true;
@@ -160,29 +151,29 @@ bool parseOption(DriverState& state, const std::string& arg) {
         o.vw = true;
     } else if (arg == "-ds-" || arg == "-ds") {
         o.ds = arg == "-ds";
-    } else if (startsWith(arg, "-ps") && isDigitAt(arg, 3)) {
+    } else if (arg.starts_with("-ps") && isDigitAt(arg, 3)) {
         o.ps = decimalOption(arg, 3);
         if (o.ps < 1) driverMessage(DriverMessage::WrongPacketSize, o.ps);
-    } else if (startsWith(arg, "-ios") && isDigitAt(arg, 4)) {
+    } else if (arg.starts_with("-ios") && isDigitAt(arg, 4)) {
         o.ios = decimalOption(arg, 4);
         if (o.ios < 1) driverMessage(DriverMessage::WrongIoBufferSize, o.ios);
     } else if (arg == "-1sf") {
         o.model = 1;
     } else if (arg == "-2sf") {
         o.model = 2;
-    } else if (startsWith(arg, "-pio")) {
+    } else if (arg.starts_with("-pio")) {
         o.pio = true;
         if (arg.find('e') != std::string::npos) o.pioe = true;
         if (arg.find('f') != std::string::npos) o.piof = true;
-    } else if (startsWith(arg, "-tm")) {
+    } else if (arg.starts_with("-tm")) {
         o.tm = true;
         if (arg.find('p') != std::string::npos) o.tmp = true;
         if (arg.find('s') != std::string::npos) o.tms = true;
         if (arg.find('i') != std::string::npos) o.tmi = true;
-    } else if (startsWith(arg, "-Pn") && isDigitAt(arg, 3)) {
+    } else if (arg.starts_with("-Pn") && isDigitAt(arg, 3)) {
         o.Pn = decimalOption(arg, 3);
         if (o.Pn < 1) driverMessage(DriverMessage::WrongPragmaCount, o.Pn);
-    } else if (startsWith(arg, "-Pp")) {
+    } else if (arg.starts_with("-Pp")) {
         o.Pp = percentOption(arg);
     } else if (arg == "-im") {
         o.im = true;
@@ -192,8 +183,8 @@ bool parseOption(DriverState& state, const std::string& arg) {
         o.shmem = true;
     } else if (arg == "-swap") {
         o.swap = true;
-    } else if ((startsWith(arg, "-debug") && isDigitAt(arg, 6)) ||
-               (startsWith(arg, "-profile") && isDigitAt(arg, 8))) {
+    } else if ((arg.starts_with("-debug") && isDigitAt(arg, 6)) ||
+               (arg.starts_with("-profile") && isDigitAt(arg, 8))) {
         // Taken by the pre-scan before the defaults are read.
     } else if (arg == "-?") {
         printProfileList();
@@ -278,8 +269,23 @@ std::vector<std::string> DriverState::inputFiles() const {
 }
 
 bool isFortranFileName(const std::string& name) {
-    const std::string lower = lowered(name);
-    return endsWith(lower, ".f") || endsWith(lower, ".f77") || endsWith(lower, ".for");
+    return endsWithIgnoringCase(name, ".f") || endsWithIgnoringCase(name, ".f77") ||
+           endsWithIgnoringCase(name, ".for");
+}
+
+void preScanArguments(DriverState& state, int argc, const char* const* argv) {
+    for (int i = 0; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg.starts_with("-debug") && isDigitAt(arg, 6)) {
+            driverDebugLevel() = std::atoi(arg.c_str() + 6);
+        } else if (arg.starts_with("-profile") && isDigitAt(arg, 8)) {
+            const long number = std::strtol(arg.c_str() + 8, nullptr, 10);
+            if (number > kProfileCount || number < 1) {
+                driverMessage(DriverMessage::ProfileOutOfRange, kProfileCount);
+            }
+            selectProfile(state, static_cast<int>(number));
+        }
+    }
 }
 
 void parseDriverOptions(DriverState& state, int argc, const char* const* argv) {

@@ -99,6 +99,10 @@ struct DriverState {
     std::vector<std::string> inputFiles() const;
 };
 
+// Takes -debug<N> and -profile<N> from every argument, argv[0] included,
+// before anything else is read: the profile decides which defaults apply.
+void preScanArguments(DriverState& state, int argc, const char* const* argv);
+
 // Parses argv[1] .. argv[argc-1] into `state`. Ends the driver after the
 // usage text, the profile list or the message listing, and on any error.
 void parseDriverOptions(DriverState& state, int argc, const char* const* argv);

@@ -83,6 +83,11 @@ TEST(DirectoriesTest, ClearDirectoryRemovesOnlyRegularFiles) {
     EXPECT_TRUE(test::exists(dir / "outside.f"));  // a link goes, not what it names
     EXPECT_TRUE(test::exists(target + "/sub/keep.f"));
     EXPECT_TRUE(test::exists(target + "/dirlink"));
+
+    // An entry that cannot be examined stops the run before anything else is removed.
+    fs::create_symlink(dir / "nowhere", target + "/dangling");
+    test::writeFile(target + "/b.f", "");
+    EXPECT_EXIT(clearDirectory(target), testing::ExitedWithCode(250), "^0008 : \\*\\*Error\\*\\* Invalid directory\\.\n$");
 }
 
 TEST(DirectoriesTest, RuntimeFilesOfTheChosenProfile) {

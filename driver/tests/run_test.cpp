@@ -307,6 +307,12 @@ TEST_F(DriverRunTest, SettingsComeFromDefaultsToolsAndProject) {
               std::string::npos)
         << result.err;
     EXPECT_EQ(argumentsOf("zarn.pan").back(), "-np4");
+    EXPECT_NE(result.out.find("\nCurrent options:\n    X-project   = \n      project   = \n  commandlines  = 1\n"
+                              " X-projectfiles = 0\n  projectfiles  = 0\n overall files  = 1\n\nArray of input files::\n" +
+                              work + "/prog.f\n    defaultrc   = ./default.xzarn\n    -m           = ./zarn.tmp/\n"),
+              std::string::npos)
+        << result.out;
+    EXPECT_NE(result.out.find("\n    -np          = 4\n"), std::string::npos);
     programsRun();
 
     fs::remove(work + "/default.xzarn");
