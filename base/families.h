@@ -6,7 +6,10 @@
 // or stack is an Lst and a typed array an Arr: the families add no record.
 //
 // The work is done by ElementFamily below; the macros only give its members
-// the system's names. Use them inside namespace zarn, after X's declarations:
+// the system's names. X derives from Obj and declares, with these shapes,
+//     int X_check(const Obj*);  void X_del(X*);
+//     int X_eq(const X*, const X*);  int X_prn(const X*);
+// and the macros are used inside namespace zarn after those declarations:
 //     ZARN_LIST_FAMILY(Str)  ZARN_ARRAY_FAMILY(Str)  ZARN_STACK_FAMILY(Str)
 #pragma once
 

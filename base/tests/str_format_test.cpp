@@ -56,12 +56,24 @@ TEST(StrFormatTest, BoundsOfSingleConversions) {
     EXPECT_EQ(bound(flit, 9), 4 + 3);
 }
 
+// Checked with the exit mode off, so that each report returns; that an
+// internal error ends the program is the message system's own test.
 TEST(StrFormatTest, UnsupportedFormatsAreInternalErrors) {
-    for (const char* format : {"%lf", "%hd", "%Lf", "%Nd", "%Fd", "%q", "%lld", "abc%", "%ls"}) {
-        EXPECT_EXIT(bound(format, 1.0), testing::ExitedWithCode(250), "Internal: str_format.cpp") << format;
+    int previous = Err_setExit(0);
+    auto reportOf = [](auto measure) {
+        testing::internal::CaptureStderr();
+        long b = measure();
+        std::string message = testing::internal::GetCapturedStderr();
+        return b == 0 && message.find("0010 : **Error**: Internal: str_format.cpp") == 0;
+    };
+    for (const char* format : {"%lf", "%hd", "%Lf", "%Nd", "%Fd", "%q", "%lld", "abc%", "%ls", "%lc", "%99999999999d"}) {
+        EXPECT_TRUE(reportOf([&] { return bound(format, 1.0); })) << format;
     }
     const char* star = "%*d";
-    EXPECT_EXIT(bound(star, -3, 1), testing::ExitedWithCode(250), "Internal: str_format.cpp");
+    const char* starPrecision = "%.*d";
+    EXPECT_TRUE(reportOf([&] { return bound(star, -3, 1); }));
+    EXPECT_TRUE(reportOf([&] { return bound(starPrecision, -3, 1); }));
+    Err_setExit(previous);
 }
 
 // Outputs whose plain estimate fell short of the real length: each must now
