@@ -379,16 +379,18 @@ void actDataVariable(Parser& p, std::int32_t reference) {
   if (node.op == opNameRef) setFlags(p.s, node.a, attrSave);
 }
 
-void actNoDimensions(Parser& p) { p.dimensions.clear(); }
+void actNoDimensions(Parser& p) {
+  p.dimensions.clear();
+  p.tooManyDimensions = false;
+}
 
 void actDimension(Parser& p, std::int32_t lower, std::int32_t upper) {
-  if (static_cast<int>(p.dimensions.size()) == Parser::maxDimensions) {
+  if (static_cast<int>(p.dimensions.size()) < Parser::maxDimensions) {
+    p.dimensions.emplace_back(lower, upper);
+  } else if (!p.tooManyDimensions) {
+    p.tooManyDimensions = true;
     p.s.diag.diag(104, Parser::maxDimensions);
-    p.dimensions.emplace_back(0, 0);  // counts the extra one, so it is reported once
-    return;
   }
-  if (static_cast<int>(p.dimensions.size()) > Parser::maxDimensions) return;
-  p.dimensions.emplace_back(lower, upper);
 }
 
 std::int32_t actLabelReference(Parser& p) {

@@ -57,6 +57,7 @@ struct Parser {
   std::vector<std::int32_t> declaredNames;
   std::int32_t valueCount = 0;
   std::vector<std::pair<std::int32_t, std::int32_t>> dimensions;
+  bool tooManyDimensions = false;  // reported once per declared name
 
   std::int32_t alternateReturns = 0;
 

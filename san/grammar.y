@@ -27,6 +27,10 @@ namespace zarn { struct Parser; }
 }
 
 %code {
+// The skeleton renames yylex to its prefixed name, which would reach the
+// lexer's own yylex too; the parser calls the plain one below.
+#undef yylex
+
 #include <cstring>
 #include <string>
 
@@ -35,7 +39,7 @@ namespace zarn { struct Parser; }
 
 namespace {
 
-int zarn_yylex(std::int32_t*, zarn::Parser& parser) { return parser.lexer.yylex(); }
+int yylex(std::int32_t*, zarn::Parser& parser) { return parser.lexer.yylex(); }
 
 void zarn_yyerror(zarn::Parser& parser, const char* text) {
   // The skeleton's own wording for a full stack is not ours.

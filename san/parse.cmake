@@ -20,4 +20,6 @@ endif()
 
 zarn_test(san_parse_tests
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/parse_lexer_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/parse_grammar_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/parse_actions_test.cpp
   LIBS san_parse)
