@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "base/berror.h"
+#include "zivid/nfile.h"
 
 namespace zarn {
 namespace {
@@ -116,6 +117,11 @@ TEST_F(BerrorTest, SystemErrorNamesTheFunctionAndErrno) {
     errno = ENOENT;
     Err_prn(15, "getcwd");
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "1015 : **Error**: getcwd: No such file or directory\n");
+}
+
+TEST_F(BerrorTest, NormalExitEndsWithTheGivenStatus) {
+    dava_use = 0;
+    EXPECT_EXIT(normalExitWithCode(3), testing::ExitedWithCode(3), "^$");
 }
 
 TEST_F(BerrorTest, SetRegistryQueries) {

@@ -212,6 +212,13 @@ TEST_F(FSTest, OpenReadEofAndClose) {
     EXPECT_EQ(FS_eof(none), 1);
     EXPECT_EQ(FS_close(&none), 1);
     Err_notExit = 0;
+    Err_ignore = 1;  // around an open whose failure is expected
+    testing::internal::CaptureStderr();
+    none = FS_open(missing.c_str(), "r");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    Err_ignore = 0;
+    EXPECT_EQ(FS_isOpen(none), 0);
+    FS_close(&none);
 
     put("empty.dat", "");
     put("one.dat", "z");
