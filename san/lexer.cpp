@@ -668,7 +668,6 @@ int Lexer::scanToken() {
   }
 
   if (!isDigit(c)) {
-    tokenText_ = std::string(1, c);
     ++pos_;
     return SUNKNOWN;
   }
