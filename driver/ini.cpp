@@ -36,6 +36,39 @@ std::vector<std::string> splitLines(const std::string& text) {
     return lines;
 }
 
+const char* const kOptionsSection = "Options";
+
+// Reads keys of the Options section into fields; a missing key gives the
+// fallback, which is always the field's built-in default.
+struct OptionsReader {
+    std::string path;
+
+    void text(const char* key, std::string& field, const std::string& fallback) const {
+        field = iniGetString(path, kOptionsSection, key, fallback);
+    }
+    void number(const char* key, int& field, int fallback) const {
+        field = iniGetInt(path, kOptionsSection, key, fallback);
+    }
+    // A flag keeps the low byte of the number.
+    void flag(const char* key, bool& field, bool fallback) const {
+        field = (iniGetInt(path, kOptionsSection, key, fallback ? 1 : 0) & 0xFF) != 0;
+    }
+};
+
+// The compiler and linker keys, shared by the settings files and tools.cfg.
+// A missing ld takes the built-in C compiler.
+void readCompilerKeys(const OptionsReader& read, DriverOptions& o) {
+    const DriverOptions builtIn;
+    read.text("fc", o.fc, builtIn.fc);
+    read.text("ff", o.ff, builtIn.ff);
+    read.text("cc", o.cc, builtIn.cc);
+    read.text("cf", o.cf, builtIn.cf);
+    read.text("cpp", o.cpp, builtIn.cpp);
+    read.text("cppf", o.cppf, builtIn.cppf);
+    read.text("ld", o.ld, builtIn.cc);
+    read.text("ldf", o.ldf, builtIn.ldf);
+}
+
 }  // namespace
 
 std::string iniGetString(const std::string& path, const std::string& section, const std::string& key,
@@ -97,73 +130,57 @@ void findDefaultsFile(DriverState& state) {
 void readOptionsSection(DriverState& state, const std::string& path) {
     const DriverOptions builtIn;
     DriverOptions& o = state.options;
-    const std::string section = "Options";
-    auto text = [&](const char* key, std::string& field, const std::string& fallback) {
-        field = iniGetString(path, section, key, fallback);
-    };
-    auto number = [&](const char* key, int& field, int fallback) {
-        field = iniGetInt(path, section, key, fallback);
-    };
-    auto flag = [&](const char* key, bool& field, bool fallback) {
-        field = (iniGetInt(path, section, key, fallback ? 1 : 0) & 0xFF) != 0;
-    };
-    text("makePath", o.makePath, builtIn.makePath);
-    text("libPath", o.libPath, builtIn.libPath);
-    if (state.profileNumber == 0) text("stdProf", o.stdProf, builtIn.stdProf);
-    text("userProf", o.userProf, builtIn.userProf);
-    text("fc", o.fc, builtIn.fc);
-    text("ff", o.ff, builtIn.ff);
-    text("cc", o.cc, builtIn.cc);
-    text("cf", o.cf, builtIn.cf);
-    text("cpp", o.cpp, builtIn.cpp);
-    text("cppf", o.cppf, builtIn.cppf);
-    text("ld", o.ld, builtIn.cc);
-    text("ldf", o.ldf, builtIn.ldf);
-    flag("useDava", o.useDava, builtIn.useDava);
-    flag("ldopt", o.ldopt, builtIn.ldopt);
-    text("ar", o.ar, builtIn.ar);
-    text("arf", o.arf, builtIn.arf);
-    flag("ranlib", o.ranlib, builtIn.ranlib);
-    text("name", o.name, builtIn.name);
-    text("def", o.def, builtIn.def);
-    flag("savetmp", o.savetmp, builtIn.savetmp);
-    number("nCont", o.nCont, builtIn.nCont);
-    flag("extend", o.extend, builtIn.extend);
-    flag("autosave", o.autosave, builtIn.autosave);
-    flag("call", o.call, builtIn.call);
-    flag("dbnd", o.dbnd, builtIn.dbnd);
-    flag("sunrg", o.subrg, builtIn.subrg);
-    flag("round", o.round, builtIn.round);
-    number("parBlocks", o.parBlocks, builtIn.parBlocks);
-    flag("autoPar", o.autoPar, builtIn.autoPar);
-    flag("rw", o.rw, builtIn.rw);
-    flag("fs", o.fs, builtIn.fs);
-    number("op", o.op, builtIn.op);
-    flag("tm", o.tm, builtIn.tm);
-    flag("tmp", o.tmp, builtIn.tmp);
-    flag("tms", o.tms, builtIn.tms);
-    flag("tmi", o.tmi, builtIn.tmi);
-    flag("cb", o.cb, builtIn.cb);
-    flag("cu", o.cu, builtIn.cu);
-    flag("vm", o.vm, builtIn.vm);
-    flag("vw", o.vw, builtIn.vw);
-    flag("ds", o.ds, builtIn.ds);
+    OptionsReader read{path};
+    read.text("makePath", o.makePath, builtIn.makePath);
+    read.text("libPath", o.libPath, builtIn.libPath);
+    if (state.profileNumber == 0) read.text("stdProf", o.stdProf, builtIn.stdProf);
+    read.text("userProf", o.userProf, builtIn.userProf);
+    readCompilerKeys(read, o);
+    read.flag("useDava", o.useDava, builtIn.useDava);
+    read.flag("ldopt", o.ldopt, builtIn.ldopt);
+    read.text("ar", o.ar, builtIn.ar);
+    read.text("arf", o.arf, builtIn.arf);
+    read.flag("ranlib", o.ranlib, builtIn.ranlib);
+    read.text("name", o.name, builtIn.name);
+    read.text("def", o.def, builtIn.def);
+    read.flag("savetmp", o.savetmp, builtIn.savetmp);
+    read.number("nCont", o.nCont, builtIn.nCont);
+    read.flag("extend", o.extend, builtIn.extend);
+    read.flag("autosave", o.autosave, builtIn.autosave);
+    read.flag("call", o.call, builtIn.call);
+    read.flag("dbnd", o.dbnd, builtIn.dbnd);
+    read.flag("sunrg", o.subrg, builtIn.subrg);
+    read.flag("round", o.round, builtIn.round);
+    read.number("parBlocks", o.parBlocks, builtIn.parBlocks);
+    read.flag("autoPar", o.autoPar, builtIn.autoPar);
+    read.flag("rw", o.rw, builtIn.rw);
+    read.flag("fs", o.fs, builtIn.fs);
+    read.number("op", o.op, builtIn.op);
+    read.flag("tm", o.tm, builtIn.tm);
+    read.flag("tmp", o.tmp, builtIn.tmp);
+    read.flag("tms", o.tms, builtIn.tms);
+    read.flag("tmi", o.tmi, builtIn.tmi);
+    read.flag("cb", o.cb, builtIn.cb);
+    read.flag("cu", o.cu, builtIn.cu);
+    read.flag("vm", o.vm, builtIn.vm);
+    read.flag("vw", o.vw, builtIn.vw);
+    read.flag("ds", o.ds, builtIn.ds);
     // The settings files store the model as the GUI numbers it: 1 for the
     // DATAFLOW model, 2 for DYNAMIC (SPMD); the record numbers them the other way.
-    switch (iniGetInt(path, section, "1sf", 0) & 0xFF) {
+    switch (iniGetInt(path, kOptionsSection, "1sf", 0) & 0xFF) {
         case 1: o.model = 2; break;
         case 2: o.model = 1; break;
         default: o.model = 0; break;
     }
-    number("ps", o.ps, builtIn.ps);
-    number("ios", o.ios, builtIn.ios);
-    flag("im", o.im, builtIn.im);
-    flag("inc", o.inc, builtIn.inc);
-    flag("lib", o.lib, builtIn.lib);
-    number("np", o.np, builtIn.np);
-    number("npm", o.npm, builtIn.npm);
-    number("pn", o.Pn, builtIn.Pn);
-    o.Pp = static_cast<float>(iniGetInt(path, section, "pp", static_cast<int>(builtIn.Pp)));
+    read.number("ps", o.ps, builtIn.ps);
+    read.number("ios", o.ios, builtIn.ios);
+    read.flag("im", o.im, builtIn.im);
+    read.flag("inc", o.inc, builtIn.inc);
+    read.flag("lib", o.lib, builtIn.lib);
+    read.number("np", o.np, builtIn.np);
+    read.number("npm", o.npm, builtIn.npm);
+    read.number("pn", o.Pn, builtIn.Pn);
+    o.Pp = static_cast<float>(iniGetInt(path, kOptionsSection, "pp", static_cast<int>(builtIn.Pp)));
 }
 
 void readProjectFiles(DriverState& state, const std::string& path) {
@@ -182,29 +199,16 @@ void readToolsConfig(DriverState& state) {
     const int index = state.profileNumber > 0 ? state.profileNumber - 1 : 0;
     debugPrint(3, "Config file file = %s, index = %d\n", path.c_str(), index);
     if (!absolutePath(path)) driverMessage(DriverMessage::InstallationFileMissing, path.c_str());
-    const std::string section = "Options";
-    auto text = [&](const char* key, std::string& field, const std::string& fallback) {
-        field = iniGetString(path, section, key, fallback);
-    };
-    auto flag = [&](const char* key, bool& field, bool fallback) {
-        field = (iniGetInt(path, section, key, fallback ? 1 : 0) & 0xFF) != 0;
-    };
-    text("fc", o.fc, builtIn.fc);
-    text("ff", o.ff, builtIn.ff);
-    text("cc", o.cc, builtIn.cc);
-    text("cf", o.cf, builtIn.cf);
-    text("cpp", o.cpp, builtIn.cpp);
-    text("cppf", o.cppf, builtIn.cppf);
-    text("ld", o.ld, builtIn.cc);
-    text("ldf", o.ldf, builtIn.ldf);
-    flag("ldopt", o.ldopt, builtIn.ldopt);
-    text("ar", o.ar, builtIn.ar);
-    text("arf", o.arf, builtIn.arf);
-    flag("ranlib", o.ranlib, builtIn.ranlib);
-    text("name", o.name, builtIn.name);
-    text("def", o.def, builtIn.def);
-    flag("inc", o.inc, builtIn.inc);
-    flag("lib", o.lib, builtIn.lib);
+    OptionsReader read{path};
+    readCompilerKeys(read, o);
+    read.flag("ldopt", o.ldopt, builtIn.ldopt);
+    read.text("ar", o.ar, builtIn.ar);
+    read.text("arf", o.arf, builtIn.arf);
+    read.flag("ranlib", o.ranlib, builtIn.ranlib);
+    read.text("name", o.name, builtIn.name);
+    read.text("def", o.def, builtIn.def);
+    read.flag("inc", o.inc, builtIn.inc);
+    read.flag("lib", o.lib, builtIn.lib);
 }
 
 std::vector<std::string> readProjectList(const std::string& path) {
