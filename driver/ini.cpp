@@ -55,9 +55,10 @@ struct OptionsReader {
     }
 };
 
-// The compiler and linker keys, shared by the settings files and tools.cfg.
-// A missing ld takes the built-in C compiler.
-void readCompilerKeys(const OptionsReader& read, DriverOptions& o) {
+// The keys of a profile's tools.cfg, which the settings files hold too: the
+// compilers, linker and archiver and the Makefile settings. A missing ld takes
+// the built-in C compiler.
+void readToolKeys(const OptionsReader& read, DriverOptions& o) {
     const DriverOptions builtIn;
     read.text("fc", o.fc, builtIn.fc);
     read.text("ff", o.ff, builtIn.ff);
@@ -67,6 +68,14 @@ void readCompilerKeys(const OptionsReader& read, DriverOptions& o) {
     read.text("cppf", o.cppf, builtIn.cppf);
     read.text("ld", o.ld, builtIn.cc);
     read.text("ldf", o.ldf, builtIn.ldf);
+    read.flag("ldopt", o.ldopt, builtIn.ldopt);
+    read.text("ar", o.ar, builtIn.ar);
+    read.text("arf", o.arf, builtIn.arf);
+    read.flag("ranlib", o.ranlib, builtIn.ranlib);
+    read.text("name", o.name, builtIn.name);
+    read.text("def", o.def, builtIn.def);
+    read.flag("inc", o.inc, builtIn.inc);
+    read.flag("lib", o.lib, builtIn.lib);
 }
 
 }  // namespace
@@ -135,14 +144,8 @@ void readOptionsSection(DriverState& state, const std::string& path) {
     read.text("libPath", o.libPath, builtIn.libPath);
     if (state.profileNumber == 0) read.text("stdProf", o.stdProf, builtIn.stdProf);
     read.text("userProf", o.userProf, builtIn.userProf);
-    readCompilerKeys(read, o);
+    readToolKeys(read, o);
     read.flag("useDava", o.useDava, builtIn.useDava);
-    read.flag("ldopt", o.ldopt, builtIn.ldopt);
-    read.text("ar", o.ar, builtIn.ar);
-    read.text("arf", o.arf, builtIn.arf);
-    read.flag("ranlib", o.ranlib, builtIn.ranlib);
-    read.text("name", o.name, builtIn.name);
-    read.text("def", o.def, builtIn.def);
     read.flag("savetmp", o.savetmp, builtIn.savetmp);
     read.number("nCont", o.nCont, builtIn.nCont);
     read.flag("extend", o.extend, builtIn.extend);
@@ -175,8 +178,6 @@ void readOptionsSection(DriverState& state, const std::string& path) {
     read.number("ps", o.ps, builtIn.ps);
     read.number("ios", o.ios, builtIn.ios);
     read.flag("im", o.im, builtIn.im);
-    read.flag("inc", o.inc, builtIn.inc);
-    read.flag("lib", o.lib, builtIn.lib);
     read.number("np", o.np, builtIn.np);
     read.number("npm", o.npm, builtIn.npm);
     read.number("pn", o.Pn, builtIn.Pn);
@@ -193,22 +194,11 @@ void readProjectFiles(DriverState& state, const std::string& path) {
 }
 
 void readToolsConfig(DriverState& state) {
-    const DriverOptions builtIn;
-    DriverOptions& o = state.options;
     const std::string path = state.installDir + "/config/" + chosenTriplet(state).name + "/tools.cfg";
     const int index = state.profileNumber > 0 ? state.profileNumber - 1 : 0;
     debugPrint(3, "Config file file = %s, index = %d\n", path.c_str(), index);
     if (!absolutePath(path)) driverMessage(DriverMessage::InstallationFileMissing, path.c_str());
-    OptionsReader read{path};
-    readCompilerKeys(read, o);
-    read.flag("ldopt", o.ldopt, builtIn.ldopt);
-    read.text("ar", o.ar, builtIn.ar);
-    read.text("arf", o.arf, builtIn.arf);
-    read.flag("ranlib", o.ranlib, builtIn.ranlib);
-    read.text("name", o.name, builtIn.name);
-    read.text("def", o.def, builtIn.def);
-    read.flag("inc", o.inc, builtIn.inc);
-    read.flag("lib", o.lib, builtIn.lib);
+    readToolKeys(OptionsReader{path}, state.options);
 }
 
 std::vector<std::string> readProjectList(const std::string& path) {
