@@ -31,6 +31,13 @@ struct Builder {
         if (state.options.piof) option += "f";
         add(option);
     }
+    // The start of the data analysis and the scheduler.
+    void projectPathsProfileAndFiles() {
+        projectList();
+        databaseAndTarget();
+        profile();
+        plainFiles();
+    }
     void model() {
         addIf(state.options.model == 1, "-1sf");
         addIf(state.options.model == 2, "-2sf");
@@ -53,10 +60,7 @@ StageArguments syntaxAnalysisArguments(const DriverState& state, const std::stri
 StageArguments dataAnalysisArguments(const DriverState& state, const std::string& program) {
     const DriverOptions& o = state.options;
     Builder b{state, {program}};
-    b.projectList();
-    b.databaseAndTarget();
-    b.profile();
-    b.plainFiles();
+    b.projectPathsProfileAndFiles();
     b.addIf(o.full, "-full");
     b.addIf(o.autosave, "-autosave");
     b.addIf(o.call, "-call");
@@ -90,10 +94,7 @@ StageArguments parallelAnalysisArguments(const DriverState& state, const std::st
 StageArguments schedulingArguments(const DriverState& state, const std::string& program) {
     const DriverOptions& o = state.options;
     Builder b{state, {program}};
-    b.projectList();
-    b.databaseAndTarget();
-    b.profile();
-    b.plainFiles();
+    b.projectPathsProfileAndFiles();
     b.addIf(state.analyseOnly, "-an");
     b.addIf(o.fs, "-fs");
     b.addIf(o.full, "-lse");
