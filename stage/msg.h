@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <type_traits>
 
 namespace zarn {
@@ -95,8 +96,11 @@ void Msg_diagv(long line, const char* file, int index, ...);
 void Msg_commonv(long line, const char* file, int index, ...);
 
 namespace msg_detail {
+// std::string arguments go as C texts; a string_view has no terminator and
+// cannot stand for a %s.
 template <class T>
 decltype(auto) pass(const T& value) {
+    static_assert(!std::is_same_v<T, std::string_view>, "pass std::string or const char* to a message");
     if constexpr (std::is_same_v<T, std::string>) return value.c_str();
     else return value;
 }
