@@ -5,9 +5,8 @@ target_sources(zivid PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/nfile.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/ext_table.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/funstd.cpp
-  # Stand-in for the virtual half until it runs on the element store: it
-  # fails every virtual open as a failed container mount does.
-  ${CMAKE_CURRENT_SOURCE_DIR}/nfile_virtual_stub.cpp
+  # The virtual half: files as block chains in containers of the element store.
+  ${CMAKE_CURRENT_SOURCE_DIR}/nfile_virtual.cpp
 )
 
 zarn_test(zivid_file_tests

@@ -68,6 +68,7 @@ struct NFILE {
     std::int32_t extension_row = -1;
     bool profile = false;            // reads end at the end of the profile entry
     bool read_only_request = false;  // opened with the letter 'o'
+    bool append = false;             // opened with 'a': every write goes to the end
 };
 
 // The process's standard streams as plain handles; bound by nf_init_stdfiles,

@@ -10,3 +10,10 @@ if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/tests/store_tests.cpp)
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/store_decoder.cpp
     LIBS zivid)
 endif()
+
+if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/tests/store_virtual_test.cpp)
+  zarn_test(zivid_store_virtual_tests
+    ${CMAKE_CURRENT_SOURCE_DIR}/tests/store_virtual_test.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/tests/store_decoder.cpp
+    LIBS zivid)
+endif()

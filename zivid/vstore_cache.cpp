@@ -157,6 +157,12 @@ void done(ElementRecord& r) {
 
 }  // namespace
 
+// A store still holding elements when the process ends gives their memory
+// back here rather than leaking it.
+ElementRecord::~ElementRecord() {
+    if (data) release_raw(data);
+}
+
 void element_cache_start() {
     if (buckets.empty()) buckets.resize(kBucketCount);
     demon_cursor = 0;

@@ -81,7 +81,12 @@ struct ElementRecord {
     std::int32_t index = 0;
     std::int32_t length = 0;
     std::int32_t place = 0;  // 0 = no place in the file yet
-    std::uint8_t* data = nullptr;
+    std::uint8_t* data = nullptr;  // owned: released with the record
+
+    ElementRecord() = default;
+    ElementRecord(const ElementRecord&) = delete;
+    ElementRecord& operator=(const ElementRecord&) = delete;
+    ~ElementRecord();
 };
 
 // Lookups used by all parts of the store (valid handles only).

@@ -1,0 +1,546 @@
+// The virtual half of the file layer: a virtual file is a chain of 64-byte
+// blocks kept as elements of two arrays of a container in the element store,
+// the directory array of its extension and the data array.
+//
+// Invariants kept here:
+// - the blocks of a file form a chain from its first to its last block, and
+//   block numbers rise along the chain, so comparing numbers tells whether a
+//   walk has gone past either end;
+// - the last block always has room (last fill < 64): filling a block chains a
+//   fresh empty block behind it at once;
+// - the open bit of a directory element is set exactly while a handle has the
+//   file open; for a non-single extension the header's open bit is set while
+//   any file of the extension is open, so no new file can take blocks then;
+// - the header element is fixed for the whole of a write, since a write may
+//   hand out new block numbers from it; every other element is used only
+//   between two store calls, or fixed.
+// Directory and header elements are marked changed at open (unless opened
+// with the read-only letter), at close and by every write; data blocks when
+// written. The store writes them to the container file when it evicts them
+// or when the container is demounted.
+#include "zivid/nfile_virtual.h"
+
+#include "zivid/endian.h"
+#include "zivid/vstore.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
+
+namespace zarn {
+namespace {
+
+constexpr std::int32_t kBlockData = 64;
+constexpr std::int32_t kBlockSize = 72;
+constexpr std::int32_t kDirectoryElementSize = 20;
+constexpr std::int32_t kNoBlock = 2147483647;
+constexpr std::uint8_t kOpenBit = 1;
+constexpr std::uint8_t kRemovedBit = 2;
+
+// Directory element n >= 1 (20 bytes):
+//   0  4  first block (0 = the file does not exist)
+//   4  4  last block
+//   8  4  length in bytes
+//  12  4  last fill: bytes used in the last block, 0..63
+//  16  1  flags: bit 0 open, bit 1 removed
+//  17  3  not used
+struct DirectoryElement {
+    std::int32_t first = 0;
+    std::int32_t last = 0;
+    std::int32_t length = 0;
+    std::int32_t last_fill = 0;
+    std::uint8_t flags = 0;
+
+    static DirectoryElement read(const std::uint8_t* bytes) {
+        ByteReader r({bytes, static_cast<std::size_t>(kDirectoryElementSize)});
+        DirectoryElement e;
+        e.first = r.i32();
+        e.last = r.i32();
+        e.length = r.i32();
+        e.last_fill = r.i32();
+        e.flags = r.u8();
+        return e;
+    }
+    void write(std::uint8_t* bytes) const {
+        ByteWriter w;
+        w.i32(first);
+        w.i32(last);
+        w.i32(length);
+        w.i32(last_fill);
+        w.u8(flags);
+        std::memcpy(bytes, w.data().data(), w.size());  // bytes 17-19 are left as they are
+    }
+};
+
+// Header element 0 of a directory array (20 bytes). Non-single extension:
+// bytes 4-7 the highest block number handed out (0 when none), byte 16 flags
+// (bit 0: a file of the extension is open). Single extension: the file's
+// name, NUL-terminated, at most 19 characters.
+constexpr std::size_t kHighestAt = 4;
+constexpr std::size_t kHeaderFlagsAt = 16;
+constexpr std::size_t kMaxHeaderName = 19;
+
+std::int32_t get_i32(const std::uint8_t* p) {
+    ByteReader r({p, 4});
+    return r.i32();
+}
+void put_i32(std::uint8_t* p, std::int32_t v) {
+    ByteWriter w;
+    w.i32(v);
+    std::memcpy(p, w.data().data(), 4);
+}
+
+// Data block b >= 1 (72 bytes): 64 data bytes, previous block (-1 for the
+// first block of a file), next block (2147483647 = none).
+std::int32_t previous_of(const std::uint8_t* block) { return get_i32(block + kBlockData); }
+std::int32_t next_of(const std::uint8_t* block) { return get_i32(block + kBlockData + 4); }
+void set_links(std::uint8_t* block, std::int32_t previous, std::int32_t next) {
+    put_i32(block + kBlockData, previous);
+    put_i32(block + kBlockData + 4, next);
+}
+
+[[noreturn]] void panic(const char* text) {
+    std::printf("%s\n", text);
+    std::fflush(stdout);
+    nexit(-1);
+}
+
+int handle_of(const NFILE& f) { return f.container->handle; }
+bool single(const NFILE& f) { return ext_array[static_cast<std::size_t>(f.extension_row)].single != 0; }
+
+// Fixed elements released on every path out of an operation.
+class Fixed {
+public:
+    Fixed(int container, int array, std::int32_t index)
+        : container_(container), array_(array), index_(index),
+          bytes_(V_fix_elm(container, array, index)) {}
+    ~Fixed() {
+        if (bytes_) V_unfix_elm(container_, array_, index_);
+    }
+    Fixed(const Fixed&) = delete;
+    Fixed& operator=(const Fixed&) = delete;
+    std::uint8_t* bytes() const { return bytes_; }
+    explicit operator bool() const { return bytes_ != nullptr; }
+    bool changed() const { return V_chg_elm(container_, array_, index_) == 0; }
+
+private:
+    int container_, array_;
+    std::int32_t index_;
+    std::uint8_t* bytes_;
+};
+
+// Moves the handle to `target` (0..length) by walking the chain block by
+// block. False with code 27 when a block cannot be loaded.
+bool walk_to(NFILE& f, std::int32_t target) {
+    int c = handle_of(f);
+    std::int32_t block = f.current_block;
+    std::int32_t start = f.position - f.block_offset;  // file position of the block's first byte
+    if (target < start / 2) {
+        block = f.first_block;
+        start = 0;
+    }
+    while (target < start) {
+        const std::uint8_t* b = V_access(c, f.data_array, block);
+        if (!b) {
+            nfile_errno = nfcode::element_access;
+            return false;
+        }
+        std::int32_t previous = previous_of(b);
+        if (block == f.first_block || previous < 1 || previous >= block)
+            panic("Internal NFILE error No 3. NFILE panic!");
+        block = previous;
+        start -= kBlockData;
+    }
+    while (target - start >= kBlockData) {
+        const std::uint8_t* b = V_access(c, f.data_array, block);
+        if (!b) {
+            nfile_errno = nfcode::element_access;
+            return false;
+        }
+        std::int32_t next = next_of(b);
+        if (block == f.last_block || next == kNoBlock || next <= block)
+            panic("Internal NFILE error No 3. NFILE panic!");
+        block = next;
+        start += kBlockData;
+    }
+    f.current_block = block;
+    f.position = target;
+    f.block_offset = target - start;
+    return true;
+}
+
+}  // namespace
+
+void virtual_configure_store() {
+    if (V_started()) return;
+    VConf& conf = *V_conf_ptr();
+    conf.budget = name_of_me == 8 ? 5000 : 10000000;
+    conf.external_size = 4000;
+}
+
+VirtualOpen virtual_open(NFILE& f, const VirtualOpenRequest& request) {
+    const std::size_t row = static_cast<std::size_t>(request.extension_row);
+    ExtEntry& entry = ext_array[row];
+    DavaContainer& container = *entry.container;
+    if (container.handle == -1) {
+        dava_read_only = request.read_only ? 1 : 0;
+        container.read_only = dava_read_only;
+        int handle = V_mount(request.container_path.c_str());
+        if (handle < 0) {
+            nfile_errno = nfcode::init_failed;
+            return VirtualOpen::failed;
+        }
+        container.handle = handle;
+    }
+    if (request.file_number == 0) return VirtualOpen::plain;
+
+    const std::string& mode = request.mode;
+    const bool has_w = mode.find('w') != std::string::npos;
+    const bool has_a = mode.find('a') != std::string::npos;
+    const bool has_plus = mode.find('+') != std::string::npos;
+    const bool read_only = request.read_only;
+    f.can_read = mode.find('r') != std::string::npos || has_plus;
+    f.can_write = has_w || has_a || has_plus;
+    if ((has_w || has_a || has_plus) && container.read_only) {
+        nfile_errno = nfcode::read_only_container;
+        return VirtualOpen::failed;
+    }
+    if (mode.find('t') != std::string::npos) {
+        nfile_errno = nfcode::not_on_virtual;
+        return VirtualOpen::failed;
+    }
+    const int c = container.handle;
+    if (entry.directory_array == -1) {
+        if (!has_w && !has_a) {
+            nfile_errno = nfcode::no_such_file;
+            return VirtualOpen::failed;
+        }
+        int directory = V_newarr(c, 1, kDirectoryElementSize);
+        int data = directory < 0 ? -1 : V_newarr(c, 1, kBlockSize);
+        if (directory < 0 || data < 0) {
+            nfile_errno = nfcode::array_create;
+            return VirtualOpen::failed;
+        }
+        if (V_set_empt_code(c, directory, 0) < 0 || V_set_empt_code(c, data, 0) < 0) {
+            nfile_errno = nfcode::empty_code;
+            return VirtualOpen::failed;
+        }
+        entry.directory_array = directory;
+        entry.data_array = data;
+    }
+    const int dir_array = entry.directory_array, data_array = entry.data_array;
+    const bool is_single = entry.single != 0;
+    const std::int32_t number = request.file_number;
+
+    Fixed file_element(c, dir_array, number);
+    Fixed header(c, dir_array, 0);
+    if (!file_element || !header) {
+        nfile_errno = nfcode::element_access;
+        return VirtualOpen::failed;
+    }
+    // Kept to undo the open's marks if it fails after making them.
+    std::uint8_t saved_file[kDirectoryElementSize], saved_header[kDirectoryElementSize];
+    std::memcpy(saved_file, file_element.bytes(), kDirectoryElementSize);
+    std::memcpy(saved_header, header.bytes(), kDirectoryElementSize);
+    auto fail = [&](int code) {
+        std::memcpy(file_element.bytes(), saved_file, kDirectoryElementSize);
+        std::memcpy(header.bytes(), saved_header, kDirectoryElementSize);
+        if (read_only && Ext_open[row] == number) Ext_open[row] = -1;
+        nfile_errno = code;
+        return VirtualOpen::failed;
+    };
+
+    DirectoryElement d = DirectoryElement::read(file_element.bytes());
+    std::uint8_t* h = header.bytes();
+    if ((d.flags & kOpenBit) || (read_only && Ext_open[row] != -1)) return fail(nfcode::already_open);
+
+    std::string_view last_component(request.path);
+    last_component.remove_prefix(std::min(last_component.size(), last_component.rfind('/') + 1));
+    if (is_single && has_w && last_component.size() > kMaxHeaderName) return fail(nfcode::not_on_virtual);
+
+    if (d.first == 0) {
+        if (!has_w && !has_a) return fail(nfcode::no_such_file);
+        if (is_single) {
+            d.first = d.last = 1;
+        } else {
+            if (h[kHeaderFlagsAt] & kOpenBit) return fail(nfcode::already_open);
+            std::int32_t next = get_i32(h + kHighestAt) + 1;
+            d.first = d.last = next;
+            put_i32(h + kHighestAt, next);
+        }
+    }
+    d.flags |= kOpenBit;
+    if (!is_single) h[kHeaderFlagsAt] |= kOpenBit;
+    if (read_only) Ext_open[row] = number;
+    if (is_single && has_w) {
+        std::memset(h, 0, kDirectoryElementSize);
+        std::memcpy(h, last_component.data(), last_component.size());
+        d.last = d.first;
+    }
+
+    if (has_w || (has_a && d.length == 0)) {
+        d.flags &= static_cast<std::uint8_t>(~kRemovedBit);
+        d.last = d.first;
+        d.length = 0;
+        d.last_fill = 0;
+        std::uint8_t* block = V_access(c, data_array, d.first);
+        if (!block) return fail(nfcode::element_access);
+        set_links(block, -1, kNoBlock);
+        if (V_chg_elm(c, data_array, d.first) != 0) return fail(nfcode::element_update);
+    } else {
+        if (d.flags & kRemovedBit) return fail(nfcode::no_such_file);
+        std::uint8_t* block = V_access(c, data_array, d.last);
+        if (!block) return fail(nfcode::element_access);
+        if (next_of(block) != kNoBlock) {
+            if (read_only) return fail(nfcode::chain_past_last);
+            set_links(block, previous_of(block), kNoBlock);
+            if (V_chg_elm(c, data_array, d.last) != 0) return fail(nfcode::element_update);
+        }
+    }
+    d.write(file_element.bytes());
+    if (!read_only && (!header.changed() || !file_element.changed())) return fail(nfcode::element_update);
+
+    f.container = &container;
+    f.directory_array = dir_array;
+    f.data_array = data_array;
+    f.first_block = d.first;
+    f.last_block = d.last;
+    f.length = d.length;
+    f.last_fill = d.last_fill;
+    f.file_number = number;
+    f.extension_row = request.extension_row;
+    f.read_only_request = read_only;
+    f.append = has_a;
+    if (has_a) {
+        f.position = d.length;
+        f.block_offset = d.last_fill;
+        f.current_block = d.last;
+    } else {
+        f.position = 0;
+        f.block_offset = 0;
+        f.current_block = d.first;
+    }
+    container.open_count += 1;
+    return VirtualOpen::opened;
+}
+
+std::size_t virtual_read(NFILE& f, void* buffer, std::size_t bytes) {
+    const int c = handle_of(f);
+    auto* out = static_cast<std::uint8_t*>(buffer);
+    std::size_t done = 0;
+    while (done < bytes && f.position < f.length) {
+        const std::uint8_t* block = V_access(c, f.data_array, f.current_block);
+        if (!block) {
+            nfile_errno = nfcode::element_access;
+            return done;
+        }
+        std::int32_t valid = f.current_block == f.last_block ? f.last_fill : kBlockData;
+        if (valid <= f.block_offset) panic("Internal NFILE error No 3. NFILE panic!");
+        std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(valid - f.block_offset), bytes - done);
+        std::memcpy(out + done, block + f.block_offset, n);
+        done += n;
+        f.position += static_cast<std::int32_t>(n);
+        f.block_offset += static_cast<std::int32_t>(n);
+        if (f.block_offset == kBlockData) {
+            std::int32_t next = next_of(block);
+            if (next == kNoBlock || next <= f.current_block) panic("Internal NFILE error No 3. NFILE panic!");
+            f.current_block = next;
+            f.block_offset = 0;
+        }
+    }
+    return done;
+}
+
+std::size_t virtual_write(NFILE& f, const void* data, std::size_t bytes) {
+    const int c = handle_of(f);
+    // Append mode writes at the end whatever the position, as a plain file does.
+    if (f.append && f.position != f.length && !walk_to(f, f.length)) return 0;
+    if (bytes > static_cast<std::size_t>(INT32_MAX - f.position)) {
+        nfile_errno = nfcode::element_update;
+        return 0;
+    }
+    Fixed header(c, f.directory_array, 0);
+    if (!header) {
+        nfile_errno = nfcode::element_access;
+        return 0;
+    }
+    const bool is_single = single(f);
+    const auto* in = static_cast<const std::uint8_t*>(data);
+    std::size_t done = 0;
+    std::int32_t chained_from = 0;  // block that chained the current one, still to be linked
+    bool failed = false;
+    while (done < bytes || chained_from) {
+        std::uint8_t* block = V_access(c, f.data_array, f.current_block);
+        if (!block) {
+            nfile_errno = nfcode::element_access;
+            failed = true;
+            break;
+        }
+        if (chained_from) {
+            set_links(block, chained_from, kNoBlock);
+            chained_from = 0;
+        }
+        std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(kBlockData - f.block_offset), bytes - done);
+        std::memcpy(block + f.block_offset, in + done, n);
+        std::int32_t next = next_of(block);
+        if (f.block_offset + static_cast<std::int32_t>(n) == kBlockData && next == kNoBlock) {
+            if (is_single) {
+                next = f.current_block + 1;
+            } else {
+                next = get_i32(header.bytes() + kHighestAt) + 1;
+                put_i32(header.bytes() + kHighestAt, next);
+            }
+            set_links(block, previous_of(block), next);
+            chained_from = f.current_block;
+        }
+        if (V_chg_elm(c, f.data_array, f.current_block) != 0) {
+            nfile_errno = nfcode::element_update;
+            failed = true;
+            break;
+        }
+        done += n;
+        f.position += static_cast<std::int32_t>(n);
+        f.block_offset += static_cast<std::int32_t>(n);
+        if (f.block_offset == kBlockData) {
+            f.current_block = next;
+            f.block_offset = 0;
+        }
+        if (f.current_block > f.last_block) f.last_block = f.current_block;
+        if (f.current_block == f.last_block && f.position > f.length) {
+            f.length = f.position;
+            f.last_fill = f.block_offset;
+        }
+    }
+    if (!header.changed()) {
+        if (failed) return done;
+        panic("DAVA file system is destroyed. NFILE panic");
+    }
+    return done;
+}
+
+int virtual_seek(NFILE& f, long offset, int whence) {
+    std::int64_t target;
+    switch (whence) {
+    case SEEK_SET: target = offset; break;
+    case SEEK_CUR: target = std::int64_t(f.position) + offset; break;
+    case SEEK_END: target = std::int64_t(f.length) + offset; break;  // as on a plain file
+    default: nfile_errno = nfcode::bad_whence; return nfcode::bad_whence;
+    }
+    int code = 0;
+    if (target < 0) {
+        target = 0;
+        code = nfcode::seek_before_start;
+    } else if (target > f.length) {
+        target = f.length;
+        code = nfcode::seek_past_end;
+    }
+    if (!walk_to(f, static_cast<std::int32_t>(target))) return 1;
+    nfile_errno = code;
+    return code;
+}
+
+int virtual_close(NFILE& f) {
+    const int c = handle_of(f);
+    Fixed file_element(c, f.directory_array, f.file_number);
+    Fixed header(c, f.directory_array, 0);
+    if (!file_element || !header) {
+        nfile_errno = nfcode::element_access;
+        return -1;
+    }
+    DirectoryElement d = DirectoryElement::read(file_element.bytes());
+    if (!(d.flags & kOpenBit) && !f.read_only_request) {
+        nfile_errno = nfcode::bad_handle;
+        return -1;
+    }
+    d.last_fill = f.last_fill;
+    d.length = f.length;
+    d.last = f.last_block;
+    d.flags &= static_cast<std::uint8_t>(~kOpenBit);
+    d.write(file_element.bytes());
+    if (!single(f)) {
+        std::uint8_t* h = header.bytes();
+        h[kHeaderFlagsAt] &= static_cast<std::uint8_t>(~kOpenBit);
+        if (f.last_block > get_i32(h + kHighestAt)) put_i32(h + kHighestAt, f.last_block);
+    }
+    if (!f.read_only_request && (!header.changed() || !file_element.changed())) {
+        nfile_errno = nfcode::element_update;
+        return -1;
+    }
+    f.container->open_count -= 1;
+    Ext_open[static_cast<std::size_t>(f.extension_row)] = -1;
+    return 0;
+}
+
+int virtual_chsize(NFILE& f, long length) {
+    const std::int32_t remembered = f.position;
+    if (length < 0 || length > f.length) {
+        nfile_errno = nfcode::seek_past_end;
+        return -1;
+    }
+    if (!walk_to(f, static_cast<std::int32_t>(length))) return -1;
+    const int c = handle_of(f);
+    std::uint8_t* block = V_access(c, f.data_array, f.current_block);
+    if (!block) {
+        nfile_errno = nfcode::element_access;
+        return -1;
+    }
+    set_links(block, previous_of(block), kNoBlock);
+    if (V_chg_elm(c, f.data_array, f.current_block) != 0) {
+        nfile_errno = nfcode::element_update;
+        return -1;
+    }
+    f.length = f.position;
+    f.last_fill = f.block_offset;
+    f.last_block = f.current_block;
+    if (!walk_to(f, std::min(remembered, f.length))) return -1;
+    nfile_errno = nfcode::ok;
+    return 0;
+}
+
+int virtual_remove(NFILE& f) {
+    const int c = handle_of(f);
+    Fixed file_element(c, f.directory_array, f.file_number);
+    Fixed header(c, f.directory_array, 0);
+    if (!file_element || !header) {
+        nfile_errno = nfcode::element_access;
+        return -1;
+    }
+    if (single(f)) header.bytes()[0] = 0;
+    else header.bytes()[kHeaderFlagsAt] &= static_cast<std::uint8_t>(~kOpenBit);
+    DirectoryElement d = DirectoryElement::read(file_element.bytes());
+    d.flags = static_cast<std::uint8_t>((d.flags | kRemovedBit) & ~kOpenBit);
+    d.last = d.first;
+    d.length = 0;
+    d.last_fill = 0;
+    d.write(file_element.bytes());
+    if (!header.changed() || !file_element.changed()) {
+        nfile_errno = nfcode::element_update;
+        return -1;
+    }
+    f.container->open_count -= 1;
+    return 0;
+}
+
+int virtual_demount(DavaContainer& container) {
+    if (container.handle == -1) return 0;
+    if (V_demount(container.handle) != 0) {
+        // The container stays marked as not closed cleanly on disk, so the
+        // next program refuses it instead of reading half-written data.
+        std::printf("\nDAVA container %s could not be written back (error %d). NFILE panic\n",
+                    container.file_name.empty() ? "(temporary)" : container.file_name.c_str(), V_error);
+        std::fflush(stdout);
+        return -1;
+    }
+    container.handle = -1;
+    return 0;
+}
+
+void virtual_release_store(bool close_first) {
+    if (!V_started()) return;
+    if (close_first) V_close();
+    else V_exit();
+}
+
+}  // namespace zarn
