@@ -89,6 +89,18 @@ void clearIoFields(Parser& p) {
   p.ioUsed = p.ioDefined = p.ioItems = p.ioLabel = 0;
 }
 
+// The lexer flags and parser fields that belong to one statement.
+void clearStatementFields(Parser& p) {
+  p.lexer.setKeywordFlag(false);
+  p.lexer.clearIoControl();
+  p.lexer.setIntegerOnly(false);
+  p.lexer.setDataSlash(false);
+  clearIoFields(p);
+  p.declaredNames.clear();
+  p.valueCount = 0;
+  p.namelistNext = false;
+}
+
 std::int32_t setDimensionsWhenGiven(Parser& p, std::int32_t name) {
   if (!p.dimensions.empty()) setDimensions(p.s, name, p.dimensions);
   return name;
@@ -108,6 +120,9 @@ void reportParseError(Parser& p, const char* text) {
 
 int parseSourceFile(Parser& p, const std::string& name) {
   if (!p.lexer.openSource(name)) return 1;
+  // A parse that gave up on the previous file may have left a statement's
+  // fields half filled.
+  clearStatementFields(p);
   int result = yyparse(p);
   if (result != 0) p.s.diag.diag(124);
   if (p.s.parseState != ParseState::outside) {
@@ -162,14 +177,7 @@ void actUnclassifiable(Parser& p) {
 
 void actRecoverStatement(Parser& p) {
   p.lexer.endStatement();
-  p.lexer.setKeywordFlag(false);
-  p.lexer.clearIoControl();
-  p.lexer.setIntegerOnly(false);
-  p.lexer.setDataSlash(false);
-  clearIoFields(p);
-  p.declaredNames.clear();
-  p.valueCount = 0;
-  p.namelistNext = false;
+  clearStatementFields(p);
 }
 
 std::int32_t actStatementLabel(Parser& p) {
