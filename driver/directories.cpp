@@ -351,13 +351,17 @@ int readStageFile(const DriverState& state) {
     return stage;
 }
 
-void writeProjectList(const DriverState& state) {
+std::string projectListText(const DriverState& state) {
     std::string text;
     for (const std::string& input : state.inputFiles()) {
         const auto path = absolutePath(input);
         if (!path) driverMessage(DriverMessage::CannotOpenFile, input.c_str());
         text += *path + "\n";
     }
+    return text;
+}
+
+void writeProjectList(const DriverState& state, const std::string& text) {
     const std::string listPath = projectListPath(state);
     std::ofstream out(listPath, std::ios::trunc);
     if (!out) driverMessage(DriverMessage::CannotOpenFile, listPath.c_str());

@@ -64,7 +64,9 @@ void writeStageFile(const DriverState& state, int stage);
 // unchanged input files; 0 for a fresh run.
 int readStageFile(const DriverState& state);
 
-// Writes project.prj: one absolute input path per line.
-void writeProjectList(const DriverState& state);
+// The text of project.prj: one absolute input path per line. Every input
+// file must exist; formed before anything is removed.
+std::string projectListText(const DriverState& state);
+void writeProjectList(const DriverState& state, const std::string& text);
 
 }  // namespace zarn

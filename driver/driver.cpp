@@ -102,9 +102,10 @@ int runPipeline(int argc, const char* const* argv) {
     const DriverOptions& options = state.options;
     int resumeAt = readStageFile(state);
     if (resumeAt == 0) {
+        const std::string projectList = projectListText(state);
         prepareDirectories(state);
         if (!options.pio) copyRuntimeFiles(state);
-        writeProjectList(state);
+        writeProjectList(state, projectList);
     }
     if (driverDebugLevel() == 3) dumpOptions(state);
 

@@ -185,13 +185,13 @@ TEST(DirectoriesTest, ProjectListAndStageFile) {
     fs::create_symlink(dir / "src", dir / "link");
     state.commandLineFiles = {dir / "link/a.f"};
     state.xzpFiles = {dir / "src/../src/a.f"};
-    writeProjectList(state);
+    writeProjectList(state, projectListText(state));
     EXPECT_EQ(test::readFile(dir / "db/project.prj"), dir / "src/a.f\n" + dir / "src/a.f\n");
     writeStageFile(state, 6);
     EXPECT_EQ(test::readFile(dir / "db/stage"), "6\n");
 
     state.xzpFiles = {dir / "src/unknown.f"};
-    EXPECT_EXIT(writeProjectList(state), testing::ExitedWithCode(250),
+    EXPECT_EXIT(projectListText(state), testing::ExitedWithCode(250),
                 "2103 : \\*\\*Error\\*\\* Unable to open file: .*/src/unknown\\.f\n");
 }
 

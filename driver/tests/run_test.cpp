@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 
+#include "driver/ini.h"
 #include "driver/tests/support.h"
 
 namespace fs = std::filesystem;
@@ -138,6 +139,10 @@ TEST_F(DriverRunTest, StagesGetTheirArgumentVectors) {
     for (std::size_t i = 0; i < std::size(switches); ++i) EXPECT_EQ(make[1 + 2 * i], switches[i]);
     EXPECT_EQ(make.back(), "./ZARN/Makefile.cfg");
     if (installationComplete) {
+        // The profile's compiler flags hold blanks and reach the Makefile generator whole.
+        const std::string flags = iniGetString(install + "/config/Generic/f77/tools.cfg", "Options", "ff", "");
+        EXPECT_NE(flags.find(' '), std::string::npos);
+        EXPECT_EQ(make[6], flags);
         EXPECT_TRUE(test::exists(work + "/ZARN/libZARN.a"));
         EXPECT_TRUE(test::exists(work + "/ZARN/LOAD"));
     }
@@ -347,6 +352,8 @@ TEST_F(DriverRunTest, DebugLevelsPrintInputsAndStageOptions) {
 }
 
 TEST_F(DriverRunTest, StartUpErrors) {
+    test::writeFile(work + "/bad.xzp", "[Files]\nnumber=1\nfile0=missing.f\n");
+    test::writeFile(work + "/ZARN/earlier.f", "");
     struct Case {
         std::vector<std::string> args;
         Env env;
@@ -359,6 +366,7 @@ TEST_F(DriverRunTest, StartUpErrors) {
          "2102 : **Error** ZARN 77/MOLVA installation directory /no/such/zarn is not accessible.\n"},
         {{"-np4"}, {}, "2120 : **Error** No any input file(s) specified\n"},
         {{"&none.prj"}, {}, "2103 : **Error** Unable to open file: none.prj\n"},
+        {{"bad.xzp"}, {}, "2103 : **Error** Unable to open file: missing.f\n"},
         {{"prog.f", "-profile12"}, {}, "2116 : **Error** Maximum number of profile entries = 11. Try zarn -? for help \n"},
         {{"prog.f", "-profile0"}, {}, "2116 : **Error** Maximum number of profile entries = 11. Try zarn -? for help \n"},
     };
@@ -368,6 +376,7 @@ TEST_F(DriverRunTest, StartUpErrors) {
         EXPECT_EQ(result.status, -6);
         EXPECT_EQ(messagesOf(result), c.err);
         EXPECT_EQ(programsRun(), Programs{});
+        EXPECT_TRUE(test::exists(work + "/ZARN/earlier.f"));
     }
 }
 
