@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -61,6 +62,8 @@ namespace status_internal {
 void countersChanged() {
     int spare = 1 - encodedIndex;
     Status_encode(record, encoded[spare]);
+    // The bytes must be in place before the handler can be pointed at them.
+    std::atomic_signal_fence(std::memory_order_release);
     encodedIndex = spare;
 }
 
@@ -180,6 +183,7 @@ void Msg_start(int argc, char** argv) {
         auto copy = std::make_unique<char[]>(path.size() + 1);
         std::memcpy(copy.get(), path.c_str(), path.size() + 1);
         signalStatusPath = std::move(copy);
+        std::atomic_signal_fence(std::memory_order_release);
         signalWritesStatus = 1;
         Status_read(Msg_databaseDir());
     }
@@ -193,9 +197,12 @@ extern "C" void Msg_onInterrupt(int) {
     sigaction(SIGINT, &ignore, nullptr);
     if (interruptIgnored) return;
     if (signalWritesStatus && !signalWriteFailed) {
+        std::atomic_signal_fence(std::memory_order_acquire);
         int fd = ::open(signalStatusPath.get(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
         if (fd >= 0) {
-            const unsigned char* bytes = encoded[encodedIndex];
+            int current = encodedIndex;
+            std::atomic_signal_fence(std::memory_order_acquire);
+            const unsigned char* bytes = encoded[current];
             std::size_t done = 0;
             while (done < statusRecordSize) {
                 ssize_t n = ::write(fd, bytes + done, statusRecordSize - done);
