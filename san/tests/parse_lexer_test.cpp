@@ -32,79 +32,77 @@ struct CardCase {
   const char* tokens;
 };
 
-class CardForms : public ::testing::TestWithParam<CardCase> {};
-
-TEST_P(CardForms, TokenStream) {
-  std::vector<int> rows;
-  EXPECT_EQ(lexText(GetParam().source, &rows), GetParam().tokens) << GetParam().source;
-  EXPECT_TRUE(rows.empty()) << "unexpected message row " << rows.front();
+TEST(Lexer, TokenStreamsOfCardForms) {
+  const CardCase cases[] = {
+      // A DO label followed by a variable named D or E plus digits is the
+      // label, not a constant with an exponent.
+      CardCase{"      DO 10 D1 = 1, N\n",
+               "SLABEL SDO SICON:10 SNAME:d1 SEQUALS SICON:1 SCOMMA SNAME:n SEOS"},
+      CardCase{"      DO 20 E5=1,2\n", "SLABEL SDO SICON:20 SNAME:e5 SEQUALS SICON:1 SCOMMA SICON:2 SEOS"},
+      CardCase{"      DO10I=1.5\n", "SLABEL SLET SNAME:do10i SEQUALS SRCON:1.5 SEOS"},
+      CardCase{"      DO WHILE (X .LT. 5)\n",
+               "SLABEL SDO SWHILE SLPAR SNAME:x SLT SICON:5 SRPAR SEOS"},
+      CardCase{"      IF(X) = 1\n", "SLABEL SLET SNAME:if SLPAR SNAME:x SRPAR SEQUALS SICON:1 SEOS"},
+      CardCase{"      IF (X) 10, 20, 30\n",
+               "SLABEL SARITHIF SLPAR SNAME:x SRPAR SICON:10 SCOMMA SICON:20 SCOMMA SICON:30 SEOS"},
+      CardCase{"      IF (X .GT. 0) GOTO 10\n",
+               "SLABEL SLOGIF SLPAR SNAME:x SGT SICON:0 SRPAR SGOTO SICON:10 SEOS"},
+      CardCase{"      IF (L) A(I) = 2\n",
+               "SLABEL SLOGIF SLPAR SNAME:l SRPAR SLET SNAME:a SLPAR SNAME:i SRPAR SEQUALS SICON:2 SEOS"},
+      CardCase{"      ELSE IF (X) THEN\n", "SLABEL SELSEIF SLPAR SNAME:x SRPAR STHEN SEOS"},
+      CardCase{"      X = 1.EQ.2\n", "SLABEL SLET SNAME:x SEQUALS SICON:1 SEQ SICON:2 SEOS"},
+      CardCase{"      X = 1.5EX\n", "SLABEL SLET SNAME:x SEQUALS SRCON:1.5 SNAME:ex SEOS"},
+      CardCase{"      X = 1.D0 + .5E-3 + 2E+1\n",
+               "SLABEL SLET SNAME:x SEQUALS SDCON:1.d0 SPLUS SRCON:.5e-3 SPLUS SRCON:2e+1 SEOS"},
+      CardCase{"      S = 'it''s'\n", "SLABEL SLET SNAME:s SEQUALS SHOLLERITH:it's SEOS"},
+      CardCase{"      S = \"Mixed Case\"\n", "SLABEL SLET SNAME:s SEQUALS SHOLLERITH:Mixed Case SEOS"},
+      CardCase{"      CALL F(3Hab )\n", "SLABEL SCALL SNAME:f SLPAR SHOLLERITH:ab  SRPAR SEOS"},
+      CardCase{"      X = 'ab'x + Z'1F' + 16#FF\n",
+               "SLABEL SLET SNAME:x SEQUALS SHEXCON:ab SPLUS SHEXCON:'1F' SPLUS SHEXCON:16#ff SEOS"},
+      CardCase{"      ASSIGN 10 TO ITOTAL\n", "SLABEL SASSIGN SICON:10 STO SNAME:itotal SEOS"},
+      CardCase{"      GO TO (10, 20), I\n",
+               "SLABEL SCOMPGOTO SLPAR SICON:10 SCOMMA SICON:20 SRPAR SCOMMA SNAME:i SEOS"},
+      CardCase{"      GO TO K (10, 20)\n",
+               "SLABEL SASGOTO SNAME:k SLPAR SICON:10 SCOMMA SICON:20 SRPAR SEOS"},
+      CardCase{"      REAL*8 FUNCTION FOO(X)\n",
+               "SLABEL SREAL SSTAR SICON:8 SFUNCTION SNAME:foo SLPAR SNAME:x SRPAR SEOS"},
+      // Only a type statement can hold the keyword FUNCTION.
+      CardCase{"      FUNCTIONS(K) = 0\n",
+               "SLABEL SLET SNAME:functions SLPAR SNAME:k SRPAR SEQUALS SICON:0 SEOS"},
+      CardCase{"      DOUBLE PRECISION D\n", "SLABEL SDOUBLE SNAME:d SEOS"},
+      CardCase{"      DOUBLE COMPLEX Z\n", "SLABEL SDCOMPLEX SNAME:z SEOS"},
+      CardCase{"      CHARACTER*(*) S\n", "SLABEL SCHARACTER SSTAR SLPAR SSTAR SRPAR SNAME:s SEOS"},
+      CardCase{"      END DO\n", "SLABEL SENDDO SEOS"},
+      CardCase{"      L = A .AND. .NOT. B .NEQV. C <= D\n",
+               "SLABEL SLET SNAME:l SEQUALS SNAME:a SAND SNOT SNAME:b SNEQV SNAME:c SLE SNAME:d SEOS"},
+      CardCase{"      X = A**2 // B\n",
+               "SLABEL SLET SNAME:x SEQUALS SNAME:a SPOWER SICON:2 SCONCAT SNAME:b SEOS"},
+      // Label, tab, and a statement past column 72.
+      CardCase{"10\tX = 1                                                                    + 2\n",
+               "SLABEL:10 SLET SNAME:x SEQUALS SICON:1 SPLUS SICON:2 SEOS"},
+      // Columns past 72 are dropped.
+      CardCase{"      X = 1                                                             + 2\n",
+               "SLABEL SLET SNAME:x SEQUALS SICON:1 SEOS"},
+      // A label with only a '!' comment after it keeps the label.
+      CardCase{"10 ! nothing here\n", "SLABEL:10 SUNKNOWN SEOS"},
+      // Continuation in column 6, '&' in column 1, an inline comment.
+      CardCase{"      X = 1 +\n     &    2 ! two\n&+ 3\n",
+               "SLABEL SLET SNAME:x SEQUALS SICON:1 SPLUS SICON:2 SPLUS SICON:3 SEOS"},
+      // Comment cards in every form; '0' in column 6 starts a statement.
+      CardCase{"C c\nc c\n* c\n! c\n$ c\nD c\nx c\n     0X = 1\n  ! only a comment\n\n",
+               "SLABEL SLET SNAME:x SEQUALS SICON:1 SEOS"},
+      // A comment card between a statement and its continuation.
+      CardCase{"      X = 1\nC between\n     + + 2\n", "SLABEL SLET SNAME:x SEQUALS SICON:1 SPLUS SICON:2 SEOS"},
+      // CR LF line ends.
+      CardCase{"      X = 1\r\n      Y = 2\r\n",
+               "SLABEL SLET SNAME:x SEQUALS SICON:1 SEOS SLABEL SLET SNAME:y SEQUALS SICON:2 SEOS"},
+  };
+  for (const CardCase& c : cases) {
+    std::vector<int> rows;
+    EXPECT_EQ(lexText(c.source, &rows), c.tokens) << c.source;
+    EXPECT_TRUE(rows.empty()) << c.source << ": unexpected message row " << rows.front();
+  }
 }
-
-INSTANTIATE_TEST_SUITE_P(
-    Lexer, CardForms,
-    ::testing::Values(
-        // A DO label followed by a variable named D or E plus digits is the
-        // label, not a constant with an exponent.
-        CardCase{"      DO 10 D1 = 1, N\n",
-                 "SLABEL SDO SICON:10 SNAME:d1 SEQUALS SICON:1 SCOMMA SNAME:n SEOS"},
-        CardCase{"      DO 20 E5=1,2\n", "SLABEL SDO SICON:20 SNAME:e5 SEQUALS SICON:1 SCOMMA SICON:2 SEOS"},
-        CardCase{"      DO10I=1.5\n", "SLABEL SLET SNAME:do10i SEQUALS SRCON:1.5 SEOS"},
-        CardCase{"      DO WHILE (X .LT. 5)\n",
-                 "SLABEL SDO SWHILE SLPAR SNAME:x SLT SICON:5 SRPAR SEOS"},
-        CardCase{"      IF(X) = 1\n", "SLABEL SLET SNAME:if SLPAR SNAME:x SRPAR SEQUALS SICON:1 SEOS"},
-        CardCase{"      IF (X) 10, 20, 30\n",
-                 "SLABEL SARITHIF SLPAR SNAME:x SRPAR SICON:10 SCOMMA SICON:20 SCOMMA SICON:30 SEOS"},
-        CardCase{"      IF (X .GT. 0) GOTO 10\n",
-                 "SLABEL SLOGIF SLPAR SNAME:x SGT SICON:0 SRPAR SGOTO SICON:10 SEOS"},
-        CardCase{"      IF (L) A(I) = 2\n",
-                 "SLABEL SLOGIF SLPAR SNAME:l SRPAR SLET SNAME:a SLPAR SNAME:i SRPAR SEQUALS SICON:2 SEOS"},
-        CardCase{"      ELSE IF (X) THEN\n", "SLABEL SELSEIF SLPAR SNAME:x SRPAR STHEN SEOS"},
-        CardCase{"      X = 1.EQ.2\n", "SLABEL SLET SNAME:x SEQUALS SICON:1 SEQ SICON:2 SEOS"},
-        CardCase{"      X = 1.5EX\n", "SLABEL SLET SNAME:x SEQUALS SRCON:1.5 SNAME:ex SEOS"},
-        CardCase{"      X = 1.D0 + .5E-3 + 2E+1\n",
-                 "SLABEL SLET SNAME:x SEQUALS SDCON:1.d0 SPLUS SRCON:.5e-3 SPLUS SRCON:2e+1 SEOS"},
-        CardCase{"      S = 'it''s'\n", "SLABEL SLET SNAME:s SEQUALS SHOLLERITH:it's SEOS"},
-        CardCase{"      S = \"Mixed Case\"\n", "SLABEL SLET SNAME:s SEQUALS SHOLLERITH:Mixed Case SEOS"},
-        CardCase{"      CALL F(3Hab )\n", "SLABEL SCALL SNAME:f SLPAR SHOLLERITH:ab  SRPAR SEOS"},
-        CardCase{"      X = 'ab'x + Z'1F' + 16#FF\n",
-                 "SLABEL SLET SNAME:x SEQUALS SHEXCON:ab SPLUS SHEXCON:'1F' SPLUS SHEXCON:16#ff SEOS"},
-        CardCase{"      ASSIGN 10 TO ITOTAL\n", "SLABEL SASSIGN SICON:10 STO SNAME:itotal SEOS"},
-        CardCase{"      GO TO (10, 20), I\n",
-                 "SLABEL SCOMPGOTO SLPAR SICON:10 SCOMMA SICON:20 SRPAR SCOMMA SNAME:i SEOS"},
-        CardCase{"      GO TO K (10, 20)\n",
-                 "SLABEL SASGOTO SNAME:k SLPAR SICON:10 SCOMMA SICON:20 SRPAR SEOS"},
-        CardCase{"      REAL*8 FUNCTION FOO(X)\n",
-                 "SLABEL SREAL SSTAR SICON:8 SFUNCTION SNAME:foo SLPAR SNAME:x SRPAR SEOS"},
-        // Only a type statement can hold the keyword FUNCTION.
-        CardCase{"      FUNCTIONS(K) = 0\n",
-                 "SLABEL SLET SNAME:functions SLPAR SNAME:k SRPAR SEQUALS SICON:0 SEOS"},
-        CardCase{"      DOUBLE PRECISION D\n", "SLABEL SDOUBLE SNAME:d SEOS"},
-        CardCase{"      DOUBLE COMPLEX Z\n", "SLABEL SDCOMPLEX SNAME:z SEOS"},
-        CardCase{"      CHARACTER*(*) S\n", "SLABEL SCHARACTER SSTAR SLPAR SSTAR SRPAR SNAME:s SEOS"},
-        CardCase{"      END DO\n", "SLABEL SENDDO SEOS"},
-        CardCase{"      L = A .AND. .NOT. B .NEQV. C <= D\n",
-                 "SLABEL SLET SNAME:l SEQUALS SNAME:a SAND SNOT SNAME:b SNEQV SNAME:c SLE SNAME:d SEOS"},
-        CardCase{"      X = A**2 // B\n",
-                 "SLABEL SLET SNAME:x SEQUALS SNAME:a SPOWER SICON:2 SCONCAT SNAME:b SEOS"},
-        // Label, tab, and a statement past column 72.
-        CardCase{"10\tX = 1                                                                    + 2\n",
-                 "SLABEL:10 SLET SNAME:x SEQUALS SICON:1 SPLUS SICON:2 SEOS"},
-        // Columns past 72 are dropped.
-        CardCase{"      X = 1                                                             + 2\n",
-                 "SLABEL SLET SNAME:x SEQUALS SICON:1 SEOS"},
-        // A label with only a '!' comment after it keeps the label.
-        CardCase{"10 ! nothing here\n", "SLABEL:10 SUNKNOWN SEOS"},
-        // Continuation in column 6, '&' in column 1, an inline comment.
-        CardCase{"      X = 1 +\n     &    2 ! two\n&+ 3\n",
-                 "SLABEL SLET SNAME:x SEQUALS SICON:1 SPLUS SICON:2 SPLUS SICON:3 SEOS"},
-        // Comment cards in every form; '0' in column 6 starts a statement.
-        CardCase{"C c\nc c\n* c\n! c\n$ c\nD c\nx c\n     0X = 1\n  ! only a comment\n\n",
-                 "SLABEL SLET SNAME:x SEQUALS SICON:1 SEOS"},
-        // A comment card between a statement and its continuation.
-        CardCase{"      X = 1\nC between\n     + + 2\n", "SLABEL SLET SNAME:x SEQUALS SICON:1 SPLUS SICON:2 SEOS"},
-        // CR LF line ends.
-        CardCase{"      X = 1\r\n      Y = 2\r\n",
-                 "SLABEL SLET SNAME:x SEQUALS SICON:1 SEOS SLABEL SLET SNAME:y SEQUALS SICON:2 SEOS"}));
 
 TEST(Lexer, CommentCardsAreQueuedWithTheirLines) {
   ScratchDir dir;
