@@ -98,6 +98,23 @@ TEST(ParseErrors, SyntaxErrorNamesFileLineAndExpectedTokens) {
   EXPECT_EQ(kinds, (std::vector<int>{stmtAssignment, stmtAssignment, stmtEnd}));
 }
 
+TEST(ParseErrors, LexerMessagesCarryFileAndStatementLine) {
+  ScratchDir dir;
+  std::string path = dir.write("cards.f",
+                               "      X = 1\n"
+                               "      Y = 2 +\n"
+                               "   10+    3\n"
+                               "      END\n");
+  ParseRun run;
+  EXPECT_EQ(run.parse(path), 0);
+  const auto& messages = run.run.sink.messages;
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].code, sanMessageCode(59));
+  EXPECT_EQ(messages[0].file, path);
+  EXPECT_EQ(messages[0].line, 2);
+  EXPECT_EQ(messages[0].text, "e: Labeled continuation line (starts with \"   10+\").");
+}
+
 TEST(ParseErrors, StackOverflowEndsTheParse) {
   // Ten thousand unary minus signs nest deeper than the parser's stack.
   ScratchDir dir;
