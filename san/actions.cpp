@@ -65,11 +65,6 @@ std::int32_t decimalValue(const std::string& text) {
   return static_cast<std::int32_t>(value);
 }
 
-// A label number is at most five digits; a longer text is no label at all.
-std::int32_t labelValue(const std::string& text) {
-  return text.size() > 5 ? 0 : decimalValue(text);
-}
-
 std::int32_t labelNumber(Parser& p, std::int32_t entry) {
   if (entry < 1 || entry > static_cast<std::int32_t>(p.s.labels.size())) return 0;
   return p.s.labels[entry - 1].number;
@@ -402,7 +397,7 @@ void actDimension(Parser& p, std::int32_t lower, std::int32_t upper) {
 }
 
 std::int32_t actLabelReference(Parser& p) {
-  std::int32_t number = labelValue(p.lexer.tokenText());
+  std::int32_t number = decimalValue(p.lexer.tokenText());
   referenceLabel(p.s, number);
   return findOrAddLabel(p.s, number);
 }
@@ -551,7 +546,7 @@ void actExit(Parser& p) { newStatement(p.s, stmtExit, 0, 0, 0); }
 
 void actStop(Parser& p, std::int32_t expression) { newStatement(p.s, stmtStop, expression, 0, 0); }
 
-std::int32_t actAssignLabel(Parser& p) { return findOrAddLabel(p.s, labelValue(p.lexer.tokenText())); }
+std::int32_t actAssignLabel(Parser& p) { return findOrAddLabel(p.s, decimalValue(p.lexer.tokenText())); }
 
 void actLet(Parser& p) { needUnit(p); }
 

@@ -223,6 +223,10 @@ bool Lexer::readRawLine(std::string& line) {
   if (!any) return false;
   // Sources written on other systems end their lines with CR LF.
   if (!line.empty() && line.back() == '\r') line.pop_back();
+  // The byte that brackets character constants in a crunched statement
+  // must not come from the source itself.
+  for (char& c : line)
+    if (c == stringMarker) c = ' ';
   return true;
 }
 

@@ -93,6 +93,8 @@ TEST(Lexer, TokenStreamsOfCardForms) {
                "SLABEL SLET SNAME:x SEQUALS SICON:1 SEOS"},
       // A comment card between a statement and its continuation.
       CardCase{"      X = 1\nC between\n     + + 2\n", "SLABEL SLET SNAME:x SEQUALS SICON:1 SPLUS SICON:2 SEOS"},
+      // A stray control byte in the source is taken as a blank.
+      CardCase{"      S = 'a\x02' // B\x02\n", "SLABEL SLET SNAME:s SEQUALS SHOLLERITH:a  SCONCAT SNAME:b SEOS"},
       // CR LF line ends.
       CardCase{"      X = 1\r\n      Y = 2\r\n",
                "SLABEL SLET SNAME:x SEQUALS SICON:1 SEOS SLABEL SLET SNAME:y SEQUALS SICON:2 SEOS"},
