@@ -10,7 +10,8 @@ add_library(san_core STATIC
   ${CMAKE_CURRENT_SOURCE_DIR}/expr.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/fold.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/stmt_func.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/input_list.cpp)
+  ${CMAKE_CURRENT_SOURCE_DIR}/input_list.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/version_file.cpp)
 target_include_directories(san_core PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(san_core PUBLIC zivid)
 if(TARGET stage)
@@ -23,4 +24,7 @@ zarn_test(san_core_tests
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/core_units_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/core_common_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/core_stmt_func_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/core_store_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/core_messages_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/core_input_list_test.cpp
   LIBS san_core)

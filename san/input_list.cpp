@@ -38,7 +38,7 @@ std::optional<std::string> InputList::nextInputName() {
 }
 
 void InputList::openProjectFile(const std::string& path) {
-    project_.reset(std::fopen(path.c_str(), "r"));
+    project_.reset(nfopen(path, "rt"));
     if (!project_) diag_.fatal(san_msg::cantOpenInput, path.c_str());
     auto slash = path.rfind('/');
     projectDirectory_ = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
@@ -50,7 +50,7 @@ std::optional<std::string> InputList::readLine() {
     if (endOfFile_) return std::nullopt;
     std::string line;
     for (;;) {
-        int c = std::fgetc(project_.get());
+        int c = nfgetc(project_.get());
         if (c == EOF) {
             endOfFile_ = true;
             // A last line without a newline still counts.

@@ -3,13 +3,13 @@
 // place of their argument.
 #pragma once
 
-#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "san/messages.h"
+#include "zivid/nfile.h"
 
 namespace zarn {
 
@@ -33,9 +33,9 @@ private:
     bool endOfFile_ = false;
     std::string projectDirectory_;
     struct FileCloser {
-        void operator()(std::FILE* f) const { std::fclose(f); }
+        void operator()(NFILE* f) const { nfclose(f); }
     };
-    std::unique_ptr<std::FILE, FileCloser> project_;
+    std::unique_ptr<NFILE, FileCloser> project_;
 };
 
 }  // namespace zarn

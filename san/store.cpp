@@ -6,6 +6,7 @@
 #include <new>
 
 #include "san/messages.h"
+#include "zivid/vstore.h"
 
 namespace zarn {
 
@@ -38,6 +39,86 @@ std::uint8_t* InMemoryStore::element(StoreArray array, std::int32_t index) {
 
 namespace {
 
+// The element store calls back without context; one run has one store.
+Diagnostics* storeDiagnostics = nullptr;
+
+int storeErrorHook() {
+    if (storeDiagnostics) storeDiagnostics->fatal(san_msg::storeInternal, storeErrorText(V_error));
+    return 0;
+}
+
+// Soft errors of the store end the run as well.
+int storeFatalQuery() {
+    storeErrorHook();
+    return 0;
+}
+
+constexpr long kPagedBudget = 10000000;
+constexpr int kPagedExternalSize = 4000;
+
+}  // namespace
+
+const char* storeErrorText(int code) {
+    static const char* const texts[] = {
+        nullptr,
+        "File does not look like DAVA 2.1 database.",
+        "Try to demount common file.",
+        "Try to change size of page for existing array.",
+        "Warnings handler returns non-zero.",
+        "System input/output function fails.",
+        "There is no such file's number.",
+        "There is no such array's number.",
+        "Not enough memory.",
+        "Element number out of range.",
+        "DAVA internal algorithm error.",
+        "Erase ZARN 77 temporary directory before run.",
+        "File can not be marked as mounted.",
+        "DAVA 2.1 was not initialize.",
+        "Demanded element was not found.",
+        "Try to fix some element twice.",
+        "Try to unfix non-fixed element.",
+        "Try to change length, body, etc. of fixed element.",
+        "Range of element numbers is less than existing.",
+    };
+    if (code >= 1 && code <= 18) return texts[code];
+    return "Unknown error code.";
+}
+
+PagedStore::PagedStore(Diagnostics& diag, const std::string& path) : WorkingStore(diag) {
+    storeDiagnostics = &diag;
+    VConf* conf = V_conf_ptr();
+    conf->budget = kPagedBudget;
+    conf->external_size = kPagedExternalSize;
+    conf->error_hook = storeErrorHook;
+    conf->fatal_query = storeFatalQuery;
+    container_ = V_mount(path.c_str());
+    if (container_ < 0) storeErrorHook();
+    for (int a = 0; a < kStoreArrayCount; ++a) {
+        arrays_[a] = V_newarr(container_, 1, static_cast<std::int32_t>(kElementSize[a]));
+        if (arrays_[a] < 0 || V_set_empt_code(container_, arrays_[a], 0) != 0) storeErrorHook();
+    }
+}
+
+PagedStore::~PagedStore() {
+    // Nothing is written back: the contents are not needed after the run.
+    if (V_started()) V_exit();
+    if (storeDiagnostics == &diag_) storeDiagnostics = nullptr;
+}
+
+std::uint8_t* PagedStore::element(StoreArray array, std::int32_t index) {
+    int a = static_cast<int>(array);
+    if (a < 0 || a >= kStoreArrayCount || index < 0) diag_.fatal(san_msg::internalError2);
+    std::uint8_t* p = V_access(container_, arrays_[a], index);
+    if (!p) diag_.fatal(san_msg::storeInternal, storeErrorText(V_error));
+    return p;
+}
+
+void PagedStore::elementChanged(StoreArray array, std::int32_t index) {
+    V_chg_elm(container_, arrays_[static_cast<int>(array)], index);
+}
+
+namespace {
+
 std::filesystem::path storePath(const std::string& databaseDirectory) {
     // A database file name is the directory, one '/' and the name.
     return std::filesystem::path(databaseDirectory + "/" + kWorkingStoreFile);
@@ -48,11 +129,7 @@ std::filesystem::path storePath(const std::string& databaseDirectory) {
 std::unique_ptr<WorkingStore> createStore(Diagnostics& diag, const std::string& databaseDirectory, bool paged) {
     std::error_code ignored;
     std::filesystem::remove(storePath(databaseDirectory), ignored);
-    if (paged) {
-        // The paged form is not available in this build; the in-memory form
-        // holds every project that fits its capacity.
-        (void)paged;
-    }
+    if (paged) return std::make_unique<PagedStore>(diag, storePath(databaseDirectory).string());
     return std::make_unique<InMemoryStore>(diag);
 }
 

@@ -75,6 +75,24 @@ private:
     std::array<std::vector<std::unique_ptr<std::uint8_t[]>>, kStoreArrayCount> blocks_;
 };
 
+// The -fp- form: the arrays live in the element store inside the container
+// COMMON.ZRN of the database directory, under the store's memory budget.
+// Every store error ends the run with a coded message.
+class PagedStore final : public WorkingStore {
+public:
+    PagedStore(Diagnostics& diag, const std::string& path);
+    ~PagedStore() override;
+    std::uint8_t* element(StoreArray array, std::int32_t index) override;
+    void elementChanged(StoreArray array, std::int32_t index) override;
+
+private:
+    int container_ = -1;
+    std::array<int, kStoreArrayCount> arrays_{};
+};
+
+// Text of an element-store error code in the store's fatal message.
+const char* storeErrorText(int code);
+
 // Starts the working store for a run: deletes a COMMON.ZRN left in the
 // database directory by an earlier run, then builds the in-memory form, or
 // the paged form when `paged` is set.
