@@ -54,6 +54,7 @@ void zarn_yyerror(zarn::Parser& parser, const char* text) {
 }
 
 %code {
+// The lexer returns the token numbers of keywords.h.
 static_assert(
     +TOK_SEOS == +zarn::SEOS && +TOK_SCOMMENT == +zarn::SCOMMENT && +TOK_SLABEL == +zarn::SLABEL &&
     +TOK_SUNKNOWN == +zarn::SUNKNOWN && +TOK_SHOLLERITH == +zarn::SHOLLERITH &&
