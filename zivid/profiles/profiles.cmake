@@ -61,5 +61,5 @@ add_custom_target(profiles ALL DEPENDS ${_profile_outputs})
 zarn_test(profiles_tests
   ${_profiles_dir}/tests/funstd_writer_test.cpp
   ${_profiles_dir}/tests/installation_test.cpp
-  LIBS funstd_writer)
+  LIBS funstd_writer driver_lib)
 add_dependencies(profiles_tests profiles)

@@ -17,10 +17,8 @@
 namespace zarn {
 namespace {
 
-using test::readBytes;
 using test::readEntry;
-using test::ScratchDir;
-using test::writeFile;
+using test::TempDir;
 
 FunStdItem group(std::string name, std::string comment, std::vector<FunStdItem> children = {}) {
     FunStdItem item;
@@ -116,11 +114,11 @@ void expectEntries(const std::filesystem::path& database, const std::vector<FunS
 }
 
 TEST(FunStdWriter, ReaderWalksTheTreeAndReadsEveryEntryToItsEnd) {
-    ScratchDir dir;
-    auto database = dir / "fun.std";
+    TempDir dir;
+    auto database = dir.file("fun.std");
     FunStdImage image = FunStd_writeImage(mixedTree());
     ASSERT_EQ(image.error, FunStdWriteError::none);
-    writeFile(database, image.bytes);
+    test::write_bytes(database, image.bytes);
 
     std::FILE* stream = std::fopen(database.c_str(), "rb");
     ASSERT_NE(stream, nullptr);
@@ -134,17 +132,17 @@ TEST(FunStdWriter, ReaderWalksTheTreeAndReadsEveryEntryToItsEnd) {
 }
 
 TEST(FunStdWriter, ReaderConvertsTheType4ImageToTheType5Bytes) {
-    ScratchDir dir;
-    auto database = dir / "fun.std";
+    TempDir dir;
+    auto database = dir.file("fun.std");
     FunStdImage type5 = FunStd_writeImage(mixedTree());
     FunStdImage type4 = FunStd_writeImage(mixedTree(), FunStdType::type4);
     ASSERT_EQ(type4.error, FunStdWriteError::none);
-    writeFile(database, type4.bytes);
+    test::write_bytes(database, type4.bytes);
 
     std::optional<std::string> text = readEntry(database, "Old/g77/mpi/mpich/p4");
     ASSERT_TRUE(text.has_value()) << funstd_errstring;
     EXPECT_EQ(*text, "p4 text\n");
-    EXPECT_EQ(readBytes(database), type5.bytes);
+    EXPECT_EQ(test::read_bytes(database), type5.bytes);
 }
 
 TEST(FunStdWriter, RefusesTreesTheReaderCannotTakeBack) {
@@ -182,21 +180,21 @@ TEST(FunStdWriter, RefusesTreesTheReaderCannotTakeBack) {
     std::vector<FunStdItem> longest = {profile(std::string(254, 'n'), std::string(254, 'c'), "t\n")};
     FunStdImage image = FunStd_writeImage(longest);
     ASSERT_EQ(image.error, FunStdWriteError::none);
-    ScratchDir dir;
-    writeFile(dir / "fun.std", image.bytes);
-    EXPECT_EQ(readEntry(dir / "fun.std", std::string(254, 'n')), "t\n");
+    TempDir dir;
+    dir.write("fun.std", image.bytes);
+    EXPECT_EQ(readEntry(dir.file("fun.std"), std::string(254, 'n')), "t\n");
 }
 
 TEST(ProfileManifest, BuildsTheTreeAndJoinsTheTextFiles) {
-    ScratchDir dir;
-    writeFile(dir / "head.txt", std::string("$VERSION x\n"));
-    writeFile(dir / "tail.txt", std::string("i4+:1"));  // no final newline
-    writeFile(dir / "profiles.txt", std::string("# comment\n\n"
+    TempDir dir;
+    dir.write("head.txt", std::string("$VERSION x\n"));
+    dir.write("tail.txt", std::string("i4+:1"));  // no final newline
+    dir.write("profiles.txt", std::string("# comment\n\n"
                                                 "group   A        | group a\n"
                                                 "group   A/b      |\n"
                                                 "profile A/b/p mpi head.txt tail.txt |  comment p  \n"
                                                 "profile A/q   pvm tail.txt | q\n"));
-    ProfileManifest manifest = ProfileManifest_read(dir / "profiles.txt", dir.path());
+    ProfileManifest manifest = ProfileManifest_read(dir.file("profiles.txt"), dir.path());
     ASSERT_EQ(manifest.error, "");
     ASSERT_EQ(manifest.tree.size(), 1u);
     const FunStdItem& a = manifest.tree[0];
@@ -231,11 +229,11 @@ TEST(ProfileManifest, NamesTheLineOfAFault) {
         {"profile p mpi missing.txt |\n", "missing.txt cannot be read"},
         {"# nothing\n", ": no profile tree"},
     };
-    ScratchDir dir;
-    writeFile(dir / "t.txt", std::string("x\n"));
+    TempDir dir;
+    dir.write("t.txt", std::string("x\n"));
     for (const Case& c : cases) {
-        writeFile(dir / "profiles.txt", std::string(c.manifest));
-        ProfileManifest manifest = ProfileManifest_read(dir / "profiles.txt", dir.path());
+        dir.write("profiles.txt", std::string(c.manifest));
+        ProfileManifest manifest = ProfileManifest_read(dir.file("profiles.txt"), dir.path());
         std::string error = manifest.error;
         std::string ending = c.error;
         EXPECT_TRUE(error.size() >= ending.size() && error.compare(error.size() - ending.size(), ending.size(), ending) == 0)

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "driver/directories.h"
+#include "driver/ini.h"
 #include "zivid/funstd.h"
 #include "zivid/profiles/profile_sources.h"
 #include "zivid/profiles/tests/profiles_test_support.h"
@@ -26,25 +28,10 @@ namespace {
 
 using test::readEntry;
 using test::readText;
-using test::ScratchDir;
+using test::TempDir;
 
 const std::filesystem::path kTree = ZARN_TREE_DIR;
 const std::filesystem::path kSources = std::filesystem::path(ZARN_SOURCE_DIR) / "zivid" / "profiles";
-
-// The profiles the driver numbers for -profile<N>, in its order.
-const char* const kTriplets[] = {
-    "Generic/f77",
-    "PPro-200-Linux/g77/mpi/mpich/p4",
-    "PII-400-Linux/g77/mpi/mpich/p4",
-    "PII-400-Linux/g77/mpi/lam",
-    "PII-400-Linux/g77/pvm3.4-100Mbit",
-    "PIIdual-266-Linux/g77/pvm3.4-100Mbit",
-    "PIIdual-266-Linux/g77/mpi/mpich/p4",
-    "PIIdual-266-Linux/g77/mpi/lam",
-    "PIIdual-266-Linux/pgf77/pvm3.4-100Mbit",
-    "PIIdual-266-Linux/pgf77/mpi/mpich/p4",
-    "PIIdual-266-Linux/pgf77/mpi/lam",
-};
 
 std::vector<std::string> lines(const std::string& text) {
     std::vector<std::string> out;
@@ -129,8 +116,9 @@ ProfileManifest* Installation::manifest_ = nullptr;
 
 TEST_F(Installation, EveryProfileEntryEqualsItsSources) {
     ASSERT_EQ(manifest_->error, "");
-    EXPECT_EQ(manifest_->profiles.size(), std::size(kTriplets)) << "profiles beyond the driver's list";
-    for (const char* triplet : kTriplets) {
+    EXPECT_EQ(manifest_->profiles.size(), std::size(kProfileTriplets)) << "profiles the driver cannot choose";
+    for (const ProfileTriplet& row : kProfileTriplets) {
+        const char* triplet = row.name;
         const ProfileSource* src = source(triplet);
         ASSERT_NE(src, nullptr) << triplet << " is missing from profiles.txt";
         std::optional<std::string> text = readEntry(kTree / "fun.std", triplet);
@@ -147,7 +135,8 @@ TEST_F(Installation, EveryProfileCarriesTheKeysTheStagesRead) {
         "$DOUBLECOMPLEX_LEN:", "$CONVERT:", "$ADD_LOAD:", "$FIRST_INDEX:", "$INDEXATION:", "$LOOP_ORG:",
         "$LOOP_ITER:", "$MED_PAR:", "$CALL_TIME:", "$FUNC_TIME:", "$ASG_CON:", "$SLOW_DOWN:",
         "$TICKS_PER_SECOND:", "$VERSION"};
-    for (const char* triplet : kTriplets) {
+    for (const ProfileTriplet& row : kProfileTriplets) {
+        const char* triplet = row.name;
         SCOPED_TRACE(triplet);
         std::optional<std::string> text = readEntry(kTree / "fun.std", triplet);
         ASSERT_TRUE(text.has_value());
@@ -226,7 +215,8 @@ TEST_F(Installation, CostTablesAreCompleteAndFunctionsUnique) {
     for (const auto& t : compared)
         for (const char* op : {">=", "<=", ">", "<", "==", "!="}) expected.insert(t + op);
 
-    for (const char* triplet : kTriplets) {
+    for (const ProfileTriplet& row : kProfileTriplets) {
+        const char* triplet = row.name;
         SCOPED_TRACE(triplet);
         std::optional<std::string> text = readEntry(kTree / "fun.std", triplet);
         ASSERT_TRUE(text.has_value());
@@ -259,31 +249,27 @@ TEST_F(Installation, CostTablesAreCompleteAndFunctionsUnique) {
     }
 }
 
-// Section "Options" of an INI file as the driver reads it: comments from the
-// first ';' cut, keys compared exactly.
-std::map<std::string, std::string> optionsSection(const std::string& text) {
-    std::map<std::string, std::string> keys;
-    bool inOptions = false;
-    for (std::string line : lines(text)) {
-        line = line.substr(0, line.find(';'));
-        if (!line.empty() && line[0] == '[' && line.find(']') != std::string::npos) {
-            inOptions = line.substr(1, line.find(']') - 1) == "Options";
-            continue;
-        }
-        auto eq = line.find('=');
-        if (inOptions && eq != std::string::npos) keys.emplace(line.substr(0, eq), line.substr(eq + 1));
+// The keys of tools.cfg, read with the driver's INI reader; a missing key
+// is absent from the map.
+std::map<std::string, std::string> toolsConfig(const std::filesystem::path& file) {
+    static const char* const keys[] = {"fc", "ff", "cc", "cf", "cpp", "cppf", "ld", "ldf", "ldopt", "ar", "arf",
+                                       "ranlib", "name", "def", "inc", "lib"};
+    const std::string missing = "\x01";
+    std::map<std::string, std::string> values;
+    for (const char* key : keys) {
+        std::string value = iniGetString(file.string(), "Options", key, missing);
+        if (value != missing) values.emplace(key, value);
     }
-    return keys;
+    return values;
 }
 
 TEST_F(Installation, EveryProfileHasItsConfigurationFiles) {
-    for (const char* triplet : kTriplets) {
+    for (const ProfileTriplet& row : kProfileTriplets) {
+        const char* triplet = row.name;
         SCOPED_TRACE(triplet);
         auto dir = kTree / "config" / triplet;
-        auto keys = optionsSection(readText(dir / "tools.cfg"));
-        for (const char* key : {"fc", "ff", "cc", "cf", "cpp", "cppf", "ld", "ldf", "ldopt", "ar", "arf", "ranlib",
-                                "name", "def", "inc", "lib"})
-            EXPECT_TRUE(keys.count(key)) << "tools.cfg lacks " << key;
+        auto keys = toolsConfig(dir / "tools.cfg");
+        EXPECT_EQ(keys.size(), 16u) << "tools.cfg lacks keys";
         for (const char* key : {"fc", "cc", "cpp", "ld", "ar", "name"}) EXPECT_NE(keys[key], "") << key;
         for (const char* flag : {"ldopt", "ranlib", "inc", "lib"})
             EXPECT_TRUE(keys[flag] == "0" || keys[flag] == "1") << flag << "=" << keys[flag];
@@ -335,13 +321,13 @@ int run(const std::vector<std::string>& args, const std::filesystem::path& dir, 
 // Compiles and links `program` with the compiler, flags and linker of the
 // profile's tools.cfg; skips when its compiler is not installed.
 void buildWithTools(const char* triplet, const char* program) {
-    auto keys = optionsSection(readText(kTree / "config" / triplet / "tools.cfg"));
+    auto keys = toolsConfig(kTree / "config" / triplet / "tools.cfg");
     std::string compiler = findProgram(keys["fc"]);
     std::string linker = findProgram(keys["ld"]);
     if (compiler.empty() || linker.empty()) GTEST_SKIP() << keys["fc"] << " is not installed";
-    ScratchDir dir;
-    test::writeFile(dir / "hello.f", std::string(program));
-    auto log = dir / "build.log";
+    TempDir dir;
+    dir.write("hello.f", std::string(program));
+    auto log = dir.file("build.log");
     std::vector<std::string> compile = {compiler};
     for (const auto& f : split(keys["ff"])) compile.push_back(f);
     compile.insert(compile.end(), {"-c", "hello.f"});
@@ -350,7 +336,7 @@ void buildWithTools(const char* triplet, const char* program) {
     for (const auto& f : split(keys["ldf"])) link.push_back(f);
     link.insert(link.end(), {"-o", "hello"});
     ASSERT_EQ(run(link, dir.path(), log), 0) << readText(log);
-    EXPECT_TRUE(std::filesystem::exists(dir / "hello"));
+    EXPECT_TRUE(std::filesystem::exists(dir.file("hello")));
 }
 
 // Buffers of two types handed to one MPI routine, as Fortran 77 code does.
