@@ -30,7 +30,7 @@ bool isCommentCharacter(char c) {
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v'; }
 bool allBlank(std::string_view text) {
   for (char c : text)
-    if (c != ' ') return false;
+    if (!isBlank(c)) return false;
   return true;
 }
 
@@ -286,7 +286,7 @@ Lexer::Card Lexer::readCard(bool initialWanted, std::string& text, int& label) {
     std::string_view labelField(field.data(), 5);
     if (allBlank(labelField) && allBlank(text)) continue;
     size_t firstInField = labelField.find_first_not_of(' ');
-    size_t firstInText = text.find_first_not_of(" \t");
+    size_t firstInText = text.find_first_not_of(" \t\r\f\v");
     bool onlyComment = firstInField != std::string_view::npos
                            ? labelField[firstInField] == '!'
                            : firstInText != std::string::npos && text[firstInText] == '!';

@@ -89,7 +89,7 @@ TEST(Lexer, TokenStreamsOfCardForms) {
       CardCase{"      X = 1 +\n     &    2 ! two\n&+ 3\n",
                "SLABEL SLET SNAME:x SEQUALS SICON:1 SPLUS SICON:2 SPLUS SICON:3 SEOS"},
       // Comment cards in every form; '0' in column 6 starts a statement.
-      CardCase{"C c\nc c\n* c\n! c\n$ c\nD c\nx c\n     0X = 1\n  ! only a comment\n\n",
+      CardCase{"C c\nc c\n* c\n! c\n$ c\nD c\nx c\n     0X = 1\n  ! only a comment\n\n\t\t \n",
                "SLABEL SLET SNAME:x SEQUALS SICON:1 SEOS"},
       // A comment card between a statement and its continuation.
       CardCase{"      X = 1\nC between\n     + + 2\n", "SLABEL SLET SNAME:x SEQUALS SICON:1 SPLUS SICON:2 SEOS"},
