@@ -2,6 +2,10 @@
 // interrupt exit that still writes it, and the driver that never touches it.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 #include <string>
@@ -113,6 +117,26 @@ TEST(StatusFile, InterruptEndsWithMinusFiveAndWritesTheCounts) {
     EXPECT_EQ(run.status, -5);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(decode(db.read("status.zarn")).warningCount, 2);
+}
+
+TEST(StatusFile, InterruptInTheMiddleOfMessagesWritesAConsistentRecord) {
+    test::TempDir db;
+    db.write("status.zarn", encode(versions("1.03")));
+    auto run = test::runChild([&] {
+        startStage(3, stage('3', "1.03", "zarn.main"), db.path());
+        if (fork() == 0) {
+            usleep(50000);
+            kill(getppid(), SIGINT);
+            _exit(0);
+        }
+        for (;;) Msg_diag(0, "loop.f", 0, "x");
+    });
+    ASSERT_TRUE(run.exited);
+    EXPECT_EQ(run.status, -5);
+    long lines = std::count(run.err.begin(), run.err.end(), '\n');
+    int counted = decode(db.read("status.zarn")).warningCount;
+    // The line being written when the signal came may be counted already.
+    EXPECT_TRUE(counted == lines || counted == lines + 1) << counted << " counted, " << lines << " printed";
 }
 
 TEST(StatusFile, FailedWriteAtExitIsReportedOnce) {
