@@ -12,6 +12,7 @@
 
 #include <cstdlib>
 #include <map>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -194,9 +195,10 @@ TEST_F(Installation, EveryProfileCarriesTheKeysTheStagesRead) {
     }
 }
 
-// The front end's cost tables: one line per operator and cost type, every
-// standard function named once, within the table's limits.
-TEST_F(Installation, CostTablesAreCompleteAndFunctionsUnique) {
+// The front end's cost tables: one line per operator and cost type with a
+// whole-number cost, and function sections in the forms its reader takes,
+// every function named once, within the table's limits.
+TEST_F(Installation, CostTablesAreCompleteAndFunctionSectionsWellFormed) {
     const std::vector<std::string> numeric = {"i1", "i2", "i4", "i8", "r4", "r8", "r16", "c8", "c16", "c32"};
     const std::vector<std::string> logical = {"l1", "l2", "l4", "l8"};
     std::set<std::string> expected = {"char//", "char="};
@@ -215,21 +217,46 @@ TEST_F(Installation, CostTablesAreCompleteAndFunctionsUnique) {
     for (const auto& t : compared)
         for (const char* op : {">=", "<=", ">", "<", "==", "!="}) expected.insert(t + op);
 
+    // Sized cost types, generic type names, and the forms of section lines.
+    const std::string sized = "(i1|i2|i4|i8|r4|r8|r16|c8|c16|c32|l1|l2|l4|l8|char)";
+    const std::string generic = "(i|b|c|dc|r|d|l)";
+    const std::regex header("[-+*]([a-z][a-z0-9_]*(\\((" + sized + "|" + generic + "|ia)\\))?)( [a-z][a-z0-9_]*(\\((" +
+                            sized + "|" + generic + "|ia)\\))?)*");
+    const std::regex sameType(sized + " [0-9]+");
+    const std::regex ownResult(sized + " (" + sized + " [0-9]+|" + generic + "( \\(" + sized + " [0-9]+\\))+)");
+    const std::regex conversion("-> (i1|i2|i4|i8|r4|r8|r16|c8|c16|c32|i|c|dc|r|d)");
+    const std::regex cost("[^:]+:[0-9]+");
+
     for (const ProfileTriplet& row : kProfileTriplets) {
         const char* triplet = row.name;
         SCOPED_TRACE(triplet);
         std::optional<std::string> text = readEntry(kTree / "fun.std", triplet);
         ASSERT_TRUE(text.has_value());
         std::set<std::string> costKeys, functions;
-        bool inSection = false;
+        char section = 0;  // the sign of the open section
+        int bodyLines = 0;
+        auto closeSection = [&] {
+            if (section) {
+                EXPECT_TRUE(section == '*' ? bodyLines == 1 : bodyLines > 0) << "section body";
+            }
+            section = 0;
+        };
         for (const std::string& line : lines(*text)) {
             if (line.empty()) {
-                inSection = false;
+                closeSection();
                 continue;
             }
-            if (inSection || line[0] == '#' || line[0] == '$') continue;
+            if (section) {
+                ++bodyLines;
+                const std::regex& form = section == '+' ? sameType : section == '-' ? ownResult : conversion;
+                EXPECT_TRUE(std::regex_match(line, form)) << "bad body line: " << line;
+                continue;
+            }
+            if (line[0] == '#' || line[0] == '$') continue;
             if (line[0] == '+' || line[0] == '-' || line[0] == '*') {
-                inSection = true;
+                EXPECT_TRUE(std::regex_match(line, header)) << "bad section header: " << line;
+                section = line[0];
+                bodyLines = 0;
                 std::istringstream names(line.substr(1));
                 for (std::string name; names >> name;) {
                     name = name.substr(0, name.find('('));
@@ -238,9 +265,10 @@ TEST_F(Installation, CostTablesAreCompleteAndFunctionsUnique) {
                 }
                 continue;
             }
-            std::string key = withoutBlanks(line.substr(0, line.find(':')));
-            EXPECT_TRUE(costKeys.insert(key).second) << "cost given twice: " << key;
+            EXPECT_TRUE(std::regex_match(line, cost)) << "bad cost line: " << line;
+            EXPECT_TRUE(costKeys.insert(line.substr(0, line.find(':'))).second) << "cost given twice: " << line;
         }
+        closeSection();
         EXPECT_EQ(costKeys, expected);
         EXPECT_LE(functions.size(), 512u);
         for (const char* f : {"int", "real", "dble", "abs", "mod", "max", "min", "sqrt", "exp", "log", "sin",
