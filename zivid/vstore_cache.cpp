@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <tuple>
 
 namespace zarn {
 namespace store {
@@ -81,12 +82,18 @@ struct Key {
     std::int32_t i;
 };
 
+// Keys of the cached elements (of one container, or all), in index order:
+// writing back in that order lets the runs of the location index grow
+// instead of starting a new run for nearly every element.
 std::vector<Key> cached_keys(int container) {
     std::vector<Key> keys;
     for (const Bucket& b : buckets)
         for (const auto& r : b)
             if (container < 0 || r->container == container)
                 keys.push_back({r->container, r->array, r->index});
+    std::sort(keys.begin(), keys.end(), [](const Key& x, const Key& y) {
+        return std::tie(x.c, x.a, x.i) < std::tie(y.c, y.a, y.i);
+    });
     return keys;
 }
 

@@ -38,7 +38,9 @@ struct WayStep {
 };
 using Way = std::vector<WayStep>;
 
-PageSlot& slot_for(std::int32_t offset) { return slots[static_cast<std::uint32_t>(offset) % kPageSlots]; }
+// Pages start at even offsets, so the offset is halved before it picks a
+// slot; otherwise half of the slots could never be used.
+PageSlot& slot_for(std::int32_t offset) { return slots[(static_cast<std::uint32_t>(offset) / 2) % kPageSlots]; }
 
 // Writes a dirty page out and frees the slot. A failed write poisons the
 // container (it will never be marked clean) and is reported through V_error.

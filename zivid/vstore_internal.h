@@ -19,7 +19,7 @@ constexpr std::int32_t kDirectoryEntrySize = 4 + kDescriptorSize;
 constexpr std::int32_t kKeyEntrySize = 16;
 constexpr std::int32_t kRecordCharge = 32;  // budget charged per cached element record
 constexpr int kMaxPageSize = 19;             // a page of P+1 keys fits 320 bytes
-constexpr int kPageSlots = 128;
+constexpr int kPageSlots = 256;
 constexpr char kMagic[9] = {'D', 'A', 'V', 'A', ' ', '2', '.', '1', '\0'};
 
 // One entry of an index page (all four fields int32 on disk).
