@@ -138,41 +138,39 @@ void printCounters() {
 }
 
 TEST(MessageCounters, CountBySeverityAndFlags) {
-    auto run = runChild([] {
-        Msg_setProgram(danLike());
-        Msg_diag(0, nullptr, 3, "A", "M");
-        Msg_diag(0, nullptr, 3, "B", "M");
-        Msg_diag(0, nullptr, 0, "X");
-        Msg_diag(0, nullptr, 2, "Y");
-        Msg_diag(0, nullptr, 1, "Z");
-        printCounters();
-    });
-    EXPECT_TRUE(run.returned);
-    EXPECT_EQ(run.out, "i=2 w=2 e=1 f=0");
-
-    // No-warning: warnings, information and unprefixed texts vanish uncounted.
-    run = runChild([] {
-        Msg_setProgram(danLike());
-        Status_record().noWarning = 1;
-        Msg_diag(0, nullptr, 3, "A", "M");
-        Msg_diag(0, nullptr, 0, "X");
-        Msg_diag(0, nullptr, 2, "Y");
-        Msg_diag(0, nullptr, 1, "Z");
-        printCounters();
-    });
-    EXPECT_EQ(run.err, "2301 : **Error** Number of arguments does not match the declaration of module: Z\n");
-    EXPECT_EQ(run.out, "i=0 w=0 e=1 f=0");
-
-    // No-information alone keeps warnings.
-    run = runChild([] {
-        Msg_setProgram(danLike());
-        Status_record().noInformation = 1;
-        Msg_diag(0, nullptr, 3, "A", "M");
-        Msg_diag(0, nullptr, 2, "Y");
-        printCounters();
-    });
-    EXPECT_EQ(run.err, "3302 : **Warning** Possible subscript violation in array 'Y'\n");
-    EXPECT_EQ(run.out, "i=0 w=1 e=0 f=0");
+    // The same five messages (information twice, unprefixed, warning, error)
+    // under each filter setting.
+    struct Case {
+        const char* name;
+        int noInformation, noWarning;
+        std::string err;
+        std::string counters;
+    };
+    const std::string info = "4303 : **Information** Variable 'A' is never used in module: M\n";
+    const std::string unprefixed = "3300 : **Warning** Unknown module: X\n";
+    const std::string warning = "3302 : **Warning** Possible subscript violation in array 'Y'\n";
+    const std::string error = "2301 : **Error** Number of arguments does not match the declaration of module: Z\n";
+    const std::vector<Case> cases = {
+        {"no filter", 0, 0, info + info + unprefixed + warning + error, "i=2 w=2 e=1 f=0"},
+        {"no information", 1, 0, unprefixed + warning + error, "i=0 w=2 e=1 f=0"},
+        {"no warning", 0, 1, error, "i=0 w=0 e=1 f=0"},
+    };
+    for (const auto& c : cases) {
+        auto run = runChild([&] {
+            Msg_setProgram(danLike());
+            Status_record().noInformation = c.noInformation;
+            Status_record().noWarning = c.noWarning;
+            Msg_diag(0, nullptr, 3, "A", "M");
+            Msg_diag(0, nullptr, 3, "A", "M");
+            Msg_diag(0, nullptr, 0, "X");
+            Msg_diag(0, nullptr, 2, "Y");
+            Msg_diag(0, nullptr, 1, "Z");
+            printCounters();
+        });
+        EXPECT_TRUE(run.returned) << c.name;
+        EXPECT_EQ(run.err, c.err) << c.name;
+        EXPECT_EQ(run.out, c.counters) << c.name;
+    }
 }
 
 TEST(MessageCounters, LimitsEndTheRunAfterTheMessageThatReachesThem) {
