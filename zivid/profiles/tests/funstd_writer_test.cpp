@@ -79,25 +79,6 @@ std::vector<FunStdItem> mixedTree() {
     };
 }
 
-// Compares the reader's view of one level, and everything below it, with
-// the items it was written from.
-void expectLevel(FunStdNode* first, const std::vector<FunStdItem>& items, const std::string& where) {
-    FunStdNode* node = first;
-    for (const FunStdItem& item : items) {
-        ASSERT_NE(node, nullptr) << "missing " << item.name << " in " << where;
-        EXPECT_EQ(node->name, item.name);
-        EXPECT_EQ(node->text, item.comment);
-        EXPECT_EQ(node->kind(), item.kind);
-        if (item.kind == kFunStdDirectory && !item.children.empty()) {
-            FunStdNode* children = FunStd_get_next_list(node);
-            ASSERT_EQ(funstd_errno, 0) << funstd_errstring;
-            expectLevel(children, item.children, where + "/" + item.name);
-        }
-        node = node->next.get();
-    }
-    EXPECT_EQ(node, nullptr) << "extra node after the last of " << where;
-}
-
 // Every information node's text, read back through nfopen, with its path.
 void expectEntries(const std::filesystem::path& database, const std::vector<FunStdItem>& items,
                    const std::string& parent) {
@@ -120,14 +101,7 @@ TEST(FunStdWriter, ReaderWalksTheTreeAndReadsEveryEntryToItsEnd) {
     ASSERT_EQ(image.error, FunStdWriteError::none);
     test::write_bytes(database, image.bytes);
 
-    std::FILE* stream = std::fopen(database.c_str(), "rb");
-    ASSERT_NE(stream, nullptr);
-    funstd_reader().funstd_file = stream;
-    expectLevel(FunStd_get_next_list(nullptr), mixedTree(), "top");
-    FunStd_free_all_tree();
-    funstd_reader().funstd_file = nullptr;
-    std::fclose(stream);
-
+    test::expectTree(database, mixedTree());
     expectEntries(database, mixedTree(), "");
 }
 

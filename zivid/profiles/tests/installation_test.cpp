@@ -118,6 +118,7 @@ ProfileManifest* Installation::manifest_ = nullptr;
 TEST_F(Installation, EveryProfileEntryEqualsItsSources) {
     ASSERT_EQ(manifest_->error, "");
     EXPECT_EQ(manifest_->profiles.size(), std::size(kProfileTriplets)) << "profiles the driver cannot choose";
+    test::expectTree(kTree / "fun.std", manifest_->tree);
     for (const ProfileTriplet& row : kProfileTriplets) {
         const char* triplet = row.name;
         const ProfileSource* src = source(triplet);
