@@ -36,9 +36,9 @@ add_custom_command(
   VERBATIM)
 
 set(_profile_outputs ${ZARN_TREE}/fun.std)
-file(STRINGS ${_manifest} _profile_lines REGEX "^profile[ \t]")
+file(STRINGS ${_manifest} _profile_lines REGEX "^[ \t]*profile[ \t]")
 foreach(_line IN LISTS _profile_lines)
-  if(NOT _line MATCHES "^profile[ \t]+([^ \t|]+)[ \t]+([^ \t|]+)")
+  if(NOT _line MATCHES "^[ \t]*profile[ \t]+([^ \t|]+)[ \t]+([^ \t|]+)")
     message(FATAL_ERROR "profiles.txt: cannot read the line: ${_line}")
   endif()
   set(_path ${CMAKE_MATCH_1})
