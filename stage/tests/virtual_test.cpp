@@ -1,0 +1,79 @@
+// The database wrappers, the set records and the line map of the joined
+// source over virtual files inside a container, where every seek walks a
+// chain of blocks instead of a plain file.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "child.h"
+#include "stage/bits.h"
+#include "stage/db.h"
+#include "stage/msg.h"
+#include "stage/names.h"
+#include "stage/source.h"
+#include "temp_dir.h"
+#include "zivid/endian.h"
+#include "zivid/nfile.h"
+
+namespace zarn {
+namespace {
+
+void writeFile(const char* name, const std::vector<std::uint8_t>& bytes) {
+    NFILE* file = Db_open(name, "wb");
+    Db_write(bytes.data(), 1, bytes.size(), file);
+    Db_close(file);
+}
+
+TEST(VirtualFiles, LineMapAndSetRecordsInAContainer) {
+    test::TempDir db;
+    auto run = test::runChild([&] {
+        dava_use = 1;
+        name_of_me = 2;  // creates the database: no 0.ext to read
+        Msg_setProgram(MsgProgram{});
+        Db_setDirectory(db.path());
+
+        ByteWriter names;
+        names.i32(3);
+        for (const char* n : {"main.f", "sub.f"}) {
+            names.i32(static_cast<std::int32_t>(std::string(n).size()));
+            names.bytes(std::string_view(n));
+        }
+        writeFile("0.FN", names.take());
+        ByteWriter map;
+        for (int line = 1; line <= 40; ++line) {  // 320 bytes: five blocks of the chain
+            map.i32(line > 30 ? 1 : 0);
+            map.i32(line > 30 ? line - 30 : line);
+        }
+        writeFile("0.ds", map.take());
+        ByteWriter sets;
+        sets.i32(1);
+        sets.u8(0x05);
+        writeFile("3.dio", sets.take());
+
+        Src_readFileNames();
+        long line = 0;
+        const char* file = Src_locate(35, line);
+        std::printf("%s:%ld ", file, line);
+        file = Src_locate(2, line);
+        std::printf("%s:%ld ", file, line);
+        Src_locate(-1, line);
+
+        Stage_names().globals = {"a"};
+        Stage_names().locals = {"b", "c", "d"};
+        std::vector<unsigned char> f(4, 9);
+        NFILE* in = Db_open("3.DIO", "rb");
+        int got = Db_readLocalSet(f, in);
+        Db_close(in);
+        std::printf("%d %d%d%d%d", got, f[0], f[1], f[2], f[3]);
+        std::fflush(stdout);
+        nexit(0);
+    });
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "sub.f:5 main.f:2 1 0101");
+    EXPECT_TRUE(db.exists("all.out"));
+    EXPECT_FALSE(db.exists("0.ds"));  // it lives in the container
+}
+
+}  // namespace
+}  // namespace zarn
