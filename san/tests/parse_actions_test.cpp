@@ -266,5 +266,27 @@ TEST(ParseActions, IncludeLinesAndComments) {
   EXPECT_EQ(fileName(run.s(), 2), (dir.path() / "defs.h").string());
 }
 
+TEST(ParseActions, ProjectOfSeveralFiles) {
+  // The example project, parsed file after file into one working store.
+  ParseRun run;
+  std::string dir = std::string(ZARN_SOURCE_DIR) + "/examples/heat/";
+  for (const char* file : {"heat.f", "sweep.f", "totals.f"}) EXPECT_EQ(run.parse(dir + file), 0) << file;
+  EXPECT_TRUE(run.codes().empty()) << run.run.sink.messages.front().text;
+  std::vector<std::string> units;
+  std::int32_t nextName = 1;
+  std::int32_t nextStatement = 1;
+  for (std::int32_t u = 1; u <= unitCount(run.s()); ++u) {
+    UnitRecord r = unitRecord(run.s(), u);
+    units.push_back(nameRecord(run.s(), r.name).name);
+    // Each unit's names and statements are one run, after the previous unit's.
+    EXPECT_GE(r.firstName, nextName);
+    EXPECT_GE(r.firstStatement, nextStatement);
+    nextName = r.firstName + r.nameCount;
+    nextStatement = r.firstStatement + r.statementCount;
+  }
+  EXPECT_EQ(units, (std::vector<std::string>{"*main", "setup", "sweep", "copy", "delta", "totals"}));
+  EXPECT_EQ(fileNameCount(run.s()), 4);  // the three sources and grid.inc
+}
+
 }  // namespace
 }  // namespace zarn::test
