@@ -241,6 +241,34 @@ TEST(ParseActions, DeclarationChecks) {
   EXPECT_EQ(nameRecord(p.s(), p.name(unit, "e")).length, 1);
 }
 
+TEST(ParseActions, ImplicitRules) {
+  Parsed p(
+      "      SUBROUTINE S\n"
+      "      IMPLICIT CHARACTER*8 (C), LOGICAL (L, M-N)\n"
+      "      IMPLICIT DOUBLE PRECISION (D)\n"
+      "      C1 = 'x'\n"
+      "      L1 = .TRUE.\n"
+      "      N1 = .FALSE.\n"
+      "      D1 = 1.0D0\n"
+      "      I1 = 1\n"
+      "      END\n"
+      "      SUBROUTINE T\n"
+      "      IMPLICIT NONE\n"
+      "      INTEGER K\n"
+      "      K = J\n"
+      "      END\n");
+  EXPECT_EQ(p.codes(), codesOf({127}));
+  std::int32_t s = p.unitNamed("s");
+  NameRecord c1 = nameRecord(p.s(), p.name(s, "c1"));
+  EXPECT_EQ(c1.type, typeCharacter);
+  EXPECT_EQ(c1.length, 8);
+  EXPECT_EQ(nameRecord(p.s(), p.name(s, "l1")).type, typeLogical);
+  EXPECT_EQ(nameRecord(p.s(), p.name(s, "n1")).type, typeLogical);
+  EXPECT_EQ(nameRecord(p.s(), p.name(s, "d1")).type, typeDouble);
+  EXPECT_EQ(nameRecord(p.s(), p.name(s, "i1")).type, typeInteger);
+  EXPECT_NE(p.run.run.sink.messages[0].text.find(" j."), std::string::npos);
+}
+
 TEST(ParseActions, IncludeLinesAndComments) {
   ScratchDir dir;
   dir.write("defs.h", "C     shared sizes\n      PARAMETER (N = 4)\n");
