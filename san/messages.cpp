@@ -162,6 +162,7 @@ const SanMessageRow kSanMessages[kSanMessageRows] = {
     {"e: Name can't be EXTERNAL and INTRINSIC similtaneously.", ""},  // 142
     {"e: Name can't used as argument and INTRINSIC similtaneously.", ""},  // 143
     {"w: Integer division by zero or overflow in constant expression.", ""},  // 144
+    {"e: Duplicated module %s.", "More than one program unit of the project has this name"},  // 145
 };
 
 std::string formatMessage(const char* format, std::va_list args) {

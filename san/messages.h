@@ -18,7 +18,7 @@ namespace zarn {
 using SanMessageRow = MsgEntry;
 
 inline constexpr char kSanModuleDigit = '2';
-inline constexpr int kSanMessageRows = 145;
+inline constexpr int kSanMessageRows = 146;
 inline constexpr int kSanFatalRows = 4;
 extern const SanMessageRow kSanMessages[kSanMessageRows];
 extern const SanMessageRow kSanFatalMessages[kSanFatalRows];

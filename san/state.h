@@ -102,6 +102,10 @@ struct SanState {
     // Project-wide lookups that avoid linear scans of the store.
     std::unordered_map<std::string, std::int32_t> commonByName;
     std::unordered_map<std::string, std::int32_t> fileByName;
+    std::unordered_map<std::string, std::int32_t> unitByName;
+    // Source file names by table index - 1, whole: the store's entries hold
+    // at most 99 characters, and a name is reopened by its text later.
+    std::vector<std::string> fileNames;
 };
 
 // Sets the statement position used by new records and by messages.

@@ -13,6 +13,7 @@ namespace {
 
 // Progress kinds used here.
 constexpr int kProgressModule = 1;
+constexpr int kMsgDuplicatedModule = 145;
 
 std::int32_t appendStatement(SanState& s, const StatementRecord& r) {
     std::int32_t index = s.ws().append(StoreArray::statement);
@@ -94,9 +95,15 @@ void startMainProgram(SanState& s) {
 }
 
 std::int32_t newUnit(SanState& s, std::int32_t name) {
-    if (s.progress) s.progress(kProgressModule, nameRecord(s, name).name);
+    std::string text = nameRecord(s, name).name;
+    if (s.progress) s.progress(kProgressModule, text);
     setFlags(s, name, attrUnitName);
     std::int32_t index = s.ws().append(StoreArray::unit);
+    // Calls and the database find a unit by its name, so a second unit of
+    // the same name would be silently shadowed by the first. A second main
+    // program has a message of its own.
+    auto [it, inserted] = s.unitByName.try_emplace(text, index);
+    if (!inserted && text != "*main") s.diag.diag(kMsgDuplicatedModule, text.c_str());
     UnitRecord r;
     r.name = name;
     storeUnitRecord(s, index, r);

@@ -79,6 +79,7 @@ TEST_F(CoreMessagesStage, MessageListing) {
              "\n0203 : Cannot open listing file.\n<Unable to open file <name>.PAR>\n",
              "\n12134 : f:Internal. Space overflow. Can't build text for\n%s\nexpresion.\n",
              "\n32144 : w: Integer division by zero or overflow in constant expression.\n",
+             "\n22145 : e: Duplicated module %s.\n<More than one program unit of the project has this name>\n",
          })
         EXPECT_NE(listing.find(expected), std::string::npos) << expected;
 }

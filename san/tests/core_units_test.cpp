@@ -60,6 +60,30 @@ TEST(CoreUnits, UnitRecordsAndNameRuns) {
     EXPECT_EQ(nameRecord(run.s, unitRecord(run.s, run.s.currentUnit).name).name, "anonymous_data");
 }
 
+TEST(CoreUnits, DuplicatedUnitNames) {
+    FrontRun run;
+    auto unit = [&](const std::string& name, int kind) {
+        startUnit(run.s);
+        if (kind == unitBlockData && name.empty()) {
+            setUnitKind(run.s, 0, unitBlockData);
+        } else {
+            setUnitProcedure(run.s, kind, typeNoType, 0, newUnit(run.s, lookupName(run.s, name)), 0);
+        }
+        closeUnit(run.s);
+    };
+    unit("solve", unitProcedure);
+    unit("other", unitProcedure);
+    unit("", unitBlockData);
+    EXPECT_TRUE(run.sink.messages.empty());
+    unit("SOLVE", unitProcedure);
+    unit("", unitBlockData);
+    EXPECT_EQ(run.sink.codes(), (std::vector<std::string>{"22145", "22145"}));
+    EXPECT_EQ(run.sink.messages[0].text, "e: Duplicated module solve.");
+    EXPECT_EQ(run.sink.messages[1].text, "e: Duplicated module anonymous_data.");
+    // Both units are still recorded.
+    EXPECT_EQ(unitCount(run.s), 5);
+}
+
 TEST(CoreUnits, StatementFunctionOrAssignment) {
     struct Case {
         const char* what;
@@ -213,20 +237,15 @@ TEST(CoreUnits, ConditionAndLabelGoOnTheLastRecord) {
     EXPECT_EQ(r.label, 40);
 }
 
-TEST(CoreUnits, OverlongFileNameIsAnError) {
+TEST(CoreUnits, LongFileNamesAreKeptWhole) {
     FrontRun run;
-    std::string longName = std::string(95, 'd') + "/x.f";
-    ASSERT_EQ(longName.size(), 99u);
-    std::int32_t ok = registerFileName(run.s, longName);
-    EXPECT_EQ(fileName(run.s, ok), longName);
+    std::string longName = std::string(300, 'd') + "/abcdefgh.f";
+    std::int32_t index = registerFileName(run.s, longName);
+    EXPECT_EQ(fileName(run.s, index), longName);
     EXPECT_TRUE(run.sink.messages.empty());
-    std::string tooLong = std::string(96, 'd') + "/abcdefgh.f";
-    std::int32_t index = registerFileName(run.s, tooLong);
-    ASSERT_EQ(run.sink.codes(), std::vector<std::string>{"2238"});
-    EXPECT_EQ(run.sink.messages[0].text, "e:Too long file name ...abcdefgh.f. Maximal character is 100.");
     // Distinct long names stay distinct entries.
-    EXPECT_NE(registerFileName(run.s, tooLong + "x"), index);
-    EXPECT_EQ(registerFileName(run.s, tooLong), index);
+    EXPECT_NE(registerFileName(run.s, longName + "x"), index);
+    EXPECT_EQ(registerFileName(run.s, longName), index);
 }
 
 }  // namespace
