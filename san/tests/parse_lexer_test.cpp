@@ -16,11 +16,11 @@ struct LexResult {
 };
 
 std::string lexText(const std::string& source, std::vector<int>* rows = nullptr,
-                    int continuationLimit = 19) {
+                    int continuationLimit = 19, int fieldWidth = 66) {
   ScratchDir dir;
   std::string path = dir.write("card.f", source);
   RecordingHost host;
-  Lexer lexer(host, continuationLimit);
+  Lexer lexer(host, continuationLimit, fieldWidth);
   EXPECT_TRUE(lexer.openSource(path));
   std::string tokens = renderTokens(lexer);
   if (rows) *rows = host.rows;
@@ -157,7 +157,12 @@ TEST(Lexer, MessagesForBadCardsAndStatements) {
   }
 }
 
-TEST(Lexer, ContinuationLimit) {
+TEST(Lexer, CardLimits) {
+  // With the extended field the statement runs to column 132.
+  std::string card = "      X = 1" + std::string(90, ' ') + "+ 2" + std::string(40, ' ') + "+ 3\n";
+  EXPECT_EQ(lexText(card), "SLABEL SLET SNAME:x SEQUALS SICON:1 SEOS");
+  EXPECT_EQ(lexText(card, nullptr, 19, 126), "SLABEL SLET SNAME:x SEQUALS SICON:1 SPLUS SICON:2 SEOS");
+
   // 19 continuations are joined; the 20th is misplaced.
   std::string source = "      X = 0\n";
   for (int i = 0; i < 20; ++i) source += "     ++1\n";
