@@ -340,6 +340,8 @@ std::int32_t actExternal(Parser& p, std::int32_t list, std::int32_t name) {
   if (marksOf(p.s, name) & markIntrinsic) p.s.diag.diag(142);
   setMarks(p.s, name, markExternal);
   setFlags(p.s, name, attrProcedure);
+  if (p.isStandardFunction && p.isStandardFunction(nameRecord(p.s, name).name))
+    setFlags(p.s, name, attrStandardFunction);
   return actAppend(p, list, name);
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -70,6 +71,10 @@ struct Parser {
   std::int32_t ioLabel = 0;
   // The next name is a NAMELIST group name (nml=).
   bool namelistNext = false;
+
+  // Whether a name is a standard function of the profile; EXTERNAL marks
+  // such a name. The program connects it to the profile's function table.
+  std::function<bool(const std::string&)> isStandardFunction;
 };
 
 // Parses the whole input of the lexer's current source. 0 at the end of

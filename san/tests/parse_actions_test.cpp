@@ -241,6 +241,34 @@ TEST(ParseActions, DeclarationChecks) {
   EXPECT_EQ(nameRecord(p.s(), p.name(unit, "e")).length, 1);
 }
 
+TEST(ParseActions, ExternalAndIntrinsicNames) {
+  ScratchDir dir;
+  std::string path = dir.write("ext.f",
+                               "      SUBROUTINE S(G)\n"
+                               "      EXTERNAL SIN, F\n"
+                               "      INTRINSIC COS, F, G\n"
+                               "      END\n");
+  ParseRun run;
+  run.parser.isStandardFunction = [](const std::string& name) { return name == "sin" || name == "cos"; };
+  EXPECT_EQ(run.parse(path), 0);
+  EXPECT_EQ(run.codes(), codesOf({142, 143}));
+  UnitRecord unit = unitRecord(run.s(), 1);
+  auto named = [&](const std::string& text) {
+    for (std::int32_t i = unit.firstName; i < unit.firstName + unit.nameCount; ++i)
+      if (nameRecord(run.s(), i).name == text) return nameRecord(run.s(), i);
+    ADD_FAILURE() << text;
+    return NameRecord{};
+  };
+  EXPECT_EQ(named("sin").attributes, attrProcedure | attrStandardFunction);
+  EXPECT_EQ(named("sin").marks, markExternal);
+  EXPECT_EQ(named("f").attributes, attrProcedure);
+  EXPECT_EQ(named("cos").attributes, attrProcedure);
+  EXPECT_EQ(named("cos").marks, markIntrinsic);
+  EXPECT_EQ(statementRecord(run.s(), 2).kind, stmtExternal);
+  EXPECT_EQ(listLength(run.s(), statementRecord(run.s(), 2).op1), 2);
+  EXPECT_EQ(statementRecord(run.s(), 3).kind, stmtIntrinsic);
+}
+
 TEST(ParseActions, ImplicitRules) {
   Parsed p(
       "      SUBROUTINE S\n"
