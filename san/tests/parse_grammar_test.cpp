@@ -9,6 +9,7 @@
 #include <fstream>
 #include <string>
 
+#include "san/fold.h"
 #include "san/messages.h"
 #include "san/tests/core_run_child.h"
 #include "san/tests/parse_support.h"
@@ -72,6 +73,39 @@ TEST(ParseCorpus, RejectedWithTheNamedMessage) {
         << "expected row " << row << ", first message: "
         << (codes.empty() ? "none" : run.run.sink.messages.front().text);
     EXPECT_GT(run.errors(), 0);
+  }
+}
+
+TEST(ParseExpressions, OperatorPrecedenceAndAssociativity) {
+  // Each expression is assigned, and its tree read back as text, where a
+  // nested binary operation is parenthesised.
+  const std::pair<const char*, const char*> cases[] = {
+      {"A - B - C", "(a-b)-c"},
+      {"A ** B ** C", "a**(b**c)"},
+      {"-A * B", "-a*b"},
+      {"-A ** B", "-(a**b)"},
+      {"A * -B", "a*-b"},
+      {"+A", "a"},
+      {"A + B * C", "a+(b*c)"},
+      {"A // B .EQ. C", "(a//b).eq.c"},
+      {"A + B .LT. C * D", "(a+b).lt.(c*d)"},
+      {".NOT. A .AND. B", ".not.a.and.b"},
+      {".NOT. A .EQ. B", ".not.(a.eq.b)"},
+      {"A .OR. B .AND. C", "a.or.(b.and.c)"},
+      {"A .EQV. B .OR. C", "a.eqv.(b.or.c)"},
+      {"A .NEQV. B .EQV. C", "(a.neqv.b).eqv.c"},
+  };
+  std::string source;
+  for (const auto& c : cases) source += std::string("      X = ") + c.first + "\n";
+  ScratchDir dir;
+  ParseRun run;
+  EXPECT_EQ(run.parse(dir.write("ops.f", source + "      END\n")), 0);
+  EXPECT_TRUE(run.codes().empty());
+  std::int32_t statement = 1;
+  for (const auto& c : cases) {
+    StatementRecord r = statementRecord(run.s(), statement++);
+    ASSERT_EQ(r.kind, stmtAssignment) << c.first;
+    EXPECT_EQ(exprText(run.s(), r.op2), c.second) << c.first;
   }
 }
 
