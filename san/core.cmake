@@ -28,3 +28,14 @@ zarn_test(san_core_tests
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/core_messages_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/core_input_list_test.cpp
   LIBS san_core)
+
+# Tests over real Fortran sources need the parser, whose library is
+# defined after this file; register them once the directory is read.
+function(san_core_source_tests)
+  if(TARGET san_parse)
+    zarn_test(san_core_source_tests
+      ${CMAKE_CURRENT_SOURCE_DIR}/tests/core_source_test.cpp
+      LIBS san_parse san_core)
+  endif()
+endfunction()
+cmake_language(DEFER CALL san_core_source_tests)
