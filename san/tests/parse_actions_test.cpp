@@ -269,6 +269,25 @@ TEST(ParseActions, ExternalAndIntrinsicNames) {
   EXPECT_EQ(statementRecord(run.s(), 3).kind, stmtIntrinsic);
 }
 
+TEST(ParseActions, StatementFunctions) {
+  Parsed p(
+      "      DIMENSION A(5)\n"
+      "      F(X) = X*X + 1\n"
+      "      A(1) = 2\n"
+      "      Y = F(A(1)+B)\n"
+      "      G(Z) = Z\n"
+      "      END\n");
+  // A definition among executables is reported and still made.
+  EXPECT_EQ(p.codes(), codesOf({131}));
+  std::vector<StatementRecord> st = p.statements(p.unitNamed("*main"));
+  ASSERT_EQ(st.size(), 6u);
+  EXPECT_EQ(st[1].kind, stmtFunctionDefinition);
+  EXPECT_EQ(st[2].kind, stmtAssignment);  // A has dimensions
+  EXPECT_EQ(st[3].kind, stmtAssignment);
+  EXPECT_EQ(exprText(p.s(), st[3].op2), "((a(1)+b)*(a(1)+b))+1");
+  EXPECT_EQ(st[4].kind, stmtFunctionDefinition);
+}
+
 TEST(ParseActions, ImplicitRules) {
   Parsed p(
       "      SUBROUTINE S\n"
