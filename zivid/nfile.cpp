@@ -135,13 +135,7 @@ bool read_exact(NFILE* file, void* buffer, std::size_t bytes) {
     return nfread(buffer, bytes, 1, file) == 1;
 }
 
-int write_ext_file() {
-    NfileLayer& layer = nfile_layer();
-    auto image = ext_table_image(name_of_me);
-    struct stat info{};
-    mode_t mode = os_stat(layer.ext_path.c_str(), &info) == 0 ? (info.st_mode & 07777) : os_default_file_mode();
-    return os_replace_file(layer.ext_path, image, mode);
-}
+int write_ext_file() { return write_ext_table(nfile_layer().ext_path); }
 
 void reset_containers() {
     for (DavaContainer* c : {&dava_all, &dava_io, &dava_parser, &dava_gen, &dava_tmp}) {
@@ -150,39 +144,60 @@ void reset_containers() {
     }
 }
 
-// Demounts the containers that the running program may have changed; -1
-// when any demount failed.
-int demount_for_module() {
+// Demounts the containers that the running program may have changed, in
+// the database of the first directory and in any other; -1 when any demount
+// failed. Programs of no listed group then release the store.
+int demount_all_databases() {
+    int result = virtual_close_other_databases(0);
+    if (demount_for_module({&dava_all, &dava_io, &dava_parser, &dava_gen, &dava_tmp}) != 0) result = -1;
+    if (module_releases_store()) virtual_release_store(false);
+    return result;
+}
+
+}  // namespace
+
+int write_ext_table(const std::string& path) {
+    auto image = ext_table_image(name_of_me);
+    struct stat info{};
+    mode_t mode = os_stat(path.c_str(), &info) == 0 ? (info.st_mode & 07777) : os_default_file_mode();
+    return os_replace_file(path, image, mode);
+}
+
+bool module_releases_store() {
+    switch (name_of_me) {
+    case 1: case 2: case 6: case 3: case 4: case 9: case 14: case 15: return false;
+    default: return true;
+    }
+}
+
+int demount_for_module(const DatabaseContainers& set) {
     int result = 0;
-    auto demount = [&result](DavaContainer& c) {
-        if (c.handle != -1 && virtual_demount(c) != 0) result = -1;
+    auto demount = [&result](DavaContainer* c) {
+        if (c->handle != -1 && virtual_demount(*c) != 0) result = -1;
     };
     switch (name_of_me) {
     case 1:
     case 2:
     case 6:
-        demount(dava_all);
-        demount(dava_parser);
+        demount(set.all);
+        demount(set.parser);
         break;
     case 3:
     case 4:
     case 9:
     case 14:
     case 15:
-        demount(dava_io);
-        demount(dava_all);
-        demount(dava_tmp);
+        demount(set.io);
+        demount(set.all);
+        demount(set.tmp);
         break;
     default:
-        for (DavaContainer* c : {&dava_all, &dava_io, &dava_parser, &dava_tmp, &dava_gen})
-            if (!c->read_only) demount(*c);
-        virtual_release_store(false);
+        for (DavaContainer* c : {set.all, set.io, set.parser, set.tmp, set.gen})
+            if (!c->read_only) demount(c);
         break;
     }
     return result;
 }
-
-}  // namespace
 
 std::string_view nfile_error_text(int code) {
     switch (code) {
@@ -307,9 +322,10 @@ NFILE* nfopen(std::string_view path, std::string_view mode) {
             unlist(file);
             return nullptr;
         }
-    } else if (layer.ext_failed) {
+    } else if (layer.ext_failed && layer.ext_path == std::string(path.substr(0, last)) + "0.ext") {
         // Going on with the built-in table would hand out array numbers that
-        // collide with the data already in the containers.
+        // collide with the data already in the containers. (A database in
+        // another directory keeps its own table, see the virtual half.)
         nfile_errno = nfcode::init_failed;
         unlist(file);
         return nullptr;
@@ -730,14 +746,16 @@ int CloseNfile(int status) {
         // disk (if any) still describes the containers and is kept.
         if (!layer.ext_path.empty() && !layer.ext_failed) {
             if (write_ext_file() != 0) {
+                virtual_close_other_databases(-1);
                 virtual_release_store(name_of_me == 7);
                 reset_containers();
                 layer.ext_path.clear();
                 return -1;
             }
         }
-        result = demount_for_module();
+        result = demount_all_databases();
     }
+    virtual_close_other_databases(-1);  // after a non-zero status: forgotten, nothing written
     layer.ext_path.clear();
     layer.ext_failed = false;
     reset_containers();

@@ -21,9 +21,11 @@
 #include "zivid/nfile_virtual.h"
 
 #include "zivid/endian.h"
+#include "zivid/nfile_os.h"
 #include "zivid/vstore.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -171,7 +173,111 @@ bool walk_to(NFILE& f, std::int32_t target) {
     return true;
 }
 
+// Where an open finds the state of its extension row: the container record,
+// the two array numbers and the read-only-open mark. For the database whose
+// 0.ext the layer read these are the global table; a database in another
+// directory has its own.
+struct RowState {
+    DavaContainer* container = nullptr;
+    std::int32_t* directory_array = nullptr;
+    std::int32_t* data_array = nullptr;
+    std::int32_t* ext_open = nullptr;
+};
+
+struct OtherDatabase {
+    std::string directory;
+    DavaContainer all{-1, "all.out", 0, 0}, io{-1, "io.out", 0, 0}, parser{-1, "parser.out", 0, 0},
+        gen{-1, "gen.out", 0, 0}, tmp{-1, "", 0, 0};
+    std::array<ExtEntry, ext_rows + 1> rows;
+    std::array<std::int32_t, ext_rows> ext_open;
+    bool failed = false;  // its 0.ext was missing or mismatched: every open fails
+
+    DatabaseContainers containers() { return {&all, &io, &parser, &gen, &tmp}; }
+    DavaContainer* counterpart(const DavaContainer* primary) {
+        if (primary == &dava_io) return &io;
+        if (primary == &dava_parser) return &parser;
+        if (primary == &dava_gen) return &gen;
+        if (primary == &dava_tmp) return &tmp;
+        return &all;
+    }
+    bool owns(const DavaContainer* c) const { return c == &all || c == &io || c == &parser || c == &gen || c == &tmp; }
+};
+
+std::vector<std::unique_ptr<OtherDatabase>>& other_databases() {
+    static std::vector<std::unique_ptr<OtherDatabase>> list;
+    return list;
+}
+
+// Runs `work` with the table of `db` standing in for the global one, so that
+// the table's own reader and writer serve every database alike.
+template <typename Work>
+auto with_table_of(OtherDatabase& db, Work work) {
+    std::swap(ext_array, db.rows);
+    std::swap(Ext_open, db.ext_open);
+    auto result = work();
+    std::swap(ext_array, db.rows);
+    std::swap(Ext_open, db.ext_open);
+    return result;
+}
+
+OtherDatabase* database_for(const std::string& directory) {
+    for (auto& db : other_databases())
+        if (db->directory == directory) return db.get();
+    auto db = std::make_unique<OtherDatabase>();
+    db->directory = directory;
+    db->rows = ext_array;
+    db->ext_open.fill(-1);
+    // Rows keep pointing at the first database's container records, as the
+    // table's reader and writer expect; an open maps them to this one's.
+    for (std::size_t i = 0; i < ext_rows; ++i) db->rows[i].directory_array = db->rows[i].data_array = -1;
+    // The programs that create a database start from the built-in table.
+    if (name_of_me != 1 && name_of_me != 2 && name_of_me != 6) {
+        std::vector<std::uint8_t> image(ext_file_size);
+        std::string path = directory + "0.ext";
+        std::FILE* in = os_fopen(path.c_str(), "rb");
+        std::size_t got = in ? os_fread(image.data(), 1, image.size(), in) : 0;
+        if (in) os_fclose(in);
+        image.resize(got);
+        std::int32_t creator = 0;
+        db->failed = !in || with_table_of(*db, [&] { return ext_table_load(image, creator); }) != ExtLoad::loaded;
+    }
+    other_databases().push_back(std::move(db));
+    return other_databases().back().get();
+}
+
+RowState row_state(const std::string& path, std::size_t row) {
+    std::string directory = path.substr(0, path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1);
+    if (nfile_layer().ext_path == directory + "0.ext")
+        return {ext_array[row].container, &ext_array[row].directory_array, &ext_array[row].data_array, &Ext_open[row]};
+    OtherDatabase* db = database_for(directory);
+    if (db->failed) return {};
+    ExtEntry& e = db->rows[row];
+    return {db->counterpart(e.container), &e.directory_array, &e.data_array, &db->ext_open[row]};
+}
+
+std::int32_t& ext_open_of(const NFILE& f) {
+    for (auto& db : other_databases())
+        if (db->owns(f.container)) return db->ext_open[static_cast<std::size_t>(f.extension_row)];
+    return Ext_open[static_cast<std::size_t>(f.extension_row)];
+}
+
 }  // namespace
+
+int virtual_close_other_databases(int status) {
+    int result = 0;
+    if (status == 0) {
+        for (auto& db : other_databases()) {
+            if (db->failed) continue;
+            if (with_table_of(*db, [&] { return write_ext_table(db->directory + "0.ext"); }) != 0) {
+                result = -1;
+                continue;  // its containers stay marked as not closed cleanly
+            }
+            if (demount_for_module(db->containers()) != 0) result = -1;
+        }
+    }
+    other_databases().clear();
+    return result;
+}
 
 void virtual_configure_store() {
     if (V_started()) return;
@@ -182,8 +288,13 @@ void virtual_configure_store() {
 
 VirtualOpen virtual_open(NFILE& f, const VirtualOpenRequest& request) {
     const std::size_t row = static_cast<std::size_t>(request.extension_row);
-    ExtEntry& entry = ext_array[row];
-    DavaContainer& container = *entry.container;
+    RowState state = row_state(request.path, row);
+    if (!state.container) {
+        nfile_errno = nfcode::init_failed;
+        return VirtualOpen::failed;
+    }
+    DavaContainer& container = *state.container;
+    std::int32_t& ext_open = *state.ext_open;
     if (container.handle == -1) {
         dava_read_only = request.read_only ? 1 : 0;
         container.read_only = dava_read_only;
@@ -212,7 +323,7 @@ VirtualOpen virtual_open(NFILE& f, const VirtualOpenRequest& request) {
         return VirtualOpen::failed;
     }
     const int c = container.handle;
-    if (entry.directory_array == -1) {
+    if (*state.directory_array == -1) {
         if (!has_w && !has_a) {
             nfile_errno = nfcode::no_such_file;
             return VirtualOpen::failed;
@@ -227,11 +338,11 @@ VirtualOpen virtual_open(NFILE& f, const VirtualOpenRequest& request) {
             nfile_errno = nfcode::empty_code;
             return VirtualOpen::failed;
         }
-        entry.directory_array = directory;
-        entry.data_array = data;
+        *state.directory_array = directory;
+        *state.data_array = data;
     }
-    const int dir_array = entry.directory_array, data_array = entry.data_array;
-    const bool is_single = entry.single != 0;
+    const int dir_array = *state.directory_array, data_array = *state.data_array;
+    const bool is_single = ext_array[row].single != 0;
     const std::int32_t number = request.file_number;
 
     Fixed file_element(c, dir_array, number);
@@ -247,14 +358,14 @@ VirtualOpen virtual_open(NFILE& f, const VirtualOpenRequest& request) {
     auto fail = [&](int code) {
         std::memcpy(file_element.bytes(), saved_file, kDirectoryElementSize);
         std::memcpy(header.bytes(), saved_header, kDirectoryElementSize);
-        if (read_only && Ext_open[row] == number) Ext_open[row] = -1;
+        if (read_only && ext_open == number) ext_open = -1;
         nfile_errno = code;
         return VirtualOpen::failed;
     };
 
     DirectoryElement d = DirectoryElement::read(file_element.bytes());
     std::uint8_t* h = header.bytes();
-    if ((d.flags & kOpenBit) || (read_only && Ext_open[row] != -1)) return fail(nfcode::already_open);
+    if ((d.flags & kOpenBit) || (read_only && ext_open != -1)) return fail(nfcode::already_open);
 
     std::string_view last_component(request.path);
     last_component.remove_prefix(std::min(last_component.size(), last_component.rfind('/') + 1));
@@ -273,7 +384,7 @@ VirtualOpen virtual_open(NFILE& f, const VirtualOpenRequest& request) {
     }
     d.flags |= kOpenBit;
     if (!is_single) h[kHeaderFlagsAt] |= kOpenBit;
-    if (read_only) Ext_open[row] = number;
+    if (read_only) ext_open = number;
     if (is_single && has_w) {
         std::memset(h, 0, kDirectoryElementSize);
         std::memcpy(h, last_component.data(), last_component.size());
@@ -469,7 +580,7 @@ int virtual_close(NFILE& f) {
         return -1;
     }
     f.container->open_count -= 1;
-    Ext_open[static_cast<std::size_t>(f.extension_row)] = -1;
+    ext_open_of(f) = -1;
     return 0;
 }
 

@@ -59,6 +59,29 @@ int virtual_chsize(NFILE& handle, long length);
 // handle without closing steps; -1 = the caller closes it and fails.
 int virtual_remove(NFILE& handle);
 
+// The five containers of one database directory.
+struct DatabaseContainers {
+    DavaContainer* all;
+    DavaContainer* io;
+    DavaContainer* parser;
+    DavaContainer* gen;
+    DavaContainer* tmp;
+};
+// Demounts those of `set` that the running program (name_of_me) may have
+// changed; -1 when any demount failed.
+int demount_for_module(const DatabaseContainers& set);
+// True when closing the layer with status 0 also releases the store.
+bool module_releases_store();
+// Writes the extension table in ext_array to `path` (replaced atomically).
+int write_ext_table(const std::string& path);
+
+// Virtual files of a directory other than the one whose 0.ext the layer read
+// live in that directory's own containers with its own table. With status 0
+// each such database gets its 0.ext written and its containers demounted as
+// for the first one; with any other status they are only forgotten. -1 when a
+// write or demount failed.
+int virtual_close_other_databases(int status);
+
 // Writes back and closes one mounted container; 0 or -1.
 int virtual_demount(DavaContainer& container);
 // Releases the whole store: `close_first` demounts what is mounted before

@@ -238,6 +238,169 @@ TEST_F(VirtualFiles, ReadOnlyOpenAndReadOnlyContainer) {
     EXPECT_EQ(read_bytes(dir / "all.out"), before);  // a read-only run leaves it untouched
 }
 
+// Runs `body` in a child process (a program of its own) and gives back its
+// exit status.
+template <typename Body>
+int in_child(Body body) {
+    std::fflush(stdout);
+    pid_t pid = fork();
+    if (pid == 0) {
+        body();
+        _exit(99);  // the body ends the program itself
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(VirtualFiles, NextProgramReadsTheTableAndAppends) {
+    NFILE* f = nfopen(path("12.ins"), "w");
+    nfputs("from san\n", f);
+    nfclose(f);
+    f = nfopen(path("0.gn"), "w");
+    nfputs("names", f);
+    nfclose(f);
+    ASSERT_EQ(end_program(0), 0);
+
+    int status = in_child([&] {
+        start_program(3, true);
+        NFILE* g = nfopen(path("12.ins"), "a");
+        if (!g) _exit(98);
+        nfputs("from dan\n", g);
+        nfclose(g);
+        NFILE* h = nfopen(path("5.ar"), "w");  // io.out comes into being
+        if (!h) _exit(97);
+        nfputs("sections", h);
+        nfclose(h);
+        nexit(0);
+    });
+    ASSERT_EQ(status, 0);
+    auto table = read_bytes(dir / "0.ext");
+    ASSERT_EQ(table.size(), ext_file_size);
+    EXPECT_EQ(table[4], 3);  // creator
+
+    start_program(4, true);
+    f = nfopen(path("12.ins"), "r");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(read_all(f), "from san\nfrom dan\n");
+    nfclose(f);
+    f = nfopen(path("5.ar"), "r");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(read_all(f), "sections");
+    nfclose(f);
+    f = nfopen(path("3.gn"), "r");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(read_all(f), "names");
+    nfclose(f);
+}
+
+TEST_F(VirtualFiles, DatabaseProblemsFailEveryOpen) {
+    NFILE* f = nfopen(path("12.ins"), "w");
+    nfputs("data", f);
+    nfclose(f);
+    ASSERT_EQ(end_program(0), 0);
+    auto good_table = read_bytes(dir / "0.ext");
+
+    // A container left unclean by a program that ended abnormally.
+    start_program(3, true);
+    f = nfopen(path("12.ins"), "a");
+    nfputs("more", f);
+    nfclose(f);
+    ASSERT_EQ(end_program(-1), 0);
+    EXPECT_EQ(testing::decode_container(path("all.out")).clean, 0);
+    start_program(3, true);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        EXPECT_EQ(nfopen(path("12.ins"), "r"), nullptr);
+        EXPECT_EQ(nfile_errno, nfcode::init_failed);
+    }
+    end_program(-1);
+
+    // A missing or mismatched 0.ext fails the first open and every later one.
+    for (bool missing : {true, false}) {
+        SCOPED_TRACE(missing);
+        if (missing) fs::remove(dir / "0.ext");
+        else write_bytes(dir / "0.ext", std::vector<std::uint8_t>{0xCF, 0x2E, 0xD8, 0x05, 13, 0, 0, 0});
+        start_program(3, true);
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            EXPECT_EQ(nfopen(path("7.ins"), "w"), nullptr);
+            EXPECT_EQ(nfile_errno, nfcode::init_failed);
+        }
+        end_program(0);
+    }
+}
+
+TEST_F(VirtualFiles, EachDirectoryHasItsOwnContainers) {
+    fs::create_directories(dir / "other");
+    NFILE* a = nfopen(path("12.ins"), "w");
+    nfputs("first database", a);
+    nfclose(a);
+    NFILE* b = nfopen(path("other/12.ins"), "w");
+    ASSERT_NE(b, nullptr);
+    EXPECT_NE(b->container, &dava_all);
+    nfputs("second database", b);
+    nfclose(b);
+    a = nfopen(path("12.ins"), "r");
+    EXPECT_EQ(read_all(a), "first database");
+    nfclose(a);
+    ASSERT_EQ(end_program(0), 0);
+    ASSERT_TRUE(fs::exists(dir / "other" / "all.out"));
+    ASSERT_TRUE(fs::exists(dir / "other" / "0.ext"));
+
+    // The next program may open them in either order.
+    start_program(3, true);
+    b = nfopen(path("other/12.ins"), "r");
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(read_all(b), "second database");
+    a = nfopen(path("12.ins"), "r");
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(read_all(a), "first database");
+    nfclose(a);
+    nfclose(b);
+    ASSERT_EQ(end_program(0), 0);
+    EXPECT_EQ(testing::decode_container(path("other/all.out")).clean, 1);
+}
+
+TEST_F(VirtualFiles, TemporaryContainerGoesAtTheEnd) {
+    ::setenv("TMPDIR", dir.c_str(), 1);
+    start_program(3, true);
+    write_built_in_ext();
+    NFILE* f = nfopen(path("4.fpr"), "w+");
+    ASSERT_NE(f, nullptr);
+    nfputs(std::string(300, 't').c_str(), f);
+    nrewind(f);
+    EXPECT_EQ(read_all(f), std::string(300, 't'));
+    auto temporaries = [&] {
+        int n = 0;
+        for (const auto& e : fs::directory_iterator(dir)) n += e.path().filename().string().rfind("zarn", 0) == 0;
+        return n;
+    };
+    EXPECT_EQ(temporaries(), 1);
+    nfclose(f);
+    ASSERT_EQ(end_program(0), 0);
+    EXPECT_EQ(temporaries(), 0);
+    ::unsetenv("TMPDIR");
+}
+
+TEST_F(VirtualFiles, FailedWriteBackEndsTheProgramWithACode) {
+    write_built_in_ext();
+    int status = in_child([&] {
+        start_program(8, true);  // the 5000-byte budget: blocks are evicted early
+        NFILE* f = nfopen(path("9.ins"), "w");
+        if (!f) _exit(98);
+        os_fail_nth(OsCall::write, 3);  // one write-back fails; 0.ext is still written
+        std::string block(64, 'w');
+        for (int k = 0; k < 400; ++k) nfwrite(block.data(), 1, block.size(), f);
+        nfclose(f);
+        nexit(0);
+    });
+    EXPECT_EQ(status, 250);  // exit status -6
+    EXPECT_EQ(read_bytes(dir / "0.ext")[4], 8);
+    // Nothing claims to be complete: the container is refused at next mount.
+    start_program(8, true);
+    EXPECT_EQ(nfopen(path("9.ins"), "r"), nullptr);
+    EXPECT_EQ(nfile_errno, nfcode::init_failed);
+}
+
 // ---- the differential test --------------------------------------------
 
 struct ModelHandle {
