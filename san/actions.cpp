@@ -5,7 +5,9 @@
 #include "san/actions.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <variant>
 
 #include "san/common_check.h"
 #include "san/expr.h"
