@@ -4,27 +4,26 @@
 namespace zarn {
 
 namespace {
-constexpr int kMsgTooLongFileName = 38;
 constexpr std::size_t kFileNameField = 100;
 }  // namespace
 
 std::int32_t registerFileName(SanState& s, std::string_view name) {
     auto [it, inserted] = s.fileByName.try_emplace(std::string(name), 0);
     if (!inserted) return it->second;
-    if (name.size() > kMaxFileName) {
-        // The entry cannot hold the name: an error, so nothing that relies
-        // on the table is written for this run.
-        std::string tail(name.substr(name.size() - 10));
-        s.diag.diag(kMsgTooLongFileName, tail.c_str(), static_cast<int>(kFileNameField));
-    }
+    // The store's entry keeps the first characters; the whole name, of any
+    // length the file system takes, is kept beside it for reopening.
     std::int32_t index = s.ws().append(StoreArray::fileName);
     storeText(s.ws().element(StoreArray::fileName, index), kFileNameField, name.substr(0, kMaxFileName));
     s.ws().elementChanged(StoreArray::fileName, index);
+    if (s.fileNames.size() < static_cast<std::size_t>(index)) s.fileNames.resize(static_cast<std::size_t>(index));
+    s.fileNames[static_cast<std::size_t>(index) - 1] = std::string(name);
     it->second = index;
     return index;
 }
 
 std::string fileName(SanState& s, std::int32_t index) {
+    if (index >= 1 && static_cast<std::size_t>(index) <= s.fileNames.size())
+        return s.fileNames[static_cast<std::size_t>(index) - 1];
     return loadText(s.ws().element(StoreArray::fileName, index), kFileNameField);
 }
 
