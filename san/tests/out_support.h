@@ -1,0 +1,111 @@
+// Test support for whole runs of zarn.san: a scratch copy of a fixture
+// project, the program started with fork and execv, and the database dumped
+// as text by zarn_dbdump.
+#pragma once
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace zarn::test {
+
+namespace fs = std::filesystem;
+
+inline std::string readText(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+inline void writeText(const fs::path& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+inline fs::path projectsDir() { return fs::path(ZARN_SOURCE_DIR) / "san" / "tests" / "projects"; }
+inline std::string sanProgram() { return std::string(ZARN_TREE_DIR) + "/zarn.san"; }
+inline std::string dumpProgram() { return std::string(ZARN_BINARY_DIR) + "/san/zarn_dbdump"; }
+inline std::string testProfile() { return (projectsDir() / "profile.txt").string(); }
+
+struct RunResult {
+    int status = -1;       // exit status as the shell sees it (0..255)
+    std::string output;    // stdout and stderr together
+};
+
+// Runs a program in `cwd` with the environment of the test.
+inline RunResult runIn(const fs::path& cwd, const std::vector<std::string>& argv) {
+    fs::path capture = cwd / ".output";
+    std::vector<char*> args;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    RunResult result;
+    pid_t pid = fork();
+    if (pid < 0) return result;
+    if (pid == 0) {
+        if (chdir(cwd.c_str()) != 0) _exit(126);
+        int fd = ::open(capture.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (fd >= 0) {
+            dup2(fd, 1);
+            dup2(fd, 2);
+            close(fd);
+        }
+        execv(args[0], args.data());
+        _exit(127);
+    }
+    int status = 0;
+    if (waitpid(pid, &status, 0) < 0) return result;
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.output = readText(capture);
+    fs::remove(capture);
+    return result;
+}
+
+// The status a program's exit(code) shows to its parent.
+inline int exitCode(int code) { return code & 0xFF; }
+
+// A scratch directory per test, removed afterwards.
+class Scratch {
+public:
+    Scratch() {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        std::string name = std::string(info->test_suite_name()) + "_" + info->name();
+        for (char& c : name)
+            if (c == '/') c = '_';
+        path_ = fs::temp_directory_path() / ("zarn_out_" + name + "_" + std::to_string(::getpid()));
+        fs::remove_all(path_);
+        fs::create_directories(path_);
+    }
+    ~Scratch() { fs::remove_all(path_); }
+    const fs::path& path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
+// zarn.san over the inputs, database in `db` (created), the test profile.
+inline RunResult runSan(const fs::path& cwd, const fs::path& db, std::vector<std::string> arguments) {
+    fs::create_directories(db);
+    std::vector<std::string> argv{sanProgram()};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    argv.push_back("-m" + db.string());
+    argv.push_back("-FS" + testProfile());
+    return runIn(cwd, argv);
+}
+
+// The dumper runs where zarn.san ran, so that relative source names resolve.
+inline RunResult dumpDatabase(const fs::path& cwd, const fs::path& db, bool check = false) {
+    std::vector<std::string> argv{dumpProgram()};
+    if (check) argv.push_back("--check");
+    argv.push_back(db.string());
+    return runIn(cwd, argv);
+}
+
+}  // namespace zarn::test

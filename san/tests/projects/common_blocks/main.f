@@ -1,0 +1,19 @@
+      PROGRAM MAIN
+      COMMON /BLK/ X, Y
+      COMMON /VAR/ A(10)
+      COMMON K
+      X = 1.0
+      CALL S1
+      CALL S2
+      END
+      SUBROUTINE S1
+      COMMON /BLK/ P, Q
+      COMMON /VAR/ B(5)
+      COMMON K
+      P = Q + 1.0
+      END
+      SUBROUTINE S2
+      COMMON /BLK/ U, V
+      COMMON /VAR/ C(20)
+      V = U
+      END

@@ -1,0 +1,3 @@
+      SUBROUTINE OTHER
+      CALL SUB(2.0)
+      END

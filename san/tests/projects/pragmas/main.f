@@ -1,0 +1,36 @@
+      PROGRAM MAIN
+      INTEGER I, N, K
+      PARAMETER (N = 100)
+      REAL A(N), B(N), S
+      COMMON /BLK/ X1, X2
+      COMMON /VAR/ Y1
+      EXTERNAL WORK
+*$ZARN PARBEGIN
+*$ZARN PAREND
+*$ZARN PAR=ON
+*$ZARN PAR=OFF
+*$ZARN PARBEGIN X
+*$ZARN DATA IN={A(1:N), S} OUT={B(1:N)} TIME={5ms}
+*$ZARN PARDO IN={A(I)}
+      DO 10 I = 1, N
+         A(I) = B(I) + S
+   10 CONTINUE
+*$ZARN SEQDO &
+*     IN={X1} OUT={/BLK/, /BLK/.2} TIME={2}
+      DO 20 I = 1, N
+         X1 = X1 + A(I)
+   20 CONTINUE
+*$ZARN PARDO (inner text) REPEATED(5) REDUC={(S, S+#)} INDUC={(K, K+1)}
+*$ZARN PARDO REDUC={(B(1:N), B+#, 0)} TIME={3ns}
+*$ZARN LOAD ON(node) BY(1:N) WITH(P=2, 3) {A(1:N), S}
+*$ZARN UNLOAD ON(x) {B(1:N)}
+*$ZARN DISTDO ON(p) BY(1:N:2) IN={A(I|1), B(I_ZARN_LOW+1:N)}
+*$ZARN SERDO BY(1:N) OUT={<WORK>, ZARN_FILE, ZARN_GOTO, /VAR/}
+*$ZARN DO REPEATED(7)
+      CALL WORK
+      END
+      SUBROUTINE WORK
+      COMMON /BLK/ Z1, Z2
+      COMMON /VAR/ Y1, Y2
+      Z1 = 0.0
+      END
