@@ -25,6 +25,7 @@
 #include "zivid/vstore.h"
 
 #include <algorithm>
+#include <cassert>
 #include <array>
 #include <cstdio>
 #include <cstring>
@@ -133,6 +134,16 @@ private:
     std::uint8_t* bytes_;
 };
 
+// The handle's own invariants, checked in debug builds after each change.
+void check_handle(const NFILE& f) {
+    assert(f.position >= 0 && f.position <= f.length);
+    assert(f.block_offset >= 0 && f.block_offset < kBlockData);
+    assert(f.last_fill >= 0 && f.last_fill < kBlockData);
+    assert(f.first_block >= 1 && f.first_block <= f.current_block && f.current_block <= f.last_block);
+    assert(f.current_block != f.last_block || f.block_offset <= f.last_fill);
+    (void)f;
+}
+
 // Moves the handle to `target` (0..length) by walking the chain block by
 // block. False with code 27 when a block cannot be loaded.
 bool walk_to(NFILE& f, std::int32_t target) {
@@ -170,6 +181,7 @@ bool walk_to(NFILE& f, std::int32_t target) {
     f.current_block = block;
     f.position = target;
     f.block_offset = target - start;
+    check_handle(f);
     return true;
 }
 
@@ -434,6 +446,7 @@ VirtualOpen virtual_open(NFILE& f, const VirtualOpenRequest& request) {
         f.current_block = d.first;
     }
     container.open_count += 1;
+    check_handle(f);
     return VirtualOpen::opened;
 }
 
@@ -461,6 +474,7 @@ std::size_t virtual_read(NFILE& f, void* buffer, std::size_t bytes) {
             f.block_offset = 0;
         }
     }
+    check_handle(f);
     return done;
 }
 
@@ -528,6 +542,7 @@ std::size_t virtual_write(NFILE& f, const void* data, std::size_t bytes) {
         if (failed) return done;
         panic("DAVA file system is destroyed. NFILE panic");
     }
+    if (!failed) check_handle(f);
     return done;
 }
 

@@ -408,6 +408,7 @@ int V_demount(int handle) {
             hard_error(V_E_IO);
             return -1;
         }
+        assert(!c.write_failed);  // a poisoned container never reaches its clean header
         if (!c.fd_read_only && !write_directory(c)) return -1;
     } else {
         drop_container_elements(handle, false);

@@ -4,6 +4,7 @@
 // uses the store directly for its paged working store.
 #pragma once
 
+#include <cstdarg>
 #include <cstddef>
 #include <cstdint>
 
@@ -112,6 +113,12 @@ void* N_malloc(std::size_t n);
 void* N_calloc(std::size_t count, std::size_t size);
 void* N_realloc(void* p, std::size_t n);
 void N_free(void* p);
+
+// Formatting into a caller's buffer of `size` bytes (never past it); the
+// result is the length of the text written, -1 on a format error.
+int SPRINTF(char* buffer, std::size_t size, const char* format, ...) __attribute__((format(printf, 3, 4)));
+int VSPRINTF(char* buffer, std::size_t size, const char* format, std::va_list arguments)
+    __attribute__((format(printf, 3, 0)));
 
 // Raw container file I/O.
 int V_mset(int container, std::int32_t offset);

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -224,6 +225,8 @@ int drop_container_elements(int container, bool write) {
         r = find(k.c, k.a, k.i, false);
         if (r) remove_record(r);
     }
+    // Only elements whose write failed may stay behind.
+    assert(result < 0 || cached_keys(container).empty());
     return result;
 }
 
@@ -559,6 +562,21 @@ void* V_sys_incr(std::size_t n) {
     void* p = allocate_raw(n);
     if (p) conf.budget -= static_cast<long>(n);
     return p;
+}
+
+int VSPRINTF(char* buffer, std::size_t size, const char* format, std::va_list arguments) {
+    if (!buffer || size == 0) return 0;
+    int needed = std::vsnprintf(buffer, size, format, arguments);
+    if (needed < 0) return -1;
+    return static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(needed), size - 1));
+}
+
+int SPRINTF(char* buffer, std::size_t size, const char* format, ...) {
+    std::va_list arguments;
+    va_start(arguments, format);
+    int n = VSPRINTF(buffer, size, format, arguments);
+    va_end(arguments);
+    return n;
 }
 
 void* N_malloc(std::size_t n) { return V_started() ? V_malloc(n) : std::malloc(n); }

@@ -481,6 +481,35 @@ TEST_F(Store, AllocatorsOutsideAndInsideTheStore) {
     V_error = 0;
     EXPECT_EQ(V_exit(), 0);
     EXPECT_EQ(V_error, V_E_NOT_STARTED);
+    char small[8];
+    EXPECT_EQ(SPRINTF(small, sizeof small, "%d-%s", 42, "abcdefgh"), 7);
+    EXPECT_STREQ(small, "42-abcd");
+}
+
+// A load hook may supply an element's bytes itself; the write hook sees every
+// element before it goes to the file.
+TEST_F(Store, HooksSupplyAndSeeElements) {
+    static std::vector<std::int32_t> written;
+    written.clear();
+    int c = V_mount(path("all.out").c_str());
+    int a = V_newarr(c, 1, 4);
+    ASSERT_EQ(V_set_csw(c,
+                        [](int cc, int aa, std::int32_t i) {
+                            if (i < 100) return 0;  // below 100: the store loads as usual
+                            auto* bytes = static_cast<std::uint8_t*>(std::malloc(4));
+                            std::memset(bytes, 0x5A, 4);
+                            return V_set_elm(cc, aa, i, bytes, 4, 1);
+                        },
+                        [](int, int, std::int32_t i) {
+                            written.push_back(i);
+                            return 0;
+                        },
+                        nullptr),
+              0);
+    EXPECT_EQ(V_access(c, a, 150)[3], 0x5A);
+    write_placed(c, a, 3, 9);
+    EXPECT_EQ(written, std::vector<std::int32_t>{3});
+    EXPECT_EQ(V_access(c, a, 3)[0], 9);
 }
 
 }  // namespace
