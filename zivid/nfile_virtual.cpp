@@ -134,6 +134,18 @@ private:
     std::uint8_t* bytes_;
 };
 
+// The directory element of an open file and its extension's header, fixed
+// together; code 27 when either cannot be had.
+struct FileElements {
+    Fixed file;
+    Fixed header;
+    explicit FileElements(const NFILE& f)
+        : file(handle_of(f), f.directory_array, f.file_number), header(handle_of(f), f.directory_array, 0) {
+        if (!file || !header) nfile_errno = nfcode::element_access;
+    }
+    explicit operator bool() const { return file && header; }
+};
+
 // The handle's own invariants, checked in debug builds after each change.
 void check_handle(const NFILE& f) {
     assert(f.position >= 0 && f.position <= f.length);
@@ -568,13 +580,10 @@ int virtual_seek(NFILE& f, long offset, int whence) {
 }
 
 int virtual_close(NFILE& f) {
-    const int c = handle_of(f);
-    Fixed file_element(c, f.directory_array, f.file_number);
-    Fixed header(c, f.directory_array, 0);
-    if (!file_element || !header) {
-        nfile_errno = nfcode::element_access;
-        return -1;
-    }
+    FileElements fixed(f);
+    if (!fixed) return -1;
+    Fixed& file_element = fixed.file;
+    Fixed& header = fixed.header;
     DirectoryElement d = DirectoryElement::read(file_element.bytes());
     if (!(d.flags & kOpenBit) && !f.read_only_request) {
         nfile_errno = nfcode::bad_handle;
@@ -626,13 +635,10 @@ int virtual_chsize(NFILE& f, long length) {
 }
 
 int virtual_remove(NFILE& f) {
-    const int c = handle_of(f);
-    Fixed file_element(c, f.directory_array, f.file_number);
-    Fixed header(c, f.directory_array, 0);
-    if (!file_element || !header) {
-        nfile_errno = nfcode::element_access;
-        return -1;
-    }
+    FileElements fixed(f);
+    if (!fixed) return -1;
+    Fixed& file_element = fixed.file;
+    Fixed& header = fixed.header;
     if (single(f)) header.bytes()[0] = 0;
     else header.bytes()[kHeaderFlagsAt] &= static_cast<std::uint8_t>(~kOpenBit);
     DirectoryElement d = DirectoryElement::read(file_element.bytes());

@@ -82,11 +82,13 @@ bool seek_to(Container& c, std::int32_t offset) {
     return true;
 }
 
-bool read_exact(Container& c, void* buffer, std::int32_t length) {
-    auto* p = static_cast<std::uint8_t*>(buffer);
+// Moves exactly `length` bytes with `step` (a read or a write of the seam),
+// going on after partial transfers and interruptions.
+template <typename Step>
+bool transfer_exact(std::int32_t length, Step step) {
     std::int32_t done = 0;
     while (done < length) {
-        ssize_t n = os_read(c.fd, p + done, static_cast<size_t>(length - done));
+        ssize_t n = step(done, static_cast<size_t>(length - done));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             hard_error(V_E_IO);
@@ -97,23 +99,18 @@ bool read_exact(Container& c, void* buffer, std::int32_t length) {
     return true;
 }
 
+bool read_exact(Container& c, void* buffer, std::int32_t length) {
+    auto* p = static_cast<std::uint8_t*>(buffer);
+    return transfer_exact(length, [&](std::int32_t at, size_t n) { return os_read(c.fd, p + at, n); });
+}
+
 bool write_exact(Container& c, const void* buffer, std::int32_t length) {
     if (c.fd_read_only) {
         hard_error(V_E_IO);
         return false;
     }
     const auto* p = static_cast<const std::uint8_t*>(buffer);
-    std::int32_t done = 0;
-    while (done < length) {
-        ssize_t n = os_write(c.fd, p + done, static_cast<size_t>(length - done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            hard_error(V_E_IO);
-            return false;
-        }
-        done += static_cast<std::int32_t>(n);
-    }
-    return true;
+    return transfer_exact(length, [&](std::int32_t at, size_t n) { return os_write(c.fd, p + at, n); });
 }
 
 // Container header, 24 bytes at offset 0:

@@ -103,22 +103,33 @@ void fill_fresh(std::uint8_t* data, std::int32_t length, int empty_code) {
     std::memset(data, empty_code == -1 ? 0 : empty_code, static_cast<std::size_t>(length));
 }
 
+void raise_end(ArrayDescriptor& d, std::int32_t i) {
+    if (i >= d.end) d.end = i == std::numeric_limits<std::int32_t>::max() ? i : i + 1;
+}
+
+// A new record, with no bytes and no place, at the front of its chain.
+ElementRecord* create_record(int c, int a, std::int32_t i) {
+    if (!charge_budget(kRecordCharge)) return nullptr;
+    auto fresh = std::make_unique<ElementRecord>();
+    fresh->container = c;
+    fresh->array = a;
+    fresh->index = i;
+    Bucket& b = buckets[bucket_of(c, a, i)];
+    b.insert(b.begin(), std::move(fresh));
+    raise_end(*array_at(c, a), i);
+    return b.front().get();
+}
+
 // Loads or creates an element; the record stays busy until the caller is done.
 ElementRecord* load(int c, int a, std::int32_t i) {
     VConf& conf = configuration();
     if (conf.check ? V_test_er(c, a, i) < 0 : V_test_an(c, a) < 0) return nullptr;
     ArrayDescriptor& d = *array_at(c, a);
-    if (i >= d.end) d.end = i == std::numeric_limits<std::int32_t>::max() ? i : i + 1;
+    raise_end(d, i);
     ElementRecord* r = find(c, a, i, true);
     if (!r) {
-        if (!charge_budget(kRecordCharge)) return nullptr;
-        auto fresh = std::make_unique<ElementRecord>();
-        fresh->container = c;
-        fresh->array = a;
-        fresh->index = i;
-        Bucket& b = buckets[bucket_of(c, a, i)];
-        b.insert(b.begin(), std::move(fresh));
-        r = b.front().get();
+        r = create_record(c, a, i);
+        if (!r) return nullptr;
         r->flags |= kBusy;
         Container& owner = *container_at(c);
         if (owner.load_hook && !(r->flags & kHookRunning)) {
@@ -358,18 +369,7 @@ int V_set_elm(int c, int a, std::int32_t i, std::uint8_t* buffer, std::int32_t l
               int free_old) {
     if (V_test_an(c, a) < 0) return -1;
     ElementRecord* r = find(c, a, i, true);
-    if (!r) {
-        if (!charge_budget(kRecordCharge)) return -1;
-        auto fresh = std::make_unique<ElementRecord>();
-        fresh->container = c;
-        fresh->array = a;
-        fresh->index = i;
-        Bucket& b = buckets[bucket_of(c, a, i)];
-        b.insert(b.begin(), std::move(fresh));
-        r = b.front().get();
-        ArrayDescriptor& d = *array_at(c, a);
-        if (i >= d.end) d.end = i == std::numeric_limits<std::int32_t>::max() ? i : i + 1;
-    }
+    if (!r && !(r = create_record(c, a, i))) return -1;
     if ((r->flags & kFixed) && !soft_error_goes_on(V_E_FIXED)) return -1;
     if (free_old) free_bytes(*r);
     r->data = buffer;
