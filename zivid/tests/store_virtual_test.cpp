@@ -21,6 +21,14 @@ namespace fs = std::filesystem;
 using test::read_bytes;
 using test::write_bytes;
 
+std::string read_all(NFILE* f) {
+    std::string out;
+    char buffer[256];
+    std::size_t n;
+    while ((n = nfread(buffer, 1, sizeof buffer, f)) > 0) out.append(buffer, n);
+    return out;
+}
+
 // A program's run of the file layer: module number, virtual files on or off,
 // and the end of the run as a program ends it.
 class VirtualFiles : public ::testing::Test {
@@ -64,17 +72,23 @@ protected:
     }
     std::string path(const std::string& name) const { return (dir / name).string(); }
     void write_built_in_ext() const { write_bytes(dir / "0.ext", ext_table_image(2)); }
+    // A whole virtual file written, or read back ("no file" when it cannot be opened).
+    void put_file(const std::string& name, const std::string& text, const char* mode = "w") const {
+        NFILE* f = nfopen(path(name), mode);
+        ASSERT_NE(f, nullptr) << name << " code " << nfile_errno;
+        nfputs(text.c_str(), f);
+        ASSERT_EQ(nfclose(f), 0);
+    }
+    std::string file_text(const std::string& name) const {
+        NFILE* f = nfopen(path(name), "r");
+        if (!f) return "no file";
+        std::string text = read_all(f);
+        nfclose(f);
+        return text;
+    }
 };
 
 // ---- single behaviours --------------------------------------------------
-
-std::string read_all(NFILE* f) {
-    std::string out;
-    char buffer[256];
-    std::size_t n;
-    while ((n = nfread(buffer, 1, sizeof buffer, f)) > 0) out.append(buffer, n);
-    return out;
-}
 
 TEST_F(VirtualFiles, FullBlockWriteLeavesAnEmptyLastBlock) {
     NFILE* f = nfopen(path("12.ins"), "w+");
@@ -218,13 +232,11 @@ TEST_F(VirtualFiles, RemovedFileIsGoneUntilWrittenAgain) {
 }
 
 TEST_F(VirtualFiles, ReadOnlyOpenAndReadOnlyContainer) {
-    NFILE* f = nfopen(path("2.ins"), "w");
-    nfputs("kept", f);
-    nfclose(f);
+    put_file("2.ins", "kept", "w");
     ASSERT_EQ(end_program(0), 0);
 
     start_program(3, true);
-    f = nfopen(path("2.ins"), "ro");
+    NFILE* f = nfopen(path("2.ins"), "ro");
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(dava_all.read_only, 1);
     EXPECT_EQ(nfopen(path("3.ins"), "ro"), nullptr);  // one read-only file per extension
@@ -254,12 +266,8 @@ int in_child(Body body) {
 }
 
 TEST_F(VirtualFiles, NextProgramReadsTheTableAndAppends) {
-    NFILE* f = nfopen(path("12.ins"), "w");
-    nfputs("from san\n", f);
-    nfclose(f);
-    f = nfopen(path("0.gn"), "w");
-    nfputs("names", f);
-    nfclose(f);
+    put_file("12.ins", "from san\n", "w");
+    put_file("0.gn", "names", "w");
     ASSERT_EQ(end_program(0), 0);
 
     int status = in_child([&] {
@@ -280,32 +288,18 @@ TEST_F(VirtualFiles, NextProgramReadsTheTableAndAppends) {
     EXPECT_EQ(table[4], 3);  // creator
 
     start_program(4, true);
-    f = nfopen(path("12.ins"), "r");
-    ASSERT_NE(f, nullptr);
-    EXPECT_EQ(read_all(f), "from san\nfrom dan\n");
-    nfclose(f);
-    f = nfopen(path("5.ar"), "r");
-    ASSERT_NE(f, nullptr);
-    EXPECT_EQ(read_all(f), "sections");
-    nfclose(f);
-    f = nfopen(path("3.gn"), "r");
-    ASSERT_NE(f, nullptr);
-    EXPECT_EQ(read_all(f), "names");
-    nfclose(f);
+    EXPECT_EQ(file_text("12.ins"), "from san\nfrom dan\n");
+    EXPECT_EQ(file_text("5.ar"), "sections");
+    EXPECT_EQ(file_text("3.gn"), "names");
 }
 
 TEST_F(VirtualFiles, DatabaseProblemsFailEveryOpen) {
-    NFILE* f = nfopen(path("12.ins"), "w");
-    nfputs("data", f);
-    nfclose(f);
+    put_file("12.ins", "data", "w");
     ASSERT_EQ(end_program(0), 0);
-    auto good_table = read_bytes(dir / "0.ext");
 
     // A container left unclean by a program that ended abnormally.
     start_program(3, true);
-    f = nfopen(path("12.ins"), "a");
-    nfputs("more", f);
-    nfclose(f);
+    put_file("12.ins", "more", "a");
     ASSERT_EQ(end_program(-1), 0);
     EXPECT_EQ(testing::decode_container(path("all.out")).clean, 0);
     start_program(3, true);
@@ -331,31 +325,21 @@ TEST_F(VirtualFiles, DatabaseProblemsFailEveryOpen) {
 
 TEST_F(VirtualFiles, EachDirectoryHasItsOwnContainers) {
     fs::create_directories(dir / "other");
-    NFILE* a = nfopen(path("12.ins"), "w");
-    nfputs("first database", a);
-    nfclose(a);
+    put_file("12.ins", "first database");
     NFILE* b = nfopen(path("other/12.ins"), "w");
     ASSERT_NE(b, nullptr);
     EXPECT_NE(b->container, &dava_all);
     nfputs("second database", b);
     nfclose(b);
-    a = nfopen(path("12.ins"), "r");
-    EXPECT_EQ(read_all(a), "first database");
-    nfclose(a);
+    EXPECT_EQ(file_text("12.ins"), "first database");
     ASSERT_EQ(end_program(0), 0);
     ASSERT_TRUE(fs::exists(dir / "other" / "all.out"));
     ASSERT_TRUE(fs::exists(dir / "other" / "0.ext"));
 
     // The next program may open them in either order.
     start_program(3, true);
-    b = nfopen(path("other/12.ins"), "r");
-    ASSERT_NE(b, nullptr);
-    EXPECT_EQ(read_all(b), "second database");
-    a = nfopen(path("12.ins"), "r");
-    ASSERT_NE(a, nullptr);
-    EXPECT_EQ(read_all(a), "first database");
-    nfclose(a);
-    nfclose(b);
+    EXPECT_EQ(file_text("other/12.ins"), "second database");
+    EXPECT_EQ(file_text("12.ins"), "first database");
     ASSERT_EQ(end_program(0), 0);
     EXPECT_EQ(testing::decode_container(path("other/all.out")).clean, 1);
 }
