@@ -20,5 +20,7 @@ target_link_libraries(zarn_dbdump PRIVATE zivid)
 
 zarn_test(san_output_tests
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/out_database_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/out_run_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/out_costs_test.cpp
   LIBS san_output)
 add_dependencies(san_output_tests zarn.san zarn_dbdump)

@@ -508,7 +508,12 @@ int main(int argc, char** argv) {
     // Reads 0.ext at the first virtual open, like the analysis stages, and
     // never changes a container.
     zarn::name_of_me = 3;
-    zarn::dava_read_only = 1;
+    // A database written with -f has no extension table: plain files only.
+    if (std::FILE* ext = std::fopen((dir + "/0.ext").c_str(), "rb")) {
+        std::fclose(ext);
+    } else {
+        zarn::dava_use = 0;
+    }
     int status = dump(check);
     std::fflush(stdout);
     std::_Exit(status);
