@@ -389,6 +389,12 @@ VirtualOpen virtual_open(NFILE& f, const VirtualOpenRequest& request) {
 
     DirectoryElement d = DirectoryElement::read(file_element.bytes());
     std::uint8_t* h = header.bytes();
+    // The elements come from a file: a directory entry that cannot describe a
+    // chain is refused before anything walks it.
+    if (d.first < 0 || (d.first > 0 && (d.last < d.first || d.length < 0 || d.last_fill < 0 ||
+                                        d.last_fill >= kBlockData)) ||
+        (!is_single && get_i32(h + kHighestAt) < 0))
+        return fail(nfcode::element_access);
     if ((d.flags & kOpenBit) || (read_only && ext_open != -1)) return fail(nfcode::already_open);
 
     std::string_view last_component(request.path);

@@ -309,6 +309,19 @@ TEST_F(VirtualFiles, DatabaseProblemsFailEveryOpen) {
     }
     end_program(-1);
 
+    // A directory element that cannot describe a chain is refused.
+    fs::remove(dir / "all.out");
+    start_program(2, true);
+    put_file("12.ins", "data");
+    const ExtEntry& row = ext_array[static_cast<std::size_t>(ext_find_row("ins"))];
+    std::uint8_t* element = V_access(dava_all.handle, row.directory_array, 12);
+    ASSERT_NE(element, nullptr);
+    element[12] = 70;  // last fill past the block
+    V_chg_elm(dava_all.handle, row.directory_array, 12);
+    EXPECT_EQ(nfopen(path("12.ins"), "r"), nullptr);
+    EXPECT_EQ(nfile_errno, nfcode::element_access);
+    end_program(-1);
+
     // A missing or mismatched 0.ext fails the first open and every later one.
     for (bool missing : {true, false}) {
         SCOPED_TRACE(missing);
