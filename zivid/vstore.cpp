@@ -222,7 +222,12 @@ int free_slot() {
     return free_slot();
 }
 
-// Writes the directory and a clean header of a named container.
+// Writes the directory and a clean header of a named container. Directory:
+// one 52-byte entry per live array in ascending number, the array number
+// (int32) followed by its 48-byte descriptor. It is rewritten in place unless
+// arrays were added since it was last written; then a new one goes to the end.
+// The header is written last, so a container is marked clean only once
+// everything it refers to is on disk.
 bool write_directory(Container& c) {
     ByteWriter w;
     std::int32_t live = 0, table_size = 0;
