@@ -194,20 +194,22 @@ std::vector<std::int32_t> listValues(SanState& s, std::int32_t list) {
     return out;
 }
 
-std::int32_t duplicateList(SanState& s, std::int32_t list) {
-    std::int32_t first = 0, last = 0;
-    for (std::int32_t value : listValues(s, list)) {
-        std::int32_t c = newCell(s, value, 0);
-        if (last) {
-            Cell l = cell(s, last);
-            l.next = c;
-            storeCell(s, last, l);
-        } else {
-            first = c;
-        }
-        last = c;
+void ListBuilder::add(std::int32_t value) {
+    std::int32_t c = newCell(s_, value, 0);
+    if (last_) {
+        Cell l = cell(s_, last_);
+        l.next = c;
+        storeCell(s_, last_, l);
+    } else {
+        first_ = c;
     }
-    return first;
+    last_ = c;
+}
+
+std::int32_t duplicateList(SanState& s, std::int32_t list) {
+    ListBuilder copy(s);
+    for (std::int32_t value : listValues(s, list)) copy.add(value);
+    return copy.list();
 }
 
 // --- flags ---
@@ -253,21 +255,10 @@ void setTypeAndLength(SanState& s, std::int32_t name, int type, std::int32_t len
 }
 
 void setDimensions(SanState& s, std::int32_t name, const std::vector<std::pair<std::int32_t, std::int32_t>>& bounds) {
-    std::int32_t first = 0, last = 0;
-    for (const auto& [lower, upper] : bounds) {
-        std::int32_t pair = newCell(s, lower, newCell(s, upper, 0));
-        std::int32_t c = newCell(s, pair, 0);
-        if (last) {
-            Cell l = cell(s, last);
-            l.next = c;
-            storeCell(s, last, l);
-        } else {
-            first = c;
-        }
-        last = c;
-    }
+    ListBuilder dimensions(s);
+    for (const auto& [lower, upper] : bounds) dimensions.add(newCell(s, lower, newCell(s, upper, 0)));
     NameRecord r = nameRecord(s, name);
-    r.dimensions = first;
+    r.dimensions = dimensions.list();
     storeNameRecord(s, name, r);
 }
 

@@ -95,6 +95,19 @@ std::int32_t duplicateList(SanState& s, std::int32_t list);
 // The values of a list in order (a convenience for readers of the records).
 std::vector<std::int32_t> listValues(SanState& s, std::int32_t list);
 
+// Builds a list front to back without walking it for every new cell.
+class ListBuilder {
+public:
+    explicit ListBuilder(SanState& s) : s_(s) {}
+    void add(std::int32_t value);
+    std::int32_t list() const { return first_; }  // 0 while empty
+
+private:
+    SanState& s_;
+    std::int32_t first_ = 0;
+    std::int32_t last_ = 0;
+};
+
 void setFlags(SanState& s, std::int32_t name, std::uint8_t bits);
 std::uint8_t flagsOf(SanState& s, std::int32_t name);
 void setMarks(SanState& s, std::int32_t name, std::uint8_t bits);

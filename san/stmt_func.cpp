@@ -43,20 +43,9 @@ std::int32_t copyExpr(SanState& s, std::int32_t node) {
 }
 
 std::int32_t copyList(SanState& s, std::int32_t list, bool substring) {
-    std::int32_t first = 0, last = 0;
-    for (std::int32_t value : listValues(s, list)) {
-        std::int32_t copied = (substring && value == 0) ? 0 : copyExpr(s, value);
-        std::int32_t c = newCell(s, copied, 0);
-        if (last) {
-            Cell l = cell(s, last);
-            l.next = c;
-            storeCell(s, last, l);
-        } else {
-            first = c;
-        }
-        last = c;
-    }
-    return first;
+    ListBuilder copy(s);
+    for (std::int32_t value : listValues(s, list)) copy.add((substring && value == 0) ? 0 : copyExpr(s, value));
+    return copy.list();
 }
 
 void visitNames(SanState& s, std::int32_t node, const std::function<void(std::int32_t)>& visit) {

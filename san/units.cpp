@@ -183,17 +183,26 @@ std::int32_t newIncludeLine(SanState& s, std::int32_t includedFile, std::int32_t
     return appendStatement(s, r);
 }
 
-void setCondition(SanState& s, std::int32_t node) {
+namespace {
+
+// Index of the last statement record; there must be one.
+std::int32_t lastStatement(SanState& s) {
     std::int32_t last = s.ws().nextFree(StoreArray::statement) - 1;
     if (last < 1) s.diag.fatal(san_msg::internalError2);
+    return last;
+}
+
+}  // namespace
+
+void setCondition(SanState& s, std::int32_t node) {
+    std::int32_t last = lastStatement(s);
     StatementRecord r = statementRecord(s, last);
     r.condition = node;
     storeStatementRecord(s, last, r);
 }
 
 void setLabel(SanState& s, std::int32_t number) {
-    std::int32_t last = s.ws().nextFree(StoreArray::statement) - 1;
-    if (last < 1) s.diag.fatal(san_msg::internalError2);
+    std::int32_t last = lastStatement(s);
     StatementRecord r = statementRecord(s, last);
     r.label = number;
     storeStatementRecord(s, last, r);

@@ -146,18 +146,12 @@ private:
         if (eat("(")) {
             std::int32_t list = -1;
             if (!eat(")")) {
-                list = 0;
-                std::int32_t last = 0;
+                ListBuilder arguments(s_);
                 do {
-                    std::int32_t c = newCell(s_, sum(), 0);
-                    if (last) {
-                        appendList(s_, last, c);
-                    } else {
-                        list = c;
-                    }
-                    last = c;
+                    arguments.add(sum());
                 } while (eat(","));
                 if (!eat(")")) throw std::invalid_argument("missing ) in " + t_);
+                list = arguments.list();
             }
             return newNameRef(s_, id, list, 0);
         }
