@@ -216,5 +216,26 @@ TEST(Lexer, UnreadableFileAndDeepIncludesAreFatal) {
   EXPECT_EQ(deep.rows, std::vector<int>{52});
 }
 
+TEST(Lexer, IoControlKeywordRoles) {
+  // Statement sub-kinds: 1 INQUIRE, 2 OPEN, 3 CLOSE, 4 REWIND, 7 READ, 8 WRITE.
+  struct Case {
+    const char* text;
+    int statement;
+    int role;        // 1 defined, 2 used, 3 label, 4 namelist, -1 refused
+    int messageRow;  // why it was refused
+  };
+  const Case cases[] = {
+      {"unit", 4, 2, 0},    {"fm", 7, 2, 0},      {"e", 7, 3, 0},       {"end", 8, -1, 45},
+      {"nml", 7, 4, 0},     {"nml", 8, -1, 45},   {"iostat", 3, 1, 0},  {"access", 1, 1, 0},
+      {"access", 2, 2, 0},  {"recl", 3, -1, 45},  {"status", 3, 2, 0},  {"name", 2, 2, 0},
+      {"name", 1, -1, 45},  {"named", 1, 1, 0},   {"nextrec", 1, 1, 0}, {"fx", 7, -1, 41},
+  };
+  for (const Case& c : cases) {
+    IoControlMatch match = matchIoControl(c.text, c.statement);
+    EXPECT_EQ(match.role, c.role) << c.text << " in statement " << c.statement;
+    EXPECT_EQ(match.messageRow, c.messageRow) << c.text << " in statement " << c.statement;
+  }
+}
+
 }  // namespace
 }  // namespace zarn::test
