@@ -29,13 +29,19 @@ zarn_test(san_core_tests
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/core_input_list_test.cpp
   LIBS san_core)
 
-# Tests over real Fortran sources need the parser, whose library is
-# defined after this file; register them once the directory is read.
+# Tests over real Fortran sources need the parser and the program, which
+# are defined after this file; register them once the directory is read.
 function(san_core_source_tests)
   if(TARGET san_parse)
     zarn_test(san_core_source_tests
       ${CMAKE_CURRENT_SOURCE_DIR}/tests/core_source_test.cpp
       LIBS san_parse san_core)
+  endif()
+  if(TARGET zarn.san)
+    zarn_test(san_core_paged_run_tests
+      ${CMAKE_CURRENT_SOURCE_DIR}/tests/core_paged_run_test.cpp
+      LIBS san_core)
+    add_dependencies(san_core_paged_run_tests zarn.san)
   endif()
 endfunction()
 cmake_language(DEFER CALL san_core_source_tests)
