@@ -27,6 +27,7 @@ struct PageSlot {
     bool dirty = false;
     int container = -1;
     std::int32_t offset = 0;
+    bool charged = false;  // the buffer is charged to the budget
     Page bytes;
 };
 
@@ -50,8 +51,23 @@ bool release_slot(PageSlot& s, bool write) {
         Container* c = container_at(s.container);
         ok = c && file_write(*c, s.offset, s.bytes.data(), static_cast<std::int32_t>(s.bytes.size()));
     }
+    if (s.charged) refund_budget(static_cast<long>(s.bytes.size()));
     s = PageSlot{};
     return ok;
+}
+
+// Puts a page into a free slot. Its buffer is charged to the budget when the
+// budget has room; otherwise it serves uncharged, as a spare buffer would,
+// since evicting elements here could re-enter the index mid-update.
+void occupy(PageSlot& s, int container, std::int32_t offset, Page bytes) {
+    VConf& conf = *V_conf_ptr();
+    long size = static_cast<long>(bytes.size());
+    s.charged = conf.budget >= size;
+    if (s.charged) conf.budget -= size;
+    s.in_use = true;
+    s.container = container;
+    s.offset = offset;
+    s.bytes = std::move(bytes);
 }
 
 bool load_page(int container, std::int32_t offset, std::int32_t size, Page& out) {
@@ -65,10 +81,7 @@ bool load_page(int container, std::int32_t offset, std::int32_t size, Page& out)
         release_slot(s, true);
         Page bytes(static_cast<std::size_t>(size));
         if (!file_read(c, offset, bytes.data(), size)) return false;
-        s.in_use = true;
-        s.container = container;
-        s.offset = offset;
-        s.bytes = std::move(bytes);
+        occupy(s, container, offset, std::move(bytes));
     }
     if (static_cast<std::int32_t>(s.bytes.size()) != size) {
         hard_error(V_E_NOT_CONTAINER);
@@ -80,12 +93,13 @@ bool load_page(int container, std::int32_t offset, std::int32_t size, Page& out)
 
 void store_page(int container, std::int32_t offset, const Page& bytes) {
     PageSlot& s = slot_for(offset);
-    if (!(s.in_use && s.container == container && s.offset == offset)) release_slot(s, true);
-    s.in_use = true;
+    if (s.in_use && s.container == container && s.offset == offset) {
+        s.bytes = bytes;
+    } else {
+        release_slot(s, true);
+        occupy(s, container, offset, bytes);
+    }
     s.dirty = true;
-    s.container = container;
-    s.offset = offset;
-    s.bytes = bytes;
 }
 
 // A new, zeroed page at the container's end, already dirty in the cache.

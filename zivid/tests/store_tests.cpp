@@ -300,6 +300,7 @@ TEST_F(Store, SmallBudgetEvictsAndWritesBack) {
     EXPECT_EQ(V_access(c, a, 2000)[0], 0);
     EXPECT_EQ(V_arr_end(c, a), 2001);
     ASSERT_EQ(V_demount(c), 0);
+    EXPECT_EQ(V_conf_ptr()->budget, 5000);  // everything charged was given back
     auto d = decode_container(p);
     ASSERT_EQ(d.error, "");
     EXPECT_EQ(d.array(a)->elements.at(0)[0], 0xAB);
