@@ -8,11 +8,20 @@
 #include <sstream>
 
 #include "san/fold.h"
-#include "san/tests/core_run_child.h"
 #include "san/tests/core_support.h"
+#include "san/tests/out_support.h"
 
 namespace zarn::test {
 namespace {
+
+// The first of the usual places that holds the program, or empty.
+std::string findProgram(const std::string& name) {
+    for (const char* dir : {"/usr/bin/", "/usr/local/bin/", "/bin/"}) {
+        std::string path = std::string(dir) + name;
+        if (::access(path.c_str(), X_OK) == 0) return path;
+    }
+    return {};
+}
 
 // PARAMETER chains whose values a Fortran compiler computes at compile time;
 // wrapping is what the compiler gives with range checks off.
@@ -67,11 +76,11 @@ TEST(CoreFold, ParameterChainMatchesFortranCompiler) {
     src << "      END\n";
     src.close();
     std::string exe = (dir / "chain").string();
-    ASSERT_EQ(runProgram({compiler, "-std=legacy", "-fno-range-check", "-w", (dir / "chain.f").string(), "-o", exe},
-                         (dir / "compile.txt").string()),
-              0);
-    ASSERT_EQ(runProgram({exe}, (dir / "out.txt").string()), 0);
-    std::ifstream out(dir / "out.txt");
+    RunResult compiled = runIn(dir, {compiler, "-std=legacy", "-fno-range-check", "-w", "chain.f", "-o", exe});
+    ASSERT_EQ(compiled.status, 0) << compiled.output;
+    RunResult ran = runIn(dir, {exe});
+    ASSERT_EQ(ran.status, 0) << ran.output;
+    std::istringstream out(ran.output);
     for (std::size_t i = 0; i < kChain.size(); ++i) {
         long long expected = 0;
         ASSERT_TRUE(out >> expected);
