@@ -186,3 +186,32 @@ TEST(OutRun, SameDatabaseWhateverPathsLayerOrStore) {
 
 }  // namespace
 }  // namespace zarn::test
+
+namespace zarn::test {
+namespace {
+
+// The driver runs this stage on the bundled example; the database it leaves
+// (kept with -savetmp) is sound whatever the later stages do.
+TEST(OutRun, DriverRunsTheSyntaxStageOnTheExample) {
+    std::string driver = std::string(ZARN_TREE_DIR) + "/zarn";
+    if (!fs::exists(driver)) GTEST_SKIP() << "no driver built";
+    Scratch scratch;
+    for (const auto& entry : fs::directory_iterator(fs::path(ZARN_SOURCE_DIR) / "examples" / "heat"))
+        if (entry.path().extension() == ".f" || entry.path().extension() == ".inc")
+            fs::copy(entry.path(), scratch.path() / entry.path().filename());
+    ::setenv("ZARN", ZARN_TREE_DIR, 1);
+    RunResult run = runIn(scratch.path(), {driver, "-savetmp", "heat.f", "sweep.f", "totals.f"});
+    EXPECT_NE(run.output.find("** STAGE 1 ** SYNTAX ANALYSIS"), std::string::npos) << run.output;
+    fs::path db = scratch.path() / "zarn.tmp";
+    std::string stage = readText(db / "stage");
+    ASSERT_FALSE(stage.empty()) << run.output;
+    EXPECT_GE(std::stoi(stage), 1);
+    RunResult check = dumpDatabase(scratch.path(), db, true);
+    EXPECT_EQ(check.status, 0) << check.output;
+    std::string dump = dumpDatabase(scratch.path(), db).output;
+    EXPECT_NE(dump.find("0.fn: heat.f grid.inc sweep.f totals.f"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("  *main -> setup sweep delta copy totals\n"), std::string::npos) << dump;
+}
+
+}  // namespace
+}  // namespace zarn::test
