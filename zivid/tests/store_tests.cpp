@@ -223,6 +223,18 @@ TEST_F(Store, SeventhRunSplitsTheRootLeaf) {
     ASSERT_EQ(V_demount(c), 0);
     auto d = decode_container(p);
     ASSERT_EQ(d.error, "");
+    // Each element goes to the end as it is placed; a split puts the new
+    // leaf, then the new root, after the element that caused it.
+    EXPECT_EQ(dump_container(d),
+              "clean 1 arrays 2 table 2 directory 656 length 760\n"
+              "array 0 kind 1 empty -1 end 61 levels 2 page 5 size 4 root @364/1\n"
+              "  L1 @364: [0 @24 1 2] [30 @268 1 3]\n"
+              "  L2 @24: [0 @120 1 1] [10 @224 1 1] [20 @232 1 1]\n"
+              "  L2 @268: [30 @240 1 1] [40 @248 1 1] [50 @256 1 1] [60 @264 1 1]\n"
+              "array 1 kind 1 empty -1 end 7 levels 2 page 5 size 4 root @560/1\n"
+              "  L1 @560: [0 @124 1 2] [3 @464 1 3]\n"
+              "  L2 @124: [0 @220 1 1] [1 @228 1 1] [2 @236 1 1]\n"
+              "  L2 @464: [3 @244 1 1] [4 @252 1 1] [5 @260 1 1] [6 @460 1 1]\n");
     const auto& arr = *d.array(a);
     EXPECT_EQ(arr.levels, 2);
     EXPECT_EQ(arr.root.count, 1);
