@@ -3,6 +3,7 @@
 
 #include "zivid/endian.h"
 
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -20,7 +21,9 @@ struct Walker {
         return false;
     }
 
-    bool page(DecodedArray& a, std::int32_t offset, std::int32_t last, int level) {
+    // Keys of a page must lie within [low, high) set by its parent entries.
+    bool page(DecodedArray& a, std::int32_t offset, std::int32_t last, int level,
+              std::int64_t low = INT64_MIN, std::int64_t high = INT64_MAX) {
         std::int64_t bytes = std::int64_t(a.page_size + 1) * 16;
         if (offset < 24 || offset + bytes > std::int64_t(file.size()) || last < 0 || last > a.page_size)
             return fail("index page out of the file");
@@ -32,11 +35,17 @@ struct Walker {
             p.keys.push_back(e);
         }
         a.pages.push_back(p);
-        for (const DecodedKey& e : p.keys) {
+        for (std::size_t k = 0; k < p.keys.size(); ++k) {
+            const DecodedKey& e = p.keys[k];
             if (level < a.levels) {
-                if (!page(a, e.offset, e.count, level + 1)) return false;
+                // Position 0 of an inner page is never compared, so its key
+                // may lag; the child's lower bound comes from the parent.
+                std::int64_t child_low = k == 0 ? low : e.key;
+                std::int64_t child_high = k + 1 < p.keys.size() ? p.keys[k + 1].key : high;
+                if (!page(a, e.offset, e.count, level + 1, child_low, child_high)) return false;
                 continue;
             }
+            if (e.key < low || e.key >= high) return fail("key outside its parent's range");
             if (a.kind == 1) {
                 if (e.count > e.size) return fail("run count above capacity");
                 for (std::int32_t k = 0; k < e.count; ++k) {
