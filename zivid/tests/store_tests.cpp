@@ -342,6 +342,25 @@ TEST_F(Store, ElementsOfIndividualLengthMoveWhenTheyGrow) {
     c = V_mount(p.c_str());
     EXPECT_EQ(V_elm_size(c, a, 4), 50);
     EXPECT_EQ(V_access(c, a, 7)[9], 8);
+
+    // Random lengths, growing and shrinking, written back at random moments.
+    std::mt19937 rng(7);
+    std::map<std::int32_t, std::vector<std::uint8_t>> model;
+    for (int step = 0; step < 400; ++step) {
+        std::int32_t i = static_cast<std::int32_t>(rng() % 60) + 100;
+        auto length = static_cast<std::int32_t>(rng() % 90);
+        ASSERT_EQ(V_set_len(c, a, i, length), 0);
+        std::vector<std::uint8_t> bytes(static_cast<std::size_t>(length), static_cast<std::uint8_t>(rng()));
+        if (length > 0) {
+            ASSERT_EQ(V_wrel(c, a, i, bytes.data()), 0);
+        }
+        model[i] = bytes;
+        if (rng() % 5 == 0) V_drop_memory();
+    }
+    ASSERT_EQ(V_demount(c), 0);
+    auto again = decode_container(p);
+    ASSERT_EQ(again.error, "");
+    for (const auto& [i, bytes] : model) EXPECT_EQ(again.array(a)->elements.at(i), bytes) << i;
 }
 
 TEST_F(Store, ElementCallsOnElementsNotInMemory) {
