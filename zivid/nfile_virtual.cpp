@@ -379,10 +379,11 @@ VirtualOpen virtual_open(NFILE& f, const VirtualOpenRequest& request) {
     std::uint8_t saved_file[kDirectoryElementSize], saved_header[kDirectoryElementSize];
     std::memcpy(saved_file, file_element.bytes(), kDirectoryElementSize);
     std::memcpy(saved_header, header.bytes(), kDirectoryElementSize);
+    bool marked_read_only = false;
     auto fail = [&](int code) {
         std::memcpy(file_element.bytes(), saved_file, kDirectoryElementSize);
         std::memcpy(header.bytes(), saved_header, kDirectoryElementSize);
-        if (read_only && ext_open == number) ext_open = -1;
+        if (marked_read_only) ext_open = -1;
         nfile_errno = code;
         return VirtualOpen::failed;
     };
@@ -414,7 +415,10 @@ VirtualOpen virtual_open(NFILE& f, const VirtualOpenRequest& request) {
     }
     d.flags |= kOpenBit;
     if (!is_single) h[kHeaderFlagsAt] |= kOpenBit;
-    if (read_only) ext_open = number;
+    if (read_only) {
+        ext_open = number;
+        marked_read_only = true;
+    }
     if (is_single && has_w) {
         std::memset(h, 0, kDirectoryElementSize);
         std::memcpy(h, last_component.data(), last_component.size());

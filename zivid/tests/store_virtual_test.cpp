@@ -241,6 +241,9 @@ TEST_F(VirtualFiles, ReadOnlyOpenAndReadOnlyContainer) {
     EXPECT_EQ(dava_all.read_only, 1);
     EXPECT_EQ(nfopen(path("3.ins"), "ro"), nullptr);  // one read-only file per extension
     EXPECT_EQ(nfile_errno, nfcode::already_open);
+    EXPECT_EQ(nfopen(path("2.ins"), "ro"), nullptr);  // and a refused open keeps the mark
+    EXPECT_EQ(nfopen(path("3.ins"), "ro"), nullptr);
+    EXPECT_EQ(nfile_errno, nfcode::already_open);
     EXPECT_EQ(nfopen(path("3.ins"), "w"), nullptr);
     EXPECT_EQ(nfile_errno, nfcode::read_only_container);
     EXPECT_EQ(read_all(f), "kept");
