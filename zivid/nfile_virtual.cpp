@@ -439,13 +439,16 @@ VirtualOpen virtual_open(NFILE& f, const VirtualOpenRequest& request) {
         std::uint8_t* block = V_access(c, data_array, d.last);
         if (!block) return fail(nfcode::element_access);
         if (next_of(block) != kNoBlock) {
-            if (read_only) return fail(nfcode::chain_past_last);
+            if (read_only || container.read_only) return fail(nfcode::chain_past_last);
             set_links(block, previous_of(block), kNoBlock);
             if (V_chg_elm(c, data_array, d.last) != 0) return fail(nfcode::element_update);
         }
     }
     d.write(file_element.bytes());
-    if (!read_only && (!header.changed() || !file_element.changed())) return fail(nfcode::element_update);
+    // Nothing is marked changed in a container mounted read-only: it could
+    // never be written back, and its file must stay as it is.
+    if (!read_only && !container.read_only && (!header.changed() || !file_element.changed()))
+        return fail(nfcode::element_update);
 
     f.container = &container;
     f.directory_array = dir_array;
@@ -609,7 +612,7 @@ int virtual_close(NFILE& f) {
         h[kHeaderFlagsAt] &= static_cast<std::uint8_t>(~kOpenBit);
         if (f.last_block > get_i32(h + kHighestAt)) put_i32(h + kHighestAt, f.last_block);
     }
-    if (!f.read_only_request && (!header.changed() || !file_element.changed())) {
+    if (!f.read_only_request && !f.container->read_only && (!header.changed() || !file_element.changed())) {
         nfile_errno = nfcode::element_update;
         return -1;
     }

@@ -248,6 +248,7 @@ TEST_F(VirtualFiles, ReadOnlyOpenAndReadOnlyContainer) {
     EXPECT_EQ(nfile_errno, nfcode::read_only_container);
     EXPECT_EQ(read_all(f), "kept");
     nfclose(f);
+    EXPECT_EQ(file_text("2.ins"), "kept");  // an ordinary read in the read-only container
     auto before = read_bytes(dir / "all.out");
     ASSERT_EQ(end_program(0), 0);
     EXPECT_EQ(read_bytes(dir / "all.out"), before);  // a read-only run leaves it untouched
