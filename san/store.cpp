@@ -2,6 +2,7 @@
 // blocks, and the start and end of the store for a run.
 #include "san/store.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <new>
 
@@ -28,8 +29,9 @@ std::uint8_t* InMemoryStore::element(StoreArray array, std::int32_t index) {
     if (a < 0 || a >= kStoreArrayCount || index < 0) diag_.fatal(san_msg::internalError2);
     std::size_t perBlock = elementsPerBlock(array);
     std::size_t block = static_cast<std::size_t>(index) / perBlock;
-    if (block >= kStoreMaxBlocks) diag_.fatal(san_msg::spaceOverflow);
-    auto& slot = blocks_[a][block];
+    auto& table = blocks_[a];
+    if (block >= table.size()) table.resize(std::max(block + 1, table.size() * 2));
+    auto& slot = table[block];
     if (!slot) {
         slot.reset(new (std::nothrow) std::uint8_t[kStoreBlockBytes]());
         if (!slot) diag_.fatal(san_msg::notEnoughMemory);

@@ -29,7 +29,8 @@ enum class StoreArray : int {
 inline constexpr int kStoreArrayCount = 8;
 inline constexpr std::array<std::size_t, kStoreArrayCount> kElementSize = {16, 64, 36, 8, 44, 44, 100, 51};
 
-// In-memory blocks are 64 KB; an array holds at most this many blocks.
+// In-memory blocks are 64 KB. An array starts with room for this many
+// block addresses and grows as large projects need; memory is the limit.
 inline constexpr std::size_t kStoreBlockBytes = 65536;
 inline constexpr std::size_t kStoreMaxBlocks = 100;
 

@@ -37,13 +37,14 @@ TEST(CoreStore, InMemoryElementsAndCapacity) {
     EXPECT_EQ(store.append(StoreArray::statement), 1);
     EXPECT_EQ(store.append(StoreArray::statement), 2);
     EXPECT_EQ(store.nextFree(StoreArray::statement), 3);
-    // The last statement record that fits and the first that does not.
+    // An array grows past its first 100 blocks: large projects fit in memory.
     std::int32_t perBlock = static_cast<std::int32_t>(InMemoryStore::elementsPerBlock(StoreArray::statement));
     EXPECT_EQ(perBlock, 1489);
-    store.element(StoreArray::statement, perBlock * 100 - 1);
-    EXPECT_THROW(store.element(StoreArray::statement, perBlock * 100), FatalStop);
-    EXPECT_EQ(sink.messages.back().code, "12135");
-    EXPECT_EQ(sink.messages.back().text, "f:Internal. Space overflow. Use \"fp-\" options in command line.");
+    store.element(StoreArray::statement, perBlock * 100 - 1)[0] = 3;
+    store.element(StoreArray::statement, perBlock * 250)[0] = 4;
+    EXPECT_EQ(store.element(StoreArray::statement, perBlock * 100 - 1)[0], 3);
+    EXPECT_EQ(store.element(StoreArray::statement, perBlock * 250)[0], 4);
+    EXPECT_TRUE(sink.messages.empty());
     EXPECT_THROW(store.element(StoreArray::expression, -1), FatalStop);
     EXPECT_EQ(sink.messages.back().code, "12138");
 }
