@@ -21,7 +21,9 @@ VConf& configuration();
 
 namespace {
 
-constexpr std::size_t kBucketCount = 251;  // largest listed prime not above 300
+// A prime large enough that a full cache under the 10000000-byte budget
+// (about a hundred thousand blocks) still has short chains.
+constexpr std::size_t kBucketCount = 16381;
 
 using Bucket = std::vector<std::unique_ptr<ElementRecord>>;
 std::vector<Bucket> buckets;
