@@ -33,9 +33,10 @@ for f in $(seq 1 100); do
       printf "      DOUBLE PRECISION A(N), T, S\n"
       printf "      S = 0.0D0\n"
       lines = 6
+      label = 10
       while (lines < 96) {
-        printf "      DO 10 J = 1, NY\n"
-        printf "         DO 20 I = 2, NX - 1\n"
+        printf "      DO %d J = 1, NY\n", label
+        printf "         DO %d I = 2, NX - 1\n", label + 1
         printf "            U(I, J) = V(I - 1, J) + 2.0D0 * V(I, J) + V(I + 1, J)\n"
         printf "            IF (U(I, J) .GT. T) THEN\n"
         printf "               S = S + SQRT(ABS(U(I, J)))\n"
@@ -44,8 +45,9 @@ for f in $(seq 1 100); do
         printf "            ELSE\n"
         printf "               W(I) = MOD(I, 7) * 0.5D0 + A(MIN(I, N))\n"
         printf "            END IF\n"
-        printf "   20    CONTINUE\n"
-        printf "   10 CONTINUE\n"
+        printf "%5d    CONTINUE\n", label + 1
+        printf "%5d CONTINUE\n", label
+        label += 10
         printf "      IF (S .GT. 1.0D10) CALL HELPER(S, N)\n"
         printf "      WRITE (6, 100) S, (W(K), K = 1, 3)\n"
         lines += 14
@@ -68,9 +70,10 @@ files=(f*.f helper.f)
 echo "lines: $(cat "${files[@]}" | wc -l) in ${#files[@]} files"
 
 mkdir db
+read -r -a ZARN_BENCH_SWITCHES <<< "${ZARN_BENCH_SWITCHES:-}"
 export ZARN=$install
 start=$(date +%s.%N)
-"$install/zarn.san" "${files[@]}" -mdb -FS"$install/fun.std/Generic/f77" -f
+"$install/zarn.san" "${files[@]}" -mdb -FS"$install/fun.std/Generic/f77" -f "${ZARN_BENCH_SWITCHES[@]}"
 mid=$(date +%s.%N)
 gfortran -std=legacy -fsyntax-only "${files[@]}"
 end=$(date +%s.%N)
