@@ -257,6 +257,8 @@ void ModuleWriter::writeModuleStatements(ByteWriter& mln) {
         int type = statementTypeCode(r.kind);
         if (type == 0) continue;
         words.clear();
+        // Fatal messages met while the statement is written name it.
+        setSourcePosition(s_, r.file, r.line);
         std::int32_t calls = collector.collect(i, words, [&] { doLoop(dos.out(), r); });
         ni.out().i32(static_cast<std::int32_t>(words.size() * 4));
         for (std::int32_t w : words) ni.out().i32(w);

@@ -215,3 +215,48 @@ TEST(OutRun, DriverRunsTheSyntaxStageOnTheExample) {
 
 }  // namespace
 }  // namespace zarn::test
+
+namespace zarn::test {
+namespace {
+
+// Fixed-form cards of one statement, continued as needed.
+std::string statementCards(const std::string& text) {
+    std::string out = "      " + text.substr(0, 60) + "\n";
+    for (std::size_t at = 60; at < text.size(); at += 60) out += "     &" + text.substr(at, 60) + "\n";
+    return out;
+}
+
+std::string nestedRead(int depth) {
+    std::string items = "A(I1)";
+    for (int k = 1; k <= depth; ++k) items = "(" + items + ",I" + std::to_string(k) + "=1,2)";
+    return statementCards("READ (5, *) " + items);
+}
+
+TEST(OutRun, StatementEdgeCases) {
+    struct Case {
+        const char* what;
+        std::string source;
+        int status;
+        const char* expected;  // in the dump, or in the messages of a failed run
+    };
+    const Case cases[] = {
+        {"a substring target is defined and used", "      CHARACTER*8 S\n      S(2:4) = 'ab'\n      END\n", 0,
+         "    def s | use s _stop | calls\n"},
+        {"implied DO nested 40 deep", "      REAL A(2)\n" + nestedRead(40) + "      END\n", 0, "type=21"},
+        {"implied DO nested 41 deep", "      REAL A(2)\n" + nestedRead(41) + "      END\n", exitCode(-6),
+         "1244 : **Fatal** main.f (2):  I/O implicit loops are nested too deep."},
+        {"an array without its indices", "      REAL A(2)\n      X = A()\n      END\n", exitCode(-6),
+         "Lack of indices in array reference."},
+    };
+    for (const Case& c : cases) {
+        Scratch scratch;
+        writeText(scratch.path() / "main.f", c.source);
+        RunResult run = runSan(scratch.path(), scratch.path() / "db", {"main.f"});
+        EXPECT_EQ(run.status, c.status) << c.what << ": " << run.output;
+        std::string seen = c.status == 0 ? dumpDatabase(scratch.path(), scratch.path() / "db").output : run.output;
+        EXPECT_NE(seen.find(c.expected), std::string::npos) << c.what << ":\n" << seen;
+    }
+}
+
+}  // namespace
+}  // namespace zarn::test

@@ -60,11 +60,12 @@ struct Database {
     std::vector<std::string> globals;
     std::vector<std::int32_t> types;
     std::vector<std::vector<std::int32_t>> sets;  // 0.dgn members
+    std::vector<std::int32_t> setBytes;           // their byte counts
     std::vector<std::string> problems;
 };
 
 // Reads the PackedBitSet records of a file: the members of each.
-std::vector<std::vector<std::int32_t>> packedSets(ByteReader& r, bool& ok) {
+std::vector<std::vector<std::int32_t>> packedSets(ByteReader& r, bool& ok, std::vector<std::int32_t>* sizes = nullptr) {
     std::vector<std::vector<std::int32_t>> sets;
     while (!r.at_end()) {
         std::int32_t count = r.i32();
@@ -73,6 +74,7 @@ std::vector<std::vector<std::int32_t>> packedSets(ByteReader& r, bool& ok) {
             break;
         }
         auto bytes = r.bytes(static_cast<std::size_t>(count));
+        if (sizes) sizes->push_back(count);
         std::vector<std::int32_t> members;
         for (std::size_t i = 0; i < bytes.size() * 8; ++i)
             if (bytes[i / 8] & (1u << (i % 8))) members.push_back(static_cast<std::int32_t>(i));
@@ -302,16 +304,17 @@ int dump(bool check) {
         Bytes dgn = readFile("0.dgn").value_or(Bytes{});
         ByteReader r(dgn);
         bool ok = true;
-        db.sets = packedSets(r, ok);
+        db.sets = packedSets(r, ok, &db.setBytes);
         if (!ok || db.sets.size() != 3) problem("0.dgn damaged");
         db.sets.resize(3);
+        db.setBytes.resize(3);
     }
     Dumper d(db);
     out << "0.gn:\n";
     for (std::size_t i = 0; i < db.globals.size(); ++i) out << "  " << i << " " << db.globals[i] << " t=" << db.types[i] << "\n";
     static const char* const setNames[] = {"isMod", "isCom", "isBlockData"};
     for (int k = 0; k < 3; ++k) {
-        out << "  " << setNames[k] << ":";
+        out << "  " << setNames[k] << "[" << db.setBytes[static_cast<std::size_t>(k)] << "]:";
         for (std::int32_t m : db.sets[static_cast<std::size_t>(k)]) out << " " << d.global(m);
         out << "\n";
     }
@@ -377,8 +380,12 @@ int dump(bool check) {
         Bytes dln = readFile(prefix + "dln").value_or(Bytes{});
         ByteReader dr(dln);
         bool ok = true;
-        auto sets = packedSets(dr, ok);
+        std::vector<std::int32_t> sizes;
+        auto sets = packedSets(dr, ok, &sizes);
         if (!ok || sets.size() < 6) problem(prefix + "dln damaged");
+        out << "  sets of " << (sizes.empty() ? 0 : sizes[0]) << " bytes\n";
+        for (std::int32_t size : sizes)
+            if (size != sizes[0]) problem(prefix + "dln sets differ in size");
         sets.resize(std::max<std::size_t>(sets.size(), 6));
         auto has = [&](std::size_t set, std::size_t k) {
             for (std::int32_t x : sets[set])
