@@ -61,7 +61,7 @@ TEST(CoreStore, StaleFileIsRemovedAndNoFileSurvives) {
     EXPECT_TRUE(sink.messages.empty());
 }
 
-// The paged form reaches past the in-memory capacity and pages: with the
+// The paged form holds records far apart and pages: with the
 // budget made small, a project's records are written to COMMON.ZRN and read
 // back when used again.
 TEST(CoreStore, PagedStoreHoldsAProjectThatPages) {
@@ -70,7 +70,7 @@ TEST(CoreStore, PagedStoreHoldsAProjectThatPages) {
     FrontRun run;
     run.s.store = createStore(run.s.diag, dir.path.string(), true);
     EXPECT_FALSE(std::filesystem::exists(dir.path / "COMMON.ZRN"));  // the stale one is gone
-    // Past the last statement record that the in-memory form can hold.
+    // A record far beyond the others, as a 150000-statement project has.
     std::uint8_t* far = run.s.ws().element(StoreArray::statement, 150000);
     storeI32(far, 42);
     run.s.ws().elementChanged(StoreArray::statement, 150000);
