@@ -18,19 +18,6 @@ std::vector<std::string> projectNames() {
     return names;
 }
 
-std::vector<std::string> inputsOf(const fs::path& dir) {
-    std::vector<std::string> args;
-    if (fs::exists(dir / "args")) {
-        std::istringstream in(readText(dir / "args"));
-        for (std::string a; in >> a;) args.push_back(a);
-        return args;
-    }
-    for (const auto& entry : fs::directory_iterator(dir))
-        if (entry.path().extension() == ".f") args.push_back(entry.path().filename().string());
-    std::sort(args.begin(), args.end());
-    return args;
-}
-
 // Every file of a database directory, by name.
 std::map<std::string, std::string> contents(const fs::path& db) {
     std::map<std::string, std::string> out;
@@ -50,7 +37,7 @@ TEST_P(CorePagedRun, SameDatabaseAsInMemory) {
         RunResult runs[2];
         for (int paged = 0; paged < 2; ++paged) {
             fs::path db = scratch.path() / (std::string(plain ? "plain" : "virtual") + (paged ? "_paged" : "_memory"));
-            std::vector<std::string> args = inputsOf(source);
+            std::vector<std::string> args = projectInputs(source);
             if (plain) args.push_back("-f");
             args.push_back(paged ? "-fp-" : "-fp+");
             runs[paged] = runSan(work, db, args);

@@ -30,19 +30,6 @@ const Project kProjects[] = {
     {"block_data", "a BLOCK DATA unit"},
 };
 
-std::vector<std::string> projectArguments(const fs::path& dir) {
-    std::vector<std::string> args;
-    if (fs::exists(dir / "args")) {
-        std::istringstream in(readText(dir / "args"));
-        for (std::string a; in >> a;) args.push_back(a);
-        return args;
-    }
-    for (const auto& entry : fs::directory_iterator(dir))
-        if (entry.path().extension() == ".f") args.push_back(entry.path().filename().string());
-    std::sort(args.begin(), args.end());
-    return args;
-}
-
 class OutProjects : public ::testing::TestWithParam<Project> {};
 
 TEST_P(OutProjects, DumpMatchesGolden) {
@@ -51,7 +38,7 @@ TEST_P(OutProjects, DumpMatchesGolden) {
     fs::path work = scratch.path() / "work";
     fs::copy(source, work, fs::copy_options::recursive);
     fs::path db = scratch.path() / "db";
-    RunResult run = runSan(work, db, projectArguments(source));
+    RunResult run = runSan(work, db, projectInputs(source));
     int expected = fs::exists(source / "status") ? std::stoi(readText(source / "status")) : 0;
     EXPECT_EQ(run.status, exitCode(expected)) << run.output;
 

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -34,6 +35,21 @@ inline fs::path projectsDir() { return fs::path(ZARN_SOURCE_DIR) / "san" / "test
 inline std::string sanProgram() { return std::string(ZARN_TREE_DIR) + "/zarn.san"; }
 inline std::string dumpProgram() { return std::string(ZARN_BINARY_DIR) + "/san/zarn_dbdump"; }
 inline std::string testProfile() { return (projectsDir() / "profile.txt").string(); }
+
+// The inputs of a fixture project: the words of its file `args`, or else
+// its .f files in name order.
+inline std::vector<std::string> projectInputs(const fs::path& dir) {
+    std::vector<std::string> args;
+    if (fs::exists(dir / "args")) {
+        std::istringstream in(readText(dir / "args"));
+        for (std::string a; in >> a;) args.push_back(a);
+        return args;
+    }
+    for (const auto& entry : fs::directory_iterator(dir))
+        if (entry.path().extension() == ".f") args.push_back(entry.path().filename().string());
+    std::sort(args.begin(), args.end());
+    return args;
+}
 
 struct RunResult {
     int status = -1;       // exit status as the shell sees it (0..255)
