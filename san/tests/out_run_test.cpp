@@ -226,6 +226,13 @@ std::string statementCards(const std::string& text) {
     return out;
 }
 
+// A main program calling `count` distinct external subroutines.
+std::string manyCalls(int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i) text += "      CALL S" + std::to_string(i) + "\n";
+    return text + "      END\n";
+}
+
 std::string nestedRead(int depth) {
     std::string items = "A(I1)";
     for (int k = 1; k <= depth; ++k) items = "(" + items + ",I" + std::to_string(k) + "=1,2)";
@@ -245,6 +252,9 @@ TEST(OutRun, StatementEdgeCases) {
         {"implied DO nested 40 deep", "      REAL A(2)\n" + nestedRead(40) + "      END\n", 0, "type=21"},
         {"implied DO nested 41 deep", "      REAL A(2)\n" + nestedRead(41) + "      END\n", exitCode(-6),
          "1244 : **Fatal** main.f (2):  I/O implicit loops are nested too deep."},
+        {"a unit calling 2047 procedures", manyCalls(2047), 0, "  *main -> s0 s1 s2"},
+        {"a unit calling 2048 procedures", manyCalls(2048), exitCode(-6),
+         "Too many CALLs. Maximal number is 2048 per module."},
         {"an array without its indices", "      REAL A(2)\n      X = A()\n      END\n", exitCode(-6),
          "Lack of indices in array reference."},
     };
