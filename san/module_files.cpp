@@ -50,7 +50,8 @@ constexpr std::int32_t kUnsupportedType = -1000;
 class PackedSet {
 public:
     explicit PackedSet(std::int32_t bytes) : bits_(static_cast<std::size_t>(bytes), 0) {}
-    void set(SanState& s, std::int32_t k) {
+    // Sets bit k; an index outside the set is an internal error.
+    void setBit(SanState& s, std::int32_t k) {
         if (k < 0 || static_cast<std::size_t>(k / 8) >= bits_.size()) s.diag.fatal(san_msg::internalError2);
         bits_[static_cast<std::size_t>(k / 8)] |= static_cast<std::uint8_t>(1u << (k % 8));
     }
@@ -99,7 +100,7 @@ public:
 
 private:
     void arrayBounds(ByteWriter& out, std::int32_t local, std::int32_t dimensions);
-    void doLoop(ByteWriter& out, const StatementRecord& r);
+    void writeDoLoop(ByteWriter& out, const StatementRecord& r);
     void reportPending(const StatementRecord& r, PendingDiagnostics& pending);
     std::string path(const char* extension) const { return dbFilePath(dir_, modFile(module_, extension)); }
 
@@ -153,19 +154,19 @@ void ModuleWriter::writeModuleNames() {
         if (code == kUnsupportedType) s_.diag.fatal(kMsgVariableType, r.name.c_str(), unitName.c_str());
         tln.out().i32(code);
         if (r.dimensions != 0) {
-            isArr.set(s_, k);
+            isArr.setBit(s_, k);
             arrayBounds(ard.out(), index, r.dimensions);
         }
-        if (r.attributes & attrFormal) isArg.set(s_, k);
-        if (r.attributes & attrSave) isSave.set(s_, k);
-        if ((r.attributes & (attrFormal | attrProcedure | attrUnitName | attrNamelistGroup)) == 0) isLoc.set(s_, k);
+        if (r.attributes & attrFormal) isArg.setBit(s_, k);
+        if (r.attributes & attrSave) isSave.setBit(s_, k);
+        if ((r.attributes & (attrFormal | attrProcedure | attrUnitName | attrNamelistGroup)) == 0) isLoc.setBit(s_, k);
         if (r.commonMembers != 0) {
             auto it = s_.commonByName.find(r.name.substr(0, kMaxNameLength));
             if (it == s_.commonByName.end()) s_.diag.fatal(kMsgBlockNotFound, r.name.c_str());
             std::int32_t block = it->second;
             PackedSet members(bytes);
             std::vector<std::int32_t> list = listValues(s_, r.commonMembers);
-            for (std::int32_t m : list) members.set(s_, m - unit_.firstName);
+            for (std::int32_t m : list) members.setBit(s_, m - unit_.firstName);
             dcb.out().i32(bytes + 4);
             dcb.out().i32(g_.firstBlockLine + block - 1);
             dcb.out().bytes(members.bytes());
@@ -177,8 +178,8 @@ void ModuleWriter::writeModuleNames() {
                 }
             }
         }
-        if (r.marks & markExternal) isExtern.set(s_, k);
-        if (r.marks & markIntrinsic) isIntr.set(s_, k);
+        if (r.marks & markExternal) isExtern.setBit(s_, k);
+        if (r.marks & markIntrinsic) isIntr.setBit(s_, k);
     }
     for (const PackedSet* set : {&isArg, &isArr, &isSave, &isLoc, &isExtern, &isIntr}) set->write(dln.out());
     PackedSet group(bytes);
@@ -190,7 +191,7 @@ void ModuleWriter::writeModuleNames() {
             group.clear();
             for (std::int32_t node : listValues(s_, set)) {
                 ExprNode n = exprNode(s_, node);
-                if (n.op == opNameRef) group.set(s_, n.a - unit_.firstName);
+                if (n.op == opNameRef) group.setBit(s_, n.a - unit_.firstName);
             }
             group.write(dln.out());
         }
@@ -198,7 +199,7 @@ void ModuleWriter::writeModuleNames() {
     for (DbFile* f : {&ln, &tln, &dln, &dcb, &ard, &map}) f->close();
 }
 
-void ModuleWriter::doLoop(ByteWriter& out, const StatementRecord& r) {
+void ModuleWriter::writeDoLoop(ByteWriter& out, const StatementRecord& r) {
     Cell control = cell(s_, r.op1);
     if (control.value == 0) {
         // DO WHILE: a loop whose count is not known, with the control
@@ -259,7 +260,7 @@ void ModuleWriter::writeModuleStatements(ByteWriter& mln) {
         words.clear();
         // Fatal messages met while the statement is written name it.
         setSourcePosition(s_, r.file, r.line);
-        std::int32_t calls = collector.collect(i, words, [&] { doLoop(dos.out(), r); });
+        std::int32_t calls = collector.collect(i, words, [&] { writeDoLoop(dos.out(), r); });
         ni.out().i32(static_cast<std::int32_t>(words.size() * 4));
         for (std::int32_t w : words) ni.out().i32(w);
         std::int32_t cost = estimator.statementCost(i);

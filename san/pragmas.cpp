@@ -777,6 +777,19 @@ bool PragmaScanner::build(std::string_view body, std::int32_t& code) {
 
 }  // namespace
 
+// The pragma's statement record {line, file, 0.src line, code, 0, 0, 0, 0}
+// and its names record: the byte count, then the byte stream.
+void pragmaRecord(PragmaContext& c, const StatementRecord& first, std::int32_t code,
+                  const std::vector<std::uint8_t>& body) {
+    c.ins.i32(first.line);
+    c.ins.i32(first.file - 1);
+    c.ins.i32(first.joinedLine);
+    c.ins.i32(code);
+    for (int i = 0; i < 4; ++i) c.ins.i32(0);
+    c.ni.i32(static_cast<std::int32_t>(body.size()));
+    c.ni.bytes(body);
+}
+
 std::string squeezePragmaText(std::string_view text) {
     std::string out;
     out.reserve(text.size());
@@ -810,15 +823,7 @@ std::int32_t scanPragma(PragmaContext& c, std::int32_t statement, std::int32_t e
     }
     PragmaScanner scanner(c, first);
     std::int32_t code = 0;
-    if (!scanner.build(std::string_view(joined).substr(5), code)) return lines;
-    c.ins.i32(first.line);
-    c.ins.i32(first.file - 1);
-    c.ins.i32(first.joinedLine);
-    c.ins.i32(code);
-    for (int i = 0; i < 4; ++i) c.ins.i32(0);
-    const auto& body = scanner.stream().data();
-    c.ni.i32(static_cast<std::int32_t>(body.size()));
-    c.ni.bytes(body);
+    if (scanner.build(std::string_view(joined).substr(5), code)) pragmaRecord(c, first, code, scanner.stream().data());
     return lines;
 }
 

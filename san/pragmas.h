@@ -7,10 +7,12 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "san/defuse.h"
 #include "san/global_files.h"
 #include "san/state.h"
+#include "san/units.h"
 #include "zivid/endian.h"
 
 namespace zarn {
@@ -31,6 +33,10 @@ struct PragmaContext {
 // follow it): the number of comment records that form a pragma, after its
 // records have been written; 0 when the comment is no pragma.
 std::int32_t scanPragma(PragmaContext& c, std::int32_t statement, std::int32_t end);
+
+// Writes a pragma's statement record and names record.
+void pragmaRecord(PragmaContext& c, const StatementRecord& first, std::int32_t code,
+                  const std::vector<std::uint8_t>& body);
 
 // The comment text squeezed: blanks, tabs and carriage returns removed,
 // letters lower-cased.

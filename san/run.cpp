@@ -3,6 +3,7 @@
 // blocks and write the joined source, the per-module and the global files.
 #include "san/run.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 
