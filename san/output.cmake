@@ -24,6 +24,7 @@ zarn_test(san_output_tests
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/out_costs_test.cpp
   LIBS san_output)
 add_dependencies(san_output_tests zarn.san zarn_dbdump)
-if(TARGET zarn)
-  add_dependencies(san_output_tests zarn)
+# The driver test runs the installed driver over the installed profiles.
+if(TARGET zarn AND TARGET profiles)
+  add_dependencies(san_output_tests zarn profiles)
 endif()
