@@ -11,14 +11,17 @@
 
 namespace zarn::test {
 
-// Exit status of the program, or -1 when it could not be run.
-inline int runProgram(const std::vector<std::string>& argv, const std::string& stdoutPath) {
+// Exit status of the program, or -1 when it could not be run. With `cwd`
+// the program runs in that directory.
+inline int runProgram(const std::vector<std::string>& argv, const std::string& stdoutPath,
+                      const std::string& cwd = {}) {
     std::vector<char*> args;
     for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
     pid_t pid = fork();
     if (pid < 0) return -1;
     if (pid == 0) {
+        if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
         int fd = ::open(stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (fd >= 0) {
             dup2(fd, 1);

@@ -3,10 +3,6 @@
 // as text by zarn_dbdump.
 #pragma once
 
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +11,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "san/tests/core_run_child.h"
 
 namespace zarn::test {
 
@@ -59,26 +57,8 @@ struct RunResult {
 // Runs a program in `cwd` with the environment of the test.
 inline RunResult runIn(const fs::path& cwd, const std::vector<std::string>& argv) {
     fs::path capture = cwd / ".output";
-    std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
     RunResult result;
-    pid_t pid = fork();
-    if (pid < 0) return result;
-    if (pid == 0) {
-        if (chdir(cwd.c_str()) != 0) _exit(126);
-        int fd = ::open(capture.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (fd >= 0) {
-            dup2(fd, 1);
-            dup2(fd, 2);
-            close(fd);
-        }
-        execv(args[0], args.data());
-        _exit(127);
-    }
-    int status = 0;
-    if (waitpid(pid, &status, 0) < 0) return result;
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.status = runProgram(argv, capture.string(), cwd.string());
     result.output = readText(capture);
     fs::remove(capture);
     return result;
