@@ -230,6 +230,17 @@ bool Lexer::readRawLine(std::string& line) {
   return true;
 }
 
+// A fault of a card outside the statement being assembled (a comment card,
+// a dropped continuation card, the label of the card that begins the next
+// statement) is reported at that card's own line, not at the statement that
+// happens to be current while the card is read.
+void Lexer::cardMessage(int row, std::vector<MessageArg> args) {
+  int statementLine = statementLine_;
+  statementLine_ = frames_.back()->line;
+  host_.message(row, std::move(args));
+  statementLine_ = statementLine;
+}
+
 Lexer::Card Lexer::readCard(bool initialWanted, std::string& text, int& label) {
   Frame& frame = *frames_.back();
   std::string raw;
@@ -241,7 +252,7 @@ Lexer::Card Lexer::readCard(bool initialWanted, std::string& text, int& label) {
       for (char& c : comment)
         if (c == '\0') c = ' ';
       if (comment.size() > static_cast<size_t>(maxCommentLength)) {
-        host_.message(39, {static_cast<long>(maxCommentLength)});
+        cardMessage(39, {static_cast<long>(maxCommentLength)});
         comment.resize(maxCommentLength);
       }
       host_.queueComment(comment, frame.fileIndex, frame.line);
@@ -273,7 +284,7 @@ Lexer::Card Lexer::readCard(bool initialWanted, std::string& text, int& label) {
       continuation = false;
     if (continuation) {
       if (initialWanted) {
-        host_.message(55, {});
+        cardMessage(55, {});
         continue;
       }
       if (!ampersand && !allBlank(field.substr(0, 5))) host_.message(59, {field});
@@ -301,7 +312,7 @@ Lexer::Card Lexer::readCard(bool initialWanted, std::string& text, int& label) {
         text.clear();
         break;
       } else {
-        host_.message(61, {std::string(labelField)});
+        cardMessage(61, {std::string(labelField)});
         label = 0;
         break;
       }

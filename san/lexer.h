@@ -91,6 +91,7 @@ private:
   bool readRawLine(std::string& line);
   bool readStatement();
   void crunchStatement(const std::string& joined);
+  void cardMessage(int row, std::vector<MessageArg> args);
   int classify(size_t from);
   int scanToken();
   int scanNumber();

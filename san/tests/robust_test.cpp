@@ -109,6 +109,30 @@ INSTANTIATE_TEST_SUITE_P(Corpus, RobustCorpus, ::testing::ValuesIn(kCorpus), [](
     return name.substr(0, name.find('.'));
 });
 
+// A fault of a card that is not part of the statement being assembled names
+// that card's line: in a long deck the line of the statement before it would
+// send the user to the wrong place.
+TEST(RobustCards, FaultsOfACardNameItsOwnLine) {
+    struct Case {
+        std::string deck;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"      X = 1\n      Y = 2\nC\n   A  W = 1\n      END\n",
+         "deck.f (4):  Non digit in statement label field \"   A \"."},
+        {"C     A CONTINUATION CARD WITH NOTHING TO CONTINUE\n     1X = 1\n      END\n",
+         "deck.f (2):  Misplaced continuation card."},
+        {"      X = 1 +\nC" + std::string(300, '-') + "\n     1    2\n      END\n",
+         "deck.f (2):  Too long comment line. Maximal length is 255."},
+    };
+    for (const Case& c : cases) {
+        Scratch scratch;
+        writeText(scratch.path() / "deck.f", c.deck);
+        RunResult run = runSan(scratch.path(), scratch.path() / "db", {"deck.f"});
+        EXPECT_NE(run.output.find(c.message), std::string::npos) << c.message << "\n" << run.output;
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Damaged copies of the corpus.
 
