@@ -69,6 +69,16 @@ const CorpusFile kCorpus[] = {
      "EQUIVALENCE and DATA, REAL DO variable, assigned FORMAT, INQUIRE of every kind, unnamed BLOCK DATA",
      {"fsub", "altr", "cf", "ifun", "afun"},
      {}},
+    {"idioms.f",
+     "MAX, MIN, LEN, ABS as variables and INDEX as an array, IF (I.EQ.1.AND.J.EQ.2), DATA after "
+     "executable statements, FORMAT among declarations, an array element passed as an array",
+     {" max t=-3 save loc", " index t=-3 arr loc", " abs t=-4 loc", "f0:25 type=1001 "},
+     {}},
+    {"transfer.f",
+     "nested implied DO in READ and WRITE, READ and WRITE under a logical IF, PRINT * and WRITE (*, *) "
+     "without a list, a label on END",
+     {"f0:16 type=1021 ", "f0:17 type=1021 "},
+     {}},
 };
 
 class RobustCorpus : public ::testing::TestWithParam<CorpusFile> {};
@@ -214,7 +224,8 @@ pid_t startWithDeadline(const std::vector<std::string>& argv, const fs::path& ou
 // fatal status: never a signal, a hang or a sanitizer report. A few hundred
 // edits, several to a deck, a few decks at a time.
 TEST(RobustMutation, DamagedDecksEndCleanly) {
-    const std::array<const char*, 6> sources = {"solve.f", "text.f", "spectra.f", "legacy.f", "names.f", "stmts.f"};
+    const std::array<const char*, 8> sources = {"solve.f",  "text.f",  "spectra.f", "legacy.f",
+                                                "names.f", "stmts.f", "idioms.f",  "transfer.f"};
     constexpr int kDecks = 48;
     constexpr int kAtOnce = 4;
     constexpr unsigned kDeadlineSeconds = 30;
