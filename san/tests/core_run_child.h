@@ -11,26 +11,34 @@
 
 namespace zarn::test {
 
-// Exit status of the program, or -1 when it could not be run. With `cwd`
-// the program runs in that directory.
-inline int runProgram(const std::vector<std::string>& argv, const std::string& stdoutPath,
-                      const std::string& cwd = {}) {
+// Starts a program without waiting for it: its process id, or -1. With `cwd`
+// the program runs in that directory; with a deadline, an alarm that
+// outlives execv ends a program that hangs with SIGALRM.
+inline pid_t startProgram(const std::vector<std::string>& argv, const std::string& stdoutPath,
+                          const std::string& cwd = {}, unsigned deadlineSeconds = 0) {
     std::vector<char*> args;
     for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
     pid_t pid = fork();
-    if (pid < 0) return -1;
-    if (pid == 0) {
-        if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
-        int fd = ::open(stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (fd >= 0) {
-            dup2(fd, 1);
-            dup2(fd, 2);
-            close(fd);
-        }
-        execv(args[0], args.data());
-        _exit(127);
+    if (pid != 0) return pid;
+    if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
+    int fd = ::open(stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd >= 0) {
+        dup2(fd, 1);
+        dup2(fd, 2);
+        close(fd);
     }
+    if (deadlineSeconds > 0) alarm(deadlineSeconds);
+    execv(args[0], args.data());
+    _exit(127);
+}
+
+// Exit status of the program, or -1 when it could not be run. With `cwd`
+// the program runs in that directory.
+inline int runProgram(const std::vector<std::string>& argv, const std::string& stdoutPath,
+                      const std::string& cwd = {}) {
+    pid_t pid = startProgram(argv, stdoutPath, cwd);
+    if (pid < 0) return -1;
     int status = 0;
     if (waitpid(pid, &status, 0) < 0) return -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;

@@ -200,26 +200,6 @@ struct Mutant {
     int status = 0;
 };
 
-// Started with an alarm that outlives execv, so a hang ends in SIGALRM.
-pid_t startWithDeadline(const std::vector<std::string>& argv, const fs::path& output, unsigned seconds) {
-    std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    pid_t pid = fork();
-    if (pid == 0) {
-        int fd = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (fd >= 0) {
-            dup2(fd, 1);
-            dup2(fd, 2);
-            close(fd);
-        }
-        alarm(seconds);
-        execv(args[0], args.data());
-        _exit(127);
-    }
-    return pid;
-}
-
 // Every damaged deck ends in a database or in coded messages with the
 // fatal status: never a signal, a hang or a sanitizer report. A few hundred
 // edits, several to a deck, a few decks at a time.
@@ -261,8 +241,8 @@ TEST(RobustMutation, DamagedDecksEndCleanly) {
         std::string name = "mutant" + std::to_string(deck) + ".f";
         writeText(work / name, joinLines(lines));
         fs::path db = scratch.path() / ("db" + std::to_string(deck));
-        running.push_back({name, startWithDeadline(driverArguments(work, db, name), work / (name + ".out"),
-                                                   kDeadlineSeconds)});
+        running.push_back({name, startProgram(driverArguments(work, db, name), (work / (name + ".out")).string(),
+                                              work.string(), kDeadlineSeconds)});
         ASSERT_GT(running.back().pid, 0);
         if (running.size() == kAtOnce) {
             finish(running.front());
