@@ -81,6 +81,9 @@ const CorpusFile kCorpus[] = {
      {}},
 };
 
+// Test names and failures show the file, not the record's bytes.
+void PrintTo(const CorpusFile& file, std::ostream* out) { *out << file.name; }
+
 class RobustCorpus : public ::testing::TestWithParam<CorpusFile> {};
 
 TEST_P(RobustCorpus, ParsesIntoASoundDatabase) {
