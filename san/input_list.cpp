@@ -55,11 +55,15 @@ std::optional<std::string> InputList::readLine() {
             endOfFile_ = true;
             // A last line without a newline still counts.
             if (line.empty()) return std::nullopt;
-            return line;
+            break;
         }
-        if (c == '\n') return line;
+        if (c == '\n') break;
         line += static_cast<char>(c);
     }
+    // A list written on another system ends its lines with CR LF; the CR is
+    // no part of the name.
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return line;
 }
 
 std::optional<std::string> InputList::nextProjectName() {

@@ -146,6 +146,19 @@ TEST(RobustCards, FaultsOfACardNameItsOwnLine) {
     }
 }
 
+// A project list written on another system, lines ending CR LF, the last
+// one without its newline: the name is the same as in a list written here.
+TEST(RobustProjectList, ListWithCrLfLines) {
+    Scratch scratch;
+    fs::path work = copyCorpus(scratch);
+    fs::path db = scratch.path() / "db";
+    std::vector<std::string> argv = driverArguments(work, db, "solve.f");
+    writeText(db / "project.prj", "# the solver\r\n\r\nsolve.f\r");
+    RunResult run = runIn(work, argv);
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(dumpDatabase(work, db).output.find("0.fn: solve.f\n"), std::string::npos);
+}
+
 // ---------------------------------------------------------------------------
 // Damaged copies of the corpus.
 
