@@ -8,6 +8,7 @@
 
 #include "base/libutil.h"
 #include "zivid/nfile_virtual.h"
+#include "zivid/tests/file_test_support.h"
 #include "zivid/vstore.h"
 
 namespace zarn {
@@ -23,18 +24,7 @@ protected:
         char name[] = "/tmp/zarn-base-virtual-XXXXXX";
         ASSERT_NE(mkdtemp(name), nullptr);
         dir_ = name;
-        nfile_layer() = NfileLayer{};
-        ext_reset_table();
-        for (DavaContainer* c : {&dava_all, &dava_io, &dava_parser, &dava_gen, &dava_tmp}) {
-            c->handle = -1;
-            c->open_count = 0;
-            c->read_only = 0;
-        }
-        *V_conf_ptr() = VConf{};
-        dava_read_only = 0;
-        name_of_me = 2;
-        dava_use = 1;
-        nfile_errno = 0;
+        test::restart_file_layer(2, true);
     }
     void TearDown() override {
         CloseNfile(0);

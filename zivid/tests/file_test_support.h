@@ -18,6 +18,7 @@
 #include "zivid/nfile.h"
 #include "zivid/nfile_os.h"
 #include "zivid/nfile_virtual.h"
+#include "zivid/vstore.h"
 
 namespace zarn::test {
 
@@ -34,6 +35,23 @@ inline void write_bytes(const std::filesystem::path& p, const std::vector<std::u
 inline void write_text(const std::filesystem::path& p, const std::string& text) {
     std::ofstream out(p, std::ios::binary | std::ios::trunc);
     out << text;
+}
+
+// Puts the file layer and the element store back in the state a new process
+// starts in, so one test can play several program runs in turn.
+inline void restart_file_layer(int module, bool virtual_files) {
+    nfile_layer() = NfileLayer{};
+    ext_reset_table();
+    for (DavaContainer* c : {&dava_all, &dava_io, &dava_parser, &dava_gen, &dava_tmp}) {
+        c->handle = -1;
+        c->open_count = 0;
+        c->read_only = 0;
+    }
+    *V_conf_ptr() = VConf{};
+    dava_read_only = 0;
+    name_of_me = module;
+    dava_use = virtual_files ? 1 : 0;
+    nfile_errno = 0;
 }
 
 // A test with its own directory and a file layer in its start state.

@@ -50,18 +50,7 @@ protected:
     }
     // A fresh start of the layer, as in a new process.
     static void start_program(int module, bool virtual_files) {
-        nfile_layer() = NfileLayer{};
-        ext_reset_table();
-        for (DavaContainer* c : {&dava_all, &dava_io, &dava_parser, &dava_gen, &dava_tmp}) {
-            c->handle = -1;
-            c->open_count = 0;
-            c->read_only = 0;
-        }
-        *V_conf_ptr() = VConf{};
-        dava_read_only = 0;
-        name_of_me = module;
-        dava_use = virtual_files ? 1 : 0;
-        nfile_errno = 0;
+        test::restart_file_layer(module, virtual_files);
     }
     // Ends the run: closes the layer with the status and releases the store,
     // as nexit does before the process ends. The result of CloseNfile.
