@@ -14,9 +14,7 @@ add_library(san_core STATIC
   ${CMAKE_CURRENT_SOURCE_DIR}/version_file.cpp)
 target_include_directories(san_core PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(san_core PUBLIC zivid)
-if(TARGET stage)
-  target_link_libraries(san_core PUBLIC stage)
-endif()
+target_link_libraries(san_core PUBLIC stage)
 
 zarn_test(san_core_tests
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/core_fold_test.cpp
@@ -32,16 +30,12 @@ zarn_test(san_core_tests
 # Tests over real Fortran sources need the parser and the program, which
 # are defined after this file; register them once the directory is read.
 function(san_core_source_tests)
-  if(TARGET san_parse)
-    zarn_test(san_core_source_tests
-      ${CMAKE_CURRENT_SOURCE_DIR}/tests/core_source_test.cpp
-      LIBS san_parse san_core)
-  endif()
-  if(TARGET zarn.san)
-    zarn_test(san_core_paged_run_tests
-      ${CMAKE_CURRENT_SOURCE_DIR}/tests/core_paged_run_test.cpp
-      LIBS san_core)
-    add_dependencies(san_core_paged_run_tests zarn.san)
-  endif()
+  zarn_test(san_core_source_tests
+    ${CMAKE_CURRENT_SOURCE_DIR}/tests/core_source_test.cpp
+    LIBS san_parse san_core)
+  zarn_test(san_core_paged_run_tests
+    ${CMAKE_CURRENT_SOURCE_DIR}/tests/core_paged_run_test.cpp
+    LIBS san_core)
+  add_dependencies(san_core_paged_run_tests zarn.san)
 endfunction()
 cmake_language(DEFER CALL san_core_source_tests)

@@ -25,6 +25,4 @@ zarn_test(san_output_tests
   LIBS san_output)
 add_dependencies(san_output_tests zarn.san zarn_dbdump)
 # The driver test runs the installed driver over the installed profiles.
-if(TARGET zarn AND TARGET profiles)
-  add_dependencies(san_output_tests zarn profiles)
-endif()
+add_dependencies(san_output_tests zarn profiles)

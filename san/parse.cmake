@@ -14,9 +14,7 @@ add_library(san_parse STATIC
   ${BISON_san_grammar_OUTPUTS})
 target_include_directories(san_parse PUBLIC ${PROJECT_SOURCE_DIR} PRIVATE ${CMAKE_CURRENT_BINARY_DIR})
 target_compile_features(san_parse PUBLIC cxx_std_20)
-if(TARGET san_core)
-  target_link_libraries(san_parse PUBLIC san_core)
-endif()
+target_link_libraries(san_parse PUBLIC san_core)
 
 zarn_test(san_parse_tests
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/parse_lexer_test.cpp
