@@ -9,8 +9,8 @@
 #include <fstream>
 #include <system_error>
 
-#include "zivid/profiles/funstd_writer.h"
-#include "zivid/profiles/profile_sources.h"
+#include "profiles/funstd_writer.h"
+#include "profiles/profile_sources.h"
 
 namespace {
 

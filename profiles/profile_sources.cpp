@@ -1,7 +1,7 @@
 // Reads the profile manifest and the entry texts it names into the tree that
 // the fun.std writer lays out.
 
-#include "zivid/profiles/profile_sources.h"
+#include "profiles/profile_sources.h"
 
 #include <fstream>
 #include <sstream>

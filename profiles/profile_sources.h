@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "zivid/profiles/funstd_writer.h"
+#include "profiles/funstd_writer.h"
 
 namespace zarn {
 

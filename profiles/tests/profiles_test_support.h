@@ -15,7 +15,7 @@
 
 #include "stage/tests/temp_dir.h"
 #include "zivid/funstd.h"
-#include "zivid/profiles/funstd_writer.h"
+#include "profiles/funstd_writer.h"
 #include "zivid/nfile.h"
 #include "zivid/tests/file_test_support.h"
 

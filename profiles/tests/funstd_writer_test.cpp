@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "zivid/funstd.h"
-#include "zivid/profiles/funstd_writer.h"
-#include "zivid/profiles/profile_sources.h"
-#include "zivid/profiles/tests/profiles_test_support.h"
+#include "profiles/funstd_writer.h"
+#include "profiles/profile_sources.h"
+#include "profiles/tests/profiles_test_support.h"
 
 namespace zarn {
 namespace {

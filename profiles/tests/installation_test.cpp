@@ -21,8 +21,8 @@
 #include "driver/directories.h"
 #include "driver/ini.h"
 #include "zivid/funstd.h"
-#include "zivid/profiles/profile_sources.h"
-#include "zivid/profiles/tests/profiles_test_support.h"
+#include "profiles/profile_sources.h"
+#include "profiles/tests/profiles_test_support.h"
 
 namespace zarn {
 namespace {
@@ -32,7 +32,7 @@ using test::readText;
 using test::TempDir;
 
 const std::filesystem::path kTree = ZARN_TREE_DIR;
-const std::filesystem::path kSources = std::filesystem::path(ZARN_SOURCE_DIR) / "zivid" / "profiles";
+const std::filesystem::path kSources = std::filesystem::path(ZARN_SOURCE_DIR) / "profiles";
 
 std::vector<std::string> lines(const std::string& text) {
     std::vector<std::string> out;

@@ -1,7 +1,7 @@
 // Lays out the fun.std profile tree.  Sizes are computed first, so every
 // record is written once with its final offsets and nothing is patched.
 
-#include "zivid/profiles/funstd_writer.h"
+#include "profiles/funstd_writer.h"
 
 #include <cstdint>
 #include <limits>
