@@ -1,0 +1,279 @@
+// The working state of zarn.dan, passed by reference to every routine of the
+// stage: the options, the global tables that live for the whole run, the
+// tables of the module being analysed and, in pass 2, its per-level tables
+// and the statement walk. One record instead of scattered globals, so that
+// tests can build a module's state by hand and call one routine on it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zarn::dan {
+
+// One byte per name index of the module (or per global), 0 or 1.
+using Row = std::vector<std::uint8_t>;
+
+inline constexpr std::int32_t notConstant = 2147483647;  // a bound or count without constant value
+inline constexpr int localBase = 10000;                  // NameId of local k is localBase + k
+inline constexpr int noName = 32004;                     // an argument item that is no name
+inline constexpr int beyondAnyLine = 32004;              // line of an unknown label
+inline constexpr int fileName = 0;                       // "_file": input and output
+inline constexpr int stopName = 1;                       // "_stop": control flow that STOP ends
+inline constexpr const char* controlName = "_control";
+
+// Settings of one run, filled by the option scan.
+struct Options {
+    bool progress = false;      // -ide
+    bool virtualFiles = true;   // -f turns them off
+    int subscriptMode = 0;      // -subrg 1, -nosubrg 0
+    bool roundoff = false;      // -round
+    int minOneTrip = 1;         // -dbnd makes it 0
+    bool argsOnly = false;      // -call
+    bool info = false;          // -info (and -full)
+    bool text = false;          // -text (and -full)
+    bool full = false;          // -full
+    int optLevel = 1;           // -op<n>
+    bool autosave = false;      // -autosave
+    std::string profilePath;    // -FS<name>
+    std::string databaseDir;    // -m<path>, with a trailing "/" when not empty
+    std::string sourceArg;      // last argument not beginning with "-"
+    enum class Request { run, banner, usage, about } request = Request::run;
+};
+
+// Where the statement being processed stands, for messages and progress.
+struct SourcePosition {
+    long line = 0;       // cur_line: line in the user's source file
+    std::string file;    // curFile: that file's name ("" before the first statement)
+    long srcLine = 0;    // curSrcLine: line in 0.src
+};
+
+// Calls of every unit, in 0.mln order (Part on the global readers).
+struct CallGraph {
+    std::vector<int> modNumbers;                 // module number of list i
+    std::vector<int> calleeCounts;               // entries in use in list i (pass 1 marks -1)
+    std::vector<std::vector<int>> calleeLists;   // callee entries; 0 where not a module of the project
+    int numMods() const { return static_cast<int>(modNumbers.size()); }
+};
+
+struct ModuleTime {
+    double time = 0;
+    double balance = 0;
+};
+
+// Tables indexed by global name number; they live for the whole run.
+struct ProgramTables {
+    int G = 0;
+    std::vector<std::string> globNames;  // lines of 0.gn
+    Row isMod;                           // units that are not BLOCK DATA, external procedures
+    Row isCom;                           // COMMON block names
+    std::vector<std::int32_t> globTypes; // 0.tgn
+    Row blockHasMap;                     // blocks with a mapped member in some module
+    // Counters per module number, set by the alias pass.
+    std::vector<std::int32_t> numLabelled, numLoops, numIfSlots, numStmts;
+    CallGraph graph;
+    // Per module number: G + locals + 1 lengths; empty until allocated.
+    std::vector<std::vector<std::int32_t>> nameLengths;
+    std::vector<std::int32_t> globNameLengths;  // 0.LEN
+    std::vector<ModuleTime> modTimes;           // region 0 time of every analysed module
+    std::vector<std::vector<std::uint8_t>> arrSets;  // pass 2: packed isArr of every loaded module
+    double extentLogSum = 0;
+    int extentCount = 0;
+    double meanExtent = 1.0;
+    int maxSrcLine = 0;
+};
+
+// One COMMON block of the module.
+struct CommonBlock {
+    int id = 0;     // global index of the block's name
+    Row members;    // over the module's names: its member locals
+};
+
+struct DimBounds {
+    std::int32_t lower = 0;
+    std::int32_t upper = 0;
+};
+
+struct BoundTexts {
+    std::string lower;
+    std::string upper;
+};
+
+// A text read as "base + offset": base 0 for a constant, the name index of
+// an INTEGER local, or noName when the text has no such form.
+struct LinearForm {
+    std::int32_t base = noName;
+    std::int32_t offset = 0;
+};
+
+struct LoopBounds {
+    std::int32_t var = 0;
+    std::int32_t label = 0;
+    LinearForm lowForm, upForm, stepForm;
+};
+
+// One DO loop of the module, from its %d.DO record (index = its level).
+struct DoLoop {
+    int var = 0;                          // loopVar: name index of the control variable
+    std::int32_t label = -1;              // loopLabel: terminal label, -1 none
+    std::int32_t start = 0, end = 0, step = 0;  // notConstant when not a constant
+    std::array<std::string, 3> texts;     // loopTexts: start, end, step
+    LoopBounds linear;                    // loopLinear
+};
+
+// The names, attributes and storage of the loaded module.
+struct ModuleTables {
+    int number = 0;   // module number (global index of the unit)
+    int G = 0;        // global names
+    int L = 0;        // local names (with "_control" in pass 2)
+    int N = 0;        // G + L
+    int rowBytes() const { return (N + 7) / 8; }
+    int locRowBytes() const { return (L + 7) / 8; }
+    bool isLocal(int n) const { return n >= G && n < N; }
+
+    std::vector<std::string> locNames;     // %d.LN lines (a PARAMETER keeps its "%")
+    std::vector<std::int32_t> nameTypes;   // per name index
+    Row isArg, isArr, isSave, isExtern, isIntr;
+    int numArgs = 0;
+
+    std::vector<CommonBlock> commons;      // numCommons = commons.size()
+    std::vector<std::int32_t> commonOf;    // per name: block of a member or of its global name; -1
+    std::vector<std::int32_t> globLength;  // per global
+    std::vector<std::int32_t> memberGlobal;  // per name: global of an invariant member's local
+    std::vector<std::int32_t> memberLocal;   // per name: local standing for a member global
+
+    std::vector<Row> equivGroups;
+    std::vector<std::int32_t> equivGroupOf;
+    std::vector<Row> aliasGroups;
+    std::vector<std::int32_t> aliasGroupOf;
+
+    std::vector<std::int32_t> numDims;              // per name: dimensions of an array local
+    std::vector<std::vector<DimBounds>> dimBounds;  // per name and dimension
+    std::vector<std::vector<BoundTexts>> boundTexts;
+    Row isDimVar;                                    // names used in dimension bounds
+    int maxDims = 0;
+    int maxSections = 0;                             // local arrays: capacity of a section list
+
+    std::vector<DoLoop> loops;  // pass 2: levels 0 .. nloops + 1; entries 1 .. nloops are the loops
+
+    Row fprUse, fprMod;  // 2N bytes each
+};
+
+// The 28-byte time record of a statement or region.
+struct Times {
+    double numReps = 0;
+    std::int32_t numIters = 0;
+    double balance = 0;
+    double time = 0;
+};
+
+// What jumps do to an open level.
+struct LoopInfo {
+    std::uint8_t exitFlag = 0;
+    std::uint8_t jumpFlag = 0;
+    std::int32_t startLine = 0;
+    std::int32_t endLine = 0;
+    std::int32_t reachLine = 0;
+};
+
+struct LabelEntry {
+    std::int32_t label = 0;
+    std::int32_t line = 0;
+};
+
+// One array of one level in one direction: per dimension a descriptor and
+// a range (0 constant, 1 unknown, a name index, -k the range of loop k).
+struct ArraySection {
+    std::int32_t array = 0;
+    std::vector<std::int32_t> desc, low, up;
+};
+
+// A level's USE or MOD sections; absent (not allocated, or swapped out)
+// when `present` is false.
+struct SectionList {
+    bool present = false;
+    std::vector<ArraySection> sections;
+};
+
+// How one local is updated at one level.
+struct RecCell {
+    std::uint8_t kind = 0;
+    std::int32_t line = 0;
+    std::optional<std::string> text;  // kinds 64 and more
+    Row deps;                         // kinds 64 and more; empty = none
+};
+
+// Per-level tables of pass 2. Level 0 is the module, 1 .. nloops the DO
+// loops in statement order, S = nloops + 1 the statement being analysed.
+// An empty row means "not allocated" (or swapped out): a real row has N bytes.
+struct LevelTables {
+    int nloops = 0;
+    int S() const { return nloops + 1; }
+
+    std::vector<Row> useRows, modRows;
+    std::vector<Row> levelUseSave, levelModSave;
+    std::vector<SectionList> useSections, modSections;
+    std::vector<Times> levelTimes;
+    std::vector<LoopInfo> loopInfo;
+    std::vector<std::vector<RecCell>> recCells;  // L + 1 cells (L for loop levels); empty = none
+    std::vector<RecCell> stmtCells;
+
+    // Open-loop stack, depth 0 the module.
+    std::vector<std::int32_t> stackLevel, stackLabel, stackVar, stackBlock;
+    int loopDepth = 0;
+    int levelCount = 0;
+    int curLevel = 0;
+
+    std::vector<LabelEntry> labelTable;
+    Row modified;
+};
+
+// The 32-byte statement record of %d.INS.
+struct Statement {
+    std::int32_t oriStart = 0;
+    std::int32_t file = 0;
+    std::int32_t start = 0;
+    std::int32_t type = 0;
+    std::int32_t lab1 = 0;
+    std::int32_t lab2 = 0;
+    std::int32_t numCalls = 0;
+    std::int32_t cost = 0;
+};
+
+// State of the pass-2 statement walk of one module.
+struct WalkState {
+    Statement ins;                      // the current statement record
+    std::vector<std::int32_t> tokens;   // stmtTokens: words of its names record
+    int blockDepth = 0;
+    std::vector<Row> defRows;           // names surely assigned, per block depth
+    std::vector<double> minTime, sumTime;
+    int ifDepth = 0;
+    std::vector<int> ifState, ifBranches;
+    double branchFactor = 1.0;
+    std::vector<double> levelReps;      // per level
+    std::vector<int> levelBlock;        // per level
+    bool afterJump = false;
+    bool unconditional = false;
+    bool pendingTimeFlag = false;
+    double pendingTime = 0;
+    Row exposed;
+    Times stmtTimes;
+};
+
+// The whole state of a run.
+struct Dan {
+    Options opt;
+    int passNo = 0;
+    int curModule = 0;
+    SourcePosition pos;
+    std::string lastProgressFile;  // file last reported by a FIL token
+    ProgramTables prog;
+    ModuleTables mod;
+    LevelTables lev;
+    WalkState walk;
+};
+
+}  // namespace zarn::dan
