@@ -1,8 +1,11 @@
-# The spine of zarn.dan: messages, options, the passes and the global readers.
+# The spine of zarn.dan: messages, options, the module order of the passes,
+# the global readers and the run itself.
 target_sources(dan PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/messages.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/options.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/options.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/call_order.cpp)
 
 zarn_test(dan_program_tests
   ${CMAKE_CURRENT_LIST_DIR}/tests/options_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/tests/call_order_test.cpp
   LIBS dan)
