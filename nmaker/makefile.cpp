@@ -146,7 +146,7 @@ private:
                 }
             }
             commands(p.commandsAfter);
-            if (linked) put("\t@echo " + target + " is up-to-date\n");
+            if (linked || p.srcTypeMax != SrcType_unknown) put("\t@echo " + target + " is up-to-date\n");
             put("\n");
         }
     }

@@ -1,0 +1,5 @@
+      SUBROUTINE MSTSPR
+      INCLUDE 'packet.inc'
+      INCLUDE 'error.inc'
+      WRITE (*, '(A, I2)') ' master packet', PKTYPE
+      END

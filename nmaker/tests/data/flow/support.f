@@ -1,0 +1,3 @@
+      SUBROUTINE ZSUPP
+      INCLUDE 'error.inc'
+      END

@@ -1,0 +1,4 @@
+      SUBROUTINE WRKSPR
+      INCLUDE 'packet.inc'
+      WRITE (*, '(A, I2)') ' worker packet', PKTYPE
+      END

@@ -1,0 +1,3 @@
+      SUBROUTINE IOPUT(K)
+      WRITE (*, '(A, I4)') ' app result', K
+      END

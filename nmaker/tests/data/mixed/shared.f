@@ -1,0 +1,2 @@
+      SUBROUTINE SHARED
+      END

@@ -1,0 +1,3 @@
+#include "tool.h"
+#include <stdio.h>
+int main(void) { puts(TOOL); return 0; }

@@ -1,0 +1,238 @@
+// The real zarn.mak: Makefile goldens of the generator's FLOW and DYNAMIC
+// project lists under the exact argument vector the driver builds, and of
+// hand-written lists; `make` run on them and the programs run; messages and
+// exit statuses; the failing link of a target without a linker, a project
+// list of another directory and a missing include directory.
+#include <vector>
+
+#include "driver/stage_args.h"
+#include "nmaker/tests/support.h"
+#include "san/tests/core_run_child.h"
+
+namespace zarn::nmaker {
+namespace {
+
+namespace fs = std::filesystem;
+using test::readFile;
+using test::writeFile;
+
+const fs::path kData = fs::path(ZARN_SOURCE_DIR) / "nmaker/tests/data";
+const std::string kProgram = std::string(ZARN_TREE_DIR) + "/zarn.mak";
+
+struct Outcome {
+    int status = -1;
+    std::string output;  // stdout and stderr together
+};
+
+class NmakerRun : public test::ScratchTest {
+protected:
+    Outcome run(const std::vector<std::string>& argv, const fs::path& cwd) {
+        const fs::path log = dir_ / "run.log";
+        Outcome result;
+        result.status = zarn::test::runProgram(argv, log.string(), cwd.string());
+        result.output = readFile(log);
+        return result;
+    }
+    Outcome mak(std::vector<std::string> words, const fs::path& cwd) {
+        words.insert(words.begin(), kProgram);
+        return run(words, cwd);
+    }
+    Outcome make(const fs::path& cwd, const std::vector<std::string>& goals = {}) {
+        std::vector<std::string> argv = {"/usr/bin/make", "-s"};
+        argv.insert(argv.end(), goals.begin(), goals.end());
+        return run(argv, cwd);
+    }
+    // A library of the stand-in runtime routines, built with `compiler`.
+    void buildRuntime(const fs::path& into, const std::string& compiler, const char* source) {
+        const fs::path work = dir_ / "runtime";
+        fs::create_directories(work);
+        fs::copy(kData / "runtime", work, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+        Outcome compiled = run({compiler, "-c", source, "-o", "zarn.o"}, work);
+        ASSERT_EQ(compiled.status, 0) << compiled.output;
+        ASSERT_EQ(run({"/usr/bin/ar", "rc", (into / "libZARN.a").string(), "zarn.o"}, work).status, 0);
+    }
+    // The Makefile with the scratch directory written as @DIR@.
+    std::string makefile(const fs::path& path) {
+        std::string text = readFile(path);
+        const std::string dir = dir_.string();
+        for (std::size_t at; (at = text.find(dir)) != std::string::npos;) text.replace(at, dir.size(), "@DIR@");
+        return text;
+    }
+};
+
+DriverState driverState() {
+    DriverState state;
+    state.installDir = "/inst/";
+    return state;
+}
+
+TEST_F(NmakerRun, FlowListsUnderTheDriversArgumentsBuildMasterAndWorker) {
+    const fs::path target = dir_ / "ZARN";
+    fs::copy(kData / "flow", target);
+    buildRuntime(target, "/usr/bin/gfortran", "zarn_stub.f");
+    DriverState state = driverState();  // every setting at its default: -p ./ZARN/, f77, -inc+ ...
+    Outcome r = run(makefileGenerationArguments(state, kProgram), dir_);
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(makefile(target / "Makefile"), readFile(kData / "flow.Makefile"));
+
+    Outcome built = make(target);
+    ASSERT_EQ(built.status, 0) << built.output;
+    EXPECT_NE(built.output.find("All targets are up-to-date"), std::string::npos);
+    EXPECT_EQ(run({(target / "master").string()}, target).output, " master packet 1\n zarn_exit\n");
+    EXPECT_EQ(run({(target / "worker").string()}, target).output, " worker packet 1\n zarn_exit\n");
+
+    // An include file changed: only the objects that read it are made again.
+    fs::last_write_time(target / "error.inc", fs::last_write_time(target / "master") + std::chrono::seconds(5));
+    Outcome again = run({"/usr/bin/make", "-n"}, target);
+    EXPECT_NE(again.output.find("-c mstspr00.f"), std::string::npos) << again.output;
+    EXPECT_NE(again.output.find("-c support.f"), std::string::npos);
+    EXPECT_EQ(again.output.find("-c master00.f"), std::string::npos);
+    EXPECT_EQ(again.output.find("-c wrkspr00.f"), std::string::npos);
+}
+
+TEST_F(NmakerRun, DynamicListWithMpiCompilersBuildsOneProgramForEveryNode) {
+    const fs::path target = dir_ / "par";
+    fs::copy(kData / "dynamic", target);
+    buildRuntime(target, "/usr/bin/mpif77", "zarn_mpi.f");
+    DriverState state = driverState();
+    state.options.targetDir = target.string();
+    state.options.fc = state.options.ld = "mpif77";
+    state.options.ff = "-O2";
+    state.options.def = "MODEL = DYNAMIC";
+    Outcome r = run(makefileGenerationArguments(state, kProgram), dir_);
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(makefile(target / "Makefile"), readFile(kData / "dynamic.Makefile"));
+
+    Outcome built = make(target);
+    ASSERT_EQ(built.status, 0) << built.output;
+    EXPECT_EQ(run({(target / "master").string()}, target).output, " master packet 1\n zarn_exit on node 0\n");
+}
+
+TEST_F(NmakerRun, HandWrittenListsWithDestinationsCommandsLibrariesAndIncludes) {
+    const fs::path target = dir_ / "mixed";
+    fs::copy(kData / "mixed", target, fs::copy_options::recursive);
+    Outcome r = mak({"-p", ".", "-ar:ranlib", "-lib+", "-D", "FOO = 1", "-fc", "gfortran", "-cc", "gcc"}, target);
+    ASSERT_EQ(r.status, 0) << r.output;
+    // shared.f is in two projects with different flags: both get a rule.
+    EXPECT_NE(r.output.find("3731 : **Warning**: files shared.f from " + (target / "tool.prj").string() +
+                            " and shared.f from " + (target / "app.prj").string() +
+                            " have the same destinations, but different flags"),
+              std::string::npos)
+        << r.output;
+    EXPECT_EQ(makefile(target / "Makefile"), readFile(kData / "mixed.Makefile"));
+
+    Outcome built = make(target, {"run"});
+    ASSERT_EQ(built.status, 0) << built.output;
+    EXPECT_NE(built.output.find(" app result  42"), std::string::npos) << built.output;
+    EXPECT_TRUE(fs::exists(target / "obj/main.o"));
+    EXPECT_FALSE(fs::exists(target / "tool"));  // standalone: built only when asked
+}
+
+TEST_F(NmakerRun, MessagesAndExitStatuses) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> files;
+        std::vector<std::string> words;
+        int status;
+        std::string output;
+    };
+    const std::string d = dir_.string() + "/case/";
+    const std::vector<Case> cases = {
+        {"incomplete switch", {}, {"-inc"}, 250, "1723 : **Error**: line options (1): unknown option <-inc>"},
+        {"unknown line of Makefile.cfg",
+         {{"Makefile.cfg", "# flags\n-bogus\n"}},
+         {},
+         250,
+         "1723 : **Error**: " + d + "Makefile.cfg (2): unknown option <-bogus>"},
+        {"missing -cfg file", {}, {"-cfg", "none.cfg"}, 250, "1017 : **Error**: Unable to open file none.cfg"},
+        {"file command before any file",
+         {{"a.prj", "\t@-echo start\nx.f\n"}},
+         {},
+         250,
+         "1725 : **Error**: " + d + "a.prj (1): no file the command `\t@-echo start' has to be used"},
+        {"group without its end", {{"a.prj", "x.f\n@begin before\ndate\n"}}, {}, 250, "1727 : **Error**: " + d + "a.prj (3): no <tab>@end command"},
+        {"standalone with a trailing blank",
+         {{"a.prj", "@standalone \n"}},
+         {},
+         250,
+         "1728 : **Error**: " + d + "a.prj (1): illegal command `@standalone '"},
+        {"two projects of one target",
+         {{"a/x.prj", "x.f\n"}, {"b/x.prj", "y.f\n"}},
+         {"-t", "a/x", "-t", "b/x"},
+         250,
+         "1733 : **Error**: projects " + d + "a/x.prj and " + d + "b/x.prj have the same targets"},
+        {"replacing flags in Makefile.cfg",
+         {{"Makefile.cfg", "-ff -g\n-ff -O\n-ff+ -w\n"}, {"a.prj", ""}},
+         {"-ff", "-O3"},
+         0,
+         "**Warning** : previous flags <-g>\n              for FORTRAN compiler were changed by new flags\n"
+         "              <-O>.\n              To add flags use -ff+ option.\n"},
+        {"missing include",
+         {{"a.prj", "x.f\n"}, {"x.f", "      INCLUDE 'y.inc'\n      INCLUDE 'none.inc'\n"}, {"y.inc", "\n"}},
+         {},
+         0,
+         "4732 : **Information**: \nFile included from " + d + "a.prj:1,\n              from " + d +
+             "x.f:2:\nnone.inc: no such file\n"},
+        {"missing include directory",
+         {{"a.prj", "x.f\n"}, {"x.f", "      INCLUDE 'y.inc'\n"}, {"y.inc", "\n"}},
+         {"-ff", "-Inowhere -I" + d},
+         0,
+         "3730 : **Warning**: " + d + "nowhere/: no directory, pointed by -I option\n"},
+        {"usage", {}, {"-ff", "-O", "-h"}, 0, "zarn.mak version 1.04. UNIX\n"},
+        {"message list", {}, {"-MessageList"}, 0, "\n3729 : ** Warning ** : option string \"%s\"\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(d);
+        fs::create_directories(d);
+        for (const auto& [name, text] : c.files) writeFile(d + name, text);
+        Outcome r = mak(c.words, d);
+        EXPECT_EQ(r.status, c.status) << r.output;
+        std::size_t at = r.output.find(c.output);
+        EXPECT_NE(at, std::string::npos) << r.output;
+        // Each message is given once.
+        if (at != std::string::npos) {
+            EXPECT_EQ(r.output.find(c.output, at + 1), std::string::npos) << r.output;
+        }
+        if (c.status == 0 && c.name != std::string("usage") && c.name != std::string("message list")) {
+            EXPECT_TRUE(fs::exists(d + "Makefile"));
+        }
+    }
+}
+
+TEST_F(NmakerRun, TargetWithoutALinkerFailsInMake) {
+    const fs::path target = dir_ / "nolink";
+    writeFile(target / "lib.f", "      SUBROUTINE LIBSUB\n      END\n");
+    writeFile(target / "libsub.a.prj", "lib.f\n");
+    writeFile(target / "prog.prj", "libsub.a\n");
+    ASSERT_EQ(mak({"-p", ".", "-fc", "gfortran"}, target).status, 0);
+    Outcome built = make(target);
+    EXPECT_NE(built.status, 0);
+    EXPECT_NE(built.output.find("** Error **: no linker for prog"), std::string::npos) << built.output;
+    EXPECT_EQ(built.output.find("All targets are up-to-date"), std::string::npos) << built.output;
+
+    // With a linker given, the target is linked from what it lists.
+    writeFile(target / "main.f", "      PROGRAM P\n      CALL LIBSUB\n      END\n");
+    writeFile(target / "prog.prj", "libsub.a\n");
+    ASSERT_EQ(mak({"-p", ".", "-fc", "gfortran", "-ld", "gfortran main.f"}, target).status, 0);
+    EXPECT_EQ(make(target).status, 0);
+}
+
+TEST_F(NmakerRun, ProjectListOfAnotherDirectoryIsFoundAndBuilt) {
+    writeFile(dir_ / "src/prog.prj", "main.f\n");
+    writeFile(dir_ / "src/main.f",
+              "      PROGRAM P\n      INCLUDE 'defs.inc'\n      WRITE (*, '(I3)') N\n      END\n");
+    writeFile(dir_ / "src/defs.inc", "      INTEGER N\n      PARAMETER (N = 7)\n");
+    fs::create_directories(dir_ / "build");
+    Outcome r = mak({"-p", "build", "-t", "src/prog", "-fc", "gfortran"}, dir_);
+    ASSERT_EQ(r.status, 0) << r.output;
+    const std::string text = readFile(dir_ / "build/Makefile");
+    EXPECT_NE(text.find("main.o: ../src/main.f ../src/defs.inc\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("$(MAKEFILE): ../src/prog.prj\n"), std::string::npos) << text;
+    Outcome built = make(dir_ / "build");
+    ASSERT_EQ(built.status, 0) << built.output;
+    EXPECT_EQ(run({(dir_ / "build/prog").string()}, dir_).output, "  7\n");
+}
+
+}  // namespace
+}  // namespace zarn::nmaker
