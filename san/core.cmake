@@ -14,7 +14,7 @@ add_library(san_core STATIC
   ${CMAKE_CURRENT_SOURCE_DIR}/version_file.cpp)
 target_include_directories(san_core PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(san_core PUBLIC zivid)
-target_link_libraries(san_core PUBLIC stage)
+target_link_libraries(san_core PUBLIC stage formats)
 
 zarn_test(san_core_tests
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/core_fold_test.cpp

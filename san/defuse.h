@@ -7,6 +7,8 @@
 #include <functional>
 #include <vector>
 
+#include "formats/syntax/name_ids.h"
+#include "formats/syntax/statement_names_record.h"
 #include "san/costs.h"
 #include "san/global_files.h"
 #include "san/state.h"
@@ -14,17 +16,6 @@
 
 namespace zarn {
 
-// Markers of the names record.
-inline constexpr std::int32_t kEndDefined = -10000;
-inline constexpr std::int32_t kEndUsed = -20000;
-inline constexpr std::int32_t kCallArguments = -10001;
-inline constexpr std::int32_t kEndCall = -10002;
-inline constexpr std::int32_t kSubscriptsBegin = -21;
-inline constexpr std::int32_t kSubscriptsEnd = -22;
-inline constexpr std::int32_t kNoName = 32004;
-inline constexpr std::int32_t kLocalBase = 10000;
-inline constexpr std::int32_t kFilePseudoName = 0;
-inline constexpr std::int32_t kStopPseudoName = 1;
 inline constexpr std::size_t kMaxImpliedDoDepth = 40;
 
 struct UnitNames {

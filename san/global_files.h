@@ -9,11 +9,10 @@
 #include <unordered_map>
 #include <vector>
 
+#include "formats/syntax/module_call_list.h"
 #include "san/state.h"
 
 namespace zarn {
-
-inline constexpr std::size_t kMaxCallList = 2048;
 
 struct ExternalProcedure {
     std::string name;

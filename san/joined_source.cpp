@@ -1,16 +1,12 @@
-// Writer of the joined source files.
-//
-// 0.src (text): the lines, each ended by a newline.
-// 0.ds: per 0.src line one SourceLineRecord:
-//   offset size field
-//   0      4    file: index in 0.fn, from 0
-//   4      4    line: line in that file, from 1
-// 0.fn: int32 count (names + 1), then per name int32 length and its bytes.
+// Writer of the joined source files; their layouts are in
+// formats/syntax/joined_source.cpp.
 #include "san/joined_source.h"
 
 #include <cstdio>
 #include <memory>
 
+#include "formats/syntax/joined_source.h"
+#include "formats/text_lines.h"
 #include "san/db_file.h"
 #include "san/file_names.h"
 #include "san/units.h"
@@ -62,23 +58,17 @@ public:
         for (std::int32_t r = 1; r < end_;) r = copyFile(r, statementRecord(s_, r).file);
         src_.close();
         DbFile fn(s_, dbFilePath(dir, "0.fn"), "wb");
-        std::int32_t count = fileNameCount(s_);
-        fn.out().i32(count + 1);
-        for (std::int32_t i = 1; i <= count; ++i) {
-            std::string name = fileName(s_, i);
-            fn.out().i32(static_cast<std::int32_t>(name.size()));
-            fn.out().bytes(name);
-        }
+        std::vector<std::string> names;
+        for (std::int32_t i = 1; i <= fileNameCount(s_); ++i) names.push_back(fileName(s_, i));
+        encodeFileNames(fn.out(), names);
         ds_.close();
         fn.close();
     }
 
 private:
     void put(std::string_view line, std::int32_t file, std::int32_t lineNumber) {
-        src_.text(line);
-        src_.text("\n");
-        ds_.out().i32(file - 1);
-        ds_.out().i32(lineNumber);
+        encodeTextLine(src_.out(), line);
+        encodeSourceLineRecord(ds_.out(), {file - 1, lineNumber});
         ++lines_;
         src_.flushIfLarge();
         ds_.flushIfLarge();

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "formats/syntax/version_record.h"
 #include "zivid/endian.h"
 
 namespace zarn {
@@ -273,20 +274,9 @@ MsgProgram sanMessageProgram() {
     return program;
 }
 
-// 0.ver (20 bytes):
-//   offset size field
-//   0      4    "2.01"
-//   4      4    "1.03"
-//   8      4    "1.03"
-//   12     4    int32 error count (errors and fatal messages)
-//   16     4    int32 warning count
 std::vector<std::uint8_t> sanVersionRecord(std::int32_t errors, std::int32_t warnings) {
     ByteWriter w;
-    w.bytes(std::string_view("2.01"));
-    w.bytes(std::string_view(kSanOtherVersion));
-    w.bytes(std::string_view(kSanOtherVersion));
-    w.i32(errors);
-    w.i32(warnings);
+    encodeVersionRecord(w, {"2.01", kSanOtherVersion, kSanOtherVersion, errors, warnings});
     return w.take();
 }
 

@@ -1,28 +1,5 @@
-// Writers of the per-module files "%d.ln" ... "%d.do".
-//
-// %d.ln (text): one local name per line, "%" before a PARAMETER name.
-// %d.tln: one int32 database type code per local.
-// %d.dln: PackedBitSet records over the locals (int32 byte count B, B bytes;
-//   bit k = bit k % 8 of byte k / 8): isArg, isArr, isSave, isLoc, isExtern,
-//   isIntr, then one per EQUIVALENCE group.
-// %d.dcb: per local naming a COMMON block: int32 B + 4, int32 block's 0.gn
-//   line, B bytes of its members.
-// %d.ard: per array: int32 NameId, int32 D, D pairs int32 (lower, upper),
-//   D texts "lower:upper" each ended by NUL.
-// %d.@: per member of an invariant block: int32 NameId, int32 member's 0.gn line.
-// %d.ins: per executable statement and pragma a 32-byte InsRecord:
-//   offset size field
-//   0      4    oriStart: first line in its own source file
-//   4      4    file: source file's position in 0.fn (from 0)
-//   8      4    start: first line in 0.src
-//   12     4    type: statement type code (+1000 under a logical IF)
-//   16     4    lab1: label, 0 none
-//   20     4    lab2: second label
-//   24     4    numCalls: call groups of the names record
-//   28     4    cost: estimated cost, never negative
-// %d.ni: per InsRecord an int32 byte count c and c bytes of body.
-// %d.do: per DO statement: int32 loop variable NameId, int32 label, int32
-//   start, end, step (2147483647 when not constant), three NUL-ended texts.
+// Writers of the per-module files "%d.ln" ... "%d.do" of the syntax
+// database; their layouts are in formats/syntax/.
 #include "san/module_files.h"
 
 #include <limits>
@@ -37,6 +14,19 @@
 #include "san/pragmas.h"
 #include "san/units.h"
 #include "stage/progress.h"
+#include "formats/packed_bit_set.h"
+#include "formats/syntax/array_bounds_record.h"
+#include "formats/syntax/common_member_set.h"
+#include "formats/syntax/do_loop_record.h"
+#include "formats/syntax/ins_record.h"
+#include "formats/syntax/local_names.h"
+#include "formats/syntax/local_sets.h"
+#include "formats/syntax/member_map_record.h"
+#include "formats/syntax/module_call_list.h"
+#include "formats/syntax/global_names.h"
+#include "formats/syntax/name_ids.h"
+#include "formats/syntax/statement_names_record.h"
+#include "formats/syntax/type_codes.h"
 
 namespace zarn {
 
@@ -44,27 +34,12 @@ namespace {
 
 constexpr int kMsgVariableType = 101;
 constexpr int kMsgBlockNotFound = 136;
-constexpr std::int32_t kNotConstant = std::numeric_limits<std::int32_t>::max();
 constexpr std::int32_t kUnsupportedType = -1000;
 
-class PackedSet {
-public:
-    explicit PackedSet(std::int32_t bytes) : bits_(static_cast<std::size_t>(bytes), 0) {}
-    // Sets bit k; an index outside the set is an internal error.
-    void setBit(SanState& s, std::int32_t k) {
-        if (k < 0 || static_cast<std::size_t>(k / 8) >= bits_.size()) s.diag.fatal(san_msg::internalError2);
-        bits_[static_cast<std::size_t>(k / 8)] |= static_cast<std::uint8_t>(1u << (k % 8));
-    }
-    void clear() { std::fill(bits_.begin(), bits_.end(), 0); }
-    void write(ByteWriter& out) const {
-        out.i32(static_cast<std::int32_t>(bits_.size()));
-        out.bytes(bits_);
-    }
-    const std::vector<std::uint8_t>& bytes() const { return bits_; }
-
-private:
-    std::vector<std::uint8_t> bits_;
-};
+// Sets bit k; an index outside the set is an internal error.
+void setBit(SanState& s, PackedBitSet& set, std::int32_t k) {
+    if (!set.set(k)) s.diag.fatal(san_msg::internalError2);
+}
 
 std::string modFile(std::int32_t module, const char* extension) {
     return std::to_string(module) + "." + extension;
@@ -114,75 +89,68 @@ private:
 };
 
 void ModuleWriter::arrayBounds(ByteWriter& out, std::int32_t local, std::int32_t dimensions) {
-    std::vector<std::int32_t> pairs = listValues(s_, dimensions);
-    out.i32(names_.nameId(local));
-    out.i32(static_cast<std::int32_t>(pairs.size()));
-    std::vector<std::string> texts;
-    for (std::int32_t pair : pairs) {
+    ArrayBoundsRecord record;
+    record.nameId = names_.nameId(local);
+    for (std::int32_t pair : listValues(s_, dimensions)) {
         Cell lowerCell = cell(s_, pair);
         std::int32_t lower = lowerCell.value;
         std::int32_t upper = cell(s_, lowerCell.next).value;
-        std::int32_t lowerValue = 1, upperValue = kNotConstant;
-        if (lower != 0) lowerValue = foldInt(s_, lower).value_or(kNotConstant);
-        if (upper > 0) upperValue = foldInt(s_, upper).value_or(kNotConstant);
-        out.i32(lowerValue);
-        out.i32(upperValue);
-        texts.push_back((lower != 0 ? exprText(s_, lower) : std::string("1")) + ":" +
-                        (upper > 0 ? exprText(s_, upper) : std::string("*")));
+        ArrayDimension d{1, kNotConstant, {}};
+        if (lower != 0) d.lower = foldInt(s_, lower).value_or(kNotConstant);
+        if (upper > 0) d.upper = foldInt(s_, upper).value_or(kNotConstant);
+        d.text = (lower != 0 ? exprText(s_, lower) : std::string("1")) + ":" +
+                 (upper > 0 ? exprText(s_, upper) : std::string("*"));
+        record.dimensions.push_back(std::move(d));
     }
-    for (const auto& text : texts) out.cstr(text);
+    encodeArrayBoundsRecord(out, record);
 }
 
 void ModuleWriter::writeModuleNames() {
     const std::int32_t locals = unit_.nameCount;
-    const std::int32_t bytes = std::max<std::int32_t>(1, (locals + 7) / 8);
+    const std::size_t bytes = static_cast<std::size_t>(localSetBytes(locals));
     DbFile ln(s_, path("ln"), "wb");
     DbFile tln(s_, path("tln"), "wb");
     DbFile dln(s_, path("dln"), "wb");
     DbFile dcb(s_, path("dcb"), "wb");
     DbFile ard(s_, path("ard"), "wb");
     DbFile map(s_, path("@"), "wb");
-    PackedSet isArg(bytes), isArr(bytes), isSave(bytes), isLoc(bytes), isExtern(bytes), isIntr(bytes);
+    LocalSets sets;
+    for (PackedBitSet* set : {&sets.isArg, &sets.isArr, &sets.isSave, &sets.isLoc, &sets.isExtern, &sets.isIntr})
+        *set = PackedBitSet(bytes);
     std::string unitName = nameRecord(s_, unit_.name).name;
     for (std::int32_t k = 0; k < locals; ++k) {
         std::int32_t index = unit_.firstName + k;
         NameRecord r = nameRecord(s_, index);
-        std::string line = r.parameterValue != 0 ? "%" : "";
-        line += r.name.empty() ? std::string("anonymous_common") : r.name.substr(0, kMaxNameLength);
-        ln.text(line + "\n");
+        encodeLocalName(ln.out(), {r.name.empty() ? std::string(kBlankCommonName) : databaseName(r.name),
+                                   r.parameterValue != 0});
         std::int32_t code = dbTypeCode(r.type, r.length);
         if (code == kUnsupportedType) s_.diag.fatal(kMsgVariableType, r.name.c_str(), unitName.c_str());
-        tln.out().i32(code);
+        encodeTypeCode(tln.out(), code);
         if (r.dimensions != 0) {
-            isArr.setBit(s_, k);
+            setBit(s_, sets.isArr, k);
             arrayBounds(ard.out(), index, r.dimensions);
         }
-        if (r.attributes & attrFormal) isArg.setBit(s_, k);
-        if (r.attributes & attrSave) isSave.setBit(s_, k);
-        if ((r.attributes & (attrFormal | attrProcedure | attrUnitName | attrNamelistGroup)) == 0) isLoc.setBit(s_, k);
+        if (r.attributes & attrFormal) setBit(s_, sets.isArg, k);
+        if (r.attributes & attrSave) setBit(s_, sets.isSave, k);
+        if ((r.attributes & (attrFormal | attrProcedure | attrUnitName | attrNamelistGroup)) == 0)
+            setBit(s_, sets.isLoc, k);
         if (r.commonMembers != 0) {
             auto it = s_.commonByName.find(r.name.substr(0, kMaxNameLength));
             if (it == s_.commonByName.end()) s_.diag.fatal(kMsgBlockNotFound, r.name.c_str());
             std::int32_t block = it->second;
-            PackedSet members(bytes);
+            CommonMemberSet members{g_.firstBlockLine + block - 1, PackedBitSet(bytes)};
             std::vector<std::int32_t> list = listValues(s_, r.commonMembers);
-            for (std::int32_t m : list) members.setBit(s_, m - unit_.firstName);
-            dcb.out().i32(bytes + 4);
-            dcb.out().i32(g_.firstBlockLine + block - 1);
-            dcb.out().bytes(members.bytes());
+            for (std::int32_t m : list) setBit(s_, members.members, m - unit_.firstName);
+            encodeCommonMemberSet(dcb.out(), members);
             if (commonRecord(s_, block).memberCount > 0) {
                 std::int32_t global = g_.blockFirstMember[static_cast<std::size_t>(block)];
-                for (std::int32_t m : list) {
-                    map.out().i32(names_.nameId(m));
-                    map.out().i32(global++);
-                }
+                for (std::int32_t m : list) encodeMemberMapRecord(map.out(), {names_.nameId(m), global++});
             }
         }
-        if (r.marks & markExternal) isExtern.setBit(s_, k);
-        if (r.marks & markIntrinsic) isIntr.setBit(s_, k);
+        if (r.marks & markExternal) setBit(s_, sets.isExtern, k);
+        if (r.marks & markIntrinsic) setBit(s_, sets.isIntr, k);
     }
-    for (const PackedSet* set : {&isArg, &isArr, &isSave, &isLoc, &isExtern, &isIntr}) set->write(dln.out());
-    PackedSet group(bytes);
+    PackedBitSet group(bytes);
     for (std::int32_t i = 0; i < unit_.statementCount; ++i) {
         StatementRecord r = statementRecord(s_, unit_.firstStatement + i);
         if (!inLeadingSpecification(r.kind)) break;
@@ -191,33 +159,36 @@ void ModuleWriter::writeModuleNames() {
             group.clear();
             for (std::int32_t node : listValues(s_, set)) {
                 ExprNode n = exprNode(s_, node);
-                if (n.op == opNameRef) group.setBit(s_, n.a - unit_.firstName);
+                if (n.op == opNameRef) setBit(s_, group, n.a - unit_.firstName);
             }
-            group.write(dln.out());
+            sets.equivalence.push_back(group);
         }
     }
+    encodeLocalSets(dln.out(), sets);
     for (DbFile* f : {&ln, &tln, &dln, &dcb, &ard, &map}) f->close();
 }
 
 void ModuleWriter::writeDoLoop(ByteWriter& out, const StatementRecord& r) {
     Cell control = cell(s_, r.op1);
+    DoLoopRecord loop;
+    loop.label = r.lab2;
     if (control.value == 0) {
         // DO WHILE: a loop whose count is not known, with the control
         // pseudo-name as its variable, so every later stage reads it as a
         // sequential loop of unknown count.
-        out.i32(names_.controlId());
-        out.i32(r.lab2);
-        for (int i = 0; i < 3; ++i) out.i32(kNotConstant);
-        for (int i = 0; i < 3; ++i) out.u8(0);
+        loop.variable = names_.controlId();
+        loop.values = {kNotConstant, kNotConstant, kNotConstant};
+        encodeDoLoopRecord(out, loop);
         return;
     }
     std::vector<std::int32_t> bounds = listValues(s_, cell(s_, control.next).value);
     if (bounds.size() < 2 || bounds.size() > 3) s_.diag.fatal(san_msg::internalError2);
-    out.i32(names_.nameId(control.value));
-    out.i32(r.lab2);
-    for (std::size_t i = 0; i < 3; ++i)
-        out.i32(i < bounds.size() ? foldInt(s_, bounds[i]).value_or(kNotConstant) : 1);
-    for (std::size_t i = 0; i < 3; ++i) out.cstr(i < bounds.size() ? exprText(s_, bounds[i]) : std::string("1"));
+    loop.variable = names_.nameId(control.value);
+    for (std::size_t i = 0; i < 3; ++i) {
+        loop.values[i] = i < bounds.size() ? foldInt(s_, bounds[i]).value_or(kNotConstant) : 1;
+        loop.texts[i] = i < bounds.size() ? exprText(s_, bounds[i]) : std::string("1");
+    }
+    encodeDoLoopRecord(out, loop);
 }
 
 void ModuleWriter::reportPending(const StatementRecord& r, PendingDiagnostics& pending) {
@@ -261,30 +232,21 @@ void ModuleWriter::writeModuleStatements(ByteWriter& mln) {
         // Fatal messages met while the statement is written name it.
         setSourcePosition(s_, r.file, r.line);
         std::int32_t calls = collector.collect(i, words, [&] { writeDoLoop(dos.out(), r); });
-        ni.out().i32(static_cast<std::int32_t>(words.size() * 4));
-        for (std::int32_t w : words) ni.out().i32(w);
+        encodeStatementNames(ni.out(), words);
         std::int32_t cost = estimator.statementCost(i);
         if (s_.progress) {
             s_.progress(progressLine, std::to_string(r.line));
             if (r.file != lastFile) s_.progress(progressFile, fileName(s_, r.file));
         }
         lastFile = r.file;
-        ByteWriter& out = ins.out();
-        out.i32(r.line);
-        out.i32(r.file - 1);
-        out.i32(r.joinedLine);
-        out.i32(type + (r.condition > 0 ? 1000 : 0));
-        out.i32(r.label);
-        out.i32(r.lab2);
-        out.i32(calls);
-        out.i32(cost);
+        encodeInsRecord(ins.out(), {r.line, r.file - 1, r.joinedLine, type + (r.condition > 0 ? kLogicalIfType : 0),
+                                    r.label, r.lab2, calls, cost});
         reportPending(r, pending);
         ins.flushIfLarge();
         ni.flushIfLarge();
         dos.flushIfLarge();
     }
-    mln.i32(static_cast<std::int32_t>(g_.callList.size()));
-    for (std::int32_t entry : g_.callList) mln.i32(entry);
+    encodeModuleCallList(mln, {g_.callList.front(), std::vector<std::int32_t>(g_.callList.begin() + 1, g_.callList.end())});
     ins.close();
     ni.close();
     dos.close();

@@ -14,10 +14,6 @@ target_link_libraries(san_output PUBLIC san_parse san_core)
 
 zarn_program(zarn.san ${CMAKE_CURRENT_SOURCE_DIR}/main.cpp LIBS san_output)
 
-# The test-only dumper of the syntax database (not installed).
-add_executable(zarn_dbdump ${CMAKE_CURRENT_SOURCE_DIR}/tools/zarn_dbdump.cpp)
-target_link_libraries(zarn_dbdump PRIVATE zivid)
-
 zarn_test(san_output_tests
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/out_database_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/out_run_test.cpp

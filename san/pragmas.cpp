@@ -1,13 +1,5 @@
-// Pragma comments and their byte streams.
-//
-// A pragma's names record body is a byte stream; single bytes are tags:
-//   0 induction entry (and the NUL ending texts), 1 in list, 2 out list,
-//   3 reduction entry, 4 end of the field lists, 5 name reference (int32
-//   flags, int32 id), 6 end of a list item, 7/8 range start/end, 10 range
-//   part separator, 12 separator before a range's fourth part, 13 separator
-//   between subscripts, 14/15/16 ON/BY/WITH clause, 17 reduction variable.
-// data, pardo, seqdo, distdo and serdo carry a fields section that starts
-// with a 12-byte time header {int32 given, double seconds}.
+// Pragma comments and their byte streams (the stream's layout, tags and
+// flags are in formats/syntax/pragma_body.cpp).
 #include "san/pragmas.h"
 
 #include <cctype>
@@ -15,6 +7,9 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "formats/syntax/ins_record.h"
+#include "formats/syntax/pragma_body.h"
+#include "formats/syntax/statement_names_record.h"
 #include "san/common_check.h"
 #include "san/expr.h"
 #include "san/file_names.h"
@@ -53,16 +48,11 @@ constexpr int kMsgSpecialName = 32;
 constexpr int kMsgFieldDot = 33;
 constexpr int kMsgNotArray = 34;
 
-enum Tag : std::uint8_t {
-    tagInduction = 0, tagIn = 1, tagOut = 2, tagReduction = 3, tagEndFields = 4, tagName = 5, tagEndItem = 6,
-    tagRange = 7, tagEndRange = 8, tagRangePart = 10, tagFourthPart = 12, tagSubscript = 13,
-    tagOn = 14, tagBy = 15, tagWith = 16, tagReductionVariable = 17,
-};
-
-// Flags of name references.
-constexpr std::int32_t kFlagGlobal = 129, kFlagListVariable = 65, kFlagSectionArray = 33;
-constexpr std::int32_t kFlagText = 2, kFlagSuffix = 4, kFlagSuffixLow = 8, kFlagSuffixUp = 16, kFlagElement = 32,
-                       kFlagScalar = 64;
+constexpr std::int32_t kFlagGlobal = kPragmaFlagGlobal, kFlagListVariable = kPragmaFlagListVariable,
+                       kFlagSectionArray = kPragmaFlagSectionArray;
+constexpr std::int32_t kFlagText = kPragmaFlagText, kFlagSuffix = kPragmaFlagSuffix,
+                       kFlagSuffixLow = kPragmaFlagSuffixLow, kFlagSuffixUp = kPragmaFlagSuffixUp,
+                       kFlagElement = kPragmaFlagElement, kFlagScalar = kPragmaFlagScalar;
 
 struct Keyword {
     const char* text;
@@ -70,10 +60,10 @@ struct Keyword {
     const char* label;  // the keyword as messages name it
 };
 const Keyword kKeywords[] = {
-    {"pardo", 405, "PARDO"},   {"seqdo", 406, "SEQDO"},     {"parbegin", 401, "PARBEGIN"},
-    {"parend", 400, "PAREND"}, {"data", 404, "DATA"},       {"par=on", 402, "PAR=ON"},
-    {"par=off", 403, "PAR=OFF"}, {"load", 407, "LOAD"},     {"unload", 408, "UNLOAD"},
-    {"distdo", 409, "DISTDO"}, {"serdo", 410, "SERDO"},     {"do", 411, "DO"},
+    {"pardo", pragmaPardo, "PARDO"},     {"seqdo", pragmaSeqdo, "SEQDO"},   {"parbegin", pragmaParbegin, "PARBEGIN"},
+    {"parend", pragmaParend, "PAREND"},  {"data", pragmaData, "DATA"},      {"par=on", pragmaParOn, "PAR=ON"},
+    {"par=off", pragmaParOff, "PAR=OFF"}, {"load", pragmaLoad, "LOAD"},     {"unload", pragmaUnload, "UNLOAD"},
+    {"distdo", pragmaDistdo, "DISTDO"},  {"serdo", pragmaSerdo, "SERDO"},   {"do", pragmaDo, "DO"},
 };
 
 enum class NameClass { notFound, array, procedure, parameter, variable };
@@ -135,9 +125,7 @@ private:
 
     NameClass lookupLocal(std::string_view name, std::int32_t& nameId);
     void nameReference(std::int32_t flags, std::int32_t id) {
-        out_.u8(tagName);
-        out_.i32(flags);
-        out_.i32(id);
+        encodePragmaName(out_, flags, id);
     }
 
     void loopHeader(std::string_view& rest, bool withText, bool& fieldsFollow);
@@ -568,8 +556,7 @@ bool PragmaScanner::time(std::string_view value) {
 
 void PragmaScanner::fields(std::string_view rest) {
     std::size_t header = out_.size();
-    out_.i32(0);
-    out_.f64(0);
+    encodePragmaTimeHeader(out_, 0, 0);
     static const char* const lists[] = {"in={", "out={", "reduc={", "induc={", "time={"};
     while (!rest.empty()) {
         int list = -1;
@@ -610,8 +597,7 @@ void PragmaScanner::fields(std::string_view rest) {
     }
     out_.u8(tagEndFields);
     ByteWriter timeHeader;
-    timeHeader.i32(timeGiven_ ? 1 : 0);
-    timeHeader.f64(timeGiven_ ? seconds_ : 0);
+    encodePragmaTimeHeader(timeHeader, timeGiven_ ? 1 : 0, timeGiven_ ? seconds_ : 0);
     std::vector<std::uint8_t> bytes = out_.take();
     std::copy(timeHeader.data().begin(), timeHeader.data().end(), bytes.begin() + static_cast<std::ptrdiff_t>(header));
     out_ = ByteWriter();
@@ -682,8 +668,7 @@ void PragmaScanner::clauses(std::string_view rest, bool load) {
         rest.remove_prefix(close + 1);
         if (clause == 0) {
             out_.u8(tagOn);
-            out_.i32(static_cast<std::int32_t>(argument.size()));
-            out_.bytes(argument);
+            encodePragmaClauseText(out_, argument);
         } else if (clause == 1) {
             out_.u8(tagBy);
             if (!subscriptText(argument, true)) {
@@ -701,10 +686,7 @@ void PragmaScanner::clauses(std::string_view rest, bool load) {
             out_.u8(tagWith);
             std::string_view pieces[] = {parts[0].substr(0, equals), parts[0].substr(equals + 1), parts[1],
                                          parts.size() > 2 ? parts[2] : std::string_view("1")};
-            for (std::string_view piece : pieces) {
-                out_.i32(static_cast<std::int32_t>(piece.size()));
-                out_.bytes(piece);
-            }
+            for (std::string_view piece : pieces) encodePragmaClauseText(out_, piece);
         }
     }
     if (rest.empty()) {
@@ -721,8 +703,7 @@ void PragmaScanner::clauses(std::string_view rest, bool load) {
         error(kMsgSyntax);
         return;
     }
-    out_.i32(0);
-    out_.f64(0);
+    encodePragmaTimeHeader(out_, 0, 0);
     out_.u8(tagIn);
     listItems(rest.substr(1, close - 1));
     out_.u8(tagEndFields);
@@ -743,19 +724,19 @@ bool PragmaScanner::build(std::string_view body, std::int32_t& code) {
     code = keyword->code;
     std::string_view rest = body.substr(std::strlen(keyword->text));
     switch (code) {
-        case 405:
-        case 406: {
+        case pragmaPardo:
+        case pragmaSeqdo: {
             bool fieldsFollow = true;
-            loopHeader(rest, code == 405, fieldsFollow);
+            loopHeader(rest, code == pragmaPardo, fieldsFollow);
             if (fieldsFollow) fields(rest);
             break;
         }
-        case 404: fields(rest); break;
-        case 407:
-        case 408: clauses(rest, true); break;
-        case 409:
-        case 410: clauses(rest, false); break;
-        case 411: {
+        case pragmaData: fields(rest); break;
+        case pragmaLoad:
+        case pragmaUnload: clauses(rest, true); break;
+        case pragmaDistdo:
+        case pragmaSerdo: clauses(rest, false); break;
+        case pragmaDo: {
             std::size_t close = rest.find(')');
             std::string_view digits =
                 rest.starts_with("repeated(") && close != std::string_view::npos ? rest.substr(9, close - 9) : std::string_view();
@@ -781,13 +762,8 @@ bool PragmaScanner::build(std::string_view body, std::int32_t& code) {
 // and its names record: the byte count, then the byte stream.
 void pragmaRecord(PragmaContext& c, const StatementRecord& first, std::int32_t code,
                   const std::vector<std::uint8_t>& body) {
-    c.ins.i32(first.line);
-    c.ins.i32(first.file - 1);
-    c.ins.i32(first.joinedLine);
-    c.ins.i32(code);
-    for (int i = 0; i < 4; ++i) c.ins.i32(0);
-    c.ni.i32(static_cast<std::int32_t>(body.size()));
-    c.ni.bytes(body);
+    encodeInsRecord(c.ins, {first.line, first.file - 1, first.joinedLine, code, 0, 0, 0, 0});
+    encodeStatementNamesBody(c.ni, body);
 }
 
 std::string squeezePragmaText(std::string_view text) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "formats/packed_bit_set.h"
 #include "stage/bits.h"
 #include "stage/db.h"
 #include "stage/msg.h"
@@ -33,8 +34,9 @@ int Db_readGlobalSet(Flags f, NFILE* file) {
     const StageNames& names = Stage_names();
     int G = names.G();
     std::int32_t n = 0;
-    if (!Db_readInt(file, n)) return 0;
-    if (n < 0) Msg_fatal(0, nameOf(file), systemCannotRead);
+    RecordRead head = readPackedBitSetCount(file, n);
+    if (head == RecordRead::end) return 0;
+    if (head == RecordRead::damaged) Msg_fatal(0, nameOf(file), systemCannotRead);
     std::size_t globalBytes = static_cast<std::size_t>(names.packedGlobalLength());
     std::size_t size = globalBytes > static_cast<std::size_t>(n) ? globalBytes : static_cast<std::size_t>(n);
     if (size == 0) Msg_fatal(0, nameOf(file), systemAllocationFault);
@@ -54,9 +56,10 @@ int Db_readLocalSet(Flags f, NFILE* file) {
     int G = names.G();
     int T = names.T();
     std::int32_t n = 0;
-    if (!Db_readInt(file, n)) return 0;
+    RecordRead head = readPackedBitSetCount(file, n);
+    if (head == RecordRead::end) return 0;
+    if (head == RecordRead::damaged) Msg_fatal(0, nameOf(file), systemCannotRead);
     if (n > names.packedLength()) Msg_fatal(0, nameOf(file), systemCannotOpen);
-    if (n < 0) Msg_fatal(0, nameOf(file), systemCannotRead);
     if (n == 0) return 0;
     if (f.size() < static_cast<std::size_t>(T)) Msg_fatal(0, nullptr, systemInternal);
     std::vector<unsigned char> packed(static_cast<std::size_t>(n), 0);

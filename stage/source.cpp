@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "formats/file_bytes.h"
+#include "formats/syntax/joined_source.h"
 #include "stage/db.h"
 #include "stage/msg.h"
 #include "zivid/endian.h"
@@ -203,25 +205,14 @@ void Src_readFileNames() {
     NFILE* file = Db_open(name, "rb");
     std::string path = Db_path(name);
     if (file == nullptr) Msg_fatal(0, path.c_str(), systemCannotOpen);
-    std::vector<std::uint8_t> bytes;
-    std::uint8_t chunk[4096];
-    for (std::size_t got; (got = nfread(chunk, 1, sizeof chunk, file)) > 0;) bytes.insert(bytes.end(), chunk, chunk + got);
+    std::vector<std::uint8_t> bytes = readRest(file);
     nfclose(file);
-
-    ByteReader reader(bytes);
-    std::int32_t count = reader.i32();
-    if (!reader.ok()) Msg_fatal(0, path.c_str(), systemCannotRead);
-    if (count <= 0) Msg_fatal(0, path.c_str(), systemAllocationFault);
-    std::vector<std::string> names;
-    for (std::int32_t i = 1; i < count; ++i) {
-        std::int32_t length = reader.i32();
-        if (!reader.ok()) Msg_fatal(0, path.c_str(), systemCannotRead);
-        if (length < 0) Msg_fatal(0, path.c_str(), systemAllocationFault);
-        auto text = reader.bytes(static_cast<std::size_t>(length));
-        if (!reader.ok()) Msg_fatal(0, path.c_str(), systemCannotRead);
-        names.emplace_back(text.begin(), text.end());
-    }
-    sourceFiles = std::move(names);
+    auto names = decodeFileNames(bytes);
+    // A count that no writer gives is the allocation fault of the file
+    // count; bytes missing are a read failure.
+    if (!names)
+        Msg_fatal(0, path.c_str(), names.error().kind == Damage::badCount ? systemAllocationFault : systemCannotRead);
+    sourceFiles = std::move(names).value();
 }
 
 const char* Src_locate(long n, long& line) {
@@ -239,14 +230,17 @@ const char* Src_locate(long n, long& line) {
     }
     // The record must be there: a line past the end of 0.ds means the
     // database does not match the joined source.
-    std::int32_t file = 0;
-    std::int32_t fileLine = 0;
-    if (nfseek(lineMap, 8 * (n - 1), 0) != 0 || !Db_readInt(lineMap, file) || !Db_readInt(lineMap, fileLine))
+    std::uint8_t bytes[kSourceLineRecordSize];
+    ByteReader in(bytes);
+    SourceLineRecord record;
+    if (nfseek(lineMap, sourceLineRecordOffset(n), 0) != 0 || nfread(bytes, 1, sizeof bytes, lineMap) != sizeof bytes ||
+        !decodeSourceLineRecord(in, record))
         Msg_fatal(0, path.c_str(), systemCannotRead);
-    line = fileLine;
+    line = record.line;
     if (sourceFiles.empty()) return nullptr;
-    if (file < 0 || static_cast<std::size_t>(file) >= sourceFiles.size()) Msg_fatal(0, path.c_str(), systemInternal);
-    return sourceFiles[static_cast<std::size_t>(file)].c_str();
+    if (record.file < 0 || static_cast<std::size_t>(record.file) >= sourceFiles.size())
+        Msg_fatal(0, path.c_str(), systemInternal);
+    return sourceFiles[static_cast<std::size_t>(record.file)].c_str();
 }
 
 }  // namespace zarn

@@ -31,7 +31,7 @@ inline void writeText(const fs::path& path, const std::string& text) {
 
 inline fs::path projectsDir() { return fs::path(ZARN_SOURCE_DIR) / "san" / "tests" / "projects"; }
 inline std::string sanProgram() { return std::string(ZARN_TREE_DIR) + "/zarn.san"; }
-inline std::string dumpProgram() { return std::string(ZARN_BINARY_DIR) + "/san/zarn_dbdump"; }
+inline std::string dumpProgram() { return std::string(ZARN_BINARY_DIR) + "/formats/zarn_dbdump"; }
 inline std::string testProfile() { return (projectsDir() / "profile.txt").string(); }
 
 // The inputs of a fixture project: the words of its file `args`, or else

@@ -1,0 +1,121 @@
+// Pragma bodies of %d.ni records.
+//
+//   pardo (405)         text, NUL, int32 count, time header, stream
+//   seqdo (406)         int32 count, time header, stream
+//   data (404)          time header, stream
+//   load, unload,       clauses (ON, BY, WITH), time header when the body
+//   distdo, serdo       goes on, stream
+//   do (411)            int32 count, stream
+//   time header         int32 given (0 or 1), double seconds
+//   name reference      byte 5, int32 flags, int32 id
+#include "formats/syntax/pragma_body.h"
+
+#include <cstdio>
+
+namespace zarn {
+
+void encodePragmaName(ByteWriter& out, std::int32_t flags, std::int32_t id) {
+    out.u8(tagName);
+    out.i32(flags);
+    out.i32(id);
+}
+
+void encodePragmaTimeHeader(ByteWriter& out, std::int32_t given, double seconds) {
+    out.i32(given);
+    out.f64(seconds);
+}
+
+void encodePragmaClauseText(ByteWriter& out, std::string_view text) {
+    out.i32(static_cast<std::int32_t>(text.size()));
+    out.bytes(text);
+}
+
+namespace {
+
+std::string streamText(ByteReader& r, const DumpNames& names) {
+    std::string out;
+    // A name reference cut short fails the reader without moving it.
+    while (r.ok() && !r.at_end()) {
+        std::uint8_t b = r.u8();
+        if (b == tagName) {
+            std::int32_t flags = r.i32(), id = r.i32();
+            out += "<" + std::to_string(flags) + ":" + (flags == kPragmaFlagGlobal ? names.global(id) : names.name(id)) + ">";
+        } else if (b >= 32 && b < 127) {
+            out += static_cast<char>(b);
+        } else {
+            out += "[" + std::to_string(b) + "]";
+        }
+    }
+    return out;
+}
+
+std::string timeHeader(ByteReader& r) {
+    std::int32_t given = r.i32();
+    double seconds = r.f64();
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "time(%d,%g) ", given, seconds);
+    return buffer;
+}
+
+std::string clauses(ByteReader& r) {
+    std::string out;
+    for (;;) {
+        std::size_t mark = r.pos();
+        std::uint8_t tag = r.u8();
+        if (!r.ok()) break;
+        if (tag == tagOn) {
+            std::int32_t n = r.i32();
+            auto t = r.bytes(static_cast<std::size_t>(std::max(0, n)));
+            out += "on[" + std::string(t.begin(), t.end()) + "] ";
+        } else if (tag == tagBy) {
+            out += "by[";
+            while (!r.at_end()) {
+                std::uint8_t b = r.u8();
+                out += b >= 32 && b < 127 ? std::string(1, static_cast<char>(b)) : "[" + std::to_string(b) + "]";
+                if (b == tagEndRange) break;
+            }
+            out += "] ";
+        } else if (tag == tagWith) {
+            out += "with[";
+            for (int k = 0; k < 4; ++k) {
+                std::int32_t n = r.i32();
+                auto t = r.bytes(static_cast<std::size_t>(std::max(0, n)));
+                out += (k ? "," : "") + std::string(t.begin(), t.end());
+            }
+            out += "] ";
+        } else {
+            r.seek(mark);
+            break;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string dumpPragmaBody(std::int32_t type, std::span<const std::uint8_t> body, const DumpNames& names) {
+    ByteReader r(body);
+    std::string out;
+    switch (type) {
+        case pragmaPardo: out += "text[" + r.cstr() + "] ";
+            [[fallthrough]];
+        case pragmaSeqdo: out += "count=" + std::to_string(r.i32()) + " ";
+            if (!r.at_end()) out += timeHeader(r);
+            break;
+        case pragmaData: out += timeHeader(r); break;
+        case pragmaLoad:
+        case pragmaUnload:
+        case pragmaDistdo:
+        case pragmaSerdo:
+            out += clauses(r);
+            if (!r.at_end()) out += timeHeader(r);
+            break;
+        case pragmaDo: out += "count=" + std::to_string(r.i32()) + " "; break;
+        default: break;
+    }
+    out += streamText(r, names);
+    if (!r.ok()) out += " (damaged)";
+    return out;
+}
+
+}  // namespace zarn

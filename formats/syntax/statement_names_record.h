@@ -1,0 +1,42 @@
+// %d.ni: one StatementNamesRecord per InsRecord, in the same order: a byte
+// count and a body. A statement's body is int32 words in three sections
+// (defined names, used names, call groups); a pragma's body is its byte
+// stream (pragma_body.h).
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "formats/dump_names.h"
+#include "zivid/endian.h"
+
+namespace zarn {
+
+// Markers between the words of a statement's body.
+inline constexpr std::int32_t kEndDefined = -10000;     // ends the defined names
+inline constexpr std::int32_t kEndUsed = -20000;        // ends the used names
+inline constexpr std::int32_t kCallArguments = -10001;  // after a callee: its arguments follow
+inline constexpr std::int32_t kEndCall = -10002;        // ends a call group
+inline constexpr std::int32_t kSubscriptsBegin = -21;   // after a NameId: (v, c) pairs follow
+inline constexpr std::int32_t kSubscriptsEnd = -22;
+
+struct StatementNamesRecord {
+    std::vector<std::uint8_t> body;
+};
+
+// A statement's record from its words.
+void encodeStatementNames(ByteWriter& out, std::span<const std::int32_t> words);
+// A record whose body is already bytes (a pragma's stream).
+void encodeStatementNamesBody(ByteWriter& out, std::span<const std::uint8_t> body);
+// False when the count is negative or runs past the end.
+[[nodiscard]] bool decodeStatementNamesRecord(ByteReader& in, StatementNamesRecord& r);
+// The body as int32 words (a trailing part word is dropped).
+std::vector<std::int32_t> statementWords(const StatementNamesRecord& r);
+// The number of call groups in the words (what InsRecord.numCalls holds).
+std::int32_t callGroupCount(std::span<const std::int32_t> words);
+// "def <items> | use <items> | calls <callee>(<items>) ..."
+std::string dumpStatementNames(std::span<const std::int32_t> words, const DumpNames& names);
+
+}  // namespace zarn

@@ -1,0 +1,289 @@
+// zarn_dbdump: prints a database directory as text, with names in place of
+// numbers, for tests and for people debugging; with --check it checks the
+// invariants that hold between the files instead. Every file is read through
+// its decoder in formats/, so the dump shows what a stage would read.
+// It only reads: containers are opened read-only and never closed for
+// writing.
+//
+//   zarn_dbdump <database directory>
+//   zarn_dbdump --check <database directory>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "formats/dump_names.h"
+#include "formats/file_bytes.h"
+#include "formats/syntax/array_bounds_record.h"
+#include "formats/syntax/common_member_set.h"
+#include "formats/syntax/do_loop_record.h"
+#include "formats/syntax/global_names.h"
+#include "formats/syntax/global_sets.h"
+#include "formats/syntax/ins_record.h"
+#include "formats/syntax/joined_source.h"
+#include "formats/syntax/local_names.h"
+#include "formats/syntax/local_sets.h"
+#include "formats/syntax/member_map_record.h"
+#include "formats/syntax/mod_line_record.h"
+#include "formats/syntax/module_call_list.h"
+#include "formats/syntax/name_ids.h"
+#include "formats/syntax/pragma_body.h"
+#include "formats/syntax/statement_names_record.h"
+#include "formats/syntax/stop_text_record.h"
+#include "formats/syntax/type_codes.h"
+#include "formats/text_lines.h"
+#include "zivid/nfile.h"
+
+namespace {
+
+using namespace zarn;
+using Bytes = std::vector<std::uint8_t>;
+
+class DatabaseDump {
+public:
+    explicit DatabaseDump(std::string dir) : dir_(std::move(dir)) {}
+
+    int run(bool check) {
+        joinedSource();
+        globals();
+        callLists();
+        statementKinds();
+        for (std::int32_t m : modules_) module(m);
+        if (check) {
+            for (const auto& p : problems_) std::printf("%s\n", p.c_str());
+            return problems_.empty() ? 0 : 1;
+        }
+        std::fputs(out_.str().c_str(), stdout);
+        for (const auto& p : problems_) std::printf("PROBLEM: %s\n", p.c_str());
+        return 0;
+    }
+
+private:
+    std::optional<Bytes> file(const std::string& name) { return readFileBytes(dir_ + "/" + name, "rbo"); }
+    Bytes fileOrEmpty(const std::string& name) { return file(name).value_or(Bytes{}); }
+    void problem(const std::string& text) { problems_.push_back(text); }
+
+    void joinedSource();
+    void globals();
+    void callLists();
+    void statementKinds();
+    void module(std::int32_t m);
+
+    std::string dir_;
+    std::ostringstream out_;
+    std::vector<std::string> problems_;
+    std::vector<std::string> files_;
+    DumpNames names_;
+    std::vector<std::int32_t> modules_;
+};
+
+// 0.fn, 0.src and 0.ds, each 0.src line checked against its source line.
+void DatabaseDump::joinedSource() {
+    if (auto fn = file("0.fn")) {
+        auto names = decodeFileNames(*fn);
+        if (names) files_ = names.value();
+        else problem("0.fn damaged");
+    } else {
+        problem("0.fn missing");
+    }
+    out_ << dumpFileNames(files_) << "\n";
+
+    std::vector<std::string> src = decodeTextLines(fileOrEmpty("0.src"));
+    Bytes ds = fileOrEmpty("0.ds");
+    if (ds.size() != src.size() * kSourceLineRecordSize)
+        problem("0.src has " + std::to_string(src.size()) + " lines, 0.ds " +
+                std::to_string(ds.size() / kSourceLineRecordSize) + " records");
+    ByteReader r(ds);
+    std::map<std::int32_t, std::vector<std::string>> sources;
+    SourceLineRecord record;
+    for (std::size_t i = 0; i < src.size() && decodeSourceLineRecord(r, record); ++i) {
+        out_ << dumpSourceLine(i + 1, record, src[i]) << "\n";
+        if (record.file < 0 || static_cast<std::size_t>(record.file) >= files_.size()) {
+            problem("0.ds record " + std::to_string(i + 1) + " names no file");
+            continue;
+        }
+        auto [it, inserted] = sources.try_emplace(record.file);
+        if (inserted) {
+            std::ifstream in(files_[static_cast<std::size_t>(record.file)]);
+            for (std::string l; std::getline(in, l);) it->second.push_back(l);
+        }
+        const auto& text = it->second;
+        std::string expected = record.line >= 1 && static_cast<std::size_t>(record.line) <= text.size()
+                                   ? text[static_cast<std::size_t>(record.line) - 1]
+                                   : "";
+        if (expected != src[i]) problem("0.src line " + std::to_string(i + 1) + " differs from its source line");
+    }
+}
+
+// 0.gn with 0.tgn, and the sets of 0.dgn.
+void DatabaseDump::globals() {
+    std::vector<std::string> globals = decodeGlobalNames(fileOrEmpty("0.gn"));
+    auto types = decodeTypeCodes(fileOrEmpty("0.tgn"));
+    if (!types || types.value().size() != globals.size()) problem("0.tgn does not match 0.gn");
+    auto sets = decodeGlobalSets(fileOrEmpty("0.dgn"));
+    if (!sets) problem("0.dgn damaged");
+    names_.setGlobals(globals);
+    out_ << "0.gn:\n";
+    for (std::size_t i = 0; i < globals.size(); ++i) {
+        std::int32_t type = types && i < types.value().size() ? types.value()[i] : 0;
+        out_ << dumpGlobalName(i, globals[i], type) << "\n";
+    }
+    out_ << dumpGlobalSets(sets ? sets.value() : GlobalSets{}, names_);
+}
+
+void DatabaseDump::callLists() {
+    out_ << "0.mln:\n";
+    Bytes mln = fileOrEmpty("0.mln");
+    ByteReader r(mln);
+    ModuleCallList list;
+    while (!r.at_end()) {
+        if (!decodeModuleCallList(r, list)) {
+            problem("0.mln damaged");
+            break;
+        }
+        modules_.push_back(list.module);
+        out_ << dumpModuleCallList(list, names_) << "\n";
+    }
+}
+
+void DatabaseDump::statementKinds() {
+    out_ << "0.mod:\n";
+    Bytes mod = fileOrEmpty("0.mod");
+    auto records = decodeModLineRecords(mod);
+    if (!records) problem("0.mod damaged");
+    ByteReader r(mod);
+    ModLineRecord record;
+    while (r.remaining() >= kModLineRecordSize && decodeModLineRecord(r, record))
+        out_ << dumpModLineRecord(record, names_) << "\n";
+
+    Bytes prt = fileOrEmpty("0.prt");
+    ByteReader p(prt);
+    StopTextRecord stop;
+    while (!p.at_end()) {
+        if (!decodeStopTextRecord(p, stop)) {
+            problem("0.prt damaged");
+            break;
+        }
+        out_ << dumpStopTextRecord(stop) << "\n";
+    }
+}
+
+void DatabaseDump::module(std::int32_t m) {
+    std::string prefix = std::to_string(m) + ".";
+    std::vector<LocalName> locals = decodeLocalNames(fileOrEmpty(prefix + "ln"));
+    std::vector<std::string> plain;
+    for (const auto& l : locals) plain.push_back(l.name);
+    names_.setLocals(plain);
+    out_ << "module " << m << " " << names_.global(m) << "\n";
+
+    auto types = decodeTypeCodes(fileOrEmpty(prefix + "tln"));
+    if (!types || types.value().size() != locals.size()) problem(prefix + "tln does not match " + prefix + "ln");
+    Bytes dln = fileOrEmpty(prefix + "dln");
+    auto decodedSets = decodeLocalSets(dln);
+    LocalSets sets;
+    if (decodedSets) {
+        sets = decodedSets.value();
+    } else if (decodedSets.error().kind == Damage::badCount) {
+        problem(prefix + "dln sets differ in size");
+    } else {
+        problem(prefix + "dln damaged");
+    }
+    out_ << "  sets of " << sets.isArg.bytes.size() << " bytes\n";
+    for (std::size_t k = 0; k < locals.size(); ++k) {
+        std::int32_t type = types && k < types.value().size() ? types.value()[k] : 0;
+        out_ << "  " << k << " " << localNameLine(locals[k]) << " t=" << type
+             << dumpLocalFlags(sets, static_cast<std::int32_t>(k)) << "\n";
+    }
+    for (const auto& group : sets.equivalence) out_ << dumpEquivalenceGroup(group, names_) << "\n";
+
+    Bytes dcb = fileOrEmpty(prefix + "dcb");
+    ByteReader cr(dcb);
+    CommonMemberSet common;
+    while (!cr.at_end()) {
+        if (!decodeCommonMemberSet(cr, common)) {
+            problem(prefix + "dcb damaged");
+            break;
+        }
+        out_ << dumpCommonMemberSet(common, names_) << "\n";
+    }
+    Bytes map = fileOrEmpty(prefix + "@");
+    ByteReader mr(map);
+    MemberMapRecord member;
+    while (mr.remaining() >= kMemberMapRecordSize && decodeMemberMapRecord(mr, member))
+        out_ << dumpMemberMapRecord(member, names_) << "\n";
+    Bytes ard = fileOrEmpty(prefix + "ard");
+    ByteReader ar(ard);
+    ArrayBoundsRecord bounds;
+    while (!ar.at_end()) {
+        if (!decodeArrayBoundsRecord(ar, bounds)) {
+            problem(prefix + "ard damaged");
+            break;
+        }
+        out_ << dumpArrayBoundsRecord(bounds, names_) << "\n";
+    }
+
+    Bytes ins = fileOrEmpty(prefix + "ins");
+    Bytes ni = fileOrEmpty(prefix + "ni");
+    Bytes dos = fileOrEmpty(prefix + "do");
+    if (ins.size() % kInsRecordSize != 0) problem(prefix + "ins damaged");
+    ByteReader ir(ins), nr(ni), dr(dos);
+    std::size_t insCount = 0, niCount = 0, doStatements = 0, doRecords = 0;
+    InsRecord record;
+    StatementNamesRecord names;
+    while (ir.remaining() >= kInsRecordSize && decodeInsRecord(ir, record)) {
+        ++insCount;
+        out_ << dumpInsRecord(record) << "\n";
+        if (!decodeStatementNamesRecord(nr, names)) {
+            problem(prefix + "ni has fewer records than " + prefix + "ins");
+            continue;
+        }
+        ++niCount;
+        if (isPragmaType(record.type)) {
+            out_ << "    " << dumpPragmaBody(record.type, names.body, names_) << "\n";
+            continue;
+        }
+        std::vector<std::int32_t> words = statementWords(names);
+        out_ << "    " << dumpStatementNames(words, names_) << "\n";
+        if (callGroupCount(words) != record.numCalls)
+            problem(prefix + "ins numCalls differs from the call groups at src " + std::to_string(record.start));
+        if (record.type % kLogicalIfType == kDoType) {
+            ++doStatements;
+            DoLoopRecord loop;
+            if (!decodeDoLoopRecord(dr, loop)) {
+                problem(prefix + "do has fewer records than DO statements");
+                continue;
+            }
+            ++doRecords;
+            out_ << dumpDoLoopRecord(loop, names_) << "\n";
+        }
+    }
+    while (nr.remaining() >= 4 && decodeStatementNamesRecord(nr, names)) ++niCount;
+    if (insCount != niCount) problem(prefix + "ins and " + prefix + "ni differ in record count");
+    if (doStatements != doRecords || !dr.at_end()) problem(prefix + "do does not hold one record per DO statement");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    bool check = argc == 3 && std::strcmp(argv[1], "--check") == 0;
+    if (argc != 2 && !check) {
+        std::fprintf(stderr, "usage: zarn_dbdump [--check] <database directory>\n");
+        return 2;
+    }
+    std::string dir = argv[argc - 1];
+    // Reads 0.ext at the first virtual open, like the analysis stages, and
+    // never changes a container.
+    zarn::name_of_me = 3;
+    // A database written with -f has no extension table: plain files only.
+    if (std::FILE* ext = std::fopen((dir + "/0.ext").c_str(), "rb")) {
+        std::fclose(ext);
+    } else {
+        zarn::dava_use = 0;
+    }
+    int status = DatabaseDump(dir).run(check);
+    std::fflush(stdout);
+    std::_Exit(status);
+}
