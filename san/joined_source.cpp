@@ -10,6 +10,7 @@
 #include "san/db_file.h"
 #include "san/file_names.h"
 #include "san/units.h"
+#include "stage/fixed_form.h"
 #include "stage/progress.h"
 
 namespace zarn {
@@ -85,7 +86,7 @@ private:
     void skipThrough(SourceFile& in, std::int32_t file, std::int32_t last) {
         std::string_view line;
         while ((last < 0 || in.linesRead() < last) && in.next(line))
-            if (!line.empty() && (line[0] == 'C' || line[0] == 'c' || line[0] == '*')) put(line, file, in.linesRead());
+            if (isCommentCard(line)) put(line, file, in.linesRead());
     }
 
     // The rest of the file and one empty line after it.

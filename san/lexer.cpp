@@ -5,6 +5,7 @@
 #include "san/lexer.h"
 
 #include "san/keywords.h"
+#include "stage/fixed_form.h"
 
 namespace zarn {
 
@@ -17,15 +18,6 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isLower(char c) { return c >= 'a' && c <= 'z'; }
 bool isLetter(char c) {
   return isLower(c) || (c >= 'A' && c <= 'Z') || c == '_' || c == '$';
-}
-bool isCommentCharacter(char c) {
-  switch (c) {
-    case 'C': case 'c': case '*': case '!': case '$':
-    case 'D': case 'd': case 'X': case 'x':
-      return true;
-    default:
-      return false;
-  }
 }
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v'; }
 bool allBlank(std::string_view text) {
@@ -247,77 +239,44 @@ Lexer::Card Lexer::readCard(bool initialWanted, std::string& text, int& label) {
   for (;;) {
     if (!readRawLine(raw)) return Card::endOfFile;
     ++frame.line;
-    if (!raw.empty() && raw[0] != '&' && isCommentCharacter(raw[0])) {
-      std::string comment = raw.substr(1);
-      for (char& c : comment)
-        if (c == '\0') c = ' ';
-      if (comment.size() > static_cast<size_t>(maxCommentLength)) {
-        cardMessage(39, {static_cast<long>(maxCommentLength)});
-        comment.resize(maxCommentLength);
-      }
-      host_.queueComment(comment, frame.fileIndex, frame.line);
-      continue;
-    }
-
-    bool ampersand = !raw.empty() && raw[0] == '&';
-    bool tabCard = false;
-    std::string field;  // columns 1-6
-    if (ampersand) {
-      text = raw.substr(1, capacity_);
-      field = "&";
-    } else {
-      size_t tab = raw.find('\t');
-      if (tab != std::string::npos && tab < 6) {
-        tabCard = true;
-        field = raw.substr(0, tab);
-        text = raw.substr(tab + 1, capacity_);
-      } else {
-        field = raw.substr(0, 6);
-        text = raw.size() > 6 ? raw.substr(6, fieldWidth_) : std::string();
-        text.resize(fieldWidth_, ' ');
-      }
-    }
-    field.resize(6, ' ');
-
-    bool continuation = ampersand || (!tabCard && field[5] != ' ' && field[5] != '0');
-    if (continuation && !ampersand && field.substr(0, 5).find('!') != std::string::npos)
-      continuation = false;
-    if (continuation) {
-      if (initialWanted) {
-        cardMessage(55, {});
+    FixedFormCard card = readFixedFormCard(raw, static_cast<size_t>(fieldWidth_));
+    switch (card.kind) {
+      case CardKind::comment: {
+        std::string& comment = card.comment;
+        for (char& c : comment)
+          if (c == '\0') c = ' ';
+        if (comment.size() > static_cast<size_t>(maxCommentLength)) {
+          cardMessage(39, {static_cast<long>(maxCommentLength)});
+          comment.resize(maxCommentLength);
+        }
+        host_.queueComment(comment, frame.fileIndex, frame.line);
         continue;
       }
-      if (!ampersand && !allBlank(field.substr(0, 5))) host_.message(59, {field});
-      label = 0;
-      return Card::continuation;
-    }
-
-    // Initial card: blank cards and cards that hold only a '!' comment
-    // are skipped.
-    std::string_view labelField(field.data(), 5);
-    if (allBlank(labelField) && allBlank(text)) continue;
-    size_t firstInField = labelField.find_first_not_of(' ');
-    size_t firstInText = text.find_first_not_of(" \t\r\f\v");
-    bool onlyComment = firstInField != std::string_view::npos
-                           ? labelField[firstInField] == '!'
-                           : firstInText != std::string::npos && text[firstInText] == '!';
-    if (onlyComment) continue;
-    label = 0;
-    for (size_t i = 0; i < 5; ++i) {
-      char c = labelField[i];
-      if (c == ' ') continue;
-      if (isDigit(c)) {
-        label = label * 10 + (c - '0');
-      } else if (c == '!') {
-        text.clear();
-        break;
-      } else {
-        cardMessage(61, {std::string(labelField)});
+      case CardKind::empty:
+        continue;
+      case CardKind::continuation:
+        if (initialWanted) {
+          cardMessage(55, {});
+          continue;
+        }
+        if (!card.ampersand && !allBlank(std::string_view(card.columns).substr(0, kLabelColumns)))
+          host_.message(59, {card.columns});
         label = 0;
         break;
-      }
+      case CardKind::initial:
+        if (card.badLabel) cardMessage(61, {card.columns.substr(0, kLabelColumns)});
+        label = card.label;
+        break;
     }
-    return Card::initial;
+    // Tab and '&' cards may fill the statement buffer; a plain card is
+    // padded to the width of its statement field.
+    text = std::move(card.text);
+    if (card.tab || card.ampersand) {
+      if (text.size() > capacity_) text.resize(capacity_);
+    } else {
+      text.resize(fieldWidth_, ' ');
+    }
+    return card.kind == CardKind::continuation ? Card::continuation : Card::initial;
   }
 }
 

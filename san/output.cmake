@@ -18,6 +18,7 @@ zarn_test(san_output_tests
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/out_database_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/out_run_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/out_costs_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/out_cards_test.cpp
   LIBS san_output)
 add_dependencies(san_output_tests zarn.san zarn_dbdump)
 # The driver test runs the installed driver over the installed profiles.

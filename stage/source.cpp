@@ -1,8 +1,9 @@
-// The joined-source reader. A card is one physical line of 0.src: line end
-// removed, tabs expanded (a tab in the label field moves to column 7, one
-// further right becomes a blank) and the text cut after column 72. Comment
-// cards are skipped but counted, so statement numbers stay 0.src line
-// numbers; one card is always read ahead to know where a statement ends.
+// The joined-source reader. A card is one physical line of 0.src, its line
+// end removed, read by the fixed-form card rules that the front end read it
+// with (stage/fixed_form.h), so every statement comes back as the front end
+// saw it. Comment cards and cards that carry nothing are skipped but
+// counted, so statement numbers stay 0.src line numbers; one card is always
+// read ahead to know where a statement ends.
 #include "stage/source.h"
 
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include "formats/file_bytes.h"
 #include "formats/syntax/joined_source.h"
 #include "stage/db.h"
+#include "stage/fixed_form.h"
 #include "stage/msg.h"
 #include "zivid/endian.h"
 #include "zivid/nfile.h"
@@ -19,13 +21,13 @@ namespace zarn {
 
 namespace {
 
-constexpr std::size_t lastColumn = 72;
 constexpr std::size_t longestStatement = 7800;
 constexpr std::size_t readBuffer = 8092;
 const char* const sourceName = "0.src";
 
 struct Card {
-    std::string text;
+    CardKind kind = CardKind::empty;
+    std::string text;    // initial card: the card; continuation: its statement field
     long line = 0;       // 0.src line number
     long position = 0;   // file position of its first character
 };
@@ -40,46 +42,44 @@ int indexSize = 0;
 std::vector<std::string> sourceFiles;
 NFILE* lineMap = nullptr;
 
-bool isComment(const std::string& card) {
-    if (card.empty()) return false;
-    switch (card[0]) {
-    case 'C': case 'c': case 'D': case 'd': case 'X': case 'x': case '*': return true;
-    default: return false;
-    }
+// Tabs in a statement field read as one blank each.
+std::string untabbed(std::string text) {
+    for (char& c : text)
+        if (c == '\t') c = ' ';
+    return text;
 }
-
-// Column 6 must be there: a card that ends before it continues nothing.
-bool isContinuation(const std::string& card) { return card.size() >= 6 && card[5] != '0' && card[5] != ' '; }
 
 // Reads one physical line as a card; false at the end of the file. The
 // whole line is one card however long it is, so that every later card keeps
 // its own 0.src line number.
 bool readCard(Card& card) {
-    card.text.clear();
     card.position = nftell(source);
     int c = nfgetc(source);
     if (c < 0) return false;
-    std::string& text = card.text;
-    for (; c >= 0 && c != '\n'; c = nfgetc(source)) {
-        if (text.size() >= lastColumn) continue;  // past column 72: dropped
-        if (c == '\t') {
-            if (text.size() < 6) text.resize(6, ' ');
-            else text += ' ';
-        } else {
-            text += static_cast<char>(c);
-        }
+    std::string line;
+    for (; c >= 0 && c != '\n'; c = nfgetc(source)) line += static_cast<char>(c);
+    FixedFormCard fixed = readFixedFormCard(line);
+    card.kind = fixed.kind;
+    if (fixed.kind == CardKind::initial) {
+        // The first card whole: its six columns (a tab in them reaches
+        // column 7), then its statement field.
+        card.text = fixed.columns + untabbed(fixed.text);
+        if (!fixed.tab && line.size() < fixed.columns.size()) card.text.resize(line.size());
+    } else {
+        card.text = untabbed(fixed.text);
     }
-    if (text.size() > lastColumn) text.resize(lastColumn);
-    // A source written with CR LF line ends keeps the CR before the newline.
-    if (!text.empty() && text.back() == '\r' && c == '\n') text.pop_back();
     card.line = ++lineCounter;
     return true;
 }
 
-// The next card that is not a comment, counting the comments on the way.
+bool carriesNothing(const Card& card) { return card.kind == CardKind::comment || card.kind == CardKind::empty; }
+
+// The next card that begins a statement, counting the others on the way. A
+// continuation card where a statement should begin continues nothing: the
+// front end dropped it as misplaced.
 bool readStatementCard(Card& card) {
     while (readCard(card))
-        if (!isComment(card.text)) return true;
+        if (card.kind == CardKind::initial) return true;
     return false;
 }
 
@@ -124,13 +124,13 @@ int Src_nextStatement(const char* p, std::string& buffer) {
     Card card;
     haveLookahead = false;
     while (readCard(card)) {
-        if (isComment(card.text)) continue;
-        if (!isContinuation(card.text)) {
+        if (carriesNothing(card)) continue;
+        if (card.kind != CardKind::continuation) {
             lookahead = card;
             haveLookahead = true;
             break;
         }
-        buffer.append(card.text, 6);
+        buffer += card.text;
         if (buffer.size() > longestStatement) Msg_fatal(line, Db_path(sourceName).c_str(), systemOutOfMemory);
     }
     return static_cast<int>(line);

@@ -28,6 +28,7 @@ const Project kProjects[] = {
     {"pragma_errors", "every pragma diagnostic; no database"},
     {"costs", "cost estimates from the test profile"},
     {"block_data", "a BLOCK DATA unit"},
+    {"card_forms", "every card form: comment characters, tab, '&' and '!' cards, columns 73-80"},
 };
 
 class OutProjects : public ::testing::TestWithParam<Project> {};

@@ -1,6 +1,7 @@
 // The joined-source reader on a small hand-written 0.src (tabs, continuation
 // cards with comments between them, a "0" in column 6, text past column 72,
-// an over-long comment line), and the 0.fn / 0.ds lookups.
+// an over-long comment line, blank cards, '!' comments and '&' cards), and
+// the 0.fn / 0.ds lookups.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -32,6 +33,11 @@ const std::vector<std::string> sourceLines = {
     "",                                            // 11
     "10\tCONTINUE",                                // 12
     "      END",                                   // 13
+    "      W = 1",                                 // 14
+    "! a comment whose column 6 is no continuation", // 15
+    "&+ 2",                                        // 16
+    "      ! nothing but a comment",               // 17
+    "      END",                                   // 18
 };
 
 const std::vector<std::pair<int, std::string>> statements = {
@@ -40,9 +46,10 @@ const std::vector<std::pair<int, std::string>> statements = {
     {6, "      Y = 3" + std::string(61, ' ')},
     {7, "     0    Z = 4    + 5"},
     {10, "      DO 10 I = 1, N X"},
-    {11, ""},
     {12, "10    CONTINUE"},
     {13, "      END"},
+    {14, "      W = 1+ 2"},
+    {18, "      END"},
 };
 
 std::string statementAt(int n) {
@@ -85,7 +92,7 @@ TEST_F(Source, StatementsInOrderThenAgainFromTheTop) {
 TEST_F(Source, GetLineFindsOnlyStatementStarts) {
     std::string buffer;
     // Forward, backward (restart from the top), and past the end then again.
-    for (int n : {3, 5, 4, 13, 2, 12, 1, 8, 14, 7, 9, 10}) {
+    for (int n : {3, 5, 4, 13, 2, 12, 1, 8, 14, 7, 9, 10, 11, 15, 16, 17, 18}) {
         int asked = n;
         int found = get_line("p", buffer, asked);
         std::string expected = statementAt(n);
@@ -104,7 +111,7 @@ TEST_F(Source, IndexedLookupAgreesWithPlainLookup) {
     for (int size : {20, 8}) {
         Src_setIndexSize(size);
         std::string buffer;
-        for (int n : {12, 3, 3, 2, 13, 5, 7, 1, 14, 11, 10, 6, 12, 4}) {
+        for (int n : {12, 3, 3, 2, 13, 5, 7, 1, 14, 11, 10, 6, 12, 4, 18, 16}) {
             int asked = n;
             int found = Src_getline("p", buffer, asked);
             std::string expected = statementAt(n);
