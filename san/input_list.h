@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "san/messages.h"
+#include "san/core/messages.h"
 #include "zivid/nfile.h"
 
 namespace zarn {

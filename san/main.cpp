@@ -2,7 +2,7 @@
 // run, the exit status.
 #include <cstdio>
 
-#include "san/messages.h"
+#include "san/core/messages.h"
 #include "san/run.h"
 #include "stage/msg.h"
 #include "zivid/nfile.h"

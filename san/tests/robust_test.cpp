@@ -7,7 +7,7 @@
 #include <random>
 #include <regex>
 
-#include "san/tests/out_support.h"
+#include "san/tests/support.h"
 
 namespace zarn::test {
 namespace {

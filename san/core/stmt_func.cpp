@@ -1,0 +1,97 @@
+// Statement-function expansion: deep copies of expression trees and the
+// substitution of formal arguments by actual argument expressions.
+#include "san/core/stmt_func.h"
+
+#include "san/core/expr.h"
+#include "san/core/names.h"
+
+namespace zarn {
+
+namespace {
+
+constexpr int kMsgInvalidParameterCount = 133;
+
+bool isBinary(int op) { return (op >= opAdd && op <= opPower) || (op >= opOr && op <= opGe && op != opNot); }
+
+}  // namespace
+
+std::int32_t copyExpr(SanState& s, std::int32_t node) {
+    if (node <= 0) return node;
+    ExprNode n = exprNode(s, node);
+    if (isBinary(n.op)) {
+        std::int32_t a = copyExpr(s, n.a);
+        std::int32_t b = copyExpr(s, n.b);
+        return newOperator(s, n.op, a, b);
+    }
+    switch (n.op) {
+        case opNegate:
+        case opNot: return newOperator(s, n.op, copyExpr(s, n.a), 0);
+        case opComplex: {
+            std::int32_t re = copyExpr(s, n.a);
+            std::int32_t im = copyExpr(s, n.b);
+            return newComplexConst(s, re, im);
+        }
+        case opIntConst:
+        case opTextConst: return node;  // constants are never changed
+        case opNameRef: {
+            std::int32_t args = n.b == -1 ? -1 : copyList(s, n.b, false);
+            std::int32_t sub = copyList(s, n.c, true);
+            return newNameRefRaw(s, n.a, args, sub);
+        }
+        default: s.diag.fatal(san_msg::internalError2);
+    }
+}
+
+std::int32_t copyList(SanState& s, std::int32_t list, bool substring) {
+    ListBuilder copy(s);
+    for (std::int32_t value : listValues(s, list)) copy.add((substring && value == 0) ? 0 : copyExpr(s, value));
+    return copy.list();
+}
+
+void visitNames(SanState& s, std::int32_t node, const std::function<void(std::int32_t)>& visit) {
+    if (node <= 0) return;
+    ExprNode n = exprNode(s, node);
+    if (isBinary(n.op) || n.op == opComplex) {
+        visitNames(s, n.a, visit);
+        visitNames(s, n.b, visit);
+        return;
+    }
+    if (n.op == opNegate || n.op == opNot) {
+        visitNames(s, n.a, visit);
+        return;
+    }
+    if (n.op != opNameRef) return;
+    // The lists are read before the callback may overwrite the node, so an
+    // actual argument put in its place is not visited again.
+    std::vector<std::int32_t> arguments = n.b > 0 ? listValues(s, n.b) : std::vector<std::int32_t>{};
+    std::vector<std::int32_t> substring = n.c > 0 ? listValues(s, n.c) : std::vector<std::int32_t>{};
+    visit(node);
+    for (std::int32_t a : arguments) visitNames(s, a, visit);
+    for (std::int32_t b : substring) visitNames(s, b, visit);
+}
+
+std::int32_t expandStatementFunction(SanState& s, std::int32_t formals, std::int32_t actuals, std::int32_t body) {
+    std::int32_t copy = copyExpr(s, body);
+    if ((formals == -1) != (actuals == -1)) {
+        s.diag.diag(kMsgInvalidParameterCount);
+        return copy;
+    }
+    if (formals == -1) return copy;
+    std::vector<std::int32_t> formalNames;
+    for (std::int32_t f : listValues(s, formals)) formalNames.push_back(exprNode(s, f).a);
+    std::vector<std::int32_t> actualNodes = listValues(s, actuals);
+    visitNames(s, copy, [&](std::int32_t node) {
+        ExprNode n = exprNode(s, node);
+        std::size_t i = 0;
+        while (i < formalNames.size() && formalNames[i] != n.a) ++i;
+        if (i == formalNames.size()) return;
+        if (n.b != 0 || n.c != 0 || i >= actualNodes.size()) {
+            s.diag.diag(kMsgInvalidParameterCount);
+            return;
+        }
+        storeExprNode(s, node, exprNode(s, actualNodes[i]));
+    });
+    return copy;
+}
+
+}  // namespace zarn
