@@ -20,6 +20,14 @@ struct NetEntry {
 
 inline constexpr int dtypeCount = 39;
 
+// The clock rate assumed when no profile gives one, so that seconds agree in
+// every report of a run.
+inline constexpr double defaultTicksPerSecond = 20000000;
+// The message cost assumed when a profile has no $NET table, in the entries'
+// form: 10000 + b * n ticks below 1024 bytes, b the double just above 100,
+// and 98000 + 16 * n from 1024 bytes on. Communication is never free.
+inline constexpr NetEntry defaultNetTable[] = {{0, 10000, 100.00000000000001}, {1024, 98000, 16}};
+
 struct ProfileParams {
     // Byte length per Dtype code 0..38; entries 2..7 come from the profile
     // and the -t switches.
@@ -44,7 +52,7 @@ struct ProfileParams {
     double FUNC_TIME = 60;
     double ASG_CON = 14;
     double SLOW_DOWN = 1;
-    double TICKS_PER_SECOND = 20000000;
+    double TICKS_PER_SECOND = defaultTicksPerSecond;
     std::vector<NetEntry> net;  // in increasing start size
     std::string version;        // text of the $VERSION line
 };

@@ -2,6 +2,7 @@
 // installed fun.std is read through the file layer like a stage reads it.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -67,6 +68,12 @@ TEST_F(Profile, NetworkTableInBothForms) {
 
     Profile_params() = ProfileParams{};
     EXPECT_EQ(Profile_netTime(100), 0);  // no table
+}
+
+TEST(ProfileDefaults, DefaultMessageCostIsTheDoubleJustAbove100PerByte) {
+    EXPECT_EQ(defaultNetTable[0].b, std::nextafter(100.0, 200.0));
+    EXPECT_EQ(defaultNetTable[1].startSize, 1024);
+    EXPECT_EQ(ProfileParams{}.TICKS_PER_SECOND, defaultTicksPerSecond);
 }
 
 TEST_F(Profile, BadProfilesAreRefusedWithAClearMessage) {
