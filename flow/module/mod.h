@@ -1,0 +1,230 @@
+// The module records: a program unit Mod with its schedule attributes and
+// the top levels of its LPF tree, its local names Lname with their array
+// dimensions Dim, its COMMON blocks Com, the bit sets that classify its
+// locals, its equivalence groups and call relations; and the Fortran data
+// types Dtype with the process-wide type-length table that the model file
+// carries.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "base/families.h"
+#include "base/fs.h"
+#include "flow/lpf/nodes.h"
+#include "flow/support/forms.h"
+#include "flow/support/unit.h"
+
+namespace zarn {
+
+struct Prog;
+
+// Fortran data types: codes 0 (none) to 38 (character).
+enum Dtype : int {
+    __firstDtype = -1,
+    noDtype = 0,
+    byteDtype = 1,
+    logicalDtype = 2,
+    integerDtype = 3,
+    realDtype = 4,
+    doublePrecision = 5,
+    complexDtype = 6,
+    doubleComplex = 7,
+    characterDtype = 38,
+    __lastDtype = 39,
+};
+inline constexpr int dtypeTableLength = __lastDtype - __firstDtype - 1;
+
+// Byte length of one element of each type. The type-length options change
+// entries 2 to 7; the model file saves the table and a load takes it over.
+extern std::array<std::int32_t, dtypeTableLength> lenDtype;
+// Restores the initial lengths (for programs and tests that start over).
+void Dtype_resetLengths();
+int Dtype_check(int dtype);
+// The keyword of a type ("" for none, "integer*2", "character" ...).
+const char* Dtype_name(int dtype);
+
+// --- Dim ----------------------------------------------------------------
+
+inline constexpr std::int32_t notConstantBound = 2147483647;
+
+struct Dim : Obj {
+    std::int32_t num = 0;                // from 1
+    std::int32_t low = 0;                // notConstantBound when not an integer constant
+    std::int32_t up = 0;
+    Str slow;                            // the bound texts as declared; "*" for assumed size
+    Str sup;
+
+    Dim() : Obj(DimClass) {}
+};
+
+int Dim_check(const Obj* record);
+Dim* Dim_new(std::int32_t num);
+Dim* Dim_new_0();
+void Dim_del(Dim* d);
+int Dim_eq(const Dim* a, const Dim* b);
+int Dim_less(const Dim* a, const Dim* b);
+int Dim_prn(const Dim* d);
+int Dim_wrt(const Dim* d, FS* fs);
+void Dim_wrtForm(const Dim* d, FormWriter& w);
+Dim* Dim_rd(FS* fs);
+
+ZARN_ARRAY_FAMILY(Dim)
+
+// --- LnameTrace -----------------------------------------------------------
+
+struct LnameTrace : Obj {
+    std::int32_t line = 0;
+    std::int32_t pos = 0;
+
+    LnameTrace() : Obj(LnameTraceClass) {}
+};
+
+int LnameTrace_check(const Obj* record);
+LnameTrace* LnameTrace_new();
+void LnameTrace_del(LnameTrace* t);
+int LnameTrace_eq(const LnameTrace* a, const LnameTrace* b);
+int LnameTrace_prn(const LnameTrace* t);
+
+ZARN_ARRAY_FAMILY(LnameTrace)
+
+// --- Lname ----------------------------------------------------------------
+
+struct Lname : Obj {
+    std::int32_t num = 0;      // local number; database files say 10000 + num
+    Str name;
+    std::int32_t type = noDtype;
+    std::int32_t len = 0;      // character length, or the element length of a sized type
+    std::int32_t size = 0;     // bytes of the whole name
+    Own<Arr, DimArr_del> dims; // by dimension number from 1; empty for a scalar
+    std::int32_t declLine = 0;
+
+    Lname() : Obj(LnameClass) {}
+};
+
+int Lname_check(const Obj* record);
+Lname* Lname_new(std::int32_t num, const char* name, int dtype);
+Lname* Lname_new_0();
+void Lname_del(Lname* ln);
+int Lname_eq(const Lname* a, const Lname* b);
+int Lname_less(const Lname* a, const Lname* b);
+int Lname_prn(const Lname* ln);
+int Lname_wrt(const Lname* ln, FS* fs);
+void Lname_wrtForm(const Lname* ln, FormWriter& w);
+Lname* Lname_rd(FS* fs);
+
+std::int32_t Lname_elemLen(const Lname* ln);
+Str* Lname_typeStr(const Lname* ln, Str* out);
+Str* Lname_declStr(const Lname* ln, Str* out);
+int Lname_hasVarDim(const Lname* ln);
+int Lname_hasAstDim(const Lname* ln);
+// Appends every identifier of the bound texts to `names` (a StrLst);
+// whether the list is then non-empty.
+int Lname_dimNames(const Lname* ln, Lst* names);
+
+ZARN_ARRAY_FAMILY(Lname)
+
+// --- Com ------------------------------------------------------------------
+
+struct Com : Obj {
+    std::int32_t num = 0;  // global number of the block
+    Vec elems;             // its members among the module's locals
+    std::int32_t size = 0;
+
+    Com() : Obj(ComClass) {}
+};
+
+int Com_check(const Obj* record);
+Com* Com_new(std::int32_t num);
+Com* Com_new_0();
+void Com_del(Com* com);
+int Com_eq(const Com* a, const Com* b);
+int Com_less(const Com* a, const Com* b);
+int Com_prn(const Com* com);
+int Com_wrt(const Com* com, FS* fs);
+void Com_wrtForm(const Com* com, FormWriter& w);
+Com* Com_rd(FS* fs);
+Com* Com_key(std::int32_t num);
+
+ZARN_LIST_FAMILY(Com)
+
+// --- Mod ------------------------------------------------------------------
+
+inline void ModLst_del(Lst* lst);
+
+struct Mod : Node {
+    std::int32_t num = 0;  // global number of its name; <num> of its database files
+    Own<Lst, LevLst_del> levs;
+    std::int32_t hasStrFun = 0;
+    Vec joint;
+    Vec pred;
+    Vec foll;
+    std::int32_t nvl = 0;
+    Own<Arr, LnameArr_del> lnames;
+    std::int32_t firstLine = 0;
+    std::int32_t lastLine = 0;
+    Vec isArg;
+    Vec isArr;
+    Vec isAstDeclArr;
+    Vec isArgDeclArr;
+    Vec isComDeclArr;
+    Vec isSave;
+    Vec isParam;
+    Vec isLoc;
+    Vec isFun;
+    Vec isStatFun;
+    Vec isExtern;
+    Vec isIntr;
+    Own<Lst, VecLst_del> equivs;
+    Own<Lst, ComLst_del> coms;
+    Com* com = nullptr;  // its local COMMON block, also an element of coms
+    std::int32_t hasFile = 0;
+    std::int32_t hasWrk = -1;  // -1 until computed
+    std::int32_t hasUser = 0;
+    std::int32_t hasData = 0;
+    std::int32_t hasImplicitNone = 0;
+    ShallowLst calls;
+    std::vector<std::pair<std::int32_t, std::int32_t>> items;  // filled by the code generator
+
+    Mod() : Node(ModClass) {}
+};
+
+int Mod_check(const Obj* record);
+Mod* Mod_new_a(std::int32_t num, std::int32_t firstLine, std::int32_t lastLine);
+Mod* Mod_new(std::int32_t num);
+Mod* Mod_new_0();
+void Mod_del(Mod* mod);  // the shared records are left alone
+Mod* Mod_null();
+Mod* Mod_key(std::int32_t num);
+int Mod_eq(const Mod* a, const Mod* b);
+int Mod_less(const Mod* a, const Mod* b);
+int Mod_prn(const Mod* mod);
+// Stored form: stamp, LB, num, levels, hasStrFun, joint, pred, foll, nvl,
+// lnames, firstLine, lastLine, the twelve name sets, equivs, coms, the
+// number of com (0 for none), hasFile, hasWrk, hasUser, hasData,
+// hasImplicitNone. calls and items are not stored.
+int Mod_wrt(const Mod* mod, FS* fs);
+void Mod_wrtForm(const Mod* mod, FormWriter& w);
+Mod* Mod_rd(FS* fs);
+// Reads a stored module over `mod`, replacing its parts; 0 when a read failed.
+int Mod_rdInto(Mod* mod, FS* fs);
+// Called before each module is read, when set (the GUI flushes its display).
+extern void (*Mod_rdHook)();
+
+ZARN_LIST_FAMILY(Mod)
+
+Lname* Mod_lname(const Mod* mod, std::int32_t k);
+Lname* Mod_findLname(const Mod* mod, const char* text);
+const char* Mod_name(const Mod* mod, const Prog* prog);
+int Mod_hasWrk(Mod* mod, Prog* prog);
+int Mod_hasParLev(const Mod* mod, const Prog* prog);
+int Mod_hasUser(const Mod* mod);
+int Mod_isJointAll(const Mod* mod, const Lst* mods);
+int Mod_comOf(const Mod* mod, std::int32_t k, Com** found);
+int Mod_hasArgs(const Mod* mod);
+std::int32_t Mod_equivMax(const Mod* mod, std::int32_t k);
+std::int32_t Com_size(const Com* com, const Mod* mod);
+
+}  // namespace zarn

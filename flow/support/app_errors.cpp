@@ -1,0 +1,118 @@
+// The table of the application error set. Levels 0 and 1 are fatal, 2 prints
+// "Error" and returns, 3 "Warning"; the comments appear only in the listing
+// of -MessageList.
+#include "flow/support/app_errors.h"
+
+#include <iterator>
+
+#include "flow/support/unit.h"
+
+namespace zarn {
+
+namespace {
+
+int moduleDigit = 6;
+
+struct AppRow {
+    int level;
+    const char* format;
+    const char* comment;
+};
+
+const AppRow rows[] = {
+    // 23
+    {1, "%s (%ld) and %s (%ld) : crossing of pragmas",
+     "Args:\n\t1) file name of the first pragma,\n\t2) line in the file,\n\t3) file name of the second "
+     "pragma,\n\t4) line in the file.\nThere are the following rooles for pragmas placement:\n1. Parbegin may "
+     "not be placed in the scope of another Parbegin/Parend\nor Pardo.\n2. Pardo must be placed immediately "
+     "after corresponding DO statement\nPardo may not be placed in the scope of another Pardo.\nIf it is placed "
+     "in the scope of Parbegin/Parend only the most outer DO loop\ninside Parbegin/Parend scope may be "
+     "described.\n3. Data may not be placed otside the scope of Parbegin/Parend\nor in the body of DO loop "
+     "which is inside Parbegin/Parend scope.\n4. Parend should correspond to Parbegin higher in text\nand may "
+     "not be placed in the body of DO loop which is placed after\nParbegin."},
+    // 24
+    {3, "Variable '%s' in module '%s' redeclares intrinsic function used by ZARN",
+     "Args:\n\t1) name of variable,\n\t2) name of module, where the variable is declared.\nZARN uses several "
+     "intrinsic functions like sqrt.\nIf user user declared variables with the same names, \nthen ZARN doesn't "
+     "parallelize any statements from the module."},
+    // 25
+    {3,
+     "Automatic conversion of your program in parallel data flow\n\t      is not enough efficient.\n\t      (See "
+     "explanation scheduling information in file: %s).\n\t      Re-run ZARN with options  -pio[e][f]  for "
+     "automatic\n\t      generation of pragmas patterns in your source programs.\n\t      Change and uncomment "
+     "appropriate pragmas",
+     ""},
+    // 26
+    {3, "Can't generate parallel program due to your project has not been parallelized", ""},
+    // 27
+    {1, "Can't generate correct parallel program under \"All parallel\" condition (-draft option)",
+     "There are special case of ZARN scheduling, when every DO loop\nis scheduled as parallel one. The "
+     "sophistication is convenient \nto estimate maximum possible gain of parallel program. Naturally, "
+     "\nparallel program for the case is uncorrect."},
+    // 28
+    {3,
+     "%s (%ld): Illegal symbol '*' in overlap of pragma. It's possible the symbol was set by ZARN for unknown "
+     "size of overlap. Replace it by real value (now 0)",
+     ""},
+    // 29
+    {3, "Incorrect format of file fun.std", ""},
+    // 30
+    {1, "Environment variable 'ZARN' is not set", ""},
+    // 31
+    {1, "Number of processors insufficient for parallel processing", ""},
+    // 32
+    {3, "Number of processors is larger maximum one\n\tUse -mp option to set maximum possible number of processors",
+     ""},
+    // 33
+    {1, "There is no main module in the project", ""},
+    // 34
+    {1, "Illegal database. %s", "Args: 1) database version information."},
+    // 35
+    {3, "Unable to open database file", ""},
+    // 36
+    {3, "Pragma uses undeclared name '%s'", "Args: 1) undeclared name"},
+    // 37
+    {2,
+     "%s (%d): IO statement uses OUT array of unknown size. Sorry, ZARN can't parallelize this program in "
+     "DYNAMIC schema.",
+     "Args: 1) file, 2) line."},
+    // 38
+    {1,
+     "%s (%d): IO statement uses OUT array of unknown size. Sorry, ZARN can't parallelize this program in "
+     "DYNAMIC schema. Please, use FLOW schema.",
+     "Args: 1) file, 2) line."},
+    // 39
+    {1, "%s (%ld): pragma asks to split the DO loop into 0 parts. Give a positive number of parts, or *",
+     "Args: 1) file, 2) line of the DO loop."},
+    // 40
+    {1, "%s: %lld bytes of transferred data do not fit in one packet (at most %ld bytes)",
+     "Args: 1) what is transferred, 2) its size, 3) the largest size of a packet."},
+};
+
+static_assert(std::size(rows) == AppErrCode__last - AppErrCode__first - 1, "one row per code");
+
+}  // namespace
+
+ErrInfo AppErr_info(int code) {
+    if (!(AppErrCode__first < code && code < AppErrCode__last)) {
+        Flow_internal(unitUtil, "AppErrCode__first < code && code < AppErrCode__last");
+        return {code, 0, 0, "", ""};
+    }
+    const AppRow& row = rows[code - AppErrCode__first - 1];
+    int digit = code == AppErr_databaseOpen ? 0 : moduleDigit;
+    return {code, row.level, digit, row.format, row.comment};
+}
+
+int AppErr_setModule(int digit) {
+    int previous = moduleDigit;
+    moduleDigit = digit;
+    return previous;
+}
+
+void AppErr_register(ErrExitHook exitHook) {
+    if (!Err_isSetAdded(ErrCode_first, ErrCode_last)) Err_addSet(ErrCode_first, ErrCode_last, Err_info, exitHook);
+    if (!Err_isSetAdded(AppErrCode__first, AppErrCode__last))
+        Err_addSet(AppErrCode__first, AppErrCode__last, AppErr_info, exitHook);
+}
+
+}  // namespace zarn

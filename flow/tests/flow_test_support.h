@@ -1,0 +1,35 @@
+// What the model's tests share: the temporary directories and child runs of
+// the stage tests.
+#pragma once
+
+#include <regex>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "stage/tests/child.h"
+#include "stage/tests/temp_dir.h"
+#include "zivid/endian.h"
+
+namespace zarn {
+
+using FlowTemp = test::TempDir;
+
+// What a debug printer writes.
+template <class F>
+std::string printed(F&& print) {
+    testing::internal::CaptureStdout();
+    print();
+    return testing::internal::GetCapturedStdout();
+}
+
+// The bytes a writer collected, as the text a file read gives.
+inline std::string bytesOf(const ByteWriter& w) { return std::string(w.data().begin(), w.data().end()); }
+
+// A debug printout without the capacities of its strings: a string read
+// back from a stored form has one byte more room than the one written.
+inline std::string withoutCapacities(const std::string& dump) {
+    return std::regex_replace(dump, std::regex("<Str: isA=6, l=[0-9]+, "), "<Str: ");
+}
+
+}  // namespace zarn

@@ -1,0 +1,281 @@
+// The options record: defaults, the byte-exact stored form, the network
+// cost look-ups, profile rows from two files, the I/O check of the DYNAMIC
+// model and the usage text.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include <unistd.h>
+
+#include "flow/options/env.h"
+#include "flow/prog/prog.h"
+#include "flow/support/app_errors.h"
+#include "flow_test_support.h"
+#include "zivid/endian.h"
+#include "zivid/nfile.h"
+
+namespace zarn {
+namespace {
+
+using test::runChild;
+
+void strForm(ByteWriter& w, const char* text) {
+    std::string s = text;
+    w.i32(6);
+    w.i32(static_cast<std::int32_t>(s.size() + 1));
+    w.i32(static_cast<std::int32_t>(s.size()));
+    w.bytes(std::string_view(s));
+}
+
+template <class F>
+std::string written(FlowTemp& dir, F&& write) {
+    FS* fs = FS_open(dir.file("form").c_str(), "w");
+    write(fs);
+    FS_close(&fs);
+    return dir.read("form");
+}
+
+class Options : public ::testing::Test {
+protected:
+    void SetUp() override {
+        env = Env_new();
+        Env_setCurrent(env);
+    }
+    void TearDown() override { Env_del(env); }
+
+    NetDif row(std::int32_t start, double init, double perByte) {
+        NetDif r;
+        r.START_SIZE = start;
+        r.SEND_INIT_TIME = init;
+        r.SEND_CONST = perByte;
+        return r;
+    }
+
+    Env* env = nullptr;
+    FlowTemp dir;
+};
+
+TEST_F(Options, DefaultsAndTheirStoredForm) {
+    EXPECT_EQ(name_of_me, 5);
+    EXPECT_TRUE(Env_isSwt(EnvSwt_ds));
+    EXPECT_EQ(Vec_numSet(&env->swt), 1u);
+    EXPECT_EQ(env->maxPackSize, 4068);
+    ByteWriter w;
+    w.i32(264);
+    w.i32(7);
+    w.i32(25);
+    for (std::uint8_t b : {0x00, 0x00, 0x02, 0x00}) w.u8(b);  // bit 17
+    w.i32(0);
+    w.i32(0);
+    for (int i = 0; i < 3; ++i) strForm(w, "");
+    w.i32(4068);
+    w.i32(65536);
+    w.i32(0);
+    w.i32(0);
+    strForm(w, "f77");
+    w.i32(2);
+    w.i32(4);
+    for (const char* c : {"nf77", "lpiftn", "lpifortran", "gf77"}) strForm(w, c);
+    w.i32(-1);
+    w.f64(-1.0);
+    strForm(w, "");
+    strForm(w, "");
+    strForm(w, "$(ZARN)/libZARN.a");
+    strForm(w, "");
+    w.i32(0);
+    w.f64(0.0);
+    w.i32(2);
+    w.i32(0);
+    EXPECT_EQ(written(dir, [&](FS* fs) { Env_wrt(env, fs); }), bytesOf(w));
+}
+
+TEST_F(Options, NetDifRowsAreTwentyBytes) {
+    NetDif r = row(1024, 2.5, 0.125);
+    ByteWriter w;
+    w.i32(1024);
+    w.f64(2.5);
+    w.f64(0.125);
+    EXPECT_EQ(written(dir, [&](FS* fs) { NetDif_wrt(&r, fs); }), bytesOf(w));
+}
+
+TEST_F(Options, StoredFormRoundTrips) {
+    Env_setSwt(EnvSwt_draft);
+    env->fgc = EnvModel_flow;
+    Str_as_s(&env->tmpDir, "/db/");
+    env->pPrag = 0.7;
+    env->TICKS_PER_SECOND = 1.5e9;
+    NetDif r1 = row(0, 10, 1), r2 = row(4096, 20, 0.5);
+    Env_addNetDif(env, &r2);
+    Env_addNetDif(env, &r1);
+    FS* out = FS_open(dir.file("env").c_str(), "w");
+    Env_wrt(env, out);
+    FS_close(&out);
+    FS* in = FS_open(dir.file("env").c_str(), "r");
+    Env* back = Env_rd(in);
+    FS_close(&in);
+    ASSERT_TRUE(back);
+    testing::internal::CaptureStdout();
+    Env_prn(env);
+    std::string original = testing::internal::GetCapturedStdout();
+    testing::internal::CaptureStdout();
+    Env_prn(back);
+    EXPECT_EQ(withoutCapacities(testing::internal::GetCapturedStdout()), withoutCapacities(original));
+    EXPECT_NE(original.find("START_SIZE=4096"), std::string::npos);
+    Env_del(back);
+}
+
+TEST_F(Options, WithoutRowsCommunicationCostsTheStagesDefault) {
+    EXPECT_EQ(Env_sendTime(0), 10000);
+    EXPECT_EQ(Env_sendTime(1023), 10000 + std::nextafter(100.0, 200.0) * 1023);
+    EXPECT_EQ(Env_sendTime(1024), 98000 + 16.0 * 1024);
+    env->numProcs = 8;
+    EXPECT_DOUBLE_EQ(Env_bcastTime(100), 3 * Env_sendTime(100));
+    // Sizes beyond 32 bits are costed, not wrapped.
+    EXPECT_EQ(Env_sendTime(std::int64_t{1} << 33), 98000 + 16.0 * 8589934592.0);
+    EXPECT_EQ(Env_defaultTicksPerSecond(), 20000000);
+}
+
+TEST_F(Options, SendTimeLookUpTable) {
+    NetDif a = row(0, 100, 2), b = row(1000, 500, 1);
+    Env_addNetDif(env, &a);
+    Env_addNetDif(env, &b);
+    struct Case {
+        std::int64_t bytes;
+        double time;
+    } cases[] = {{0, 100}, {999, 100 + 2 * 999.0}, {1000, 500 + 1000.0}, {5000, 500 + 5000.0}};
+    for (const Case& c : cases) EXPECT_EQ(Env_sendTime(c.bytes), c.time) << c.bytes;
+
+    // The first row's start size is an overhead of every message.
+    NetDifLst_clean(env->NetDif.get());
+    NetDif c = row(16, 100, 2), d = row(1000, 500, 1);
+    Env_addNetDif(env, &c);
+    Env_addNetDif(env, &d);
+    EXPECT_EQ(Env_sendTime(0), 100 + 2 * 16.0);
+    EXPECT_EQ(Env_sendTime(983), 100 + 2 * 999.0);
+    EXPECT_EQ(Env_sendTime(984), 500 + 1000.0);
+
+    EXPECT_EQ(Env_sizeInTime(50), 0);              // cheaper than any message
+    EXPECT_EQ(Env_sizeInTime(100 + 2 * 500.0), 500);
+    EXPECT_EQ(Env_sizeInTime(500 + 3000.0), 3000);
+    env->numProcs = 1;
+    EXPECT_EQ(Env_bcastTime(100), 0);
+}
+
+TEST_F(Options, ALaterProfileRowReplacesOneOfTheSameStartSize) {
+    NetDif std0 = row(0, 1, 1), std1 = row(1024, 2, 2), usr1 = row(1024, 3, 3), usr2 = row(512, 4, 4);
+    for (NetDif* r : {&std0, &std1, &usr1, &usr2}) Env_addNetDif(env, r);
+    ASSERT_EQ(env->NetDif->len, 3u);
+    std::int32_t starts[3];
+    double inits[3];
+    for (std::uint32_t i = 0; i < 3; ++i) {
+        starts[i] = NetDifLst_memInPos(env->NetDif.get(), i + 1)->START_SIZE;
+        inits[i] = NetDifLst_memInPos(env->NetDif.get(), i + 1)->SEND_INIT_TIME;
+    }
+    EXPECT_EQ(starts[0], 0);
+    EXPECT_EQ(starts[1], 512);
+    EXPECT_EQ(starts[2], 1024);
+    EXPECT_EQ(inits[2], 3);
+}
+
+TEST_F(Options, SwitchesAndModels) {
+    EXPECT_TRUE(is0src());
+    env->fgc = EnvModel_dynamic;
+    EXPECT_TRUE(is1src());
+    Env_setSwt(EnvSwt_swap);
+    EXPECT_TRUE(Env_isSwt(EnvSwt_swap));
+    Env_unsetSwt(EnvSwt_swap);
+    EXPECT_TRUE(Env_isNotSwt(EnvSwt_swap));
+}
+
+// A module of two locals whose local 1 is an array of unknown size, with
+// three statements: an assignment, an I/O statement writing local 0 and an
+// I/O statement under a logical IF writing local 1; a pragma record between
+// them has no rows in .io.
+void writeIoFixture(FlowTemp& dir) {
+    ByteWriter ins, io;
+    auto record = [&](std::int32_t oriStart, std::int32_t kind, std::uint8_t modified) {
+        ins.i32(oriStart);
+        ins.i32(0);
+        ins.i32(oriStart);
+        ins.i32(kind);
+        for (int i = 0; i < 4; ++i) ins.i32(0);
+        if (kind % 1000 < 200) {
+            io.u8(0);
+            io.u8(modified);
+        }
+    };
+    record(3, 1, 0x10);
+    record(4, 21, 0x10);  // local 0 is bit nvg + 0 = 4
+    record(5, 405, 0);
+    record(6, 1021, 0x20);  // local 1
+    dir.write("2.ins", ins.data());
+    dir.write("2.io", io.data());
+}
+
+TEST_F(Options, AnIoStatementWritingAnArrayOfUnknownSizeForcesFlow) {
+    writeIoFixture(dir);
+    auto run = runChild([&] {
+        dava_use = 0;
+        AppErr_register();
+        Err_notExit = 1;
+        Str_as_s(&env->tmpDir, dir.path().c_str());
+        Prog* prog = Prog_new();
+        prog->nvg = 4;
+        File* file = File_new(0);
+        Str_as_s(&file->name, "io.f");
+        FileLst_app(prog->prj->files.get(), file);
+        Mod* mod = Mod_new(2);
+        mod->nvl = 2;
+        Vec_set(&mod->isAstDeclArr, 1);
+        ModLst_app(prog->mods.get(), mod);
+        Env_checkIoArrays(prog);
+        std::printf("oriFgc=%d", env->oriFgc);
+        Prog_del(prog);
+    });
+    EXPECT_EQ(run.out, "oriFgc=2");
+    EXPECT_EQ(run.err,
+              "1638 : **Error**: io.f (6): IO statement uses OUT array of unknown size. Sorry, ZARN can't parallelize "
+              "this program in DYNAMIC schema. Please, use FLOW schema.\n");
+}
+
+TEST_F(Options, UnderFlowTheIoCheckOpensNothing) {
+    env->oriFgc = EnvModel_flow;
+    Str_as_s(&env->tmpDir, dir.path().c_str());
+    Prog* prog = Prog_new();
+    ModLst_app(prog->mods.get(), Mod_new(2));  // its files do not exist
+    Env_checkIoArrays(prog);
+    EXPECT_EQ(env->oriFgc, EnvModel_flow);
+    Prog_del(prog);
+}
+
+TEST_F(Options, UsageTextThroughThePager) {
+    auto run = runChild([] {
+        close(0);  // no terminal: the pager ends at its first prompt
+        Env_setProgramName("/opt/zarn/zarn.gen");
+        Env_usage();
+    });
+    EXPECT_TRUE(run.exited);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out.rfind("zarn.gen version 1.04.21 (01/30/1999,17:53)\nUsage : zarn.gen [<options>]\n\n"
+                            "Available options:\n    -?         = for help;\n",
+                            0),
+              0u);
+    EXPECT_NE(run.out.find("    -Fc<comp>  = FORTRAN compiler to be used for parallel program compilation\n"
+                           "                 (f77 by default);\n"),
+              std::string::npos);
+    EXPECT_NE(run.out.find("-- Page 1 -- More"), std::string::npos);
+}
+
+TEST_F(Options, AboutText) {
+    Env_setProgramName("zarn.gen");
+    testing::internal::CaptureStdout();
+    Env_about();
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out.rfind("zarn.gen version 1.04.21 (01/30/1999,17:53)\n", 0), 0u);
+    EXPECT_NE(out.find("        FACILITY: Parallel programs generator.\n"), std::string::npos);
+    EXPECT_NE(out.find("           USAGE: zarn.gen <fiErrCode_name> [-<options>]\n"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace zarn
