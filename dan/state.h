@@ -206,6 +206,8 @@ struct RecCell {
     Row deps;                         // kinds 64 and more; empty = none
 };
 
+class SwapHooks;  // dan/levels/levels.h
+
 // Per-level tables of pass 2. Level 0 is the module, 1 .. nloops the DO
 // loops in statement order, S = nloops + 1 the statement being analysed.
 // An empty row means "not allocated" (or swapped out): a real row has N bytes.
@@ -229,6 +231,10 @@ struct LevelTables {
 
     std::vector<LabelEntry> labelTable;
     Row modified;
+
+    // Moves level tables to the swap file and back; without it nothing is
+    // ever swapped out.
+    SwapHooks* swap = nullptr;
 };
 
 // The 32-byte statement record of %d.INS.

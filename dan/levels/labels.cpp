@@ -1,0 +1,189 @@
+// The label table of a module and the effect of jumps on its open loops.
+// Every DO is paired with the statement that closes it while the table is
+// built, on one stack for labelled and unlabeled loops alike: an END DO
+// closes the innermost loop whatever its kind (so a labelled DO may end in
+// an END DO that carries its label), and a labelled statement closes the
+// labelled loops on top of the stack that end at its label.
+#include "dan/levels/labels.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "dan/program/messages.h"
+#include "stage/db.h"
+#include "stage/msg.h"
+#include "zivid/endian.h"
+#include "zivid/nfile.h"
+
+namespace zarn::dan {
+
+namespace {
+
+constexpr std::int32_t pseudoLabelBase = 100000;
+
+std::size_t at(std::int64_t i) { return static_cast<std::size_t>(i); }
+
+std::int32_t baseType(std::int32_t type) { return type > underLogicalIf ? type - underLogicalIf : type; }
+
+struct OpenDo {
+    bool labelled = false;
+    std::int32_t label = 0;    // terminal label of a labelled DO
+    std::size_t entry = 0;     // table entry of an unlabeled DO
+};
+
+void downgradeInductions(Dan& d, int level, std::int32_t target) {
+    if (d.lev.recCells[at(level)].empty()) return;
+    for (RecCell& c : d.lev.recCells[at(level)]) {
+        if (c.kind < recInductionRead || c.line < target) continue;
+        c.kind = c.kind == recInduction ? recAdditive : recNone;
+        Rec_dropForm(c);
+    }
+}
+
+}  // namespace
+
+Statement Ins_decode(std::span<const unsigned char, insRecordSize> bytes) {
+    ByteReader r(bytes);
+    Statement ins;
+    ins.oriStart = r.i32();
+    ins.file = r.i32();
+    ins.start = r.i32();
+    ins.type = r.i32();
+    ins.lab1 = r.i32();
+    ins.lab2 = r.i32();
+    ins.numCalls = r.i32();
+    ins.cost = r.i32();
+    return ins;
+}
+
+void Label_buildTable(Dan& d, std::span<const Statement> records) {
+    d.lev.labelTable.clear();
+    std::vector<OpenDo> open;
+    for (const Statement& r : records) {
+        const std::int32_t type = baseType(r.type);
+        if (r.lab1 != 0) {
+            d.lev.labelTable.push_back({r.lab1, r.start});
+            if (type != typeEndDo)
+                while (!open.empty() && open.back().labelled && open.back().label == r.lab1) open.pop_back();
+        }
+        if (type == typeDo) {
+            OpenDo loop;
+            if (r.lab2 == -1) {
+                loop.entry = d.lev.labelTable.size();
+                d.lev.labelTable.push_back({r.start + pseudoLabelBase, noName});
+            } else {
+                loop.labelled = true;
+                loop.label = r.lab2;
+            }
+            open.push_back(loop);
+        } else if (type == typeEndDo) {
+            if (open.empty()) {
+                d.pos.line = r.oriStart;
+                danFatal(d, DanFatal::TooManyEndDos);
+            }
+            if (!open.back().labelled) d.lev.labelTable[open.back().entry].line = r.start;
+            open.pop_back();
+        }
+    }
+    if (!open.empty()) danFatal(d, DanFatal::UnfinishedDo);
+}
+
+void Label_readTable(Dan& d, NFILE* ins) {
+    std::vector<Statement> records;
+    unsigned char bytes[insRecordSize];
+    if (nfseek(ins, 0, SEEK_SET) != 0) danSystem(d, systemCannotRead);
+    for (;;) {
+        std::size_t got = Db_read(bytes, 1, insRecordSize, ins);
+        if (got == 0) break;
+        if (got != insRecordSize) danSystem(d, systemCannotRead);
+        records.push_back(Ins_decode(std::span<const unsigned char, insRecordSize>(bytes, insRecordSize)));
+    }
+    Label_buildTable(d, records);
+    if (nfseek(ins, 0, SEEK_SET) != 0) danSystem(d, systemCannotRead);
+}
+
+std::int32_t Label_line(const Dan& d, std::int32_t label) {
+    if (label == 0) return d.walk.ins.start;
+    if (label < 0) return noName;
+    for (const LabelEntry& e : d.lev.labelTable)
+        if (e.label == label) return e.line;
+    return noName;
+}
+
+void Label_jumpToLine(Dan& d, std::int32_t a) {
+    const std::int32_t s = d.walk.ins.start;
+    if (a > s) {
+        d.lev.loopInfo[at(d.lev.curLevel)].jumpFlag = true;
+    } else if (d.opt.optLevel >= 1) {
+        // A backward jump repeats the statements from its target on: an
+        // increment defined there no longer runs once per iteration.
+        for (int k = d.lev.loopDepth; k >= 0; --k) {
+            const int l = d.lev.stackLevel[at(k)];
+            if (d.lev.swap != nullptr) d.lev.swap->inCells(l);
+            downgradeInductions(d, l, a);
+        }
+    }
+    for (int k = d.lev.loopDepth; k >= 0; --k) {
+        LoopInfo& info = d.lev.loopInfo[at(d.lev.stackLevel[at(k)])];
+        if (info.endLine < a) info.exitFlag = info.jumpFlag = true;
+        if (info.reachLine < a) {
+            info.reachLine = a;
+            info.jumpFlag = true;
+        }
+        if (info.startLine >= a) {
+            info.exitFlag = info.jumpFlag = true;
+            info.reachLine = std::max(info.endLine, info.reachLine);
+        }
+    }
+}
+
+void Label_goto(Dan& d, std::int32_t label) { Label_jumpToLine(d, Label_line(d, label)); }
+
+void Label_statementJumps(Dan& d) {
+    const Statement& ins = d.walk.ins;
+    const std::int32_t type = baseType(ins.type);
+    if (type == typeDo) return;
+    if (type == typeExit) {
+        // EXIT leaves the innermost loop: a jump just beyond its end.
+        if (d.lev.curLevel > 0) {
+            std::int64_t end = d.lev.loopInfo[at(d.lev.curLevel)].endLine;
+            Label_jumpToLine(d, static_cast<std::int32_t>(std::min<std::int64_t>(end + 1, noName)));
+        }
+        return;
+    }
+    if (ins.lab2 != 0) Label_goto(d, ins.lab2);
+    if (type == typeReturn) Label_goto(d, -1);
+}
+
+int Label_loopsClosedHere(const Dan& d) {
+    const Statement& ins = d.walk.ins;
+    if (baseType(ins.type) == typeEndDo) return d.lev.loopDepth > 0 ? 1 : 0;
+    if (ins.lab1 == 0) return 0;
+    int count = 0;
+    for (int k = d.lev.loopDepth; k >= 1 && d.lev.stackLabel[at(k)] == ins.lab1; --k) ++count;
+    return count;
+}
+
+void Loop_pragmaDo(Dan& d, int level, std::int32_t type, std::span<const unsigned char> body) {
+    if (type != pragmaPardo && type != pragmaSeqdo && type != pragmaDo) return;
+    if (level <= 0) {
+        danMessage(d, DanMessage::PragmaDoNotInLoop);
+        return;
+    }
+    Times& times = d.lev.levelTimes[at(level)];
+    if (times.numIters != -1) {
+        danMessage(d, DanMessage::DoublePragmaDo);
+        return;
+    }
+    std::size_t offset = 0;
+    if (type == pragmaPardo) {
+        auto nul = std::find(body.begin(), body.end(), 0);
+        if (nul == body.end()) danDatabaseError(d);
+        offset = static_cast<std::size_t>(nul - body.begin()) + 1;
+    }
+    if (offset + 4 > body.size()) danDatabaseError(d);
+    ByteReader r(body.subspan(offset, 4));
+    times.numIters = r.i32();
+}
+
+}  // namespace zarn::dan

@@ -1,0 +1,72 @@
+// The per-level tables of pass 2 (levels 0, the DO loops, and the statement
+// level S): their creation for a loaded module, the accessors the level
+// analyses share, and the seam through which the swap file takes part.
+#pragma once
+
+#include <cstdint>
+
+#include "dan/state.h"
+
+namespace zarn::dan {
+
+// Statement type codes the level analyses branch on.
+inline constexpr std::int32_t typeAssignment = 1;
+inline constexpr std::int32_t typeDo = 8;
+inline constexpr std::int32_t typeReturn = 16;
+inline constexpr std::int32_t typeEndDo = 23;
+inline constexpr std::int32_t typeExit = 24;
+inline constexpr std::int32_t underLogicalIf = 1000;
+inline constexpr std::int32_t pragmaPardo = 405;
+inline constexpr std::int32_t pragmaSeqdo = 406;
+inline constexpr std::int32_t pragmaDo = 411;
+inline constexpr std::int32_t integerType = -3;  // database type code of INTEGER
+inline constexpr std::int32_t moduleEndLine = 32003;
+
+// Recurrence kinds of a name in a level.
+enum RecKind : std::uint8_t {
+    recUntouched = 0,
+    recNone = 1,               // not recurrent
+    recReadFirst = 2,          // read before any assignment
+    recAdditive = 11,          // x = x + e
+    recProduct = 12,           // x = x * e
+    recInductionRead = 64,     // induction variable also read in the level
+    recInduction = 75,         // x = x + c or x = x + y, with its increment
+    recInductionCarried = 96,  // carried into a level that reads it
+};
+
+// The swap file's part in loop entry and exit (IO.SWP).
+class SwapHooks {
+public:
+    virtual ~SwapHooks() = default;
+    virtual void loopEntry(int currentLevel) = 0;  // before a loop level opens
+    virtual void out(int level) = 0;
+    virtual void inAll(int level) = 0;
+    virtual void inCells(int level) = 0;
+    virtual void memCheck() = 0;
+};
+
+// Creates every per-level table of the loaded module with nloops + 2
+// entries: rows, sections and (with recurrences) cells of levels 0 and S,
+// the open-loop stack and the loop records. Called by the loader in pass 2.
+void Levels_create(Dan& d);
+
+// Recurrence kind of name n at a level (0 for globals and missing cells).
+[[nodiscard]] std::uint8_t Levels_recKind(const Dan& d, int level, std::int64_t n);
+RecCell& Levels_cell(Dan& d, int level, std::int64_t n);
+RecCell& Levels_stmtCell(Dan& d, std::int64_t n);
+inline void Rec_dropForm(RecCell& c) {
+    c.text.reset();
+    c.deps.clear();
+}
+
+// A DO loop's numbers, by level.
+inline const DoLoop& Levels_loop(const Dan& d, std::int64_t level) { return d.mod.loops[static_cast<std::size_t>(level)]; }
+inline bool Levels_isArray(const Dan& d, std::int64_t n) {
+    return n >= d.mod.G && n < d.mod.N && d.mod.isArr[static_cast<std::size_t>(n)] != 0;
+}
+inline int Levels_control(const Dan& d) { return d.mod.N - 1; }
+
+// Emits the LIN progress token and FIL when the file changed.
+void Levels_reportPosition(Dan& d);
+
+}  // namespace zarn::dan

@@ -1,0 +1,306 @@
+// DO-loop levels of a module. Counts are computed in 64 bits; a count that
+// does not fit in 32 bits is unknown and takes the path of a loop whose
+// bounds are not numbers. A DO WHILE loop (its variable is the control
+// pseudo-name) is a loop of unknown count that ends by its condition: it is
+// entered like a loop that a jump leaves, its condition's names are used by
+// every iteration, and no increment in it is an induction of the loop.
+#include "dan/levels/loops.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "dan/levels/labels.h"
+#include "dan/program/messages.h"
+#include "dan/levels/recurrences.h"
+#include "dan/levels/sections.h"
+#include "stage/db.h"
+#include "stage/msg.h"
+#include "stage/names.h"
+#include "stage/profile.h"
+#include "stage/tokenizer.h"
+
+namespace zarn::dan {
+
+namespace {
+
+constexpr std::int32_t pseudoLabelBase = 100000;
+
+std::size_t at(std::int64_t i) { return static_cast<std::size_t>(i); }
+
+[[noreturn]] void allocationFault(const Dan& d) {
+    danSystem(d, systemAllocationFault);
+}
+
+bool isNumber(std::int32_t v) { return v != notConstant; }
+
+std::int64_t roundHalfUp(double x) { return static_cast<std::int64_t>(std::floor(x + 0.5)); }
+
+// The symbolic count of loop L from its linear forms (N .. N+9 runs 10
+// times), when start and end share a variable and the step is a constant.
+std::optional<std::int32_t> symbolicCount(const Dan& d, int loop) {
+    const LoopBounds& b = d.mod.loops[at(loop)].linear;
+    if (b.lowForm.base == noName || b.lowForm.base != b.upForm.base || b.lowForm.base == 0) return std::nullopt;
+    if (b.stepForm.base != 0 || b.stepForm.offset == 0) return std::nullopt;
+    return Loop_tripCount(b.lowForm.offset, b.upForm.offset, b.stepForm.offset);
+}
+
+void orRow(Row& target, const Row& source) {
+    for (std::size_t i = 0; i < target.size() && i < source.size(); ++i) target[i] |= source[i];
+}
+
+}  // namespace
+
+std::optional<std::int32_t> Loop_tripCount(std::int64_t start, std::int64_t end, std::int64_t step) {
+    if (step == 0) return std::nullopt;
+    std::int64_t c = (end - start + step) / step;
+    if (c < std::numeric_limits<std::int32_t>::min() || c > std::numeric_limits<std::int32_t>::max())
+        return std::nullopt;
+    return static_cast<std::int32_t>(c);
+}
+
+bool Loop_isWhile(const Dan& d, int loop) {
+    return loop >= 1 && loop <= d.lev.nloops && d.mod.loops[at(loop)].var == Levels_control(d);
+}
+
+void Loop_enter(Dan& d, int blockDepth) {
+    if (d.lev.swap != nullptr) d.lev.swap->loopEntry(d.lev.curLevel);
+    if (d.lev.levelCount + 1 > d.lev.nloops) allocationFault(d);
+    d.lev.loopDepth += 1;
+    d.lev.levelCount += 1;
+    const int l = d.lev.curLevel = d.lev.levelCount;
+    const std::size_t n = at(d.mod.N);
+    if (!d.lev.useRows[at(l)].empty()) allocationFault(d);
+    if ((d.opt.optLevel >= 1)) d.lev.recCells[at(l)].assign(at(d.mod.L), RecCell());
+    d.lev.useRows[at(l)].assign(n, 0);
+    d.lev.modRows[at(l)].assign(n, 0);
+    d.lev.levelUseSave[at(l)] = d.lev.useRows[at(d.lev.S())];
+    d.lev.levelModSave[at(l)] = d.lev.modRows[at(d.lev.S())];
+
+    const Statement& ins = d.walk.ins;
+    LoopInfo& info = d.lev.loopInfo[at(l)];
+    info.startLine = ins.start;
+    info.endLine = Label_line(d, ins.lab2 == -1 ? ins.start + pseudoLabelBase : ins.lab2);
+    info.reachLine = info.startLine;
+    if (d.mod.maxSections > 0) d.lev.useSections[at(l)].present = d.lev.modSections[at(l)].present = true;
+
+    d.lev.stackLabel[at(d.lev.loopDepth)] = d.mod.loops[at(l)].label;
+    d.lev.stackLevel[at(d.lev.loopDepth)] = l;
+    d.lev.stackVar[at(d.lev.loopDepth)] = d.mod.loops[at(l)].var;
+    d.lev.stackBlock[at(d.lev.loopDepth)] = blockDepth;
+
+    Times& times = d.lev.levelTimes[at(l)];
+    times.balance = times.time = 0.0;
+    times.numIters = -1;
+
+    if (Loop_isWhile(d, l)) {
+        // The condition is evaluated before every iteration, and the loop
+        // ends by it: a loop that may end early, never a parallel one.
+        info.exitFlag = true;
+        const Row& condition = d.lev.levelUseSave[at(l)];
+        for (int k = 0; k < Levels_control(d); ++k) {
+            if (condition[at(k)] == 0) continue;
+            d.lev.useRows[at(l)][at(k)] = 1;
+            if (!Levels_isArray(d, k)) continue;
+            // Its subscripts are not kept: the whole array counts as read.
+            auto& use = d.lev.useSections[at(l)].sections;
+            if (Sec_findUse(d, l, k) >= 0) continue;
+            ArraySection s;
+            s.array = k;
+            const std::size_t dims = at(d.mod.numDims[at(k)]);
+            s.desc.assign(dims, 1);
+            s.low.assign(dims, 0);
+            s.up.assign(dims, 0);
+            use.push_back(std::move(s));
+        }
+    }
+}
+
+std::int32_t Loop_count(const Dan& d, int loop) {
+    const std::int32_t start = d.mod.loops[at(loop)].start, end = d.mod.loops[at(loop)].end,
+                       step = d.mod.loops[at(loop)].step;
+    std::optional<std::int32_t> c;
+    if (isNumber(start) && isNumber(end) && isNumber(step) && step != 0) c = Loop_tripCount(start, end, step);
+    if (!c) c = symbolicCount(d, loop);
+    std::int32_t count = c.value_or(d.opt.minOneTrip);
+    return std::max(count, d.opt.minOneTrip);
+}
+
+std::int32_t Loop_boundsCount(Dan& d, int loop, std::int32_t var) {
+    const std::int64_t m = roundHalfUp(d.prog.meanExtent);
+    std::int64_t r = notConstant;
+    std::vector<std::int32_t> flagged;
+    for (auto* list : {&d.lev.useSections[at(loop)].sections, &d.lev.modSections[at(loop)].sections}) {
+        for (ArraySection& s : *list) {
+            const std::int32_t a = s.array;
+            for (std::size_t j = 0; j < s.desc.size(); ++j) {
+                if (s.desc[j] != var) continue;
+                const std::int64_t spread = static_cast<std::int64_t>(s.up[j]) - s.low[j];
+                const DimBounds& bounds = d.mod.dimBounds[at(a)][j];
+                std::int64_t c;
+                if (isNumber(bounds.lower) && isNumber(bounds.upper)) {
+                    c = static_cast<std::int64_t>(bounds.upper) - bounds.lower - spread + 1;
+                } else {
+                    const std::int64_t length = d.prog.nameLengths[at(d.mod.number)][at(a)];
+                    const std::int64_t size = Type_size(d.mod.nameTypes[at(a)]);
+                    if (length <= 0 || size == 0) {
+                        c = 1;
+                    } else {
+                        const std::int64_t e = length / size;
+                        const double root = std::pow(static_cast<double>(e), 1.0 / d.mod.numDims[at(a)]);
+                        c = std::min({m, e - spread, roundHalfUp(root)});
+                    }
+                }
+                if (c <= 0) {
+                    // The subscripts run outside the declared extent.
+                    if (d.prog.nameLengths[at(d.mod.number)][at(a)] != 0)
+                        for (std::size_t k = j; k < s.desc.size(); ++k) s.desc[k] = 1;
+                    if (std::find(flagged.begin(), flagged.end(), a) == flagged.end()) flagged.push_back(a);
+                    c = m;
+                }
+                r = std::min(r, c);
+            }
+        }
+    }
+    if (r == notConstant) r = m;
+    std::sort(flagged.begin(), flagged.end());
+    for (std::int32_t a : flagged)
+        danMessage(d, DanMessage::PossibleSubscriptViolation, Name_text(a));
+    if (std::optional<std::int32_t> s = symbolicCount(d, loop)) r = std::max(*s, d.opt.minOneTrip);
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(r, std::numeric_limits<std::int32_t>::min(),
+                                                              std::numeric_limits<std::int32_t>::max()));
+}
+
+std::int32_t Loop_exitCount(Dan& d, int loop) {
+    const std::int32_t start = d.mod.loops[at(loop)].start, end = d.mod.loops[at(loop)].end,
+                       step = d.mod.loops[at(loop)].step;
+    std::optional<std::int32_t> b;
+    if (isNumber(start) && isNumber(end) && isNumber(step) && step != 0) b = Loop_tripCount(start, end, step);
+    std::int32_t count = b ? *b : Loop_boundsCount(d, loop, d.mod.loops[at(loop)].var);
+    if (d.lev.loopInfo[at(loop)].exitFlag) count /= 2;
+    return std::max(count, 1);
+}
+
+void Loop_exit(Dan& d, int depth) {
+    Levels_reportPosition(d);
+    const int l = d.lev.curLevel;
+    const int e = d.lev.stackLevel[at(d.lev.loopDepth - 1)];
+    d.lev.curLevel = e;
+    if (d.lev.swap != nullptr) d.lev.swap->inAll(e);
+    auto& def = d.walk.defRows;
+    const std::size_t n = at(d.mod.N);
+
+    if ((d.opt.optLevel >= 1)) {
+        Sec_inductionMods(d, e, l);
+        // A loop that may end early does not run its increments a known
+        // number of times: no closed form may leave it.
+        if (d.lev.loopInfo[at(l)].exitFlag) Rec_downgradeInductions(d, l);
+        Rec_exitLevel(d, l);
+    }
+    Sec_killVariant(d, l, depth);
+    for (int a = d.mod.G; a < d.mod.N; ++a) {
+        if (!Levels_isArray(d, a)) continue;
+        if (d.lev.modRows[at(e)][at(a)] != 0 && def[at(depth)][at(a)] == 0 &&
+            (def[at(depth + 1)][at(a)] == 0 || d.lev.loopInfo[at(e)].reachLine > d.lev.loopInfo[at(l)].startLine))
+            Sec_modAlsoUse(d, e, a);
+    }
+    const std::int32_t v = d.lev.stackVar[at(d.lev.loopDepth)];
+    if (v >= 0 && at(v) < n) d.lev.useRows[at(l)][at(v)] = 0;
+    const std::int32_t c = Loop_count(d, l);
+    if (c < 1) std::fill(def[at(depth + 1)].begin(), def[at(depth + 1)].end(), 0);
+
+    auto foldRows = [&] {
+        for (std::size_t k = 0; k < n; ++k) {
+            if (d.lev.useRows[at(l)][k] == 0) continue;
+            const bool sure = def[at(depth)][k] != 0 &&
+                              (!Levels_isArray(d, static_cast<std::int64_t>(k)) ||
+                               Sec_modCoversUse(d, e, l, static_cast<std::int32_t>(k)) == 1);
+            if (!sure) d.lev.useRows[at(e)][k] = 1;
+        }
+        orRow(d.lev.modRows[at(e)], d.lev.modRows[at(l)]);
+    };
+    foldRows();
+
+    std::int32_t b = Loop_exitCount(d, l);
+    const double loopIter = Profile_params().LOOP_ITER;
+    auto& sumTime = d.walk.sumTime;
+    auto& minTime = d.walk.minTime;
+    Times& times = d.lev.levelTimes[at(l)];
+    sumTime[at(depth + 1)] += loopIter;
+    times.time = sumTime[at(depth + 1)];
+    if (times.numIters == -1)
+        times.numIters = b;
+    else
+        b = times.numIters;
+    sumTime[at(depth)] += d.walk.levelReps[at(e)] * (static_cast<double>(b) * sumTime[at(depth + 1)]);
+    minTime[at(depth + 1)] += loopIter;
+    times.balance = minTime[at(depth + 1)];
+    minTime[at(depth)] += static_cast<double>(c) * minTime[at(depth + 1)];
+    if (minTime[at(depth)] > sumTime[at(depth)]) sumTime[at(depth)] = minTime[at(depth)];
+
+    Sec_foldLoop(d, l, e, depth);
+    foldRows();
+    Sec_unknownModsUsed(d, l, depth);
+    if ((d.opt.optLevel >= 1)) Rec_finishLevel(d, l);
+    if (d.lev.swap != nullptr) d.lev.swap->out(l);
+    d.lev.loopDepth -= 1;
+    if (d.lev.swap != nullptr) d.lev.swap->memCheck();
+}
+
+LinearForm Lin_parse(const Dan& d, std::string_view text) {
+    const LinearForm none;
+    Tok_setText(text, 0);
+    std::string token, lastOperator;
+    std::int64_t sign = 1, value = 0;
+    int integers = 0, names = 0, tokens = 0;
+    std::int32_t base = 0;
+    for (int code; (code = Tok_next(token)) != tokEnd;) {
+        ++tokens;
+        if (code == tokOperator) {
+            lastOperator = token;
+            if (token != "-" && token != "+") return none;
+        } else if (code == tokInteger) {
+            if (++integers > 1) return none;
+            if (lastOperator == "+") sign = 1;
+            if (lastOperator == "-") sign = -1;
+            value = 0;
+            for (char ch : token) {
+                value = value * 10 + (ch - '0');
+                if (value > std::numeric_limits<std::int32_t>::max()) return none;
+            }
+        } else if (code >= 0) {
+            const bool local = code >= d.mod.G && code <= d.mod.N - 2;
+            if (!local || d.mod.nameTypes[at(code)] != integerType || ++names > 1) return none;
+            if (!lastOperator.empty() && lastOperator != "+") return none;
+            base = code;
+        } else {
+            return none;
+        }
+    }
+    if (tokens == 0) return none;
+    return {base, static_cast<std::int32_t>(sign * value)};
+}
+
+void Loop_setTexts(Dan& d, int loop, std::string start, std::string end, std::string step) {
+    LoopBounds& b = d.mod.loops[at(loop)].linear;
+    b.lowForm = Lin_parse(d, start);
+    b.upForm = Lin_parse(d, end);
+    b.stepForm = Lin_parse(d, step);
+    if (b.stepForm.base == noName) b.stepForm.offset = 0;
+    d.mod.loops[at(loop)].texts = {std::move(start), std::move(end), std::move(step)};
+}
+
+void Loop_readTexts(Dan& d, NFILE* file, int loop) {
+    std::string texts[3];
+    for (std::string& t : texts) {
+        for (char c;;) {
+            if (Db_read(&c, 1, 1, file) != 1) danSystem(d, systemCannotRead);
+            if (c == '\0') break;
+            t += c;
+        }
+    }
+    Loop_setTexts(d, loop, std::move(texts[0]), std::move(texts[1]), std::move(texts[2]));
+}
+
+}  // namespace zarn::dan

@@ -1,0 +1,51 @@
+// DO-loop levels: the stack of open loops, entry and exit of a loop level
+// with the folding of its rows, sections and recurrences into the enclosing
+// level, exact, symbolic and estimated iteration counts, loop times, and
+// the control texts of each DO loop read as linear forms.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "dan/levels/levels.h"
+
+namespace zarn {
+struct NFILE;
+}
+
+namespace zarn::dan {
+
+// Opens a level for the DO statement just analysed; blockDepth is the new
+// block depth (the loop body's).
+void Loop_enter(Dan& d, int blockDepth);
+// Closes the innermost open loop; blockDepth is the block that holds its DO.
+void Loop_exit(Dan& d, int blockDepth);
+
+// Iteration count for shortest-path times and the zero-trip rule.
+[[nodiscard]] std::int32_t Loop_count(const Dan& d, int loop);
+// Estimated count of a loop whose start, end or step is not a number.
+[[nodiscard]] std::int32_t Loop_boundsCount(Dan& d, int loop, std::int32_t var);
+// The count of the loop as its exit takes it (before a pragma DO): exact,
+// else estimated; halved when a jump leaves the loop; at least 1.
+[[nodiscard]] std::int32_t Loop_exitCount(Dan& d, int loop);
+
+// Stores the three control texts (start, end, step) of a loop and parses
+// them into its linear forms.
+void Loop_setTexts(Dan& d, int loop, std::string start, std::string end, std::string step);
+// Reads the three NUL-ended control texts of a %d.DO record.
+void Loop_readTexts(Dan& d, NFILE* file, int loop);
+
+// Reads a text as base + offset (base 0 a constant, a local INTEGER's name
+// index, or noName when the text is not of that form).
+[[nodiscard]] LinearForm Lin_parse(const Dan& d, std::string_view text);
+
+// (end - start + step) / step in 64 bits; empty when the step is 0 or the
+// count does not fit in 32 bits.
+[[nodiscard]] std::optional<std::int32_t> Loop_tripCount(std::int64_t start, std::int64_t end, std::int64_t step);
+
+// A DO WHILE loop: its variable is the control pseudo-name.
+[[nodiscard]] bool Loop_isWhile(const Dan& d, int loop);
+
+}  // namespace zarn::dan

@@ -1,0 +1,306 @@
+// DO-loop levels, iteration counts, labels and jumps, and the sections a
+// loop leaves in its enclosing level, driven by databases that zarn.san
+// writes for small programs.
+#include <gtest/gtest.h>
+
+#include "dan/levels/tests/walk_driver.h"
+#include "zivid/nfile.h"
+
+namespace zarn::dan::test {
+namespace {
+
+class Levels : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dava_use = 0;
+        registerDanMessages();
+        std::string buffer;
+        int n = 0;
+        Src_getline(nullptr, buffer, n);
+    }
+    void TearDown() override {
+        std::string buffer;
+        int n = 0;
+        Src_getline(nullptr, buffer, n);
+        Db_setDirectory("");
+        Stage_names() = StageNames{};
+    }
+
+    // Loads and walks a main program; the module stays in `m`.
+    void walk(const std::string& declarations, const std::string& body, Options options = {},
+              double meanExtent = 1.0) {
+        d = makeDatabase(scratch.path(), {{"t.f", program(declarations, body)}});
+        loadModule(m, d, moduleNumber(d, "*main"), options, meanExtent);
+        walkModule(m);
+    }
+
+    // "desc[low,up]" per dimension of an array's section at a level.
+    std::string section(int level, const std::string& array, bool use) {
+        const auto& list = (use ? m.p.lev.useSections : m.p.lev.modSections)[static_cast<std::size_t>(level)].sections;
+        const int a = m.index(array);
+        for (const ArraySection& s : list) {
+            if (s.array != a) continue;
+            std::string out;
+            for (std::size_t k = 0; k < s.desc.size(); ++k) {
+                std::string desc = s.desc[k] >= m.p.mod.G && s.desc[k] < m.p.mod.N
+                                       ? m.p.mod.locNames[static_cast<std::size_t>(s.desc[k] - m.p.mod.G)]
+                                       : std::to_string(s.desc[k]);
+                out += (k ? " " : "") + desc + "[" + std::to_string(s.low[k]) + "," + std::to_string(s.up[k]) + "]";
+            }
+            return out;
+        }
+        return "none";
+    }
+
+    zarn::test::Scratch scratch;
+    Database d;
+    Module m;
+};
+
+struct CountCase {
+    const char* name;
+    const char* declarations;
+    const char* body;  // a loop labelled 10 and what comes before it
+    std::int32_t iterations;
+    std::int32_t count;  // Loop_count, the shortest-path count
+};
+
+class Counts : public Levels, public ::testing::WithParamInterface<CountCase> {};
+
+TEST_P(Counts, OfTheFirstLoop) {
+    const CountCase& c = GetParam();
+    walk(c.declarations, c.body, {}, 4.6);
+    EXPECT_EQ(m.p.lev.levelTimes[1].numIters, c.iterations);
+    EXPECT_EQ(Loop_count(m.p, 1), c.count);
+}
+
+const char* kIntegers = "      INTEGER I, N, M\n      REAL A(100)\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Counts,
+    ::testing::Values(
+        CountCase{"OneToTen", kIntegers, "      DO 10 I = 1, 10\n   10 CONTINUE\n", 10, 10},
+        CountCase{"StepThree", kIntegers, "      DO 10 I = 1, 10, 3\n   10 CONTINUE\n", 4, 4},
+        CountCase{"Downward", kIntegers, "      DO 10 I = 10, 1, -1\n   10 CONTINUE\n", 10, 10},
+        CountCase{"ZeroTrip", kIntegers, "      DO 10 I = 10, 1\n   10 CONTINUE\n", 1, 1},
+        CountCase{"Symbolic", kIntegers, "      DO 10 I = N, N+9\n   10 CONTINUE\n", 10, 10},
+        CountCase{"FromExtent", kIntegers, "      DO 10 I = 1, N\n      M = A(I) + A(I+1)\n   10 CONTINUE\n", 99, 1},
+        CountCase{"BasesDiffer", kIntegers, "      DO 10 I = N, M\n      M = A(I) + A(I+1)\n   10 CONTINUE\n", 99, 1},
+        CountCase{"MeanExtent", kIntegers, "      DO 10 I = 1, N\n   10 CONTINUE\n", 5, 1},
+        CountCase{"BeyondTheExtent", kIntegers, "      DO 10 I = 1, N\n      M = A(I) + A(I+200)\n   10 CONTINUE\n",
+                  5, 1},
+        CountCase{"TooManyForThirtyTwoBits", kIntegers,
+                  "      DO 10 I = -2000000000, 2000000000\n   10 CONTINUE\n", 5, 1},
+        CountCase{"LeftByGoTo", kIntegers,
+                  "      DO 10 I = 1, 10\n      IF (A(I) .GT. 0) GO TO 20\n   10 CONTINUE\n   20 CONTINUE\n", 5, 10},
+        CountCase{"PragmaDo", kIntegers, "      DO 10 I = 1, N\nC$ZARN DO REPEATED(7)\n   10 CONTINUE\n", 7, 1},
+        CountCase{"DoWhile", kIntegers, "      DO WHILE (N .GT. 0)\n      N = N - 1\n      END DO\n", 2, 1}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(Levels, NoTripRuleWithDbnd) {
+    Options options;
+    options.minOneTrip = 0;
+    walk(kIntegers, "      DO 10 I = 10, 1\n      M = 1\n   10 CONTINUE\n      N = M\n", options);
+    EXPECT_EQ(Loop_count(m.p, 1), 0);
+    // M is not surely assigned by a loop that may not run: its later use is exposed.
+    EXPECT_EQ(m.p.lev.useRows[0][static_cast<std::size_t>(m.index("m"))], 1);
+}
+
+TEST_F(Levels, SubscriptBeyondTheExtentIsReported) {
+    // The warning goes to stderr; the run goes on.
+    testing::internal::CaptureStderr();
+    walk(kIntegers, "      DO 10 I = 1, N\n      M = A(I) + A(I+200)\n   10 CONTINUE\n");
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("Possible subscript violation in array 'a'"), std::string::npos) << err;
+    EXPECT_NE(err.find("3306"), std::string::npos) << err;
+}
+
+struct FormCase {
+    const char* text;
+    const char* base;  // "" constant, "-" not linear, else the name
+    std::int32_t offset;
+};
+
+TEST_F(Levels, LinearForms) {
+    walk("      INTEGER N, M\n      REAL X\n", "      N = 1\n");
+    const FormCase cases[] = {
+        {"5", "", 5},   {"-5", "", -5},  {"n", "n", 0},   {"n+1", "n", 1},  {"n-1", "n", -1}, {"1+n", "n", 1},
+        {"-1+n", "n", -1}, {"2*n", "-", 0}, {"n+m", "-", 0}, {"-n", "-", 0}, {"1-n", "-", 0},  {"n+1+1", "-", 0},
+        {"x", "-", 0},  {"", "-", 0},    {"99999999999", "-", 0},
+    };
+    for (const FormCase& c : cases) {
+        LinearForm f = Lin_parse(m.p, c.text);
+        const std::int32_t base = std::string(c.base).empty() ? 0 : std::string(c.base) == "-" ? noName : m.index(c.base);
+        EXPECT_EQ(f.base, base) << c.text;
+        EXPECT_EQ(f.offset, c.offset) << c.text;
+    }
+}
+
+TEST_F(Levels, UnlabeledLoopsPairInnermostFirst) {
+    walk(kIntegers,
+         "      DO I = 1, 10\n"  // line 4
+         "      DO M = 1, 10\n"
+         "      A(M) = 0\n"
+         "      END DO\n"        // line 7
+         "      END DO\n");      // line 8
+    ASSERT_EQ(m.p.lev.labelTable.size(), 2u);
+    EXPECT_EQ(m.p.lev.labelTable[0].label, 100004);
+    EXPECT_EQ(m.p.lev.labelTable[0].line, 8);
+    EXPECT_EQ(m.p.lev.labelTable[1].line, 7);
+    EXPECT_EQ(m.p.lev.loopInfo[1].endLine, 8);
+    EXPECT_EQ(m.p.lev.loopInfo[2].endLine, 7);
+    EXPECT_EQ(m.p.lev.loopDepth, 0);
+}
+
+TEST_F(Levels, LabelledDoClosedByEndDoClosesOnce) {
+    walk(kIntegers,
+         "      DO I = 1, 10\n"       // line 4
+         "      DO 10 M = 1, 10\n"
+         "      A(M) = 0\n"
+         "   10 END DO\n"             // line 7
+         "      DO 20 WHILE (N .GT. 0)\n"
+         "      N = N - 1\n"
+         "   20 END DO\n"             // line 10
+         "      END DO\n");           // line 11
+    EXPECT_EQ(m.p.lev.loopInfo[1].endLine, 11);
+    EXPECT_EQ(m.p.lev.loopInfo[2].endLine, 7);
+    EXPECT_EQ(m.p.lev.loopInfo[3].endLine, 10);
+    EXPECT_EQ(m.p.lev.loopDepth, 0);
+    EXPECT_EQ(m.p.lev.levelCount, 3);
+    // The inner loop filled A(1..10), folded into the outer loop and the module.
+    EXPECT_EQ(section(0, "a", false), "0[1,10]");
+}
+
+TEST(LabelTable, UnbalancedLoopsEndTheRun) {
+    registerDanMessages();
+    Dan p;
+    auto ins = [](std::int32_t start, std::int32_t type, std::int32_t lab1, std::int32_t lab2) {
+        Statement r;
+        r.start = start;
+        r.type = type;
+        r.lab1 = lab1;
+        r.lab2 = lab2;
+        return r;
+    };
+    const Statement tooMany[] = {ins(1, typeDo, 0, -1), ins(2, typeEndDo, 0, 0), ins(3, typeEndDo, 0, 0)};
+    const Statement unfinished[] = {ins(1, typeDo, 0, -1), ins(2, 1, 0, 0)};
+    EXPECT_EXIT(Label_buildTable(p, tooMany), ::testing::ExitedWithCode(250), "0309 .*Too many ENDDOs");
+    EXPECT_EXIT(Label_buildTable(p, unfinished), ::testing::ExitedWithCode(250), "0308 .*Unfinished DO");
+}
+
+TEST_F(Levels, GoToBeyondTheLoopLeavesIt) {
+    walk(kIntegers,
+         "      DO 10 I = 1, 10\n"                  // line 4
+         "      IF (A(I) .GT. 0) GO TO 99\n"
+         "      A(I) = 1\n"
+         "   10 CONTINUE\n"                         // line 7
+         "      N = 1\n"
+         "   99 CONTINUE\n");                       // line 9
+    const LoopInfo& info = m.p.lev.loopInfo[1];
+    EXPECT_TRUE(info.exitFlag);
+    EXPECT_EQ(info.reachLine, 9);
+    EXPECT_EQ(m.p.lev.modRows[1][static_cast<std::size_t>(Levels_control(m.p))], 1);
+    EXPECT_EQ(m.p.lev.levelTimes[1].numIters, 5);
+}
+
+TEST_F(Levels, GoToBackToTheDoLeavesTheLoop) {
+    walk(kIntegers,
+         "    5 DO 10 I = 1, 10\n"   // line 4
+         "      IF (A(I) .GT. 0) GO TO 5\n"
+         "   10 CONTINUE\n");        // line 6
+    EXPECT_TRUE(m.p.lev.loopInfo[1].exitFlag);
+    EXPECT_GE(m.p.lev.loopInfo[1].reachLine, 6);
+}
+
+TEST_F(Levels, ReturnLeavesEveryLevel) {
+    d = makeDatabase(scratch.path(), {{"t.f",
+                                        "      SUBROUTINE S(A, N)\n"
+                                        "      INTEGER I, N\n"
+                                        "      REAL A(N)\n"
+                                        "      DO 10 I = 1, N\n"
+                                        "      IF (A(I) .LT. 0) RETURN\n"
+                                        "   10 CONTINUE\n"
+                                        "      END\n"}});
+    loadModule(m, d, moduleNumber(d, "s"), {});
+    walkModule(m);
+    EXPECT_TRUE(m.p.lev.loopInfo[1].exitFlag);
+    EXPECT_TRUE(m.p.lev.loopInfo[0].exitFlag);
+}
+
+TEST_F(Levels, ExitLeavesOnlyTheInnermostLoop) {
+    walk(kIntegers,
+         "      DO 20 I = 1, 10\n"
+         "      DO 10 M = 1, 10\n"
+         "      IF (A(M) .GT. 0) EXIT\n"
+         "   10 END DO\n"
+         "      N = I\n"
+         "   20 CONTINUE\n");
+    EXPECT_TRUE(m.p.lev.loopInfo[2].exitFlag);
+    EXPECT_FALSE(m.p.lev.loopInfo[1].exitFlag);
+    EXPECT_EQ(m.p.lev.modRows[2][static_cast<std::size_t>(Levels_control(m.p))], 1);
+}
+
+TEST_F(Levels, DoWhileConditionIsUsedByTheLoopAndNeverParallel) {
+    walk("      INTEGER K, N\n      REAL A(10)\n",
+         "      K = 1\n"
+         "      DO WHILE (A(K) .GT. 0)\n"
+         "      K = K + 1\n"
+         "      END DO\n");
+    const auto a = static_cast<std::size_t>(m.index("a"));
+    EXPECT_EQ(m.p.lev.useRows[1][a], 1);
+    EXPECT_EQ(section(1, "a", true), "1[0,0]");
+    EXPECT_TRUE(m.p.lev.loopInfo[1].exitFlag);
+    EXPECT_EQ(m.p.lev.modRows[1][static_cast<std::size_t>(Levels_control(m.p))], 1);
+}
+
+TEST_F(Levels, PragmaDoOutsideALoopAndTwiceInOne) {
+    testing::internal::CaptureStderr();
+    walk(kIntegers,
+         "C$ZARN DO REPEATED(3)\n"
+         "      DO 10 I = 1, 10\n"
+         "C$ZARN DO REPEATED(7)\n"
+         "C$ZARN DO REPEATED(8)\n"
+         "   10 CONTINUE\n");
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("2314"), std::string::npos) << err;
+    EXPECT_NE(err.find("Pragma DO is not in DO loop. Pragma ignored."), std::string::npos) << err;
+    EXPECT_NE(err.find("2315"), std::string::npos) << err;
+    EXPECT_EQ(m.p.lev.levelTimes[1].numIters, 7);
+}
+
+struct FoldCase {
+    const char* name;
+    const char* body;
+    const char* use;  // level 0 USE section of A
+    const char* mod;  // level 0 MOD section of A
+};
+
+class Folds : public Levels, public ::testing::WithParamInterface<FoldCase> {};
+
+TEST_P(Folds, IntoTheModule) {
+    walk("      INTEGER I, J, N\n      REAL A(100), B(100)\n", GetParam().body);
+    EXPECT_EQ(section(0, "a", true), GetParam().use);
+    EXPECT_EQ(section(0, "a", false), GetParam().mod);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Folds,
+    ::testing::Values(
+        FoldCase{"Constant", "      DO 10 I = 1, 10\n      B(I) = A(I)\n   10 CONTINUE\n", "0[1,10]", "none"},
+        FoldCase{"LoopRange", "      DO 10 I = 1, N\n      B(I) = A(I+1)\n   10 CONTINUE\n", "-1[1,1]", "none"},
+        FoldCase{"Downward", "      DO 10 I = 10, 1, -1\n      B(I) = A(I)\n   10 CONTINUE\n", "0[1,10]", "none"},
+        FoldCase{"StepFour", "      DO 10 I = 1, 10, 4\n      A(I) = 0\n   10 CONTINUE\n", "0[1,9]", "0[1,9]"},
+        FoldCase{"TwoNamesInOneStatement", "      DO 10 I = 1, 10\n      B(I) = A(I) + A(J)\n   10 CONTINUE\n",
+                 "1[0,0]", "none"},
+        FoldCase{"ReadTwoElements", "      READ *, A(J), A(J+2)\n", "j[0,2]", "j[0,2]"},
+        FoldCase{"WholeAfterElement", "      READ *, A(3), A\n", "1[3,3]", "1[3,3]"},
+        // Two downward loops with the same bounds: the second reads one
+        // element further at the start side, which the merged range keeps.
+        FoldCase{"DownwardSiblings",
+                 "      DO 10 I = N, 1, -1\n      B(I) = A(I)\n   10 CONTINUE\n"
+                 "      DO 20 I = N, 1, -1\n      B(I) = A(I) + A(I+1)\n   20 CONTINUE\n",
+                 "-1[1,0]", "none"}),
+    [](const auto& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace zarn::dan::test
