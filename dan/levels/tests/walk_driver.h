@@ -22,7 +22,7 @@
 #include "dan/levels/recurrences.h"
 #include "dan/levels/sections.h"
 #include "dan/program/messages.h"
-#include "san/tests/out_support.h"
+#include "san/tests/support.h"
 #include "stage/db.h"
 #include "stage/names.h"
 #include "stage/profile.h"
