@@ -209,6 +209,7 @@ void Tok_setText(std::string_view statement, std::size_t start) {
 
 int Tok_next(std::string& buffer) { return next(buffer, false); }
 int Tok_nextParam(std::string& buffer) { return next(buffer, true); }
+int Tok_scan(std::string& buffer) { return scan(buffer); }
 
 const std::string& Tok_nextText(int& code) {
     code = Tok_next(ownBuffer);

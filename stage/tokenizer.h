@@ -22,6 +22,9 @@ inline constexpr int tokReal = -14;
 void Tok_setText(std::string_view text, std::size_t position = 0);
 // The next token; its text goes to buffer (nothing at the end).
 int Tok_next(std::string& buffer);
+// As Tok_next, but a name is returned as tokName without a lookup: for
+// callers that only rebuild or compare token texts.
+int Tok_scan(std::string& buffer);
 // As Tok_next, but a PARAMETER constant stored as "%name" also matches.
 int Tok_nextParam(std::string& buffer);
 // Tok_next into the tokenizer's own buffer, which is left empty at the end.
