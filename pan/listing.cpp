@@ -1,0 +1,721 @@
+// The parallelism listing <basename>.PAR and the pragma texts <n>.txt: the
+// word-wrapping printer every part of the stage writes the listing through,
+// the construct blocks with their IN and OUT lists, reductions, inductions
+// and estimates, and the pragma text and note buffers. Numbers are printed
+// in the C locale, which the stage never changes.
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+
+#include "pan/pan.h"
+#include "stage/db.h"
+#include "stage/names.h"
+#include "stage/profile.h"
+#include "stage/source.h"
+#include "zivid/nfile.h"
+
+namespace zarn {
+
+namespace {
+
+std::string vformat(const char* format, va_list args) {
+    va_list again;
+    va_copy(again, args);
+    int n = std::vsnprintf(nullptr, 0, format, args);
+    std::string out;
+    if (n > 0) {
+        out.resize(static_cast<std::size_t>(n) + 1);
+        std::vsnprintf(out.data(), out.size(), format, again);
+        out.resize(static_cast<std::size_t>(n));
+    }
+    va_end(again);
+    return out;
+}
+
+std::string format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string format(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::string out = vformat(format, args);
+    va_end(args);
+    return out;
+}
+
+bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '$' || c == '_'; }
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+void writeListing(PanState& s, std::string_view text) {
+    if (s.listing != nullptr && !text.empty()) nfwrite(text.data(), 1, text.size(), s.listing);
+}
+
+// Writes a formatted piece word by word, breaking lines before a word that
+// would pass its column and at a blank late in the line; a continuation
+// line is indented as the first line of the logical line was.
+void listingWrap(PanState& s, const std::string& text) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        std::size_t n = 1;
+        char ch = text[i];
+        if (isDigit(ch)) {
+            while (i + n < text.size() && isDigit(text[i + n])) ++n;
+        } else if (isLetter(ch)) {
+            while (i + n < text.size() && (isLetter(text[i + n]) || isDigit(text[i + n]))) ++n;
+        }
+        std::string_view word(text.data() + i, n);
+        i += n;
+        int limit = isLetter(ch) ? 73 : (isDigit(ch) ? 75 : 78);
+        if (ch != '\n' && ch != ' ' && s.wrapCol + static_cast<int>(n) > limit) {
+            writeListing(s, "\n");
+            s.wrapCol = 0;
+        }
+        if (s.wrapCol == 0 && s.wrapIndent > 0) {
+            writeListing(s, std::string(static_cast<std::size_t>(s.wrapIndent), ' '));
+            s.wrapCol += s.wrapIndent;
+        }
+        if (s.wrapCol > 64 && ch == ' ') {
+            writeListing(s, "\n");
+            s.wrapCol = 0;
+        } else {
+            writeListing(s, word);
+            s.wrapCol += static_cast<int>(n);
+            if (!s.wrapStarted) {
+                if (ch == ' ' || ch == '\0') {
+                    if (s.wrapIndent < 20) ++s.wrapIndent;
+                } else {
+                    s.wrapStarted = true;
+                }
+            }
+        }
+        if (ch == '\n') {
+            s.wrapCol = 0;
+            s.wrapIndent = 0;
+            s.wrapStarted = false;
+        }
+    }
+}
+
+bool isLoopRegion(const PanState& s, int region) { return region > 0 && region < s.R(); }
+
+std::string storedName(const PanState& s, int name) {
+    const StageNames& n = Stage_names();
+    if (name < s.G()) return n.globals[static_cast<std::size_t>(name)];
+    return n.locals[static_cast<std::size_t>(name - s.G())];
+}
+
+int elementSize(const PanState& s, int name) { return Type_size(s.m.nameType[static_cast<std::size_t>(name)]); }
+
+// Listing and pragma text of one construct.
+class ConstructLister {
+public:
+    ConstructLister(PanState& s, int type, int region) : s_(s), type_(type), region_(region) {
+        loop_ = isLoopRegion(s, region);
+        if (loop_) loopVariable_ = s.m.doLoops[static_cast<std::size_t>(region)].variable;
+    }
+
+    void list(const Row& in, const Row& out);
+
+private:
+    void both(const std::string& text) {
+        Pan_listf(s_, "%s", text.c_str());
+        Pan_textAppend(s_, text);
+    }
+    void count(int k, int j);
+    void item(int k, int slot, int textCount, int listCount);
+    void overlap(const SubscriptDescriptor& d, long count, int array, int dimension, bool last, bool single,
+                 const std::string& subscript);
+    void inductions();
+    void reductions();
+    void pragmaSection(int j, int& textCount, int& listCount);
+    // A user pragma's IN or OUT items, in both outputs.
+    void pragmaSectionItems(const std::string& text, int j, int& textCount, int& listCount);
+    // A user pragma's inductions or reductions, in both outputs.
+    void pragmaLoopItems(const std::string& text, const char* listingHead, bool reductions, int& entries);
+
+public:
+    void estimations();
+
+private:
+    std::int64_t iterations() const {
+        return loop_ ? s_.m.regions[static_cast<std::size_t>(region_)].numIters : 0;
+    }
+
+    PanState& s_;
+    int type_;
+    int region_;
+    bool loop_ = false;
+    int loopVariable_ = -1;
+};
+
+void ConstructLister::count(int k, int j) {
+    std::int64_t c = Pan_sectionCount(s_, k, region_, j);
+    if (loop_ && c < 0) {
+        std::int64_t divisor = s_.opt.workers < 1 ? 1 : s_.opt.workers;
+        c *= iterations() / divisor;
+    }
+    std::int64_t e = elementSize(s_, k);
+    std::int64_t magnitude = c < 0 ? -c : c;
+    s_.bytesAll += magnitude * e;
+    if (j == 0) {
+        if (c < 0) s_.bytesOutIter += magnitude * e;
+        else s_.bytesOut += c * e;
+    }
+}
+
+void ConstructLister::overlap(const SubscriptDescriptor& d, long count, int array, int dimension, bool last,
+                              bool single, const std::string& subscript) {
+    ModuleTables& m = s_.m;
+    const DoLoop& loop = m.doLoops[static_cast<std::size_t>(region_)];
+    int I = loop.variable;
+    std::int64_t step = loop.step == notConstant ? 1 : loop.step;
+    auto isInduction = [&](std::int32_t kind) { return kind > 3 && Pan_recKind(s_, region_, kind) >= 64; };
+    if (count < 0) s_.listOverlapUndecided = false;
+    if (d.lowVar == I && d.upVar == I) {
+        s_.listOverlapUndecided = false;
+        if (d.lowOff != d.upOff && step != 0) {
+            std::int64_t magnitude = step < 0 ? -step : step;
+            std::int64_t ov = step > 0 ? static_cast<std::int64_t>(d.upOff) - d.lowOff - magnitude + 1
+                                       : static_cast<std::int64_t>(d.lowOff) - d.upOff - magnitude + 1;
+            if (ov > 0) both("| " + std::to_string(ov));
+        }
+    } else if (isInduction(d.lowVar) || isInduction(d.upVar)) {
+        s_.listOverlapUndecided = false;
+    } else if (count > 0 && Pan_recKind(s_, region_, array) < 64) {
+        for (std::int32_t kind : {d.lowVar, d.upVar}) {
+            bool fails = kind > 3 && s_.curOut != nullptr && rowHas(*s_.curOut, kind);
+            if (kind < 0) {
+                long q = -static_cast<long>(kind);
+                if (q < s_.R()) {
+                    const Row& use = m.regionUseRows[static_cast<std::size_t>(q)];
+                    if ((s_.curOut != nullptr && rowsMeet(use, *s_.curOut)) || rowHas(use, I)) fails = true;
+                }
+            }
+            if (fails) {
+                s_.listOverlapFailed = true;
+                s_.listOverlapUndecided = false;
+            }
+        }
+    }
+    if (!last) return;
+    if (s_.listOverlapFailed) {
+        Pan_notef(s_, "NOTE:   *** Unable to construct overlaps for array '%s' ***\n", Name_text(array));
+        both("| * ");
+    } else if (s_.listOverlapUndecided) {
+        if (single) both(": " + subscript);
+        const ArrayBounds& b = m.arrayBounds[array];
+        std::int64_t dl = static_cast<std::size_t>(dimension) < b.lower.size() ? b.lower[static_cast<std::size_t>(dimension)] : notConstant;
+        std::int64_t du = static_cast<std::size_t>(dimension) < b.upper.size() ? b.upper[static_cast<std::size_t>(dimension)] : notConstant;
+        auto open = [](std::int64_t v) { return v == 0 || v == notConstant; };
+        std::string extent;
+        if (!open(dl) && !open(du)) {
+            extent = std::to_string(du - dl + 1);
+        } else {
+            extent = open(du) ? b.upperText[static_cast<std::size_t>(dimension)] + "+1" : std::to_string(du + 1);
+            extent += open(dl) ? "-(" + b.lowerText[static_cast<std::size_t>(dimension)] + ")" : "-" + std::to_string(dl);
+        }
+        both("| " + extent);
+    }
+    s_.listOverlapFailed = false;
+    s_.listOverlapUndecided = true;
+}
+
+void ConstructLister::item(int k, int slot, int textCount, int listCount) {
+    FlagVector& written = s_.listWritten[slot];
+    if (written[static_cast<std::size_t>(k)]) return;
+    written[static_cast<std::size_t>(k)] = Pan_recKind(s_, region_, k) > 1 ? 0 : 1;
+    if (textCount != 0) Pan_textAppend(s_, ", ");
+    if (listCount != 0) Pan_listf(s_, ", ");
+    if (!Pan_isArray(s_, k) || Pan_ndims(s_, k) <= 0) {
+        both(Name_text(k));
+        return;
+    }
+    ModuleTables& m = s_.m;
+    int direction = (slot == 0 || slot == 2) ? 0 : 1;
+    long ne = Pan_sectionCount(s_, k, region_, direction);
+    auto& table = m.regionSets[static_cast<std::size_t>(region_)]->slot[direction];
+    Descriptors& desc = table[k];
+    std::string name = storedName(s_, k);
+    both(name + "(");
+    int mcount = 0;
+    std::int32_t step = loop_ ? m.doLoops[static_cast<std::size_t>(region_)].step : 0;
+    if (loop_)
+        for (const SubscriptDescriptor& d : desc)
+            if (d.lowVar == loopVariable_ || d.upVar == loopVariable_ ||
+                (d.lowVar > 3 && Pan_recKind(s_, region_, d.lowVar) != 0))
+                ++mcount;
+    for (std::size_t j = 0; j < desc.size(); ++j) {
+        SubscriptDescriptor& d = desc[j];
+        bool last = j + 1 == desc.size();
+        if (j > 0) both(", ");
+        bool single = false;
+        std::string subscript;
+        if (loop_ && d.lowVar >= s_.G() && d.lowVar < s_.T() && Pan_recKind(s_, region_, d.lowVar) >= 64) {
+            int V = d.lowVar;
+            int kind = Pan_recKind(s_, region_, V);
+            std::string buffer;
+            auto texts = m.recText[static_cast<std::size_t>(region_)].find(V);
+            const std::string* parens =
+                Pan_lastParens(texts != m.recText[static_cast<std::size_t>(region_)].end() ? &texts->second : nullptr, buffer);
+            std::string X = parens != nullptr ? *parens : "";
+            std::string vt = Name_text(V);
+            std::string low = vt + "_zarn_low";
+            if (kind == 64) low += !X.empty() && X[0] == '+' ? " " + X : " + (" + X + ")";
+            if (d.lowOff != 0) low += format(" %+d", d.lowOff);
+            low += ": ";
+            std::string up = vt + "_zarn_up";
+            if (kind == 96) {
+                if (!X.empty() && X[0] == '-') up += " " + X;
+                else if (!X.empty() && X[0] == '+') up += " - (" + X + ")";
+                else up += " - " + X;
+            }
+            if (d.lowOff != 0) up += format(" %+d", d.lowOff);
+            if (X != "1") up += ": " + X;
+            both(low);
+            both(up);
+        } else if (d.lowVar == d.upVar && d.lowOff == d.upOff && (d.lowVar == 0 || d.lowVar > 3)) {
+            single = true;
+            subscript = Pan_boundText(s_, d, k, 0, static_cast<int>(j), -1);
+            both(subscript);
+        } else {
+            bool flag = loop_ && ((mcount == 1 && d.lowVar == loopVariable_) || d.upVar == loopVariable_) &&
+                        static_cast<std::int64_t>(d.stride) * step > 0 && d.lowOff != d.upOff && (step == 1 || step == -1);
+            int f = flag ? 1 : -1;
+            std::string low = Pan_boundText(s_, d, k, 0, static_cast<int>(j), f);
+            std::string up = Pan_boundText(s_, d, k, 1, static_cast<int>(j), f);
+            both(low + ": " + up);
+            if (!(d.loopRef == 0 && d.stride == 1)) both(": " + Pan_boundText(s_, d, k, 2, static_cast<int>(j), f));
+        }
+        if (slot == 0 && loop_) overlap(d, ne, k, static_cast<int>(j), last, single, subscript);
+    }
+    both(")");
+}
+
+namespace {
+std::int32_t wordAt(const std::string& text, std::size_t at) {
+    std::uint32_t u = 0;
+    for (int b = 0; b < 4; ++b)
+        u |= static_cast<std::uint32_t>(static_cast<std::uint8_t>(text[at + static_cast<std::size_t>(b)])) << (8 * b);
+    return static_cast<std::int32_t>(u);
+}
+bool identifierChar(char c) { return isLetter(c) || isDigit(c); }
+}  // namespace
+
+void ConstructLister::pragmaSectionItems(const std::string& text, int j, int& textCount, int& listCount) {
+    bool inRange = false;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        char c = text[i];
+        if (c == 4 && i + 21 <= text.size()) {
+            std::int32_t name = wordAt(text, i + 1);
+            std::int64_t count = name >= 0 && name < s_.T() ? Pan_sectionCount(s_, name, region_, j) : 0;
+            if (count < 0) count = -count;
+            std::int64_t e = name >= 0 && name < s_.T() ? elementSize(s_, name) : 0;
+            s_.bytesAll += count * e;
+            if (j == 0) s_.bytesOut += count * e;
+            if (listCount != 0) Pan_listf(s_, ", ");
+            if (textCount != 0) Pan_textAppend(s_, ", ");
+            ++listCount;
+            ++textCount;
+            inRange = false;
+            i += 21;
+            continue;
+        }
+        ++i;
+        if (c == 0x11) {
+            inRange = true;
+        } else if (c == 0x10) {
+            inRange = false;
+        } else if (c == '\t') {
+            both(inRange ? ": " : ", ");
+        } else if (c == 0x1A) {
+            both("| ");
+        } else if (static_cast<unsigned char>(c) < 32) {
+            // NULs and the other marks show nothing
+        } else if (c == '$' && loop_ && (i < 2 || !identifierChar(text[i - 2])) && i < text.size() &&
+                   !identifierChar(text[i]) && text[i] != 0) {
+            both(Name_text(loopVariable_));
+        } else {
+            both(std::string(1, c));
+        }
+    }
+}
+
+void ConstructLister::pragmaLoopItems(const std::string& text, const char* listingHead, bool reductions, int& entries) {
+    std::size_t i = 0;
+    int nuls = 0;
+    const int separatedTexts = reductions ? 2 : 1;
+    while (i < text.size()) {
+        char c = text[i];
+        if (c == 4 && i + 21 <= text.size()) {
+            std::int64_t ne = wordAt(text, i + 5);
+            std::int64_t esize = wordAt(text, i + 13);
+            if (ne < 0) ne = -ne;
+            s_.bytesAll += ne * esize;
+            s_.bytesOut += ne * esize;
+            if (entries == 0) {
+                Pan_listf(s_, "%s", listingHead);
+                Pan_textAppend(s_, reductions ? "REDUC = {(" : "INDUC = {(");
+            } else {
+                both(") , (");
+            }
+            ++entries;
+            nuls = 0;
+            i += 21;
+            continue;
+        }
+        ++i;
+        if (c == 0) {
+            if (nuls < separatedTexts) both(" , ");
+            ++nuls;
+        } else if (c == '\t') {
+            if (!reductions || nuls == 0) both(": ");
+        } else if (c == 0x1A) {
+            both("| ");
+        } else if (static_cast<unsigned char>(c) < 32) {
+            // the other marks show nothing
+        } else if (c == '$' && loop_ && (i < 2 || !identifierChar(text[i - 2])) && i < text.size() &&
+                   !identifierChar(text[i]) && text[i] != 0) {
+            both(Name_text(loopVariable_));
+        } else {
+            both(std::string(1, c));
+        }
+    }
+}
+
+void ConstructLister::inductions() {
+    ModuleTables& m = s_.m;
+    int entries = 0;
+    bool user = s_.userConstruct;
+    if (!(user && s_.prag.given[3])) {
+        for (int k = s_.G(); k < s_.T(); ++k) {
+            if (Pan_recKind(s_, region_, k) < 64) continue;
+            if (entries == 0) {
+                Pan_listf(s_, "\n   INDUC = {(");
+                Pan_textAppend(s_, "INDUC = {(");
+            } else {
+                both("), (");
+            }
+            ++entries;
+            both(Name_text(k));
+            auto it = m.recText[static_cast<std::size_t>(region_)].find(k);
+            std::string inc = it != m.recText[static_cast<std::size_t>(region_)].end() ? it->second : "";
+            Pan_listf(s_, ", %s", inc.c_str());
+            Pan_textAppend(s_, ", " + inc);
+        }
+    }
+    if (user && !s_.prag.texts[3].empty()) pragmaLoopItems(s_.prag.texts[3], "\n   INDUC = {(", false, entries);
+    if (entries > 0) {
+        Pan_textAppend(s_, ")}   ");
+        Pan_listf(s_, ")}\n");
+    }
+    s_.flowOverhead += 2.0 * entries * Profile_params().ASG_CON;
+    if ((type_ == 1 || type_ == 3) && s_.opt.workers > 1) s_.flowOverhead *= static_cast<double>(iterations() / s_.opt.workers);
+}
+
+void ConstructLister::reductions() {
+    ModuleTables& m = s_.m;
+    int entries = 0;
+    bool user = s_.userConstruct;
+    if (!(user && s_.prag.given[2])) {
+        for (int k = 4; k < s_.T(); ++k) {
+            int kind = Pan_recKind(s_, region_, k);
+            if (kind < 1 || kind > 63) continue;
+            if (entries == 0) {
+                Pan_listf(s_, "\n   REDUC= {(");
+                Pan_textAppend(s_, "REDUC = {(");
+            } else {
+                both(") , (");
+            }
+            ++entries;
+            std::int64_t c = Pan_sectionCount(s_, k, region_, 0);
+            if (c < 0) c = -c;
+            s_.bytesAll += c * elementSize(s_, k);
+            s_.bytesOut += c * elementSize(s_, k);
+            if (kind != 11 && kind != 12) continue;
+            std::string S = storedName(s_, k);
+            if (Pan_isArray(s_, k)) {
+                item(k, 2, 0, 0);
+            } else {
+                Pan_listf(s_, "%s", S.c_str());
+                Pan_textAppend(s_, S);
+            }
+            const char* op = kind == 11 ? "+" : "*";
+            std::string neutral = Pan_typedConst(kind == 11 ? "0" : "1", m.nameType[static_cast<std::size_t>(k)]);
+            Pan_textAppend(s_, ", " + S + "=" + S + op + "#, #=" + neutral);
+            Pan_listf(s_, ", %s=%s%s#,", S.c_str(), S.c_str(), op);
+            Pan_listf(s_, " #=%s", neutral.c_str());
+        }
+    }
+    if (user && !s_.prag.texts[2].empty()) pragmaLoopItems(s_.prag.texts[2], "\n   REDUC = {(", true, entries);
+    if (entries > 0) {
+        Pan_listf(s_, ")}\n");
+        Pan_textAppend(s_, ")}   ");
+    }
+    s_.flowOverhead += static_cast<double>(entries) * Profile_params().ASG_CON;
+    if ((type_ == 1 || type_ == 3) && s_.opt.workers > 1) s_.flowOverhead *= static_cast<double>(iterations() / s_.opt.workers);
+}
+
+void ConstructLister::estimations() {
+    const ProfileParams& p = Profile_params();
+    double ticks = p.TICKS_PER_SECOND;
+    const TimesRecord& R = (type_ == 1 || type_ == 3) && loop_ ? s_.m.regions[static_cast<std::size_t>(region_)] : s_.statTime;
+    int w = s_.opt.workers;
+    Pan_listf(s_, "\nESTIMATIONS:");
+    Pan_listf(s_, "\n   Execution time: ");
+    double T = R.time / ticks;
+    Pan_listf(s_, "%lf seconds", T);
+    Pan_listf(s_, "  repeated %.1lf times", R.numReps);
+    float P = static_cast<float>(T / s_.programTime * 100 * R.numReps);
+    if (P >= 0 && P <= 100) Pan_listf(s_, "  (%4.1f%%)", static_cast<double>(P));
+    bool isLoop = type_ == 1 || type_ == 3;
+    std::int64_t n = isLoop ? R.numIters : 0;
+    std::int64_t c = 1;
+    if (isLoop && w > 1) c = (n + w - 1) / w;
+    if (c < 1) c = 1;
+    if (s_.bytesAll < 0) s_.bytesAll = 0;
+    if (s_.bytesOut < 0) s_.bytesOut = 0;
+    if (s_.bytesOutIter < 0) s_.bytesOutIter = 0;
+    s_.flowOverhead = (s_.flowOverhead + Pan_netTime(static_cast<long>(s_.bytesAll))) / static_cast<double>(c) / ticks;
+    int d = static_cast<int>(std::log(2.0 * w + 1) / std::log(2.0));
+    s_.dynamicOverhead = (Pan_netTime(static_cast<long>(s_.bytesOut + s_.bytesOutIter)) +
+                          Pan_netTime(static_cast<long>(w * s_.bytesOutIter + s_.bytesOut)) * d / w) /
+                         static_cast<double>(c) / ticks;
+    if (!isLoop) return;
+    Pan_listf(s_, "\n   Flow overhead time   :  %lf (seconds)", s_.flowOverhead);
+    Pan_listf(s_, "\n   Dynamic overhead time:  %lf (seconds)", s_.dynamicOverhead);
+    double t = R.time;
+    double seq = t * static_cast<double>(n);
+    double k = static_cast<double>((n + w - 1) / w);
+    double parFlow = k * (t + s_.flowOverhead * ticks * w);
+    double parDyn = k * (t + s_.dynamicOverhead * ticks * w);
+    Pan_listf(s_, "\n   Estimated number of iterations : %d", static_cast<int>(n));
+    const DoLoop& loop = s_.m.doLoops[static_cast<std::size_t>(region_)];
+    if (loop.start == notConstant || loop.end == notConstant)
+        Pan_listf(s_, "\nNOTE:   Efficiency of DO loop depends on boundary values");
+    if (w <= 1 || parFlow <= 0) return;
+    auto rating = [&](double speedup, double overhead) {
+        if (speedup > w / 2.0 && t > overhead) return "HIGH EFFICIENT";
+        if (speedup > std::sqrt(static_cast<double>(w))) return "MEDIUM EFFICIENT";
+        if (speedup > 1) return "LOW EFFICIENT";
+        return "INEFFICIENT";
+    };
+    auto gain = [&](double parallel) {
+        double g = (seq - parallel) / ticks / s_.programTime * 100;
+        if (n != 0) g *= R.numReps / static_cast<double>(n);
+        return g;
+    };
+    double sFlow = seq / parFlow, sDyn = seq / parDyn;
+    Pan_listf(s_, "\n   Dataflow speedup:%.5lf times with %d processors", sFlow, w + 1);
+    Pan_listf(s_, "   (%.4lf%%)", gain(parFlow));
+    Pan_listf(s_, "\n   Dataflow parallelization is estimated as: %s", rating(sFlow, s_.flowOverhead));
+    Pan_listf(s_, "\n   Dynamic speedup:%.5lf times with %d processors", sDyn, w + 1);
+    Pan_listf(s_, "   (%.4lf%%)", gain(parDyn));
+    Pan_listf(s_, "\n   Dynamic parallelization is estimated as: %s", rating(sDyn, s_.dynamicOverhead));
+}
+
+void ConstructLister::list(const Row& in, const Row& out) {
+    ModuleTables& m = s_.m;
+    int G = s_.G(), T = s_.T(), R = s_.R();
+    bool user = s_.userConstruct;
+    if (s_.prag.pardoText && !s_.prag.pardoText->empty()) Pan_textAppend(s_, "(" + *s_.prag.pardoText + ") ");
+    if (type_ == 1 || type_ == 3) {
+        Pan_textAppend(s_, "REPEATED(" + std::to_string(iterations()) + ") ");
+        inductions();
+    }
+    for (int j : {1, 0}) {
+        const Row& row = j == 1 ? in : out;
+        int textCount = 0, listCount = 0;
+        Pan_textAppend(s_, j == 1 ? "IN = {" : "OUT = {");
+        if (j == 0) {
+            for (int k : {0, 1, T - 1}) {
+                if (!rowHas(row, k)) continue;
+                if (textCount != 0) Pan_textAppend(s_, ", ");
+                Pan_textAppend(s_, Name_text(k));
+                ++textCount;
+            }
+        }
+        for (int pass : {0, 1}) {
+            for (int k = 2; k < G; ++k) {
+                if (!rowHas(row, k)) continue;
+                bool module = s_.isModule[static_cast<std::size_t>(k)];
+                bool stored = s_.globalLength[static_cast<std::size_t>(k)] > 0;
+                bool wanted = pass == 0 ? (s_.isCommon[static_cast<std::size_t>(k)] || (!module && stored)) : (module && stored);
+                if (!wanted) continue;
+                count(k, j);
+                if (listCount == 0) {
+                    if (pass == 0) Pan_listf(s_, j == 1 ? "\n   USED COMMON BLOCKS: " : "\n   MODIFIED COMMON BLOCKS: ");
+                    else Pan_listf(s_, j == 1 ? "\n   USED SAVE IN FUNCTIONS: " : "\n   MODIFIED SAVE IN FUNCTIONS: ");
+                } else {
+                    Pan_listf(s_, ", ");
+                }
+                ++listCount;
+                if (textCount != 0) Pan_textAppend(s_, ", ");
+                ++textCount;
+                if (pass == 0) {
+                    Pan_listf(s_, "%s", Name_text(k));
+                    Pan_textAppend(s_, Name_text(k));
+                } else {
+                    Pan_listf(s_, "<%s>", Name_text(k));
+                    Pan_textAppend(s_, std::string("<") + Name_text(k) + ">");
+                }
+            }
+            listCount = 0;
+        }
+        Pan_listf(s_, j == 1 ? "\n   IN = {" : "\n   OUT = {");
+        listCount = 0;
+        if (!(user && s_.prag.given[j])) {
+            auto passes = [&](int k) {
+                int rec = Pan_recKind(s_, region_, k);
+                return region_ == R || rec == 0 || (j == 1 && rec < 3);
+            };
+            for (int k = G; k < T - 1; ++k) {
+                if (Pan_isArray(s_, k) || !rowHas(row, k)) continue;
+                count(k, j);
+                if (!passes(k)) continue;
+                item(k, j, textCount, listCount);
+                ++textCount;
+                ++listCount;
+            }
+            for (int k = G; k < T - 1; ++k) {
+                if (!Pan_isArray(s_, k) || !rowHas(row, k)) continue;
+                count(k, j);
+                if (!passes(k)) continue;
+                auto& entry = m.regionSets[static_cast<std::size_t>(region_)];
+                if (entry) {
+                    auto it = entry->slot[j].find(k);
+                    if (it != entry->slot[j].end()) {
+                        for (const SubscriptDescriptor& d : it->second) {
+                            for (std::int32_t kind : {d.lowVar, d.upVar, d.loopRef}) {
+                                if (kind >= 0) continue;
+                                long q = -static_cast<long>(kind);
+                                if (q >= R) continue;
+                                const Row& use = m.regionUseRows[static_cast<std::size_t>(q)];
+                                for (int n = 2; n < T - 1; ++n) {
+                                    if (!rowHas(use, n) || !rowHas(row, n)) continue;
+                                    item(n, j, textCount, listCount);
+                                    ++textCount;
+                                    ++listCount;
+                                }
+                            }
+                        }
+                    }
+                }
+                item(k, j, textCount, listCount);
+                ++textCount;
+                ++listCount;
+            }
+        }
+        if (user && !s_.prag.texts[j].empty()) pragmaSectionItems(s_.prag.texts[j], j, textCount, listCount);
+        Pan_listf(s_, "}");
+        Pan_textAppend(s_, "}  ");
+    }
+    reductions();
+}
+
+}  // namespace
+
+int Pan_listf(PanState& s, const char* format, ...) {
+    if (!s.opt.listing) return -1;
+    va_list args;
+    va_start(args, format);
+    std::string piece = vformat(format, args);
+    va_end(args);
+    listingWrap(s, piece);
+    return static_cast<int>(piece.size());
+}
+
+int Pan_notef(PanState& s, const char* format, ...) {
+    if (!s.opt.full) return -1;
+    va_list args;
+    va_start(args, format);
+    std::string piece = vformat(format, args);
+    va_end(args);
+    s.pragNote += piece;
+    return static_cast<int>(piece.size());
+}
+
+void Pan_listSeparator(PanState& s) {
+    if (s.listing == nullptr) return;
+    std::string line = "\n";
+    for (int i = 0; i < 36; ++i) line += "- ";
+    writeListing(s, line);
+}
+
+void Pan_textAppend(PanState& s, const std::string& text) {
+    if (s.opt.full) s.pragText += text;
+}
+
+void Pan_textAppendChar(PanState& s, char c) {
+    if (s.opt.full) s.pragText += c;
+}
+
+void Pan_writeText(PanState& s) {
+    if (!s.opt.full) return;
+    ByteWriter& out = s.txt.buffer;
+    out.i32(s.pragKey[0]);
+    out.i32(s.pragKey[1]);
+    out.i32(static_cast<std::int32_t>(s.pragText.size()));
+    out.bytes(s.pragText);
+    s.pragText.clear();
+    s.txt.flushIfLarge();
+}
+
+void Pan_writeNote(PanState& s) {
+    if (!s.opt.full) return;
+    std::size_t m = s.pragNote.empty() ? 0 : s.pragNote.size() - 1;
+    ByteWriter& out = s.txt.buffer;
+    out.i32(static_cast<std::int32_t>(m));
+    out.bytes(std::string_view(s.pragNote).substr(0, m));
+    s.pragNote.clear();
+    s.txt.flushIfLarge();
+}
+
+double Pan_netTime(long bytes) {
+    if (!Profile_params().net.empty()) return Profile_netTime(bytes);
+    if (bytes < 1024) return 10000 + 100.00000000000001 * static_cast<double>(bytes);
+    return 98000 + 16.0 * static_cast<double>(bytes);
+}
+
+void Pan_listConstruct(PanState& s, int type, int region, std::int32_t statement, Row& in, Row& out, int) {
+    bool loopType = type == 1 || type == 3;
+    s.bytesAll = loopType ? 28 : 4;
+    s.bytesOut = 4;
+    s.bytesOutIter = 0;
+    s.flowOverhead = s.dynamicOverhead = 0;
+    s.curConstructType = type;
+    if (!s.opt.full) return;
+    s.curIn = &in;
+    s.curOut = &out;
+    s.curRegion = region;
+    s.userConstruct = type == 2 || type == 3;
+    bool listed = s.userConstruct || type == 1 || s.rec.numCalls != 0 || s.rec.type == 8 || s.rec.type == 405 ||
+                  s.rec.type == 406;
+    if (!listed) return;
+    static const char* const words[] = {"INSTRUCTION", "\nDO LOOP BODY", "USER PARELLELIZED INSTRUCTION",
+                                        "\nUSER PARELLELIZED DO LOOP BODY", "\nUSER NON-PARALLEL DO LOOP BODY"};
+    if (type == 0 || type == 2 || type == 4) {
+        long line = 0;
+        const char* file = Src_locate(statement, line);
+        Pan_listf(s, "\n %s:  LINE: %ld   ", file != nullptr ? file : "", line);
+    }
+    Pan_listf(s, "%s", words[type]);
+    s.pragKey[0] = statement;
+    s.pragKey[1] = (type == 0 || type == 2) ? 0 : 1;
+    int T = s.T();
+    for (FlagVector& w : s.listWritten) w.assign(static_cast<std::size_t>(T), 0);
+    if (type == 2) {
+        if (rowHas(out, 0)) Pan_listf(s, "\n  FILE OPERATIONS");
+        if (rowHas(out, 1)) Pan_listf(s, "\n  STOP INSTRUCTIONS");
+        if (rowHas(out, T - 1)) Pan_listf(s, "\n  GOTOs");
+    }
+    ConstructLister lister(s, type, region);
+    lister.list(in, out);
+    Pan_writeText(s);
+    if (s.pragKey[1] == 0) Pan_writeNote(s);
+    if (s.opt.listing) {
+        Pan_listSeparator(s);
+        lister.estimations();
+    }
+    Pan_listf(s, "\n\n%s\n", std::string(72, '-').c_str());
+}
+
+}  // namespace zarn

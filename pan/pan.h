@@ -1,0 +1,121 @@
+// The operations of zarn.pan, one group per phase of the analysis. Every
+// operation works on the one PanState of the run.
+#pragma once
+
+#include <cstdarg>
+#include <map>
+#include <cstdint>
+#include <string>
+
+#include "pan/messages.h"
+#include "pan/state.h"
+
+namespace zarn {
+
+// --- program (run.cpp) ---------------------------------------------------
+// Runs the whole stage after the information requests; returns only through
+// the stage library's exit.
+[[noreturn]] void Pan_run(int argc, char** argv);
+void Pan_moduleLoop(PanState& s);
+void Pan_doModule(PanState& s);
+
+// Messages at the current position.
+[[noreturn]] void Pan_fatal(PanState& s, int systemRow);
+// Module fatal row 2, "Database error %s".
+[[noreturn]] void Pan_databaseError(PanState& s, const std::string& what);
+template <class... A>
+void Pan_diag(PanState& s, PanMessage row, const A&... args) {
+    Msg_diag(s.curLine, s.curFile.c_str(), row, args...);
+}
+// Moves the message position to a statement (0.src line).
+void Pan_locate(PanState& s, std::int32_t statement);
+
+// --- database input (input.cpp) -------------------------------------------
+void Pan_readGlobals(PanState& s);
+void Pan_readGlobalLengths(PanState& s);
+void Pan_readCallLists(PanState& s);
+int Pan_readModule(PanState& s);
+// Reads one packed row of P bytes; a short read is fatal.
+Row Pan_readRow(PanState& s, DbStream& file);
+// Clears the globals 2 .. G-1 of length below 1 from a row.
+void Pan_removeEmptyGlobals(PanState& s, Row& row);
+void Pan_stepStatement(PanState& s);
+void Pan_freeSections(PanState& s, int row);
+// The section list of a region from <n>.dar or <n>.ar; count checked.
+std::vector<SectionEntry> Pan_readSectionList(PanState& s, DbStream& file, bool internalOnCount);
+
+// --- write-back (times.cpp) -----------------------------------------------
+void Pan_copyTimes(PanState& s);
+void Pan_writeModule(PanState& s);
+void Pan_freeGlobals(PanState& s);
+
+// --- statements, pragmas and call records (statements.cpp) ---------------
+void Pan_readStatement(PanState& s);
+void Pan_skipStatementNames(PanState& s);
+void Pan_clearPragma(PanState& s);
+// Reads the next InsRecord into s.rec and sets the position; false at the end.
+bool Pan_nextInsRecord(PanState& s);
+
+// --- statement walker (walker.cpp) ---------------------------------------
+void Pan_walkStatements(PanState& s, std::int32_t endLabel);
+// Appends a node of depth lpf_depth + 1 and returns its index.
+std::size_t Pan_appendNode(PanState& s);
+bool Pan_isLinearKind(std::int32_t type);
+
+// --- segments (segments.cpp) ----------------------------------------------
+void Pan_segment(PanState& s, std::int32_t endLabel);
+int Pan_conflict(PanState& s, bool par, const Row& levelRow, const Row& itemRow, int mode);
+
+// --- DO loops and the array test (loops.cpp, subscripts.cpp) --------------
+// Analyses the loop whose DO statement was just read and walks its body;
+// true when a jump leaves the loop.
+bool Pan_analyseDoLoop(PanState& s, Row& stmtIn, Row& stmtOut, std::int32_t first);
+void Pan_loadLoopSections(PanState& s, int region);
+void Pan_summariseLoopSections(PanState& s, int region, const Row& loopIn, const Row& loopOut, Row& stmtIn,
+                               Row& stmtOut);
+int Pan_lastParensValue(const std::string* text);
+
+// --- construct descriptions and sections (describe.cpp, sections.cpp) -----
+int Pan_describeConstruct(PanState& s, int type, int region, std::int32_t statement, Row& in, Row& out, int mode);
+void Pan_writeArgTable(PanState& s);
+long Pan_sectionCount(PanState& s, int name, int region, int direction);
+// Writes the DesItem of a name; false when it was written in this slot already.
+bool Pan_writeDesItem(PanState& s, int name, int slot);
+std::string Pan_boundText(PanState& s, SubscriptDescriptor& d, int array, int index, int dimension, int flag);
+std::string Pan_markLoopVar(PanState& s, const std::string& text, int loopVariable, int index, int flag);
+void Pan_allocSections(PanState& s, int name, std::map<int, Descriptors>& table);
+void Pan_setWholeDim(SubscriptDescriptor& d);
+std::string Pan_typedConst(const std::string& text, int type);
+const std::string* Pan_lastParens(const std::string* text, std::string& buffer);
+
+// --- listing and pragma texts (listing.cpp) -------------------------------
+int Pan_listf(PanState& s, const char* format, ...) __attribute__((format(printf, 2, 3)));
+int Pan_notef(PanState& s, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// The separator line written unwrapped: a newline and 36 times "- ".
+void Pan_listSeparator(PanState& s);
+void Pan_textAppend(PanState& s, const std::string& text);
+void Pan_textAppendChar(PanState& s, char c);
+void Pan_writeText(PanState& s);
+void Pan_writeNote(PanState& s);
+void Pan_listConstruct(PanState& s, int type, int region, std::int32_t statement, Row& in, Row& out, int mode);
+// Network time in ticks of an n-byte message.
+double Pan_netTime(long bytes);
+
+// --- small helpers shared by the phases ------------------------------------
+inline bool rowHas(const Row& row, int i) {
+    return i >= 0 && static_cast<std::size_t>(i / 8) < row.size() && (row[static_cast<std::size_t>(i / 8)] >> (i % 8)) & 1;
+}
+inline void rowSet(Row& row, int i) {
+    if (i >= 0 && static_cast<std::size_t>(i / 8) < row.size()) row[static_cast<std::size_t>(i / 8)] |= static_cast<std::uint8_t>(1u << (i % 8));
+}
+inline void rowClear(Row& row, int i) {
+    if (i >= 0 && static_cast<std::size_t>(i / 8) < row.size()) row[static_cast<std::size_t>(i / 8)] &= static_cast<std::uint8_t>(~(1u << (i % 8)));
+}
+bool rowsMeet(const Row& a, const Row& b);
+// The recurrence class of a name in a region (0 outside the tables).
+int Pan_recKind(const PanState& s, int region, int name);
+void Pan_setRecKind(PanState& s, int region, int name, int kind);
+bool Pan_isArray(const PanState& s, int name);
+int Pan_ndims(const PanState& s, int name);
+
+}  // namespace zarn

@@ -1,0 +1,380 @@
+// Sections of transferred data: how many elements of a name a construct
+// sends or receives, the DesItem of the name in <n>.des with the bound texts
+// of each dimension (declared bounds, loop control values, induction
+// variables, the loop variable as "$" or as the bounds of a processor's
+// share), the overlap marks of arrays a loop writes, and the small text
+// functions the construct descriptions and the listing share. Counts are
+// computed in 64 bits and saturate at the int32 fields of the file.
+#include <cmath>
+#include <cstdio>
+
+#include "pan/pan.h"
+#include "stage/names.h"
+#include "stage/profile.h"
+#include "stage/tokenizer.h"
+
+namespace zarn {
+
+namespace {
+
+constexpr std::int64_t int32Max = 2147483647;
+
+std::int64_t saturate(std::int64_t v) {
+    if (v > int32Max) return int32Max;
+    if (v < -int32Max) return -int32Max;
+    return v;
+}
+
+std::int64_t multiply(std::int64_t a, std::int64_t b) {
+    std::int64_t p = 0;
+    if (__builtin_mul_overflow(a, b, &p)) return (a < 0) != (b < 0) ? -int32Max : int32Max;
+    return saturate(p);
+}
+
+bool isLoopRegion(const PanState& s, int region) { return region > 0 && region < s.R(); }
+
+std::string signedOffset(long offset) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%+ld", offset);
+    return buffer;
+}
+
+// The text a name is stored under.
+std::string storedName(const PanState& s, int name) {
+    const StageNames& n = Stage_names();
+    if (name < s.G()) return n.globals[static_cast<std::size_t>(name)];
+    return n.locals[static_cast<std::size_t>(name - s.G())];
+}
+
+const std::string* recTextOf(const PanState& s, int region, int name) {
+    if (region < 0 || static_cast<std::size_t>(region) >= s.m.recText.size()) return nullptr;
+    auto& texts = s.m.recText[static_cast<std::size_t>(region)];
+    auto it = texts.find(name);
+    return it == texts.end() ? nullptr : &it->second;
+}
+
+Descriptors& descriptorsOf(PanState& s, int name, int region, int slot) {
+    auto& entry = s.m.regionSets[static_cast<std::size_t>(region)];
+    if (!entry) entry = std::make_unique<RegionSections>();
+    auto& table = entry->slot[slot];
+    auto it = table.find(name);
+    if (it == table.end()) {
+        Pan_allocSections(s, name, table);
+        it = table.find(name);
+    }
+    return it->second;
+}
+
+}  // namespace
+
+void Pan_setWholeDim(SubscriptDescriptor& d) { d = SubscriptDescriptor{1, 0, 2, 0, 0, 1}; }
+
+void Pan_allocSections(PanState& s, int name, std::map<int, Descriptors>& table) {
+    int d = Pan_ndims(s, name);
+    if (d <= 0) Pan_fatal(s, systemAllocationFault);
+    Descriptors whole(static_cast<std::size_t>(d));
+    for (SubscriptDescriptor& x : whole) Pan_setWholeDim(x);
+    table[name] = std::move(whole);
+}
+
+long Pan_sectionCount(PanState& s, int name, int region, int direction) {
+    ModuleTables& m = s.m;
+    if (!Pan_isArray(s, name) || Pan_ndims(s, name) <= 0) return name >= s.G() ? 1 : 0;
+    bool loop = isLoopRegion(s, region);
+    int v = loop ? m.doLoops[static_cast<std::size_t>(region)].variable : -1;
+    std::int32_t step = loop ? m.doLoops[static_cast<std::size_t>(region)].step : 0;
+    const Descriptors& desc = descriptorsOf(s, name, region, direction == 0 ? 0 : 1);
+    const ArrayBounds& b = m.arrayBounds[name];
+    int ndims = static_cast<int>(desc.size());
+    int T = s.T();
+    std::int64_t esize = Type_size(m.nameType[static_cast<std::size_t>(name)]);
+    std::int64_t length = m.nameLength[static_cast<std::size_t>(name)];
+    std::int64_t extent;
+    if (esize < 1) {
+        extent = static_cast<std::int64_t>(s.meanExtent + 0.5);
+    } else {
+        double root = std::pow(static_cast<double>(length / esize), 1.0 / ndims);
+        extent = static_cast<std::int64_t>(root) + 1;
+    }
+
+    int mcount = 0;
+    int sign = 1;
+    for (const SubscriptDescriptor& d : desc) {
+        if (!loop) break;
+        if (d.lowVar == v || d.upVar == v || (d.lowVar > 3 && Pan_recKind(s, region, d.lowVar) != 0)) ++mcount;
+        if (d.lowVar == d.upVar && d.lowVar > 3 && d.lowVar < T && (d.lowVar == v || Pan_recKind(s, region, d.lowVar) != 0))
+            sign = -1;
+    }
+    auto known = [](std::int32_t bound) { return bound != notConstant; };
+    auto isEnd = [](std::int32_t kind) { return kind >= 1 && kind <= 3; };
+    std::int64_t count = 1;
+    for (int j = 0; j < ndims; ++j) {
+        const SubscriptDescriptor& d = desc[static_cast<std::size_t>(j)];
+        std::int64_t dl = j < static_cast<int>(b.lower.size()) ? b.lower[static_cast<std::size_t>(j)] : notConstant;
+        std::int64_t du = j < static_cast<int>(b.upper.size()) ? b.upper[static_cast<std::size_t>(j)] : notConstant;
+        bool both = known(static_cast<std::int32_t>(dl)) && known(static_cast<std::int32_t>(du));
+        std::int32_t lk = d.lowVar, uk = d.upVar;
+        std::int64_t lo = d.lowOff, uo = d.upOff;
+        std::int64_t factor;
+        if (isEnd(lk) && isEnd(uk)) {
+            factor = both ? du - dl + 1 : extent;
+        } else if ((isEnd(lk) && !isEnd(uk)) || (lk < 0 && isEnd(uk))) {
+            factor = both ? (du - dl) / 2 + 1 : extent;
+        } else if (lk < 0 && uk < 0 && lk == uk) {
+            long q = -static_cast<long>(lk);
+            std::int64_t iterations = q < s.R() ? m.regions[static_cast<std::size_t>(q)].numIters : 0;
+            factor = iterations + (uo - lo);
+        } else if (lk < 0) {
+            factor = extent;
+        } else if ((lk == 0 || lk > 3) && lk == uk) {
+            factor = uo - lo + 1;
+            if (factor < 0) factor = -factor;
+        } else if (lk == 0) {
+            factor = known(static_cast<std::int32_t>(du)) ? (du - lo) / 2 + 1 : extent;
+        } else if (uk == 0 && lk > 3) {
+            factor = known(static_cast<std::int32_t>(dl)) ? (uo - dl) / 2 + 1 : extent;
+        } else {
+            factor = both ? du - dl + 1 : extent;
+        }
+        count = multiply(count, factor);
+    }
+    if (mcount == 1 && loop) {
+        for (const SubscriptDescriptor& d : desc) {
+            bool sameSign = (static_cast<std::int64_t>(d.stride) * step) > 0;
+            if (d.lowVar == v && d.upVar == v && d.upOff != d.lowOff && sameSign && (step == 1 || step == -1)) {
+                std::int64_t iterations = m.regions[static_cast<std::size_t>(region)].numIters;
+                if (iterations < 1) iterations = 1;
+                std::int64_t perIteration = static_cast<std::int64_t>(static_cast<double>(count) / iterations + 0.5);
+                count = perIteration < 1 ? 1 : perIteration;
+                sign = -1;
+                break;
+            }
+        }
+    }
+    if (count < 0) count = 0;
+    if (esize > 0 && length / esize < count) count = length / esize;
+    return static_cast<long>(saturate(count) * sign);
+}
+
+std::string Pan_markLoopVar(PanState& s, const std::string& text, int loopVariable, int index, int flag) {
+    std::string variable = loopVariable >= 0 && loopVariable < s.T() ? storedName(s, loopVariable) : std::string();
+    std::string out;
+    std::string token;
+    Tok_setText(text);
+    for (int code; (code = Tok_scan(token)) != tokEnd;) {
+        if (code == tokName && !variable.empty() && token == variable) {
+            if (flag == 0) out += "$";
+            else if (flag > 0 && index == 0) out += std::string(Name_text(loopVariable)) + "_ZARN_LOW";
+            else if (flag > 0 && index == 1) out += std::string(Name_text(loopVariable)) + "_ZARN_UP";
+            else if (flag < 0) out += token;
+        } else if (code == tokName && token == "zarn_$") {
+            out += "$";
+        } else {
+            out += token;
+        }
+    }
+    return out;
+}
+
+std::string Pan_boundText(PanState& s, SubscriptDescriptor& d, int array, int index, int dimension, int flag) {
+    ModuleTables& m = s.m;
+    int region = s.curRegion;
+    bool loop = isLoopRegion(s, region);
+    std::int32_t& kind = index == 0 ? d.lowVar : (index == 1 ? d.upVar : d.loopRef);
+    long offset = index == 0 ? d.lowOff : (index == 1 ? d.upOff : d.stride);
+    int T = s.T();
+    if (kind > 3 && kind >= T) Pan_databaseError(s, ": " + std::to_string(s.curModule) + ".ar");
+    // A bound on a variable the loop modifies is replaced by the declared bound.
+    if (loop && kind > 3 && s.curOut != nullptr && rowHas(*s.curOut, kind) && Pan_recKind(s, region, kind) < 64)
+        kind = index + 1;
+    const ArrayBounds& b = m.arrayBounds[array];
+    auto declared = [&](int k) -> std::string {
+        const auto& texts = k == 1 ? b.lowerText : b.upperText;
+        return dimension >= 0 && static_cast<std::size_t>(dimension) < texts.size() ? texts[static_cast<std::size_t>(dimension)] : "";
+    };
+    std::string text;
+    if (kind == 0) {
+        text = std::to_string(offset);
+    } else if ((kind == 1 || kind == 2) && index < 2) {
+        text = declared(kind);
+    } else if (kind == 3) {
+        if (index == 2) Pan_fatal(s, systemInternal);
+        SubscriptDescriptor step = d;
+        std::string st = Pan_boundText(s, step, array, 2, dimension, flag);
+        const char* pattern = index == 0 ? "ISIGN(1,%s)*MIN(ISIGN(1,%s)*%s,ISIGN(1,%s)*%s)"
+                                         : "ISIGN(1,%s)*MAX(ISIGN(1,%s)*%s,ISIGN(1,%s)*%s)";
+        std::string low = declared(1), up = declared(2);
+        int n = std::snprintf(nullptr, 0, pattern, st.c_str(), st.c_str(), low.c_str(), st.c_str(), up.c_str());
+        text.resize(static_cast<std::size_t>(n) + 1);
+        std::snprintf(text.data(), text.size(), pattern, st.c_str(), st.c_str(), low.c_str(), st.c_str(), up.c_str());
+        text.resize(static_cast<std::size_t>(n));
+    } else if (kind < 0) {
+        long q = -static_cast<long>(kind);
+        if (q >= s.R()) Pan_databaseError(s, ": " + std::to_string(s.curModule) + ".ar");
+        text = m.doLoops[static_cast<std::size_t>(q)].texts[index];
+        if (offset != 0) text += signedOffset(offset);
+    } else if (kind == 1 || kind == 2) {
+        text = signedOffset(offset);
+    } else {
+        int rec = Pan_recKind(s, region, kind);
+        std::string name = storedName(s, kind);
+        std::string buffer;
+        const std::string* parens = Pan_lastParens(recTextOf(s, region, kind), buffer);
+        std::string inner = parens != nullptr ? *parens : "";
+        if (rec == 75 || ((rec == 64 || rec == 96) && index == 2)) Pan_fatal(s, systemInternal);
+        if (rec == 64) {
+            text = index == 0 ? name + "_ZARN_LOW+(" + inner + ")" : name + "_ZARN_UP";
+        } else if (rec == 96) {
+            text = index == 0 ? name + "_ZARN_LOW" : name + "_ZARN_UP-(" + inner + ")";
+        } else {
+            text = name;
+            if (offset != 0) text += signedOffset(offset);
+        }
+    }
+    if (loop) text = Pan_markLoopVar(s, text, m.doLoops[static_cast<std::size_t>(region)].variable, index, flag);
+    return text;
+}
+
+namespace {
+
+void writeOverlap(PanState& s, const SubscriptDescriptor& d, long count, int array, bool last) {
+    ModuleTables& m = s.m;
+    int region = s.curRegion;
+    const DoLoop& loop = m.doLoops[static_cast<std::size_t>(region)];
+    int I = loop.variable;
+    // An unknown step may be 1: the largest overlap.
+    std::int64_t step = loop.step == notConstant ? 1 : loop.step;
+    ByteWriter& out = s.des.buffer;
+    auto isInduction = [&](std::int32_t kind) { return kind > 3 && Pan_recKind(s, region, kind) >= 64; };
+    if (count < 0) s.overlapUndecided = false;
+    if (d.lowVar == I && d.upVar == I) {
+        s.overlapUndecided = false;
+        if (d.lowOff != d.upOff && step != 0) {
+            std::int64_t magnitude = step < 0 ? -step : step;
+            std::int64_t ov = step > 0 ? static_cast<std::int64_t>(d.upOff) - d.lowOff - magnitude + 1
+                                       : static_cast<std::int64_t>(d.lowOff) - d.upOff - magnitude + 1;
+            if (ov > 0) {
+                out.u8(0x1A);
+                out.bytes(std::to_string(ov));
+                out.u8(0x1B);
+            }
+        }
+    } else if (!isInduction(d.lowVar) && !isInduction(d.upVar)) {
+        if (count < 1 || Pan_recKind(s, region, array) >= 64) {
+            s.overlapUndecided = false;
+        } else {
+            for (std::int32_t kind : {d.lowVar, d.upVar}) {
+                bool fails = false;
+                if (kind > 3 && s.curOut != nullptr && rowHas(*s.curOut, kind)) fails = true;
+                if (kind < 0) {
+                    long q = -static_cast<long>(kind);
+                    if (q < s.R()) {
+                        const Row& use = m.regionUseRows[static_cast<std::size_t>(q)];
+                        if ((s.curOut != nullptr && rowsMeet(use, *s.curOut)) || rowHas(use, I)) fails = true;
+                    }
+                }
+                if (!fails) continue;
+                s.overlapUndecided = false;
+                if (s.pendingPardo != 0 && !s.overlapWarned) {
+                    Pan_diag(s, panOverlapNotGuaranteed, Name_text(array));
+                    s.overlapWarned = true;
+                }
+            }
+        }
+    } else {
+        s.overlapUndecided = false;
+    }
+    if (last) {
+        if (s.overlapUndecided) {
+            out.u8(0x1A);
+            out.bytes(std::string("2147483647"));
+            out.u8(0x1B);
+        }
+        s.overlapWarned = false;
+        s.overlapUndecided = true;
+    }
+}
+
+}  // namespace
+
+bool Pan_writeDesItem(PanState& s, int name, int slot) {
+    ModuleTables& m = s.m;
+    FlagVector& written = s.desWritten[slot];
+    if (written[static_cast<std::size_t>(name)]) return false;
+    written[static_cast<std::size_t>(name)] = Pan_recKind(s, s.curRegion, name) > 1 ? 0 : 1;
+    int direction = (slot == 0 || slot == 2) ? 0 : 1;
+    bool array = Pan_isArray(s, name) && Pan_ndims(s, name) > 0;
+    long ne = Pan_sectionCount(s, name, s.curRegion, direction);
+    bool local = name >= s.G();
+    ByteWriter& out = s.des.buffer;
+    out.u8(4);
+    out.i32(name);
+    out.i32(static_cast<std::int32_t>(ne));
+    out.i32(m.nameLength[static_cast<std::size_t>(name)]);
+    out.i32(local ? Type_size(m.nameType[static_cast<std::size_t>(name)]) : 0);
+    out.i32(ne > 0 && Pan_recKind(s, s.curRegion, name) <= 1 ? 1 : 0);
+    out.bytes(storedName(s, name));
+    if (array) {
+        bool loop = isLoopRegion(s, s.curRegion);
+        const DoLoop* dl = loop ? &m.doLoops[static_cast<std::size_t>(s.curRegion)] : nullptr;
+        int v = loop ? dl->variable : -1;
+        Descriptors& desc = descriptorsOf(s, name, s.curRegion, direction);
+        int mcount = 0;
+        if (loop)
+            for (const SubscriptDescriptor& d : desc)
+                if (d.lowVar == v || d.upVar == v || (d.lowVar > 3 && Pan_recKind(s, s.curRegion, d.lowVar) != 0)) ++mcount;
+        out.u8('(');
+        for (std::size_t j = 0; j < desc.size(); ++j) {
+            SubscriptDescriptor& d = desc[j];
+            bool last = j + 1 == desc.size();
+            if (j > 0) out.u8('\t');
+            bool single = d.lowVar == d.upVar && d.lowOff == d.upOff && (d.lowVar == 0 || d.lowVar > 3) &&
+                          !(d.lowVar > 3 && s.curOut != nullptr && rowHas(*s.curOut, d.lowVar)) &&
+                          Pan_recKind(s, s.curRegion, d.lowVar) < 64;
+            if (single) {
+                out.bytes(Pan_boundText(s, d, name, 0, static_cast<int>(j), 0));
+                if (slot == 0 && loop) writeOverlap(s, d, ne, name, last);
+            } else {
+                bool flag = loop && ((mcount == 1 && d.lowVar == v) || d.upVar == v) &&
+                            static_cast<std::int64_t>(d.stride) * dl->step > 0 && d.lowOff != d.upOff &&
+                            (dl->step == 1 || dl->step == -1);
+                out.u8(0x11);
+                out.bytes(Pan_boundText(s, d, name, 0, static_cast<int>(j), flag ? 1 : 0));
+                out.u8('\t');
+                out.bytes(Pan_boundText(s, d, name, 1, static_cast<int>(j), flag ? 1 : 0));
+                out.u8('\t');
+                if (flag) out.bytes(std::to_string(dl->step));
+                else out.bytes(Pan_boundText(s, d, name, 2, static_cast<int>(j), 0));
+                if (slot == 0 && loop) writeOverlap(s, d, ne, name, last);
+                out.u8(0x10);
+            }
+        }
+        out.u8(')');
+    }
+    out.u8(0);
+    return true;
+}
+
+std::string Pan_typedConst(const std::string& text, int type) {
+    if (type == 1) return "CHR(" + text + ")";
+    if ((type >= -37 && type <= -32) || type == -7) return "(" + text + ".D0,0.D0)";
+    if (type == -31 || type == -6) return "(" + text + ".E0,0.E0)";
+    if ((type >= -30 && type <= -23) || type == -5) return text + ".D0";
+    if (type == -22 || type == -4) return text + ".E0";
+    return text;
+}
+
+const std::string* Pan_lastParens(const std::string* text, std::string& buffer) {
+    if (text == nullptr) return nullptr;
+    const std::string& t = *text;
+    if (t.empty()) return nullptr;
+    long i = static_cast<long>(t.size()) - 1;
+    while (i > 0 && t[static_cast<std::size_t>(i)] == ')') --i;
+    long j = i;
+    while (j >= 0 && t[static_cast<std::size_t>(j)] != '(') --j;
+    if (i - j > 14 || i == j) return nullptr;
+    buffer = t.substr(static_cast<std::size_t>(j + 1), static_cast<std::size_t>(i - j));
+    return &buffer;
+}
+
+}  // namespace zarn

@@ -1,0 +1,190 @@
+// Everything zarn.pan knows while it runs: the settings, the program-wide
+// tables of the global database, the per-module tables of the module being
+// analysed, the walk state shared by the statement walker, the segment and
+// DO-loop analyses, and the state of the construct being described and
+// listed. One record, passed to every function of the stage.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "pan/db_stream.h"
+#include "pan/formats.h"
+#include "pan/options.h"
+
+namespace zarn {
+
+struct NFILE;
+
+using Row = std::vector<std::uint8_t>;       // packed set over the module's names
+using FlagVector = std::vector<std::uint8_t>;  // one byte per name index
+
+inline constexpr std::int32_t notConstant = 2147483647;
+
+// One dimension of an array section as the dependence test and the
+// construct descriptions see it.
+struct SubscriptDescriptor {
+    std::int32_t lowVar = 1;
+    std::int32_t lowOff = 0;
+    std::int32_t upVar = 2;
+    std::int32_t upOff = 0;
+    std::int32_t loopRef = 0;
+    std::int32_t stride = 1;
+};
+using Descriptors = std::vector<SubscriptDescriptor>;  // one per dimension
+
+// The section descriptors of one region: slot 0 written (OUT), slot 1 read
+// (IN), each a table from name index to its descriptors.
+struct RegionSections {
+    std::map<int, Descriptors> slot[2];
+};
+
+struct DoLoop {
+    int variable = 0;  // name index
+    std::int32_t label = 0;
+    std::int32_t start = notConstant;
+    std::int32_t end = notConstant;
+    std::int32_t step = notConstant;
+    std::string texts[3];  // start, end, step as written
+};
+
+struct ArrayBounds {
+    std::vector<std::int32_t> lower, upper;
+    std::vector<std::string> lowerText, upperText;
+};
+
+// One entry of a section list of <n>.dar or <n>.ar.
+struct SectionEntry {
+    int array = 0;
+    std::vector<std::int32_t> dims;  // 3 per dimension: var, low, up
+};
+
+// A level-parallel-form record built during the walk; its values are filled
+// when the construct is complete.
+struct LoopFormNode {
+    std::int32_t depth = 0;
+    std::vector<std::int32_t> values;
+};
+
+// The per-module tables, made anew for every module.
+struct ModuleTables {
+    int module = 0;            // the module's global name index (also <n>)
+    double execCount = 0;      // module_exec_count
+    std::vector<TimesRecord> regions;      // <n>.dt0, then the analyses' values
+    std::vector<TimesRecord> statTimes;    // <n>.tm, rewritten per statement
+    std::size_t nextStatTime = 0;
+    std::vector<std::int32_t> nameLength, nameType;
+    FlagVector isArg, isArray, isSave;
+    int nArrays = 0;
+    std::vector<int> commonOf;             // block number per name, -1 none
+    std::vector<int> commonGlobal;         // per block its global name index
+    std::vector<FlagVector> commonMembers;
+    std::vector<int> eqGroup, aliasGroup;  // per name, -1 none
+    std::vector<FlagVector> eqMembers, aliasMembers;
+    std::vector<std::vector<std::int8_t>> recKind;   // R + 1 regions x T names
+    std::vector<std::map<int, std::string>> recText; // R + 1 regions
+    std::vector<std::map<int, FlagVector>> recSet;   // R + 1 regions
+    std::vector<DoLoop> doLoops;           // index 1 .. R - 1
+    std::vector<int> arrayNdims;           // per name
+    std::map<int, ArrayBounds> arrayBounds;
+    int maxDims = 0;
+    std::vector<SectionEntry> loopUse, loopMod;  // <n>.dar lists of the loop read last
+    std::vector<Row> regionUseRows;        // <n>.dhi, per region
+    Row localRow;
+    std::vector<std::unique_ptr<RegionSections>> regionSets;  // R + 1 entries
+    int regionPos = 0;
+};
+
+// A PARDO, SEQDO or DATA pragma's data sections: 0 OUT, 1 IN, 2 reductions,
+// 3 inductions.
+struct PragmaState {
+    int given[4] = {0, 0, 0, 0};
+    std::string texts[4];        // sections in the encoding of <n>.des
+    FlagVector flagsA[4], flagsB[4];
+    std::vector<std::int32_t> itemFlags;
+    std::optional<std::string> pardoText;
+    int kind = 0;
+};
+
+// Output files of a module, written through a buffer.
+struct DbOutput {
+    NFILE* file = nullptr;
+    ByteWriter buffer;
+    void flushIfLarge();
+    void flush();
+};
+
+struct PanState {
+    PanOptions opt;
+
+    // Program-wide tables.
+    FlagVector isModule, isCommon, inMln, countKnown;
+    std::vector<double> execCount;
+    std::vector<std::int32_t> globalLength;
+    Row globalRemoveMask;  // globals 2 .. G-1 of length below 1, over G bits
+    double meanExtent = 0;
+    int moduleCount = 0;
+    std::vector<int> moduleGlobal;
+    std::vector<std::vector<int>> callees;
+    double programTime = 0.0001;
+    NFILE* listing = nullptr;
+    std::string listingPath;
+
+    // Message position and progress.
+    long curLine = 0;
+    std::string curFile;
+    std::int32_t curStatement = 0;
+    std::string lastFile;
+    int curModule = 0;
+
+    // The module being analysed.
+    ModuleTables m;
+    PragmaState prag;
+    TimesRecord statTime;
+    DbStream ins, ni, io, dio, dar, ar;
+    DbOutput lpf, des, cal, txt;
+
+    // Walk state.
+    InsRecord rec;
+    bool pendingRecord = false;
+    bool endFlag = false;
+    int lpfDepth = 0;
+    std::vector<LoopFormNode> lpfNodes;
+    std::int32_t blockStart = 0, blockOpen = 0;
+    std::int32_t pendingPardo = 0, pendingSeqdo = 0, pardoScope = 0;
+    bool modulePar = true, segmentPar = true;
+    FlagVector* forefront = nullptr;  // the enclosing loop's row
+    FlagVector moduleForefront;
+
+    // The construct being described and listed.
+    int curConstructType = 0;
+    int curRegion = 0;
+    Row* curIn = nullptr;
+    Row* curOut = nullptr;
+    bool userConstruct = false;
+    FlagVector desWritten[4];
+    bool overlapUndecided = true, overlapWarned = false;
+
+    // Listing and pragma texts.
+    std::int64_t bytesAll = 0, bytesOut = 0, bytesOutIter = 0;
+    double flowOverhead = 0, dynamicOverhead = 0;
+    FlagVector listWritten[4];
+    bool listOverlapUndecided = true, listOverlapFailed = false;
+    int wrapCol = 0, wrapIndent = 0;
+    bool wrapStarted = false;
+    std::string pragText, pragNote;
+    std::int32_t pragKey[2] = {0, 0};
+
+    // Name numbering of the module (G, T).
+    int G() const;
+    int T() const;
+    int P() const { return (T() + 7) / 8; }
+    int lastName() const { return T() - 1; }
+    int R() const { return static_cast<int>(m.regions.size()); }
+};
+
+}  // namespace zarn

@@ -1,0 +1,425 @@
+// The names record of every statement record the walk reads: the calls of
+// an ordinary statement (its <n>.cal record and the execution counts of the
+// callees), and a pragma's effect on the walk with its data sections,
+// re-encoded into the item encoding of <n>.des. A record is always read by
+// its length, so a damaged or shortened pragma never pulls the following
+// records out of step.
+#include "pan/pan.h"
+#include "stage/names.h"
+#include "stage/profile.h"
+
+namespace zarn {
+
+namespace {
+
+constexpr std::int32_t endUsed = -20000;
+constexpr std::int32_t endCall = -10002;
+constexpr std::int32_t subscriptsBegin = -21;
+constexpr std::int32_t subscriptsEnd = -22;
+
+// Item and section bytes of the pragma encoding written by the syntax
+// analysis.
+constexpr int byteItem = 5, byteItemEnd = 6, byteRange = 7, byteRangeEnd = 8, byteRangePart = 10,
+              byteOverlap = 12, byteSubscript = 13, byteReductionVariable = 17;
+// Bytes of the <n>.des item encoding.
+constexpr char desItem = 4, desRangeOpen = 0x11, desRangeClose = 0x10, desOverlapOpen = 0x1A,
+               desOverlapClose = 0x1B;
+
+bool isIdentifierStart(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '$' || c == '_'; }
+bool isIdentifierChar(int c) { return isIdentifierStart(c) || (c >= '0' && c <= '9'); }
+
+// The bytes of one names record, read by its length.
+std::vector<std::uint8_t> readNamesRecord(PanState& s) {
+    std::int32_t length = 0;
+    if (!s.ni.readInt(length)) Pan_fatal(s, systemCannotRead);
+    if (length < 0) Pan_databaseError(s, ": " + s.ni.name());
+    auto bytes = s.ni.take(static_cast<std::size_t>(length));
+    if (bytes.size() != static_cast<std::size_t>(length)) Pan_fatal(s, systemCannotRead);
+    return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
+}
+
+void appendInt(std::string& out, std::int32_t v) {
+    auto u = static_cast<std::uint32_t>(v);
+    for (int i = 0; i < 4; ++i) out += static_cast<char>((u >> (8 * i)) & 0xFF);
+}
+
+void patchInt(std::string& out, std::size_t at, std::int32_t v) {
+    auto u = static_cast<std::uint32_t>(v);
+    for (int i = 0; i < 4; ++i) out[at + static_cast<std::size_t>(i)] = static_cast<char>((u >> (8 * i)) & 0xFF);
+}
+
+// Reader of one pragma's details, bounded by its record.
+class PragmaReader {
+public:
+    PragmaReader(PanState& s, const std::vector<std::uint8_t>& bytes) : s_(s), bytes_(bytes) {}
+
+    void read(int kind);
+
+private:
+    bool atEnd() const { return pos_ >= bytes_.size(); }
+    int peek(std::size_t ahead = 0) const {
+        return pos_ + ahead < bytes_.size() ? bytes_[pos_ + ahead] : -1;
+    }
+    int next() { return atEnd() ? -1 : bytes_[pos_++]; }
+    std::int32_t word() {
+        if (bytes_.size() - pos_ < 4 || atEnd()) parserError();
+        std::int32_t v = static_cast<std::int32_t>(static_cast<std::uint32_t>(bytes_[pos_]) |
+                                                   static_cast<std::uint32_t>(bytes_[pos_ + 1]) << 8 |
+                                                   static_cast<std::uint32_t>(bytes_[pos_ + 2]) << 16 |
+                                                   static_cast<std::uint32_t>(bytes_[pos_ + 3]) << 24);
+        pos_ += 4;
+        return v;
+    }
+    [[noreturn]] void parserError() { Pan_databaseError(s_, ": PARSER"); }
+
+    void endSection();
+    int item(int section);
+    void rawText();
+    void sections();
+
+    PanState& s_;
+    const std::vector<std::uint8_t>& bytes_;
+    std::size_t pos_ = 0;
+    std::string work_;
+    int section_ = -1;  // the section whose bytes are in the work buffer
+};
+
+void PragmaReader::endSection() {
+    if (section_ >= 0) s_.prag.texts[section_] += work_;
+    work_.clear();
+}
+
+// One item: -1 when the section's item list ends, the name index of an item
+// that is described (an array or a named section), 0 for any other.
+int PragmaReader::item(int section) {
+    if (peek() != byteItem) return -1;
+    next();
+    std::int32_t flags = word();
+    std::int32_t token = word();
+    int G = s_.G(), T = s_.T();
+    int name;
+    if (token == -1) {
+        name = T - 1;
+        s_.prag.flagsB[section][static_cast<std::size_t>(name)] = 1;
+    } else {
+        long index = token >= 10000 ? static_cast<long>(G) + token - 10000 : token;
+        if (index < 0 || index >= T) parserError();
+        name = static_cast<int>(index);
+    }
+    bool described = (flags & 1) != 0 && name != T - 1;
+    std::size_t head = work_.size();
+    if (described) {
+        work_ += desItem;
+        appendInt(work_, name);
+        appendInt(work_, 1);
+        appendInt(work_, s_.m.nameLength[static_cast<std::size_t>(name)]);
+        appendInt(work_, Type_size(s_.m.nameType[static_cast<std::size_t>(name)]));
+        appendInt(work_, (flags & 0x20) != 0 ? 0 : 1);
+        s_.prag.flagsB[section][static_cast<std::size_t>(name)] = 1;
+        // Only a described item carries a name text: an undescribed one has
+        // no item head in front of which it could stand.
+        work_ += Name_text(name);
+        if (flags & 4) work_ += "_ZARN";
+        else if (flags & 8) work_ += "_LOW";
+        else if (flags & 16) work_ += "_UP";
+    } else if ((flags & 2) != 0) {
+        if (!s_.prag.flagsB[section][static_cast<std::size_t>(name)]) {
+            if (flags & (4 | 8 | 16)) s_.prag.itemFlags[static_cast<std::size_t>(name)] = flags;
+            else s_.prag.flagsA[section][static_cast<std::size_t>(name)] = 1;
+        }
+    } else if (name != T - 1) {
+        parserError();
+    }
+
+    int counter = 0;
+    bool pardo = s_.prag.kind == 405;
+    int loop = s_.m.regionPos;
+    for (;;) {
+        int c = next();
+        if (c < 0) parserError();
+        if (c == byteItemEnd) break;
+        if (!described) continue;
+        switch (c) {
+            case byteRange:
+                work_ += desRangeOpen;
+                counter = 0;
+                break;
+            case byteRangePart:
+                work_ += '\t';
+                ++counter;
+                break;
+            case byteOverlap:
+                if (counter == 1) work_ += "\t1";
+                work_ += desOverlapOpen;
+                counter = 3;
+                break;
+            case byteRangeEnd:
+                if (counter == 1) work_ += "\t1";
+                if (counter == 3) work_ += desOverlapClose;
+                work_ += desRangeClose;
+                break;
+            case byteSubscript:
+            case byteReductionVariable: work_ += '\t'; break;
+            default:
+                if (isIdentifierStart(c)) {
+                    std::string identifier(1, static_cast<char>(c));
+                    while (isIdentifierChar(peek())) identifier += static_cast<char>(next());
+                    if (pardo && peek() != '(' && loop >= 1 && loop < s_.R())
+                        identifier = Pan_markLoopVar(s_, identifier, s_.m.doLoops[static_cast<std::size_t>(loop)].variable, 2, 0);
+                    work_ += identifier;
+                } else {
+                    work_ += static_cast<char>(c);
+                }
+                break;
+        }
+    }
+    if (!described) return 0;
+    work_ += '\0';
+    int ndims = Pan_ndims(s_, name);
+    double count = static_cast<double>(static_cast<long>(s_.meanExtent)) * ndims + 1;
+    patchInt(work_, head + 5, count > 2147483647.0 ? 2147483647 : static_cast<std::int32_t>(count));
+    return name;
+}
+
+// A text of a reductions or inductions element, up to and including its NUL.
+void PragmaReader::rawText() {
+    for (;;) {
+        int c = next();
+        if (c < 0) parserError();
+        if (c == byteReductionVariable) c = '\t';
+        work_ += static_cast<char>(c);
+        if (c == 0) return;
+    }
+}
+
+void PragmaReader::sections() {
+    while (!atEnd()) {
+        int tag = next();
+        if (tag == 4) break;
+        endSection();
+        switch (tag) {
+            case 1:
+            case 2: {
+                int section = tag == 1 ? 1 : 0;
+                section_ = section;
+                s_.prag.given[section] = 1;
+                while (item(section) != -1) {
+                }
+                break;
+            }
+            case 3: {
+                section_ = 2;
+                s_.prag.given[2] = 1;
+                bool described = false;
+                for (int n; (n = item(2)) != -1;) described |= n > 0;
+                rawText();
+                for (int n; (n = item(2)) != -1;) described |= n > 0;
+                // The neutral element is optional: (S,S+#) has one text. A
+                // second text is there unless a section byte follows (an
+                // inductions tag is always followed by its item).
+                int b = peek();
+                bool second = !(b < 0 || (b >= 1 && b <= 4) || (b == 0 && peek(1) == byteItem));
+                if (second) rawText();
+                else if (described) work_ += '\0';
+                break;
+            }
+            case 0: {
+                section_ = 3;
+                s_.prag.given[3] = 1;
+                bool named = false;
+                for (int n; (n = item(3)) != -1;) named |= n > 0;
+                if (!named) Pan_databaseError(s_, "PARSER");
+                rawText();
+                break;
+            }
+            default: parserError();
+        }
+    }
+    endSection();
+    section_ = -1;
+}
+
+void PragmaReader::read(int kind) {
+    s_.prag.kind = kind;
+    if (kind >= 400 && kind <= 403) return;
+    if (kind == 405) {
+        std::string text;
+        for (;;) {
+            int c = next();
+            if (c < 0) return;
+            if (c == 0) break;
+            text += static_cast<char>(c);
+        }
+        s_.prag.pardoText = text;
+    }
+    if (bytes_.size() - pos_ < 4) return;
+    pos_ += 4;  // the loop count of PARDO, SEQDO and DO, not used here
+    if (kind == 411) return;
+    if (bytes_.size() - pos_ < 12) return;
+    pos_ += 12;  // the time header
+    sections();
+}
+
+void readPragma(PanState& s, int kind) {
+    Pan_clearPragma(s);
+    std::vector<std::uint8_t> bytes = readNamesRecord(s);
+    PragmaReader reader(s, bytes);
+    reader.read(kind);
+}
+
+// A name token of a call group as a name index of the module.
+int calleeIndex(PanState& s, std::int32_t token) {
+    long index = token >= 10000 ? static_cast<long>(s.G()) + token - 10000 : token;
+    if (token < 0 || index >= s.T()) Pan_databaseError(s, "");
+    return static_cast<int>(index);
+}
+
+// Steps over a subscript list whose opening -21 has been read.
+std::size_t skipSubscripts(PanState& s, const std::vector<std::int32_t>& t, std::size_t i) {
+    while (i < t.size()) {
+        if (t[i] == subscriptsEnd) return i + 1;
+        i += 2;
+    }
+    Pan_databaseError(s, "");
+}
+
+void writeCalls(PanState& s, const std::vector<std::int32_t>& tokens) {
+    std::int32_t kind = s.rec.type;
+    if (kind == 201 || kind == 202 || kind == 204 || (kind >= 400 && kind <= 499)) return;
+    Pan_stepStatement(s);
+    if (s.rec.numCalls <= 0) return;
+    std::size_t i = 0;
+    while (i < tokens.size() && tokens[i] != endUsed) {
+        if (tokens[i] == subscriptsBegin) i = skipSubscripts(s, tokens, i + 1);
+        else ++i;
+    }
+    if (i < tokens.size()) ++i;
+    std::vector<std::int32_t> callees;
+    int G = s.G();
+    while (i < tokens.size()) {
+        int callee = calleeIndex(s, tokens[i++]);
+        callees.push_back(callee);
+        if (callee < G) {
+            double reps = s.statTime.numReps;
+            if (kind <= 99) s.execCount[static_cast<std::size_t>(callee)] += reps;
+            else if (kind > 1000) s.execCount[static_cast<std::size_t>(callee)] += reps / 2;
+            if (s.blockStart == 0 && s.pardoScope == 0) s.countKnown[static_cast<std::size_t>(callee)] = 1;
+        }
+        while (i < tokens.size() && tokens[i] != endCall) {
+            if (tokens[i] == subscriptsBegin) i = skipSubscripts(s, tokens, i + 1);
+            else ++i;
+        }
+        if (i >= tokens.size()) Pan_databaseError(s, "");
+        ++i;
+    }
+    if (static_cast<std::int32_t>(callees.size()) != s.rec.numCalls) Pan_databaseError(s, "");
+    encodeCallRecord(s.cal.buffer, s.rec.start, callees);
+    s.cal.flushIfLarge();
+}
+
+const char* ignoredPragmaName(std::int32_t kind) {
+    switch (kind) {
+        case 407: return "LOAD";
+        case 408: return "UNLOAD";
+        case 409: return "DISTDO";
+        case 410: return "SERDO";
+        default: return nullptr;
+    }
+}
+
+}  // namespace
+
+bool Pan_nextInsRecord(PanState& s) {
+    auto bytes = s.ins.take(insRecordSize);
+    if (bytes.size() != insRecordSize) {
+        if (!s.ins.atEnd()) Pan_databaseError(s, ": " + s.ins.name());
+        return false;
+    }
+    s.rec = decodeInsRecord(bytes);
+    s.curStatement = s.rec.start;
+    Pan_locate(s, s.rec.start);
+    s.curLine = s.rec.oriStart;
+    return true;
+}
+
+void Pan_skipStatementNames(PanState& s) { readNamesRecord(s); }
+
+void Pan_clearPragma(PanState& s) {
+    for (int k = 0; k < 4; ++k) {
+        s.prag.texts[k].clear();
+        s.prag.given[k] = 0;
+        std::fill(s.prag.flagsA[k].begin(), s.prag.flagsA[k].end(), 0);
+        std::fill(s.prag.flagsB[k].begin(), s.prag.flagsB[k].end(), 0);
+    }
+    std::fill(s.prag.itemFlags.begin(), s.prag.itemFlags.end(), 0);
+    s.prag.pardoText.reset();
+}
+
+void Pan_readStatement(PanState& s) {
+    Pan_locate(s, s.rec.start);
+    s.curLine = s.rec.oriStart;
+    std::int32_t kind = s.rec.type;
+    bool pragma = kind >= 400 && kind <= 499;
+    if (pragma && kind != 406 && !s.countKnown[static_cast<std::size_t>(s.curModule)]) {
+        Pan_diag(s, panPragmaNoEffect);
+        Pan_skipStatementNames(s);
+        return;
+    }
+    auto misplaced = [&s] {
+        Pan_diag(s, panMisplacedPragma);
+        Pan_skipStatementNames(s);
+    };
+    switch (kind) {
+        case 405:
+            if (s.pendingPardo != 0 || (s.blockStart != 0 && s.blockOpen == 0) || s.pardoScope != 0) return misplaced();
+            s.pendingPardo = s.rec.start;
+            readPragma(s, 405);
+            return;
+        case 406:
+            s.pendingSeqdo = s.rec.start;
+            readPragma(s, 406);
+            return;
+        case 401:
+            if (s.pardoScope != 0 || s.blockStart != 0) return misplaced();
+            readPragma(s, 401);
+            return;
+        case 400:
+            if (s.blockStart == 0 || s.pardoScope != 0) return misplaced();
+            readPragma(s, 400);
+            return;
+        case 404:
+            if (s.blockStart == 0 || s.pardoScope != 0) return Pan_skipStatementNames(s);
+            readPragma(s, 404);
+            s.blockOpen = s.rec.start;
+            return;
+        case 402:
+        case 403: {
+            bool on = kind == 402;
+            if (s.modulePar == on) {
+                Pan_diag(s, panPragmaNeverUsed);
+                return Pan_skipStatementNames(s);
+            }
+            readPragma(s, kind);
+            s.modulePar = on;
+            return;
+        }
+        case 411: readPragma(s, 411); return;
+        default: break;
+    }
+    if (pragma) {
+        const char* name = ignoredPragmaName(kind);
+        if (name == nullptr)
+            Msg_fatal(s.curLine, s.curFile.c_str(), msgFatalModuleRow, static_cast<int>(panIncompatibleVersion));
+        Pan_diag(s, panIgnoredPragma, name, s.curLine);
+        Pan_skipStatementNames(s);
+        return;
+    }
+    std::vector<std::uint8_t> bytes = readNamesRecord(s);
+    if (bytes.size() % 4 != 0) Pan_databaseError(s, ": " + s.ni.name());
+    std::vector<std::int32_t> tokens(bytes.size() / 4);
+    ByteReader r(bytes);
+    for (std::int32_t& t : tokens) t = r.i32();
+    writeCalls(s, tokens);
+}
+
+}  // namespace zarn

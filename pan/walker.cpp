@@ -1,0 +1,77 @@
+// The statement walker: reads a module's statement records in order, keeps
+// <n>.ins, <n>.ni and <n>.io in step, recognises PARBEGIN ... PAREND, hands
+// runs of linear statements to the segment analysis and, at module level,
+// writes the level-parallel form <n>.lpf that the scheduler reads.
+#include "pan/pan.h"
+#include "stage/progress.h"
+
+namespace zarn {
+
+bool Pan_isLinearKind(std::int32_t type) {
+    switch (type) {
+        case 1:
+        case 8:
+        case 11:
+        case 20:
+        case 21:
+        case 1001:
+        case 1011:
+        case 1020:
+        case 1021: return true;
+        default: return false;
+    }
+}
+
+std::size_t Pan_appendNode(PanState& s) {
+    s.lpfNodes.push_back(LoopFormNode{s.lpfDepth + 1, {}});
+    return s.lpfNodes.size() - 1;
+}
+
+void Pan_walkStatements(PanState& s, std::int32_t endLabel) {
+    for (;;) {
+        if (s.blockOpen != 0) Pan_segment(s, endLabel);
+        Progress_put(progressAction, "Analyzing dependencies");
+        if (!s.pendingRecord) {
+            if (!Pan_nextInsRecord(s)) break;
+            std::int32_t kind = s.rec.type;
+            if (kind == 23) s.endFlag = true;
+            if (kind == 405 || kind == 406) {
+                // A PARDO or SEQDO that no DO statement took.
+                Pan_diag(s, panMisplacedPragma);
+                Pan_skipStatementNames(s);
+            } else {
+                Pan_readStatement(s);
+            }
+            if (kind == 401 && s.blockStart == 0 && s.pardoScope == 0) s.blockStart = s.blockOpen = s.rec.start;
+            if ((kind == 400 || kind == 402 || kind == 403) && s.blockOpen != 0) {
+                if (kind != 400) Pan_diag(s, panParendExpected);
+                s.blockStart = s.blockOpen = 0;
+            }
+            if (kind == 201 || kind == 202 || (kind >= 400 && kind <= 500)) continue;
+            s.pendingRecord = true;
+        }
+        if (Pan_isLinearKind(s.rec.type) || s.blockOpen != 0) {
+            Pan_segment(s, endLabel);
+        } else {
+            s.pendingRecord = false;
+            Pan_readRow(s, s.io);
+            Pan_readRow(s, s.io);
+            if (s.rec.numCalls > 0) {
+                std::size_t node = Pan_appendNode(s);
+                s.lpfNodes[node].values = {1, s.rec.start, s.rec.start};
+            }
+        }
+        if ((s.rec.lab1 == endLabel || s.endFlag) && !s.pendingRecord) break;
+    }
+    if (s.lpfDepth == 0) {
+        Progress_put(progressAction, "Writing database");
+        for (const LoopFormNode& node : s.lpfNodes) {
+            encodeLpfRecord(s.lpf.buffer, node.depth, node.values);
+            s.lpf.flushIfLarge();
+        }
+        s.lpfNodes.clear();
+    }
+    if (s.rec.type == 23) s.endFlag = false;
+}
+
+}  // namespace zarn
