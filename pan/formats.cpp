@@ -107,6 +107,71 @@ void appendShown(std::string& out, std::span<const std::uint8_t> text) {
 }
 }  // namespace
 
+std::string dumpDesFile(std::span<const std::uint8_t> bytes) {
+    ByteReader r(bytes);
+    std::string out;
+    auto fail = [&out]() {
+        out += "error: damaged record\n";
+        return out;
+    };
+    std::int32_t n = r.i32();
+    if (!r.ok() || n < 0 || static_cast<std::size_t>(n) > r.remaining() / 21) return fail();
+    out += "args " + std::to_string(n) + "\n";
+    for (std::int32_t i = 0; i < n; ++i) {
+        std::int32_t name = r.i32(), size = r.i32(), size2 = r.i32(), esize = r.i32(), zero = r.i32();
+        std::string text = r.cstr();
+        if (!r.ok()) return fail();
+        out += "  arg " + std::to_string(name) + " size=" + std::to_string(size) + "," + std::to_string(size2) +
+               " esize=" + std::to_string(esize) + " " + std::to_string(zero) + " " + text + "\n";
+    }
+    while (!r.at_end()) {
+        std::int32_t statement = r.i32(), mode = r.i32(), type = r.i32();
+        if (!r.ok()) return fail();
+        out += "construct " + std::to_string(statement) + " mode=" + std::to_string(mode) + " type=" + std::to_string(type);
+        if (type == 1 || type == 3) {
+            std::int32_t length = r.i32();
+            if (!r.ok() || length < 0 || static_cast<std::size_t>(length) > r.remaining()) return fail();
+            out += " text=\"";
+            appendShown(out, r.bytes(static_cast<std::size_t>(length)));
+            out += "\"";
+        }
+        out += "\n";
+        for (;;) {
+            std::uint8_t tag = r.u8();
+            if (!r.ok()) return fail();
+            if (tag == desConstructEnd) break;
+            int texts;
+            const char* word;
+            switch (tag) {
+                case 1: texts = 1; word = "IN"; break;
+                case 2: texts = 1; word = "OUT"; break;
+                case 6: texts = 3; word = "REDUC"; break;
+                case 12: texts = 2; word = "INDUC"; break;
+                default: return fail();
+            }
+            out += std::string("  ") + word + "\n";
+            while (r.remaining() > 0 && bytes[r.pos()] == 4) {
+                r.u8();
+                std::int32_t name = r.i32(), ne = r.i32(), size = r.i32(), esize = r.i32(), last = r.i32();
+                out += "    " + std::to_string(name) + " ne=" + std::to_string(ne) + " size=" + std::to_string(size) +
+                       " esize=" + std::to_string(esize) + " last=" + std::to_string(last);
+                for (int t = 0; t < texts; ++t) {
+                    std::size_t start = r.pos();
+                    std::string text = r.cstr();
+                    if (!r.ok()) return fail();
+                    out += " \"";
+                    appendShown(out, bytes.subspan(start, text.size()));
+                    out += "\"";
+                }
+                out += "\n";
+            }
+            std::uint8_t end = r.u8();
+            if (!r.ok() || end != (tag == 6 ? 6 : 7)) return fail();
+        }
+    }
+    return out;
+}
+
 std::string dumpPragTextFile(std::span<const std::uint8_t> bytes) {
     ByteReader r(bytes);
     std::string out;

@@ -62,4 +62,18 @@ std::string dumpCallFile(std::span<const std::uint8_t> bytes);
 //  int32 n, n bytes of pragma text, int32 m, m bytes of notes}.
 std::string dumpPragTextFile(std::span<const std::uint8_t> bytes);
 
+//  <n>.des: a module header {int32 n, n x DesArgEntry {int32 name index,
+//  int32 size, int32 size, int32 esize, int32 0, name text NUL}}, then one
+//  DesConstruct per construct to the end of the file: {int32 statement,
+//  int32 mode, int32 type, for types 1 and 3 {int32 length, PARDO text},
+//  sections, byte 255}. A section is a tag byte (1 IN, 2 OUT, 6 reductions,
+//  12 inductions), DesItems while the next byte is 4, and an end byte (7,
+//  or 6 after reductions). A DesItem is {byte 4, int32 name index, int32 ne,
+//  int32 size, int32 esize, int32 forLastOnly, texts}: one text in IN and
+//  OUT, three in reductions, two in inductions, each ended by NUL.
+inline constexpr std::uint8_t desConstructEnd = 255;
+// One line per header entry, construct, section and item; control bytes of
+// texts shown as [n].
+std::string dumpDesFile(std::span<const std::uint8_t> bytes);
+
 }  // namespace zarn

@@ -545,7 +545,7 @@ void Pan_stepStatement(PanState& s) {
     if (m.nextStatTime >= m.statTimes.size()) Pan_fatal(s, systemCannotRead);
     TimesRecord& t = m.statTimes[m.nextStatTime++];
     t.numReps *= m.execCount;
-    if (t.numReps < 0) t.numReps = 0;
+    if (!(t.numReps > 0)) t.numReps = 0;  // negative (or negative zero) is stored as 0
     if (s.rec.type == 8) {
         int loop = m.regionPos + 1;
         if (loop < R) {

@@ -70,6 +70,10 @@ void listMembers(PanState& s, const std::vector<Level>& levels, int top) {
 // What the record that ended a segment does to an open or opening block.
 void blockBookkeeping(PanState& s, int taken) {
     std::int32_t kind = s.rec.type;
+    // Its messages name the record that ended the segment.
+    s.curStatement = s.rec.start;
+    Pan_locate(s, s.rec.start);
+    s.curLine = s.rec.oriStart;
     if (kind == 401) {
         if (s.blockStart == 0 && s.pardoScope == 0) s.blockStart = s.blockOpen = s.rec.start;
         return;

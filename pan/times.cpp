@@ -91,7 +91,7 @@ void Pan_writeModule(PanState& s) {
     for (TimesRecord& t : regions) {
         if (t.balance - 1e-6 > t.time) Pan_fatal(s, systemInternal);
         if (t.balance > t.time) t.balance = t.time;
-        if (t.numReps < 0) t.numReps = 0.0;
+        if (!(t.numReps > 0)) t.numReps = 0.0;  // negative (or negative zero) is stored as 0
         if (t.numIters < 0) t.numIters = 0;
     }
     writeTimeFile(s, "DTM", regions);

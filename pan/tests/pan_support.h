@@ -35,12 +35,14 @@ public:
         files_.push_back(name);
     }
     // zarn.san and the data-usage files; false (with the output recorded)
-    // when zarn.san fails.
+    // when zarn.san fails. The project list names the sources relative to
+    // the project directory, where every program runs, so that messages and
+    // listings name them as the user wrote them.
     bool analyse(const UsageOptions& usage = {}) {
         fs::create_directories(db());
         fs::create_directories(out());
         std::string list;
-        for (const auto& f : files_) list += (dir_ / f).string() + "\n";
+        for (const auto& f : files_) list += f + "\n";
         writeText(db() / "project.prj", list);
         RunResult san = runIn(dir_, {sanProgram(), "&" + (db() / "project.prj").string(), "-m" + db().string(),
                                      "-FS" + panProfile(), "-f"});
