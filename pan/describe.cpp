@@ -31,14 +31,6 @@ std::string format(const char* pattern, std::initializer_list<const char*> args)
     return out;
 }
 
-bool isLoopRegion(const PanState& s, int region) { return region > 0 && region < s.R(); }
-
-std::string storedName(const PanState& s, int name) {
-    const StageNames& n = Stage_names();
-    if (name < s.G()) return n.globals[static_cast<std::size_t>(name)];
-    return n.locals[static_cast<std::size_t>(name - s.G())];
-}
-
 // Writes items through `write` and frames them as a section of `tag` that
 // is opened before the first item and closed when it has one.
 class SectionWriter {
@@ -126,7 +118,7 @@ void writeReductions(PanState& s) {
         open = true;
         if (kind != 11 && kind != 12) continue;
         if (!Pan_writeDesItem(s, k, 2)) continue;
-        std::string S = storedName(s, k);
+        std::string S = Pan_storedName(s, k);
         bool array = Pan_isArray(s, k);
         const char* op = kind == 11 ? "+" : "*";
         std::string update = array ? S + "\t=" + S + "\t" + op + "#\t" : S + "=" + S + op + "#";
@@ -143,7 +135,7 @@ void writeUserInductions(PanState& s) {
     const std::string& text = s.prag.texts[3];
     int region = s.curRegion;
     std::string I, start, step;
-    if (isLoopRegion(s, region)) {
+    if (Pan_isLoopRegion(s, region)) {
         const DoLoop& loop = s.m.doLoops[static_cast<std::size_t>(region)];
         I = Name_text(loop.variable);
         start = loop.texts[0];
@@ -334,7 +326,7 @@ int Pan_describeConstruct(PanState& s, int type, int region, std::int32_t statem
         if (!(user && s.prag.given[3])) writeInductions(s);
         if (user) writePragmaSection(s, 3);
     }
-    int loopVariable = isLoopRegion(s, region) ? m.doLoops[static_cast<std::size_t>(region)].variable : -1;
+    int loopVariable = Pan_isLoopRegion(s, region) ? m.doLoops[static_cast<std::size_t>(region)].variable : -1;
     if (user && region < R) {
         for (int k = 0; k < T; ++k)
             if (s.prag.itemFlags[static_cast<std::size_t>(k)] != 0 && !s.prag.flagsB[3][static_cast<std::size_t>(k)] &&
@@ -378,16 +370,7 @@ int Pan_describeConstruct(PanState& s, int type, int region, std::int32_t statem
                 if (!Pan_isArray(s, k) || !rowHas(row, k) || !passes(k)) continue;
                 auto it = entry->slot[j].find(k);
                 if (it == entry->slot[j].end()) Pan_fatal(s, systemInternal);
-                for (const SubscriptDescriptor& d : it->second) {
-                    for (std::int32_t kind : {d.lowVar, d.upVar, d.loopRef}) {
-                        if (kind >= 0) continue;
-                        long q = -static_cast<long>(kind);
-                        if (q >= R) continue;
-                        const Row& use = m.regionUseRows[static_cast<std::size_t>(q)];
-                        for (int n = 2; n < T - 1; ++n)
-                            if (rowHas(use, n) && rowHas(row, n)) Pan_writeDesItem(s, n, j);
-                    }
-                }
+                for (int n : Pan_loopControlNames(s, it->second, row)) Pan_writeDesItem(s, n, j);
                 Pan_writeDesItem(s, k, j);
             }
         }

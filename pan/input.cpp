@@ -287,6 +287,36 @@ void Pan_setRecKind(PanState& s, int region, int name, int kind) {
     if (name >= 0 && static_cast<std::size_t>(name) < kinds.size()) kinds[static_cast<std::size_t>(name)] = static_cast<std::int8_t>(kind);
 }
 
+void Pan_progressPosition(PanState& s) {
+    Progress_put(progressLine, s.curLine);
+    if (s.curFile != s.lastFile) {
+        Progress_put(progressFile, s.curFile.c_str());
+        s.lastFile = s.curFile;
+    }
+}
+
+std::string Pan_storedName(const PanState& s, int name) {
+    const StageNames& n = Stage_names();
+    if (name < s.G()) return n.globals[static_cast<std::size_t>(name)];
+    return n.locals[static_cast<std::size_t>(name - s.G())];
+}
+
+std::vector<int> Pan_loopControlNames(const PanState& s, const Descriptors& desc, const Row& set) {
+    std::vector<int> names;
+    int T = s.T();
+    for (const SubscriptDescriptor& d : desc) {
+        for (std::int32_t kind : {d.lowVar, d.upVar, d.loopRef}) {
+            if (kind >= 0) continue;
+            long q = -static_cast<long>(kind);
+            if (q >= s.R()) continue;
+            const Row& use = s.m.regionUseRows[static_cast<std::size_t>(q)];
+            for (int n = 2; n < T - 1; ++n)
+                if (rowHas(use, n) && rowHas(set, n)) names.push_back(n);
+        }
+    }
+    return names;
+}
+
 bool Pan_isArray(const PanState& s, int name) {
     return name >= 0 && static_cast<std::size_t>(name) < s.m.isArray.size() && s.m.isArray[static_cast<std::size_t>(name)];
 }
@@ -442,11 +472,7 @@ int Pan_readModule(PanState& s) {
         Pan_locate(s, r.start);
         s.curLine = r.oriStart;
         Progress_put(progressModule, Name_text(s.curModule));
-        Progress_put(progressLine, s.curLine);
-        if (s.curFile != s.lastFile) {
-            Progress_put(progressFile, s.curFile.c_str());
-            s.lastFile = s.curFile;
-        }
+        Pan_progressPosition(s);
     }
     if (s.execCount[static_cast<std::size_t>(s.curModule)] == 0.0 && s.curStatement != 0)
         Pan_diag(s, panNeverCalled, Name_text(s.curModule));

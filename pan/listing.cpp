@@ -94,21 +94,13 @@ void listingWrap(PanState& s, const std::string& text) {
     }
 }
 
-bool isLoopRegion(const PanState& s, int region) { return region > 0 && region < s.R(); }
-
-std::string storedName(const PanState& s, int name) {
-    const StageNames& n = Stage_names();
-    if (name < s.G()) return n.globals[static_cast<std::size_t>(name)];
-    return n.locals[static_cast<std::size_t>(name - s.G())];
-}
-
 int elementSize(const PanState& s, int name) { return Type_size(s.m.nameType[static_cast<std::size_t>(name)]); }
 
 // Listing and pragma text of one construct.
 class ConstructLister {
 public:
     ConstructLister(PanState& s, int type, int region) : s_(s), type_(type), region_(region) {
-        loop_ = isLoopRegion(s, region);
+        loop_ = Pan_isLoopRegion(s, region);
         if (loop_) loopVariable_ = s.m.doLoops[static_cast<std::size_t>(region)].variable;
     }
 
@@ -126,6 +118,7 @@ private:
     void inductions();
     void reductions();
     void pragmaSection(int j, int& textCount, int& listCount);
+    void pragmaChar(const std::string& text, std::size_t i);
     // A user pragma's IN or OUT items, in both outputs.
     void pragmaSectionItems(const std::string& text, int j, int& textCount, int& listCount);
     // A user pragma's inductions or reductions, in both outputs.
@@ -166,34 +159,17 @@ void ConstructLister::overlap(const SubscriptDescriptor& d, long count, int arra
     ModuleTables& m = s_.m;
     const DoLoop& loop = m.doLoops[static_cast<std::size_t>(region_)];
     int I = loop.variable;
-    std::int64_t step = loop.step == notConstant ? 1 : loop.step;
     auto isInduction = [&](std::int32_t kind) { return kind > 3 && Pan_recKind(s_, region_, kind) >= 64; };
     if (count < 0) s_.listOverlapUndecided = false;
     if (d.lowVar == I && d.upVar == I) {
         s_.listOverlapUndecided = false;
-        if (d.lowOff != d.upOff && step != 0) {
-            std::int64_t magnitude = step < 0 ? -step : step;
-            std::int64_t ov = step > 0 ? static_cast<std::int64_t>(d.upOff) - d.lowOff - magnitude + 1
-                                       : static_cast<std::int64_t>(d.lowOff) - d.upOff - magnitude + 1;
-            if (ov > 0) both("| " + std::to_string(ov));
-        }
+        std::int64_t ov = Pan_overlapWidth(d, loop.step);
+        if (ov > 0) both("| " + std::to_string(ov));
     } else if (isInduction(d.lowVar) || isInduction(d.upVar)) {
         s_.listOverlapUndecided = false;
-    } else if (count > 0 && Pan_recKind(s_, region_, array) < 64) {
-        for (std::int32_t kind : {d.lowVar, d.upVar}) {
-            bool fails = kind > 3 && s_.curOut != nullptr && rowHas(*s_.curOut, kind);
-            if (kind < 0) {
-                long q = -static_cast<long>(kind);
-                if (q < s_.R()) {
-                    const Row& use = m.regionUseRows[static_cast<std::size_t>(q)];
-                    if ((s_.curOut != nullptr && rowsMeet(use, *s_.curOut)) || rowHas(use, I)) fails = true;
-                }
-            }
-            if (fails) {
-                s_.listOverlapFailed = true;
-                s_.listOverlapUndecided = false;
-            }
-        }
+    } else if (count > 0 && Pan_recKind(s_, region_, array) < 64 && Pan_boundDependsOnOutput(s_, d, I)) {
+        s_.listOverlapFailed = true;
+        s_.listOverlapUndecided = false;
     }
     if (!last) return;
     if (s_.listOverlapFailed) {
@@ -233,7 +209,7 @@ void ConstructLister::item(int k, int slot, int textCount, int listCount) {
     long ne = Pan_sectionCount(s_, k, region_, direction);
     auto& table = m.regionSets[static_cast<std::size_t>(region_)]->slot[direction];
     Descriptors& desc = table[k];
-    std::string name = storedName(s_, k);
+    std::string name = Pan_storedName(s_, k);
     both(name + "(");
     int mcount = 0;
     std::int32_t step = loop_ ? m.doLoops[static_cast<std::size_t>(region_)].step : 0;
@@ -299,6 +275,17 @@ std::int32_t wordAt(const std::string& text, std::size_t at) {
 bool identifierChar(char c) { return isLetter(c) || isDigit(c); }
 }  // namespace
 
+// One character of a pragma's encoded text: an overlap mark as "| ", other
+// control bytes as nothing, an isolated "$" as the loop variable.
+void ConstructLister::pragmaChar(const std::string& text, std::size_t i) {
+    char c = text[i];
+    bool isolated = (i == 0 || !identifierChar(text[i - 1])) && i + 1 < text.size() && !identifierChar(text[i + 1]);
+    if (c == 0x1A) both("| ");
+    else if (static_cast<unsigned char>(c) < 32) return;
+    else if (c == '$' && loop_ && isolated) both(Name_text(loopVariable_));
+    else both(std::string(1, c));
+}
+
 void ConstructLister::pragmaSectionItems(const std::string& text, int j, int& textCount, int& listCount) {
     bool inRange = false;
     std::size_t i = 0;
@@ -326,15 +313,8 @@ void ConstructLister::pragmaSectionItems(const std::string& text, int j, int& te
             inRange = false;
         } else if (c == '\t') {
             both(inRange ? ": " : ", ");
-        } else if (c == 0x1A) {
-            both("| ");
-        } else if (static_cast<unsigned char>(c) < 32) {
-            // NULs and the other marks show nothing
-        } else if (c == '$' && loop_ && (i < 2 || !identifierChar(text[i - 2])) && i < text.size() &&
-                   !identifierChar(text[i]) && text[i] != 0) {
-            both(Name_text(loopVariable_));
         } else {
-            both(std::string(1, c));
+            pragmaChar(text, i - 1);
         }
     }
 }
@@ -368,15 +348,8 @@ void ConstructLister::pragmaLoopItems(const std::string& text, const char* listi
             ++nuls;
         } else if (c == '\t') {
             if (!reductions || nuls == 0) both(": ");
-        } else if (c == 0x1A) {
-            both("| ");
-        } else if (static_cast<unsigned char>(c) < 32) {
-            // the other marks show nothing
-        } else if (c == '$' && loop_ && (i < 2 || !identifierChar(text[i - 2])) && i < text.size() &&
-                   !identifierChar(text[i]) && text[i] != 0) {
-            both(Name_text(loopVariable_));
         } else {
-            both(std::string(1, c));
+            pragmaChar(text, i - 1);
         }
     }
 }
@@ -431,7 +404,7 @@ void ConstructLister::reductions() {
             s_.bytesAll += c * elementSize(s_, k);
             s_.bytesOut += c * elementSize(s_, k);
             if (kind != 11 && kind != 12) continue;
-            std::string S = storedName(s_, k);
+            std::string S = Pan_storedName(s_, k);
             if (Pan_isArray(s_, k)) {
                 item(k, 2, 0, 0);
             } else {
@@ -580,23 +553,12 @@ void ConstructLister::list(const Row& in, const Row& out) {
                 count(k, j);
                 if (!passes(k)) continue;
                 auto& entry = m.regionSets[static_cast<std::size_t>(region_)];
-                if (entry) {
-                    auto it = entry->slot[j].find(k);
-                    if (it != entry->slot[j].end()) {
-                        for (const SubscriptDescriptor& d : it->second) {
-                            for (std::int32_t kind : {d.lowVar, d.upVar, d.loopRef}) {
-                                if (kind >= 0) continue;
-                                long q = -static_cast<long>(kind);
-                                if (q >= R) continue;
-                                const Row& use = m.regionUseRows[static_cast<std::size_t>(q)];
-                                for (int n = 2; n < T - 1; ++n) {
-                                    if (!rowHas(use, n) || !rowHas(row, n)) continue;
-                                    item(n, j, textCount, listCount);
-                                    ++textCount;
-                                    ++listCount;
-                                }
-                            }
-                        }
+                auto it = entry ? entry->slot[j].find(k) : decltype(entry->slot[j].find(k)){};
+                if (entry && it != entry->slot[j].end()) {
+                    for (int n : Pan_loopControlNames(s_, it->second, row)) {
+                        item(n, j, textCount, listCount);
+                        ++textCount;
+                        ++listCount;
                     }
                 }
                 item(k, j, textCount, listCount);

@@ -33,11 +33,7 @@ void takeLoopPragma(PanState& s) {
     InsRecord r = decodeInsRecord(next);
     if (r.type != 405 && r.type != 406) return;
     Pan_nextInsRecord(s);
-    Progress_put(progressLine, s.curLine);
-    if (s.curFile != s.lastFile) {
-        Progress_put(progressFile, s.curFile.c_str());
-        s.lastFile = s.curFile;
-    }
+    Pan_progressPosition(s);
     Pan_readStatement(s);
 }
 
@@ -107,7 +103,7 @@ bool Pan_analyseDoLoop(PanState& s, Row& stmtIn, Row& stmtOut, std::int32_t firs
     std::size_t node = Pan_appendNode(s);
     ++s.lpfDepth;
 
-    LoopAnalysis a{s};
+    LoopAnalysis a(s);
     a.region = k;
     a.row = &row;
     a.enclosing = enclosing;
@@ -146,11 +142,7 @@ bool Pan_analyseDoLoop(PanState& s, Row& stmtIn, Row& stmtOut, std::int32_t firs
 
     // 11-12. Progress and the listing head.
     if (a.pardo) Progress_put(progressAction, "Analyzing DO loop");
-    Progress_put(progressLine, s.curLine);
-    if (s.curFile != s.lastFile) {
-        Progress_put(progressFile, s.curFile.c_str());
-        s.lastFile = s.curFile;
-    }
+    Pan_progressPosition(s);
     bool listLoops = s.opt.listing && s.opt.infoLoops;
     if (listLoops) {
         long line = 0;

@@ -11,6 +11,7 @@
 namespace zarn {
 
 struct LoopAnalysis {
+    explicit LoopAnalysis(PanState& state) : s(state) {}
     PanState& s;
     int region = 0;
     Row loopIn, loopOut, common;  // common = loopIn AND loopOut

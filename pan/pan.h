@@ -55,6 +55,10 @@ void Pan_skipStatementNames(PanState& s);
 void Pan_clearPragma(PanState& s);
 // Reads the next InsRecord into s.rec and sets the position; false at the end.
 bool Pan_nextInsRecord(PanState& s);
+// Reads the next record and its names record as the walk does: an ENDDO
+// sets end_flag, a PARDO or SEQDO no DO statement took is misplaced, any
+// other record goes to Pan_readStatement. False at the end of <n>.ins.
+bool Pan_readRecord(PanState& s);
 
 // --- statement walker (walker.cpp) ---------------------------------------
 void Pan_walkStatements(PanState& s, std::int32_t endLabel);
@@ -116,6 +120,22 @@ bool rowsMeet(const Row& a, const Row& b);
 int Pan_recKind(const PanState& s, int region, int name);
 void Pan_setRecKind(PanState& s, int region, int name, int kind);
 bool Pan_isArray(const PanState& s, int name);
+// A region of a DO loop (1 .. R-1), as opposed to the module and statements.
+inline bool Pan_isLoopRegion(const PanState& s, int region) { return region > 0 && region < s.R(); }
+// The text a name is stored under in 0.gn or <n>.ln.
+std::string Pan_storedName(const PanState& s, int name);
+// The progress tokens of the current position: the line, and the file when
+// it changed.
+void Pan_progressPosition(PanState& s);
+// Names 2 .. T-2 of a set that the DO statements of the loops a section
+// refers to (its negative kinds) use: the control values a receiver needs
+// before the section itself.
+std::vector<int> Pan_loopControlNames(const PanState& s, const Descriptors& d, const Row& set);
+// The overlap of successive iterations' writes of a dimension whose both
+// ends move with the loop variable (0 when none), and whether a bound of a
+// dimension depends on what the construct writes or on the loop variable.
+std::int64_t Pan_overlapWidth(const SubscriptDescriptor& d, std::int32_t step);
+bool Pan_boundDependsOnOutput(const PanState& s, const SubscriptDescriptor& d, int loopVariable);
 int Pan_ndims(const PanState& s, int name);
 
 }  // namespace zarn

@@ -31,8 +31,6 @@ std::int64_t multiply(std::int64_t a, std::int64_t b) {
     return saturate(p);
 }
 
-bool isLoopRegion(const PanState& s, int region) { return region > 0 && region < s.R(); }
-
 std::string signedOffset(long offset) {
     char buffer[32];
     std::snprintf(buffer, sizeof buffer, "%+ld", offset);
@@ -40,12 +38,6 @@ std::string signedOffset(long offset) {
 }
 
 // The text a name is stored under.
-std::string storedName(const PanState& s, int name) {
-    const StageNames& n = Stage_names();
-    if (name < s.G()) return n.globals[static_cast<std::size_t>(name)];
-    return n.locals[static_cast<std::size_t>(name - s.G())];
-}
-
 const std::string* recTextOf(const PanState& s, int region, int name) {
     if (region < 0 || static_cast<std::size_t>(region) >= s.m.recText.size()) return nullptr;
     auto& texts = s.m.recText[static_cast<std::size_t>(region)];
@@ -67,6 +59,28 @@ Descriptors& descriptorsOf(PanState& s, int name, int region, int slot) {
 
 }  // namespace
 
+std::int64_t Pan_overlapWidth(const SubscriptDescriptor& d, std::int32_t step) {
+    if (d.lowOff == d.upOff || step == 0) return 0;
+    // An unknown step may be 1: the widest overlap.
+    std::int64_t t = step == notConstant ? 1 : step;
+    std::int64_t magnitude = t < 0 ? -t : t;
+    return t > 0 ? static_cast<std::int64_t>(d.upOff) - d.lowOff - magnitude + 1
+                 : static_cast<std::int64_t>(d.lowOff) - d.upOff - magnitude + 1;
+}
+
+bool Pan_boundDependsOnOutput(const PanState& s, const SubscriptDescriptor& d, int loopVariable) {
+    for (std::int32_t kind : {d.lowVar, d.upVar}) {
+        if (kind > 3 && s.curOut != nullptr && rowHas(*s.curOut, kind)) return true;
+        if (kind < 0) {
+            long q = -static_cast<long>(kind);
+            if (q >= s.R()) continue;
+            const Row& use = s.m.regionUseRows[static_cast<std::size_t>(q)];
+            if ((s.curOut != nullptr && rowsMeet(use, *s.curOut)) || rowHas(use, loopVariable)) return true;
+        }
+    }
+    return false;
+}
+
 void Pan_setWholeDim(SubscriptDescriptor& d) { d = SubscriptDescriptor{1, 0, 2, 0, 0, 1}; }
 
 void Pan_allocSections(PanState& s, int name, std::map<int, Descriptors>& table) {
@@ -80,7 +94,7 @@ void Pan_allocSections(PanState& s, int name, std::map<int, Descriptors>& table)
 long Pan_sectionCount(PanState& s, int name, int region, int direction) {
     ModuleTables& m = s.m;
     if (!Pan_isArray(s, name) || Pan_ndims(s, name) <= 0) return name >= s.G() ? 1 : 0;
-    bool loop = isLoopRegion(s, region);
+    bool loop = Pan_isLoopRegion(s, region);
     int v = loop ? m.doLoops[static_cast<std::size_t>(region)].variable : -1;
     std::int32_t step = loop ? m.doLoops[static_cast<std::size_t>(region)].step : 0;
     const Descriptors& desc = descriptorsOf(s, name, region, direction == 0 ? 0 : 1);
@@ -157,7 +171,7 @@ long Pan_sectionCount(PanState& s, int name, int region, int direction) {
 }
 
 std::string Pan_markLoopVar(PanState& s, const std::string& text, int loopVariable, int index, int flag) {
-    std::string variable = loopVariable >= 0 && loopVariable < s.T() ? storedName(s, loopVariable) : std::string();
+    std::string variable = loopVariable >= 0 && loopVariable < s.T() ? Pan_storedName(s, loopVariable) : std::string();
     std::string out;
     std::string token;
     Tok_setText(text);
@@ -179,7 +193,7 @@ std::string Pan_markLoopVar(PanState& s, const std::string& text, int loopVariab
 std::string Pan_boundText(PanState& s, SubscriptDescriptor& d, int array, int index, int dimension, int flag) {
     ModuleTables& m = s.m;
     int region = s.curRegion;
-    bool loop = isLoopRegion(s, region);
+    bool loop = Pan_isLoopRegion(s, region);
     std::int32_t& kind = index == 0 ? d.lowVar : (index == 1 ? d.upVar : d.loopRef);
     long offset = index == 0 ? d.lowOff : (index == 1 ? d.upOff : d.stride);
     int T = s.T();
@@ -217,7 +231,7 @@ std::string Pan_boundText(PanState& s, SubscriptDescriptor& d, int array, int in
         text = signedOffset(offset);
     } else {
         int rec = Pan_recKind(s, region, kind);
-        std::string name = storedName(s, kind);
+        std::string name = Pan_storedName(s, kind);
         std::string buffer;
         const std::string* parens = Pan_lastParens(recTextOf(s, region, kind), buffer);
         std::string inner = parens != nullptr ? *parens : "";
@@ -242,43 +256,25 @@ void writeOverlap(PanState& s, const SubscriptDescriptor& d, long count, int arr
     int region = s.curRegion;
     const DoLoop& loop = m.doLoops[static_cast<std::size_t>(region)];
     int I = loop.variable;
-    // An unknown step may be 1: the largest overlap.
-    std::int64_t step = loop.step == notConstant ? 1 : loop.step;
     ByteWriter& out = s.des.buffer;
     auto isInduction = [&](std::int32_t kind) { return kind > 3 && Pan_recKind(s, region, kind) >= 64; };
     if (count < 0) s.overlapUndecided = false;
     if (d.lowVar == I && d.upVar == I) {
         s.overlapUndecided = false;
-        if (d.lowOff != d.upOff && step != 0) {
-            std::int64_t magnitude = step < 0 ? -step : step;
-            std::int64_t ov = step > 0 ? static_cast<std::int64_t>(d.upOff) - d.lowOff - magnitude + 1
-                                       : static_cast<std::int64_t>(d.lowOff) - d.upOff - magnitude + 1;
-            if (ov > 0) {
-                out.u8(0x1A);
-                out.bytes(std::to_string(ov));
-                out.u8(0x1B);
-            }
+        std::int64_t ov = Pan_overlapWidth(d, loop.step);
+        if (ov > 0) {
+            out.u8(0x1A);
+            out.bytes(std::to_string(ov));
+            out.u8(0x1B);
         }
     } else if (!isInduction(d.lowVar) && !isInduction(d.upVar)) {
         if (count < 1 || Pan_recKind(s, region, array) >= 64) {
             s.overlapUndecided = false;
-        } else {
-            for (std::int32_t kind : {d.lowVar, d.upVar}) {
-                bool fails = false;
-                if (kind > 3 && s.curOut != nullptr && rowHas(*s.curOut, kind)) fails = true;
-                if (kind < 0) {
-                    long q = -static_cast<long>(kind);
-                    if (q < s.R()) {
-                        const Row& use = m.regionUseRows[static_cast<std::size_t>(q)];
-                        if ((s.curOut != nullptr && rowsMeet(use, *s.curOut)) || rowHas(use, I)) fails = true;
-                    }
-                }
-                if (!fails) continue;
-                s.overlapUndecided = false;
-                if (s.pendingPardo != 0 && !s.overlapWarned) {
-                    Pan_diag(s, panOverlapNotGuaranteed, Name_text(array));
-                    s.overlapWarned = true;
-                }
+        } else if (Pan_boundDependsOnOutput(s, d, I)) {
+            s.overlapUndecided = false;
+            if (s.pendingPardo != 0 && !s.overlapWarned) {
+                Pan_diag(s, panOverlapNotGuaranteed, Name_text(array));
+                s.overlapWarned = true;
             }
         }
     } else {
@@ -313,9 +309,9 @@ bool Pan_writeDesItem(PanState& s, int name, int slot) {
     out.i32(m.nameLength[static_cast<std::size_t>(name)]);
     out.i32(local ? Type_size(m.nameType[static_cast<std::size_t>(name)]) : 0);
     out.i32(ne > 0 && Pan_recKind(s, s.curRegion, name) <= 1 ? 1 : 0);
-    out.bytes(storedName(s, name));
+    out.bytes(Pan_storedName(s, name));
     if (array) {
-        bool loop = isLoopRegion(s, s.curRegion);
+        bool loop = Pan_isLoopRegion(s, s.curRegion);
         const DoLoop* dl = loop ? &m.doLoops[static_cast<std::size_t>(s.curRegion)] : nullptr;
         int v = loop ? dl->variable : -1;
         Descriptors& desc = descriptorsOf(s, name, s.curRegion, direction);

@@ -144,15 +144,8 @@ void Pan_segment(PanState& s, std::int32_t endLabel) {
     for (;;) {
         if (!s.pendingRecord) {
             if (taken > 0 && (s.rec.lab1 == endLabel || s.endFlag)) break;
-            if (!Pan_nextInsRecord(s)) break;
+            if (!Pan_readRecord(s)) break;
             std::int32_t kind = s.rec.type;
-            if (kind == 23) s.endFlag = true;
-            if (kind == 405 || kind == 406) {
-                Pan_diag(s, panMisplacedPragma);
-                Pan_skipStatementNames(s);
-            } else {
-                Pan_readStatement(s);
-            }
             if (kind == 201 || kind == 202 || kind == 404 || kind == 405 || kind == 406 || kind == 411) {
                 ++taken;
                 continue;
@@ -171,11 +164,7 @@ void Pan_segment(PanState& s, std::int32_t endLabel) {
             if (s.modulePar != s.segmentPar) break;
         } else if (Pan_isLinearKind(kind)) {
             s.pendingRecord = false;
-            Progress_put(progressLine, s.curLine);
-            if (s.curFile != s.lastFile) {
-                Progress_put(progressFile, s.curFile.c_str());
-                s.lastFile = s.curFile;
-            }
+            Pan_progressPosition(s);
             SegmentItem item;
             item.in = Pan_readRow(s, s.io);
             item.out = Pan_readRow(s, s.io);

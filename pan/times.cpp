@@ -79,11 +79,7 @@ void Pan_writeModule(PanState& s) {
     closeOutput(s.txt);
     writeTimeFile(s, "TM", s.m.statTimes);
 
-    Progress_put(progressLine, s.curLine);
-    if (s.curFile != s.lastFile) {
-        Progress_put(progressFile, s.curFile.c_str());
-        s.lastFile = s.curFile;
-    }
+    Pan_progressPosition(s);
     Pan_clearPragma(s);
 
     std::vector<TimesRecord> regions = std::move(s.m.regions);

@@ -22,6 +22,20 @@ bool Pan_isLinearKind(std::int32_t type) {
     }
 }
 
+bool Pan_readRecord(PanState& s) {
+    if (!Pan_nextInsRecord(s)) return false;
+    std::int32_t kind = s.rec.type;
+    if (kind == 23) s.endFlag = true;
+    if (kind == 405 || kind == 406) {
+        // A PARDO or SEQDO that no DO statement took.
+        Pan_diag(s, panMisplacedPragma);
+        Pan_skipStatementNames(s);
+    } else {
+        Pan_readStatement(s);
+    }
+    return true;
+}
+
 std::size_t Pan_appendNode(PanState& s) {
     s.lpfNodes.push_back(LoopFormNode{s.lpfDepth + 1, {}});
     return s.lpfNodes.size() - 1;
@@ -32,16 +46,8 @@ void Pan_walkStatements(PanState& s, std::int32_t endLabel) {
         if (s.blockOpen != 0) Pan_segment(s, endLabel);
         Progress_put(progressAction, "Analyzing dependencies");
         if (!s.pendingRecord) {
-            if (!Pan_nextInsRecord(s)) break;
+            if (!Pan_readRecord(s)) break;
             std::int32_t kind = s.rec.type;
-            if (kind == 23) s.endFlag = true;
-            if (kind == 405 || kind == 406) {
-                // A PARDO or SEQDO that no DO statement took.
-                Pan_diag(s, panMisplacedPragma);
-                Pan_skipStatementNames(s);
-            } else {
-                Pan_readStatement(s);
-            }
             if (kind == 401 && s.blockStart == 0 && s.pardoScope == 0) s.blockStart = s.blockOpen = s.rec.start;
             if ((kind == 400 || kind == 402 || kind == 403) && s.blockOpen != 0) {
                 if (kind != 400) Pan_diag(s, panParendExpected);
