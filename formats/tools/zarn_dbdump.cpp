@@ -15,7 +15,12 @@
 #include <string>
 #include <vector>
 
+#include "formats/data/times_record.h"
 #include "formats/dump_names.h"
+#include "formats/parallel/call_record.h"
+#include "formats/parallel/des_record.h"
+#include "formats/parallel/lpf_record.h"
+#include "formats/parallel/prag_text_record.h"
 #include "formats/file_bytes.h"
 #include "formats/syntax/array_bounds_record.h"
 #include "formats/syntax/common_member_set.h"
@@ -71,6 +76,9 @@ private:
     void callLists();
     void statementKinds();
     void module(std::int32_t m);
+    void laterFiles(const std::string& prefix);
+    template <class T, class Dump>
+    void records(const std::string& name, Decoded<std::vector<T>> (*decode)(std::span<const std::uint8_t>), Dump dump);
 
     std::string dir_;
     std::ostringstream out_;
@@ -263,6 +271,35 @@ void DatabaseDump::module(std::int32_t m) {
     while (nr.remaining() >= 4 && decodeStatementNamesRecord(nr, names)) ++niCount;
     if (insCount != niCount) problem(prefix + "ins and " + prefix + "ni differ in record count");
     if (doStatements != doRecords || !dr.at_end()) problem(prefix + "do does not hold one record per DO statement");
+    laterFiles(prefix);
+}
+
+// A file of the later stages, when there is one: each record a line.
+template <class T, class Dump>
+void DatabaseDump::records(const std::string& name, Decoded<std::vector<T>> (*decode)(std::span<const std::uint8_t>),
+                           Dump dump) {
+    auto bytes = file(name);
+    if (!bytes) return;
+    auto decoded = decode(*bytes);
+    if (!decoded) {
+        problem(name + " damaged: " + describe(decoded.error()));
+        return;
+    }
+    out_ << name << ":\n";
+    for (const T& r : decoded.value()) out_ << "  " << dump(r) << "\n";
+}
+
+// The time files and the files of the parallelism analysis.
+void DatabaseDump::laterFiles(const std::string& prefix) {
+    for (const char* ext : {"tm0", "dt0", "tm", "dtm"}) records(prefix + ext, decodeTimesRecords, dumpTimesRecord);
+    records(prefix + "lpf", decodeLpfRecords, dumpLpfRecord);
+    records(prefix + "cal", decodeCallRecords, dumpCallRecord);
+    records(prefix + "txt", decodePragTextRecords, dumpPragTextRecord);
+    if (auto bytes = file(prefix + "des")) {
+        auto des = decodeDesFile(*bytes);
+        if (des) out_ << prefix << "des:\n" << dumpDesFile(des.value());
+        else problem(prefix + "des damaged: " + describe(des.error()));
+    }
 }
 
 }  // namespace

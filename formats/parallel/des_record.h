@@ -1,0 +1,101 @@
+// %d.des: the descriptions of a module's parallel constructs, written by the
+// parallelism analysis and read by the scheduler and the program model: a
+// header of the module's dummy arguments, then per construct the data it
+// receives (IN) and sends back (OUT), its reductions and its inductions,
+// arrays with the texts of their transferred sections.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "formats/decoded.h"
+#include "zivid/endian.h"
+
+namespace zarn {
+
+// Section tags and end bytes.
+inline constexpr std::uint8_t kDesIn = 1;
+inline constexpr std::uint8_t kDesOut = 2;
+inline constexpr std::uint8_t kDesReductions = 6;
+inline constexpr std::uint8_t kDesInductions = 12;
+inline constexpr std::uint8_t kDesSectionEnd = 7;     // after IN, OUT and inductions
+inline constexpr std::uint8_t kDesReductionsEnd = 6;  // after reductions
+inline constexpr std::uint8_t kDesItem = 4;           // starts every item
+inline constexpr std::uint8_t kDesConstructEnd = 255;
+// The tag of a pragma section by its number: 0 OUT, 1 IN, 2 reductions, 3 inductions.
+inline constexpr std::uint8_t kDesSectionTag[4] = {kDesOut, kDesIn, kDesReductions, kDesInductions};
+// Marks inside the texts of an item.
+inline constexpr char kDesRangeOpen = 0x11;   // lower TAB upper TAB step, then kDesRangeClose
+inline constexpr char kDesRangeClose = 0x10;
+inline constexpr char kDesOverlapOpen = 0x1A;  // a decimal overlap, then kDesOverlapClose
+inline constexpr char kDesOverlapClose = 0x1B;
+inline constexpr char kDesSeparator = '\t';    // between dimensions and range parts
+inline constexpr std::size_t kDesItemHeadSize = 21;  // byte 4 and five int32
+
+// Construct types.
+enum DesConstructType : std::int32_t {
+    desInstruction = 0,
+    desLoopBody = 1,
+    desUserInstruction = 2,
+    desUserLoopBody = 3,
+    desUserSequentialLoopBody = 4,
+};
+
+struct DesArgEntry {
+    std::int32_t name = 0;   // name index of the dummy argument
+    std::int32_t size = 0;   // its byte length
+    std::int32_t size2 = 0;  // the same again
+    std::int32_t esize = 0;  // element size
+    std::int32_t zero = 0;
+    std::string text;        // the local name
+};
+
+struct DesItem {
+    std::int32_t name = 0;         // name index
+    std::int32_t ne = 0;           // elements; negative: per loop iteration
+    std::int32_t size = 0;         // byte length of the name
+    std::int32_t esize = 0;        // element size, 0 for a global name
+    std::int32_t forLastOnly = 0;  // 1: sent from the last iteration only
+    std::vector<std::string> texts;  // 1 in IN and OUT, 3 in reductions, 2 in inductions
+};
+
+struct DesSection {
+    std::uint8_t tag = kDesIn;
+    std::vector<DesItem> items;
+};
+
+struct DesConstruct {
+    std::int32_t statement = 0;  // 0.src line; a loop body's DO statement
+    std::int32_t mode = 0;       // 0 may run in parallel; any other value not
+    std::int32_t type = desInstruction;
+    std::string pardoText;       // types 1 and 3 only
+    std::vector<DesSection> sections;
+};
+
+struct DesFile {
+    std::vector<DesArgEntry> args;
+    std::vector<DesConstruct> constructs;
+};
+
+// Texts an item of a section carries.
+int desItemTexts(std::uint8_t tag);
+// Whether a construct type carries the PARDO text.
+inline bool desHasPardoText(std::int32_t type) { return type == desLoopBody || type == desUserLoopBody; }
+
+void encodeDesArgTable(ByteWriter& out, const std::vector<DesArgEntry>& args);
+void encodeDesConstructHead(ByteWriter& out, std::int32_t statement, std::int32_t mode, std::int32_t type,
+                            std::string_view pardoText);
+// Byte 4 and the five numbers; the texts follow, each with its NUL.
+void encodeDesItemHead(ByteWriter& out, std::int32_t name, std::int32_t ne, std::int32_t size, std::int32_t esize,
+                       std::int32_t forLastOnly);
+void encodeDesFile(ByteWriter& out, const DesFile& file);
+Decoded<DesFile> decodeDesFile(std::span<const std::uint8_t> bytes);
+// One line per argument, construct, section and item.
+std::string dumpDesFile(const DesFile& file);
+// A text with its control bytes shown as [n].
+std::string desShown(std::string_view text);
+
+}  // namespace zarn

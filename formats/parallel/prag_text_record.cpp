@@ -1,0 +1,62 @@
+// The pragma-text file %d.txt: records one after another, no header.
+//
+//   offset   size field
+//   0        4    line: 0.src line of the construct's statement
+//   4        4    type: 0 block (an instruction), 1 cycle (a loop)
+//   8        4    n: bytes of the text
+//   12       n    text, no NUL
+//   12+n     4    m: bytes of the notes
+//   16+n     m    notes, no NUL
+#include "formats/parallel/prag_text_record.h"
+
+#include "formats/parallel/des_record.h"
+
+namespace zarn {
+
+void encodePragTextHead(ByteWriter& out, std::int32_t line, std::int32_t type, std::string_view text) {
+    out.i32(line);
+    out.i32(type);
+    out.i32(static_cast<std::int32_t>(text.size()));
+    out.bytes(text);
+}
+
+void encodePragTextNotes(ByteWriter& out, std::string_view notes) {
+    out.i32(static_cast<std::int32_t>(notes.size()));
+    out.bytes(notes);
+}
+
+void encodePragTextRecord(ByteWriter& out, const PragTextRecord& r) {
+    encodePragTextHead(out, r.line, r.type, r.text);
+    encodePragTextNotes(out, r.notes);
+}
+
+bool decodePragTextRecord(ByteReader& in, PragTextRecord& r) {
+    r.line = in.i32();
+    r.type = in.i32();
+    for (std::string* text : {&r.text, &r.notes}) {
+        std::int32_t n = in.i32();
+        if (!in.ok() || n < 0 || static_cast<std::size_t>(n) > in.remaining()) return false;
+        auto b = in.bytes(static_cast<std::size_t>(n));
+        text->assign(b.begin(), b.end());
+    }
+    return in.ok();
+}
+
+Decoded<std::vector<PragTextRecord>> decodePragTextRecords(std::span<const std::uint8_t> bytes) {
+    ByteReader in(bytes);
+    std::vector<PragTextRecord> out;
+    while (!in.at_end()) {
+        std::size_t at = in.pos();
+        PragTextRecord r;
+        if (!decodePragTextRecord(in, r)) return FormatError{at, "damaged pragma text record", Damage::truncated};
+        out.push_back(std::move(r));
+    }
+    return out;
+}
+
+std::string dumpPragTextRecord(const PragTextRecord& r) {
+    return std::to_string(r.line) + (r.type == pragTextCycle ? " cycle" : " block") + " text=" + desShown(r.text) +
+           "\n  notes=" + desShown(r.notes);
+}
+
+}  // namespace zarn

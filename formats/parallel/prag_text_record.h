@@ -1,0 +1,36 @@
+// %d.txt: the pragma texts of a module's constructs, written by the
+// parallelism analysis and read by the scheduler: one PragTextRecord per
+// listed construct, its one-line description in pragma syntax and the
+// notes the analysis made about it.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "formats/decoded.h"
+#include "zivid/endian.h"
+
+namespace zarn {
+
+enum PragTextType : std::int32_t { pragTextBlock = 0, pragTextCycle = 1 };
+
+struct PragTextRecord {
+    std::int32_t line = 0;  // 0.src line of the construct's statement
+    std::int32_t type = pragTextBlock;
+    std::string text;   // the description, no NUL
+    std::string notes;  // the notes without the last line break
+};
+
+// The record is written in two steps: the key and the text, then (for a
+// loop, after its body has been analysed) the notes.
+void encodePragTextHead(ByteWriter& out, std::int32_t line, std::int32_t type, std::string_view text);
+void encodePragTextNotes(ByteWriter& out, std::string_view notes);
+void encodePragTextRecord(ByteWriter& out, const PragTextRecord& r);
+[[nodiscard]] bool decodePragTextRecord(ByteReader& in, PragTextRecord& r);
+Decoded<std::vector<PragTextRecord>> decodePragTextRecords(std::span<const std::uint8_t> bytes);
+// "<line> block|cycle text=<text>" and "  notes=<notes>", control bytes as [n].
+std::string dumpPragTextRecord(const PragTextRecord& r);
+
+}  // namespace zarn

@@ -1,0 +1,114 @@
+// The time files and the parallelism database's record kinds: every encoder
+// read back by its decoder, and the decoders on damaged bytes, which must
+// fail with an offset, never read out of bounds.
+#include <gtest/gtest.h>
+
+#include "formats/data/times_record.h"
+#include "formats/parallel/call_record.h"
+#include "formats/parallel/des_record.h"
+#include "formats/parallel/lpf_record.h"
+#include "formats/parallel/prag_text_record.h"
+
+namespace zarn {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+template <class F>
+Bytes encoded(F&& write) {
+    ByteWriter w;
+    write(w);
+    return w.take();
+}
+
+TEST(ParallelRecords, RecordsReadBack) {
+    Bytes times = encoded([](ByteWriter& w) {
+        encodeTimesRecord(w, {2.5, 10, 1, 3});
+        encodeTimesRecord(w, {0, -1, 0, 0});
+    });
+    ASSERT_EQ(times.size(), 2 * kTimesRecordSize);
+    auto t = decodeTimesRecords(times);
+    ASSERT_TRUE(t);
+    EXPECT_EQ(dumpTimesRecord(t.value()[0]), "reps=2.5 iters=10 balance=1 time=3");
+    EXPECT_EQ(t.value()[1].numIters, -1);
+
+    Bytes lpf = encoded([](ByteWriter& w) {
+        encodeLpfRecord(w, {1, {2, 4, 4, 7, 9, 0, 0}});
+        encodeLpfRecord(w, {2, {}});
+    });
+    auto l = decodeLpfRecords(lpf);
+    ASSERT_TRUE(l);
+    EXPECT_EQ(dumpLpfRecord(l.value()[0]), "1: 2 4 4 7 9 0 0");
+    EXPECT_EQ(dumpLpfRecord(l.value()[1]), "2:");
+
+    Bytes cal = encoded([](ByteWriter& w) { encodeCallRecord(w, {12, {5, 5, 30001}}); });
+    EXPECT_EQ(cal, (Bytes{12, 0, 0, 0, 3, 0, 0, 0, 5, 0, 0, 0, 5, 0, 0, 0, 0x31, 0x75, 0, 0}));
+    auto c = decodeCallRecords(cal);
+    ASSERT_TRUE(c);
+    EXPECT_EQ(dumpCallRecord(c.value()[0]), "12: 5 5 30001");
+
+    Bytes txt = encoded([](ByteWriter& w) {
+        encodePragTextHead(w, 7, pragTextCycle, "IN = {a(i)}  ");
+        encodePragTextNotes(w, "NOTE:   Loop contains GOTOs");
+    });
+    auto p = decodePragTextRecords(txt);
+    ASSERT_TRUE(p);
+    EXPECT_EQ(dumpPragTextRecord(p.value()[0]), "7 cycle text=IN = {a(i)}  \n  notes=NOTE:   Loop contains GOTOs");
+
+    DesFile file;
+    file.args.push_back({12, 40, 40, 4, 0, "x"});
+    DesConstruct loop{9, 0, desLoopBody, "", {}};
+    loop.sections.push_back({kDesIn, {{12, -1, 40, 4, 0, {"x($)"}}}});
+    loop.sections.push_back({kDesOut, {}});
+    loop.sections.push_back({kDesReductions, {{13, 1, 4, 4, 1, {"s", "s=s+#", "#=0.E0"}}}});
+    file.constructs.push_back(loop);
+    file.constructs.push_back({4, 3, desInstruction, "", {{kDesIn, {}}, {kDesOut, {}}}});
+    Bytes des = encoded([&](ByteWriter& w) { encodeDesFile(w, file); });
+    auto d = decodeDesFile(des);
+    ASSERT_TRUE(d) << describe(d.error());
+    EXPECT_EQ(dumpDesFile(d.value()),
+              "args 1\n"
+              "  arg 12 size=40,40 esize=4 0 x\n"
+              "construct 9 mode=0 type=1 text=\"\"\n"
+              "  IN\n"
+              "    12 ne=-1 size=40 esize=4 last=0 \"x($)\"\n"
+              "  OUT\n"
+              "  REDUC\n"
+              "    13 ne=1 size=4 esize=4 last=1 \"s\" \"s=s+#\" \"#=0.E0\"\n"
+              "construct 4 mode=3 type=0\n"
+              "  IN\n"
+              "  OUT\n");
+}
+
+TEST(ParallelRecords, DamagedFilesAreRefusedWithTheirOffset) {
+    struct Case {
+        const char* label;
+        Bytes bytes;
+        bool (*accepts)(const Bytes&);
+    };
+    auto lpf = [](const Bytes& b) { return static_cast<bool>(decodeLpfRecords(b)); };
+    auto cal = [](const Bytes& b) { return static_cast<bool>(decodeCallRecords(b)); };
+    auto txt = [](const Bytes& b) { return static_cast<bool>(decodePragTextRecords(b)); };
+    auto des = [](const Bytes& b) { return static_cast<bool>(decodeDesFile(b)); };
+    auto times = [](const Bytes& b) { return static_cast<bool>(decodeTimesRecords(b)); };
+    const Case cases[] = {
+        {"lpf count past the end", {1, 0, 0, 0, 5, 0, 0, 0, 1, 0, 0, 0}, lpf},
+        {"lpf negative count", {1, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}, lpf},
+        {"cal cut in its head", {3, 0, 0, 0, 1, 0}, cal},
+        {"txt text past the end", {1, 0, 0, 0, 0, 0, 0, 0, 9, 0, 0, 0, 'a'}, txt},
+        {"times part record", Bytes(30, 0), times},
+        {"des argument count past the end", {5, 0, 0, 0}, des},
+        {"des construct without its end", {0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 7}, des},
+        {"des unknown section tag", {0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 9}, des},
+        {"des item text without NUL", {0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 4, 1, 0, 0, 0, 1, 0, 0, 0,
+                                        4, 0, 0, 0, 4, 0, 0, 0, 1, 0, 0, 0, 'x'}, des},
+    };
+    for (const Case& c : cases) EXPECT_FALSE(c.accepts(c.bytes)) << c.label;
+    EXPECT_EQ(decodeLpfRecords(cases[0].bytes).error().offset, 0u);
+    EXPECT_EQ(decodeTimesRecords(cases[4].bytes).error().offset, 28u);
+    auto unknown = decodeDesFile(cases[7].bytes);
+    EXPECT_EQ(unknown.error().kind, Damage::badCount);
+}
+
+}  // namespace
+}  // namespace zarn
