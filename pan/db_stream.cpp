@@ -83,14 +83,4 @@ int DbStream::getByte() {
     return b.empty() ? -1 : b[0];
 }
 
-bool Pan_readWholeFile(const std::string& name, std::vector<std::uint8_t>& bytes) {
-    NFILE* f = Db_open(name, "r");
-    if (f == nullptr) return false;
-    bytes.clear();
-    std::uint8_t buffer[readChunk];
-    for (std::size_t n; (n = nfread(buffer, 1, sizeof buffer, f)) > 0;) bytes.insert(bytes.end(), buffer, buffer + n);
-    nfclose(f);
-    return true;
-}
-
 }  // namespace zarn

@@ -54,7 +54,4 @@ private:
     std::uint64_t consumed_ = 0;
 };
 
-// Reads a whole database file; false when it cannot be opened.
-bool Pan_readWholeFile(const std::string& name, std::vector<std::uint8_t>& bytes);
-
 }  // namespace zarn

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "pan/pan.h"
+#include "formats/parallel/des_record.h"
 #include "stage/names.h"
 #include "stage/profile.h"
 #include "stage/progress.h"
@@ -44,7 +45,7 @@ public:
         if (extraText != nullptr) s_.des.buffer.cstr(*extraText);
     }
     void close() {
-        if (open_) s_.des.buffer.u8(7);
+        if (open_) s_.des.buffer.u8(kDesSectionEnd);
         open_ = false;
     }
 
@@ -75,7 +76,7 @@ void writeInductions(PanState& s) {
             scalars.push_back(k);
         }
     }
-    SectionWriter in(s, 1);
+    SectionWriter in(s, kDesIn);
     for (int k : scalars) in.item(k, 1);
     for (const auto& [name, set] : m.recSet[static_cast<std::size_t>(region)]) {
         for (int pass : {0, 1})
@@ -83,7 +84,7 @@ void writeInductions(PanState& s) {
                 if (set[static_cast<std::size_t>(j)] && Pan_isArray(s, j) == (pass == 1)) in.item(j, 1);
     }
     in.close();
-    SectionWriter induction(s, 12);
+    SectionWriter induction(s, kDesInductions);
     for (int k : scalars) {
         std::string V = Name_text(k);
         std::string text = format("%s_zarn_low=%s_zarn+max(0,(%s_ZARN_LOW-(%s))/(%s))*(%s)\n",
@@ -94,10 +95,10 @@ void writeInductions(PanState& s) {
     }
     induction.close();
     if (arrays.empty()) return;
-    SectionWriter arrayIn(s, 1);
+    SectionWriter arrayIn(s, kDesIn);
     for (int k : arrays) arrayIn.item(k, 1);
     arrayIn.close();
-    SectionWriter arrayInduction(s, 12);
+    SectionWriter arrayInduction(s, kDesInductions);
     for (int k : arrays) {
         std::string V = Name_text(k);
         std::string text = format("%s%c=%s_zarn%c+(%s_ZARN_LOW-(%s))/(%s)*(%s)",
@@ -114,7 +115,7 @@ void writeReductions(PanState& s) {
     for (int k = 4; k < T - 1; ++k) {
         int kind = Pan_recKind(s, region, k);
         if (kind == 0) continue;
-        if (!open) s.des.buffer.u8(6);
+        if (!open) s.des.buffer.u8(kDesReductions);
         open = true;
         if (kind != 11 && kind != 12) continue;
         if (!Pan_writeDesItem(s, k, 2)) continue;
@@ -126,7 +127,7 @@ void writeReductions(PanState& s) {
         s.des.buffer.cstr(update);
         s.des.buffer.cstr(array ? "#\t=" + neutral : "#=" + neutral);
     }
-    if (open) s.des.buffer.u8(6);
+    if (open) s.des.buffer.u8(kDesReductionsEnd);
 }
 
 // The pragma's induction section, each item's increment replaced by the
@@ -146,12 +147,12 @@ void writeUserInductions(PanState& s) {
     auto need = [&](std::size_t n) {
         if (text.size() - pos < n || pos > text.size()) Pan_fatal(s, systemInternal);
     };
-    while (pos < text.size() && text[pos] == 4) {
-        need(21);
+    while (pos < text.size() && text[pos] == kDesItem) {
+        need(kDesItemHeadSize);
         std::int32_t V = 0;
         for (int i = 0; i < 4; ++i) V |= static_cast<std::int32_t>(static_cast<std::uint8_t>(text[pos + 1 + static_cast<std::size_t>(i)])) << (8 * i);
-        out.bytes(std::string_view(text).substr(pos, 21));
-        pos += 21;
+        out.bytes(std::string_view(text).substr(pos, kDesItemHeadSize));
+        pos += kDesItemHeadSize;
         std::size_t nul = text.find('\0', pos);
         if (nul == std::string::npos) Pan_fatal(s, systemInternal);
         out.bytes(std::string_view(text).substr(pos, nul + 1 - pos));
@@ -170,13 +171,12 @@ void writeUserInductions(PanState& s) {
 }
 
 void writePragmaSection(PanState& s, int section) {
-    static const std::uint8_t tags[4] = {2, 1, 6, 12};
-    s.des.buffer.u8(tags[section]);
+    s.des.buffer.u8(kDesSectionTag[section]);
     if (!s.prag.texts[section].empty()) {
         if (section == 3) writeUserInductions(s);
         else s.des.buffer.bytes(s.prag.texts[section]);
     }
-    s.des.buffer.u8(section == 2 ? 6 : 7);
+    s.des.buffer.u8(section == 2 ? kDesReductionsEnd : kDesSectionEnd);
 }
 
 bool hasStarredEnd(PanState& s, int k, const Descriptors& desc) {
@@ -288,14 +288,7 @@ int Pan_describeConstruct(PanState& s, int type, int region, std::int32_t statem
     s.curOut = &out;
     s.curRegion = region;
     ByteWriter& des = s.des.buffer;
-    des.i32(statement);
-    des.i32(mode);
-    des.i32(type);
-    if (type == 1 || type == 3) {
-        std::string text = s.prag.pardoText.value_or("");
-        des.i32(static_cast<std::int32_t>(text.size()));
-        des.bytes(text);
-    }
+    encodeDesConstructHead(des, statement, mode, type, s.prag.pardoText.value_or(""));
     for (FlagVector& w : s.desWritten) w.assign(static_cast<std::size_t>(T), 0);
 
     bool dynamicBounds = false;
@@ -336,7 +329,7 @@ int Pan_describeConstruct(PanState& s, int type, int region, std::int32_t statem
 
     for (int j : {1, 0}) {
         const Row& row = j == 1 ? in : out;
-        des.u8(j == 1 ? 1 : 2);
+        des.u8(j == 1 ? kDesIn : kDesOut);
         if (user) {
             for (int k = 2; k < T - 1; ++k) {
                 if (j == 1) {
@@ -374,12 +367,12 @@ int Pan_describeConstruct(PanState& s, int type, int region, std::int32_t statem
                 Pan_writeDesItem(s, k, j);
             }
         }
-        des.u8(7);
+        des.u8(kDesSectionEnd);
         if (user) writePragmaSection(s, j);
     }
     if (!(user && s.prag.given[2])) writeReductions(s);
     if (user) writePragmaSection(s, 2);
-    des.u8(255);
+    des.u8(kDesConstructEnd);
     if (user) Pan_clearPragma(s);
     s.des.flushIfLarge();
 
@@ -391,19 +384,14 @@ int Pan_describeConstruct(PanState& s, int type, int region, std::int32_t statem
 void Pan_writeArgTable(PanState& s) {
     ModuleTables& m = s.m;
     int G = s.G(), T = s.T();
-    std::vector<int> args;
-    for (int k = G; k < T; ++k)
-        if (m.isArg[static_cast<std::size_t>(k)]) args.push_back(k);
-    ByteWriter& out = s.des.buffer;
-    out.i32(static_cast<std::int32_t>(args.size()));
-    for (int k : args) {
-        out.i32(k);
-        out.i32(m.nameLength[static_cast<std::size_t>(k)]);
-        out.i32(m.nameLength[static_cast<std::size_t>(k)]);
-        out.i32(Type_size(m.nameType[static_cast<std::size_t>(k)]));
-        out.i32(0);
-        out.cstr(Stage_names().locals[static_cast<std::size_t>(k - G)]);
+    std::vector<DesArgEntry> args;
+    for (int k = G; k < T; ++k) {
+        if (!m.isArg[static_cast<std::size_t>(k)]) continue;
+        std::int32_t size = m.nameLength[static_cast<std::size_t>(k)];
+        args.push_back(DesArgEntry{k, size, size, Type_size(m.nameType[static_cast<std::size_t>(k)]), 0,
+                                   Stage_names().locals[static_cast<std::size_t>(k - G)]});
     }
+    encodeDesArgTable(s.des.buffer, args);
 }
 
 }  // namespace zarn

@@ -7,6 +7,16 @@
 #include <set>
 
 #include "pan/pan.h"
+#include "formats/file_bytes.h"
+#include "formats/syntax/array_bounds_record.h"
+#include "formats/syntax/common_member_set.h"
+#include "formats/syntax/do_loop_record.h"
+#include "formats/syntax/global_names.h"
+#include "formats/syntax/global_sets.h"
+#include "formats/syntax/local_names.h"
+#include "formats/syntax/local_sets.h"
+#include "formats/syntax/module_call_list.h"
+#include "formats/syntax/type_codes.h"
 #include "stage/bits.h"
 #include "stage/db.h"
 #include "stage/names.h"
@@ -23,24 +33,30 @@ std::string moduleFile(const PanState& s, const char* extension) {
     return std::to_string(s.curModule) + "." + extension;
 }
 
-// Lines of a text file of the database, each without its line end, however
-// long; false when the file cannot be opened.
-bool readLines(const std::string& name, std::vector<std::string>& lines) {
-    std::vector<std::uint8_t> bytes;
-    if (!Pan_readWholeFile(name, bytes)) return false;
-    lines.clear();
-    std::string line;
-    for (std::uint8_t c : bytes) {
-        if (c == '\n') {
-            if (!line.empty() && line.back() == '\r') line.pop_back();
-            lines.push_back(line);
-            line.clear();
-        } else {
-            line += static_cast<char>(c);
-        }
+// The bytes of a database file; a missing file is fatal (system message 1).
+std::vector<std::uint8_t> readFile(PanState& s, const std::string& name) {
+    auto bytes = readFileBytes(Db_path(name));
+    if (!bytes) Pan_fatal(s, systemCannotOpen);
+    return std::move(*bytes);
+}
+
+// A decoder's verdict on a file: bytes missing are a short read, a count no
+// writer gives is a database error naming the file.
+template <class T>
+T decoded(PanState& s, Decoded<T> result, const std::string& name) {
+    if (!result) {
+        if (result.error().kind == Damage::badCount) Pan_databaseError(s, ": " + name);
+        Pan_fatal(s, systemCannotRead);
     }
-    if (!line.empty()) lines.push_back(line);
-    return true;
+    return std::move(result).value();
+}
+
+// A set over the locals as a flag vector over all names (local k at G + k).
+FlagVector localFlags(PanState& s, const PackedBitSet& set) {
+    FlagVector flags(static_cast<std::size_t>(s.T()), 0);
+    for (std::int32_t k : set.members())
+        if (s.G() + k < s.T()) flags[static_cast<std::size_t>(s.G() + k)] = 1;
+    return flags;
 }
 
 // A NameId of a database file as a name index of the module, checked.
@@ -56,17 +72,6 @@ std::int32_t readInt(PanState& s, DbStream& file) {
     return v;
 }
 
-// A text ended by `stop` (or NUL), read byte by byte; the end of the file
-// inside it is a database error.
-std::string readText(PanState& s, DbStream& file, int stop) {
-    std::string text;
-    for (;;) {
-        int c = file.getByte();
-        if (c < 0) Pan_databaseError(s, ": " + file.name());
-        if (c == stop || c == 0) return text;
-        text += static_cast<char>(c);
-    }
-}
 
 void readCommons(PanState& s) {
     ModuleTables& m = s.m;
@@ -74,18 +79,17 @@ void readCommons(PanState& s) {
     m.commonOf.assign(static_cast<std::size_t>(T), -1);
     m.commonGlobal.clear();
     m.commonMembers.clear();
-    DbStream dcb;
     std::string name = moduleFile(s, "DCB");
-    if (!dcb.open(name)) Pan_fatal(s, systemCannotOpen);
-    int P = s.P();
-    for (int block = 0; block < G; ++block) {
-        std::int32_t rl = 0, b = 0;
-        if (!dcb.readInt(rl)) break;
-        if (!dcb.readInt(b)) break;
-        if (rl < 4 || rl - 4 > P) Pan_databaseError(s, ": " + name);
-        int global = b;
-        if (b >= 0 && b < T) m.commonOf[static_cast<std::size_t>(b)] = block;
-        if (b == 32002) {
+    std::vector<std::uint8_t> bytes = readFile(s, name);
+    ByteReader in(bytes);
+    for (int block = 0; block < G && !in.at_end(); ++block) {
+        CommonMemberSet r;
+        if (!decodeCommonMemberSet(in, r)) Pan_fatal(s, systemCannotOpen);
+        if (static_cast<int>(r.members.bytes.size()) > s.P()) Pan_databaseError(s, ": " + name);
+        int global = r.block;
+        if (r.block >= 0 && r.block < T) m.commonOf[static_cast<std::size_t>(r.block)] = block;
+        if (r.block == 32002) {
+            // The blank COMMON block: its global name, when there is one.
             global = 1;
             for (int g = 2; g < G; ++g)
                 if (Stage_names().globals[static_cast<std::size_t>(g)] == "*main,") {
@@ -94,15 +98,11 @@ void readCommons(PanState& s) {
                 }
         }
         m.commonGlobal.push_back(global);
-        auto bits = dcb.take(static_cast<std::size_t>(rl - 4));
-        if (bits.size() != static_cast<std::size_t>(rl - 4)) Pan_fatal(s, systemCannotOpen);
-        FlagVector flags(static_cast<std::size_t>(T), 0);
-        for (int i = 0; i < (rl - 4) * 8 && G + i < T; ++i) {
-            if ((bits[static_cast<std::size_t>(i / 8)] >> (i % 8)) & 1) {
-                flags[static_cast<std::size_t>(G + i)] = 1;
-                m.commonOf[static_cast<std::size_t>(G + i)] = block;
-                m.isSave[static_cast<std::size_t>(G + i)] = 0;
-            }
+        FlagVector flags = localFlags(s, r.members);
+        for (int i = G; i < T; ++i) {
+            if (!flags[static_cast<std::size_t>(i)]) continue;
+            m.commonOf[static_cast<std::size_t>(i)] = block;
+            m.isSave[static_cast<std::size_t>(i)] = 0;
         }
         m.commonMembers.push_back(std::move(flags));
     }
@@ -174,9 +174,11 @@ void readTypes(PanState& s) {
     ModuleTables& m = s.m;
     int G = s.G(), T = s.T();
     m.nameType.assign(static_cast<std::size_t>(T), 0);
-    DbStream tln;
-    if (!tln.open(moduleFile(s, "tln"))) Pan_fatal(s, systemCannotOpen);
-    for (int i = G; i <= T - 2; ++i) m.nameType[static_cast<std::size_t>(i)] = readInt(s, tln);
+    std::string name = moduleFile(s, "tln");
+    std::vector<std::int32_t> codes = decoded(s, decodeTypeCodes(readFile(s, name)), name);
+    // One code per local but the last, "_control", which has none.
+    if (static_cast<int>(codes.size()) < T - 1 - G) Pan_fatal(s, systemCannotRead);
+    for (int i = G; i <= T - 2; ++i) m.nameType[static_cast<std::size_t>(i)] = codes[static_cast<std::size_t>(i - G)];
 }
 
 void readRecurrences(PanState& s) {
@@ -215,26 +217,26 @@ void readArrayBounds(PanState& s) {
     int T = s.T();
     m.arrayNdims.assign(static_cast<std::size_t>(T), 0);
     m.arrayBounds.clear();
-    DbStream ard;
     std::string name = moduleFile(s, "ARD");
-    if (!ard.open(name)) Pan_fatal(s, systemCannotOpen);
-    std::int32_t id = 0;
-    while (ard.readInt(id)) {
-        int i = nameIndexOf(s, id, name);
-        std::int32_t d = readInt(s, ard);
+    std::vector<std::uint8_t> bytes = readFile(s, name);
+    ByteReader in(bytes);
+    while (!in.at_end()) {
+        ArrayBoundsRecord r;
+        if (!decodeArrayBoundsRecord(in, r)) Pan_databaseError(s, ": " + name);
+        int i = nameIndexOf(s, r.nameId, name);
+        int d = static_cast<int>(r.dimensions.size());
         if (d == 0) Pan_fatal(s, systemAllocationFault);
-        if (d < 0 || d > 255) Pan_databaseError(s, ": " + name);
         m.arrayNdims[static_cast<std::size_t>(i)] = d;
         if (d > m.maxDims) m.maxDims = d;
         ArrayBounds& b = m.arrayBounds[i];
         b = ArrayBounds{};
-        for (std::int32_t k = 0; k < d; ++k) {
-            b.lower.push_back(readInt(s, ard));
-            b.upper.push_back(readInt(s, ard));
-        }
-        for (std::int32_t k = 0; k < d; ++k) {
-            b.lowerText.push_back(readText(s, ard, ':'));
-            b.upperText.push_back(readText(s, ard, 0));
+        for (const ArrayDimension& dim : r.dimensions) {
+            b.lower.push_back(dim.lower);
+            b.upper.push_back(dim.upper);
+            // "lower:upper"; the lower text is the part before the first ':'.
+            std::size_t colon = dim.text.find(':');
+            b.lowerText.push_back(dim.text.substr(0, colon));
+            b.upperText.push_back(colon == std::string::npos ? std::string() : dim.text.substr(colon + 1));
         }
     }
 }
@@ -243,25 +245,19 @@ void readDoLoops(PanState& s) {
     ModuleTables& m = s.m;
     int R = s.R();
     m.doLoops.assign(static_cast<std::size_t>(R), DoLoop{});
-    DbStream dos;
     std::string name = moduleFile(s, "DO");
-    if (!dos.open(name)) Pan_fatal(s, systemCannotOpen);
+    std::vector<std::uint8_t> bytes = readFile(s, name);
+    ByteReader in(bytes);
     for (int k = 1; k < R; ++k) {
+        DoLoopRecord r;
+        if (!decodeDoLoopRecord(in, r)) Pan_fatal(s, systemCannotRead);
         DoLoop& d = m.doLoops[static_cast<std::size_t>(k)];
-        d.variable = nameIndexOf(s, readInt(s, dos), name);
-        d.label = readInt(s, dos);
-        d.start = readInt(s, dos);
-        d.end = readInt(s, dos);
-        d.step = readInt(s, dos);
-        for (std::string& text : d.texts) {
-            text.clear();
-            for (;;) {
-                int c = dos.getByte();
-                if (c < 0) Pan_fatal(s, systemCannotRead);
-                if (c == 0) break;
-                text += static_cast<char>(c);
-            }
-        }
+        d.variable = nameIndexOf(s, r.variable, name);
+        d.label = r.label;
+        d.start = r.values[0];
+        d.end = r.values[1];
+        d.step = r.values[2];
+        for (int t = 0; t < 3; ++t) d.texts[t] = r.texts[static_cast<std::size_t>(t)];
     }
 }
 
@@ -338,7 +334,7 @@ void Pan_readGlobalLengths(PanState& s) {
 void Pan_readGlobals(PanState& s) {
     StageNames& names = Stage_names();
     names.locals.clear();
-    if (!readLines("0.GN", names.globals)) Pan_fatal(s, systemCannotOpen);
+    names.globals = decodeGlobalNames(readFile(s, "0.GN"));
     int G = names.G();
     if (G == 0) Pan_fatal(s, systemAllocationFault);
     Src_readFileNames();
@@ -351,15 +347,13 @@ void Pan_readGlobals(PanState& s) {
             s.countKnown[static_cast<std::size_t>(g)] = 1;
         }
 
-    NFILE* dgn = Db_open("0.DGN", "r");
-    if (dgn == nullptr) Pan_fatal(s, systemCannotOpen);
+    GlobalSets sets = decoded(s, decodeGlobalSets(readFile(s, "0.DGN")), "0.dgn");
     s.isModule.assign(static_cast<std::size_t>(G), 0);
     s.isCommon.assign(static_cast<std::size_t>(G), 0);
-    if (!Db_readGlobalSet(s.isModule, dgn) || !Db_readGlobalSet(s.isCommon, dgn)) {
-        nfclose(dgn);
-        Pan_fatal(s, systemCannotRead);
-    }
-    nfclose(dgn);
+    for (std::int32_t g : sets.isMod.members())
+        if (g < G) s.isModule[static_cast<std::size_t>(g)] = 1;
+    for (std::int32_t g : sets.isCom.members())
+        if (g < G) s.isCommon[static_cast<std::size_t>(g)] = 1;
     names.globalIsCommon.assign(s.isCommon.begin(), s.isCommon.end());
 
     DbStream ver;
@@ -389,22 +383,15 @@ void Pan_readCallLists(PanState& s) {
     int M = s.moduleCount;
     s.moduleGlobal.clear();
     s.callees.clear();
-    DbStream mln;
-    if (!mln.open("0.mln")) Pan_fatal(s, systemCannotOpen);
+    std::vector<ModuleCallList> lists = decoded(s, decodeModuleCallLists(readFile(s, "0.mln")), "0.mln");
     s.inMln.assign(static_cast<std::size_t>(G), 0);
-    std::int32_t nc = 0;
-    for (int i = 0; i < M && mln.readInt(nc); ++i) {
-        std::int32_t global = readInt(s, mln);
-        if (nc < 1 || static_cast<std::uint64_t>(nc - 1) > 100000000) Pan_databaseError(s, ": 0.mln");
-        if (global > 0 && global < G) s.inMln[static_cast<std::size_t>(global)] = 1;
-        std::vector<int> list;
-        for (std::int32_t k = 1; k < nc; ++k) {
-            std::int32_t c = readInt(s, mln);
+    for (int i = 0; i < M && static_cast<std::size_t>(i) < lists.size(); ++i) {
+        const ModuleCallList& list = lists[static_cast<std::size_t>(i)];
+        if (list.module > 0 && list.module < G) s.inMln[static_cast<std::size_t>(list.module)] = 1;
+        for (std::int32_t c : list.callees)
             if (c < 0) Pan_databaseError(s, ": 0.mln");
-            list.push_back(c);
-        }
-        s.moduleGlobal.push_back(global);
-        s.callees.push_back(std::move(list));
+        s.moduleGlobal.push_back(list.module);
+        s.callees.emplace_back(list.callees.begin(), list.callees.end());
     }
     s.moduleCount = static_cast<int>(s.moduleGlobal.size());
     std::set<int> known(s.moduleGlobal.begin(), s.moduleGlobal.end());
@@ -465,9 +452,10 @@ int Pan_readModule(PanState& s) {
     int G = s.G();
 
     if (!s.ins.open(moduleFile(s, "INS"))) Pan_fatal(s, systemCannotOpen);
-    auto first = s.ins.peek(insRecordSize);
-    if (first.size() == insRecordSize) {
-        InsRecord r = decodeInsRecord(first);
+    auto first = s.ins.peek(kInsRecordSize);
+    InsRecord r;
+    ByteReader firstReader(first);
+    if (first.size() == kInsRecordSize && decodeInsRecord(firstReader, r)) {
         s.curStatement = r.start;
         Pan_locate(s, r.start);
         s.curLine = r.oriStart;
@@ -484,7 +472,8 @@ int Pan_readModule(PanState& s) {
     if (std::string(Name_text(s.curModule)) == "*MAIN")
         s.programTime = m.regions[0].time / Profile_params().TICKS_PER_SECOND;
 
-    if (!readLines(moduleFile(s, "LN"), names.locals)) Pan_fatal(s, systemCannotOpen);
+    names.locals.clear();
+    for (const LocalName& local : decodeLocalNames(readFile(s, moduleFile(s, "LN")))) names.locals.push_back(localNameLine(local));
     if (names.locals.empty()) Pan_fatal(s, systemAllocationFault);
     int T = s.T();
     int R = s.R();
@@ -502,18 +491,12 @@ int Pan_readModule(PanState& s) {
 
     readRecurrences(s);
 
-    NFILE* dln = Db_open(moduleFile(s, "DLN"), "r");
-    if (dln == nullptr) Pan_fatal(s, systemCannotOpen);
-    m.isArg.assign(static_cast<std::size_t>(T), 0);
-    m.isArray.assign(static_cast<std::size_t>(T), 0);
-    m.isSave.assign(static_cast<std::size_t>(T), 0);
-    FlagVector dropped(static_cast<std::size_t>(T), 0);
-    if (!Db_readLocalSet(m.isArg, dln) || !Db_readLocalSet(m.isArray, dln) || !Db_readLocalSet(m.isSave, dln) ||
-        !Db_readLocalSet(dropped, dln)) {
-        nfclose(dln);
-        Pan_fatal(s, systemCannotRead);
-    }
-    nfclose(dln);
+    std::string dlnName = moduleFile(s, "DLN");
+    LocalSets localSets = decoded(s, decodeLocalSets(readFile(s, dlnName)), dlnName);
+    if (static_cast<int>(localSets.isArg.bytes.size()) > s.P()) Pan_fatal(s, systemCannotOpen);
+    m.isArg = localFlags(s, localSets.isArg);
+    m.isArray = localFlags(s, localSets.isArr);
+    m.isSave = localFlags(s, localSets.isSave);
     for (int i = G; i < T; ++i)
         if (m.isArray[static_cast<std::size_t>(i)]) ++m.nArrays;
 

@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "pan/pan.h"
+#include "formats/parallel/prag_text_record.h"
 #include "stage/db.h"
 #include "stage/names.h"
 #include "stage/profile.h"
@@ -612,21 +613,16 @@ void Pan_textAppendChar(PanState& s, char c) {
 
 void Pan_writeText(PanState& s) {
     if (!s.opt.full) return;
-    ByteWriter& out = s.txt.buffer;
-    out.i32(s.pragKey[0]);
-    out.i32(s.pragKey[1]);
-    out.i32(static_cast<std::int32_t>(s.pragText.size()));
-    out.bytes(s.pragText);
+    encodePragTextHead(s.txt.buffer, s.pragKey[0], s.pragKey[1], s.pragText);
     s.pragText.clear();
     s.txt.flushIfLarge();
 }
 
 void Pan_writeNote(PanState& s) {
     if (!s.opt.full) return;
+    // The notes without their last line break.
     std::size_t m = s.pragNote.empty() ? 0 : s.pragNote.size() - 1;
-    ByteWriter& out = s.txt.buffer;
-    out.i32(static_cast<std::int32_t>(m));
-    out.bytes(std::string_view(s.pragNote).substr(0, m));
+    encodePragTextNotes(s.txt.buffer, std::string_view(s.pragNote).substr(0, m));
     s.pragNote.clear();
     s.txt.flushIfLarge();
 }
@@ -661,7 +657,7 @@ void Pan_listConstruct(PanState& s, int type, int region, std::int32_t statement
     }
     Pan_listf(s, "%s", words[type]);
     s.pragKey[0] = statement;
-    s.pragKey[1] = (type == 0 || type == 2) ? 0 : 1;
+    s.pragKey[1] = (type == 0 || type == 2) ? pragTextBlock : pragTextCycle;
     int T = s.T();
     for (FlagVector& w : s.listWritten) w.assign(static_cast<std::size_t>(T), 0);
     if (type == 2) {

@@ -28,9 +28,10 @@ void andInto(Row& target, const Row& other) {
 
 // The PARDO or SEQDO right after a DO statement belongs to it.
 void takeLoopPragma(PanState& s) {
-    auto next = s.ins.peek(insRecordSize);
-    if (next.size() != insRecordSize) return;
-    InsRecord r = decodeInsRecord(next);
+    auto next = s.ins.peek(kInsRecordSize);
+    InsRecord r;
+    ByteReader reader(next);
+    if (next.size() != kInsRecordSize || !decodeInsRecord(reader, r)) return;
     if (r.type != 405 && r.type != 406) return;
     Pan_nextInsRecord(s);
     Pan_progressPosition(s);

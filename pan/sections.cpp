@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "pan/pan.h"
+#include "formats/parallel/des_record.h"
 #include "stage/names.h"
 #include "stage/profile.h"
 #include "stage/tokenizer.h"
@@ -263,9 +264,9 @@ void writeOverlap(PanState& s, const SubscriptDescriptor& d, long count, int arr
         s.overlapUndecided = false;
         std::int64_t ov = Pan_overlapWidth(d, loop.step);
         if (ov > 0) {
-            out.u8(0x1A);
+            out.u8(kDesOverlapOpen);
             out.bytes(std::to_string(ov));
-            out.u8(0x1B);
+            out.u8(kDesOverlapClose);
         }
     } else if (!isInduction(d.lowVar) && !isInduction(d.upVar)) {
         if (count < 1 || Pan_recKind(s, region, array) >= 64) {
@@ -282,9 +283,9 @@ void writeOverlap(PanState& s, const SubscriptDescriptor& d, long count, int arr
     }
     if (last) {
         if (s.overlapUndecided) {
-            out.u8(0x1A);
-            out.bytes(std::string("2147483647"));
-            out.u8(0x1B);
+            out.u8(kDesOverlapOpen);
+            out.bytes(std::to_string(notConstant));
+            out.u8(kDesOverlapClose);
         }
         s.overlapWarned = false;
         s.overlapUndecided = true;
@@ -303,12 +304,9 @@ bool Pan_writeDesItem(PanState& s, int name, int slot) {
     long ne = Pan_sectionCount(s, name, s.curRegion, direction);
     bool local = name >= s.G();
     ByteWriter& out = s.des.buffer;
-    out.u8(4);
-    out.i32(name);
-    out.i32(static_cast<std::int32_t>(ne));
-    out.i32(m.nameLength[static_cast<std::size_t>(name)]);
-    out.i32(local ? Type_size(m.nameType[static_cast<std::size_t>(name)]) : 0);
-    out.i32(ne > 0 && Pan_recKind(s, s.curRegion, name) <= 1 ? 1 : 0);
+    encodeDesItemHead(out, name, static_cast<std::int32_t>(ne), m.nameLength[static_cast<std::size_t>(name)],
+                      local ? Type_size(m.nameType[static_cast<std::size_t>(name)]) : 0,
+                      ne > 0 && Pan_recKind(s, s.curRegion, name) <= 1 ? 1 : 0);
     out.bytes(Pan_storedName(s, name));
     if (array) {
         bool loop = Pan_isLoopRegion(s, s.curRegion);
@@ -323,7 +321,7 @@ bool Pan_writeDesItem(PanState& s, int name, int slot) {
         for (std::size_t j = 0; j < desc.size(); ++j) {
             SubscriptDescriptor& d = desc[j];
             bool last = j + 1 == desc.size();
-            if (j > 0) out.u8('\t');
+            if (j > 0) out.u8(kDesSeparator);
             bool single = d.lowVar == d.upVar && d.lowOff == d.upOff && (d.lowVar == 0 || d.lowVar > 3) &&
                           !(d.lowVar > 3 && s.curOut != nullptr && rowHas(*s.curOut, d.lowVar)) &&
                           Pan_recKind(s, s.curRegion, d.lowVar) < 64;
@@ -334,15 +332,15 @@ bool Pan_writeDesItem(PanState& s, int name, int slot) {
                 bool flag = loop && ((mcount == 1 && d.lowVar == v) || d.upVar == v) &&
                             static_cast<std::int64_t>(d.stride) * dl->step > 0 && d.lowOff != d.upOff &&
                             (dl->step == 1 || dl->step == -1);
-                out.u8(0x11);
+                out.u8(kDesRangeOpen);
                 out.bytes(Pan_boundText(s, d, name, 0, static_cast<int>(j), flag ? 1 : 0));
-                out.u8('\t');
+                out.u8(kDesSeparator);
                 out.bytes(Pan_boundText(s, d, name, 1, static_cast<int>(j), flag ? 1 : 0));
-                out.u8('\t');
+                out.u8(kDesSeparator);
                 if (flag) out.bytes(std::to_string(dl->step));
                 else out.bytes(Pan_boundText(s, d, name, 2, static_cast<int>(j), 0));
                 if (slot == 0 && loop) writeOverlap(s, d, ne, name, last);
-                out.u8(0x10);
+                out.u8(kDesRangeClose);
             }
         }
         out.u8(')');

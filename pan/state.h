@@ -13,8 +13,11 @@
 #include <vector>
 
 #include "pan/db_stream.h"
-#include "pan/formats.h"
+#include "formats/data/times_record.h"
+#include "formats/parallel/lpf_record.h"
+#include "formats/syntax/ins_record.h"
 #include "pan/options.h"
+#include "formats/syntax/name_ids.h"
 
 namespace zarn {
 
@@ -23,7 +26,7 @@ struct NFILE;
 using Row = std::vector<std::uint8_t>;       // packed set over the module's names
 using FlagVector = std::vector<std::uint8_t>;  // one byte per name index
 
-inline constexpr std::int32_t notConstant = 2147483647;
+inline constexpr std::int32_t notConstant = kNotConstant;
 
 // One dimension of an array section as the dependence test and the
 // construct descriptions see it.
@@ -61,13 +64,6 @@ struct ArrayBounds {
 struct SectionEntry {
     int array = 0;
     std::vector<std::int32_t> dims;  // 3 per dimension: var, low, up
-};
-
-// A level-parallel-form record built during the walk; its values are filled
-// when the construct is complete.
-struct LoopFormNode {
-    std::int32_t depth = 0;
-    std::vector<std::int32_t> values;
 };
 
 // The per-module tables, made anew for every module.
@@ -153,7 +149,9 @@ struct PanState {
     bool pendingRecord = false;
     bool endFlag = false;
     int lpfDepth = 0;
-    std::vector<LoopFormNode> lpfNodes;
+    // Records of <n>.lpf in creation order; a construct's values are filled
+    // when it is complete.
+    std::vector<LpfRecord> lpfNodes;
     std::int32_t blockStart = 0, blockOpen = 0;
     std::int32_t pendingPardo = 0, pendingSeqdo = 0, pardoScope = 0;
     bool modulePar = true, segmentPar = true;

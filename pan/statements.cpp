@@ -5,25 +5,16 @@
 // its length, so a damaged or shortened pragma never pulls the following
 // records out of step.
 #include "pan/pan.h"
+#include "formats/parallel/call_record.h"
+#include "formats/parallel/des_record.h"
+#include "formats/syntax/pragma_body.h"
+#include "formats/syntax/statement_names_record.h"
 #include "stage/names.h"
 #include "stage/profile.h"
 
 namespace zarn {
 
 namespace {
-
-constexpr std::int32_t endUsed = -20000;
-constexpr std::int32_t endCall = -10002;
-constexpr std::int32_t subscriptsBegin = -21;
-constexpr std::int32_t subscriptsEnd = -22;
-
-// Item and section bytes of the pragma encoding written by the syntax
-// analysis.
-constexpr int byteItem = 5, byteItemEnd = 6, byteRange = 7, byteRangeEnd = 8, byteRangePart = 10,
-              byteOverlap = 12, byteSubscript = 13, byteReductionVariable = 17;
-// Bytes of the <n>.des item encoding.
-constexpr char desItem = 4, desRangeOpen = 0x11, desRangeClose = 0x10, desOverlapOpen = 0x1A,
-               desOverlapClose = 0x1B;
 
 bool isIdentifierStart(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '$' || c == '_'; }
 bool isIdentifierChar(int c) { return isIdentifierStart(c) || (c >= '0' && c <= '9'); }
@@ -36,16 +27,6 @@ std::vector<std::uint8_t> readNamesRecord(PanState& s) {
     auto bytes = s.ni.take(static_cast<std::size_t>(length));
     if (bytes.size() != static_cast<std::size_t>(length)) Pan_fatal(s, systemCannotRead);
     return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
-}
-
-void appendInt(std::string& out, std::int32_t v) {
-    auto u = static_cast<std::uint32_t>(v);
-    for (int i = 0; i < 4; ++i) out += static_cast<char>((u >> (8 * i)) & 0xFF);
-}
-
-void patchInt(std::string& out, std::size_t at, std::int32_t v) {
-    auto u = static_cast<std::uint32_t>(v);
-    for (int i = 0; i < 4; ++i) out[at + static_cast<std::size_t>(i)] = static_cast<char>((u >> (8 * i)) & 0xFF);
 }
 
 // Reader of one pragma's details, bounded by its record.
@@ -92,7 +73,7 @@ void PragmaReader::endSection() {
 // One item: -1 when the section's item list ends, the name index of an item
 // that is described (an array or a named section), 0 for any other.
 int PragmaReader::item(int section) {
-    if (peek() != byteItem) return -1;
+    if (peek() != tagName) return -1;
     next();
     std::int32_t flags = word();
     std::int32_t token = word();
@@ -109,22 +90,21 @@ int PragmaReader::item(int section) {
     bool described = (flags & 1) != 0 && name != T - 1;
     std::size_t head = work_.size();
     if (described) {
-        work_ += desItem;
-        appendInt(work_, name);
-        appendInt(work_, 1);
-        appendInt(work_, s_.m.nameLength[static_cast<std::size_t>(name)]);
-        appendInt(work_, Type_size(s_.m.nameType[static_cast<std::size_t>(name)]));
-        appendInt(work_, (flags & 0x20) != 0 ? 0 : 1);
+        ByteWriter item;
+        encodeDesItemHead(item, name, 1, s_.m.nameLength[static_cast<std::size_t>(name)],
+                          Type_size(s_.m.nameType[static_cast<std::size_t>(name)]),
+                          (flags & kPragmaFlagElement) != 0 ? 0 : 1);
+        work_.append(item.data().begin(), item.data().end());
         s_.prag.flagsB[section][static_cast<std::size_t>(name)] = 1;
         // Only a described item carries a name text: an undescribed one has
         // no item head in front of which it could stand.
         work_ += Name_text(name);
-        if (flags & 4) work_ += "_ZARN";
-        else if (flags & 8) work_ += "_LOW";
-        else if (flags & 16) work_ += "_UP";
-    } else if ((flags & 2) != 0) {
+        if (flags & kPragmaFlagSuffix) work_ += "_ZARN";
+        else if (flags & kPragmaFlagSuffixLow) work_ += "_LOW";
+        else if (flags & kPragmaFlagSuffixUp) work_ += "_UP";
+    } else if ((flags & kPragmaFlagText) != 0) {
         if (!s_.prag.flagsB[section][static_cast<std::size_t>(name)]) {
-            if (flags & (4 | 8 | 16)) s_.prag.itemFlags[static_cast<std::size_t>(name)] = flags;
+            if (flags & (kPragmaFlagSuffix | kPragmaFlagSuffixLow | kPragmaFlagSuffixUp)) s_.prag.itemFlags[static_cast<std::size_t>(name)] = flags;
             else s_.prag.flagsA[section][static_cast<std::size_t>(name)] = 1;
         }
     } else if (name != T - 1) {
@@ -132,34 +112,34 @@ int PragmaReader::item(int section) {
     }
 
     int counter = 0;
-    bool pardo = s_.prag.kind == 405;
+    bool pardo = s_.prag.kind == pragmaPardo;
     int loop = s_.m.regionPos;
     for (;;) {
         int c = next();
         if (c < 0) parserError();
-        if (c == byteItemEnd) break;
+        if (c == tagEndItem) break;
         if (!described) continue;
         switch (c) {
-            case byteRange:
-                work_ += desRangeOpen;
+            case tagRange:
+                work_ += kDesRangeOpen;
                 counter = 0;
                 break;
-            case byteRangePart:
+            case tagRangePart:
                 work_ += '\t';
                 ++counter;
                 break;
-            case byteOverlap:
+            case tagFourthPart:
                 if (counter == 1) work_ += "\t1";
-                work_ += desOverlapOpen;
+                work_ += kDesOverlapOpen;
                 counter = 3;
                 break;
-            case byteRangeEnd:
+            case tagEndRange:
                 if (counter == 1) work_ += "\t1";
-                if (counter == 3) work_ += desOverlapClose;
-                work_ += desRangeClose;
+                if (counter == 3) work_ += kDesOverlapClose;
+                work_ += kDesRangeClose;
                 break;
-            case byteSubscript:
-            case byteReductionVariable: work_ += '\t'; break;
+            case tagSubscript:
+            case tagReductionVariable: work_ += '\t'; break;
             default:
                 if (isIdentifierStart(c)) {
                     std::string identifier(1, static_cast<char>(c));
@@ -177,7 +157,10 @@ int PragmaReader::item(int section) {
     work_ += '\0';
     int ndims = Pan_ndims(s_, name);
     double count = static_cast<double>(static_cast<long>(s_.meanExtent)) * ndims + 1;
-    patchInt(work_, head + 5, count > 2147483647.0 ? 2147483647 : static_cast<std::int32_t>(count));
+    // The element count is the second number of the head.
+    ByteWriter value;
+    value.i32(count > 2147483647.0 ? 2147483647 : static_cast<std::int32_t>(count));
+    std::copy(value.data().begin(), value.data().end(), work_.begin() + static_cast<std::ptrdiff_t>(head + 5));
     return name;
 }
 
@@ -186,7 +169,7 @@ void PragmaReader::rawText() {
     for (;;) {
         int c = next();
         if (c < 0) parserError();
-        if (c == byteReductionVariable) c = '\t';
+        if (c == tagReductionVariable) c = '\t';
         work_ += static_cast<char>(c);
         if (c == 0) return;
     }
@@ -218,7 +201,7 @@ void PragmaReader::sections() {
                 // second text is there unless a section byte follows (an
                 // inductions tag is always followed by its item).
                 int b = peek();
-                bool second = !(b < 0 || (b >= 1 && b <= 4) || (b == 0 && peek(1) == byteItem));
+                bool second = !(b < 0 || (b >= 1 && b <= 4) || (b == 0 && peek(1) == tagName));
                 if (second) rawText();
                 else if (described) work_ += '\0';
                 break;
@@ -242,7 +225,7 @@ void PragmaReader::sections() {
 void PragmaReader::read(int kind) {
     s_.prag.kind = kind;
     if (kind >= 400 && kind <= 403) return;
-    if (kind == 405) {
+    if (kind == pragmaPardo) {
         std::string text;
         for (;;) {
             int c = next();
@@ -277,7 +260,7 @@ int calleeIndex(PanState& s, std::int32_t token) {
 // Steps over a subscript list whose opening -21 has been read.
 std::size_t skipSubscripts(PanState& s, const std::vector<std::int32_t>& t, std::size_t i) {
     while (i < t.size()) {
-        if (t[i] == subscriptsEnd) return i + 1;
+        if (t[i] == kSubscriptsEnd) return i + 1;
         i += 2;
     }
     Pan_databaseError(s, "");
@@ -289,8 +272,8 @@ void writeCalls(PanState& s, const std::vector<std::int32_t>& tokens) {
     Pan_stepStatement(s);
     if (s.rec.numCalls <= 0) return;
     std::size_t i = 0;
-    while (i < tokens.size() && tokens[i] != endUsed) {
-        if (tokens[i] == subscriptsBegin) i = skipSubscripts(s, tokens, i + 1);
+    while (i < tokens.size() && tokens[i] != kEndUsed) {
+        if (tokens[i] == kSubscriptsBegin) i = skipSubscripts(s, tokens, i + 1);
         else ++i;
     }
     if (i < tokens.size()) ++i;
@@ -305,24 +288,24 @@ void writeCalls(PanState& s, const std::vector<std::int32_t>& tokens) {
             else if (kind > 1000) s.execCount[static_cast<std::size_t>(callee)] += reps / 2;
             if (s.blockStart == 0 && s.pardoScope == 0) s.countKnown[static_cast<std::size_t>(callee)] = 1;
         }
-        while (i < tokens.size() && tokens[i] != endCall) {
-            if (tokens[i] == subscriptsBegin) i = skipSubscripts(s, tokens, i + 1);
+        while (i < tokens.size() && tokens[i] != kEndCall) {
+            if (tokens[i] == kSubscriptsBegin) i = skipSubscripts(s, tokens, i + 1);
             else ++i;
         }
         if (i >= tokens.size()) Pan_databaseError(s, "");
         ++i;
     }
     if (static_cast<std::int32_t>(callees.size()) != s.rec.numCalls) Pan_databaseError(s, "");
-    encodeCallRecord(s.cal.buffer, s.rec.start, callees);
+    encodeCallRecord(s.cal.buffer, CallRecord{s.rec.start, std::move(callees)});
     s.cal.flushIfLarge();
 }
 
 const char* ignoredPragmaName(std::int32_t kind) {
     switch (kind) {
-        case 407: return "LOAD";
-        case 408: return "UNLOAD";
-        case 409: return "DISTDO";
-        case 410: return "SERDO";
+        case pragmaLoad: return "LOAD";
+        case pragmaUnload: return "UNLOAD";
+        case pragmaDistdo: return "DISTDO";
+        case pragmaSerdo: return "SERDO";
         default: return nullptr;
     }
 }
@@ -330,12 +313,13 @@ const char* ignoredPragmaName(std::int32_t kind) {
 }  // namespace
 
 bool Pan_nextInsRecord(PanState& s) {
-    auto bytes = s.ins.take(insRecordSize);
-    if (bytes.size() != insRecordSize) {
+    auto bytes = s.ins.take(kInsRecordSize);
+    if (bytes.size() != kInsRecordSize) {
         if (!s.ins.atEnd()) Pan_databaseError(s, ": " + s.ins.name());
         return false;
     }
-    s.rec = decodeInsRecord(bytes);
+    ByteReader reader(bytes);
+    if (!decodeInsRecord(reader, s.rec)) Pan_fatal(s, systemCannotRead);
     s.curStatement = s.rec.start;
     Pan_locate(s, s.rec.start);
     s.curLine = s.rec.oriStart;
@@ -370,31 +354,31 @@ void Pan_readStatement(PanState& s) {
         Pan_skipStatementNames(s);
     };
     switch (kind) {
-        case 405:
+        case pragmaPardo:
             if (s.pendingPardo != 0 || (s.blockStart != 0 && s.blockOpen == 0) || s.pardoScope != 0) return misplaced();
             s.pendingPardo = s.rec.start;
             readPragma(s, 405);
             return;
-        case 406:
+        case pragmaSeqdo:
             s.pendingSeqdo = s.rec.start;
             readPragma(s, 406);
             return;
-        case 401:
+        case pragmaParbegin:
             if (s.pardoScope != 0 || s.blockStart != 0) return misplaced();
             readPragma(s, 401);
             return;
-        case 400:
+        case pragmaParend:
             if (s.blockStart == 0 || s.pardoScope != 0) return misplaced();
             readPragma(s, 400);
             return;
-        case 404:
+        case pragmaData:
             if (s.blockStart == 0 || s.pardoScope != 0) return Pan_skipStatementNames(s);
             readPragma(s, 404);
             s.blockOpen = s.rec.start;
             return;
-        case 402:
-        case 403: {
-            bool on = kind == 402;
+        case pragmaParOn:
+        case pragmaParOff: {
+            bool on = kind == pragmaParOn;
             if (s.modulePar == on) {
                 Pan_diag(s, panPragmaNeverUsed);
                 return Pan_skipStatementNames(s);
@@ -403,7 +387,7 @@ void Pan_readStatement(PanState& s) {
             s.modulePar = on;
             return;
         }
-        case 411: readPragma(s, 411); return;
+        case pragmaDo: readPragma(s, pragmaDo); return;
         default: break;
     }
     if (pragma) {

@@ -3,6 +3,7 @@
 // statement times rewritten during the walk and the final region times are
 // written, every file of the module is closed and its tables are freed.
 #include "pan/pan.h"
+#include "formats/file_bytes.h"
 #include "stage/db.h"
 #include "stage/names.h"
 #include "stage/progress.h"
@@ -20,17 +21,18 @@ std::string moduleFile(const PanState& s, const char* extension) {
 // Reads every whole record of a time file and writes the same records as the
 // stage's own copy.
 std::vector<TimesRecord> copyTimeFile(PanState& s, const char* from, const char* to) {
-    std::vector<std::uint8_t> bytes;
-    if (!Pan_readWholeFile(moduleFile(s, from), bytes)) Pan_fatal(s, systemCannotOpen);
+    std::string name = moduleFile(s, from);
+    auto bytes = readFileBytes(Db_path(name));
+    if (!bytes) Pan_fatal(s, systemCannotOpen);
+    // Only whole records are copied.
+    std::size_t whole = bytes->size() - bytes->size() % kTimesRecordSize;
+    bytes->resize(whole);
+    auto records = decodeTimesRecords(*bytes);
+    if (!records) Pan_fatal(s, systemCannotRead);
     NFILE* out = Db_open(moduleFile(s, to), "w");
-    std::vector<TimesRecord> records;
-    std::size_t n = bytes.size() / timesRecordSize;
-    for (std::size_t i = 0; i < n; ++i)
-        records.push_back(decodeTimesRecord(std::span<const std::uint8_t>(bytes).subspan(i * timesRecordSize, timesRecordSize)));
-    std::size_t whole = n * timesRecordSize;
-    if (whole > 0) Db_write(bytes.data(), 1, whole, out);
+    if (whole > 0) Db_write(bytes->data(), 1, whole, out);
     Db_close(out);
-    return records;
+    return std::move(records).value();
 }
 
 void writeTimeFile(PanState& s, const char* name, const std::vector<TimesRecord>& records) {

@@ -37,7 +37,7 @@ bool Pan_readRecord(PanState& s) {
 }
 
 std::size_t Pan_appendNode(PanState& s) {
-    s.lpfNodes.push_back(LoopFormNode{s.lpfDepth + 1, {}});
+    s.lpfNodes.push_back(LpfRecord{s.lpfDepth + 1, {}});
     return s.lpfNodes.size() - 1;
 }
 
@@ -71,8 +71,8 @@ void Pan_walkStatements(PanState& s, std::int32_t endLabel) {
     }
     if (s.lpfDepth == 0) {
         Progress_put(progressAction, "Writing database");
-        for (const LoopFormNode& node : s.lpfNodes) {
-            encodeLpfRecord(s.lpf.buffer, node.depth, node.values);
+        for (const LpfRecord& node : s.lpfNodes) {
+            encodeLpfRecord(s.lpf.buffer, node);
             s.lpf.flushIfLarge();
         }
         s.lpfNodes.clear();

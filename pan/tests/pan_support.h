@@ -10,7 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "pan/formats.h"
+#include "formats/data/times_record.h"
+#include "formats/parallel/call_record.h"
+#include "formats/parallel/des_record.h"
+#include "formats/parallel/lpf_record.h"
+#include "formats/parallel/prag_text_record.h"
 #include "pan/tests/usage_fixture.h"
 #include "san/tests/out_support.h"
 
@@ -18,6 +22,23 @@ namespace zarn::test {
 
 inline std::string panProgram() { return std::string(ZARN_TREE_DIR) + "/zarn.pan"; }
 inline std::string panProfile() { return (fs::path(ZARN_SOURCE_DIR) / "pan" / "tests" / "profile.txt").string(); }
+
+// One dump line per record, or the damage.
+template <class T, class Dump>
+std::string dumpLines(const Decoded<std::vector<T>>& records, Dump dump) {
+    if (!records) return "damaged: " + describe(records.error()) + "\n";
+    std::string out;
+    for (const T& r : records.value()) out += dump(r) + "\n";
+    return out;
+}
+
+inline std::string numbered(const Decoded<std::vector<TimesRecord>>& records) {
+    if (!records) return "damaged: " + describe(records.error()) + "\n";
+    std::string out;
+    for (std::size_t i = 0; i < records.value().size(); ++i)
+        out += std::to_string(i) + ": " + dumpTimesRecord(records.value()[i]) + "\n";
+    return out;
+}
 
 inline std::vector<std::uint8_t> readBytes(const fs::path& path) {
     std::string text = readText(path);
@@ -69,11 +90,20 @@ public:
             if (line == name) return n;
         return -1;
     }
-    std::string lpf(const std::string& m) const { return dumpLpfFile(file(std::to_string(module(m)) + ".lpf")); }
-    std::string cal(const std::string& m) const { return dumpCallFile(file(std::to_string(module(m)) + ".cal")); }
-    std::string txt(const std::string& m) const { return dumpPragTextFile(file(std::to_string(module(m)) + ".txt")); }
-    std::string tm(const std::string& m) const { return dumpTimesFile(file(std::to_string(module(m)) + ".tm")); }
-    std::string dtm(const std::string& m) const { return dumpTimesFile(file(std::to_string(module(m)) + ".dtm")); }
+    std::string lpf(const std::string& m) const { return dumpLines(decodeLpfRecords(moduleFile(m, "lpf")), dumpLpfRecord); }
+    std::string cal(const std::string& m) const { return dumpLines(decodeCallRecords(moduleFile(m, "cal")), dumpCallRecord); }
+    std::string txt(const std::string& m) const {
+        return dumpLines(decodePragTextRecords(moduleFile(m, "txt")), dumpPragTextRecord);
+    }
+    std::string tm(const std::string& m) const { return numbered(decodeTimesRecords(moduleFile(m, "tm"))); }
+    std::string dtm(const std::string& m) const { return numbered(decodeTimesRecords(moduleFile(m, "dtm"))); }
+    std::string des(const std::string& m) const {
+        auto d = decodeDesFile(moduleFile(m, "des"));
+        return d ? dumpDesFile(d.value()) : "damaged: " + describe(d.error());
+    }
+    std::vector<std::uint8_t> moduleFile(const std::string& m, const std::string& ext) const {
+        return file(std::to_string(module(m)) + "." + ext);
+    }
 
     std::string sanOutput;
 

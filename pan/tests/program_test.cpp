@@ -178,7 +178,7 @@ TEST(PanProgram, TimeFilesKeepTheirSizesAndClampTheirValues) {
     RunResult r = p.pan();
     EXPECT_EQ(r.status, 0) << r.output;
     std::string m = std::to_string(p.module("*main"));
-    EXPECT_EQ(p.file(m + ".dtm").size(), 3 * timesRecordSize);
+    EXPECT_EQ(p.file(m + ".dtm").size(), 3 * kTimesRecordSize);
     EXPECT_EQ(p.file(m + ".tm").size(), p.file(m + ".tm0").size());
     EXPECT_EQ(p.dtm("*main"),
               "0: reps=1 iters=0 balance=4 time=4\n"
@@ -330,7 +330,7 @@ TEST(PanPragmas, BothReductionFormsAndTheInductionsAfterThem) {
     ASSERT_TRUE(p.analyse()) << p.sanOutput;
     RunResult r = p.pan();
     EXPECT_EQ(r.status, 0) << r.output;
-    std::string des = dumpDesFile(p.file(std::to_string(p.module("*main")) + ".des"));
+    std::string des = p.des("*main");
     EXPECT_EQ(des.find("error"), std::string::npos) << des;
     // First loop: the user's S with its update and an empty neutral element;
     // K's increment turned into the share formulas.

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "formats/data/times_record.h"
 #include "zivid/endian.h"
 
 namespace zarn::test {
@@ -275,10 +276,7 @@ void ModuleWriter::write() {
         if (st.type != 204) {
             sectionList(ar, st.useSections);
             sectionList(ar, st.modSections);
-            tm0.f64(1.0);
-            tm0.i32(0);
-            tm0.f64(0);
-            tm0.f64(st.cost);
+            encodeTimesRecord(tm0, TimesRecord{1.0, 0, 0, static_cast<double>(st.cost)});
         }
         // The statement joins every open loop and the module.
         bool conditional = st.type > 1000;
@@ -332,10 +330,7 @@ void ModuleWriter::write() {
         t.numIters = k == 0 ? 0 : 10;
         auto mt = o_.regionTimes.find(m_.name);
         if (mt != o_.regionTimes.end() && mt->second.count(k)) t = mt->second.at(k);
-        dt0.f64(t.numReps);
-        dt0.i32(t.numIters);
-        dt0.f64(t.balance);
-        dt0.f64(t.time);
+        encodeTimesRecord(dt0, TimesRecord{t.numReps, t.numIters, t.balance, t.time});
         const std::map<std::string, Recurrence>* classes = nullptr;
         auto mr = o_.recurrences.find(m_.name);
         if (mr != o_.recurrences.end() && mr->second.count(k)) classes = &mr->second.at(k);
