@@ -16,7 +16,7 @@
 #include "formats/parallel/lpf_record.h"
 #include "formats/parallel/prag_text_record.h"
 #include "pan/tests/usage_fixture.h"
-#include "san/tests/out_support.h"
+#include "san/tests/support.h"
 
 namespace zarn::test {
 
