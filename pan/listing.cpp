@@ -629,8 +629,11 @@ void Pan_writeNote(PanState& s) {
 
 double Pan_netTime(long bytes) {
     if (!Profile_params().net.empty()) return Profile_netTime(bytes);
-    if (bytes < 1024) return 10000 + 100.00000000000001 * static_cast<double>(bytes);
-    return 98000 + 16.0 * static_cast<double>(bytes);
+    // Without a $NET table the default cost: communication is never free.
+    const NetEntry* chosen = &defaultNetTable[0];
+    for (const NetEntry& e : defaultNetTable)
+        if (e.startSize <= bytes) chosen = &e;
+    return chosen->a + chosen->b * static_cast<double>(bytes);
 }
 
 void Pan_listConstruct(PanState& s, int type, int region, std::int32_t statement, Row& in, Row& out, int) {
