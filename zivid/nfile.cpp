@@ -15,8 +15,10 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
@@ -135,7 +137,12 @@ bool read_exact(NFILE* file, void* buffer, std::size_t bytes) {
     return nfread(buffer, bytes, 1, file) == 1;
 }
 
-int write_ext_file() { return write_ext_table(nfile_layer().ext_path); }
+int write_ext_file() {
+    NfileLayer& layer = nfile_layer();
+    if (write_ext_table(layer.ext_path) == 0) return 0;
+    if (!layer.close_problem) layer.close_problem = {layer.ext_path, std::string("could not be written: ") + std::strerror(errno)};
+    return -1;
+}
 
 void reset_containers() {
     for (DavaContainer* c : {&dava_all, &dava_io, &dava_parser, &dava_gen, &dava_tmp}) {
@@ -233,8 +240,13 @@ std::string_view nfile_error_text(int code) {
     }
 }
 
+const NfileProblem& nfile_open_problem() { return nfile_layer().open_problem; }
+
+const NfileProblem& nfile_close_problem() { return nfile_layer().close_problem; }
+
 void nf_init_stdfiles() {
     if (STDIN.stream) return;
+    os_report_file_size_limit_as_error();
     STDIN.stream = stdin;
     STDIN.can_read = true;
     STDOUT.stream = stdout;
@@ -261,6 +273,7 @@ NFILE* nfopen(std::string_view path, std::string_view mode) {
     nf_init_stdfiles();
     nfile_errno = nfcode::ok;
     NfileLayer& layer = nfile_layer();
+    layer.open_problem = {};
     virtual_configure_store();
 
     ModeLetters m = parse_mode(mode);
@@ -319,6 +332,7 @@ NFILE* nfopen(std::string_view path, std::string_view mode) {
     if (!layer.initialised) {
         if (init_NFILE(path, last) != 0) {
             nfile_errno = nfcode::init_failed;
+            layer.open_problem = layer.ext_problem;
             unlist(file);
             return nullptr;
         }
@@ -327,6 +341,7 @@ NFILE* nfopen(std::string_view path, std::string_view mode) {
         // collide with the data already in the containers. (A database in
         // another directory keeps its own table, see the virtual half.)
         nfile_errno = nfcode::init_failed;
+        layer.open_problem = layer.ext_problem;
         unlist(file);
         return nullptr;
     }
@@ -565,7 +580,9 @@ int nfclose(NFILE* file) {
         unlist(file);
         return 0;
     }
-    int result = os_fclose(file->stream);
+    // A plain handle whose open was cut short (the program ended inside it)
+    // has no stream yet: there is nothing to close.
+    int result = file->stream ? os_fclose(file->stream) : 0;
     file->stream = nullptr;
     if (file->profile) FunStd_close(nfile_layer().profile_open);
     unlist(file);
@@ -686,17 +703,26 @@ int nremove(std::string_view path) {
 
 int init_NFILE(std::string_view path, std::size_t last_component) {
     NfileLayer& layer = nfile_layer();
-    layer.ext_path = std::string(path.substr(0, std::min(last_component, path.size()))) + "0.ext";
+    std::string directory(path.substr(0, std::min(last_component, path.size())));
+    layer.ext_path = directory + "0.ext";
     layer.initialised = true;
     layer.closed = false;
     layer.ext_failed = false;
-    if (name_of_me == 1 || name_of_me == 2 || name_of_me == 6) return 0;
+    layer.ext_problem = {};
+    if (name_of_me == 1 || name_of_me == 2 || name_of_me == 6) {
+        if (virtual_start_afresh(directory)) return 0;
+        layer.ext_failed = true;
+        layer.ext_problem = layer.open_problem;
+        return -1;
+    }
 
     // The file is small and fixed in size; anything past its rows is ignored.
     std::vector<std::uint8_t> image(ext_file_size);
     std::FILE* in = os_fopen(layer.ext_path.c_str(), "rb");
     if (!in) {
         layer.ext_failed = true;
+        layer.ext_problem = {layer.ext_path, errno == ENOENT ? "is missing: no program has finished writing this database"
+                                                               : std::string("cannot be read: ") + std::strerror(errno)};
         return -1;
     }
     std::size_t got = os_fread(image.data(), 1, image.size(), in);
@@ -714,6 +740,7 @@ int init_NFILE(std::string_view path, std::size_t last_component) {
         std::fflush(stdout);
     }
     layer.ext_failed = true;
+    layer.ext_problem = {layer.ext_path, load == ExtLoad::damaged ? "is damaged" : "was written by another version"};
     return -1;
 }
 
@@ -767,6 +794,9 @@ void nexit(int status) {
         int closed = CloseNfile(status);
         if (closed < 0) status = -6;
         else if (closed == 0) virtual_release_store(name_of_me == 7);
+        // An earlier close that failed to write leaves a database that must
+        // not pass for complete, whoever closed the layer first.
+        if (status == 0 && nfile_layer().close_problem) status = -6;
     }
     std::fflush(stdout);
     std::exit(status);

@@ -93,6 +93,23 @@ extern int dava_read_only;
 // Meaning of an nfile_errno code, for callers that show it.
 std::string_view nfile_error_text(int code);
 
+// A database file of the layer itself (0.ext or a container) that is the
+// reason for a failure, and what is wrong with it, for the caller's message:
+// the layer prints nothing.
+struct NfileProblem {
+    std::string path;  // empty = no such file to blame
+    std::string what;  // e.g. "is not a database container"
+    explicit operator bool() const { return !path.empty(); }
+};
+// The file behind the last nfopen that failed with code 3 (init_failed);
+// empty when that open had no such cause or did not fail.
+const NfileProblem& nfile_open_problem();
+// The first of 0.ext and the containers that could not be written when the
+// layer was closed with status 0 since the program started; empty when none.
+// It stays set until the program ends, so that its end can still report it
+// and end with -6 (nexit does so).
+const NfileProblem& nfile_close_problem();
+
 // Opening.
 NFILE* nfopen(std::string_view path, std::string_view mode);
 void nf_init_stdfiles();
@@ -138,7 +155,8 @@ int init_NFILE(std::string_view path, std::size_t last_component);
 // demounts the containers. 1 when virtual files are off, 0 done, -1 when
 // 0.ext could not be written.
 int CloseNfile(int status);
-// Closes the layer (unless the driver) and ends the process.
+// Closes the layer (unless the driver) and ends the process; a status of 0
+// becomes -6 when a close of the layer failed to write its files.
 [[noreturn]] void nexit(int status);
 
 }  // namespace zarn

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <unistd.h>
@@ -12,7 +13,7 @@ namespace zarn {
 
 namespace {
 
-constexpr std::size_t call_kinds = static_cast<std::size_t>(OsCall::fsync) + 1;
+constexpr std::size_t call_kinds = static_cast<std::size_t>(OsCall::lstat) + 1;
 
 struct FaultState {
     OsCall call = OsCall::any;
@@ -141,6 +142,16 @@ ssize_t os_write(int fd, const void* data, std::size_t count) {
     return ::write(fd, data, count);
 }
 
+ssize_t os_pread(int fd, void* buffer, std::size_t count, off_t offset) {
+    if (inject(OsCall::pread)) return -1;
+    return ::pread(fd, buffer, count, offset);
+}
+
+ssize_t os_pwrite(int fd, const void* data, std::size_t count, off_t offset) {
+    if (inject(OsCall::pwrite)) return -1;
+    return ::pwrite(fd, data, count, offset);
+}
+
 off_t os_lseek(int fd, off_t offset, int whence) {
     if (inject(OsCall::lseek)) return -1;
     return ::lseek(fd, offset, whence);
@@ -154,6 +165,11 @@ int os_fstat(int fd, struct stat* info) {
 int os_stat(const char* path, struct stat* info) {
     if (inject(OsCall::stat)) return -1;
     return ::stat(path, info);
+}
+
+int os_lstat(const char* path, struct stat* info) {
+    if (inject(OsCall::lstat)) return -1;
+    return ::lstat(path, info);
 }
 
 int os_access(const char* path, int how) {
@@ -186,6 +202,36 @@ int os_fsync(int fd) {
     return ::fsync(fd);
 }
 
+int os_fsync_directory(const std::string& directory) {
+    int fd = os_open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    int result = os_fsync(fd);
+    int saved = errno;
+    ::close(fd);
+    errno = saved;
+    return result;
+}
+
+void os_report_file_size_limit_as_error() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    // A program started with the signal ignored keeps it so; one that has
+    // its own handler keeps that too.
+    struct sigaction current {};
+    if (sigaction(SIGXFSZ, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) std::signal(SIGXFSZ, SIG_IGN);
+}
+
+bool os_is_replace_temporary(std::string_view name, std::string_view target) {
+    // mkstemp replaces the six X by letters and digits.
+    if (name.size() != target.size() + 7 || !name.starts_with(target) || name[target.size()] != '.') return false;
+    for (char c : name.substr(target.size() + 1)) {
+        bool alnum = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        if (!alnum) return false;
+    }
+    return true;
+}
+
 int os_replace_file(const std::string& path, std::span<const std::uint8_t> bytes, mode_t mode) {
     std::string name = path + ".XXXXXX";
     int fd = os_mkstemp(name.data());
@@ -207,7 +253,12 @@ int os_replace_file(const std::string& path, std::span<const std::uint8_t> bytes
         ok = false;
         saved = errno;
     }
-    if (ok && os_rename(name.c_str(), path.c_str()) == 0) return 0;
+    if (ok && os_rename(name.c_str(), path.c_str()) == 0) {
+        // The new name must reach the disk too, or a crash could bring the
+        // old file back under a container already marked clean.
+        auto slash = path.rfind('/');
+        return os_fsync_directory(slash == std::string::npos ? "." : path.substr(0, slash + 1));
+    }
     if (ok) saved = errno;
     ::unlink(name.c_str());  // cleanup of our own temporary file, not a counted call
     errno = saved;

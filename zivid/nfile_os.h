@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <span>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -20,6 +21,7 @@ enum class OsCall {
     any,
     fopen, fclose, fread, fwrite, fseek, ftell, fflush, fgetc, fgets, ungetc, setvbuf,
     open, close, read, write, lseek, fstat, stat, access, unlink, rename, mkstemp, fchmod, fsync,
+    pread, pwrite, lstat,
 };
 
 // Makes the `nth` call (1-based, counted from now) of kind `call` fail with
@@ -48,21 +50,37 @@ int os_open(const char* path, int flags, mode_t mode = 0);
 int os_close(int fd);
 ssize_t os_read(int fd, void* buffer, std::size_t count);
 ssize_t os_write(int fd, const void* data, std::size_t count);
+ssize_t os_pread(int fd, void* buffer, std::size_t count, off_t offset);
+ssize_t os_pwrite(int fd, const void* data, std::size_t count, off_t offset);
 off_t os_lseek(int fd, off_t offset, int whence);
 int os_fstat(int fd, struct stat* info);
 int os_stat(const char* path, struct stat* info);
+int os_lstat(const char* path, struct stat* info);
 int os_access(const char* path, int how);
 int os_unlink(const char* path);
 int os_rename(const char* from, const char* to);
 int os_mkstemp(char* name_template);
 int os_fchmod(int fd, mode_t mode);
 int os_fsync(int fd);
+// Flushes a directory's entries (a rename or a new name in it) to disk.
+int os_fsync_directory(const std::string& directory);
+
+// A write past the process's file-size limit must fail with EFBIG like any
+// other failed write instead of killing the process with SIGXFSZ, so that the
+// failure is reported and nothing claims to be complete. Called by the file
+// layer and the element store before their first file operation.
+void os_report_file_size_limit_as_error();
 
 // Replaces the file at `path` by `bytes` without ever leaving it half
 // written: the bytes go to a temporary file in the same directory, which is
-// synced, given `mode` and renamed over the old file. 0, or -1 with errno set
-// and the old file untouched.
+// synced, given `mode` and renamed over the old file; the directory is synced
+// after the rename. 0, or -1 with errno set (the old file untouched unless
+// only the last directory sync failed).
 int os_replace_file(const std::string& path, std::span<const std::uint8_t> bytes, mode_t mode);
+// Is `name` (a last path component) a temporary file that os_replace_file
+// makes for a file named `target` (also a last component)? Such a file is left
+// behind only when the process dies between creating and renaming it.
+bool os_is_replace_temporary(std::string_view name, std::string_view target);
 // Permissions a new file gets from the process's umask (0666 masked).
 mode_t os_default_file_mode();
 

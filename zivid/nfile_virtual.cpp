@@ -26,10 +26,13 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cerrno>
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <map>
+#include <sys/stat.h>
 #include <memory>
 
 namespace zarn {
@@ -215,6 +218,7 @@ struct OtherDatabase {
     std::array<ExtEntry, ext_rows + 1> rows;
     std::array<std::int32_t, ext_rows> ext_open;
     bool failed = false;  // its 0.ext was missing or mismatched: every open fails
+    NfileProblem problem;  // why it failed
 
     DatabaseContainers containers() { return {&all, &io, &parser, &gen, &tmp}; }
     DavaContainer* counterpart(const DavaContainer* primary) {
@@ -264,6 +268,10 @@ OtherDatabase* database_for(const std::string& directory) {
         image.resize(got);
         std::int32_t creator = 0;
         db->failed = !in || with_table_of(*db, [&] { return ext_table_load(image, creator); }) != ExtLoad::loaded;
+        if (db->failed) db->problem = {path, in ? "is damaged or was written by another version" : "is missing"};
+    } else if (!virtual_start_afresh(directory)) {
+        db->failed = true;
+        db->problem = nfile_layer().open_problem;
     }
     other_databases().push_back(std::move(db));
     return other_databases().back().get();
@@ -274,7 +282,10 @@ RowState row_state(const std::string& path, std::size_t row) {
     if (nfile_layer().ext_path == directory + "0.ext")
         return {ext_array[row].container, &ext_array[row].directory_array, &ext_array[row].data_array, &Ext_open[row]};
     OtherDatabase* db = database_for(directory);
-    if (db->failed) return {};
+    if (db->failed) {
+        nfile_layer().open_problem = db->problem;
+        return {};
+    }
     ExtEntry& e = db->rows[row];
     return {db->counterpart(e.container), &e.directory_array, &e.data_array, &db->ext_open[row]};
 }
@@ -293,6 +304,9 @@ int virtual_close_other_databases(int status) {
         for (auto& db : other_databases()) {
             if (db->failed) continue;
             if (with_table_of(*db, [&] { return write_ext_table(db->directory + "0.ext"); }) != 0) {
+                NfileLayer& layer = nfile_layer();
+                if (!layer.close_problem)
+                    layer.close_problem = {db->directory + "0.ext", std::string("could not be written: ") + std::strerror(errno)};
                 result = -1;
                 continue;  // its containers stay marked as not closed cleanly
             }
@@ -325,6 +339,8 @@ VirtualOpen virtual_open(NFILE& f, const VirtualOpenRequest& request) {
         int handle = V_mount(request.container_path.c_str());
         if (handle < 0) {
             nfile_errno = nfcode::init_failed;
+            nfile_layer().open_problem = {request.container_path.empty() ? "(temporary container)" : request.container_path,
+                                          container_problem_text(V_error)};
             return VirtualOpen::failed;
         }
         container.handle = handle;
@@ -670,16 +686,86 @@ int virtual_remove(NFILE& f) {
 
 int virtual_demount(DavaContainer& container) {
     if (container.handle == -1) return 0;
+    std::string path = V_path(container.handle) ? V_path(container.handle) : container.file_name;
     if (V_demount(container.handle) != 0) {
         // The container stays marked as not closed cleanly on disk, so the
-        // next program refuses it instead of reading half-written data.
-        std::printf("\nDAVA container %s could not be written back (error %d). NFILE panic\n",
-                    container.file_name.empty() ? "(temporary)" : container.file_name.c_str(), V_error);
-        std::fflush(stdout);
+        // next program refuses it instead of reading half-written data. The
+        // program's end reports it.
+        NfileLayer& layer = nfile_layer();
+        if (!layer.close_problem) layer.close_problem = {path, "could not be written back: " + container_problem_text(V_error)};
         return -1;
     }
     container.handle = -1;
     return 0;
+}
+
+std::string container_problem_text(int code) {
+    switch (code) {
+    case V_E_NOT_CONTAINER: return "is not a database container";
+    case V_E_UNCLEAN:
+        return "was not closed cleanly: a program ended before it had finished with it, so it may hold "
+               "half-written data; run the pipeline afresh from the syntax analysis";
+    case V_E_IO: return std::string("cannot be read or written: ") + std::strerror(V_errno);
+    case V_E_MEMORY: return "cannot be used: out of memory";
+    default: return "cannot be used (element store error " + std::to_string(code) + ")";
+    }
+}
+
+namespace {
+
+// Does the file start as a container or as 0.ext of this layer? An empty
+// 0.ext is one whose write was cut short.
+bool is_layer_file(const std::string& path, bool extension_table) {
+    if (!extension_table) {
+        ContainerFile state = V_file_state(path.c_str());
+        return state == ContainerFile::clean || state == ContainerFile::unclean;
+    }
+    std::FILE* in = os_fopen(path.c_str(), "rb");
+    if (!in) return false;
+    std::uint8_t head[4] = {};
+    std::size_t got = os_fread(head, 1, sizeof head, in);
+    os_fclose(in);
+    if (got == 0) return true;
+    ByteReader r({head, got});
+    return got == sizeof head && r.i32() == ext_file_stamp;
+}
+
+}  // namespace
+
+bool virtual_start_afresh(const std::string& directory) {
+    NfileLayer& layer = nfile_layer();
+    std::vector<std::pair<std::string, bool>> files;
+    for (const DavaContainer* c : {&dava_all, &dava_io, &dava_parser, &dava_gen}) files.emplace_back(c->file_name, false);
+    files.emplace_back("0.ext", true);
+    for (const auto& [name, extension_table] : files) {
+        std::string path = directory + name;
+        struct stat info{};
+        if (os_lstat(path.c_str(), &info) != 0) {
+            if (errno == ENOENT) continue;
+            layer.open_problem = {path, std::string("cannot be examined: ") + std::strerror(errno)};
+            return false;
+        }
+        if (!S_ISREG(info.st_mode) || !is_layer_file(path, extension_table)) {
+            layer.open_problem = {path, extension_table ? "is not the extension table of a database: remove it or choose "
+                                                          "another database directory"
+                                                        : "is not a database container: remove it or choose another "
+                                                          "database directory"};
+            return false;
+        }
+        if (os_unlink(path.c_str()) != 0) {
+            layer.open_problem = {path, std::string("cannot be removed: ") + std::strerror(errno)};
+            return false;
+        }
+    }
+    // Temporary files of a 0.ext write that was cut short hold nothing else.
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(directory.empty() ? "." : directory, error), end; !error && it != end;
+         it.increment(error)) {
+        std::string name = it->path().filename().string();
+        if (os_is_replace_temporary(name, "0.ext") && it->is_regular_file(error) && !it->is_symlink(error))
+            os_unlink((directory + name).c_str());
+    }
+    return true;
 }
 
 void virtual_release_store(bool close_first) {

@@ -20,6 +20,9 @@ struct NfileLayer {
     bool profile_open = false;   // a profile database handle is open
     bool ext_failed = false;     // 0.ext was missing or mismatched at initialisation
     std::string ext_path;        // where 0.ext is read and written
+    NfileProblem ext_problem;    // why 0.ext failed, repeated by every open it fails
+    NfileProblem open_problem;   // see nfile_open_problem
+    NfileProblem close_problem;  // see nfile_close_problem; never cleared
 };
 NfileLayer& nfile_layer();
 
@@ -82,8 +85,20 @@ int write_ext_table(const std::string& path);
 // write or demount failed.
 int virtual_close_other_databases(int status);
 
-// Writes back and closes one mounted container; 0 or -1.
+// Writes back and closes one mounted container; 0 or -1 (with the layer's
+// close problem recorded).
 int virtual_demount(DavaContainer& container);
+
+// A program that creates a database (module numbers 1, 2 and 6) starts it
+// afresh: the containers and 0.ext of `directory` (ending in '/' or empty)
+// that an earlier run left, and the temporary files of an interrupted 0.ext
+// write, are removed, so that nothing of the old database is kept or grows.
+// A file under one of those names that is not what the layer writes is left
+// alone and refused: false, with the open problem recorded.
+bool virtual_start_afresh(const std::string& directory);
+
+// What is wrong with a container whose mount failed with V_error `code`.
+std::string container_problem_text(int code);
 // Releases the whole store: `close_first` demounts what is mounted before
 // (module 7), otherwise nothing is written back.
 void virtual_release_store(bool close_first);

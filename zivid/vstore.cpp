@@ -36,6 +36,7 @@
 namespace zarn {
 
 int V_error = 0;
+int V_errno = 0;
 
 namespace store {
 namespace {
@@ -61,15 +62,30 @@ struct TemporaryReaper {
     }
 } reaper;
 
+std::vector<std::uint8_t> encode_header(std::uint8_t clean, std::int32_t arrays, std::int32_t table_size,
+                                        std::int32_t directory);
+bool write_exact(Container& c, const void* buffer, std::int32_t length);
+
 bool ensure_open(Container& c) {
     if (c.fd >= 0) return true;
+    const bool creating = c.kind == ContainerKind::named && !c.file_exists && !c.fd_read_only;
     int flags = c.fd_read_only ? O_RDONLY : (O_RDWR | O_CREAT);
-    c.fd = os_open(c.path.c_str(), flags, 0600);
+    c.fd = os_open(c.path.c_str(), flags | O_CLOEXEC, 0600);
     if (c.fd < 0) {
         hard_error(V_E_IO);
         return false;
     }
     c.file_exists = true;
+    if (creating) {
+        // A new container carries its magic (and the unclean mark) from its
+        // first byte on, so that whatever a killed program leaves behind is
+        // recognised as a container and never taken for a stranger's file.
+        auto header = encode_header(0, 0, 0, 0);
+        if (os_lseek(c.fd, 0, SEEK_SET) != 0 || !write_exact(c, header.data(), kHeaderSize)) {
+            c.write_failed = true;
+            return false;
+        }
+    }
     return true;
 }
 
@@ -222,6 +238,15 @@ int free_slot() {
     return free_slot();
 }
 
+bool sync(Container& c) {
+    if (!ensure_open(c)) return false;
+    if (os_fsync(c.fd) != 0) {
+        hard_error(V_E_IO);
+        return false;
+    }
+    return true;
+}
+
 // Writes the directory and a clean header of a named container. Directory:
 // one 52-byte entry per live array in ascending number, the array number
 // (int32) followed by its 48-byte descriptor. It is rewritten in place unless
@@ -248,8 +273,19 @@ bool write_directory(Container& c) {
         return false;
     c.directory_offset = live > 0 ? directory : c.directory_offset;
     c.array_count = live;
+    // Everything the clean mark vouches for must be on the disk before the
+    // mark is, and the mark itself before the container counts as closed.
+    if (!sync(c)) return false;
     auto header = encode_header(1, live, table_size, c.directory_offset);
-    return seek_to(c, 0) && write_exact(c, header.data(), kHeaderSize);
+    if (!seek_to(c, 0) || !write_exact(c, header.data(), kHeaderSize)) return false;
+    if (sync(c)) return true;
+    // The mark may or may not be on the disk: take it back as far as we can,
+    // since the demount is reported as failed.
+    int saved = V_error;
+    auto unclean = encode_header(0, live, table_size, c.directory_offset);
+    if (seek_to(c, 0)) write_exact(c, unclean.data(), kHeaderSize);
+    V_error = saved;
+    return false;
 }
 
 void* system_allocate(std::size_t n) { return std::malloc(n); }
@@ -276,6 +312,7 @@ ArrayDescriptor* array_at(int handle, int array) {
 VConf& configuration() { return conf; }
 
 void hard_error(int code) {
+    if (code == V_E_IO) V_errno = errno;
     V_error = code;
     if (conf.error_hook) conf.error_hook();
 }
@@ -329,10 +366,33 @@ using namespace store;
 VConf* V_conf_ptr() { return &conf; }
 bool V_started() { return started; }
 
+ContainerFile V_file_state(const char* path) {
+    int fd = os_open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return errno == ENOENT ? ContainerFile::missing : ContainerFile::not_container;
+    std::uint8_t header[1 + sizeof kMagic] = {};
+    std::size_t got = 0;
+    while (got < sizeof header) {
+        ssize_t n = os_read(fd, header + got, sizeof header - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    if (got == 0) return ContainerFile::unclean;
+    if (got < sizeof header || std::memcmp(header + 1, kMagic, sizeof kMagic) != 0) return ContainerFile::not_container;
+    return header[0] == 1 ? ContainerFile::clean : ContainerFile::unclean;
+}
+
+const char* V_path(int handle) {
+    Container* c = container_at(handle);
+    return c ? c->path.c_str() : nullptr;
+}
+
 int V_init() {
     if (started) return 0;
     // An external swap area is never available on this platform; the
     // configured size is accepted and ignored.
+    os_report_file_size_limit_as_error();
     element_cache_start();
     V_error = 0;
     conf.touch = 0;
@@ -361,6 +421,7 @@ int V_mount(const char* path) {
         c->path = path;
         struct stat st{};
         if (os_stat(path, &st) == 0) {
+            c->file_exists = true;
             if (!ensure_open(*c)) return -1;
             bool unclean = false;
             if (!load_existing(*c, unclean)) {
@@ -378,7 +439,9 @@ int V_mount(const char* path) {
                 auto header = encode_header(0, c->array_count,
                                             static_cast<std::int32_t>(c->arrays.size()) - 1,
                                             c->directory_offset);
-                if (!seek_to(*c, 0) || !write_exact(*c, header.data(), kHeaderSize)) {
+                // The unclean mark must be on the disk before any change is,
+                // or a crash could leave changed data under a clean mark.
+                if (!seek_to(*c, 0) || !write_exact(*c, header.data(), kHeaderSize) || !sync(*c)) {
                     if (!soft_error_goes_on(V_E_HEADER_REWRITE)) {
                         close_quietly(*c);
                         return -1;

@@ -48,6 +48,8 @@ enum VError : int {
 };
 
 extern int V_error;
+// errno of the system call behind the last V_E_IO.
+extern int V_errno;
 // While 1, containers are mounted read-only (set by the file layer).
 extern int dava_read_only;
 
@@ -62,6 +64,13 @@ int V_exit();
 VConf* V_conf_ptr();
 int cb_hndl();
 bool V_started();
+// What the file at `path` is, judged by its header without mounting it. An
+// empty file counts as an unclean container: the store creates a container
+// file with its header, so only a program killed at that moment leaves one.
+enum class ContainerFile { missing, clean, unclean, not_container };
+ContainerFile V_file_state(const char* path);
+// Path of a mounted container's file (a generated name for a temporary one); null for a bad handle.
+const char* V_path(int container);
 
 // Arrays.
 int V_newarr(int container, int kind, std::int32_t element_size);

@@ -22,6 +22,15 @@
 
 namespace zarn::test {
 
+// Where tests that close many containers put them: a file system in memory
+// when the machine has one (syncing there costs nothing), else the system's
+// temporary directory.
+inline std::filesystem::path scratch_root() {
+    std::error_code ec;
+    if (std::filesystem::is_directory("/dev/shm", ec) && ::access("/dev/shm", W_OK) == 0) return "/dev/shm";
+    return std::filesystem::temp_directory_path();
+}
+
 inline std::vector<std::uint8_t> read_bytes(const std::filesystem::path& p) {
     std::ifstream in(p, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};

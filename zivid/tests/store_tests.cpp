@@ -1,5 +1,6 @@
 // Element store: container layouts on disk, the location index, the cache
 // under a small budget, and what happens when container I/O fails.
+#include "file_test_support.h"
 #include "store_decoder.h"
 #include "zivid/endian.h"
 #include "zivid/vstore.h"
@@ -27,7 +28,9 @@ protected:
     fs::path dir;
 
     void SetUp() override {
-        dir = fs::temp_directory_path() /
+        // Containers are synced to disk as they are closed; in memory the
+        // tests that close hundreds of them stay quick.
+        dir = test::scratch_root() /
               ("zarn-store-" + std::to_string(::getpid()) + "-" +
                ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir);

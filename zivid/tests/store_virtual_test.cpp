@@ -299,6 +299,10 @@ TEST_F(VirtualFiles, DatabaseProblemsFailEveryOpen) {
     for (int attempt = 0; attempt < 2; ++attempt) {
         EXPECT_EQ(nfopen(path("12.ins"), "r"), nullptr);
         EXPECT_EQ(nfile_errno, nfcode::init_failed);
+        // The caller is told which container to blame, and what to do.
+        EXPECT_EQ(nfile_open_problem().path, path("all.out"));
+        EXPECT_NE(nfile_open_problem().what.find("not closed cleanly"), std::string::npos);
+        EXPECT_NE(nfile_open_problem().what.find("afresh"), std::string::npos);
     }
     end_program(-1);
 
@@ -324,8 +328,88 @@ TEST_F(VirtualFiles, DatabaseProblemsFailEveryOpen) {
         for (int attempt = 0; attempt < 2; ++attempt) {
             EXPECT_EQ(nfopen(path("7.ins"), "w"), nullptr);
             EXPECT_EQ(nfile_errno, nfcode::init_failed);
+            EXPECT_EQ(nfile_open_problem().path, path("0.ext"));
         }
         end_program(0);
+    }
+}
+
+// A program that creates a database starts it afresh: nothing of an earlier
+// run is kept or grows, whatever state that run left it in, and files that
+// merely bear the layer's names are never taken for its own.
+TEST_F(VirtualFiles, CreatorStartsTheDatabaseAfresh) {
+    const std::string text(3000, 's');
+    auto run_creator = [&] {
+        start_program(2, true);
+        put_file("12.ins", text);
+        put_file("0.gn", "names");
+        return end_program(0);
+    };
+    ASSERT_EQ(run_creator(), 0);
+    const auto size = fs::file_size(dir / "all.out");
+    ASSERT_EQ(run_creator(), 0);
+    EXPECT_EQ(fs::file_size(dir / "all.out"), size);
+
+    // Left by a killed run: an unclean container and a 0.ext replacement cut short.
+    start_program(3, true);
+    put_file("12.ins", "half", "a");
+    ASSERT_EQ(end_program(-1), 0);
+    test::write_text(dir / "0.ext.Ab12Cd", "partial");
+    ASSERT_EQ(run_creator(), 0);
+    EXPECT_FALSE(fs::exists(dir / "0.ext.Ab12Cd"));
+    EXPECT_EQ(testing::decode_container(path("all.out")).clean, 1);
+    EXPECT_EQ(fs::file_size(dir / "all.out"), size);
+    start_program(3, true);
+    EXPECT_EQ(file_text("12.ins"), text);
+    end_program(0);
+
+    // A stranger's file under a container's name, or a link there, is refused and left alone.
+    fs::remove(dir / "all.out");
+    const std::vector<std::uint8_t> zeros(4096, 0);
+    write_bytes(dir / "all.out", zeros);
+    test::write_text(dir / "mine.out", "mine");
+    for (bool link : {false, true}) {
+        SCOPED_TRACE(link);
+        if (link) {
+            fs::remove(dir / "all.out");
+            fs::create_symlink(dir / "mine.out", dir / "all.out");
+        }
+        start_program(2, true);
+        EXPECT_EQ(nfopen(path("12.ins"), "w"), nullptr);
+        EXPECT_EQ(nfile_errno, nfcode::init_failed);
+        EXPECT_EQ(nfile_open_problem().path, path("all.out"));
+        EXPECT_NE(nfile_open_problem().what.find("is not a database container"), std::string::npos);
+        EXPECT_EQ(end_program(0), 0);
+    }
+    EXPECT_TRUE(fs::is_symlink(dir / "all.out"));
+    EXPECT_EQ(read_bytes(dir / "mine.out"), std::vector<std::uint8_t>({'m', 'i', 'n', 'e'}));
+}
+
+// Every sync of a close may fail: the container must then never say clean.
+TEST_F(VirtualFiles, FailedSyncNeverLeavesACleanMark) {
+    put_file("12.ins", "first");
+    ASSERT_EQ(end_program(0), 0);
+    long syncs = 0;
+    {
+        start_program(3, true);
+        put_file("12.ins", "second", "a");
+        os_fail_clear();
+        ASSERT_EQ(end_program(0), 0);
+        syncs = os_calls(OsCall::fsync);
+    }
+    ASSERT_GE(syncs, 4);  // 0.ext and its directory, the container's data and its mark
+    for (long n = 1; n <= syncs; ++n) {
+        SCOPED_TRACE(n);
+        start_program(3, true);
+        put_file("12.ins", "+", "a");
+        os_fail_nth(OsCall::fsync, n);
+        EXPECT_EQ(end_program(0), -1);
+        os_fail_clear();
+        EXPECT_EQ(testing::decode_container(path("all.out")).clean, 0);
+        // Put the database back for the next round.
+        start_program(2, true);
+        put_file("12.ins", "first");
+        ASSERT_EQ(end_program(0), 0);
     }
 }
 
@@ -385,6 +469,20 @@ TEST_F(VirtualFiles, FailedWriteBackEndsTheProgramWithACode) {
     });
     EXPECT_EQ(status, 250);  // exit status -6
     EXPECT_EQ(read_bytes(dir / "0.ext")[4], 8);
+    // Closed first and ended later, as zarn.san does: the end still knows.
+    fs::remove(dir / "all.out");
+    write_built_in_ext();
+    status = in_child([&] {
+        start_program(8, true);
+        NFILE* f = nfopen(path("9.ins"), "w");
+        if (!f) _exit(98);
+        os_fail_nth(OsCall::write, 3);
+        std::string block(64, 'w');
+        for (int k = 0; k < 400; ++k) nfwrite(block.data(), 1, block.size(), f);
+        if (CloseNfile(0) != -1 || !nfile_close_problem()) _exit(97);
+        nexit(0);
+    });
+    EXPECT_EQ(status, 250);
     // Nothing claims to be complete: the container is refused at next mount.
     start_program(8, true);
     EXPECT_EQ(nfopen(path("9.ins"), "r"), nullptr);
