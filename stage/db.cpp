@@ -34,6 +34,9 @@ std::string Db_path(std::string_view name) {
 NFILE* Db_open(std::string_view name, std::string_view mode) {
     std::string path = Db_path(name);
     NFILE* file = nfopen(path, mode);
+    // A damaged container or 0.ext is named whatever the mode: the caller's
+    // own message would blame only the file it asked for.
+    if (file == nullptr) Msg_databaseProblem();
     if (file == nullptr && !mode.empty() && (mode[0] == 'w' || mode[0] == 'a'))
         Msg_fatal(0, path.c_str(), systemCannotOpen);
     return file;

@@ -1,17 +1,43 @@
-// The two points where the message system meets the file layer: the running
-// program's module number and the exit that closes the layer's files.
+// The points where the message system meets the file layer: the running
+// program's module number, the exit that closes the layer's files and
+// reports a close that could not write them, and the report of a database
+// file (0.ext or a container) that the layer blames for a failed open.
 #include <cstdio>
 
+#include "stage/msg.h"
 #include "stage/status_internal.h"
 #include "zivid/nfile.h"
 
-namespace zarn::status_internal {
+namespace zarn {
+
+void Msg_databaseProblem() {
+    const NfileProblem& problem = nfile_open_problem();
+    if (!problem) return;
+    // Copies: the report ends the program, which closes the layer again.
+    const std::string path = problem.path;
+    const std::string what = problem.what;
+    Msg_common(0, path.c_str(), commonDatabaseError, what.c_str());
+}
+
+namespace status_internal {
 
 int moduleNumber() { return name_of_me; }
 
 void exitThroughFileLayer(int status) {
-    std::fflush(nullptr);
+    // A program that ends well must have its files on the disk: a stream
+    // that cannot be flushed, a 0.ext or container that cannot be written
+    // back, is a failed run with its coded message, never a success.
+    const bool flushed = std::fflush(nullptr) == 0;
+    if (status == 0) {
+        CloseNfile(0);
+        if (const NfileProblem& problem = nfile_close_problem()) {
+            const std::string path = problem.path;
+            Msg_common(0, path.c_str(), commonCannotWrite);
+        }
+        if (!flushed) Msg_common(0, nullptr, commonCannotWrite);
+    }
     nexit(status);
 }
 
-}  // namespace zarn::status_internal
+}  // namespace status_internal
+}  // namespace zarn

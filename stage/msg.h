@@ -68,6 +68,7 @@ enum CommonRow : int {
     commonCannotClose = 4,
     commonIllegalMedia = 12,
     commonIncompatibleVersion = 13,
+    commonDatabaseError = 18,
     commonTooManyWarnings = 16,
     commonTooManyErrors = 17,
 };
@@ -140,6 +141,12 @@ void Msg_start(int argc, char** argv);
 
 // The SIGINT handler installed by Msg_start.
 extern "C" void Msg_onInterrupt(int signal);
+
+// When the file layer blames one of its own database files (0.ext or a
+// container) for the last failed open, reports that file and what is wrong
+// with it (common message 18, fatal); otherwise returns. Callers use it
+// before their own message about the file they could not open.
+void Msg_databaseProblem();
 
 // Module name of the running program, from the file layer's module number.
 const char* Msg_moduleName();
