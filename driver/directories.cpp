@@ -1,8 +1,11 @@
 // Profiles, directories, the stage file and path helpers of the driver. The
-// driver deletes only what the pipeline made: directories that could hold the
-// user's work are refused before anything is removed.
+// driver deletes only what the pipeline made: a directory that could hold the
+// user's work, or that holds anything the pipeline does not write, is refused
+// before anything is removed, and one run at a time holds the database.
 #include "driver/directories.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +21,8 @@
 
 #include "driver/ini.h"
 #include "driver/messages.h"
+#include "driver/pipeline_files.h"
+#include "zivid/vstore.h"
 
 namespace fs = std::filesystem;
 
@@ -57,12 +62,6 @@ namespace {
 
 constexpr int kInvalidDirectory = 8;  // row of the system message table
 
-std::string lowered(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
-
 bool isSearchableDirectory(const std::string& path) {
     struct stat info {};
     return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && access(path.c_str(), X_OK) == 0;
@@ -90,14 +89,64 @@ bool isParentOf(const fs::path& parent, const fs::path& child) {
     return c != child.end();
 }
 
-// The first entry of `dir` that the pipeline does not write, or "".
-std::string foreignEntry(const std::string& dir) {
+struct DirectoryEntry {
+    std::string name;
+    fs::file_type kind;  // of the entry itself: a symbolic link is never followed
+};
+
+// The entries of a directory, sorted by name so that the first foreign one
+// is the same on every run. An unreadable directory or entry ends the run.
+std::vector<DirectoryEntry> listDirectory(const std::string& dir) {
+    std::vector<DirectoryEntry> entries;
     std::error_code error;
-    for (fs::directory_iterator it(dir, error), end; !error && it != end; it.increment(error)) {
-        const std::string name = it->path().filename().string();
-        if (it->is_directory(error) || !isPipelineFileName(name)) return name;
+    fs::directory_iterator it(dir, error);
+    if (error) Msg_fatal(0, nullptr, kInvalidDirectory);
+    for (fs::directory_iterator end; it != end; it.increment(error)) {
+        if (error) Msg_fatal(0, nullptr, kInvalidDirectory);
+        const fs::file_status status = it->symlink_status(error);
+        if (error) Msg_fatal(0, nullptr, kInvalidDirectory);
+        entries.push_back({it->path().filename().string(), status.type()});
     }
-    return error ? "an entry that cannot be read" : "";
+    if (error) Msg_fatal(0, nullptr, kInvalidDirectory);
+    std::sort(entries.begin(), entries.end(),
+              [](const DirectoryEntry& a, const DirectoryEntry& b) { return a.name < b.name; });
+    return entries;
+}
+
+[[noreturn]] void refuseForeign(const std::string& dir, const std::string& name) {
+    driverMessage(DriverMessage::DirectoryRefused, dir.c_str(),
+                  ("it holds " + name + ", which ZARN 77 did not write").c_str());
+    std::abort();  // not reached: an error ends the driver
+}
+
+// The names in the database directory, each a database file; refuses the
+// directory at the first entry that is not.
+std::vector<std::string> databaseEntries(const std::string& database) {
+    std::vector<std::string> names;
+    for (const DirectoryEntry& entry : listDirectory(database)) {
+        if (entry.kind != fs::file_type::regular || !isDatabaseFileName(entry.name)) refuseForeign(database, entry.name);
+        names.push_back(entry.name);
+    }
+    return names;
+}
+
+bool isSymbolicLink(std::string path) {
+    // "link/" would name the directory the link leads to.
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    struct stat info {};
+    return lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
+// The absolute form of the directory that holds `name`, links in it kept.
+fs::path lexicalParent(const std::string& name) {
+    std::error_code error;
+    const fs::path absolute = fs::absolute(fs::path(name), error).lexically_normal();
+    return resolved(absolute.parent_path().string());
+}
+
+int& databaseLock() {
+    static int fd = -1;
+    return fd;
 }
 
 bool timeAfter(const struct timespec& a, const struct timespec& b) {
@@ -129,6 +178,23 @@ bool projectUnchanged(const DriverState& state) {
         struct stat source {};
         if (!path || *path != listed[i] || stat(path->c_str(), &source) != 0) return false;
         if (timeAfter(source.st_mtim, joined.st_mtim)) return false;
+    }
+    return true;
+}
+
+// A stage that ended before it closed a container leaves it marked as not
+// closed cleanly; what it holds cannot be trusted, so such a database is not
+// resumed but built afresh.
+bool containersClosed(const DriverState& state) {
+    for (const char* name : {"all.out", "io.out", "parser.out", "gen.out"}) {
+        const std::string path = state.options.databaseDir + "/" + name;
+        const ContainerFile container = V_file_state(path.c_str());
+        if (container == ContainerFile::clean || container == ContainerFile::missing) continue;
+        driverMessage(DriverMessage::DatabaseUnfinished, state.options.databaseDir.c_str(),
+                      (std::string(name) + (container == ContainerFile::unclean ? " was not closed cleanly"
+                                                                                 : " is not a database container"))
+                          .c_str());
+        return false;
     }
     return true;
 }
@@ -212,28 +278,6 @@ std::optional<std::string> absolutePath(const std::string& name, std::string* er
     return result.empty() ? std::string("/") : result;
 }
 
-bool isPipelineFileName(const std::string& name) {
-    static const char* const kNamedFiles[] = {
-        "project.prj", "stage",  "status.zarn", "all.out",       "io.out",
-        "parser.out",  "gen.out", "common.zrn", "io.swp",
-    };
-    const std::string lower = lowered(name);
-    for (const char* named : kNamedFiles) {
-        if (lower == named) return true;
-    }
-    // The saved program models: "$$cflow$$.fls" and its companions.
-    if (lower.size() > 8 && lower.rfind("$$", 0) == 0 && lower.ends_with("$$.fls")) return true;
-    // Global and per-module database files: a number, a dot, an extension.
-    const std::size_t dot = lower.find('.');
-    if (dot == 0 || dot == std::string::npos || dot + 1 == lower.size()) return false;
-    const bool numbered = std::all_of(lower.begin(), lower.begin() + static_cast<long>(dot),
-                                      [](unsigned char c) { return std::isdigit(c) != 0; });
-    const bool extension = std::all_of(lower.begin() + static_cast<long>(dot) + 1, lower.end(), [](unsigned char c) {
-        return std::isalnum(c) != 0 || c == '@' || c == '$' || c == '_';
-    });
-    return numbered && extension;
-}
-
 void checkDirectoriesAreSafe(const DriverState& state) {
     const fs::path database = resolved(state.options.databaseDir);
     const fs::path target = resolved(state.options.targetDir);
@@ -245,6 +289,9 @@ void checkDirectoriesAreSafe(const DriverState& state) {
     auto refuse = [](const std::string& dir, const std::string& reason) {
         driverMessage(DriverMessage::DirectoryRefused, dir.c_str(), reason.c_str());
     };
+    // The database directory is emptied, locked and removed as itself: a
+    // symbolic link in its place would be replaced, or lead elsewhere.
+    if (isSymbolicLink(state.options.databaseDir)) refuse(state.options.databaseDir, "it is a symbolic link");
     const std::pair<const fs::path*, const std::string*> directories[] = {
         {&database, &state.options.databaseDir}, {&target, &state.options.targetDir}};
     for (const auto& [dir, given] : directories) {
@@ -253,50 +300,85 @@ void checkDirectoriesAreSafe(const DriverState& state) {
             if (isParentOf(*dir, place)) refuse(*given, "it is a parent of " + what);
         }
         for (const std::string& input : state.inputFiles()) {
-            const fs::path inputDir = resolved(input).parent_path();
-            if (*dir == inputDir) refuse(*given, "it is the directory of input file " + input);
-            // The database directory is removed with everything below it.
-            if (dir == &database && isParentOf(*dir, inputDir)) refuse(*given, "it holds input file " + input);
+            // Both the directory that holds the name given and the one that
+            // holds the file it leads to, when the name is a link.
+            for (const fs::path& inputDir : {lexicalParent(input), resolved(input).parent_path()}) {
+                if (*dir == inputDir) refuse(*given, "it is the directory of input file " + input);
+                // The database directory is removed with everything below it.
+                if (dir == &database && isParentOf(*dir, inputDir)) refuse(*given, "it holds input file " + input);
+            }
         }
     }
     if (database == target) refuse(state.options.databaseDir, "it is also the target directory");
     if (isParentOf(database, target)) refuse(state.options.databaseDir, "it holds the target directory");
 }
 
-void prepareDirectories(const DriverState& state) {
+void lockDatabase(const DriverState& state) {
     const std::string& database = state.options.databaseDir;
-    if (isSearchableDirectory(database)) {
-        const std::string foreign = foreignEntry(database);
-        if (!foreign.empty()) {
-            driverMessage(DriverMessage::DirectoryRefused, database.c_str(),
-                          ("it holds " + foreign + ", which ZARN 77 did not write").c_str());
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        if (mkdir(database.c_str(), 0777) != 0 && errno != EEXIST) {
+            driverMessage(DriverMessage::CannotCreateDirectory, database.c_str());
         }
-        std::error_code error;
-        fs::remove_all(database, error);
-        if (error) driverMessage(DriverMessage::CannotClearDirectory, database.c_str(), error.value());
+        // Not closed on exec: the stages hold the lock with the driver, so a
+        // stage that outlives a killed driver still keeps others out.
+        const int fd = open(database.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
+        if (fd < 0) {
+            if (errno == ENOENT) continue;  // removed by the run that held it a moment ago
+            driverMessage(DriverMessage::CannotCreateDirectory, database.c_str());
+        }
+        if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            close(fd);
+            if (errno == EWOULDBLOCK) driverMessage(DriverMessage::DatabaseInUse, database.c_str());
+            driverMessage(DriverMessage::CannotCreateDirectory, database.c_str());
+        }
+        // The run before may have removed the directory between our open and
+        // our lock; then the lock guards nothing and we start over.
+        struct stat locked {};
+        struct stat named {};
+        if (fstat(fd, &locked) == 0 && lstat(database.c_str(), &named) == 0 && locked.st_dev == named.st_dev &&
+            locked.st_ino == named.st_ino) {
+            databaseLock() = fd;
+            return;
+        }
+        close(fd);
     }
-    if (mkdir(database.c_str(), 0777) != 0) driverMessage(DriverMessage::CannotCreateDirectory, database.c_str());
+    driverMessage(DriverMessage::DatabaseInUse, database.c_str());
+}
+
+void prepareDirectories(const DriverState& state) {
+    // The database directory is emptied in place rather than recreated, so
+    // that it stays the directory this run has locked.
+    const std::string& database = state.options.databaseDir;
+    const std::vector<std::string> entries = databaseEntries(database);
+    for (const std::string& name : entries) {
+        const std::string path = database + "/" + name;
+        if (unlink(path.c_str()) != 0 && errno != ENOENT) {
+            driverMessage(DriverMessage::CannotClearDirectory, database.c_str(), errno);
+        }
+    }
     const std::string& target = state.options.targetDir;
     if (isSearchableDirectory(target)) {
-        clearDirectory(target);
+        clearDirectory(target, state.options.name);
     } else if (mkdir(target.c_str(), 0777) != 0) {
         driverMessage(DriverMessage::CannotCreateDirectory, target.c_str());
     }
 }
 
-void clearDirectory(const std::string& dir) {
-    std::error_code error;
-    fs::directory_iterator it(dir, error);
-    if (error) Msg_fatal(0, nullptr, kInvalidDirectory);
-    for (fs::directory_iterator end; it != end; it.increment(error)) {
-        if (error) Msg_fatal(0, nullptr, kInvalidDirectory);
-        const std::string path = it->path().string();
-        struct stat info {};
-        if (stat(path.c_str(), &info) != 0) Msg_fatal(0, nullptr, kInvalidDirectory);
-        if (!S_ISREG(info.st_mode)) continue;
+void clearDirectory(const std::string& dir, const std::string& makefileName) {
+    // Everything is examined before anything is removed: one foreign file
+    // and the directory stays as it is.
+    std::vector<std::string> removable;
+    for (const DirectoryEntry& entry : listDirectory(dir)) {
+        if (entry.kind == fs::file_type::directory) continue;  // left as it is
+        if (entry.kind != fs::file_type::regular || !isTargetFileName(entry.name, makefileName)) {
+            refuseForeign(dir, entry.name);
+        }
+        removable.push_back(entry.name);
+    }
+    for (const std::string& name : removable) {
+        const std::string path = dir + "/" + name;
         if (unlink(path.c_str()) != 0) driverMessage(DriverMessage::CannotUnlink, path.c_str(), errno);
     }
-    if (error) Msg_fatal(0, nullptr, kInvalidDirectory);
 }
 
 void copyRuntimeFiles(const DriverState& state) {
@@ -316,15 +398,24 @@ void copyRuntimeFiles(const DriverState& state) {
 void removeDatabase(const DriverState& state) {
     const std::string& database = state.options.databaseDir;
     if (!isSearchableDirectory(database)) return;
-    const std::string foreign = foreignEntry(database);
-    if (!foreign.empty()) {
-        driverMessage(DriverMessage::DatabaseKept, database.c_str(),
-                      ("it holds " + foreign + ", which ZARN 77 did not write").c_str());
-        return;
+    std::vector<std::string> entries;
+    for (const DirectoryEntry& entry : listDirectory(database)) {
+        if (entry.kind != fs::file_type::regular || !isDatabaseFileName(entry.name)) {
+            driverMessage(DriverMessage::DatabaseKept, database.c_str(),
+                          ("it holds " + entry.name + ", which ZARN 77 did not write").c_str());
+            return;
+        }
+        entries.push_back(entry.name);
     }
-    std::error_code error;
-    fs::remove_all(database, error);
-    if (error) driverMessage(DriverMessage::CannotClearDirectory, database.c_str(), error.value());
+    for (const std::string& name : entries) {
+        const std::string path = database + "/" + name;
+        if (unlink(path.c_str()) != 0 && errno != ENOENT) {
+            driverMessage(DriverMessage::CannotClearDirectory, database.c_str(), errno);
+        }
+    }
+    if (rmdir(database.c_str()) != 0 && errno != ENOENT) {
+        driverMessage(DriverMessage::CannotClearDirectory, database.c_str(), errno);
+    }
 }
 
 std::string stageFilePath(const DriverState& state) { return state.options.databaseDir + "/stage"; }
@@ -334,10 +425,10 @@ std::string projectListPath(const DriverState& state) { return state.options.dat
 void writeStageFile(const DriverState& state, int stage) {
     const std::string path = stageFilePath(state);
     std::ofstream out(path, std::ios::trunc);
-    if (!out) driverMessage(DriverMessage::CannotClearDirectory, path.c_str(), errno);
+    if (!out) driverMessage(DriverMessage::CannotOpenFile, path.c_str());
     out << stage << "\n";
     out.close();
-    if (!out) driverMessage(DriverMessage::CannotClearDirectory, path.c_str(), errno);
+    if (!out) driverMessage(DriverMessage::CannotWriteFile, path.c_str(), errno);
 }
 
 int readStageFile(const DriverState& state) {
@@ -346,7 +437,7 @@ int readStageFile(const DriverState& state) {
     char bytes[5] = {};
     in.read(bytes, 4);
     const int stage = std::atoi(bytes);
-    if (stage < 1 || stage > 6 || !projectUnchanged(state)) return 0;
+    if (stage < 1 || stage > 6 || !projectUnchanged(state) || !containersClosed(state)) return 0;
     driverMessage(DriverMessage::ResumeStage, stage + 1, 7);
     return stage;
 }

@@ -35,24 +35,31 @@ std::string substituteInstallDir(const DriverState& state, const std::string& pa
 std::optional<std::string> absolutePath(const std::string& name, std::string* error = nullptr);
 
 // Refuses (driver message) a database or target directory whose removal or
-// clearing could touch what the driver did not create.
+// clearing could touch what the driver did not create: the working or home
+// directory, a parent of either, the directory of an input file, one inside
+// the other, and a database directory that is a symbolic link.
 void checkDirectoriesAreSafe(const DriverState& state);
 
-// Does `name` look like a file that the pipeline writes into its database directory?
-bool isPipelineFileName(const std::string& name);
+// Takes the database directory for this run (creating it when missing) and
+// holds it until the driver ends: a second run on it is refused with a
+// driver message. The lock is inherited by the stages.
+void lockDatabase(const DriverState& state);
 
-// Fresh run: empties and recreates the database directory, clears the regular
-// files of the target directory (or creates it).
+// Fresh run: empties the (locked) database directory and clears the target
+// directory (or creates it). Either is refused, before anything is removed,
+// when it holds an entry that the pipeline does not write there.
 void prepareDirectories(const DriverState& state);
 
-// Removes every regular file directly inside `dir`; other entries stay.
-void clearDirectory(const std::string& dir);
+// Removes the regular files directly inside the target directory `dir`;
+// subdirectories stay. Refused, with nothing removed, when any other entry is
+// not a regular file with a name the pipeline writes there (isTargetFileName).
+void clearDirectory(const std::string& dir, const std::string& makefileName);
 
 // Copies libZARN.a and LOAD of the chosen profile into the target directory.
 void copyRuntimeFiles(const DriverState& state);
 
-// Removes the database directory when it holds only pipeline files; otherwise
-// keeps it with a warning.
+// Removes the database directory when it holds only database files;
+// otherwise keeps it with a warning.
 void removeDatabase(const DriverState& state);
 
 std::string stageFilePath(const DriverState& state);
@@ -61,7 +68,8 @@ std::string projectListPath(const DriverState& state);
 void writeStageFile(const DriverState& state, int stage);
 
 // The resume point: 1..6 when the previous run stopped there on the same,
-// unchanged input files; 0 for a fresh run.
+// unchanged input files and left every container closed cleanly; 0 for a
+// fresh run.
 int readStageFile(const DriverState& state);
 
 // The text of project.prj: one absolute input path per line. Every input

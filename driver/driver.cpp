@@ -2,13 +2,16 @@
 // resume the database, then run each stage and stop at the first failure.
 #include "driver/driver.h"
 
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "driver/directories.h"
@@ -35,16 +38,22 @@ constexpr int kGeneratorStage = 5;
 constexpr int kMakefileStage = 6;
 
 // Starts one stage and waits for it; true when it ended with status 0. A
-// stage ended by a signal has failed.
+// stage ended by a signal has failed, and is named with its signal.
 bool runStage(const std::vector<std::string>& arguments) {
     std::vector<char*> argv;
     for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
     std::fflush(stdout);
     std::fflush(stderr);
+    const pid_t driver = getpid();
     const pid_t child = fork();
     if (child < 0) driverMessage(DriverMessage::ForkFailed, arguments[0].c_str(), errno);
     if (child == 0) {
+        // A stage must not go on writing into the database of a driver that
+        // is gone: the next run would find it half written, or a second run
+        // would share it. The check after the request closes the window in
+        // which the driver died before it was made.
+        if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != driver) _exit(-1);
         execv(argv[0], argv.data());
         _exit(-1);
     }
@@ -55,6 +64,11 @@ bool runStage(const std::vector<std::string>& arguments) {
     } while (ended < 0 && errno == EINTR);
     if (ended < 0) driverMessage(DriverMessage::WaitFailed, arguments[0].c_str(), errno);
     debugPrint(8, "WEXITSTATUS(%d) = %d, errno = %d\n", status, WEXITSTATUS(status), errno);
+    if (WIFSIGNALED(status)) {
+        const int signal = WTERMSIG(status);
+        const char* name = strsignal(signal);
+        driverMessage(DriverMessage::StageEndedBySignal, arguments[0].c_str(), signal, name != nullptr ? name : "unknown");
+    }
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
@@ -98,6 +112,7 @@ int runPipeline(int argc, const char* const* argv) {
     printInputList(state);
     if (state.inputFiles().empty()) driverMessage(DriverMessage::NoInputFiles);
     checkDirectoriesAreSafe(state);
+    lockDatabase(state);
 
     const DriverOptions& options = state.options;
     int resumeAt = readStageFile(state);

@@ -13,6 +13,7 @@
 
 #include "driver/directories.h"
 #include "driver/messages.h"
+#include "stage/project_list.h"
 
 namespace zarn {
 namespace {
@@ -205,11 +206,14 @@ std::vector<std::string> readProjectList(const std::string& path) {
     std::string text;
     if (!readWholeFile(path, text)) driverMessage(DriverMessage::CannotOpenFile, path.c_str());
     std::vector<std::string> files;
-    for (std::string line : splitLines(text)) {
-        std::erase(line, ' ');
-        if (line.empty() || line[0] == ';' || line[0] == '#') continue;
-        if (access(line.c_str(), R_OK) != 0) continue;
-        files.push_back(line);
+    auto readable = [](const std::string& name) { return access(name.c_str(), R_OK) == 0; };
+    for (const std::string& line : splitLines(text)) {
+        const auto name = Prj_lineName(line, readable);
+        if (!name) continue;
+        // A listed source that is not there would be left out of the run
+        // without a word: the user must hear of it.
+        if (!readable(*name)) driverMessage(DriverMessage::CannotOpenFile, name->c_str());
+        files.push_back(*name);
     }
     return files;
 }

@@ -33,8 +33,9 @@ void readProjectFiles(DriverState& state, const std::string& path);
 // Reads the compiler and Makefile keys of the chosen profile's tools.cfg.
 void readToolsConfig(DriverState& state);
 
-// The readable files named by a project list, one per line, blanks removed,
-// ";" and "#" lines skipped.
+// The files named by a project list, one per line (the line rule of
+// stage/project_list.h); a listed file that cannot be read ends the driver
+// with driver message 3 naming it.
 std::vector<std::string> readProjectList(const std::string& path);
 
 }  // namespace zarn

@@ -65,14 +65,24 @@ const MsgEntry kModuleMessageTable[] = {
      "Wrong number for size of I/O buffer from command line arguments was taken.\nIn option \"-ios<N>\" N must "
      "be >= 1.  "},
     {"e:Directory %s is not used for ZARN 77 files: %s",
-     "The database directory is removed and the regular files of the target directory\nare deleted, so neither "
-     "may be the working or home directory, a parent of\neither, the directory of an input file, or the other "
-     "one of the two;\na database directory must hold nothing but ZARN 77 database files"},
+     "The database directory is emptied and removed and the regular files of the target\ndirectory are deleted, "
+     "so neither may be the working or home directory, a parent\nof either, the directory of an input file, or "
+     "the other one of the two; the\ndatabase directory must be a directory, not a symbolic link, and both may "
+     "hold\nnothing but the files that ZARN 77 writes there"},
     {"w:Database directory %s is kept: %s",
      "The database directory holds files that ZARN 77 did not write,\nso it is not removed"},
     {"e:Wrong number in option: %s",
      "A numeric option needs a decimal number within its range:\n-np<N> and -npm<N> N >= 2, -cont<N> 0 to 100, "
      "-op<n> n >= 0,\n-Pn<N>, -ps<N> and -ios<N> N >= 1, -Pp<p> above 0 up to 100"},
+    {"e:Database directory %s is in use by another ZARN 77 run",
+     "Another run of zarn, or a stage program that it started, works on this database\ndirectory; wait until it "
+     "has ended, or give another directory with -m"},
+    {"w:ZARN 77 module %s was ended by signal %d (%s)",
+     "The stage program did not end by itself: it was killed, or it crashed"},
+    {"e:Can't write file: %s, errno=%d", "Failed to write a file of the database directory"},
+    {"w:Database %s was left unfinished: %s; processing starts afresh",
+     "A stage of an earlier run ended before it had closed a container of the database\ndirectory, so the "
+     "database cannot be resumed and is built again"},
 };
 
 }  // namespace

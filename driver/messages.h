@@ -41,6 +41,10 @@ enum class DriverMessage : int {
     DirectoryRefused = 26,
     DatabaseKept = 27,
     WrongNumber = 28,
+    DatabaseInUse = 29,
+    StageEndedBySignal = 30,
+    CannotWriteFile = 31,
+    DatabaseUnfinished = 32,
 };
 
 // Registers the driver's tables with the message system; the first thing

@@ -5,9 +5,11 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "driver/directories.h"
 #include "driver/messages.h"
+#include "driver/pipeline_files.h"
 #include "driver/tests/support.h"
 
 namespace fs = std::filesystem;
@@ -58,36 +60,61 @@ TEST(DirectoriesTest, InstallationDirectorySubstitution) {
 }
 
 TEST(DirectoriesTest, PipelineFileNames) {
-    for (const char* name : {"0.src", "0.ext", "12.@", "3.LEN", "0.TMP", "project.prj", "stage", "status.zarn",
-                             "all.out", "IO.SWP", "io.swp", "COMMON.ZRN", "$$cflow$$.fls", "$$maxGain_cflow$$.fls"}) {
-        EXPECT_TRUE(isPipelineFileName(name)) << name;
+    for (const char* name : {"0.src", "0.ext", "12.@", "3.LEN", "0.TMP", "7.tm0", "12.ins", "project.prj", "stage",
+                              "status.zarn", "all.out", "IO.SWP", "io.swp", "COMMON.ZRN", "$$cflow$$.fls",
+                              "$$maxGain_cflow$$.fls", "0.ext.a1B2c3"}) {
+        EXPECT_TRUE(isDatabaseFileName(name)) << name;
     }
-    for (const char* name : {"notes.txt", "main.f", "0.", ".src", "stage.bak", "1a.src", "0.src~", "x$$.fls"}) {
-        EXPECT_FALSE(isPipelineFileName(name)) << name;
+    // Numbered names of foreign extensions are what a user's photos look like.
+    for (const char* name : {"notes.txt", "main.f", "0.", ".src", "stage.bak", "1a.src", "0.src~", "x$$.fls", "1.jpg",
+                              "2.JPG", "12.ins.bak", "0.ext.tmp", "0.ext.abcdefg", "a.ins"}) {
+        EXPECT_FALSE(isDatabaseFileName(name)) << name;
+    }
+    for (const char* name : {"LOAD", "libZARN.a", "master00.f", "mstspr01.f", "worker12.o", "wrkspr100.f",
+                              "support.f", "master.prj", "Makefile.cfg", "Makefile", "GNUmakefile", "master",
+                              "conv.inc", "prog.PAR", "prog.f.PRG", "heat.SCH", "heat.RES", "heat.INF", "heat.PRF"}) {
+        EXPECT_TRUE(isTargetFileName(name, name == std::string("GNUmakefile") ? "GNUmakefile" : "Makefile")) << name;
+    }
+    for (const char* name : {"prog.f", "master0.f", "master00.c", "mastera0.f", "masterxx.f", "GNUmakefile", "notes",
+                              ".PAR", "prog.par", "load", "results.dat", "Makefile.bak"}) {
+        EXPECT_FALSE(isTargetFileName(name, "Makefile")) << name;
     }
 }
 
-TEST(DirectoriesTest, ClearDirectoryRemovesOnlyRegularFiles) {
+TEST(DirectoriesTest, ClearingTheTargetTouchesOnlyGeneratedFiles) {
     TempDir dir;
     const std::string target = dir / "target";
-    test::writeFile(target + "/a.f", "");
+    test::writeFile(target + "/master00.f", "");
     test::writeFile(target + "/Makefile", "");
     test::writeFile(target + "/sub/keep.f", "");
-    test::writeFile(dir / "outside.f", "");
-    fs::create_directory_symlink(target + "/sub", target + "/dirlink");
-    fs::create_symlink(dir / "outside.f", target + "/filelink");
-    clearDirectory(target);
-    EXPECT_FALSE(test::exists(target + "/a.f"));
+    clearDirectory(target, "Makefile");
+    EXPECT_FALSE(test::exists(target + "/master00.f"));
     EXPECT_FALSE(test::exists(target + "/Makefile"));
-    EXPECT_FALSE(test::exists(target + "/filelink"));
-    EXPECT_TRUE(test::exists(dir / "outside.f"));  // a link goes, not what it names
-    EXPECT_TRUE(test::exists(target + "/sub/keep.f"));
-    EXPECT_TRUE(test::exists(target + "/dirlink"));
+    EXPECT_TRUE(test::exists(target + "/sub/keep.f"));  // subdirectories are left as they are
 
-    // An entry that cannot be examined stops the run before anything else is removed.
-    fs::create_symlink(dir / "nowhere", target + "/dangling");
-    test::writeFile(target + "/b.f", "");
-    EXPECT_EXIT(clearDirectory(target), testing::ExitedWithCode(250), "^0008 : \\*\\*Error\\*\\* Invalid directory\\.\n$");
+    // One entry that the pipeline does not write, and nothing at all is removed.
+    test::writeFile(dir / "outside.f", "");
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+    };
+    const Case cases[] = {
+        {"a.f", [&] { test::writeFile(target + "/a.f", ""); }},
+        {"Makefile", [&] { fs::create_symlink(dir / "outside.f", target + "/Makefile"); }},  // a link, even named so
+        {"dangling", [&] { fs::create_symlink(dir / "nowhere", target + "/dangling"); }},
+        {"dirlink", [&] { fs::create_directory_symlink(target + "/sub", target + "/dirlink"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::writeFile(target + "/master01.f", "generated");
+        c.make();
+        EXPECT_EXIT(clearDirectory(target, "Makefile"), testing::ExitedWithCode(250),
+                    "^2126 : \\*\\*Error\\*\\* Directory .*/target is not used for ZARN 77 files: it holds " +
+                        std::string(c.name) + ", which ZARN 77 did not write\n$");
+        EXPECT_EQ(test::readFile(target + "/master01.f"), "generated");
+        EXPECT_EQ(test::readFile(dir / "outside.f"), "");
+        fs::remove(target + "/" + c.name);
+    }
 }
 
 TEST(DirectoriesTest, RuntimeFilesOfTheChosenProfile) {

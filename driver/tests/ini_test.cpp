@@ -108,14 +108,19 @@ TEST(IniDeathTest, ProjectWithoutFilesEndsTheDriver) {
                 "2103 : \\*\\*Error\\*\\* Unable to open file: .*/none\\.prj\n");
 }
 
-TEST(IniTest, ProjectListKeepsReadableFilesWithoutBlanks) {
+TEST(IniTest, ProjectListKeepsNamesWholeAndRefusesMissingFiles) {
     TempDir dir;
     test::writeFile(dir / "a.f", "");
     test::writeFile(dir / "b.f", "");
+    test::writeFile(dir / "My Src/c.f", "");
     const std::string list = dir / "l.prj";
     test::writeFile(list, "   " + dir.path() + "/a.f\n;" + dir.path() + "/b.f\n#" + dir.path() + "/b.f\n\n" +
-                              dir.path() + "/missing.f\n" + dir.path() + "/ b.f");
-    EXPECT_EQ(readProjectList(list), (std::vector<std::string>{dir / "a.f", dir / "b.f"}));
+                              dir.path() + "/My Src/c.f \n" + dir.path() + "/ b.f");
+    EXPECT_EQ(readProjectList(list), (std::vector<std::string>{dir / "a.f", dir / "My Src/c.f", dir / "b.f"}));
+
+    test::writeFile(list, dir.path() + "/a.f\n" + dir.path() + "/missing.f\n");
+    EXPECT_EXIT(readProjectList(list), testing::ExitedWithCode(250),
+                "^2103 : \\*\\*Error\\*\\* Unable to open file: .*/missing\\.f\n$");
 }
 
 TEST(IniTest, ToolsConfigOfTheChosenProfile) {
