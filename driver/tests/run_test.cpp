@@ -156,13 +156,15 @@ TEST_F(DriverRunTest, FailedStagesEndTheRun) {
         int status;
         Programs programs;
         const char* stageFile;  // nullptr: the database directory is gone
+        std::string message = "";  // a line the driver writes to standard error
     };
     const Case cases[] = {
         {"non-zero status", {{"STUB_EXIT_zarn_pan", "3"}}, {"prog.f"}, -1, {"zarn.san", "zarn.dan", "zarn.pan"},
          nullptr},
         {"nothing parallelized", {{"STUB_EXIT_zarn_tan", "127"}}, {"prog.f"}, -1,
          {"zarn.san", "zarn.dan", "zarn.pan", "zarn.tan"}, nullptr},
-        {"killed by a signal", {{"STUB_SIGNAL_zarn_dan", "9"}}, {"prog.f"}, -1, {"zarn.san", "zarn.dan"}, nullptr},
+        {"killed by a signal", {{"STUB_SIGNAL_zarn_dan", "9"}}, {"prog.f"}, -1, {"zarn.san", "zarn.dan"}, nullptr,
+         "3130 : **Warning** ZARN 77 module " + install + "/zarn.dan was ended by signal 9 (Killed)\n"},
         {"information collector fails", {{"STUB_EXIT_zarn_inf", "250"}}, {"prog.f", "-full", "-savetmp"}, -1,
          {"zarn.san", "zarn.dan", "zarn.pan", "zarn.tan", "zarn.inf"}, "4\n"},
         {"kept after a failure", {{"STUB_EXIT_zarn_pan", "3"}}, {"prog.f", "-savetmp"}, -1,
@@ -177,6 +179,7 @@ TEST_F(DriverRunTest, FailedStagesEndTheRun) {
         const RunResult result = run(c.args, c.env);
         EXPECT_EQ(result.status, c.status) << result.err;
         EXPECT_EQ(programsRun(), c.programs);
+        EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
         if (c.stageFile == nullptr) {
             EXPECT_FALSE(test::exists(work + "/zarn.tmp"));
         } else {

@@ -5,9 +5,12 @@
 //   STUB_SIGNAL_<name>  signal to end itself with
 //   STUB_TOUCH_<name>   file name to create in the -m database directory
 //   STUB_KILL_PARENT_<name>  kill the driver with SIGKILL (an interrupted run)
+//   STUB_BLOCK_<name>   write the stub's process id into this file, then wait
+//                       until a signal ends it (a stage still at work)
 #include <signal.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -40,6 +43,14 @@ int main(int argc, char** argv) {
         }
     }
     if (setting("KILL_PARENT", key) != nullptr) kill(getppid(), SIGKILL);
+    if (const char* block = setting("BLOCK", key)) {
+        {
+            std::ofstream pid(std::string(block) + ".tmp");
+            pid << getpid() << "\n";
+        }
+        std::rename((std::string(block) + ".tmp").c_str(), block);
+        for (;;) pause();
+    }
     if (const char* signal = setting("SIGNAL", key)) raise(std::atoi(signal));
     if (const char* status = setting("EXIT", key)) return std::atoi(status);
     return 0;

@@ -1,0 +1,369 @@
+// Nothing of the user's is ever lost, and no failure passes for success: the
+// driver and the real syntax analysis (later stages are stubs) against
+// directories that are not theirs, full disks and file-size limits in every
+// file mode, kills at chosen moments, two runs on one database, paths with
+// blanks, and a database left unfinished.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <regex>
+#include <set>
+#include <thread>
+
+#include "driver/tests/support.h"
+
+namespace fs = std::filesystem;
+
+namespace zarn {
+namespace {
+
+using test::Conditions;
+using test::Environment;
+using test::RunResult;
+using test::TempDir;
+
+// A coded fatal message of a stage: code, " : ", the severity word.
+const std::regex kCodedFatal("(^|\n)[0-9]{4} : \\*\\*Fatal\\*\\* [^\n]+\n");
+
+class SafetyTest : public testing::Test {
+protected:
+    void SetUp() override {
+        test::makeInstallation(install, true);
+        fs::create_directories(work);
+        fs::create_directories(home);
+        for (const char* name : {"heat.f", "sweep.f", "totals.f", "grid.inc"}) {
+            fs::copy_file(std::string(ZARN_SOURCE_DIR) + "/examples/heat/" + name, work + "/" + name);
+        }
+    }
+
+    Environment environment(Environment extra = {}) const {
+        Environment env{{"ZARN", install}, {"HOME", home}, {"STUB_LOG", log}};
+        for (auto& [name, value] : extra) env[name] = value;
+        return env;
+    }
+
+    RunResult runDriver(const std::vector<std::string>& args, Environment extra = {}) const {
+        return test::runProgram(test::driverProgram(), args, work, environment(extra));
+    }
+
+    // zarn.san alone on the example, with the arguments the driver would give
+    // it, into `db`, plus the switches of a file mode.
+    std::vector<std::string> syntaxArguments(const std::string& db, const std::vector<std::string>& mode) const {
+        std::vector<std::string> args{"heat.f", "sweep.f", "totals.f", "-m" + db, "-FS" + install + "/fun.std/Generic/f77"};
+        args.insert(args.end(), mode.begin(), mode.end());
+        return args;
+    }
+
+    std::optional<RunResult> runSyntax(const std::string& db, const std::vector<std::string>& mode,
+                                       Conditions conditions = {}, std::vector<long>* changes = nullptr) const {
+        conditions.env = environment(conditions.env);
+        return test::runProgramUnder(test::syntaxProgram(), syntaxArguments(db, mode), work, conditions, changes);
+    }
+
+    // The bytes of every file of a directory, by name.
+    static std::map<std::string, std::string> contents(const std::string& dir) {
+        std::map<std::string, std::string> files;
+        for (const auto& entry : fs::directory_iterator(dir)) {
+            files[entry.path().filename().string()] = test::readFile(entry.path().string());
+        }
+        return files;
+    }
+
+    // The names of the files in which two directories' contents differ
+    // (binary contents are no help in a failure message).
+    static std::string differences(const std::map<std::string, std::string>& a,
+                                   const std::map<std::string, std::string>& b) {
+        std::string names;
+        for (const auto& [name, bytes] : a) {
+            if (!b.count(name) || b.at(name) != bytes) names += " " + name;
+        }
+        for (const auto& [name, bytes] : b) {
+            if (!a.count(name)) names += " " + name;
+        }
+        return names;
+    }
+
+    std::vector<std::string> stagesRun() const {
+        std::vector<std::string> programs;
+        for (const auto& call : test::readStubLog(log)) programs.push_back(call.program);
+        fs::remove(log);
+        return programs;
+    }
+
+    TempDir root;
+    const std::string install = root / "zarn";
+    const std::string work = root / "work";
+    const std::string home = root / "home";
+    const std::string log = root / "stages.log";
+};
+
+// ---- directories that are not the pipeline's ------------------------------
+
+TEST_F(SafetyTest, UserFilesSurviveEveryDirectoryTheDriverRefuses) {
+    test::writeFile(home + "/Documents/report.txt", "report");
+    test::writeFile(home + "/Documents/thesis.tex", "thesis");
+    test::writeFile(root / "photos/1.jpg", "photo one");
+    test::writeFile(root / "photos/2.jpg", "photo two");
+    test::writeFile(root / "My Dir/a.txt", "blank");
+    test::writeFile(work + "/src/lib.f", "      end\n");
+    fs::create_directories(work + "/src/deep");
+    fs::create_symlink(work + "/src/deep", work + "/esc");
+    fs::create_symlink(home + "/Documents", work + "/docs");
+    fs::create_symlink(root / "photos", work + "/dblink");
+    fs::create_directories(work + "/ZARN");
+    fs::create_symlink(work + "/heat.f", work + "/ZARN/heat.f");
+    fs::create_directories(work + "/gen");
+    fs::create_symlink(work + "/sweep.f", work + "/gen/Makefile");  // a link, even under a generated name
+    const auto before = test::checksums(root.path());
+    const std::string refused = "2126 : **Error** Directory ";
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{"heat.f", "-tg" + home + "/Documents"}, home + "/Documents is not used for ZARN 77 files: it holds "
+                                                          "report.txt, which ZARN 77 did not write"},
+        {{"heat.f", "-tgdocs"}, "docs is not used for ZARN 77 files: it holds report.txt, which ZARN 77 did not write"},
+        {{"heat.f", "-tg" + (root / "My Dir")},
+         (root / "My Dir") + " is not used for ZARN 77 files: it holds a.txt, which ZARN 77 did not write"},
+        {{"src/lib.f", "-tgesc/.."},
+         "esc/.. is not used for ZARN 77 files: it is the directory of input file src/lib.f"},
+        {{"ZARN/heat.f"}, "./ZARN/ is not used for ZARN 77 files: it is the directory of input file ZARN/heat.f"},
+        {{"heat.f"}, "./ZARN/ is not used for ZARN 77 files: it holds heat.f, which ZARN 77 did not write"},
+        {{"heat.f", "-tggen"}, "gen is not used for ZARN 77 files: it holds Makefile, which ZARN 77 did not write"},
+        {{"heat.f", "-m" + (root / "photos"), "-tgout"},
+         (root / "photos") + " is not used for ZARN 77 files: it holds 1.jpg, which ZARN 77 did not write"},
+        {{"heat.f", "-mdblink", "-tgout"}, "dblink is not used for ZARN 77 files: it is a symbolic link"},
+        {{"heat.f", "-m" + (root / "My Dir"), "-tgout"},
+         (root / "My Dir") + " is not used for ZARN 77 files: it holds a.txt, which ZARN 77 did not write"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        const RunResult result = runDriver(c.args);
+        EXPECT_EQ(result.status, -6);
+        EXPECT_NE(result.err.find(refused + c.message + "\n"), std::string::npos) << result.err;
+        EXPECT_EQ(stagesRun(), std::vector<std::string>{});
+        EXPECT_EQ(test::checksums(root.path()), before);
+        EXPECT_TRUE(fs::is_symlink(work + "/dblink"));
+        EXPECT_TRUE(fs::is_symlink(work + "/ZARN/heat.f"));
+    }
+}
+
+// ---- failed writes in every file mode ----------------------------------------
+
+struct FileMode {
+    const char* name;
+    std::vector<std::string> switches;
+};
+
+const FileMode kFileModes[] = {
+    {"virtual", {}},
+    {"plain", {"-f"}},
+    {"paged", {"-fp-"}},
+    {"pagedPlain", {"-f", "-fp-"}},
+};
+
+class FileModeTest : public SafetyTest, public testing::WithParamInterface<FileMode> {};
+
+INSTANTIATE_TEST_SUITE_P(Modes, FileModeTest, testing::ValuesIn(kFileModes),
+                         [](const testing::TestParamInfo<FileMode>& info) { return std::string(info.param.name); });
+
+// Either the whole database, as a run without limits writes it, or the end
+// -6 with a coded fatal message: never a success that is not one.
+TEST_P(FileModeTest, FullDiskAndFileSizeLimitEndWithACodedMessage) {
+    const std::string reference = root / "reference";
+    fs::create_directories(reference);
+    const auto clean = runSyntax(reference, GetParam().switches);
+    ASSERT_TRUE(clean);
+    ASSERT_EQ(clean->status, 0) << clean->err;
+    const auto expected = contents(reference);
+    std::size_t largest = 0;
+    std::size_t pages = 0;  // what the files take on a file system of 4096-byte pages
+    for (const auto& [name, bytes] : expected) {
+        largest = std::max(largest, bytes.size());
+        pages += (bytes.size() + 4095) / 4096;
+    }
+    ASSERT_GT(largest, 100u);
+
+    auto check = [&](const std::optional<RunResult>& result, const std::string& db, bool mustFail) {
+        ASSERT_TRUE(result);
+        if (result->status == 0) {
+            EXPECT_FALSE(mustFail);
+            EXPECT_EQ(differences(contents(db), expected), "");
+            return;
+        }
+        EXPECT_EQ(result->status, -6) << result->err;
+        EXPECT_TRUE(std::regex_search(result->err, kCodedFatal)) << result->err;
+    };
+    int round = 0;
+    for (long limit : {0L, 100L, static_cast<long>(largest / 2), static_cast<long>(largest) - 1,
+                       static_cast<long>(largest)}) {
+        SCOPED_TRACE("file size limit " + std::to_string(limit));
+        const std::string db = root / ("limited" + std::to_string(round++));
+        fs::create_directories(db);
+        Conditions conditions;
+        conditions.fileSizeLimit = limit;
+        check(runSyntax(db, GetParam().switches, conditions), db, limit < static_cast<long>(largest));
+    }
+    for (std::size_t size : {std::size_t{1}, pages / 2, pages - 1}) {
+        if (size == 0) continue;
+        SCOPED_TRACE("disk of " + std::to_string(size) + " pages");
+        const std::string db = root / ("small" + std::to_string(round++));
+        fs::create_directories(db);
+        Conditions conditions;
+        conditions.smallDisk = db;
+        conditions.smallDiskBytes = static_cast<long>(size) * 4096;
+        const auto result = runSyntax(db, GetParam().switches, conditions);
+        if (!result) GTEST_SKIP() << "no private mount namespace on this system";
+        check(result, db, true);
+    }
+}
+
+// Killed at chosen moments of writing, the database is built again by the
+// next run, whole and the same as when nothing went wrong.
+TEST_P(FileModeTest, KilledAtAnyMomentTheNextRunBuildsTheSameDatabase) {
+    const std::string reference = root / "reference";
+    fs::create_directories(reference);
+    Conditions traced;
+    traced.traced = true;
+    traced.env = {{"ASAN_OPTIONS", "detect_leaks=0"}};  // the leak checker cannot run under a tracer
+    std::vector<long> changes;
+    const auto clean = runSyntax(reference, GetParam().switches, traced, &changes);
+    if (!clean) GTEST_SKIP() << "tracing is not allowed on this system";
+    ASSERT_EQ(clean->status, 0) << clean->err;
+    const long total = static_cast<long>(changes.size());
+    ASSERT_GT(total, 10);
+    const auto expected = contents(reference);
+    // A few moments spread through the run, and the moment before each
+    // rename and each sync: where 0.ext is replaced and the containers get
+    // their clean marks, the windows in which a kill does most harm.
+    std::set<long> moments{1, total / 3, 2 * total / 3, total};
+    for (long k = 0; k < total; ++k) {
+        if (changes[k] == SYS_rename || changes[k] == SYS_fsync) moments.insert(k + 1);
+    }
+    for (long moment : moments) {
+        SCOPED_TRACE("killed before change " + std::to_string(moment) + " of " + std::to_string(total));
+        const std::string db = root / ("db" + std::to_string(moment));
+        fs::create_directories(db);
+        Conditions killing = traced;
+        killing.killAtChange = moment;
+        const auto killed = runSyntax(db, GetParam().switches, killing);
+        ASSERT_TRUE(killed);
+        EXPECT_EQ(killed->status, 1000 + SIGKILL);
+        const auto again = runSyntax(db, GetParam().switches);
+        ASSERT_TRUE(again);
+        EXPECT_EQ(again->status, 0) << again->err;
+        EXPECT_EQ(differences(contents(db), expected), "");
+    }
+}
+
+// ---- one run per database ----------------------------------------------------
+
+bool processEnded(pid_t pid) {
+    if (kill(pid, 0) != 0) return true;
+    // A child of a process that is gone may stay a zombie until it is reaped.
+    const std::string stat = test::readFile("/proc/" + std::to_string(pid) + "/stat");
+    const std::size_t close = stat.rfind(')');
+    return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z';
+}
+
+template <class Condition>
+bool waitFor(Condition condition) {
+    for (int k = 0; k < 600; ++k) {
+        if (condition()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+TEST_F(SafetyTest, SecondRunOnADatabaseIsRefusedAndStagesEndWithTheirDriver) {
+    const std::string blocked = root / "blocked";
+    const Environment env = environment({{"STUB_BLOCK_zarn_dan", blocked}});
+    std::fflush(nullptr);
+    const pid_t first = fork();
+    if (first == 0) {
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        dup2(null, 2);
+        if (chdir(work.c_str()) != 0) _exit(120);
+        for (const auto& [name, value] : env) setenv(name.c_str(), value->c_str(), 1);
+        const std::string driver = test::driverProgram();
+        execl(driver.c_str(), driver.c_str(), "heat.f", "sweep.f", "totals.f", static_cast<char*>(nullptr));
+        _exit(121);
+    }
+    ASSERT_TRUE(waitFor([&] { return test::exists(blocked); })) << "the first run never reached its second stage";
+    const pid_t stage = std::stoi(test::readFile(blocked));
+
+    const RunResult second = runDriver({"heat.f", "sweep.f", "totals.f"});
+    EXPECT_EQ(second.status, -6);
+    EXPECT_NE(second.err.find("2129 : **Error** Database directory ./zarn.tmp/ is in use by another ZARN 77 run\n"),
+              std::string::npos)
+        << second.err;
+    EXPECT_TRUE(test::exists(work + "/zarn.tmp/0.src"));  // the first run's database is untouched
+
+    kill(first, SIGKILL);
+    int status = 0;
+    waitpid(first, &status, 0);
+    EXPECT_TRUE(waitFor([&] { return processEnded(stage); })) << "the stage outlived its driver";
+
+    fs::remove(blocked);
+    const RunResult third = runDriver({"heat.f", "sweep.f", "totals.f"});
+    EXPECT_EQ(third.status, 0) << third.err;
+}
+
+// ---- inputs ----------------------------------------------------------------------
+
+TEST_F(SafetyTest, PathsWithBlanksStayWholeAndMissingListedFilesAreNamed) {
+    fs::create_directories(work + "/My Src");
+    fs::rename(work + "/sweep.f", work + "/My Src/sweep.f");
+    fs::rename(work + "/totals.f", work + "/My Src/totals.f");
+    fs::copy_file(work + "/grid.inc", work + "/My Src/grid.inc");
+    fs::remove(install + "/zarn.san");
+    fs::create_symlink(DRIVER_STUB_STAGE, install + "/zarn.san");
+    RunResult result = runDriver({"heat.f", "My Src/sweep.f", "My Src/totals.f", "-savetmp"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(test::readFile(work + "/zarn.tmp/project.prj"),
+              work + "/heat.f\n" + work + "/My Src/sweep.f\n" + work + "/My Src/totals.f\n");
+    stagesRun();
+
+    test::writeFile(work + "/list.prj", "heat.f\nMy Src/sweep.f\nMy Src/gone.f\n");
+    result = runDriver({"&list.prj"});
+    EXPECT_EQ(result.status, -6);
+    EXPECT_NE(result.err.find("2103 : **Error** Unable to open file: My Src/gone.f\n"), std::string::npos) << result.err;
+    EXPECT_EQ(stagesRun(), std::vector<std::string>{});
+}
+
+// ---- a database left unfinished ---------------------------------------------------
+
+TEST_F(SafetyTest, UnfinishedDatabaseIsBuiltAfreshInsteadOfResumed) {
+    test::writeFile(work + "/default.xzarn", "[Options]\nuseDava=1\n");  // containers, as with virtual files on
+    const std::vector<std::string> args{"heat.f", "sweep.f", "totals.f", "-savetmp"};
+    ASSERT_EQ(runDriver(args, {{"STUB_EXIT_zarn_dan", "3"}}).status, -1);
+    ASSERT_EQ(test::readFile(work + "/zarn.tmp/stage"), "1\n");
+    stagesRun();
+
+    // As the data analysis leaves it when it is killed while writing.
+    std::string container = test::readFile(work + "/zarn.tmp/all.out");
+    ASSERT_GT(container.size(), 24u);
+    ASSERT_EQ(container[0], 1);
+    container[0] = 0;
+    test::writeFile(work + "/zarn.tmp/all.out", container);
+    const RunResult result = runDriver(args);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_NE(result.err.find("3132 : **Warning** Database ./zarn.tmp/ was left unfinished: all.out was not closed "
+                              "cleanly; processing starts afresh\n"),
+              std::string::npos)
+        << result.err;
+    EXPECT_EQ(stagesRun().front(), "zarn.dan");  // the real syntax analysis ran again before it
+    EXPECT_TRUE(result.out.starts_with("** STAGE 1 ** SYNTAX ANALYSIS:")) << result.out;
+}
+
+}  // namespace
+}  // namespace zarn
