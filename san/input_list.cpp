@@ -4,6 +4,8 @@
 
 #include <unistd.h>
 
+#include "stage/project_list.h"
+
 namespace zarn {
 
 void InputList::startInputList(int argc, const char* const* argv) {
@@ -60,24 +62,21 @@ std::optional<std::string> InputList::readLine() {
         if (c == '\n') break;
         line += static_cast<char>(c);
     }
-    // A list written on another system ends its lines with CR LF; the CR is
-    // no part of the name.
-    if (!line.empty() && line.back() == '\r') line.pop_back();
     return line;
 }
 
 std::optional<std::string> InputList::nextProjectName() {
     if (!projectMode_) return std::nullopt;
+    // A relative name is found from the current directory or else from the
+    // project file's own directory.
+    auto inProject = [this](const std::string& name) {
+        if (name.empty() || name[0] == '/' || ::access(name.c_str(), F_OK) == 0) return name;
+        std::string joined = projectDirectory_ + name;
+        return ::access(joined.c_str(), F_OK) == 0 ? joined : name;
+    };
+    auto exists = [&](const std::string& name) { return ::access(inProject(name).c_str(), F_OK) == 0; };
     while (auto line = readLine()) {
-        std::string name;
-        for (char c : *line)
-            if (c != ' ' && c != '\t') name += c;
-        if (name.empty() || name[0] == ';' || name[0] == '#') continue;
-        if (name[0] != '/' && ::access(name.c_str(), F_OK) != 0) {
-            std::string joined = projectDirectory_ + name;
-            if (::access(joined.c_str(), F_OK) == 0) name = joined;
-        }
-        return name;
+        if (auto name = Prj_lineName(*line, exists)) return inProject(*name);
     }
     project_.reset();
     projectMode_ = false;

@@ -325,12 +325,16 @@ TEST_F(SafetyTest, PathsWithBlanksStayWholeAndMissingListedFilesAreNamed) {
     fs::rename(work + "/sweep.f", work + "/My Src/sweep.f");
     fs::rename(work + "/totals.f", work + "/My Src/totals.f");
     fs::copy_file(work + "/grid.inc", work + "/My Src/grid.inc");
-    fs::remove(install + "/zarn.san");
-    fs::create_symlink(DRIVER_STUB_STAGE, install + "/zarn.san");
     RunResult result = runDriver({"heat.f", "My Src/sweep.f", "My Src/totals.f", "-savetmp"});
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(test::readFile(work + "/zarn.tmp/project.prj"),
               work + "/heat.f\n" + work + "/My Src/sweep.f\n" + work + "/My Src/totals.f\n");
+    // The syntax analysis read every file of the list, under its whole name.
+    const std::string joined = test::readFile(work + "/zarn.tmp/0.src");
+    for (const char* file : {"/My Src/sweep.f", "/My Src/totals.f"}) {
+        const std::string text = test::readFile(work + file);
+        EXPECT_NE(joined.find(text.substr(0, text.find('\n'))), std::string::npos) << file;
+    }
     stagesRun();
 
     test::writeFile(work + "/list.prj", "heat.f\nMy Src/sweep.f\nMy Src/gone.f\n");

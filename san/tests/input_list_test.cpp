@@ -24,7 +24,10 @@ protected:
         std::filesystem::current_path(previous_);
         std::filesystem::remove_all(dir_);
     }
-    void write(const std::string& relative, const std::string& text) { std::ofstream(dir_ / relative) << text; }
+    void write(const std::string& relative, const std::string& text) {
+        std::filesystem::create_directories((dir_ / relative).parent_path());
+        std::ofstream(dir_ / relative) << text;
+    }
     std::vector<std::string> names(std::vector<std::string> args) {
         args.insert(args.begin(), "zarn.san");
         std::vector<const char*> argv;
@@ -43,10 +46,14 @@ protected:
 
 TEST_F(CoreInputList, OrderOfCommandLineAndProjectNames) {
     std::filesystem::current_path(dir_);
-    write("p.prj", "x.f\n\n   \n# a comment\n  ; another\nsub dir /\ts.f\ny.f");  // last line without newline
+    // Blanks inside a name that exists stay; a list written for readers that
+    // dropped every blank still finds its file.
+    write("My Src/t.f", "      END\n");
+    write("subdir/s.f", "      END\n");
+    write("p.prj", "x.f\n\n   \n# a comment\n  ; another\nsub dir /\ts.f\n  My Src/t.f \r\ny.f");  // last line without newline
     write("empty.prj", "# nothing here\n");
     EXPECT_EQ(names({"a.f", "-m/tmp/db", "&p.prj", "&empty.prj", "-f", "b.f"}),
-              (std::vector<std::string>{"a.f", "x.f", "subdir/s.f", "y.f", "b.f"}));
+              (std::vector<std::string>{"a.f", "x.f", "subdir/s.f", "My Src/t.f", "y.f", "b.f"}));
     EXPECT_TRUE(names({"-ti4", "-f"}).empty());
 }
 
