@@ -16,7 +16,11 @@ std::string dbFilePath(const std::string& databaseDirectory, std::string_view na
 
 DbFile::DbFile(SanState& s, std::string path, const char* mode) : s_(s), path_(std::move(path)) {
     file_ = nfopen(path_, mode);
-    if (file_ == nullptr) s_.diag.fatal(san_msg::cantOpenDatabase, path_.c_str());
+    if (file_ == nullptr) {
+        // A container or 0.ext that the file layer blames is named first.
+        Msg_databaseProblem();
+        s_.diag.fatal(san_msg::cantOpenDatabase, path_.c_str());
+    }
 }
 
 DbFile::~DbFile() {
