@@ -458,7 +458,7 @@ void writeProjectList(const DriverState& state, const std::string& text) {
     if (!out) driverMessage(DriverMessage::CannotOpenFile, listPath.c_str());
     out << text;
     out.close();
-    if (!out) driverMessage(DriverMessage::CannotOpenFile, listPath.c_str());
+    if (!out) driverMessage(DriverMessage::CannotWriteFile, listPath.c_str(), errno);
 }
 
 }  // namespace zarn

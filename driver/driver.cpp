@@ -18,6 +18,7 @@
 #include "driver/ini.h"
 #include "driver/messages.h"
 #include "zivid/nfile.h"
+#include "zivid/nfile_os.h"
 
 namespace zarn {
 
@@ -164,6 +165,9 @@ int runPipeline(int argc, const char* const* argv) {
 
 int runDriver(int argc, const char* const* argv) {
     name_of_me = 1;
+    // A write past the file-size limit must fail and be reported, not kill
+    // the driver (the stages it starts inherit this too).
+    os_report_file_size_limit_as_error();
     registerDriverMessages();
     Msg_moduleName();
     driverDebugLevel() = 0;

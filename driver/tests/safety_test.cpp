@@ -264,6 +264,43 @@ TEST_P(FileModeTest, KilledAtAnyMomentTheNextRunBuildsTheSameDatabase) {
     }
 }
 
+// A container of garbage, or a stranger's file under a container's name, is
+// named and left alone; no run goes on with it, whatever the working store.
+TEST_F(SafetyTest, ForeignContainerIsNamedAndKept) {
+    const std::string db = root / "db";
+    const std::string garbage(4096, '\0');
+    test::writeFile(db + "/all.out", garbage);
+    for (const std::vector<std::string>& mode : {std::vector<std::string>{}, std::vector<std::string>{"-fp-"}}) {
+        SCOPED_TRACE(testing::PrintToString(mode));
+        const auto result = runSyntax(db, mode);
+        ASSERT_TRUE(result);
+        EXPECT_EQ(result->status, -6);
+        EXPECT_NE(result->err.find("1018 : **Fatal** " + db +
+                                   "/all.out Database error: (is not a database container: remove it or choose "
+                                   "another database directory)\n"),
+                  std::string::npos)
+            << result->err;
+        EXPECT_EQ(test::readFile(db + "/all.out"), garbage);
+    }
+}
+
+// ---- the driver's own files --------------------------------------------------
+
+TEST_F(SafetyTest, FailedWriteOfTheStageFileIsReportedAsSuch) {
+    fs::remove(install + "/zarn.san");
+    fs::create_symlink(DRIVER_STUB_STAGE, install + "/zarn.san");
+    fs::create_directories(work + "/zarn.tmp");
+    Conditions conditions;
+    conditions.env = environment({{"STUB_FILL_zarn_san", "0.src"}});
+    conditions.smallDisk = work + "/zarn.tmp";
+    conditions.smallDiskBytes = 64 * 1024;
+    const auto result = test::runProgramUnder(test::driverProgram(), {"heat.f"}, work, conditions);
+    if (!result) GTEST_SKIP() << "no private mount namespace on this system";
+    EXPECT_EQ(result->status, -6);
+    EXPECT_NE(result->err.find("2131 : **Error** Can't write file: ./zarn.tmp//stage, errno=28\n"), std::string::npos)
+        << result->err;
+}
+
 // ---- one run per database ----------------------------------------------------
 
 bool processEnded(pid_t pid) {

@@ -5,6 +5,8 @@
 //   STUB_SIGNAL_<name>  signal to end itself with
 //   STUB_TOUCH_<name>   file name to create in the -m database directory
 //   STUB_KILL_PARENT_<name>  kill the driver with SIGKILL (an interrupted run)
+//   STUB_FILL_<name>    file name in the -m database directory to write until
+//                       the disk is full
 //   STUB_BLOCK_<name>   write the stub's process id into this file, then wait
 //                       until a signal ends it (a stage still at work)
 #include <signal.h>
@@ -40,6 +42,18 @@ int main(int argc, char** argv) {
         for (int i = 1; i < argc; ++i) {
             const std::string arg = argv[i];
             if (arg.rfind("-m", 0) == 0) std::ofstream(arg.substr(2) + "/" + touch) << "stub\n";
+        }
+    }
+    if (const char* fill = setting("FILL", key)) {
+        for (int i = 1; i < argc; ++i) {
+            const std::string arg = argv[i];
+            if (arg.rfind("-m", 0) != 0) continue;
+            std::FILE* out = std::fopen((arg.substr(2) + "/" + fill).c_str(), "wb");
+            const std::string block(4096, 'x');
+            while (out != nullptr && std::fwrite(block.data(), 1, block.size(), out) == block.size() &&
+                   std::fflush(out) == 0) {
+            }
+            if (out != nullptr) std::fclose(out);
         }
     }
     if (setting("KILL_PARENT", key) != nullptr) kill(getppid(), SIGKILL);

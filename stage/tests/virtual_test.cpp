@@ -15,6 +15,7 @@
 #include "temp_dir.h"
 #include "zivid/endian.h"
 #include "zivid/nfile.h"
+#include "zivid/nfile_os.h"
 
 namespace zarn {
 namespace {
@@ -73,6 +74,57 @@ TEST(VirtualFiles, LineMapAndSetRecordsInAContainer) {
     EXPECT_EQ(run.out, "sub.f:5 main.f:2 1 0101");
     EXPECT_TRUE(db.exists("all.out"));
     EXPECT_FALSE(db.exists("0.ds"));  // it lives in the container
+}
+
+// A stage that finds a container left unclean by a killed program names the
+// container and the way out, not only the file it asked for; a close that
+// cannot write the database ends the program with -6 and names the file.
+TEST(VirtualFiles, DamagedContainerAndFailedCloseAreNamed) {
+    test::TempDir db;
+    auto writer = [&](int status) {
+        return test::runChild([&] {
+            dava_use = 1;
+            name_of_me = 3;
+            Msg_setProgram(MsgProgram{});
+            Msg_moduleName();
+            Db_setDirectory(db.path());
+            writeFile("0.ds", {1, 2, 3, 4});
+            Msg_exit(status);
+        });
+    };
+    // Left unclean: the program ends with an error before it closes the container.
+    auto created = test::runChild([&] {
+        dava_use = 1;
+        name_of_me = 2;
+        Msg_setProgram(MsgProgram{});
+        Msg_moduleName();
+        Db_setDirectory(db.path());
+        writeFile("0.ds", {1, 2, 3, 4});
+        Msg_exit(0);
+    });
+    ASSERT_EQ(created.status, 0) << created.err;
+    ASSERT_EQ(writer(-6).status, -6);
+    auto damaged = writer(0);
+    EXPECT_EQ(damaged.status, -6);
+    EXPECT_EQ(damaged.err, "1018 : **Fatal** " + db.path() +
+                               "/all.out Database error: (was not closed cleanly: a program ended before it had "
+                               "finished with it, so it may hold half-written data; run the pipeline afresh from "
+                               "the syntax analysis)\n");
+
+    // 0.ext cannot be replaced: its directory takes no new file.
+    std::remove((db.path() + "/all.out").c_str());
+    auto failed = test::runChild([&] {
+        dava_use = 1;
+        name_of_me = 2;
+        Msg_setProgram(MsgProgram{});
+        Msg_moduleName();
+        Db_setDirectory(db.path());
+        writeFile("0.ds", {1, 2, 3, 4});
+        os_fail_nth(OsCall::mkstemp, 1);
+        Msg_exit(0);
+    });
+    EXPECT_EQ(failed.status, -6);
+    EXPECT_EQ(failed.err, "1003 : **Fatal** " + db.path() + "/0.ext Unable to write database file.\n");
 }
 
 }  // namespace
