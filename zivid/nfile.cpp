@@ -721,8 +721,9 @@ int init_NFILE(std::string_view path, std::size_t last_component) {
     std::FILE* in = os_fopen(layer.ext_path.c_str(), "rb");
     if (!in) {
         layer.ext_failed = true;
-        layer.ext_problem = {layer.ext_path, errno == ENOENT ? "is missing: no program has finished writing this database"
-                                                               : std::string("cannot be read: ") + std::strerror(errno)};
+        // A missing 0.ext is a missing database: the caller's message about
+        // the file it asked for says all there is to say.
+        if (errno != ENOENT) layer.ext_problem = {layer.ext_path, std::string("cannot be read: ") + std::strerror(errno)};
         return -1;
     }
     std::size_t got = os_fread(image.data(), 1, image.size(), in);

@@ -268,7 +268,7 @@ OtherDatabase* database_for(const std::string& directory) {
         image.resize(got);
         std::int32_t creator = 0;
         db->failed = !in || with_table_of(*db, [&] { return ext_table_load(image, creator); }) != ExtLoad::loaded;
-        if (db->failed) db->problem = {path, in ? "is damaged or was written by another version" : "is missing"};
+        if (db->failed && in) db->problem = {path, "is damaged or was written by another version"};
     } else if (!virtual_start_afresh(directory)) {
         db->failed = true;
         db->problem = nfile_layer().open_problem;

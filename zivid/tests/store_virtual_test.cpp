@@ -328,7 +328,8 @@ TEST_F(VirtualFiles, DatabaseProblemsFailEveryOpen) {
         for (int attempt = 0; attempt < 2; ++attempt) {
             EXPECT_EQ(nfopen(path("7.ins"), "w"), nullptr);
             EXPECT_EQ(nfile_errno, nfcode::init_failed);
-            EXPECT_EQ(nfile_open_problem().path, path("0.ext"));
+            // Blamed when it is there but wrong; a missing one is a missing database.
+            EXPECT_EQ(nfile_open_problem().path, missing ? "" : path("0.ext"));
         }
         end_program(0);
     }
