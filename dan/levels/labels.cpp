@@ -42,18 +42,17 @@ void downgradeInductions(Dan& d, int level, std::int32_t target) {
 
 }  // namespace
 
-Statement Ins_decode(std::span<const unsigned char, insRecordSize> bytes) {
-    ByteReader r(bytes);
-    Statement ins;
-    ins.oriStart = r.i32();
-    ins.file = r.i32();
-    ins.start = r.i32();
-    ins.type = r.i32();
-    ins.lab1 = r.i32();
-    ins.lab2 = r.i32();
-    ins.numCalls = r.i32();
-    ins.cost = r.i32();
-    return ins;
+Statement Label_statement(const InsRecord& r) {
+    Statement s;
+    s.oriStart = r.oriStart;
+    s.file = r.file;
+    s.start = r.start;
+    s.type = r.type;
+    s.lab1 = r.lab1;
+    s.lab2 = r.lab2;
+    s.numCalls = r.numCalls;
+    s.cost = r.cost;
+    return s;
 }
 
 void Label_buildTable(Dan& d, std::span<const Statement> records) {
@@ -90,13 +89,15 @@ void Label_buildTable(Dan& d, std::span<const Statement> records) {
 
 void Label_readTable(Dan& d, NFILE* ins) {
     std::vector<Statement> records;
-    unsigned char bytes[insRecordSize];
+    std::uint8_t bytes[kInsRecordSize];
     if (nfseek(ins, 0, SEEK_SET) != 0) danSystem(d, systemCannotRead);
     for (;;) {
-        std::size_t got = Db_read(bytes, 1, insRecordSize, ins);
+        const std::size_t got = Db_read(bytes, 1, kInsRecordSize, ins);
         if (got == 0) break;
-        if (got != insRecordSize) danSystem(d, systemCannotRead);
-        records.push_back(Ins_decode(std::span<const unsigned char, insRecordSize>(bytes, insRecordSize)));
+        ByteReader in(std::span<const std::uint8_t>(bytes, got));
+        InsRecord r;
+        if (got != kInsRecordSize || !decodeInsRecord(in, r)) danSystem(d, systemCannotRead);
+        records.push_back(Label_statement(r));
     }
     Label_buildTable(d, records);
     if (nfseek(ins, 0, SEEK_SET) != 0) danSystem(d, systemCannotRead);

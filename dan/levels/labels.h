@@ -8,6 +8,7 @@
 #include <span>
 
 #include "dan/levels/levels.h"
+#include "formats/syntax/ins_record.h"
 
 namespace zarn {
 struct NFILE;
@@ -20,9 +21,8 @@ void Label_buildTable(Dan& d, std::span<const Statement> records);
 // Reads %d.INS through, builds the table and rewinds the file.
 void Label_readTable(Dan& d, NFILE* ins);
 
-inline constexpr std::size_t insRecordSize = 32;
-// Decodes one 32-byte statement record.
-Statement Ins_decode(std::span<const unsigned char, insRecordSize> bytes);
+// The statement record of the walk for a record of %d.INS.
+Statement Label_statement(const InsRecord& r);
 
 // 0.src line of a label: 0 the current statement's line, a negative label or
 // one not in the table noName (beyond every statement).

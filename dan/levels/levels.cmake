@@ -5,8 +5,7 @@ target_sources(dan PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/sections.cpp
   ${CMAKE_CURRENT_LIST_DIR}/labels.cpp
   ${CMAKE_CURRENT_LIST_DIR}/loops.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/recurrences.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/rec_file.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/recurrences.cpp)
 
 zarn_test(dan_levels_tests
   ${CMAKE_CURRENT_LIST_DIR}/tests/recurrences_test.cpp

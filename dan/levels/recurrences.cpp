@@ -11,9 +11,9 @@
 #include <cstdlib>
 #include <vector>
 
-#include "dan/levels/rec_file.h"
 #include "dan/program/messages.h"
 #include "dan/levels/sections.h"
+#include "formats/data/recurrence_file.h"
 #include "stage/bits.h"
 #include "stage/db.h"
 #include "stage/msg.h"
@@ -473,11 +473,11 @@ void Rec_finishLevel(Dan& d, int r) {
 
 void Rec_writeFile(Dan& d) {
     const int G = d.mod.G, L = d.mod.L, N = d.mod.N;
-    std::vector<unsigned char> bytes;
+    ByteWriter bytes;
     for (int level = 0; level <= d.lev.nloops; ++level) {
-        RecLevel out;
+        RecurrenceLevel out;
         out.globals.assign(at(G), 0);
-        out.locals.assign(at(L), RecEntry());
+        out.locals.assign(at(L), RecurrenceEntry());
         const bool cells = (d.opt.optLevel >= 1) && !d.lev.recCells[at(level)].empty();
         if ((d.opt.optLevel >= 1) && d.lev.swap != nullptr) d.lev.swap->inCells(level);
         if (cells) {
@@ -497,9 +497,9 @@ void Rec_writeFile(Dan& d) {
             }
             for (int k = 0; k < L; ++k) {
                 RecCell& c = own[at(k)];
-                RecEntry& e = out.locals[at(k)];
+                RecurrenceEntry& e = out.locals[at(k)];
                 e.kind = c.kind;
-                if (c.kind < recFormKind) continue;
+                if (c.kind < kRecurrenceFormKind) continue;
                 if (!c.text || c.deps.size() != at(N)) allocationFault(d);
                 e.text = *c.text;
                 e.deps = c.deps;
@@ -507,10 +507,11 @@ void Rec_writeFile(Dan& d) {
             own.clear();
             own.shrink_to_fit();
         }
-        RecFile_encodeLevel(bytes, out);
+        encodeRecurrenceLevel(bytes, out);
     }
     NFILE* file = Db_open(std::to_string(d.mod.number) + ".REC", "w");
-    if (!bytes.empty() && Db_write(bytes.data(), 1, bytes.size(), file) != bytes.size())
+    const auto& data = bytes.data();
+    if (!data.empty() && Db_write(data.data(), 1, data.size(), file) != data.size())
         danSystem(d, systemCannotWrite);
     Db_close(file);
 }

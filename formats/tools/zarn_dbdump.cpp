@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/data/recurrence_file.h"
 #include "formats/data/times_record.h"
 #include "formats/dump_names.h"
 #include "formats/parallel/call_record.h"
@@ -85,6 +86,7 @@ private:
     std::vector<std::string> problems_;
     std::vector<std::string> files_;
     DumpNames names_;
+    int globalCount_ = 0;
     std::vector<std::int32_t> modules_;
 };
 
@@ -134,6 +136,7 @@ void DatabaseDump::globals() {
     auto sets = decodeGlobalSets(fileOrEmpty("0.dgn"));
     if (!sets) problem("0.dgn damaged");
     names_.setGlobals(globals);
+    globalCount_ = static_cast<int>(globals.size());
     out_ << "0.gn:\n";
     for (std::size_t i = 0; i < globals.size(); ++i) {
         std::int32_t type = types && i < types.value().size() ? types.value()[i] : 0;
@@ -271,6 +274,15 @@ void DatabaseDump::module(std::int32_t m) {
     while (nr.remaining() >= 4 && decodeStatementNamesRecord(nr, names)) ++niCount;
     if (insCount != niCount) problem(prefix + "ins and " + prefix + "ni differ in record count");
     if (doStatements != doRecords || !dr.at_end()) problem(prefix + "do does not hold one record per DO statement");
+    // After zarn.dan: the recurrence kinds of every level (%d.ln then ends
+    // with "_control", so its lines are all the locals).
+    if (auto rec = file(prefix + "rec")) {
+        auto levels = decodeRecurrenceFile(*rec, globalCount_, static_cast<int>(locals.size()));
+        if (!levels) problem(prefix + "rec damaged: " + describe(levels.error()));
+        else
+            for (std::size_t i = 0; i < levels.value().size(); ++i)
+                out_ << dumpRecurrenceLevel(i, levels.value()[i], globalCount_, names_) << "\n";
+    }
     laterFiles(prefix);
 }
 

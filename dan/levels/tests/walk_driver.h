@@ -18,10 +18,10 @@
 #include "dan/levels/labels.h"
 #include "dan/levels/levels.h"
 #include "dan/levels/loops.h"
-#include "dan/levels/rec_file.h"
 #include "dan/levels/recurrences.h"
 #include "dan/levels/sections.h"
 #include "dan/program/messages.h"
+#include "formats/data/recurrence_file.h"
 #include "san/tests/support.h"
 #include "stage/db.h"
 #include "stage/names.h"
@@ -148,8 +148,10 @@ inline void loadModule(Module& m, const Database& d, int module, const Options& 
 
     auto dos = readBytes(d.db / (prefix + "do"));
     auto insBytes = readBytes(d.db / (prefix + "ins"));
-    for (std::size_t i = 0; i + insRecordSize <= insBytes.size(); i += insRecordSize)
-        m.ins.push_back(Ins_decode(std::span<const unsigned char, insRecordSize>(insBytes.data() + i, insRecordSize)));
+    auto records = decodeInsRecords(insBytes);
+    EXPECT_TRUE(records.ok());
+    if (records.ok())
+        for (const InsRecord& r : records.value()) m.ins.push_back(Label_statement(r));
     const int numLoops = static_cast<int>(std::count_if(m.ins.begin(), m.ins.end(), [](const Statement& r) { return r.type == typeDo; }));
     f.loops.assign(static_cast<std::size_t>(numLoops) + 2, DoLoop());
     f.maxSections = 0;
@@ -381,12 +383,16 @@ inline std::string recDump(Module& m, const Database& d) {
     walkModule(m);
     Rec_writeFile(m.p);
     auto bytes = readBytes(d.db / (std::to_string(m.p.mod.number) + ".rec"));
-    auto levels = RecFile_decode(bytes, m.p.mod.G, m.p.mod.L);
-    EXPECT_TRUE(levels.has_value());
-    if (!levels) return {};
-    std::vector<std::string> names = Stage_names().globals;
-    names.insert(names.end(), m.p.mod.locNames.begin(), m.p.mod.locNames.end());
-    return RecFile_dump(*levels, names);
+    auto levels = decodeRecurrenceFile(bytes, m.p.mod.G, m.p.mod.L);
+    EXPECT_TRUE(levels.ok());
+    if (!levels.ok()) return {};
+    DumpNames names;
+    names.setGlobals(Stage_names().globals);
+    names.setLocals(m.p.mod.locNames);
+    std::string out;
+    for (std::size_t i = 0; i < levels.value().size(); ++i)
+        out += dumpRecurrenceLevel(i, levels.value()[i], m.p.mod.G, names) + "\n";
+    return out;
 }
 
 // A main program around a body of statements (columns from 7 on).

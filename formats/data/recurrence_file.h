@@ -1,0 +1,46 @@
+// %d.rec: how every local name of a module is updated at each of its levels
+// (module, DO loops in statement order): untouched, not recurrent, an
+// additive or multiplicative recurrence, or an induction variable with its
+// increment or closed form. Written by zarn.dan, read by zarn.pan (every
+// level) and by zarn.dan's CALL handling (level 0's global bytes).
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "formats/decoded.h"
+#include "formats/dump_names.h"
+#include "zivid/endian.h"
+
+namespace zarn {
+
+inline constexpr std::uint8_t kRecurrenceLevelEnd = 0xFF;
+// Kinds from this one on carry a text and a dependency row.
+inline constexpr std::uint8_t kRecurrenceFormKind = 64;
+
+struct RecurrenceEntry {
+    std::uint8_t kind = 0;            // 0 untouched, 1 not recurrent, 11 additive, 12 multiplicative, >= 64 induction
+    std::string text;                 // kinds >= 64: the increment or closed form
+    std::vector<std::uint8_t> deps;   // kinds >= 64: one byte per name index (G + L), the names the text uses
+};
+
+// One level: a byte per global name, then an entry per local name.
+struct RecurrenceLevel {
+    std::vector<std::uint8_t> globals;  // level 0: kinds of invariant COMMON members; else 0
+    std::vector<RecurrenceEntry> locals;
+};
+
+void encodeRecurrenceLevel(ByteWriter& out, const RecurrenceLevel& level);
+// One level of a module with G globals and L locals; false when the bytes
+// end early, a text length is below 1 or its text lacks the NUL, or the end
+// byte is not 0xFF.
+[[nodiscard]] bool decodeRecurrenceLevel(ByteReader& in, int G, int L, RecurrenceLevel& level);
+// Every level of a file, until its end.
+Decoded<std::vector<RecurrenceLevel>> decodeRecurrenceFile(std::span<const std::uint8_t> bytes, int G, int L);
+// "  rec level <i>:" then " name=kind" for every non-zero kind, with
+// "[text]{deps}" for kinds of 64 and more.
+std::string dumpRecurrenceLevel(std::size_t index, const RecurrenceLevel& level, int G, const DumpNames& names);
+
+}  // namespace zarn
