@@ -65,6 +65,8 @@ struct CountCase {
     std::int32_t count;  // Loop_count, the shortest-path count
 };
 
+void PrintTo(const CountCase& c, std::ostream* os) { *os << c.name; }
+
 class Counts : public Levels, public ::testing::WithParamInterface<CountCase> {};
 
 TEST_P(Counts, OfTheFirstLoop) {
@@ -171,6 +173,21 @@ TEST_F(Levels, LabelledDoClosedByEndDoClosesOnce) {
     EXPECT_EQ(section(0, "a", false), "0[1,10]");
 }
 
+TEST_F(Levels, TwoLoopsEndingAtOneLabelCloseInnermostFirst) {
+    walk("      INTEGER I, J\n      REAL A(10, 5)\n",
+         "      DO 10 I = 1, 10\n"
+         "      DO 10 J = 1, 5\n"
+         "      A(I, J) = 0\n"
+         "   10 CONTINUE\n");
+    EXPECT_EQ(m.p.lev.loopDepth, 0);
+    EXPECT_EQ(m.p.lev.loopInfo[1].endLine, m.p.lev.loopInfo[2].endLine);
+    // J's range folds into loop I, then I's into the module.
+    EXPECT_EQ(section(1, "a", false), "i[0,0] 0[1,5]");
+    EXPECT_EQ(section(0, "a", false), "0[1,10] 0[1,5]");
+    EXPECT_EQ(m.p.lev.levelTimes[1].numIters, 10);
+    EXPECT_EQ(m.p.lev.levelTimes[2].numIters, 5);
+}
+
 TEST(LabelTable, UnbalancedLoopsEndTheRun) {
     registerDanMessages();
     Dan p;
@@ -275,6 +292,8 @@ struct FoldCase {
     const char* mod;  // level 0 MOD section of A
 };
 
+void PrintTo(const FoldCase& c, std::ostream* os) { *os << c.name; }
+
 class Folds : public Levels, public ::testing::WithParamInterface<FoldCase> {};
 
 TEST_P(Folds, IntoTheModule) {
@@ -292,6 +311,9 @@ INSTANTIATE_TEST_SUITE_P(
         FoldCase{"StepFour", "      DO 10 I = 1, 10, 4\n      A(I) = 0\n   10 CONTINUE\n", "0[1,9]", "0[1,9]"},
         FoldCase{"TwoNamesInOneStatement", "      DO 10 I = 1, 10\n      B(I) = A(I) + A(J)\n   10 CONTINUE\n",
                  "1[0,0]", "none"},
+        // Written before it is read in every iteration: no use leaves the loop.
+        FoldCase{"WrittenThenRead", "      DO 10 I = 1, 10\n      A(I) = 0\n      B(I) = A(I)\n   10 CONTINUE\n",
+                 "none", "0[1,10]"},
         FoldCase{"ReadTwoElements", "      READ *, A(J), A(J+2)\n", "j[0,2]", "j[0,2]"},
         FoldCase{"WholeAfterElement", "      READ *, A(3), A\n", "1[3,3]", "1[3,3]"},
         // Two downward loops with the same bounds: the second reads one

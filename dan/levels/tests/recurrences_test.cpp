@@ -57,6 +57,8 @@ const char* kDeclarations =
     "      REAL X, Y, P, S, A(100), Z\n"
     "      EQUIVALENCE (S, Z)\n";
 
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
 class RecurrenceCases : public Recurrences, public ::testing::WithParamInterface<Case> {};
 
 TEST_P(RecurrenceCases, LoopLevelKinds) {
