@@ -6,13 +6,12 @@
 #include "flow/options/env.h"
 #include "flow/prog/prog.h"
 #include "flow/support/app_errors.h"
+#include "formats/syntax/ins_record.h"
 #include "zivid/endian.h"
 
 namespace zarn {
 
 namespace {
-
-constexpr std::size_t insRecordSize = 32;
 
 std::string moduleFile(const Env* env, std::int32_t num, const char* extension) {
     std::string path = Str_s(&env->tmpDir);
@@ -34,15 +33,14 @@ bool checkModule(Prog* prog, Mod* mod, const Env* env) {
         // the name the data-usage analysis appends to every module.
         std::size_t row = (static_cast<std::size_t>(mod->nvl) + static_cast<std::size_t>(prog->nvg) + 1 + 7) / 8;
         std::vector<std::uint8_t> used(row), modified(row);
-        std::uint8_t record[insRecordSize];
+        std::uint8_t bytes[kInsRecordSize];
         while (!FS_eof(ins)) {
-            if (!FS_read(ins, record, sizeof record)) break;
-            ByteReader in(record);
-            std::int32_t oriStart = in.i32();
-            std::int32_t fileIndex = in.i32();
-            in.i32();  // start
-            std::int32_t kind = in.i32();
-            if (kind > 1000) kind -= 1000;
+            if (!FS_read(ins, bytes, sizeof bytes)) break;
+            ByteReader in(bytes);
+            InsRecord record;
+            if (!decodeInsRecord(in, record)) break;
+            std::int32_t kind = record.type;
+            if (kind > kLogicalIfType) kind -= kLogicalIfType;
             if (kind < 0 || kind > 199) continue;
             if (row > 0 && (!FS_read(io, used.data(), row) || !FS_read(io, modified.data(), row))) break;
             if (kind != statTypeIo) continue;
@@ -52,8 +50,8 @@ bool checkModule(Prog* prog, Mod* mod, const Env* env) {
             Vec_shiftRight(&written, static_cast<std::uint32_t>(prog->nvg));
             Vec_as_and(&written, &unknown);
             if (!Vec_hasSet(&written)) continue;
-            File* file = FileLst_mem(prog->prj->files.get(), File_key(fileIndex));
-            Err_prn(AppErr_ioUnknownSizeUseFlow, file ? Str_s(&file->name) : "", static_cast<int>(oriStart));
+            File* file = FileLst_mem(prog->prj->files.get(), File_key(record.file));
+            Err_prn(AppErr_ioUnknownSizeUseFlow, file ? Str_s(&file->name) : "", static_cast<int>(record.oriStart));
             found = true;
         }
     }

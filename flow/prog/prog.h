@@ -180,6 +180,7 @@ struct Prog : Obj {
     std::unordered_map<std::int32_t, SwappedRefs> swappedRefs;  // by line, while swapped out
     std::string swapPath;
     Mod* lastModOfLine = nullptr;
+    long dsNext = -1;  // where the last read of 0.ds left it: the next line needs no seek
 
     Prog() : Obj(ProgClass) {}
     ~Prog();

@@ -21,6 +21,7 @@
 
 #include "flow/options/env.h"
 #include "flow/prog/prog.h"
+#include "formats/syntax/joined_source.h"
 #include "zivid/endian.h"
 
 namespace zarn {
@@ -309,14 +310,19 @@ void Prog_oriPos(Prog* prog, std::int32_t line, File** file, std::int32_t* oriLi
         }
         prog->dsFile.reset(fs);
     }
-    // One 8-byte record per line of 0.src, record n for line n.
-    long at = (static_cast<long>(line) - 1) * 8;
-    std::uint8_t bytes[8];
-    if (!FS_setpos(prog->dsFile.get(), &at) || !FS_read(prog->dsFile.get(), bytes, sizeof bytes)) return;
+    long at = sourceLineRecordOffset(line);
+    std::uint8_t bytes[kSourceLineRecordSize];
+    // Statements are mostly made in line order: a read that follows the last
+    // one keeps the stream's buffer.
+    if (at != prog->dsNext && !FS_setpos(prog->dsFile.get(), &at)) return;
+    prog->dsNext = -1;
+    if (!FS_read(prog->dsFile.get(), bytes, sizeof bytes)) return;
+    prog->dsNext = at + static_cast<long>(kSourceLineRecordSize);
     ByteReader in(bytes);
-    std::int32_t fileIndex = in.i32();
-    *oriLine = in.i32();
-    *file = Prog_file(prog, fileIndex);
+    SourceLineRecord record;
+    if (!decodeSourceLineRecord(in, record)) return;
+    *oriLine = record.line;
+    *file = Prog_file(prog, record.file);
 }
 
 File* Prog_oriFile(Prog* prog, std::int32_t line) {

@@ -4,16 +4,15 @@
 #include <gtest/gtest.h>
 
 #include "flow_test_support.h"
+#include "formats/syntax/joined_source.h"
 #include "zivid/endian.h"
 
 namespace zarn {
 
 void writeSourceLines(const std::string& dir, std::int32_t lines, std::int32_t split) {
     ByteWriter ds;
-    for (std::int32_t n = 1; n <= lines; ++n) {
-        ds.i32(n <= split ? 0 : 1);
-        ds.i32(n <= split ? n : n - split);
-    }
+    for (std::int32_t n = 1; n <= lines; ++n)
+        encodeSourceLineRecord(ds, {n <= split ? 0 : 1, n <= split ? n : n - split});
     std::FILE* out = std::fopen((dir + "/0.ds").c_str(), "wb");
     std::fwrite(ds.data().data(), 1, ds.size(), out);
     std::fclose(out);

@@ -12,6 +12,7 @@
 #include "flow/prog/prog.h"
 #include "flow/support/app_errors.h"
 #include "flow_test_support.h"
+#include "formats/syntax/ins_record.h"
 #include "zivid/endian.h"
 #include "zivid/nfile.h"
 
@@ -195,11 +196,10 @@ TEST_F(Options, SwitchesAndModels) {
 void writeIoFixture(FlowTemp& dir) {
     ByteWriter ins, io;
     auto record = [&](std::int32_t oriStart, std::int32_t kind, std::uint8_t modified) {
-        ins.i32(oriStart);
-        ins.i32(0);
-        ins.i32(oriStart);
-        ins.i32(kind);
-        for (int i = 0; i < 4; ++i) ins.i32(0);
+        InsRecord r;
+        r.oriStart = r.start = oriStart;
+        r.type = kind;
+        encodeInsRecord(ins, r);
         if (kind % 1000 < 200) {
             io.u8(0);
             io.u8(modified);

@@ -236,6 +236,37 @@ TEST(Stat, StoredFormItsLengthAndItsReferences) {
     for (Stat* st : {s, bare, back, bareBack}) Stat_del(st);
 }
 
+TEST(Stat, ReferencesAreStoredAsNumbersNeverAddresses) {
+    FlowTemp dir;
+    File* file = File_new(4);
+    Mod* mod = Mod_new(17);
+    Ins* ins = Ins_new(40);
+    Stat* s = Stat_new(40, 41);
+    s->file = file;
+    s->mod = mod;
+    s->ins = ins;
+    FS* out = FS_open(dir.file("stat").c_str(), "w");
+    Stat_wrt(s, out);
+    FS_close(&out);
+    std::string bytes = dir.read("stat");
+    ByteWriter words;
+    for (std::int32_t w : {294, 40, 41, 0, 4, 17, 40}) words.i32(w);
+    EXPECT_EQ(bytes.substr(0, 28), bytesOf(words));
+    FS* in = FS_open(dir.file("stat").c_str(), "r");
+    Stat* back = Stat_new_0();
+    StatRefs refs;
+    Stat_rd(back, in, &refs);
+    FS_close(&in);
+    EXPECT_EQ(refs.file, 4);
+    EXPECT_EQ(refs.mod, 17);
+    EXPECT_EQ(refs.ins, 40);
+    EXPECT_EQ(back->file, nullptr) << "the reader of the form resolves them";
+    for (Stat* st : {s, back}) Stat_del(st);
+    File_del(file);
+    Mod_del(mod);
+    Ins_del(ins);
+}
+
 TEST(Stat, StorageEstimatesAndDefaults) {
     Stat_resetAvgStorage();
     Stat* s = Stat_new(3, 3);
