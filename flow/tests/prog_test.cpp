@@ -215,7 +215,14 @@ TEST_F(Model, SwappingUnderATinyBudgetChangesNothingVisible) {
     Prog* swapped = buildSampleModel(dir.path());
     EXPECT_LE(swapped->memStats.size(), 2u);
     EXPECT_EQ(withoutStorage(dumpOf(swapped)), withoutStorage(expected));
+    // Saved while swapping and loaded back while swapping.
+    ASSERT_EQ(Prog_save(swapped), 1);
+    dir.write("$$maxGain_cflow$$.fls", std::string(8, '\0'));
     Prog_del(swapped);
+    Prog* loaded = Prog_new();
+    ASSERT_EQ(Prog_load(loaded), 1);
+    EXPECT_EQ(withoutStorage(dumpOf(loaded)), withoutStorage(expected));
+    Prog_del(loaded);
 }
 
 TEST_F(Model, EverythingPinnedIsAnInternalError) {
