@@ -1,9 +1,9 @@
 // Tests of the installation's profile data as the build leaves it in the
 // installation tree: fun.std holds every profile the driver can choose, each
 // entry equal to its sources and carrying every key the stages read in a form
-// all of them accept; every profile has a readable tools.cfg, LOAD and an
-// empty runtime archive; and the tools of tools.cfg build a Fortran 77
-// program on this machine.
+// all of them accept; every profile has a readable tools.cfg, an executable
+// LOAD and the runtime archive of its message layer; and the tools of
+// tools.cfg build a Fortran 77 program on this machine.
 
 #include <gtest/gtest.h>
 
@@ -304,8 +304,16 @@ TEST_F(Installation, EveryProfileHasItsConfigurationFiles) {
             EXPECT_TRUE(keys[flag] == "0" || keys[flag] == "1") << flag << "=" << keys[flag];
         EXPECT_EQ(keys["fc"], keys["ld"]) << "the link needs the Fortran runtime";
 
-        EXPECT_FALSE(readText(dir / "LOAD").empty());
-        EXPECT_EQ(readText(dir / "libZARN.a"), "!<arch>\n");
+        EXPECT_EQ(::access((dir / "LOAD").c_str(), X_OK), 0) << "LOAD is not executable";
+        // The runtime library over the profile's message layer.
+        const ProfileSource* src = source(triplet);
+        ASSERT_NE(src, nullptr);
+        const std::string archive = readText(dir / "libZARN.a");
+        EXPECT_TRUE(archive.starts_with("!<arch>\n"));
+        for (const char* entry : {"zarn_setup_", "zarn_net_send_", "zarn_net_receive_", "zarn_stop_"})
+            EXPECT_NE(archive.find(entry), std::string::npos) << entry;
+        EXPECT_NE(archive.find(src->tools == "mpi" ? "MPI_Isend" : "pvm_send"), std::string::npos)
+            << "libZARN.a is not built over " << src->tools;
     }
 }
 

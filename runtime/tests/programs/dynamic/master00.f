@@ -1,0 +1,93 @@
+c     DYNAMIC model: every node runs this program and branches on its
+c     node number, in the form zarn.gen writes.  The master reads the
+c     input and broadcasts it with a COMMON block as one element; the
+c     levels at lines 200 and 300 are parallel DO loops whose parts the
+c     workers compute between the master's packets, after which the
+c     master broadcasts the bounds and the results to every node.  At
+c     the end each worker reports its own check to the master, as the
+c     debugging print routines do.
+
+      subroutine master_main( zarn_n )
+      implicit none
+      integer*4 m
+      parameter ( m = 3000 )
+      real*8 a(m), b(m), c(400), alpha, s, want
+      integer*4 n, i, bad, k, node, other
+      real*8 x(3)
+      integer*4 nb
+      character*4 tag
+      common /blk/ x, nb, tag
+      include 'net.inc'
+      include 'conv.inc'
+      include 'packet.inc'
+      integer*4 zarn_n, zarn_start_send, zarn_current_proc
+      zarn_n = 0
+      if ( zarn_is_master(zarn_n) ) then
+        read( *, * ) n, alpha
+      endif
+      call zarn_init_broadcast_dym()
+      call zarn_broadcast( n, 1, 0, 4 )
+      call zarn_broadcast( alpha, 1, 0, 8 )
+      call zarn_stop_broadcast()
+      if ( zarn_is_master(zarn_n) ) then
+        x(1) = alpha
+        x(2) = 2 * alpha
+        x(3) = 3 * alpha
+        nb = n
+        tag = 'dyn!'
+      endif
+      call zarn_broadcast_blk()
+      do i = 1, m
+        a(i) = i * x(1)
+        b(i) = -1
+      enddo
+      s = 0
+      call zarn_exec_level_200( a, b, s, n )
+      call zarn_exec_level_300( b, c )
+c     Every node holds the results now.
+      bad = 0
+      want = 0
+      do i = 1, n
+        if ( b(i) .ne. a(i) * x(2) + nb ) bad = bad + 1
+        want = want + b(i)
+      enddo
+      if ( s .ne. want ) bad = bad + 1
+      do i = 1, 400
+        if ( c(401-i) .ne. 2 * b(i) ) bad = bad + 1
+      enddo
+      if ( tag .ne. 'dyn!' .or. n .ne. 2500 ) bad = bad + 1
+      if ( zarn_is_master(zarn_n) ) then
+        do k = 1, zarn_number_of_workers, 1
+          call zarn_start_receive(-1)
+          call zarn_net_receive( other, 1, 0, 4 )
+          call zarn_net_receive( node, 1, 0, 4 )
+          call zarn_net_receive( i, 1, 0, 4 )
+          call zarn_stop_receive()
+          if ( other .ne. zarn_data_packet ) bad = bad + 1
+          bad = bad + i
+        enddo
+        if ( bad .eq. 0 ) then
+          print *, 'dynamic: every node holds the sequential results'
+        else
+          print *, 'dynamic: results differ in ', bad, ' places'
+        endif
+      else
+        dowhile ( zarn_start_send(zarn_master_node).ne.
+     *    zarn_normal_state )
+        enddo
+        call zarn_net_send( zarn_data_packet, 1, 0, 4 )
+        call zarn_net_send( zarn_current_proc(), 1, 0, 4 )
+        call zarn_net_send( bad, 1, 0, 4 )
+        call zarn_stop_send()
+      endif
+      return
+      end
+
+c     The broadcast of COMMON /blk/ as one element.
+      subroutine zarn_broadcast_blk()
+      doubleprecision blk_1( 4 )
+      common /blk/ blk_1
+      call zarn_init_broadcast_dym()
+      call zarn_broadcast( blk_1, 1, 0, 32 )
+      call zarn_stop_broadcast()
+      end

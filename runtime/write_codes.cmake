@@ -1,0 +1,98 @@
+# Writes the installation include files and the runtime's C header from the
+# one table of codes (codes.txt), so generated programs and libZARN.a read
+# the same values.  Run at build time:
+#   cmake -DTABLE=<codes.txt> -DINCLUDE_DIR=<dir> -DHEADER=<zarn_codes.h> -P write_codes.cmake
+# A file is replaced only when its text changes, so nothing rebuilds needlessly.
+
+foreach(_var TABLE INCLUDE_DIR HEADER)
+  if(NOT DEFINED ${_var})
+    message(FATAL_ERROR "write_codes.cmake: ${_var} is not set")
+  endif()
+endforeach()
+
+# Include files take fixed-form lines: nothing may pass column 72.
+function(_check_card _file _line)
+  string(LENGTH "${_line}" _length)
+  if(_length GREATER 72)
+    message(FATAL_ERROR "${TABLE}: a line of ${_file} passes column 72: ${_line}")
+  endif()
+endfunction()
+
+function(_replace_if_changed _path _text)
+  set(_scratch "${_path}.new")
+  file(WRITE "${_scratch}" "${_text}")
+  file(COPY_FILE "${_scratch}" "${_path}" ONLY_IF_DIFFERENT)
+  file(REMOVE "${_scratch}")
+endfunction()
+
+file(STRINGS "${TABLE}" _rows)
+set(_files "")
+set(_header_body "")
+set(_line_number 0)
+foreach(_row IN LISTS _rows)
+  math(EXPR _line_number "${_line_number} + 1")
+  if(_row MATCHES "^[ \t]*(#|$)")
+    continue()
+  endif()
+  if(NOT _row MATCHES "^([a-z]+\\.inc)[ \t]+([a-z0-9_-]+)[ \t]+([a-z*0-9-]+)[ \t]+([-0-9.]+)[ \t]+(.+)$")
+    message(FATAL_ERROR "${TABLE}(${_line_number}): cannot read the row: ${_row}")
+  endif()
+  set(_file "${CMAKE_MATCH_1}")
+  set(_name "${CMAKE_MATCH_2}")
+  set(_type "${CMAKE_MATCH_3}")
+  set(_value "${CMAKE_MATCH_4}")
+  string(STRIP "${CMAKE_MATCH_5}" _meaning)
+  string(MAKE_C_IDENTIFIER "${_file}" _key)
+
+  if(_name STREQUAL "-")
+    if(DEFINED _title_${_key})
+      message(FATAL_ERROR "${TABLE}(${_line_number}): a second title for ${_file}")
+    endif()
+    set(_title_${_key} "${_meaning}")
+    list(APPEND _files "${_file}")
+    set(_text_${_key} "")
+    continue()
+  endif()
+  if(NOT DEFINED _title_${_key})
+    message(FATAL_ERROR "${TABLE}(${_line_number}): ${_file} has no title row before its codes")
+  endif()
+  if(NOT _type MATCHES "^(integer\\*4|real)$")
+    message(FATAL_ERROR "${TABLE}(${_line_number}): type ${_type} is neither integer*4 nor real")
+  endif()
+  if(_type STREQUAL "integer*4" AND NOT _value MATCHES "^-?[0-9]+$")
+    message(FATAL_ERROR "${TABLE}(${_line_number}): ${_name} is integer*4 but its value is ${_value}")
+  endif()
+  if(_type STREQUAL "real" AND NOT _value MATCHES "^-?[0-9]+\\.[0-9]+$")
+    message(FATAL_ERROR "${TABLE}(${_line_number}): ${_name} is real but its value is ${_value}")
+  endif()
+
+  set(_card_comment "c     ${_meaning}")
+  set(_card_type "      ${_type} ${_name}")
+  set(_card_value "      parameter ( ${_name} = ${_value} )")
+  foreach(_card IN ITEMS "${_card_comment}" "${_card_type}" "${_card_value}")
+    _check_card("${_file}" "${_card}")
+  endforeach()
+  string(APPEND _text_${_key} "c\n${_card_comment}\n${_card_type}\n${_card_value}\n")
+
+  string(TOUPPER "${_name}" _macro)
+  set(_c_value "${_value}")
+  if(_value MATCHES "^-")
+    set(_c_value "(${_value})")
+  endif()
+  string(APPEND _header_body "/* ${_file}: ${_meaning} */\n#define ${_macro} ${_c_value}\n")
+endforeach()
+
+file(MAKE_DIRECTORY "${INCLUDE_DIR}")
+foreach(_file IN LISTS _files)
+  string(MAKE_C_IDENTIFIER "${_file}" _key)
+  if(_file STREQUAL "net.inc")
+    continue()  # written by zarn.gen for each program
+  endif()
+  set(_head "c     ${_file}: ${_title_${_key}}.")
+  _check_card("${_file}" "${_head}")
+  _replace_if_changed("${INCLUDE_DIR}/${_file}"
+    "${_head}\nc     Installed with ZARN and copied beside every generated program;\nc     the runtime library libZARN.a reads the same values.\n${_text_${_key}}")
+endforeach()
+
+_replace_if_changed("${HEADER}"
+  "/* zarn_codes.h: the codes that generated programs and libZARN.a share.\n   Written at build time from runtime/codes.txt; do not edit. */\n#ifndef ZARN_CODES_H\n#define ZARN_CODES_H\n\n${_header_body}\n#endif\n")
