@@ -42,9 +42,9 @@ void zarn_bytes_free(zarn_bytes *bytes) {
 /* The byte count of an item, or -1 when it is negative or overflows. */
 static int64_t item_bytes(int64_t count, int64_t size) {
     if (size < 0) return -1;
-    if (count <= 0 || size == 0) return 0;
-    if (count > INT64_MAX / size) return -1;
-    return count * size;
+    if (count <= 0) return 0;
+    int64_t total;
+    return __builtin_mul_overflow(count, size, &total) ? -1 : total;
 }
 
 static const unsigned char *element_in(const void *first, int64_t k, int64_t stride) {
@@ -55,25 +55,25 @@ static unsigned char *element_out(void *first, int64_t k, int64_t stride) {
     return (unsigned char *)first + (ptrdiff_t)(k * stride);
 }
 
+/* Little-endian fields, written out so the compiler makes each one load or
+   store on a little-endian host: they lie on every packet's path. */
 static void put_u32(unsigned char *p, uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = (unsigned char)(v >> (8 * i));
+    p[0] = (unsigned char)v;
+    p[1] = (unsigned char)(v >> 8);
+    p[2] = (unsigned char)(v >> 16);
+    p[3] = (unsigned char)(v >> 24);
 }
 
 static void put_u64(unsigned char *p, uint64_t v) {
-    for (int i = 0; i < 8; ++i) p[i] = (unsigned char)(v >> (8 * i));
+    put_u32(p, (uint32_t)v);
+    put_u32(p + 4, (uint32_t)(v >> 32));
 }
 
 static uint32_t get_u32(const unsigned char *p) {
-    uint32_t v = 0;
-    for (int i = 3; i >= 0; --i) v = (v << 8) | p[i];
-    return v;
+    return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;
 }
 
-static uint64_t get_u64(const unsigned char *p) {
-    uint64_t v = 0;
-    for (int i = 7; i >= 0; --i) v = (v << 8) | p[i];
-    return v;
-}
+static uint64_t get_u64(const unsigned char *p) { return (uint64_t)get_u32(p) | (uint64_t)get_u32(p + 4) << 32; }
 
 /* A cleared packet gets the room of its length field with its first byte. */
 static zarn_packet_status start_message(zarn_outgoing *out) {
@@ -89,9 +89,16 @@ zarn_packet_status zarn_out_put(zarn_outgoing *out, const void *first, int64_t c
     if (total < 0) return ZARN_PACKET_BAD_ITEM;
     if (total == 0) return ZARN_PACKET_OK;
     if ((uint64_t)total > SIZE_MAX) return ZARN_PACKET_NO_MEMORY;
+    const int segment = threshold > 0 && (uint64_t)total >= threshold && stride > 0;
+    if (!segment && stride == size && out->bytes.length >= kPrefix &&
+        (size_t)total <= out->bytes.capacity - out->bytes.length) {
+        memcpy(out->bytes.data + out->bytes.length, first, (size_t)total);  /* the common case */
+        out->bytes.length += (size_t)total;
+        return ZARN_PACKET_OK;
+    }
     zarn_packet_status started = start_message(out);
     if (started != ZARN_PACKET_OK) return started;
-    if (threshold > 0 && (uint64_t)total >= threshold && stride > 0) {
+    if (segment) {
         if (out->segment_count == out->segment_capacity) {
             size_t capacity = out->segment_capacity ? out->segment_capacity * 2 : 8;
             if (capacity > SIZE_MAX / sizeof *out->segments) return ZARN_PACKET_NO_MEMORY;
@@ -117,6 +124,13 @@ zarn_packet_status zarn_out_put(zarn_outgoing *out, const void *first, int64_t c
 }
 
 zarn_packet_status zarn_out_seal(zarn_outgoing *out) {
+    if (out->segment_count == 0 && out->bytes.length >= kPrefix &&
+        out->bytes.capacity - out->bytes.length >= kTrailerCount) {  /* the common case */
+        put_u32(out->bytes.data + out->bytes.length, 0);
+        out->bytes.length += kTrailerCount;
+        put_u64(out->bytes.data, out->bytes.length);
+        return ZARN_PACKET_OK;
+    }
     if (out->segment_count > UINT32_MAX || out->segment_count > (SIZE_MAX - kTrailerCount) / kTrailerEntry)
         return ZARN_PACKET_NO_MEMORY;
     size_t trailer = out->segment_count * kTrailerEntry + kTrailerCount;
@@ -135,8 +149,13 @@ zarn_packet_status zarn_out_seal(zarn_outgoing *out) {
     return ZARN_PACKET_OK;
 }
 
+const unsigned char *zarn_out_inline(const zarn_outgoing *out, size_t *length) {
+    *length = out->bytes.length > kPrefix ? out->bytes.length - kPrefix : 0;
+    return out->bytes.length > kPrefix ? out->bytes.data + kPrefix : NULL;
+}
+
 void zarn_out_clear(zarn_outgoing *out) {
-    out->bytes.length = 0;
+    out->bytes.length = out->bytes.capacity >= kPrefix ? kPrefix : 0;  /* keeps the room of the length */
     out->segment_count = 0;
 }
 
@@ -173,6 +192,12 @@ zarn_packet_status zarn_in_open(zarn_incoming *in, const unsigned char *data, si
     in->segments = segments;
     in->segment_count = count;
     return ZARN_PACKET_OK;
+}
+
+void zarn_in_open_inline(zarn_incoming *in, const unsigned char *data, size_t length) {
+    memset(in, 0, sizeof *in);
+    in->data = data;
+    in->inline_length = length;
 }
 
 /* Whether the next bytes of the stream come from the current segment. */
@@ -231,6 +256,11 @@ zarn_packet_status zarn_in_get(zarn_incoming *in, void *first, int64_t count, in
     int64_t total = item_bytes(count, size);
     if (total < 0) return ZARN_PACKET_BAD_ITEM;
     if (total == 0) return ZARN_PACKET_OK;
+    if (in->segment_count == 0 && stride == size && (uint64_t)total <= in->inline_length - in->read) {
+        memcpy(first, in->data + in->read, (size_t)total);  /* the common case: all inline, contiguous */
+        in->read += (size_t)total;
+        return ZARN_PACKET_OK;
+    }
     if ((uint64_t)total > zarn_in_remaining(in)) return ZARN_PACKET_PAST_END;
     if (in_segment(in) && in->segment_offset == 0 && stride > 0 && source) {
         zarn_segment_in *s = &in->segments[in->segment];
@@ -251,6 +281,10 @@ zarn_packet_status zarn_in_get(zarn_incoming *in, void *first, int64_t count, in
 
 zarn_packet_status zarn_in_close(zarn_incoming *in, const zarn_segment_source *source) {
     zarn_packet_status status = ZARN_PACKET_OK;
+    if (in->segment_count == 0) {
+        memset(in, 0, sizeof *in);
+        return status;
+    }
     for (size_t i = 0; i < in->segment_count; ++i) {
         zarn_segment_in *s = &in->segments[i];
         if (!s->done && !s->data && status == ZARN_PACKET_OK) {

@@ -13,7 +13,9 @@
 
    (little-endian; a segment's position counts the inline bytes before it).
    The length in front lets a message layer carry a long message in two
-   parts and put it together again.
+   parts and put it together again.  A packet without segments may also
+   travel bare, its inline bytes alone, when the message layer tells the
+   two forms apart: most packets are small, and every byte counts there.
    The reader takes a segment straight into the program's memory when a
    request covers exactly that segment, and otherwise fetches it whole and
    copies from it, so the two sides need not split their items alike. */
@@ -75,6 +77,10 @@ zarn_packet_status zarn_out_put(zarn_outgoing *out, const void *first, int64_t c
 /* Appends the trailer and fills in the length: the message is then ready. */
 zarn_packet_status zarn_out_seal(zarn_outgoing *out);
 
+/* The inline bytes of a packet that is not sealed, for sending it bare
+   when it has no segment; sets `length` (0 for an empty packet). */
+const unsigned char *zarn_out_inline(const zarn_outgoing *out, size_t *length);
+
 /* Empties the packet and keeps its memory for the next one. */
 void zarn_out_clear(zarn_outgoing *out);
 void zarn_out_free(zarn_outgoing *out);
@@ -112,6 +118,9 @@ typedef struct zarn_incoming {
 /* Checks the message `data` and reads it from its start; the message
    stays the caller's and must outlive the reading. */
 zarn_packet_status zarn_in_open(zarn_incoming *in, const unsigned char *data, size_t length);
+
+/* Reads a bare packet: `length` inline bytes at `data`, no segment. */
+void zarn_in_open_inline(zarn_incoming *in, const unsigned char *data, size_t length);
 
 /* Reads `count` elements of `size` bytes into the program's memory, element
    k at first + k * stride (stride may be negative or 0). */

@@ -100,14 +100,22 @@ static int64_t stride_of(const int32_t *skip, const int32_t *size) { return ((in
 
 /* ---- messages received but not yet asked for ---- */
 
-/* Drops a message; the rest and the segments of a packet are taken off the
-   message layer, so their sender does not wait for them forever. */
+/* Starts reading a message: a packet or broadcast gathered whole first. */
+static zarn_packet_status open_message(zarn_incoming *in, zarn_message *m) {
+    zarn_tr_complete(m);
+    if (m->framed) return zarn_in_open(in, m->data, m->length);
+    zarn_in_open_inline(in, m->data, m->length);
+    return ZARN_PACKET_OK;
+}
+
+/* Drops a message; the rest of a packet or broadcast and the segments of a
+   packet are taken off the message layer, so their sender does not wait
+   for them forever. */
 static void drop_message(zarn_message *m) {
-    if (m->kind == ZARN_MSG_PACKET) {
-        zarn_tr_complete(m);
+    if (m->kind == ZARN_MSG_PACKET || m->kind == ZARN_MSG_BROADCAST) {
         zarn_incoming in;
         zarn_segment_source source = zarn_tr_segments(m->source);
-        zarn_packet_status status = zarn_in_open(&in, m->data, m->length);
+        zarn_packet_status status = open_message(&in, m);
         zarn_packet_status closed = zarn_in_close(&in, status == ZARN_PACKET_OK ? &source : NULL);
         check_packet(status != ZARN_PACKET_OK ? status : closed, "dropping a packet", m->source);
     }
@@ -131,7 +139,6 @@ static void mark_ended(int node) {
 
 static void send_small(int node, int kind) {
     zarn_outgoing out = {0};
-    check_packet(zarn_out_seal(&out), "sending", node);
     zarn_tr_send(node, kind, &out);
     zarn_out_free(&out);
 }
@@ -140,16 +147,15 @@ static void send_small(int node, int kind) {
 static void send_status(int node, int kind, int32_t status) {
     zarn_outgoing out = {0};
     check_packet(zarn_out_put(&out, &status, 1, 4, 4, 0), "sending", node);
-    check_packet(zarn_out_seal(&out), "sending", node);
     zarn_tr_send(node, kind, &out);
     zarn_out_free(&out);
 }
 
-static int32_t status_of(const zarn_message *m) {
+static int32_t status_of(zarn_message *m) {
     zarn_incoming in;
     int32_t status = 1;
-    if (zarn_in_open(&in, m->data, m->length) != ZARN_PACKET_OK ||
-        zarn_in_get(&in, &status, 1, 4, 4, NULL) != ZARN_PACKET_OK || status == 0)
+    if (open_message(&in, m) != ZARN_PACKET_OK || zarn_in_get(&in, &status, 1, 4, 4, NULL) != ZARN_PACKET_OK ||
+        status == 0)
         status = 1;
     zarn_in_close(&in, NULL);
     return status;
@@ -321,7 +327,6 @@ void zarn_net_send_(const void *first, const int32_t *count, const int32_t *skip
 
 void zarn_stop_send_(void) {
     if (!R.sending) return;
-    check_packet(zarn_out_seal(&R.out), "zarn_stop_send", R.send_to);
     zarn_tr_send(R.send_to, ZARN_MSG_PACKET, &R.out);
     zarn_out_clear(&R.out);
     R.sending = 0;
@@ -334,8 +339,7 @@ void zarn_start_receive_(const int32_t *node) {
     if (from != kAnyNode) check_node(from, "zarn_start_receive");
     zarn_message *m = take(ZARN_MSG_PACKET, from, "zarn_start_receive");
     from = m->source;
-    zarn_tr_complete(m);
-    zarn_packet_status status = zarn_in_open(&R.in, m->data, m->length);
+    zarn_packet_status status = open_message(&R.in, m);
     R.in_message = m;
     R.receiving = 1;
     R.receive_from = from;
@@ -347,11 +351,10 @@ void zarn_start_receive_(const int32_t *node) {
 void zarn_net_receive_(void *first, const int32_t *count, const int32_t *skip, const int32_t *size) {
     if (!R.receiving) zarn_fatal("zarn_net_receive: no packet is open; zarn_start_receive opens one");
     zarn_segment_source source = zarn_tr_segments(R.receive_from);
-    uint64_t remaining = zarn_in_remaining(&R.in);
     zarn_packet_status status = zarn_in_get(&R.in, first, *count, *size, stride_of(skip, size), &source);
-    if (status == ZARN_PACKET_PAST_END)
+    if (status == ZARN_PACKET_PAST_END)  /* a read past the end takes nothing */
         zarn_fatal("zarn_net_receive: %d elements of %d bytes are asked of a packet from node %d that holds "
-                   "%llu more bytes", *count, *size, R.receive_from, (unsigned long long)remaining);
+                   "%llu more bytes", *count, *size, R.receive_from, (unsigned long long)zarn_in_remaining(&R.in));
     check_packet(status, "zarn_net_receive", R.receive_from);
 }
 
@@ -381,7 +384,7 @@ int32_t zarn_init_broadcast_(const int32_t *root, const int32_t *first, const in
         zarn_out_clear(&R.broadcast_out);
     } else if (R.broadcast_first <= R.node && R.node <= R.broadcast_last) {
         zarn_message *m = take(ZARN_MSG_BROADCAST, R.broadcast_root, "zarn_init_broadcast");
-        zarn_packet_status status = zarn_in_open(&R.broadcast_in, m->data, m->length);
+        zarn_packet_status status = open_message(&R.broadcast_in, m);
         R.broadcast_message = m;
         R.broadcast = kBroadcastReceiver;
         check_packet(status, "zarn_init_broadcast", R.broadcast_root);
@@ -400,11 +403,11 @@ void zarn_broadcast_(void *first, const int32_t *count, const int32_t *skip, con
         check_packet(zarn_out_put(&R.broadcast_out, first, *count, *size, stride, 0), "zarn_broadcast", R.node);
         return;
     case kBroadcastReceiver: {
-        uint64_t remaining = zarn_in_remaining(&R.broadcast_in);
         zarn_packet_status status = zarn_in_get(&R.broadcast_in, first, *count, *size, stride, NULL);
         if (status == ZARN_PACKET_PAST_END)
             zarn_fatal("zarn_broadcast: %d elements of %d bytes are asked of a broadcast from node %d that "
-                       "holds %llu more bytes", *count, *size, R.broadcast_root, (unsigned long long)remaining);
+                       "holds %llu more bytes", *count, *size, R.broadcast_root,
+                       (unsigned long long)zarn_in_remaining(&R.broadcast_in));
         check_packet(status, "zarn_broadcast", R.broadcast_root);
         return;
     }
@@ -415,7 +418,6 @@ void zarn_broadcast_(void *first, const int32_t *count, const int32_t *skip, con
 
 void zarn_stop_broadcast_(void) {
     if (R.broadcast == kBroadcastRoot) {
-        check_packet(zarn_out_seal(&R.broadcast_out), "zarn_stop_broadcast", R.node);
         int count = 0;
         int *receivers = malloc(sizeof(int) * (size_t)(R.nodes > 0 ? R.nodes : 1));
         if (!receivers) zarn_fatal("zarn_stop_broadcast: out of memory");
@@ -459,7 +461,6 @@ ZARN_NORETURN static void master_ends(void) {
             if (R.ended[k]) continue;
             zarn_out_clear(&R.out);
             check_packet(zarn_out_put(&R.out, &stop, 1, 4, 4, 0), "zarn_stop", k);
-            check_packet(zarn_out_seal(&R.out), "zarn_stop", k);
             zarn_tr_send(k, ZARN_MSG_PACKET, &R.out);
         }
         zarn_out_clear(&R.out);

@@ -27,6 +27,7 @@ enum zarn_message_kind {
 typedef struct zarn_message {
     int kind;
     int source;  /* node number */
+    int framed;  /* 1: a sealed message (packet.h); 0: the inline bytes of a packet alone */
     unsigned char *data;
     size_t length;
     size_t capacity;  /* of data, for the layer's reuse */
@@ -40,12 +41,13 @@ void zarn_tr_setup(int dynamic, int worker_program, int *node, int *nodes);
 /* Items of at least this many bytes travel as segments; 0: none does. */
 size_t zarn_tr_segment_threshold(void);
 
-/* Sends a sealed packet.  It may swap the packet's byte buffer for another;
-   it returns once the program's memory that segments name is no longer
-   needed, and never waits for a node that does not receive. */
+/* Sends a packet, not sealed: the layer seals it when it sends it framed.
+   It may swap the packet's byte buffer for another; it returns once the
+   program's memory that segments name is no longer needed, and never waits
+   for a node that does not receive. */
 void zarn_tr_send(int node, int kind, zarn_outgoing *packet);
 
-/* Sends one sealed packet without segments to several nodes. */
+/* Sends one packet without segments, not sealed, to several nodes. */
 void zarn_tr_send_many(const int *nodes, int count, int kind, zarn_outgoing *packet);
 
 /* The next message of any kind but ZARN_MSG_SEGMENT from any node, waiting
@@ -53,8 +55,9 @@ void zarn_tr_send_many(const int *nodes, int count, int kind, zarn_outgoing *pac
 zarn_message *zarn_tr_receive(void);
 zarn_message *zarn_tr_poll(void);
 
-/* A long packet may arrive in two parts: this gathers the rest.  It is
-   called on the packets of one node in the order they arrived, before they
+/* A long packet or broadcast may arrive in two parts: this gathers the
+   rest.  It is called on the packets of one node in the order they
+   arrived, and on its broadcasts in the order they arrived, before they
    are read or dropped. */
 void zarn_tr_complete(zarn_message *packet);
 

@@ -1,15 +1,21 @@
 /* The message layer of libZARN.a over MPI, on two communicators of its own:
-   - "packets" carries packets of up to 16 KiB (a longer one sends its first
-     16 KiB there) and END messages.  One receive is always posted on it, so
-     a packet lands in place without a probe and an extra copy;
-   - "bulk" carries the rest of a long packet and its segments (tag SEGMENT,
-     in the order they were sent, per node) and broadcasts.
+   - "packets" carries every message of up to 16 KiB and the first 16 KiB of
+     a longer one.  One receive is always posted on it, so a message lands
+     in place without a probe and an extra copy, and a waiting node blocks
+     in MPI_Wait on that receive as a plain MPI receive would.  A packet
+     without segments that fits goes bare, its bytes alone (the tag is the
+     kind of message); any other goes framed (packet.h), its tag the kind
+     plus kFramed;
+   - "bulk" carries the rest of a long packet and a packet's large items
+     (tag SEGMENT, in the order they were sent, per node), and the rest of a
+     long broadcast (tag BROADCAST).  A node takes them off when it reads
+     the packet or broadcast they belong to.
    Sends are non-blocking, from buffers the layer keeps until they are
-   delivered.  Segments go straight from the program's memory, and are
-   received straight into it.  While a node waits for its segments to
-   leave, or for a message, it takes what arrives off the wire and keeps
-   it, so two nodes never wait for each other; segments only after a
-   while, since one taken early costs a copy its reader would not make. */
+   delivered, except for large items, which go straight from the program's
+   memory and are received straight into it.  A node whose large items are
+   not taken for a while sends their receiver a WAKE message on "packets";
+   the receiver then takes that node's messages off "bulk" and keeps them,
+   so two nodes never wait for each other. */
 #define _POSIX_C_SOURCE 200809L
 
 #include <limits.h>
@@ -27,9 +33,10 @@ enum {
     kSegmentThreshold = 32 * 1024,   /* items from this size on travel as segments */
     kPoolKeep = 8,                   /* spare buffers kept for the next packets */
     kPoolLargest = 4 * 1024 * 1024,  /* larger spare buffers go back to the system */
-    kSpinsPerBulkLook = 64,          /* polls of "packets" for one look at "bulk" */
-    kPatienceMicroseconds = 20000,   /* a wait before segments are taken early ... */
-    kPatienceBytesPerMicrosecond = 100, /* ... and longer for long sends of one's own */
+    kPatienceMicroseconds = 20000,   /* a wait for one's large items before a WAKE ... */
+    kPatienceBytesPerMicrosecond = 100, /* ... longer for long sends */
+    kTagWake = 7,                    /* on "packets": take my messages off "bulk" */
+    kFramed = 16,                    /* added to the tag of a framed message */
 };
 
 /* A packet's bytes while sends of them are in flight. */
@@ -39,11 +46,16 @@ typedef struct shared_buffer {
 } shared_buffer;
 
 /* A message of "bulk" taken off the wire before its reader asked for it. */
-typedef struct drained_segment {
+typedef struct drained_message {
     unsigned char *data;
     uint64_t length;
-    struct drained_segment *next;
-} drained_segment;
+    struct drained_message *next;
+} drained_message;
+
+/* Per node and tag of "bulk", the messages taken off early, in order. */
+typedef struct drained_queue {
+    drained_message *head, *tail;
+} drained_queue;
 
 static struct {
     MPI_Comm packets, bulk;
@@ -51,24 +63,32 @@ static struct {
     int we_initialized;
     int node, nodes;
 
-    MPI_Request *requests;  /* sends in flight, with the buffers they read */
+    MPI_Request *requests;  /* sends in flight, with their buffers and receivers */
     shared_buffer **owners;
+    int *receivers;
+    int *completed;         /* room for MPI_Testsome's answer */
     int pending, pending_capacity;
     shared_buffer *pool[kPoolKeep];
     int pool_count;
 
-    MPI_Request posted;           /* the receive always posted on "packets" */
-    zarn_message *posted_message; /* the message it fills */
-    zarn_message *spare_messages; /* chunk-sized messages to post next */
+    MPI_Request posted;            /* the receive posted on "packets" */
+    zarn_message *posted_message;  /* the message it fills */
+    zarn_message *spare_messages;  /* chunk-sized messages to post next */
 
-    zarn_message *inbox_head, *inbox_tail;           /* taken off the wire, not handed over */
-    drained_segment **drained_head, **drained_tail;  /* per node */
+    zarn_message *inbox_head, *inbox_tail;  /* taken off the wire, not handed over */
+    drained_queue *segments, *broadcasts;   /* per node */
 } T = {.posted = MPI_REQUEST_NULL};
 
 static void *allocate(size_t bytes) {
     void *p = malloc(bytes ? bytes : 1);
     if (!p) zarn_fatal("out of memory for %zu bytes", bytes);
     return p;
+}
+
+static double microseconds(void) {
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return (double)now.tv_sec * 1e6 + (double)now.tv_nsec / 1e3;
 }
 
 /* A datatype and count for `length` contiguous bytes, of any length. */
@@ -125,7 +145,7 @@ static shared_buffer *pool_take(void) {
 }
 
 static void release_owner(shared_buffer *owner) {
-    if (--owner->references > 0) return;
+    if (!owner || --owner->references > 0) return;
     owner->bytes.length = 0;
     if (T.pool_count < kPoolKeep && owner->bytes.capacity <= kPoolLargest) {
         T.pool[T.pool_count++] = owner;
@@ -148,9 +168,7 @@ static shared_buffer *take_bytes(zarn_outgoing *packet, int references) {
 static void progress(void) {
     if (T.pending == 0) return;
     int done_count = 0;
-    int *done = allocate(sizeof(int) * (size_t)T.pending);
-    MPI_Testsome(T.pending, T.requests, &done_count, done, MPI_STATUSES_IGNORE);
-    free(done);
+    MPI_Testsome(T.pending, T.requests, &done_count, T.completed, MPI_STATUSES_IGNORE);
     if (done_count == MPI_UNDEFINED || done_count == 0) return;
     int kept = 0;
     for (int i = 0; i < T.pending; ++i) {
@@ -160,18 +178,19 @@ static void progress(void) {
         }
         T.requests[kept] = T.requests[i];
         T.owners[kept] = T.owners[i];
+        T.receivers[kept] = T.receivers[i];
         kept++;
     }
     T.pending = kept;
 }
 
-/* Sends `length` bytes of the owner's buffer from `offset`. */
-static void post(int node, MPI_Comm comm, int tag, shared_buffer *owner, size_t offset, size_t length) {
+/* Sends `length` bytes at `data` (of `owner`, released once sent, if any). */
+static void post(int node, MPI_Comm comm, int tag, shared_buffer *owner, const unsigned char *data, size_t length) {
     MPI_Datatype type;
     int count;
     byte_type(length, &type, &count);
     MPI_Request request;
-    MPI_Isend(owner->bytes.data + offset, count, type, node, tag, comm, &request);
+    MPI_Isend(data, count, type, node, tag, comm, &request);
     free_type(&type);
     int done = 0;
     MPI_Test(&request, &done, MPI_STATUS_IGNORE);
@@ -185,13 +204,51 @@ static void post(int node, MPI_Comm comm, int tag, shared_buffer *owner, size_t 
         if (requests) T.requests = requests;
         shared_buffer **owners = realloc(T.owners, sizeof *owners * (size_t)capacity);
         if (owners) T.owners = owners;
-        if (!requests || !owners) zarn_fatal("out of memory for the sends in flight");
+        int *receivers = realloc(T.receivers, sizeof *receivers * (size_t)capacity);
+        if (receivers) T.receivers = receivers;
+        int *completed = realloc(T.completed, sizeof *completed * (size_t)capacity);
+        if (completed) T.completed = completed;
+        if (!requests || !owners || !receivers || !completed) zarn_fatal("out of memory for the sends in flight");
         T.pending_capacity = capacity;
     }
     T.requests[T.pending] = request;
     T.owners[T.pending] = owner;
+    T.receivers[T.pending] = node;
     T.pending++;
 }
+
+static const unsigned char nothing = 0;
+
+/* Whether a packet goes bare; then `data` and `length` give its bytes. */
+static int bare(const zarn_outgoing *packet, const unsigned char **data, size_t *length) {
+    *data = zarn_out_inline(packet, length);
+    if (!*data) *data = &nothing;
+    return packet->segment_count == 0 && *length <= kChunk;
+}
+
+/* Seals a packet to send it framed. */
+static void seal(zarn_outgoing *packet) {
+    zarn_packet_status status = zarn_out_seal(packet);
+    if (status != ZARN_PACKET_OK) zarn_fatal("sealing a packet: %s", zarn_packet_status_text(status));
+}
+
+/* Sends a framed message of kind `kind`: all of it on "packets", or its
+   first part there and the rest on "bulk".  The owner has one reference
+   per part. */
+static void post_framed(int node, int kind, shared_buffer *owner) {
+    const size_t length = owner->bytes.length;
+    if (length <= kChunk) {
+        post(node, T.packets, kind + kFramed, owner, owner->bytes.data, length);
+        return;
+    }
+    post(node, T.packets, kind + kFramed, owner, owner->bytes.data, kChunk);
+    post(node, T.bulk, kind == ZARN_MSG_BROADCAST ? ZARN_MSG_BROADCAST : ZARN_MSG_SEGMENT, owner,
+         owner->bytes.data + kChunk, length - kChunk);
+}
+
+static int parts(size_t length) { return length > kChunk ? 2 : 1; }
+
+static void send_wake(int node) { post(node, T.packets, kTagWake, NULL, &nothing, 0); }
 
 /* ---- messages taken off the wire ---- */
 
@@ -216,70 +273,77 @@ static void post_receive(void) {
     MPI_Irecv(m->data, kChunk, MPI_BYTE, MPI_ANY_SOURCE, MPI_ANY_TAG, T.packets, &T.posted);
 }
 
-/* The message of "packets" that has arrived, if one has. */
-static zarn_message *take_posted(void) {
-    post_receive();
-    int done = 0;
-    MPI_Status status;
-    MPI_Test(&T.posted, &done, &status);
-    if (!done) return NULL;
+static zarn_message *posted_arrived(const MPI_Status *status) {
     zarn_message *m = T.posted_message;
     T.posted_message = NULL;
     int length = 0;
-    MPI_Get_count(&status, MPI_BYTE, &length);
-    m->kind = status.MPI_TAG;
-    m->source = status.MPI_SOURCE;
+    MPI_Get_count(status, MPI_BYTE, &length);
+    m->framed = status->MPI_TAG >= kFramed;
+    m->kind = m->framed ? status->MPI_TAG - kFramed : status->MPI_TAG;
+    m->source = status->MPI_SOURCE;
     m->length = (size_t)length;
     return m;
 }
 
-static void keep_segment(int source, unsigned char *data, uint64_t length) {
-    drained_segment *d = allocate(sizeof *d);
-    *d = (drained_segment){data, length, NULL};
-    if (T.drained_tail[source]) T.drained_tail[source]->next = d;
-    else T.drained_head[source] = d;
-    T.drained_tail[source] = d;
+/* The message of "packets" that has arrived, if one has; with `wait`, the
+   next one that arrives. */
+static zarn_message *take_posted(int wait) {
+    post_receive();
+    MPI_Status status;
+    if (wait) {
+        MPI_Wait(&T.posted, &status);
+    } else {
+        int done = 0;
+        MPI_Test(&T.posted, &done, &status);
+        if (!done) return NULL;
+    }
+    return posted_arrived(&status);
 }
 
-static drained_segment *take_drained(int source) {
-    drained_segment *d = T.drained_head[source];
+static void queue_add(drained_queue *queue, unsigned char *data, uint64_t length) {
+    drained_message *d = allocate(sizeof *d);
+    *d = (drained_message){data, length, NULL};
+    if (queue->tail) queue->tail->next = d;
+    else queue->head = d;
+    queue->tail = d;
+}
+
+static drained_message *queue_take(drained_queue *queue) {
+    drained_message *d = queue->head;
     if (!d) return NULL;
-    T.drained_head[source] = d->next;
-    if (!d->next) T.drained_tail[source] = NULL;
+    queue->head = d->next;
+    if (!d->next) queue->tail = NULL;
     return d;
 }
 
-static double microseconds(void) {
-    struct timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return (double)now.tv_sec * 1e6 + (double)now.tv_nsec / 1e3;
+/* Takes the messages of `source` that are on "bulk" off the wire and keeps
+   them for their readers, so that the node can finish its sends. */
+static void drain_bulk(int source) {
+    for (;;) {
+        int found = 0;
+        MPI_Message message;
+        MPI_Status status;
+        MPI_Improbe(source, MPI_ANY_TAG, T.bulk, &found, &message, &status);
+        if (!found) return;
+        MPI_Count length = 0;
+        MPI_Get_elements_x(&status, MPI_BYTE, &length);
+        unsigned char *data = allocate((size_t)length);
+        MPI_Datatype type;
+        int count;
+        byte_type((uint64_t)length, &type, &count);
+        MPI_Mrecv(data, count, type, &message, MPI_STATUS_IGNORE);
+        free_type(&type);
+        queue_add(status.MPI_TAG == ZARN_MSG_BROADCAST ? &T.broadcasts[source] : &T.segments[source], data,
+                  (uint64_t)length);
+    }
 }
 
-/* Takes one message of `tag` off "bulk", if one is there: a broadcast is
-   handed back, a segment kept for its reader. */
-static zarn_message *take_bulk(int tag, int *found) {
-    MPI_Message message;
-    MPI_Status status;
-    *found = 0;
-    MPI_Improbe(MPI_ANY_SOURCE, tag, T.bulk, found, &message, &status);
-    if (!*found) return NULL;
-    MPI_Count length = 0;
-    MPI_Get_elements_x(&status, MPI_BYTE, &length);
-    zarn_message *m = new_message((size_t)length);
-    MPI_Datatype type;
-    int count;
-    byte_type((uint64_t)length, &type, &count);
-    MPI_Mrecv(m->data, count, type, &message, MPI_STATUS_IGNORE);
-    free_type(&type);
-    if (status.MPI_TAG == ZARN_MSG_SEGMENT) {
-        keep_segment(status.MPI_SOURCE, m->data, (uint64_t)length);
-        free(m);
-        return NULL;
-    }
-    m->kind = status.MPI_TAG;
-    m->source = status.MPI_SOURCE;
-    m->length = (size_t)length;
-    return m;
+/* Handles a WAKE; answers whether the message was one. */
+static int woken(zarn_message *m) {
+    if (m->kind != kTagWake) return 0;
+    if (m->source >= 0 && m->source < T.nodes) drain_bulk(m->source);
+    zarn_tr_release(m);
+    return 1;
 }
 
 static void inbox_add(zarn_message *m) {
@@ -298,42 +362,27 @@ static zarn_message *inbox_take(void) {
     return m;
 }
 
-/* Takes what has arrived off the wire into the inbox, and with
-   `segments_too` the segments into their queues; answers whether anything
-   had arrived. */
-static int drain(int segments_too) {
-    int any = 0, found = 0;
+/* Takes what has arrived on "packets" into the inbox. */
+static void drain_packets(void) {
     zarn_message *m;
-    while ((m = take_posted()) != NULL) {
-        inbox_add(m);
-        any = 1;
-    }
-    do {
-        if ((m = take_bulk(ZARN_MSG_BROADCAST, &found)) != NULL) inbox_add(m);
-        any |= found;
-    } while (found);
-    while (segments_too) {
-        take_bulk(ZARN_MSG_SEGMENT, &found);
-        if (!found) break;
-        any = 1;
-    }
-    return any;
+    while ((m = take_posted(0)) != NULL)
+        if (!woken(m)) inbox_add(m);
 }
 
-/* Waits until `count` sends of `bytes` in all complete, taking arriving
-   messages meanwhile.  Waiting nodes poll the message layer, which gives
-   the processor up between polls when the MPI is told to (Open MPI does
-   on an oversubscribed host). */
-static void wait_draining(int count, MPI_Request *requests, uint64_t bytes) {
+/* Waits until `count` sends to `node` of `bytes` in all complete, taking
+   arriving messages meanwhile, and waking the receiver now and then. */
+static void wait_draining(int node, int count, MPI_Request *requests, uint64_t bytes) {
     const double patience = kPatienceMicroseconds + (double)bytes / kPatienceBytesPerMicrosecond;
-    const double start = microseconds();
-    int segments_too = 0;
-    for (int spins = 1;; ++spins) {
+    double since = microseconds();
+    for (unsigned spins = 1;; ++spins) {
         int done = 0;
         MPI_Testall(count, requests, &done, MPI_STATUSES_IGNORE);
         if (done) return;
-        if (!segments_too && spins % kSpinsPerBulkLook == 0) segments_too = microseconds() - start > patience;
-        drain(segments_too);
+        drain_packets();
+        if (spins % 64 == 0 && microseconds() - since > patience) {
+            send_wake(node);
+            since = microseconds();
+        }
     }
 }
 
@@ -353,9 +402,9 @@ void zarn_tr_setup(int dynamic, int worker_program, int *node, int *nodes) {
     T.joined = 1;
     MPI_Comm_rank(T.packets, &T.node);
     MPI_Comm_size(T.packets, &T.nodes);
-    T.drained_head = calloc((size_t)T.nodes, sizeof *T.drained_head);
-    T.drained_tail = calloc((size_t)T.nodes, sizeof *T.drained_tail);
-    if (!T.drained_head || !T.drained_tail) zarn_fatal("out of memory at start-up");
+    T.segments = calloc((size_t)T.nodes, sizeof *T.segments);
+    T.broadcasts = calloc((size_t)T.nodes, sizeof *T.broadcasts);
+    if (!T.segments || !T.broadcasts) zarn_fatal("out of memory at start-up");
     post_receive();
     *node = T.node;
     *nodes = T.nodes;
@@ -365,15 +414,14 @@ size_t zarn_tr_segment_threshold(void) { return kSegmentThreshold; }
 
 void zarn_tr_send(int node, int kind, zarn_outgoing *packet) {
     progress();
-    size_t length = packet->bytes.length;
-    shared_buffer *owner = take_bytes(packet, length > kChunk ? 2 : 1);
-    if (length > kChunk) {
-        post(node, T.packets, kind, owner, 0, kChunk);
-        post(node, T.bulk, ZARN_MSG_SEGMENT, owner, kChunk, length - kChunk);
-    } else {
-        post(node, T.packets, kind, owner, 0, length);
+    const unsigned char *data;
+    size_t length;
+    if (bare(packet, &data, &length)) {
+        post(node, T.packets, kind, take_bytes(packet, 1), data, length);
+        return;
     }
-    if (packet->segment_count == 0) return;
+    seal(packet);
+    post_framed(node, kind, take_bytes(packet, parts(packet->bytes.length)));
     int count = (int)packet->segment_count;
     MPI_Request *requests = allocate(sizeof *requests * (size_t)count);
     uint64_t bytes = 0;
@@ -386,76 +434,76 @@ void zarn_tr_send(int node, int kind, zarn_outgoing *packet) {
         free_type(&type);
         bytes += (uint64_t)(s->count * s->size);
     }
-    wait_draining(count, requests, bytes);
+    wait_draining(node, count, requests, bytes);
     free(requests);
 }
 
 void zarn_tr_send_many(const int *nodes, int count, int kind, zarn_outgoing *packet) {
     progress();
-    size_t length = packet->bytes.length;
-    shared_buffer *owner = take_bytes(packet, count);
-    for (int i = 0; i < count; ++i) post(nodes[i], T.bulk, kind, owner, 0, length);
+    const unsigned char *data;
+    size_t length;
+    if (bare(packet, &data, &length)) {
+        shared_buffer *owner = take_bytes(packet, count);
+        for (int i = 0; i < count; ++i) post(nodes[i], T.packets, kind, owner, data, length);
+        return;
+    }
+    seal(packet);
+    shared_buffer *owner = take_bytes(packet, count * parts(packet->bytes.length));
+    for (int i = 0; i < count; ++i) post_framed(nodes[i], kind, owner);
 }
 
 zarn_message *zarn_tr_receive(void) {
     progress();
-    zarn_message *m = inbox_take();
-    if (m) return m;
-    double start = 0;
-    for (int spins = 1;; ++spins) {
-        if ((m = take_posted()) != NULL) return m;
-        if (spins % kSpinsPerBulkLook == 0) {
-            int found = 0;
-            if ((m = take_bulk(ZARN_MSG_BROADCAST, &found)) != NULL) return m;
-            if (start == 0) start = microseconds();
-            if (microseconds() - start > kPatienceMicroseconds) {
-                take_bulk(ZARN_MSG_SEGMENT, &found);
-            }
-        }
+    for (;;) {
+        zarn_message *m = inbox_take();
+        if (!m) m = take_posted(1);
+        if (!woken(m)) return m;
     }
 }
 
 zarn_message *zarn_tr_poll(void) {
     progress();
-    drain(1);
+    drain_packets();
     return inbox_take();
 }
 
-/* Receives the next message of tag SEGMENT from `source` on "bulk" into
-   `length` bytes at `data`. */
-static int receive_bulk(int source, unsigned char *data, uint64_t length) {
+/* Receives the next message of `tag` from `source` on "bulk", of `length`
+   bytes, into `data`. */
+static int receive_bulk(int source, int tag, unsigned char *data, uint64_t length) {
     MPI_Datatype type;
     int n;
     byte_type(length, &type, &n);
     MPI_Status status;
-    MPI_Recv(data, n, type, source, ZARN_MSG_SEGMENT, T.bulk, &status);
+    MPI_Recv(data, n, type, source, tag, T.bulk, &status);
     free_type(&type);
     MPI_Count received = 0;
     MPI_Get_elements_x(&status, MPI_BYTE, &received);
     return (uint64_t)received == length ? 0 : -1;
 }
 
-void zarn_tr_complete(zarn_message *packet) {
-    if (packet->length != kChunk) return;  /* only a first part fills the posted receive */
-    uint64_t length = get_u64(packet->data);
-    if (length <= packet->length || length > SIZE_MAX) return;  /* whole, or damaged: the reader says so */
+void zarn_tr_complete(zarn_message *message) {
+    if (!message->framed || message->length != kChunk) return;  /* only a first part fills the posted receive */
+    uint64_t length = get_u64(message->data);
+    if (length <= message->length || length > SIZE_MAX) return;  /* whole, or damaged: the reader says so */
+    int tag = message->kind == ZARN_MSG_BROADCAST ? ZARN_MSG_BROADCAST : ZARN_MSG_SEGMENT;
+    drained_queue *queue = tag == ZARN_MSG_BROADCAST ? &T.broadcasts[message->source] : &T.segments[message->source];
     unsigned char *whole = allocate((size_t)length);
-    memcpy(whole, packet->data, packet->length);
-    uint64_t rest = length - packet->length;
+    memcpy(whole, message->data, message->length);
+    uint64_t rest = length - message->length;
     int fits;
-    drained_segment *d = take_drained(packet->source);
+    drained_message *d = queue_take(queue);
     if (d) {
         fits = d->length == rest;
-        if (fits) memcpy(whole + packet->length, d->data, (size_t)rest);
+        if (fits) memcpy(whole + message->length, d->data, (size_t)rest);
         free(d->data);
         free(d);
     } else {
-        fits = receive_bulk(packet->source, whole + packet->length, rest) == 0;
+        fits = receive_bulk(message->source, tag, whole + message->length, rest) == 0;
     }
-    if (!fits) zarn_fatal("the rest of a packet from node %d does not fit it", packet->source);
-    free(packet->data);
-    packet->data = whole;
-    packet->length = packet->capacity = (size_t)length;
+    if (!fits) zarn_fatal("the rest of a message from node %d does not fit it", message->source);
+    free(message->data);
+    message->data = whole;
+    message->length = message->capacity = (size_t)length;
 }
 
 void zarn_tr_release(zarn_message *message) {
@@ -470,7 +518,7 @@ void zarn_tr_release(zarn_message *message) {
 
 static int segment_direct(void *context, int source, void *first, int64_t count, int64_t size, int64_t stride) {
     (void)context;
-    drained_segment *d = take_drained(source);
+    drained_message *d = queue_take(&T.segments[source]);
     if (d) {
         int fits = d->length == (uint64_t)(count * size);
         for (int64_t k = 0; fits && k < count; ++k)
@@ -492,7 +540,7 @@ static int segment_direct(void *context, int source, void *first, int64_t count,
 
 static int segment_fetch(void *context, int source, uint64_t length, unsigned char **data) {
     (void)context;
-    drained_segment *d = take_drained(source);
+    drained_message *d = queue_take(&T.segments[source]);
     if (d) {
         *data = d->data;
         int fits = d->length == length;
@@ -500,7 +548,7 @@ static int segment_fetch(void *context, int source, uint64_t length, unsigned ch
         return fits ? 0 : -1;
     }
     *data = allocate((size_t)length);
-    return receive_bulk(source, *data, length);
+    return receive_bulk(source, ZARN_MSG_SEGMENT, *data, length);
 }
 
 zarn_segment_source zarn_tr_segments(int source) {
@@ -508,10 +556,15 @@ zarn_segment_source zarn_tr_segments(int source) {
 }
 
 void zarn_tr_flush(void) {
-    const double start = microseconds();
+    double since = microseconds();
     while (T.pending > 0) {
         progress();
-        if (T.pending > 0) drain(microseconds() - start > kPatienceMicroseconds);
+        if (T.pending == 0) return;
+        drain_packets();
+        if (microseconds() - since > kPatienceMicroseconds) {
+            for (int i = 0; i < T.pending; ++i) send_wake(T.receivers[i]);
+            since = microseconds();
+        }
     }
 }
 

@@ -113,10 +113,13 @@ void zarn_tr_setup(int dynamic, int worker_program, int *node, int *nodes) {
 
 size_t zarn_tr_segment_threshold(void) { return 0; }
 
+/* PVM carries a packet bare: without segments, it is its inline bytes. */
 static void pack(const zarn_outgoing *packet) {
-    if (packet->bytes.length > INT_MAX) zarn_fatal("a packet of %zu bytes is too large for PVM", packet->bytes.length);
+    size_t length;
+    const unsigned char *data = zarn_out_inline(packet, &length);
+    if (length > INT_MAX) zarn_fatal("a packet of %zu bytes is too large for PVM", length);
     pvm_initsend(PvmDataRaw);
-    pvm_pkbyte((char *)packet->bytes.data, (int)packet->bytes.length, 1);
+    if (length > 0) pvm_pkbyte((char *)data, (int)length, 1);
 }
 
 void zarn_tr_send(int node, int kind, zarn_outgoing *packet) {
@@ -144,7 +147,7 @@ static zarn_message *unpack(int buffer) {
     if (tag == kTagExited) {
         int dead = 0;
         pvm_upkint(&dead, 1, 1);
-        *m = (zarn_message){ZARN_MSG_EXITED, node_of(dead), NULL, 0, 0, NULL};
+        *m = (zarn_message){ZARN_MSG_EXITED, node_of(dead), 0, NULL, 0, 0, NULL};
         return m;
     }
     int source = node_of(tid);
@@ -154,8 +157,8 @@ static zarn_message *unpack(int buffer) {
     }
     unsigned char *data = malloc(length > 0 ? (size_t)length : 1);
     if (!data) zarn_fatal("out of memory for a message of %d bytes", length);
-    pvm_upkbyte((char *)data, length, 1);
-    *m = (zarn_message){tag, source, data, (size_t)length, (size_t)length, NULL};
+    if (length > 0) pvm_upkbyte((char *)data, length, 1);
+    *m = (zarn_message){tag, source, 0, data, (size_t)length, (size_t)length, NULL};
     return m;
 }
 

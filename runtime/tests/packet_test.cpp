@@ -126,10 +126,25 @@ TEST(Packet, ItemsOfAnyStrideComeBackAsTheyWent) {
     }
 }
 
-TEST(Packet, SealedMessageHoldsItsLengthAndTrailer) {
+TEST(Packet, BareAndSealedFormsOfAPacket) {
     zarn_outgoing out = {};
+    size_t length = 99;
+    EXPECT_EQ(zarn_out_inline(&out, &length), nullptr);
+    EXPECT_EQ(length, 0u);
     const int32_t values[2] = {0x01020304, 5};
     ASSERT_EQ(zarn_out_put(&out, values, 2, 4, 4, 0), ZARN_PACKET_OK);
+    // Bare: the inline bytes alone, read back as they are.
+    const unsigned char* bare = zarn_out_inline(&out, &length);
+    ASSERT_EQ(length, 8u);
+    EXPECT_EQ(std::vector<unsigned char>(bare, bare + length), (std::vector<unsigned char>{4, 3, 2, 1, 5, 0, 0, 0}));
+    zarn_incoming in;
+    zarn_in_open_inline(&in, bare, length);
+    int32_t back[2] = {0, 0};
+    ASSERT_EQ(zarn_in_get(&in, back, 2, 4, 4, nullptr), ZARN_PACKET_OK);
+    EXPECT_EQ(back[0], values[0]);
+    EXPECT_EQ(zarn_in_get(&in, back, 1, 4, 4, nullptr), ZARN_PACKET_PAST_END);
+    EXPECT_EQ(zarn_in_close(&in, nullptr), ZARN_PACKET_OK);
+    // Sealed: the length in front, the trailer behind.
     Sent sent = seal(out);
     const std::vector<unsigned char> want = {20, 0, 0, 0, 0, 0, 0, 0,   // length of the message
                                              4, 3, 2, 1, 5, 0, 0, 0,    // the two values

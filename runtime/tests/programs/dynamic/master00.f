@@ -3,16 +3,18 @@ c     node number, in the form zarn.gen writes.  The master reads the
 c     input and broadcasts it with a COMMON block as one element; the
 c     levels at lines 200 and 300 are parallel DO loops whose parts the
 c     workers compute between the master's packets, after which the
-c     master broadcasts the bounds and the results to every node.  At
-c     the end each worker reports its own check to the master, as the
-c     debugging print routines do.
+c     master broadcasts the bounds and the results to every node.  Then
+c     every node sends 60000 bytes before it receives as many, which ends
+c     only if no send waits for its receiver.  At the end each worker
+c     reports its own check to the master, as the debugging print
+c     routines do.
 
       subroutine master_main( zarn_n )
       implicit none
       integer*4 m
       parameter ( m = 3000 )
-      real*8 a(m), b(m), c(400), alpha, s, want
-      integer*4 n, i, bad, k, node, other
+      real*8 a(m), b(m), c(400), alpha, s, want, big(7500), got(7500)
+      integer*4 n, i, bad, k, node, other, r
       real*8 x(3)
       integer*4 nb
       character*4 tag
@@ -56,6 +58,30 @@ c     Every node holds the results now.
         if ( c(401-i) .ne. 2 * b(i) ) bad = bad + 1
       enddo
       if ( tag .ne. 'dyn!' .or. n .ne. 2500 ) bad = bad + 1
+      do i = 1, 7500
+        big(i) = i + 0.25d0 * zarn_current_proc()
+      enddo
+      if ( zarn_is_master(zarn_n) ) then
+        do k = 1, zarn_number_of_workers
+          r = zarn_start_send( k )
+          call zarn_net_send( big, 7500, 0, 8 )
+          call zarn_stop_send()
+        enddo
+        do k = 1, zarn_number_of_workers
+          call zarn_start_receive( k )
+          call zarn_net_receive( got, 7500, 0, 8 )
+          call zarn_stop_receive()
+          if ( got(7500) .ne. 7500 + 0.25d0 * k ) bad = bad + 1
+        enddo
+      else
+        r = zarn_start_send( zarn_master_node )
+        call zarn_net_send( big, 7500, 0, 8 )
+        call zarn_stop_send()
+        call zarn_start_receive( zarn_master_node )
+        call zarn_net_receive( got, 7500, 0, 8 )
+        call zarn_stop_receive()
+        if ( got(1) .ne. 1 .or. got(7500) .ne. 7500 ) bad = bad + 1
+      endif
       if ( zarn_is_master(zarn_n) ) then
         do k = 1, zarn_number_of_workers, 1
           call zarn_start_receive(-1)
