@@ -73,6 +73,80 @@ void encodeDesFile(ByteWriter& out, const DesFile& file) {
     }
 }
 
+namespace {
+
+// The next byte without taking it, -1 at the end.
+int nextByte(const ByteReader& in) {
+    if (in.remaining() == 0) return -1;
+    ByteReader probe = in;
+    return probe.u8();
+}
+
+// Reads a construct; on damage, what kind it is (a wrong length, tag or end
+// byte is a bad count, else bytes are missing).
+bool readConstruct(ByteReader& in, DesConstruct& c, Damage& kind) {
+    kind = Damage::truncated;
+    c = DesConstruct{};
+    c.statement = in.i32();
+    c.mode = in.i32();
+    c.type = in.i32();
+    if (!in.ok()) return false;
+    if (desHasPardoText(c.type)) {
+        std::int32_t length = in.i32();
+        if (!in.ok()) return false;
+        if (length < 0 || static_cast<std::size_t>(length) > in.remaining()) {
+            kind = Damage::badCount;
+            return false;
+        }
+        auto text = in.bytes(static_cast<std::size_t>(length));
+        c.pardoText.assign(text.begin(), text.end());
+    }
+    for (;;) {
+        std::uint8_t tag = in.u8();
+        if (!in.ok()) return false;
+        if (tag == kDesConstructEnd) return true;
+        if (tag != kDesIn && tag != kDesOut && tag != kDesReductions && tag != kDesInductions) {
+            kind = Damage::badCount;
+            return false;
+        }
+        DesSection s;
+        s.tag = tag;
+        while (nextByte(in) == kDesItem) {
+            in.u8();
+            DesItem i;
+            i.name = in.i32();
+            i.ne = in.i32();
+            i.size = in.i32();
+            i.esize = in.i32();
+            i.forLastOnly = in.i32();
+            for (int t = 0; t < desItemTexts(tag); ++t) i.texts.push_back(in.cstr());
+            if (!in.ok()) return false;
+            s.items.push_back(std::move(i));
+        }
+        std::uint8_t end = in.u8();
+        if (!in.ok()) return false;
+        if (end != (tag == kDesReductions ? kDesReductionsEnd : kDesSectionEnd)) {
+            kind = Damage::badCount;
+            return false;
+        }
+        c.sections.push_back(std::move(s));
+    }
+}
+
+Damage constructDamage(ByteReader& in) {
+    DesConstruct c;
+    Damage kind = Damage::truncated;
+    (void)readConstruct(in, c, kind);
+    return kind;
+}
+
+}  // namespace
+
+bool decodeDesConstruct(ByteReader& in, DesConstruct& c) {
+    Damage kind;
+    return readConstruct(in, c, kind);
+}
+
 Decoded<DesFile> decodeDesFile(std::span<const std::uint8_t> bytes) {
     ByteReader in(bytes);
     DesFile file;
@@ -94,43 +168,13 @@ Decoded<DesFile> decodeDesFile(std::span<const std::uint8_t> bytes) {
         file.args.push_back(std::move(e));
     }
     while (!in.at_end()) {
+        std::size_t at = in.pos();
         DesConstruct c;
-        c.statement = in.i32();
-        c.mode = in.i32();
-        c.type = in.i32();
-        if (!in.ok()) return damaged("damaged construct head");
-        if (desHasPardoText(c.type)) {
-            std::int32_t length = in.i32();
-            if (!in.ok() || length < 0 || static_cast<std::size_t>(length) > in.remaining())
-                return damaged("bad PARDO text length", Damage::badCount);
-            auto text = in.bytes(static_cast<std::size_t>(length));
-            c.pardoText.assign(text.begin(), text.end());
-        }
-        for (;;) {
-            std::uint8_t tag = in.u8();
-            if (!in.ok()) return damaged("construct without its end");
-            if (tag == kDesConstructEnd) break;
-            if (tag != kDesIn && tag != kDesOut && tag != kDesReductions && tag != kDesInductions)
-                return damaged("unknown section tag", Damage::badCount);
-            DesSection s;
-            s.tag = tag;
-            while (in.remaining() > 0 && bytes[in.pos()] == kDesItem) {
-                in.u8();
-                DesItem i;
-                i.name = in.i32();
-                i.ne = in.i32();
-                i.size = in.i32();
-                i.esize = in.i32();
-                i.forLastOnly = in.i32();
-                for (int t = 0; t < desItemTexts(tag); ++t) i.texts.push_back(in.cstr());
-                if (!in.ok()) return damaged("damaged item");
-                s.items.push_back(std::move(i));
-            }
-            std::uint8_t end = in.u8();
-            std::uint8_t expected = tag == kDesReductions ? kDesReductionsEnd : kDesSectionEnd;
-            if (!in.ok()) return damaged("section without its end");
-            if (end != expected) return damaged("wrong section end", Damage::badCount);
-            c.sections.push_back(std::move(s));
+        if (!decodeDesConstruct(in, c)) {
+            // Say whether a count or tag was wrong or bytes are missing.
+            ByteReader again(bytes);
+            again.seek(at);
+            return FormatError{at, "damaged construct", constructDamage(again)};
         }
         file.constructs.push_back(std::move(c));
     }

@@ -92,6 +92,8 @@ void encodeDesConstructHead(ByteWriter& out, std::int32_t statement, std::int32_
 void encodeDesItemHead(ByteWriter& out, std::int32_t name, std::int32_t ne, std::int32_t size, std::int32_t esize,
                        std::int32_t forLastOnly);
 void encodeDesFile(ByteWriter& out, const DesFile& file);
+// One construct, from its head to its byte 255.
+[[nodiscard]] bool decodeDesConstruct(ByteReader& in, DesConstruct& c);
 Decoded<DesFile> decodeDesFile(std::span<const std::uint8_t> bytes);
 // One line per argument, construct, section and item.
 std::string dumpDesFile(const DesFile& file);

@@ -36,6 +36,22 @@ Decoded<std::vector<LpfRecord>> decodeLpfRecords(std::span<const std::uint8_t> b
     return out;
 }
 
+bool lpfGroups(std::span<const std::int32_t> values, std::vector<LpfGroup>& groups) {
+    groups.clear();
+    std::size_t i = 0;
+    while (i < values.size()) {
+        std::int32_t k = values[i++];
+        if (k < 0 || static_cast<std::size_t>(k) > (values.size() - i) / 2) return false;
+        LpfGroup group;
+        for (std::int32_t p = 0; p < k; ++p) {
+            group.push_back({values[i], values[i + 1]});
+            i += 2;
+        }
+        groups.push_back(std::move(group));
+    }
+    return true;
+}
+
 std::string dumpLpfRecord(const LpfRecord& r) {
     std::string line = std::to_string(r.depth) + ":";
     for (std::int32_t v : r.values) line += " " + std::to_string(v);

@@ -20,9 +20,20 @@ struct LpfRecord {
     std::vector<std::int32_t> values;
 };
 
+// One member of a level: the first line of its statement and, for a DO
+// loop, the loop's last line (else the same line), both lines of 0.src.
+struct LpfPair {
+    std::int32_t first = 0;
+    std::int32_t last = 0;
+};
+using LpfGroup = std::vector<LpfPair>;
+
 void encodeLpfRecord(ByteWriter& out, const LpfRecord& r);
 [[nodiscard]] bool decodeLpfRecord(ByteReader& in, LpfRecord& r);
 Decoded<std::vector<LpfRecord>> decodeLpfRecords(std::span<const std::uint8_t> bytes);
+// The values of a record as groups, one per level; a zero of the filling
+// reads as an empty group. False when a group's pairs run past the values.
+[[nodiscard]] bool lpfGroups(std::span<const std::int32_t> values, std::vector<LpfGroup>& groups);
 // "<depth>: <values>"
 std::string dumpLpfRecord(const LpfRecord& r);
 

@@ -2,7 +2,8 @@
 //
 //   offset   size field
 //   0        4    line: 0.src line of the construct's statement
-//   4        4    type: 0 block (an instruction), 1 cycle (a loop)
+//   4        4    type: 0 block (an instruction), 1 cycle (a loop); 2 none:
+//                 the record ends here
 //   8        4    n: bytes of the text
 //   12       n    text, no NUL
 //   12+n     4    m: bytes of the notes
@@ -33,6 +34,10 @@ void encodePragTextRecord(ByteWriter& out, const PragTextRecord& r) {
 bool decodePragTextRecord(ByteReader& in, PragTextRecord& r) {
     r.line = in.i32();
     r.type = in.i32();
+    r.text.clear();
+    r.notes.clear();
+    if (!in.ok() || r.type < pragTextBlock || r.type > pragTextNone) return false;
+    if (r.type == pragTextNone) return true;
     for (std::string* text : {&r.text, &r.notes}) {
         std::int32_t n = in.i32();
         if (!in.ok() || n < 0 || static_cast<std::size_t>(n) > in.remaining()) return false;
@@ -55,6 +60,7 @@ Decoded<std::vector<PragTextRecord>> decodePragTextRecords(std::span<const std::
 }
 
 std::string dumpPragTextRecord(const PragTextRecord& r) {
+    if (r.type == pragTextNone) return std::to_string(r.line) + " none";
     return std::to_string(r.line) + (r.type == pragTextCycle ? " cycle" : " block") + " text=" + desShown(r.text) +
            "\n  notes=" + desShown(r.notes);
 }

@@ -14,7 +14,11 @@
 
 namespace zarn {
 
-enum PragTextType : std::int32_t { pragTextBlock = 0, pragTextCycle = 1 };
+enum PragTextType : std::int32_t {
+    pragTextBlock = 0,  // an instruction
+    pragTextCycle = 1,  // a DO loop; its notes say what keeps it sequential
+    pragTextNone = 2,   // a record without texts (readers accept it; zarn.pan writes none)
+};
 
 struct PragTextRecord {
     std::int32_t line = 0;  // 0.src line of the construct's statement
@@ -28,9 +32,11 @@ struct PragTextRecord {
 void encodePragTextHead(ByteWriter& out, std::int32_t line, std::int32_t type, std::string_view text);
 void encodePragTextNotes(ByteWriter& out, std::string_view notes);
 void encodePragTextRecord(ByteWriter& out, const PragTextRecord& r);
+// False when a length is negative or runs past the end, or the type is none
+// of the three.
 [[nodiscard]] bool decodePragTextRecord(ByteReader& in, PragTextRecord& r);
 Decoded<std::vector<PragTextRecord>> decodePragTextRecords(std::span<const std::uint8_t> bytes);
-// "<line> block|cycle text=<text>" and "  notes=<notes>", control bytes as [n].
+// "<line> block|cycle|none text=<text>" and "  notes=<notes>", control bytes as [n].
 std::string dumpPragTextRecord(const PragTextRecord& r);
 
 }  // namespace zarn

@@ -40,6 +40,13 @@ TEST(ParallelRecords, RecordsReadBack) {
     ASSERT_TRUE(l);
     EXPECT_EQ(dumpLpfRecord(l.value()[0]), "1: 2 4 4 7 9 0 0");
     EXPECT_EQ(dumpLpfRecord(l.value()[1]), "2:");
+    std::vector<LpfGroup> groups;
+    ASSERT_TRUE(lpfGroups(l.value()[0].values, groups));
+    ASSERT_EQ(groups.size(), 3u);  // one level of two members, then the two zeros of the filling
+    EXPECT_EQ(groups[0][1].first, 7);
+    EXPECT_EQ(groups[0][1].last, 9);
+    EXPECT_TRUE(groups[2].empty());
+    EXPECT_FALSE(lpfGroups(std::vector<std::int32_t>{2, 4, 4}, groups));
 
     Bytes cal = encoded([](ByteWriter& w) { encodeCallRecord(w, {12, {5, 5, 30001}}); });
     EXPECT_EQ(cal, (Bytes{12, 0, 0, 0, 3, 0, 0, 0, 5, 0, 0, 0, 5, 0, 0, 0, 0x31, 0x75, 0, 0}));
@@ -51,8 +58,11 @@ TEST(ParallelRecords, RecordsReadBack) {
         encodePragTextHead(w, 7, pragTextCycle, "IN = {a(i)}  ");
         encodePragTextNotes(w, "NOTE:   Loop contains GOTOs");
     });
+    txt.insert(txt.end(), {3, 0, 0, 0, 2, 0, 0, 0});  // a record of type none: no texts
     auto p = decodePragTextRecords(txt);
     ASSERT_TRUE(p);
+    ASSERT_EQ(p.value().size(), 2u);
+    EXPECT_EQ(dumpPragTextRecord(p.value()[1]), "3 none");
     EXPECT_EQ(dumpPragTextRecord(p.value()[0]), "7 cycle text=IN = {a(i)}  \n  notes=NOTE:   Loop contains GOTOs");
 
     DesFile file;
@@ -96,6 +106,7 @@ TEST(ParallelRecords, DamagedFilesAreRefusedWithTheirOffset) {
         {"lpf negative count", {1, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}, lpf},
         {"cal cut in its head", {3, 0, 0, 0, 1, 0}, cal},
         {"txt text past the end", {1, 0, 0, 0, 0, 0, 0, 0, 9, 0, 0, 0, 'a'}, txt},
+        {"txt unknown type", {1, 0, 0, 0, 3, 0, 0, 0}, txt},
         {"times part record", Bytes(30, 0), times},
         {"des argument count past the end", {5, 0, 0, 0}, des},
         {"des construct without its end", {0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 7}, des},
@@ -105,8 +116,8 @@ TEST(ParallelRecords, DamagedFilesAreRefusedWithTheirOffset) {
     };
     for (const Case& c : cases) EXPECT_FALSE(c.accepts(c.bytes)) << c.label;
     EXPECT_EQ(decodeLpfRecords(cases[0].bytes).error().offset, 0u);
-    EXPECT_EQ(decodeTimesRecords(cases[4].bytes).error().offset, 28u);
-    auto unknown = decodeDesFile(cases[7].bytes);
+    EXPECT_EQ(decodeTimesRecords(cases[5].bytes).error().offset, 28u);
+    auto unknown = decodeDesFile(cases[8].bytes);
     EXPECT_EQ(unknown.error().kind, Damage::badCount);
 }
 
