@@ -235,7 +235,16 @@ void ModuleWriter::write() {
             if (t == -20000) { section = 2; calleeNext = true; continue; }
             if (t == -10001) { inCall = true; continue; }
             if (t == -10002) { inCall = false; calleeNext = true; continue; }
-            if (section == 2 && calleeNext) { calleeNext = false; continue; }
+            if (section == 2 && calleeNext) {
+                // The callee: its global name stands for the data it keeps
+                // (the stage drops it when it keeps none).
+                calleeNext = false;
+                if (t < 10000) {
+                    st.use.insert(t);
+                    st.mod.insert(t);
+                }
+                continue;
+            }
             if (t < 0 || t == 32004) continue;
             int n = nameIndex(t);
             std::vector<std::int32_t> pairs;
@@ -286,9 +295,10 @@ void ModuleWriter::write() {
         for (int n : st.mod) level.mod.insert(n);
         for (const auto& [a, s] : st.useSections) addSection(level.useSections, a, s);
         for (const auto& [a, s] : st.modSections) addSection(level.modSections, a, s);
+        // An unconditional assignment makes its names surely assigned for the
+        // rest of the level (arrays too: their sections join).
         if (!conditional && level.ifDepth == 0)
-            for (int n : st.mod)
-                if (!(n >= m_.G && m_.isArray[static_cast<std::size_t>(n - m_.G)])) level.assigned.insert(n);
+            for (int n : st.mod) level.assigned.insert(n);
         level.time += st.cost;
         moduleTime += st.cost;
         if (kind == 3) ++level.ifDepth;
@@ -419,6 +429,8 @@ void writeUsageFiles(const std::string& dir, const UsageOptions& options) {
         const std::string& n = globals[static_cast<std::size_t>(g)];
         if (dgn.size() > 1 && dgn[1][static_cast<std::size_t>(g)]) lengths[static_cast<std::size_t>(g)] = 8;
         else if (!n.empty() && n[0] == '_' && n.find('@') != std::string::npos) lengths[static_cast<std::size_t>(g)] = 4;
+        if (std::find(options.savedModules.begin(), options.savedModules.end(), n) != options.savedModules.end())
+            lengths[static_cast<std::size_t>(g)] = 4;
     }
     ByteWriter ver;
     ver.bytes(options.version);

@@ -34,6 +34,8 @@ struct UsageOptions {
         double time = 0;
     };
     std::map<std::string, std::map<int, Times>> regionTimes;
+    // Modules (names as in 0.gn) that keep SAVE data: a length above 0.
+    std::vector<std::string> savedModules;
     double meanExtent = 10.0;
     std::string version = "1.11";
 };

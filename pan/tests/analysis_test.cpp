@@ -1,0 +1,284 @@
+// The decisions of zarn.pan: a table of small DO loops, each with its
+// verdict, the NOTE that says why, and its record in <n>.lpf; and the
+// statement groups of pseudolinear segments. Each case is a subroutine of
+// one project, so one run of the stages covers a whole table.
+#include <gtest/gtest.h>
+
+#include "pan/tests/pan_support.h"
+
+namespace zarn::test {
+namespace {
+
+// The listing of one module: from its banner to the next one.
+std::string moduleListing(const std::string& listing, const std::string& name) {
+    std::string head = " PROCESSING MODULE: " + name + "\n";
+    std::size_t start = listing.find(head);
+    if (start == std::string::npos) return {};
+    std::size_t end = listing.find(" PROCESSING MODULE: ", start + head.size());
+    return listing.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+// The records of the module's <n>.lpf whose depth is even: its DO loops.
+std::string loopRecords(const PanProject& p, const std::string& module) {
+    std::string out;
+    std::istringstream in(p.lpf(module));
+    for (std::string line; std::getline(in, line);) {
+        int depth = std::atoi(line.c_str());
+        if (depth % 2 == 0) out += line + "\n";
+    }
+    return out;
+}
+
+struct LoopCase {
+    const char* name;
+    const char* body;     // declarations and the loop; line 1 of the body is the module's second line
+    bool concurrent;      // "Loop is concurrent" (or parallelized by pragma)
+    const char* note;     // a NOTE line the listing must hold, or ""
+    const char* records;  // the even-depth records of <n>.lpf, with the lines of the body
+};
+
+// The body's line n is line first + n of main.f; records name 0.src lines,
+// which are main.f lines here, so a case gives them relative ("@n").
+std::string placeLines(const std::string& pattern, int first) {
+    std::string out;
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        if (pattern[i] == '@') {
+            std::size_t j = i + 1;
+            while (j < pattern.size() && std::isdigit(static_cast<unsigned char>(pattern[j]))) ++j;
+            out += std::to_string(first + std::stoi(pattern.substr(i + 1, j - i - 1)));
+            i = j - 1;
+        } else {
+            out += pattern[i];
+        }
+    }
+    return out;
+}
+
+class LoopTable : public ::testing::Test {
+protected:
+    void run(const std::vector<LoopCase>& cases, const UsageOptions& usage, std::vector<std::string> options = {}) {
+        std::string calls, modules;
+        int line = 2 + static_cast<int>(cases.size()) + 1;  // PROGRAM, the calls, END
+        for (const LoopCase& c : cases) {
+            calls += std::string("      CALL ") + c.name + "\n";
+            firstLine_[c.name] = line;  // the SUBROUTINE line; body line n is line + n
+            std::string body = c.body;
+            modules += std::string("      SUBROUTINE ") + c.name + "\n" + body + "      END\n";
+            line += 2 + static_cast<int>(std::count(body.begin(), body.end(), '\n'));
+        }
+        project_ = std::make_unique<PanProject>(scratch_.path());
+        project_->source("main.f", "      PROGRAM MAIN\n" + calls + "      END\n" + modules);
+        ASSERT_TRUE(project_->analyse(usage)) << project_->sanOutput;
+        options.push_back("-info");
+        result_ = project_->pan(options);
+        ASSERT_EQ(result_.status, 0) << result_.output;
+    }
+    void check(const LoopCase& c) {
+        std::string name = c.name;
+        std::string upper = name;
+        for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+        std::string listing = moduleListing(project_->listing(), upper);
+        std::string lower = name;
+        for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        bool concurrent = listing.find("Loop is concurrent") != std::string::npos ||
+                          listing.find("Loop is parallelized by pragma") != std::string::npos;
+        EXPECT_EQ(concurrent, c.concurrent) << name << "\n" << listing;
+        std::string note = placeLines(c.note, firstLine_[c.name]);
+        if (!note.empty()) EXPECT_NE(listing.find(note), std::string::npos) << name << "\n" << listing;
+        EXPECT_EQ(loopRecords(*project_, lower), placeLines(c.records, firstLine_[c.name])) << name;
+    }
+
+    Scratch scratch_;
+    std::unique_ptr<PanProject> project_;
+    RunResult result_;
+    std::map<std::string, int> firstLine_;
+};
+
+TEST_F(LoopTable, VerdictsNotesAndRecords) {
+    const std::vector<LoopCase> cases = {
+        {"COPY", "      REAL A(10), B(10)\n      DO 10 I = 1, 10\n         A(I) = B(I) * 2\n   10 CONTINUE\n", true, "",
+         "2: 1 @2 @4\n"},
+        {"NEXT", "      REAL A(11)\n      DO 10 I = 1, 10\n         A(I) = A(I+1) + 1\n   10 CONTINUE\n", true, "",
+         "2: 1 @2 @4\n"},
+        {"STEP2", "      REAL A(10)\n      DO 10 I = 2, 10, 2\n         A(I) = A(I-1)\n   10 CONTINUE\n", true, "",
+         "2: 1 @2 @4\n"},
+        {"PREV", "      REAL A(10)\n      DO 10 I = 2, 10\n         A(I) = A(I-1) + 1\n   10 CONTINUE\n", false,
+         "NOTE:   Possible recursion in array 'a'", "2:\n"},
+        {"SUM", "      REAL A(10), S\n      S = 0\n      DO 10 I = 1, 10\n         S = S + A(I)\n   10 CONTINUE\n", true,
+         "        s : SUM", "2: 1 @3 @5\n"},
+        {"CARRY",
+         "      REAL A(10), B(10), X\n      X = 0\n      DO 10 I = 1, 10\n         B(I) = X\n         X = A(I)\n"
+         "   10 CONTINUE\n",
+         false, "NOTE:   Possibly recursive variable: 'x'", "2:\n"},
+        {"OUTPUT", "      REAL A(10)\n      DO 10 I = 1, 10\n         WRITE (6, *) A(I)\n   10 CONTINUE\n", false,
+         "NOTE:   Loop contains file operations", "2:\n"},
+        {"HALT", "      REAL A(10)\n      DO 10 I = 1, 10\n         IF (A(I) .LT. 0) STOP\n   10 CONTINUE\n", false,
+         "NOTE:   Loop contains STOP instructions", "2:\n"},
+        {"LEAVE",
+         "      REAL A(10)\n      DO 10 I = 1, 10\n         IF (A(I) .LT. 0) GOTO 20\n         A(I) = 1\n   10 CONTINUE\n"
+         "   20 CONTINUE\n",
+         false, "NOTE:   Loop contains GOTOs", "2:\n"},
+        {"QUIT", "      REAL A(10)\n      DO I = 1, 10\n         IF (A(I) .LT. 0) EXIT\n         A(I) = 1\n      END DO\n",
+         false, "NOTE:   Loop contains GOTOs", "2:\n"},
+        {"WHILE", "      REAL A(10)\n      I = 1\n      DO WHILE (I .LT. 10)\n         A(I) = 0\n      END DO\n", false,
+         "NOTE:   DO WHILE loop is never concurrent", "2:\n"},
+        {"MOVEI", "      REAL A(10)\n      DO 10 I = 1, 10\n         A(I) = 0\n         I = I + 1\n   10 CONTINUE\n", false,
+         "NOTE:   Loop parameter: 'i' is modifyed in the DO loop", "2:\n"},
+        {"EQUIV",
+         "      REAL A(10), B(10)\n      EQUIVALENCE (A(1), B(2))\n      DO 10 I = 1, 9\n         A(I) = B(I)\n"
+         "   10 CONTINUE\n",
+         false, "NOTE:   Equivalence (a,b) prevents parallelization", "2:\n"},
+        {"SEQ", "      REAL A(10)\n      DO 10 I = 1, 10\n*$ZARN SEQDO\n         A(I) = 0\n   10 CONTINUE\n", false,
+         "Parallelization is prohibited by pragma", "2:\n"},
+        {"OFF",
+         "      REAL A(10)\n*$ZARN PAR=OFF\n      DO 10 I = 1, 10\n         A(I) = 0\n   10 CONTINUE\n"
+         "*$ZARN PAR=ON\n",
+         true, "NOTE:   AUTOMATIC PARALLELIZATION IS SWITCHED OFF", "2:\n"},
+        {"WAVE",
+         "      REAL A(10, 10)\n      DO 20 I = 2, 10\n         DO 10 J = 2, 10\n"
+         "            A(I, J) = A(I-1, J) + A(I, J-1)\n   10    CONTINUE\n   20 CONTINUE\n",
+         false, "Loop line: @2 is parallelizable by the forefront method", "2:\n4:\n"},
+        {"ANYSTEP",
+         "      REAL A(11)\n      READ (5, *) K\n      DO 10 I = 1, 10, K\n         A(I) = A(I+1) + 1\n   10 CONTINUE\n",
+         false, "NOTE:   Possible recursion in array 'a'", "2:\n"},
+        {"DOWN",
+         "      REAL A(10)\n      DO 10 I = 10, 2, -1\n         A(I) = A(I-1) + 1\n   10 CONTINUE\n", true, "",
+         "2: 1 @2 @4\n"},
+        {"DOWNBAD",
+         "      REAL A(11)\n      DO 10 I = 10, 1, -1\n         A(I) = A(I+1) + 1\n   10 CONTINUE\n", false,
+         "NOTE:   Possible recursion in array 'a'", "2:\n"},
+        {"WCONST",
+         "      REAL A(10)\n      DO 10 I = 2, 10\n         A(I-1) = A(2) + 1\n   10 CONTINUE\n", false,
+         "NOTE:   Possible recursion in array 'a'", "2:\n"},
+        {"RCONST",
+         "      REAL A(10)\n      DO 10 I = 2, 10\n         A(2) = A(I-1) + 1\n   10 CONTINUE\n", false,
+         "NOTE:   Possible recursion in array 'a'", "2:\n"},
+        {"WDOWN",
+         "      REAL A(10)\n      DO 10 I = 10, 2, -1\n         A(I-1) = A(5) + 1\n   10 CONTINUE\n", false,
+         "NOTE:   Possible recursion in array 'a'", "2:\n"},
+        {"APART",
+         "      REAL A(20)\n      DO 10 I = 2, 10\n         A(I) = A(15) + 1\n   10 CONTINUE\n", true, "",
+         "2: 1 @2 @4\n"},
+    };
+    UsageOptions usage;
+    usage.recurrences["sum"][1]["s"] = Recurrence{11, "", {}};
+    run(cases, usage);
+    for (const LoopCase& c : cases) check(c);
+}
+
+// A callee whose data persists between calls (SAVE), and dummy arguments
+// that one actual argument reaches twice.
+TEST_F(LoopTable, SaveDataAndArgumentsPassedTwice) {
+    const std::vector<LoopCase> cases = {
+        {"KEEP", "      REAL A(10)\n      DO 10 I = 1, 10\n         A(I) = F(3)\n   10 CONTINUE\n", false,
+         "NOTE:   Usage of SAVE in module F inhibits parallelism", "2:\n"},
+        {"TWICE", "      REAL P(10), Q(10)\n      DO 10 I = 1, 9\n         P(I) = Q(I+1)\n   10 CONTINUE\n", false,
+         "NOTE:   Implicit equivalence (p,q) prevents parallelization", "2:\n"},
+    };
+    UsageOptions usage;
+    usage.aliases["twice"] = {{"p", "q"}};
+    usage.savedModules = {"f"};
+    std::string extra = "      REAL FUNCTION F(K)\n      SAVE N\n      N = N + K\n      F = N\n      END\n";
+    std::string calls, modules;
+    for (const LoopCase& c : cases) {
+        calls += std::string("      CALL ") + c.name + "\n";
+        modules += std::string("      SUBROUTINE ") + c.name + "\n" + c.body + "      END\n";
+    }
+    project_ = std::make_unique<PanProject>(scratch_.path());
+    project_->source("main.f", "      PROGRAM MAIN\n" + calls + "      END\n" + modules + extra);
+    ASSERT_TRUE(project_->analyse(usage)) << project_->sanOutput;
+    result_ = project_->pan({"-info"});
+    ASSERT_EQ(result_.status, 0) << result_.output;
+    for (const LoopCase& c : cases) {
+        std::string listing = moduleListing(project_->listing(), c.name);
+        EXPECT_NE(listing.find("Loop is not concurrent"), std::string::npos) << c.name << "\n" << listing;
+        EXPECT_NE(listing.find(c.note), std::string::npos) << c.name << "\n" << listing;
+    }
+}
+
+// The records of the module's <n>.lpf whose depth is odd: its linear areas.
+std::string areaRecords(const PanProject& p, const std::string& module) {
+    std::string out;
+    std::istringstream in(p.lpf(module));
+    for (std::string line; std::getline(in, line);) {
+        int depth = std::atoi(line.c_str());
+        if (depth % 2 == 1 && line.size() > 3) out += line + "\n";
+    }
+    return out;
+}
+
+struct SegmentCase {
+    const char* name;
+    const char* body;
+    const char* areas;  // the non-empty odd-depth records, body lines as "@n"
+};
+
+// Statement groups: what shares a level, what must wait, and what ends a
+// segment.
+TEST_F(LoopTable, SegmentsLevelTheirStatements) {
+    const SegmentCase cases[] = {
+        // Two calls on disjoint data share level 0; a third reading what the
+        // first wrote waits for level 1.
+        {"TRIO", "      CALL W1(X)\n      CALL W2(Y)\n      CALL W3(X)\n", "1: 2 @1 @1 @2 @2 1 @3 @3\n"},
+        // A label may be a branch target: it starts the next segment.
+        {"SPLIT", "      CALL W1(X)\n   10 CALL W2(Y)\n", "1: 1 @1 @1\n1: 1 @2 @2\n"},
+        // The loop variable stays an output of the DO statement, so a later
+        // read of it waits for the loop.
+        {"AFTER",
+         "      REAL A(10)\n      DO 10 I = 1, 10\n         CALL W1(A(I))\n   10 CONTINUE\n      K = I + 1\n",
+         "1: 1 @2 @4 1 @5 @5\n3: 1 @3 @3\n"},
+        // A jump out of a loop ends the group after it.
+        {"JUMP",
+         "      REAL A(10)\n      DO 10 I = 1, 10\n         IF (A(I) .LT. 0) GOTO 20\n         CALL W1(A(I))\n"
+         "   10 CONTINUE\n      CALL W2(Y)\n   20 CONTINUE\n",
+         "1: 1 @2 @5\n3: 1 @4 @4\n1: 1 @6 @6\n"},
+        // Input and output keep their order with the other statements.
+        {"ORDER", "      WRITE (6, *) Z\n      CALL W1(X)\n      CALL W2(Y)\n", "1: 1 @1 @1 2 @2 @2 @3 @3\n"},
+        // The user's block: all on level 0, the shared write reported.
+        {"BLOCK", "*$ZARN PARBEGIN\n      CALL W1(X)\n      CALL W2(X)\n*$ZARN PAREND\n", "1: 2 @2 @2 @3 @3\n"},
+    };
+    std::string calls, modules;
+    int line = 2 + static_cast<int>(std::size(cases)) + 1;
+    for (const SegmentCase& c : cases) {
+        calls += std::string("      CALL ") + c.name + "\n";
+        firstLine_[c.name] = line;
+        std::string body = c.body;
+        modules += std::string("      SUBROUTINE ") + c.name + "\n" + body + "      END\n";
+        line += 2 + static_cast<int>(std::count(body.begin(), body.end(), '\n'));
+    }
+    modules += "      SUBROUTINE W1(P)\n      P = 1\n      END\n      SUBROUTINE W2(P)\n      P = 2\n      END\n"
+               "      SUBROUTINE W3(P)\n      P = 3\n      END\n";
+    project_ = std::make_unique<PanProject>(scratch_.path());
+    project_->source("main.f", "      PROGRAM MAIN\n" + calls + "      END\n" + modules);
+    ASSERT_TRUE(project_->analyse()) << project_->sanOutput;
+    result_ = project_->pan({"-info"});
+    ASSERT_EQ(result_.status, 0) << result_.output;
+    for (const SegmentCase& c : cases) {
+        std::string lower = c.name;
+        for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        EXPECT_EQ(areaRecords(*project_, lower), placeLines(c.areas, firstLine_[c.name])) << c.name;
+    }
+    int block = firstLine_["BLOCK"];
+    EXPECT_NE(result_.output.find("3420 : **Warning** main.f (" + std::to_string(block + 3) +
+                                  "): Detected dependence from previous instructions by 'x'"),
+              std::string::npos)
+        << result_.output;
+    std::string trio = moduleListing(project_->listing(), "TRIO");
+    EXPECT_NE(trio.find("\nPARBEGIN : \n  main.f(" + std::to_string(firstLine_["TRIO"] + 1) + ")\n  main.f(" +
+                        std::to_string(firstLine_["TRIO"] + 2) + ")\nPAREND \nPARBEGIN : \n  main.f(" +
+                        std::to_string(firstLine_["TRIO"] + 3) + ")\nPAREND \n------"),
+              std::string::npos)
+        << trio;
+
+    // With -loop every statement has a level of its own; with -rw input and
+    // output may share one.
+    RunResult loopsOnly = project_->pan({"-loop"});
+    ASSERT_EQ(loopsOnly.status, 0) << loopsOnly.output;
+    EXPECT_EQ(areaRecords(*project_, "trio"), placeLines("1: 1 @1 @1 1 @2 @2 1 @3 @3\n", firstLine_["TRIO"]));
+    RunResult reorder = project_->pan({"-rw"});
+    ASSERT_EQ(reorder.status, 0) << reorder.output;
+    EXPECT_EQ(areaRecords(*project_, "order"), placeLines("1: 3 @1 @1 @2 @2 @3 @3\n", firstLine_["ORDER"]));
+}
+
+}  // namespace
+}  // namespace zarn::test
