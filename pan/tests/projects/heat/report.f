@@ -1,0 +1,10 @@
+      SUBROUTINE REPORT(T)
+      REAL T
+*$ZARN PARBEGIN
+      CALL SHOW(T)
+      CALL SHOW(T + 1)
+*$ZARN PAREND
+      END
+      SUBROUTINE SHOW(R)
+      WRITE (6, *) R
+      END
