@@ -235,9 +235,11 @@ void PragmaReader::read(int kind) {
         }
         s_.prag.pardoText = text;
     }
-    if (bytes_.size() - pos_ < 4) return;
-    pos_ += 4;  // the loop count of PARDO, SEQDO and DO, not used here
-    if (kind == 411) return;
+    if (kind != pragmaData) {
+        if (bytes_.size() - pos_ < 4) return;
+        pos_ += 4;  // the loop count of PARDO, SEQDO and DO, not used here
+    }
+    if (kind == pragmaDo) return;
     if (bytes_.size() - pos_ < 12) return;
     pos_ += 12;  // the time header
     sections();

@@ -32,9 +32,9 @@ TEST(PanDescriptions, GoldensOfAThreeFileProject) {
     ASSERT_TRUE(p.analyse(usage)) << p.sanOutput;
     RunResult r = p.pan({"-info", "-np4"});
     ASSERT_EQ(r.status, 0) << r.output;
-    // The user asserts that the two calls of the block are independent; the
-    // shared name is only reported.
-    EXPECT_EQ(r.output, "3420 : **Warning** report.f (5): Detected dependence from previous instructions by 't'\n");
+    // The DATA pragma describes what the second call of the block receives
+    // and sends, so its sets no longer meet the first call's.
+    EXPECT_EQ(r.output, "");
 
     std::string des, txt;
     for (const char* m : {"*main", "init", "report", "show"}) {

@@ -2,6 +2,7 @@
       REAL T
 *$ZARN PARBEGIN
       CALL SHOW(T)
+*$ZARN DATA IN={T} OUT={T}
       CALL SHOW(T + 1)
 *$ZARN PAREND
       END

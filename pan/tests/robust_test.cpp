@@ -1,0 +1,57 @@
+// zarn.pan on every project the earlier stages accept: the front end's
+// fixture projects and its corpus of old-style Fortran 77 must be analysed
+// to the end, listing included, without a fatal message or a sanitizer
+// report.
+#include <gtest/gtest.h>
+
+#include "pan/tests/pan_support.h"
+
+namespace zarn::test {
+namespace {
+
+struct Project {
+    std::string name;
+    fs::path dir;
+    std::vector<std::string> inputs;
+};
+
+std::vector<Project> projects() {
+    std::vector<Project> out;
+    fs::path fixtures = fs::path(ZARN_SOURCE_DIR) / "san" / "tests" / "projects";
+    for (const auto& entry : fs::directory_iterator(fixtures))
+        if (entry.is_directory()) out.push_back({entry.path().filename().string(), entry.path(), projectInputs(entry.path())});
+    fs::path corpus = fs::path(ZARN_SOURCE_DIR) / "san" / "tests" / "robust_corpus";
+    for (const auto& entry : fs::directory_iterator(corpus))
+        if (entry.path().extension() == ".f")
+            out.push_back({entry.path().filename().string(), corpus, {entry.path().filename().string()}});
+    std::sort(out.begin(), out.end(), [](const Project& a, const Project& b) { return a.name < b.name; });
+    return out;
+}
+
+class EveryProject : public ::testing::TestWithParam<Project> {};
+
+TEST_P(EveryProject, IsAnalysedToTheEnd) {
+    const Project& project = GetParam();
+    Scratch scratch;
+    fs::path work = scratch.path() / "work";
+    fs::copy(project.dir, work, fs::copy_options::recursive);
+    PanProject p(work);
+    for (const std::string& input : project.inputs) p.source(input, readText(work / input));
+    if (!p.analyse()) GTEST_SKIP() << "zarn.san refuses this project on purpose";
+    RunResult r = p.pan({"-info", "-np4"});
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(r.output.find("**Fatal**"), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("Sanitizer"), std::string::npos) << r.output;
+    EXPECT_NE(p.listing().find(" PROCESSING MODULE: "), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Corpus, EveryProject, ::testing::ValuesIn(projects()),
+                         [](const ::testing::TestParamInfo<Project>& info) {
+                             std::string name = info.param.name;
+                             for (char& c : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                             return name;
+                         });
+
+}  // namespace
+}  // namespace zarn::test
