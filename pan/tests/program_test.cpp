@@ -90,7 +90,7 @@ TEST(PanProgram, InformationRequestsAndTheirStatuses) {
     EXPECT_NE(list.output.find("\n3431 : w:Pragma %s at line %ld"), std::string::npos);
 
     // No database: 0.gn cannot be opened.
-    RunResult missing = runIn(scratch.path(), {panProgram(), "x.f", "-m" + (scratch.path() / "nodb").string()});
+    RunResult missing = runIn(scratch.path(), {panProgram(), "x.f", "-f", "-m" + (scratch.path() / "nodb").string()});
     EXPECT_EQ(missing.status, exitCode(-6));
     EXPECT_NE(missing.output.find("0001 : **Fatal** Unable to open database file."), std::string::npos) << missing.output;
 }
