@@ -105,6 +105,17 @@ TEST_F(Model, LookUps) {
     Prog_del(prog);
 }
 
+TEST_F(Model, LevelsAndInstructionsAskTheirStatements) {
+    Prog* prog = buildSampleModel(dir.path());
+    Lev* top = LevLst_memInPos(prog->mainMod->levs.get(), 1);
+    Lev* sub = LevLst_memInPos(Prog_mod(prog, 3)->levs.get(), 1);
+    EXPECT_EQ(Lev_numReps(top, prog), 1) << "the first statement with a count";
+    EXPECT_EQ(Lev_numReps(sub, prog), 0) << "none has one";
+    EXPECT_EQ(Ins_mod(InsLst_memInPos(sub->inss.get(), 1), prog), Prog_mod(prog, 3));
+    EXPECT_EQ(prog->stups[2].busy, 0u) << "every statement asked is released";
+    Prog_del(prog);
+}
+
 TEST_F(Model, WithoutSwapNoSwapFileIsMade) {
     Prog_setMemLimit(1);
     Prog* prog = buildSampleModel(dir.path());
