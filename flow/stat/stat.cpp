@@ -9,6 +9,8 @@
 #include "flow/lpf/nodes.h"
 #include "flow/module/mod.h"
 #include "flow/prog/prog.h"
+#include "formats/data/times_record.h"
+#include "zivid/endian.h"
 
 namespace zarn {
 
@@ -61,16 +63,15 @@ Times* Times_rd(FS* fs) {
 
 int Times_rdData(Times* t, FS* fs) {
     if (!Times_check(t) || !FS_check(fs)) return 0;
-    FormReader r(fs);
-    double numReps = r.f64();
-    std::uint32_t numIters = r.u32();
-    double balance = r.f64();
-    double time = r.f64();
-    if (!r.good()) return 0;
-    t->numReps = numReps;
-    t->numIters = numIters;
-    t->balance = balance;
-    t->time = time;
+    std::uint8_t bytes[kTimesRecordSize];
+    if (!FS_read(fs, bytes, sizeof bytes)) return 0;
+    ByteReader in(bytes);
+    TimesRecord record;
+    if (!decodeTimesRecord(in, record)) return 0;
+    t->numReps = record.numReps;
+    t->numIters = static_cast<std::uint32_t>(record.numIters);
+    t->balance = record.balance;
+    t->time = record.time;
     return 1;
 }
 
