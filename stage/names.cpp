@@ -27,7 +27,9 @@ const char* Name_text(int i) {
 
     if (i == 0) out = "ZARN_FILE";
     else if (i == 1) out = "ZARN_STOP";
-    else if (i == T - 1 && T - 1 >= G) out = "ZARN_GOTO";
+    // Only the control pseudo-name itself prints as GOTO: before it is
+    // appended (pass 1 of zarn.dan) the last local is an ordinary name.
+    else if (i == T - 1 && T - 1 >= G && names.locals.back() == "_control") out = "ZARN_GOTO";
     else if (i < G) {
         const std::string& stored = names.globals[static_cast<std::size_t>(i)];
         std::string bare = !stored.empty() && stored[0] == '_' ? stored.substr(1) : stored;

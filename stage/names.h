@@ -10,7 +10,7 @@ namespace zarn {
 
 // Filled by the stage's database reader. Global index 0 is the file pseudo-
 // name and 1 the STOP pseudo-name; the last local (index T-1) is the GOTO
-// pseudo-name while a module is analysed.
+// pseudo-name "_control" once zarn.dan has appended it to the module.
 struct StageNames {
     std::vector<std::string> globals;     // indices 0 .. G-1, as stored
     std::vector<char> globalIsCommon;     // per global: 1 = COMMON block name, 0 = module name

@@ -31,6 +31,11 @@ TEST_F(Names, TextsOfEveryKindOfIndex) {
     for (int i = 0; i < 8; ++i) EXPECT_EQ(std::string(Name_text(i)), expected[static_cast<std::size_t>(i)]) << i;
 }
 
+TEST_F(Names, TheLastLocalIsGotoOnlyWhenItIsTheControlName) {
+    Stage_names().locals = {"v@1", "loc"};
+    EXPECT_STREQ(Name_text(6), "loc");
+}
+
 TEST_F(Names, ThreeTextsLiveTogetherAndTheFourthReusesTheFirst) {
     const char* a = Name_text(2);
     const char* b = Name_text(3);
