@@ -12,18 +12,18 @@
 #include <string>
 #include <vector>
 
+#include "formats/syntax/ins_record.h"
+#include "formats/syntax/local_names.h"
+#include "formats/syntax/name_ids.h"
+
 namespace zarn::dan {
 
 // One byte per name index of the module (or per global), 0 or 1.
 using Row = std::vector<std::uint8_t>;
 
-inline constexpr std::int32_t notConstant = 2147483647;  // a bound or count without constant value
-inline constexpr int localBase = 10000;                  // NameId of local k is localBase + k
-inline constexpr int noName = 32004;                     // an argument item that is no name
-inline constexpr int beyondAnyLine = 32004;              // line of an unknown label
-inline constexpr int fileName = 0;                       // "_file": input and output
-inline constexpr int stopName = 1;                       // "_stop": control flow that STOP ends
-inline constexpr const char* controlName = "_control";
+// NameIds, kNotConstant and kNoName are the syntax database's
+// (formats/syntax/name_ids.h); the control pseudo-name is kControlName.
+inline constexpr int beyondAnyLine = 32004;  // line of an unknown label: beyond every statement
 
 // Settings of one run, filled by the option scan.
 struct Options {
@@ -68,12 +68,14 @@ struct ModuleTime {
 struct ProgramTables {
     int G = 0;
     std::vector<std::string> globNames;  // lines of 0.gn
+    std::vector<std::string> sourceFiles;  // 0.fn: source file names by number
     Row isMod;                           // units that are not BLOCK DATA, external procedures
     Row isCom;                           // COMMON block names
     std::vector<std::int32_t> globTypes; // 0.tgn
     Row blockHasMap;                     // blocks with a mapped member in some module
     // Counters per module number, set by the alias pass.
     std::vector<std::int32_t> numLabelled, numLoops, numIfSlots, numStmts;
+    Row callsItself;  // modules with a call of their own name (0.mln never lists it)
     CallGraph graph;
     // Per module number: G + locals + 1 lengths; empty until allocated.
     std::vector<std::vector<std::int32_t>> nameLengths;
@@ -103,9 +105,9 @@ struct BoundTexts {
 };
 
 // A text read as "base + offset": base 0 for a constant, the name index of
-// an INTEGER local, or noName when the text has no such form.
+// an INTEGER local, or kNoName when the text has no such form.
 struct LinearForm {
-    std::int32_t base = noName;
+    std::int32_t base = kNoName;
     std::int32_t offset = 0;
 };
 
@@ -119,7 +121,7 @@ struct LoopBounds {
 struct DoLoop {
     int var = 0;                          // loopVar: name index of the control variable
     std::int32_t label = -1;              // loopLabel: terminal label, -1 none
-    std::int32_t start = 0, end = 0, step = 0;  // notConstant when not a constant
+    std::int32_t start = 0, end = 0, step = 0;  // kNotConstant when not a constant
     std::array<std::string, 3> texts;     // loopTexts: start, end, step
     LoopBounds linear;                    // loopLinear
 };
@@ -130,9 +132,12 @@ struct ModuleTables {
     int G = 0;        // global names
     int L = 0;        // local names (with "_control" in pass 2)
     int N = 0;        // G + L
+    bool hasControl = false;  // pass 2: the last local is "_control"
     int rowBytes() const { return (N + 7) / 8; }
     int locRowBytes() const { return (L + 7) / 8; }
     bool isLocal(int n) const { return n >= G && n < N; }
+    // The last name index that is one of the module's own names.
+    int lastOwnName() const { return hasControl ? N - 2 : N - 1; }
 
     std::vector<std::string> locNames;     // %d.LN lines (a PARAMETER keeps its "%")
     std::vector<std::int32_t> nameTypes;   // per name index
@@ -160,6 +165,11 @@ struct ModuleTables {
     std::vector<DoLoop> loops;  // pass 2: levels 0 .. nloops + 1; entries 1 .. nloops are the loops
 
     Row fprUse, fprMod;  // 2N bytes each
+
+    // The module's statement records and the bodies of their names records
+    // (%d.INS and %d.NI), in file order.
+    std::vector<InsRecord> statements;
+    std::vector<std::vector<std::uint8_t>> statementBodies;
 };
 
 // The 28-byte time record of a statement or region.
@@ -237,21 +247,9 @@ struct LevelTables {
     SwapHooks* swap = nullptr;
 };
 
-// The 32-byte statement record of %d.INS.
-struct Statement {
-    std::int32_t oriStart = 0;
-    std::int32_t file = 0;
-    std::int32_t start = 0;
-    std::int32_t type = 0;
-    std::int32_t lab1 = 0;
-    std::int32_t lab2 = 0;
-    std::int32_t numCalls = 0;
-    std::int32_t cost = 0;
-};
-
 // State of the pass-2 statement walk of one module.
 struct WalkState {
-    Statement ins;                      // the current statement record
+    InsRecord ins;                      // the current statement record
     std::vector<std::int32_t> tokens;   // stmtTokens: words of its names record
     int blockDepth = 0;
     std::vector<Row> defRows;           // names surely assigned, per block depth
@@ -276,6 +274,8 @@ struct Dan {
     int curModule = 0;
     SourcePosition pos;
     std::string lastProgressFile;  // file last reported by a FIL token
+    std::function<long()> memoryProbe;  // free memory; the stage library's probe unless a test sets one
+    long lastMemoryTick = 0;
     ProgramTables prog;
     ModuleTables mod;
     LevelTables lev;

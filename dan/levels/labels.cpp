@@ -42,23 +42,10 @@ void downgradeInductions(Dan& d, int level, std::int32_t target) {
 
 }  // namespace
 
-Statement Label_statement(const InsRecord& r) {
-    Statement s;
-    s.oriStart = r.oriStart;
-    s.file = r.file;
-    s.start = r.start;
-    s.type = r.type;
-    s.lab1 = r.lab1;
-    s.lab2 = r.lab2;
-    s.numCalls = r.numCalls;
-    s.cost = r.cost;
-    return s;
-}
-
-void Label_buildTable(Dan& d, std::span<const Statement> records) {
+void Label_buildTable(Dan& d, std::span<const InsRecord> records) {
     d.lev.labelTable.clear();
     std::vector<OpenDo> open;
-    for (const Statement& r : records) {
+    for (const InsRecord& r : records) {
         const std::int32_t type = baseType(r.type);
         if (r.lab1 != 0) {
             d.lev.labelTable.push_back({r.lab1, r.start});
@@ -69,7 +56,7 @@ void Label_buildTable(Dan& d, std::span<const Statement> records) {
             OpenDo loop;
             if (r.lab2 == -1) {
                 loop.entry = d.lev.labelTable.size();
-                d.lev.labelTable.push_back({r.start + pseudoLabelBase, noName});
+                d.lev.labelTable.push_back({r.start + pseudoLabelBase, kNoName});
             } else {
                 loop.labelled = true;
                 loop.label = r.lab2;
@@ -88,7 +75,7 @@ void Label_buildTable(Dan& d, std::span<const Statement> records) {
 }
 
 void Label_readTable(Dan& d, NFILE* ins) {
-    std::vector<Statement> records;
+    std::vector<InsRecord> records;
     std::uint8_t bytes[kInsRecordSize];
     if (nfseek(ins, 0, SEEK_SET) != 0) danSystem(d, systemCannotRead);
     for (;;) {
@@ -97,7 +84,7 @@ void Label_readTable(Dan& d, NFILE* ins) {
         ByteReader in(std::span<const std::uint8_t>(bytes, got));
         InsRecord r;
         if (got != kInsRecordSize || !decodeInsRecord(in, r)) danSystem(d, systemCannotRead);
-        records.push_back(Label_statement(r));
+        records.push_back(r);
     }
     Label_buildTable(d, records);
     if (nfseek(ins, 0, SEEK_SET) != 0) danSystem(d, systemCannotRead);
@@ -105,10 +92,10 @@ void Label_readTable(Dan& d, NFILE* ins) {
 
 std::int32_t Label_line(const Dan& d, std::int32_t label) {
     if (label == 0) return d.walk.ins.start;
-    if (label < 0) return noName;
+    if (label < 0) return kNoName;
     for (const LabelEntry& e : d.lev.labelTable)
         if (e.label == label) return e.line;
-    return noName;
+    return kNoName;
 }
 
 void Label_jumpToLine(Dan& d, std::int32_t a) {
@@ -141,14 +128,14 @@ void Label_jumpToLine(Dan& d, std::int32_t a) {
 void Label_goto(Dan& d, std::int32_t label) { Label_jumpToLine(d, Label_line(d, label)); }
 
 void Label_statementJumps(Dan& d) {
-    const Statement& ins = d.walk.ins;
+    const InsRecord& ins = d.walk.ins;
     const std::int32_t type = baseType(ins.type);
     if (type == typeDo) return;
     if (type == typeExit) {
         // EXIT leaves the innermost loop: a jump just beyond its end.
         if (d.lev.curLevel > 0) {
             std::int64_t end = d.lev.loopInfo[at(d.lev.curLevel)].endLine;
-            Label_jumpToLine(d, static_cast<std::int32_t>(std::min<std::int64_t>(end + 1, noName)));
+            Label_jumpToLine(d, static_cast<std::int32_t>(std::min<std::int64_t>(end + 1, kNoName)));
         }
         return;
     }
@@ -157,7 +144,7 @@ void Label_statementJumps(Dan& d) {
 }
 
 int Label_loopsClosedHere(const Dan& d) {
-    const Statement& ins = d.walk.ins;
+    const InsRecord& ins = d.walk.ins;
     if (baseType(ins.type) == typeEndDo) return d.lev.loopDepth > 0 ? 1 : 0;
     if (ins.lab1 == 0) return 0;
     int count = 0;

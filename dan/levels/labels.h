@@ -17,15 +17,13 @@ struct NFILE;
 namespace zarn::dan {
 
 // Builds the label table from the module's statement records.
-void Label_buildTable(Dan& d, std::span<const Statement> records);
+void Label_buildTable(Dan& d, std::span<const InsRecord> records);
 // Reads %d.INS through, builds the table and rewinds the file.
 void Label_readTable(Dan& d, NFILE* ins);
 
-// The statement record of the walk for a record of %d.INS.
-Statement Label_statement(const InsRecord& r);
 
 // 0.src line of a label: 0 the current statement's line, a negative label or
-// one not in the table noName (beyond every statement).
+// one not in the table kNoName (beyond every statement).
 [[nodiscard]] std::int32_t Label_line(const Dan& d, std::int32_t label);
 // The current statement may jump to the label (-1: unknown target or out of
 // the module).

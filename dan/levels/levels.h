@@ -9,7 +9,7 @@
 
 namespace zarn::dan {
 
-// Statement type codes the level analyses branch on.
+// InsRecord type codes the level analyses branch on.
 inline constexpr std::int32_t typeAssignment = 1;
 inline constexpr std::int32_t typeDo = 8;
 inline constexpr std::int32_t typeReturn = 16;

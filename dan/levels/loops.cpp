@@ -33,7 +33,7 @@ std::size_t at(std::int64_t i) { return static_cast<std::size_t>(i); }
     danSystem(d, systemAllocationFault);
 }
 
-bool isNumber(std::int32_t v) { return v != notConstant; }
+bool isNumber(std::int32_t v) { return v != kNotConstant; }
 
 std::int64_t roundHalfUp(double x) { return static_cast<std::int64_t>(std::floor(x + 0.5)); }
 
@@ -41,7 +41,7 @@ std::int64_t roundHalfUp(double x) { return static_cast<std::int64_t>(std::floor
 // times), when start and end share a variable and the step is a constant.
 std::optional<std::int32_t> symbolicCount(const Dan& d, int loop) {
     const LoopBounds& b = d.mod.loops[at(loop)].linear;
-    if (b.lowForm.base == noName || b.lowForm.base != b.upForm.base || b.lowForm.base == 0) return std::nullopt;
+    if (b.lowForm.base == kNoName || b.lowForm.base != b.upForm.base || b.lowForm.base == 0) return std::nullopt;
     if (b.stepForm.base != 0 || b.stepForm.offset == 0) return std::nullopt;
     return Loop_tripCount(b.lowForm.offset, b.upForm.offset, b.stepForm.offset);
 }
@@ -78,7 +78,7 @@ void Loop_enter(Dan& d, int blockDepth) {
     d.lev.levelUseSave[at(l)] = d.lev.useRows[at(d.lev.S())];
     d.lev.levelModSave[at(l)] = d.lev.modRows[at(d.lev.S())];
 
-    const Statement& ins = d.walk.ins;
+    const InsRecord& ins = d.walk.ins;
     LoopInfo& info = d.lev.loopInfo[at(l)];
     info.startLine = ins.start;
     info.endLine = Label_line(d, ins.lab2 == -1 ? ins.start + pseudoLabelBase : ins.lab2);
@@ -129,7 +129,7 @@ std::int32_t Loop_count(const Dan& d, int loop) {
 
 std::int32_t Loop_boundsCount(Dan& d, int loop, std::int32_t var) {
     const std::int64_t m = roundHalfUp(d.prog.meanExtent);
-    std::int64_t r = notConstant;
+    std::int64_t r = kNotConstant;
     std::vector<std::int32_t> flagged;
     for (auto* list : {&d.lev.useSections[at(loop)].sections, &d.lev.modSections[at(loop)].sections}) {
         for (ArraySection& s : *list) {
@@ -163,7 +163,7 @@ std::int32_t Loop_boundsCount(Dan& d, int loop, std::int32_t var) {
             }
         }
     }
-    if (r == notConstant) r = m;
+    if (r == kNotConstant) r = m;
     std::sort(flagged.begin(), flagged.end());
     for (std::int32_t a : flagged)
         danMessage(d, DanMessage::PossibleSubscriptViolation, Name_text(a));
@@ -287,7 +287,7 @@ void Loop_setTexts(Dan& d, int loop, std::string start, std::string end, std::st
     b.lowForm = Lin_parse(d, start);
     b.upForm = Lin_parse(d, end);
     b.stepForm = Lin_parse(d, step);
-    if (b.stepForm.base == noName) b.stepForm.offset = 0;
+    if (b.stepForm.base == kNoName) b.stepForm.offset = 0;
     d.mod.loops[at(loop)].texts = {std::move(start), std::move(end), std::move(step)};
 }
 

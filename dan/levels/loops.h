@@ -38,7 +38,7 @@ void Loop_setTexts(Dan& d, int loop, std::string start, std::string end, std::st
 void Loop_readTexts(Dan& d, NFILE* file, int loop);
 
 // Reads a text as base + offset (base 0 a constant, a local INTEGER's name
-// index, or noName when the text is not of that form).
+// index, or kNoName when the text is not of that form).
 [[nodiscard]] LinearForm Lin_parse(const Dan& d, std::string_view text);
 
 // (end - start + step) / step in 64 bits; empty when the step is 0 or the

@@ -175,7 +175,7 @@ struct Span {
 Span loopRange(const Dan& d, int loop, std::int64_t low, std::int64_t up) {
     std::int64_t start = d.mod.loops[at(loop)].start, end = d.mod.loops[at(loop)].end,
                  step = d.mod.loops[at(loop)].step;
-    if (start == notConstant || end == notConstant || step == notConstant || step == 0) return {};
+    if (start == kNotConstant || end == kNotConstant || step == kNotConstant || step == 0) return {};
     std::int64_t last = start + ((end - start) / step) * step;
     Span r;
     r.known = true;
@@ -194,7 +194,7 @@ Span loopRange(const Dan& d, int loop, std::int64_t low, std::int64_t up) {
 Span descriptorRange(const Dan& d, std::int32_t desc, std::int64_t low, std::int64_t up) {
     std::int64_t k = -static_cast<std::int64_t>(desc);
     std::int64_t start = d.mod.loops[at(k)].start, end = d.mod.loops[at(k)].end;
-    if (start == notConstant || end == notConstant || start == -notConstant || end == -notConstant) return {};
+    if (start == kNotConstant || end == kNotConstant || start == -kNotConstant || end == -kNotConstant) return {};
     Span r;
     r.known = true;
     r.low = std::min(start + low, end + up);
@@ -224,8 +224,8 @@ Span normaliseOther(const Dan& d, int level, const ArraySection& s, size_t dim) 
 bool numericLoop(const Dan& d, int loop) {
     std::int64_t start = d.mod.loops[at(loop)].start, end = d.mod.loops[at(loop)].end,
                  step = d.mod.loops[at(loop)].step;
-    return start != notConstant && start != -notConstant && end != notConstant && end != -notConstant &&
-           step != 0 && step != notConstant;
+    return start != kNotConstant && start != -kNotConstant && end != kNotConstant && end != -kNotConstant &&
+           step != 0 && step != kNotConstant;
 }
 
 std::int64_t lastValue(const Dan& d, int loop) {
@@ -268,7 +268,7 @@ void expandInto(const Dan& d, int loop, const ArraySection& l, size_t dim, Array
     }
     // A step that is no constant has no known direction: nothing but
     // "unknown" describes the elements then.
-    if (step == 0 || step == notConstant) {
+    if (step == 0 || step == kNotConstant) {
         e.desc[dim] = descUnknown;
         return;
     }

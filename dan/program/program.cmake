@@ -1,9 +1,14 @@
 # The spine of zarn.dan: messages, options, the module order of the passes,
-# the global readers and the run itself.
+# the global readers, database file access and the run itself.
 target_sources(dan PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/messages.cpp
   ${CMAKE_CURRENT_LIST_DIR}/options.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/call_order.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/call_order.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/db_files.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/position.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/memory.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/globals.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/run.cpp)
 
 zarn_test(dan_program_tests
   ${CMAKE_CURRENT_LIST_DIR}/tests/options_test.cpp

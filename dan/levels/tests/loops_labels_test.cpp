@@ -132,7 +132,7 @@ TEST_F(Levels, LinearForms) {
     };
     for (const FormCase& c : cases) {
         LinearForm f = Lin_parse(m.p, c.text);
-        const std::int32_t base = std::string(c.base).empty() ? 0 : std::string(c.base) == "-" ? noName : m.index(c.base);
+        const std::int32_t base = std::string(c.base).empty() ? 0 : std::string(c.base) == "-" ? kNoName : m.index(c.base);
         EXPECT_EQ(f.base, base) << c.text;
         EXPECT_EQ(f.offset, c.offset) << c.text;
     }
@@ -192,15 +192,15 @@ TEST(LabelTable, UnbalancedLoopsEndTheRun) {
     registerDanMessages();
     Dan p;
     auto ins = [](std::int32_t start, std::int32_t type, std::int32_t lab1, std::int32_t lab2) {
-        Statement r;
+        InsRecord r;
         r.start = start;
         r.type = type;
         r.lab1 = lab1;
         r.lab2 = lab2;
         return r;
     };
-    const Statement tooMany[] = {ins(1, typeDo, 0, -1), ins(2, typeEndDo, 0, 0), ins(3, typeEndDo, 0, 0)};
-    const Statement unfinished[] = {ins(1, typeDo, 0, -1), ins(2, 1, 0, 0)};
+    const InsRecord tooMany[] = {ins(1, typeDo, 0, -1), ins(2, typeEndDo, 0, 0), ins(3, typeEndDo, 0, 0)};
+    const InsRecord unfinished[] = {ins(1, typeDo, 0, -1), ins(2, 1, 0, 0)};
     EXPECT_EXIT(Label_buildTable(p, tooMany), ::testing::ExitedWithCode(250), "0309 .*Too many ENDDOs");
     EXPECT_EXIT(Label_buildTable(p, unfinished), ::testing::ExitedWithCode(250), "0308 .*Unfinished DO");
 }

@@ -91,7 +91,7 @@ inline Row unpackSet(ByteReader& r, int G, int N) {
 
 struct Module {
     Dan p;
-    std::vector<Statement> ins;
+    std::vector<InsRecord> ins;
     std::vector<std::vector<std::int32_t>> words;      // %d.ni records of statements
     std::vector<std::vector<unsigned char>> bodies;    // %d.ni records as bytes (pragmas)
 
@@ -151,8 +151,8 @@ inline void loadModule(Module& m, const Database& d, int module, const Options& 
     auto records = decodeInsRecords(insBytes);
     EXPECT_TRUE(records.ok());
     if (records.ok())
-        for (const InsRecord& r : records.value()) m.ins.push_back(Label_statement(r));
-    const int numLoops = static_cast<int>(std::count_if(m.ins.begin(), m.ins.end(), [](const Statement& r) { return r.type == typeDo; }));
+        for (const InsRecord& r : records.value()) m.ins.push_back(r);
+    const int numLoops = static_cast<int>(std::count_if(m.ins.begin(), m.ins.end(), [](const InsRecord& r) { return r.type == typeDo; }));
     f.loops.assign(static_cast<std::size_t>(numLoops) + 2, DoLoop());
     f.maxSections = 0;
     for (int n = f.G; n < f.N; ++n) f.maxSections += f.isArr[static_cast<std::size_t>(n)];
@@ -169,7 +169,7 @@ inline void loadModule(Module& m, const Database& d, int module, const Options& 
         for (int k = 0; k < dims; ++k) {
             DimBounds b{ar.i32(), ar.i32()};
             f.dimBounds[static_cast<std::size_t>(n)].push_back(b);
-            if (b.lower == notConstant || b.upper == notConstant) elements = 0;
+            if (b.lower == kNotConstant || b.upper == kNotConstant) elements = 0;
             else elements *= std::max<std::int64_t>(0, std::int64_t{b.upper} - b.lower + 1);
         }
         std::vector<BoundTexts> texts;
@@ -229,7 +229,7 @@ inline void walkModule(Module& m) {
     std::vector<int> ifState(m.ins.size() + 2, 0);
     int ifDepth = 0;
     for (std::size_t i = 0; i < m.ins.size(); ++i) {
-        const Statement& ins = w.ins = m.ins[i];
+        const InsRecord& ins = w.ins = m.ins[i];
         p.pos.line = ins.oriStart;
         p.pos.srcLine = ins.start;
         if (ins.type >= 400 && ins.type < 500) {

@@ -1,0 +1,238 @@
+// Alias pass. Names that share storage are related through the member lists
+// of their groups and blocks, never by scanning every name of the module, so
+// a call costs what its arguments and their groups hold.
+#include "dan/load/alias.h"
+
+#include <vector>
+
+#include "dan/load/lengths.h"
+#include "dan/program/db_files.h"
+#include "dan/program/messages.h"
+#include "dan/program/position.h"
+#include "formats/syntax/statement_names_record.h"
+#include "formats/usage/alias_record.h"
+#include "stage/progress.h"
+
+namespace zarn::dan {
+namespace {
+
+std::size_t at(int i) { return static_cast<std::size_t>(i); }
+
+// Members of every group of rows, as lists of local name indexes.
+std::vector<std::vector<int>> memberLists(const ModuleTables& mod, const std::vector<Row>& rows) {
+    std::vector<std::vector<int>> lists(rows.size());
+    for (std::size_t r = 0; r < rows.size(); ++r)
+        for (int t = mod.G; t < mod.N && at(t) < rows[r].size(); ++t)
+            if (rows[r][at(t)] != 0) lists[r].push_back(t);
+    return lists;
+}
+
+// The per-module lists the relating rules walk.
+struct StorageLists {
+    std::vector<std::vector<int>> equivalence, alias, common;
+};
+
+StorageLists storageLists(const ModuleTables& mod) {
+    StorageLists s;
+    s.equivalence = memberLists(mod, mod.equivGroups);
+    s.alias = memberLists(mod, mod.aliasGroups);
+    std::vector<Row> blocks;
+    for (const CommonBlock& b : mod.commons) blocks.push_back(b.members);
+    s.common = memberLists(mod, blocks);
+    return s;
+}
+
+// The state of one call site.
+class CallSite {
+public:
+    CallSite(Dan& d, const StorageLists& lists, int n)
+        : d_(d), mod_(d.mod), lists_(lists), flags_(at(d.mod.G + n + 1), 0),
+          position_(at(d.mod.N), -1) {}
+
+    void argument(int name, int p) {
+        int q = position_[at(name)];
+        if (q >= 0) flagPair(q, p);
+        place(name, p);
+        // Names sharing storage with the argument count as passed at p too.
+        auto relateAll = [&](const std::vector<int>& members) {
+            for (int t : members) relate(t, p);
+        };
+        int group = groupOf(mod_.equivGroupOf, name);
+        if (group >= 0) relateAll(lists_.equivalence[at(group)]);
+        if (d_.opt.subscriptMode == 1) {
+            int block = groupOf(mod_.commonOf, name);
+            if (block >= 0 && mod_.isLocal(name))
+                for (int t : lists_.common[at(block)])
+                    if (mod_.isArr[at(name)] != 0 || mod_.isArr[at(t)] != 0) relate(t, p);
+        }
+        group = groupOf(mod_.aliasGroupOf, name);
+        if (group >= 0) relateAll(lists_.alias[at(group)]);
+    }
+
+    // Storage the callee can reach through its own COMMON statements, and
+    // the groups of names with positions.
+    void finish() {
+        for (int t : placed_) {
+            if (!mod_.isLocal(t)) continue;
+            int q = position_[at(t)];
+            int g = mod_.memberGlobal[at(t)];
+            if (g > 0) {
+                flag(mod_.G + 1 + q);
+                flag(g);
+            } else if (int block = mod_.commonOf[at(t)]; block >= 0) {
+                flag(mod_.G + 1 + q);
+                flag(mod_.commons[at(block)].id);
+                flagPositions(lists_.common[at(block)]);
+            }
+            if (int group = groupOf(mod_.equivGroupOf, t); group >= 0) flagPositions(lists_.equivalence[at(group)]);
+            if (int group = groupOf(mod_.aliasGroupOf, t); group >= 0) flagPositions(lists_.alias[at(group)]);
+        }
+    }
+
+    bool any() const { return anySet_; }
+    const Row& flags() const { return flags_; }
+
+private:
+    static int groupOf(const std::vector<std::int32_t>& table, int name) {
+        return at(name) < table.size() ? table[at(name)] : -1;
+    }
+    void place(int name, int p) {
+        if (position_[at(name)] < 0) placed_.push_back(name);
+        position_[at(name)] = p;
+    }
+    void relate(int t, int p) {
+        int q = position_[at(t)];
+        if (q >= 0) flagPair(q, p);
+        place(t, p);
+    }
+    void flagPositions(const std::vector<int>& members) {
+        for (int u : members)
+            if (int r = position_[at(u)]; r >= 0) flag(mod_.G + 1 + r);
+    }
+    void flagPair(int q, int p) {
+        flag(mod_.G + 1 + q);
+        flag(mod_.G + 1 + p);
+    }
+    void flag(int i) {
+        // Positions come from this call's own items, so an index past the
+        // record is a fault of this program, never of the database.
+        if (i < 0 || at(i) >= flags_.size()) danSystem(d_, systemInternal);
+        flags_[at(i)] = 1;
+        anySet_ = true;
+    }
+
+    Dan& d_;
+    const ModuleTables& mod_;
+    const StorageLists& lists_;
+    Row flags_;
+    std::vector<int> position_;
+    std::vector<int> placed_;
+    bool anySet_ = false;
+};
+
+// A NameId of a record as a name index of the module, or -1.
+int nameIndex(const ModuleTables& mod, std::int32_t id) {
+    if (id >= kLocalBase) {
+        std::int64_t k = static_cast<std::int64_t>(id) - kLocalBase;
+        return k < mod.L ? mod.G + static_cast<int>(k) : -1;
+    }
+    return id >= 0 && id < mod.G ? id : -1;
+}
+
+void callGroups(Dan& d, int m, std::span<const std::int32_t> words, const StorageLists& lists) {
+    const ModuleTables& mod = d.mod;
+    std::size_t i = 0;
+    while (i < words.size() && words[i] != kEndUsed) ++i;
+    ++i;
+    while (i < words.size()) {
+        int callee = nameIndex(mod, words[i]);
+        if (callee < 0) danDatabaseError(d);
+        if (callee == m) d.prog.callsItself[at(m)] = 1;
+        ++i;
+        if (i >= words.size() || words[i] != kCallArguments) danSystem(d, systemCannotRead);
+        ++i;
+        if (i < words.size() && words[i] == kSubscriptsEnd) danFatal(d, DanFatal::IncompatibleVersion);
+        // The argument items up to the group's end; a subscript group
+        // belongs to the item before it.
+        std::vector<std::int32_t> items;
+        for (; i < words.size() && words[i] != kEndCall; ++i) {
+            if (words[i] == kSubscriptsBegin) {
+                while (i < words.size() && words[i] != kSubscriptsEnd) ++i;
+                if (i >= words.size()) break;
+                continue;
+            }
+            items.push_back(words[i]);
+        }
+        if (i >= words.size()) danSystem(d, systemCannotRead);
+        ++i;  // past the group's end
+        int n = static_cast<int>(items.size());
+        if (n == 0) continue;
+
+        CallSite site(d, lists, n);
+        bool globalCallee = callee < mod.G;
+        auto* calleeLengths = globalCallee ? &d.prog.nameLengths[at(callee)] : nullptr;
+        const auto& ownLengths = d.prog.nameLengths[at(m)];
+        for (int p = 0; p < n; ++p) {
+            if (items[at(p)] == kNoName) continue;
+            int name = nameIndex(mod, items[at(p)]);
+            if (name < 0) danDatabaseError(d);
+            // The largest length ever passed to the callee's dummy p. A call
+            // with more arguments than the callee has names has no slot for
+            // the surplus; the CALL handling of pass 2 reports the mismatch.
+            if (calleeLengths != nullptr && at(mod.G + 1 + p) < calleeLengths->size()) {
+                std::int32_t& slot = (*calleeLengths)[at(mod.G + 1 + p)];
+                slot = std::max(slot, ownLengths[at(name)]);
+            }
+            site.argument(name, p);
+        }
+        site.finish();
+        if (!site.any()) continue;
+        Position_report(d);
+        if (!globalCallee) continue;  // a procedure passed as an argument: no file
+        AliasRecord record{n, site.flags()};
+        ByteWriter out;
+        encodeAliasRecord(out, record);
+        appendDatabaseFile(moduleFile(callee, "ALS"), out.data());
+    }
+}
+
+bool hasCallGroups(std::span<const std::int32_t> words) {
+    return !words.empty() && (words.back() == kEndUsed || words.back() == kEndCall);
+}
+
+}  // namespace
+
+void Alias_callGroups(Dan& d, int m, std::span<const std::int32_t> words) {
+    if (!hasCallGroups(words)) return;
+    StorageLists lists = storageLists(d.mod);
+    callGroups(d, m, words, lists);
+}
+
+void Alias_pass(Dan& d, int m) {
+    Progress_put(progressAction, "Analyzing data");
+    Len_compute(d, m);
+    ProgramTables& prog = d.prog;
+    const ModuleTables& mod = d.mod;
+    prog.numLabelled[at(m)] = prog.numLoops[at(m)] = prog.numIfSlots[at(m)] = prog.numStmts[at(m)] = 0;
+    StorageLists lists = storageLists(mod);
+
+    std::size_t count = std::max(mod.statements.size(), mod.statementBodies.size());
+    for (std::size_t s = 0; s < count; ++s) {
+        const InsRecord* r = s < mod.statements.size() ? &mod.statements[s] : nullptr;
+        // Messages about a statement's calls carry the statement's own place.
+        if (r != nullptr) Position_set(d, *r);
+        if (s < mod.statementBodies.size() && !(r != nullptr && isPragmaType(r->type))) {
+            StatementNamesRecord record{mod.statementBodies[s]};
+            std::vector<std::int32_t> words = statementWords(record);
+            if (hasCallGroups(words)) callGroups(d, m, words, lists);
+        }
+        if (r == nullptr) continue;
+        prog.maxSrcLine = std::max(prog.maxSrcLine, static_cast<int>(r->start));
+        if (r->lab1 != 0) ++prog.numLabelled[at(m)];
+        if (r->type == kDoType) ++prog.numLoops[at(m)];
+        if (r->type == 3) prog.numIfSlots[at(m)] += 2;
+        if (r->type != 201 && r->type != 202 && !(r->type >= 401 && r->type <= 499)) ++prog.numStmts[at(m)];
+    }
+}
+
+}  // namespace zarn::dan

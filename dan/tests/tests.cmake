@@ -1,0 +1,7 @@
+# zarn.dan on databases of the real zarn.san: whole runs of the stage.
+zarn_test(dan_run_tests
+  ${CMAKE_CURRENT_LIST_DIR}/run_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/pass1_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/damage_test.cpp
+  LIBS dan)
+add_dependencies(dan_run_tests zarn.san zarn.dan profiles)

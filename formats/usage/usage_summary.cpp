@@ -1,0 +1,131 @@
+// Usage summaries %d.PGB and %d.FPR.
+//
+//   UsageEntry:
+//     offset  size  field
+//     0       1     tag: 0 none, 1 whole, 3 section
+//     1       4     tag 1 and 3: database type code
+//     5       4     tag 3: 0
+//     9       4     tag 3: d, the array's dimensions
+//     13      8d    tag 3: d pairs (declared lower, declared upper)
+//     13+8d   12d   tag 3: d triples (descriptor, low, up) of the section
+//   %d.PGB: G use entries, byte 2, G mod entries
+//   %d.FPR: n use entries, byte 2, n mod entries, byte 2, n recurrence bytes, byte 2
+#include "formats/usage/usage_summary.h"
+
+namespace zarn {
+namespace {
+
+bool decodeEntries(ByteReader& in, std::int32_t count, std::vector<UsageEntry>& entries) {
+    entries.clear();
+    for (std::int32_t i = 0; i < count; ++i) {
+        UsageEntry e;
+        if (!decodeUsageEntry(in, e)) return false;
+        entries.push_back(std::move(e));
+    }
+    return true;
+}
+
+bool partEnd(ByteReader& in) { return in.u8() == kUsagePartEnd && in.ok(); }
+
+}  // namespace
+
+void encodeUsageEntry(ByteWriter& out, const UsageEntry& e) {
+    out.u8(e.tag);
+    if (e.tag == kUsageNone) return;
+    out.i32(e.type);
+    if (e.tag != kUsageSection) return;
+    out.i32(e.zero);
+    out.i32(static_cast<std::int32_t>(e.declared.size()));
+    for (const DeclaredBounds& b : e.declared) {
+        out.i32(b.lower);
+        out.i32(b.upper);
+    }
+    for (const SectionDimension& d : e.section) {
+        out.i32(d.desc);
+        out.i32(d.low);
+        out.i32(d.up);
+    }
+}
+
+bool decodeUsageEntry(ByteReader& in, UsageEntry& e) {
+    e = UsageEntry{};
+    e.tag = in.u8();
+    if (!in.ok()) return false;
+    if (e.tag == kUsageNone) return true;
+    if (e.tag != kUsageWhole && e.tag != kUsageSection) return false;
+    e.type = in.i32();
+    if (e.tag == kUsageWhole) return in.ok();
+    e.zero = in.i32();
+    std::int32_t d = in.i32();
+    if (!in.ok() || d < 0 || static_cast<std::size_t>(d) > in.remaining() / 20) return false;
+    e.declared.resize(static_cast<std::size_t>(d));
+    for (DeclaredBounds& b : e.declared) {
+        b.lower = in.i32();
+        b.upper = in.i32();
+    }
+    e.section.resize(static_cast<std::size_t>(d));
+    for (SectionDimension& s : e.section) {
+        s.desc = in.i32();
+        s.low = in.i32();
+        s.up = in.i32();
+    }
+    return in.ok();
+}
+
+void encodeGlobalUsage(ByteWriter& out, const GlobalUsage& u) {
+    for (const UsageEntry& e : u.use) encodeUsageEntry(out, e);
+    out.u8(kUsagePartEnd);
+    for (const UsageEntry& e : u.mod) encodeUsageEntry(out, e);
+}
+
+Decoded<GlobalUsage> decodeGlobalUsage(std::span<const std::uint8_t> bytes, std::int32_t G) {
+    ByteReader in(bytes);
+    GlobalUsage u;
+    if (!decodeEntries(in, G, u.use)) return FormatError{in.pos(), "use part of the global summary"};
+    if (!partEnd(in)) return FormatError{in.pos(), "no end of the use part"};
+    if (!decodeEntries(in, G, u.mod)) return FormatError{in.pos(), "mod part of the global summary"};
+    return u;
+}
+
+void encodeArgumentUsage(ByteWriter& out, const ArgumentUsage& u) {
+    for (const UsageEntry& e : u.use) encodeUsageEntry(out, e);
+    out.u8(kUsagePartEnd);
+    for (const UsageEntry& e : u.mod) encodeUsageEntry(out, e);
+    out.u8(kUsagePartEnd);
+    out.bytes(u.recurrence);
+    out.u8(kUsagePartEnd);
+}
+
+Decoded<ArgumentUsage> decodeArgumentUsage(std::span<const std::uint8_t> bytes, std::int32_t n) {
+    ByteReader in(bytes);
+    ArgumentUsage u;
+    if (n < 0) return FormatError{0, "negative argument count", Damage::badCount};
+    if (!decodeEntries(in, n, u.use) || !partEnd(in))
+        return FormatError{in.pos(), "use part of another argument count", Damage::badCount};
+    if (!decodeEntries(in, n, u.mod) || !partEnd(in))
+        return FormatError{in.pos(), "mod part of another argument count", Damage::badCount};
+    auto rec = in.bytes(static_cast<std::size_t>(n));
+    if (!in.ok() || !partEnd(in)) return FormatError{in.pos(), "recurrence part of another argument count", Damage::badCount};
+    u.recurrence.assign(rec.begin(), rec.end());
+    return u;
+}
+
+std::string dumpUsageEntries(const char* label, const std::vector<UsageEntry>& entries) {
+    std::string out;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const UsageEntry& e = entries[i];
+        if (e.tag == kUsageNone) continue;
+        out += std::string("  ") + label + " " + std::to_string(i) + ": type " + std::to_string(e.type);
+        if (e.tag == kUsageSection) {
+            out += " section";
+            for (std::size_t k = 0; k < e.section.size(); ++k)
+                out += " [" + std::to_string(e.declared[k].lower) + ":" + std::to_string(e.declared[k].upper) + "] " +
+                       std::to_string(e.section[k].desc) + ":" + std::to_string(e.section[k].low) + ":" +
+                       std::to_string(e.section[k].up);
+        }
+        out += "\n";
+    }
+    return out;
+}
+
+}  // namespace zarn

@@ -1,0 +1,63 @@
+// What a module uses and modifies, for its callers: %d.PGB over the global
+// names (a use part of G entries, the byte 2, a mod part of G entries) and
+// %d.FPR over the module's formal arguments (a use part, the byte 2, a mod
+// part, the byte 2, one recurrence kind byte per argument, the byte 2). Both
+// are written in pass 2 by the module and read by its callers later in the
+// same pass; no other program reads them.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "formats/decoded.h"
+#include "formats/dump_names.h"
+#include "formats/usage/section_list.h"
+#include "zivid/endian.h"
+
+namespace zarn {
+
+inline constexpr std::uint8_t kUsageNone = 0;     // not used (not modified)
+inline constexpr std::uint8_t kUsageWhole = 1;    // used as a whole: a type code follows
+inline constexpr std::uint8_t kUsageSection = 3;  // an array used in a section
+inline constexpr std::uint8_t kUsagePartEnd = 2;  // ends each part
+
+struct DeclaredBounds {
+    std::int32_t lower = 0;
+    std::int32_t upper = 0;
+};
+
+struct UsageEntry {
+    std::uint8_t tag = kUsageNone;
+    std::int32_t type = 0;                 // database type code (tags 1 and 3)
+    std::int32_t zero = 0;                 // tag 3: always 0
+    std::vector<DeclaredBounds> declared;  // tag 3: the array's declared bounds
+    std::vector<SectionDimension> section; // tag 3: one triple per dimension
+};
+
+void encodeUsageEntry(ByteWriter& out, const UsageEntry& e);
+// False for a short entry or a tag other than 0, 1 and 3.
+[[nodiscard]] bool decodeUsageEntry(ByteReader& in, UsageEntry& e);
+
+struct GlobalUsage {  // %d.PGB
+    std::vector<UsageEntry> use;
+    std::vector<UsageEntry> mod;
+};
+void encodeGlobalUsage(ByteWriter& out, const GlobalUsage& u);
+Decoded<GlobalUsage> decodeGlobalUsage(std::span<const std::uint8_t> bytes, std::int32_t G);
+
+struct ArgumentUsage {  // %d.FPR
+    std::vector<UsageEntry> use;
+    std::vector<UsageEntry> mod;
+    std::vector<std::uint8_t> recurrence;
+};
+void encodeArgumentUsage(ByteWriter& out, const ArgumentUsage& u);
+// The summary of a module with n formal arguments: any other shape (the
+// callee declares another number of arguments) is damage.
+Decoded<ArgumentUsage> decodeArgumentUsage(std::span<const std::uint8_t> bytes, std::int32_t n);
+
+// "  use <i>: <entry>" lines for the entries that are not kUsageNone.
+std::string dumpUsageEntries(const char* label, const std::vector<UsageEntry>& entries);
+
+}  // namespace zarn
