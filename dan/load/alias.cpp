@@ -10,7 +10,7 @@
 #include "dan/program/messages.h"
 #include "dan/program/position.h"
 #include "formats/syntax/statement_names_record.h"
-#include "formats/usage/alias_record.h"
+#include "formats/data/alias_record.h"
 #include "stage/progress.h"
 
 namespace zarn::dan {

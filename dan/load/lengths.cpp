@@ -7,7 +7,7 @@
 #include <limits>
 
 #include "dan/program/db_files.h"
-#include "formats/usage/length_file.h"
+#include "formats/data/length_file.h"
 #include "dan/program/messages.h"
 #include "stage/names.h"
 #include "stage/profile.h"

@@ -15,7 +15,7 @@
 #include "dan/program/messages.h"
 #include "dan/program/position.h"
 #include "dan/walk/module_end.h"
-#include "formats/usage/dan_version_record.h"
+#include "formats/data/dan_version_record.h"
 #include "stage/db.h"
 #include "stage/names.h"
 #include "stage/profile.h"

@@ -8,7 +8,7 @@
 #include "formats/syntax/common_member_set.h"
 #include "formats/syntax/do_loop_record.h"
 #include "formats/syntax/statement_names_record.h"
-#include "formats/usage/length_file.h"
+#include "formats/data/length_file.h"
 
 namespace zarn::test {
 namespace {

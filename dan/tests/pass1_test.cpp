@@ -4,8 +4,8 @@
 #include <regex>
 
 #include "dan/tests/support.h"
-#include "formats/usage/equivalence_file.h"
-#include "formats/usage/length_file.h"
+#include "formats/data/equivalence_file.h"
+#include "formats/data/length_file.h"
 
 namespace zarn::test {
 namespace {

@@ -5,7 +5,7 @@
 #include <map>
 
 #include "dan/tests/support.h"
-#include "formats/usage/dan_version_record.h"
+#include "formats/data/dan_version_record.h"
 
 namespace zarn::test {
 namespace {

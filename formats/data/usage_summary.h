@@ -13,7 +13,7 @@
 
 #include "formats/decoded.h"
 #include "formats/dump_names.h"
-#include "formats/usage/section_list.h"
+#include "formats/data/section_list.h"
 #include "zivid/endian.h"
 
 namespace zarn {

@@ -3,9 +3,9 @@
 //   offset  size  field
 //   0       4     n: number of lengths
 //   4       4n    lengths, int32 each, in name-index order
-#include "formats/usage/length_file.h"
+#include "formats/data/length_file.h"
 
-#include "formats/usage/name_index.h"
+#include "formats/data/name_index.h"
 
 namespace zarn {
 

@@ -1,5 +1,5 @@
 // Names of name indexes in the dumps of the data-usage files.
-#include "formats/usage/name_index.h"
+#include "formats/data/name_index.h"
 
 namespace zarn {
 

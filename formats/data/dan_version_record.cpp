@@ -3,7 +3,7 @@
 //   offset  size  field
 //   0       4     version characters "1.11", no terminator
 //   4       8     mean array extent, IEEE 754 double
-#include "formats/usage/dan_version_record.h"
+#include "formats/data/dan_version_record.h"
 
 #include <cstdio>
 

@@ -2,9 +2,9 @@
 //
 //   packed row:  (N + 7) / 8 bytes; name i is bit i % 8 of byte i / 8
 //   flag row:    N bytes; byte i is 1 when name i is a member
-#include "formats/usage/packed_rows.h"
+#include "formats/data/packed_rows.h"
 
-#include "formats/usage/name_index.h"
+#include "formats/data/name_index.h"
 
 namespace zarn {
 namespace {

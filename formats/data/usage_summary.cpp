@@ -10,7 +10,7 @@
 //     13+8d   12d   tag 3: d triples (descriptor, low, up) of the section
 //   %d.PGB: G use entries, byte 2, G mod entries
 //   %d.FPR: n use entries, byte 2, n mod entries, byte 2, n recurrence bytes, byte 2
-#include "formats/usage/usage_summary.h"
+#include "formats/data/usage_summary.h"
 
 namespace zarn {
 namespace {

@@ -5,9 +5,9 @@
 //   4             4      A: alias rows
 //   8             E * N  the groups, one byte per name index (1 = member)
 //   8 + E * N     A * N  the alias rows
-#include "formats/usage/equivalence_file.h"
+#include "formats/data/equivalence_file.h"
 
-#include "formats/usage/name_index.h"
+#include "formats/data/name_index.h"
 
 namespace zarn {
 

@@ -6,9 +6,9 @@
 //                 the array int32 descriptor, int32 low, int32 up
 //   ...     4     m: MOD sections
 //   ...     ...   m sections as above
-#include "formats/usage/section_list.h"
+#include "formats/data/section_list.h"
 
-#include "formats/usage/name_index.h"
+#include "formats/data/name_index.h"
 
 namespace zarn {
 namespace {

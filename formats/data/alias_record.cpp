@@ -3,7 +3,7 @@
 //   offset  size       field
 //   0       4          n: argument items of the call (subscript groups not counted)
 //   4       G + n + 1  one byte per index 0 .. G + n: 1 when it shares storage
-#include "formats/usage/alias_record.h"
+#include "formats/data/alias_record.h"
 
 namespace zarn {
 
