@@ -12,6 +12,7 @@ class DumpNames {
 public:
     void setGlobals(std::vector<std::string> globals) { globals_ = std::move(globals); }
     void setLocals(std::vector<std::string> locals) { locals_ = std::move(locals); }
+    std::size_t globalCount() const { return globals_.size(); }
 
     // A global name (0.gn line); "#<id>" for an id outside the table.
     std::string global(std::int32_t id) const;

@@ -15,7 +15,12 @@
 #include <string>
 #include <vector>
 
+#include "formats/data/dan_version_record.h"
+#include "formats/data/equivalence_file.h"
+#include "formats/data/length_file.h"
+#include "formats/data/packed_rows.h"
 #include "formats/data/recurrence_file.h"
+#include "formats/data/section_list.h"
 #include "formats/data/times_record.h"
 #include "formats/dump_names.h"
 #include "formats/parallel/call_record.h"
@@ -58,6 +63,7 @@ public:
         callLists();
         statementKinds();
         for (std::int32_t m : modules_) module(m);
+        dataUsageGlobals();
         if (check) {
             for (const auto& p : problems_) std::printf("%s\n", p.c_str());
             return problems_.empty() ? 0 : 1;
@@ -77,9 +83,13 @@ private:
     void callLists();
     void statementKinds();
     void module(std::int32_t m);
-    void laterFiles(const std::string& prefix);
+    void laterFiles(const std::string& prefix, bool timesShown);
     template <class T, class Dump>
     void records(const std::string& name, Decoded<std::vector<T>> (*decode)(std::span<const std::uint8_t>), Dump dump);
+    void dataUsageGlobals();
+    // True when the statement and region files were shown.
+    bool dataUsage(std::int32_t m, std::int32_t locals, const std::vector<InsRecord>& statements,
+                   const std::vector<std::int32_t>& numDims);
 
     std::string dir_;
     std::ostringstream out_;
@@ -190,8 +200,11 @@ void DatabaseDump::module(std::int32_t m) {
     names_.setLocals(plain);
     out_ << "module " << m << " " << names_.global(m) << "\n";
 
+    // zarn.dan appends "_control", which has no type.
+    bool control = !locals.empty() && locals.back().name == kControlName && !locals.back().parameter;
+    std::size_t typed = locals.size() - (control ? 1 : 0);
     auto types = decodeTypeCodes(fileOrEmpty(prefix + "tln"));
-    if (!types || types.value().size() != locals.size()) problem(prefix + "tln does not match " + prefix + "ln");
+    if (!types || types.value().size() != typed) problem(prefix + "tln does not match " + prefix + "ln");
     Bytes dln = fileOrEmpty(prefix + "dln");
     auto decodedSets = decodeLocalSets(dln);
     LocalSets sets;
@@ -228,12 +241,16 @@ void DatabaseDump::module(std::int32_t m) {
     Bytes ard = fileOrEmpty(prefix + "ard");
     ByteReader ar(ard);
     ArrayBoundsRecord bounds;
+    std::vector<std::int32_t> numDims(names_.globalCount() + locals.size(), 0);
     while (!ar.at_end()) {
         if (!decodeArrayBoundsRecord(ar, bounds)) {
             problem(prefix + "ard damaged");
             break;
         }
         out_ << dumpArrayBoundsRecord(bounds, names_) << "\n";
+        std::size_t index = names_.globalCount() + static_cast<std::size_t>(bounds.nameId - kLocalBase);
+        if (bounds.nameId >= kLocalBase && index < numDims.size())
+            numDims[index] = static_cast<std::int32_t>(bounds.dimensions.size());
     }
 
     Bytes ins = fileOrEmpty(prefix + "ins");
@@ -244,8 +261,10 @@ void DatabaseDump::module(std::int32_t m) {
     std::size_t insCount = 0, niCount = 0, doStatements = 0, doRecords = 0;
     InsRecord record;
     StatementNamesRecord names;
+    std::vector<InsRecord> statements;
     while (ir.remaining() >= kInsRecordSize && decodeInsRecord(ir, record)) {
         ++insCount;
+        statements.push_back(record);
         out_ << dumpInsRecord(record) << "\n";
         if (!decodeStatementNamesRecord(nr, names)) {
             problem(prefix + "ni has fewer records than " + prefix + "ins");
@@ -274,6 +293,7 @@ void DatabaseDump::module(std::int32_t m) {
     while (nr.remaining() >= 4 && decodeStatementNamesRecord(nr, names)) ++niCount;
     if (insCount != niCount) problem(prefix + "ins and " + prefix + "ni differ in record count");
     if (doStatements != doRecords || !dr.at_end()) problem(prefix + "do does not hold one record per DO statement");
+    bool timesShown = control && dataUsage(m, static_cast<std::int32_t>(locals.size()), statements, numDims);
     // After zarn.dan: the recurrence kinds of every level (%d.ln then ends
     // with "_control", so its lines are all the locals).
     if (auto rec = file(prefix + "rec")) {
@@ -283,7 +303,7 @@ void DatabaseDump::module(std::int32_t m) {
             for (std::size_t i = 0; i < levels.value().size(); ++i)
                 out_ << dumpRecurrenceLevel(i, levels.value()[i], globalCount_, names_) << "\n";
     }
-    laterFiles(prefix);
+    laterFiles(prefix, timesShown);
 }
 
 // A file of the later stages, when there is one: each record a line.
@@ -301,9 +321,13 @@ void DatabaseDump::records(const std::string& name, Decoded<std::vector<T>> (*de
     for (const T& r : decoded.value()) out_ << "  " << dump(r) << "\n";
 }
 
-// The time files and the files of the parallelism analysis.
-void DatabaseDump::laterFiles(const std::string& prefix) {
-    for (const char* ext : {"tm0", "dt0", "tm", "dtm"}) records(prefix + ext, decodeTimesRecords, dumpTimesRecord);
+// The time files and the files of the parallelism analysis; the data-usage
+// time files only when the data-usage dump has not shown them already.
+void DatabaseDump::laterFiles(const std::string& prefix, bool timesShown) {
+    for (const char* ext : {"tm0", "dt0", "tm", "dtm"}) {
+        if (timesShown && (std::string(ext) == "tm0" || std::string(ext) == "dt0")) continue;
+        records(prefix + ext, decodeTimesRecords, dumpTimesRecord);
+    }
     records(prefix + "lpf", decodeLpfRecords, dumpLpfRecord);
     records(prefix + "cal", decodeCallRecords, dumpCallRecord);
     records(prefix + "txt", decodePragTextRecords, dumpPragTextRecord);
@@ -312,6 +336,85 @@ void DatabaseDump::laterFiles(const std::string& prefix) {
         if (des) out_ << prefix << "des:\n" << dumpDesFile(des.value());
         else problem(prefix + "des damaged: " + describe(des.error()));
     }
+}
+
+// 0.VER and 0.LEN as zarn.dan leaves them.
+void DatabaseDump::dataUsageGlobals() {
+    auto version = file("0.ver");
+    if (!version || version->size() != kDanVersionRecordSize) return;
+    auto v = decodeDanVersionRecord(*version);
+    if (!v) return;
+    out_ << dumpDanVersionRecord(v.value()) << "\n";
+    auto lengths = decodeLengths(fileOrEmpty("0.len"));
+    if (!lengths || lengths.value().size() != names_.globalCount()) {
+        problem("0.len does not hold one length per global name");
+        return;
+    }
+    out_ << "0.LEN:\n" << dumpLengths(lengths.value(), static_cast<std::int32_t>(names_.globalCount()), names_);
+}
+
+// The data-usage files of a module zarn.dan analysed (its %d.ln ends with
+// "_control"): per statement its rows, sections and times, per region (the
+// module, then each DO loop) its rows, entry row, sections and times.
+bool DatabaseDump::dataUsage(std::int32_t m, std::int32_t locals, const std::vector<InsRecord>& statements,
+                             const std::vector<std::int32_t>& numDims) {
+    std::string prefix = std::to_string(m) + ".";
+    const auto G = static_cast<std::int32_t>(names_.globalCount());
+    const std::int32_t N = G + locals;
+    out_ << "  data usage\n";
+    auto lengths = decodeLengths(fileOrEmpty(prefix + "len"));
+    if (!lengths || lengths.value().size() != static_cast<std::size_t>(N - 1)) problem(prefix + "len does not match the names");
+    else out_ << dumpLengths(lengths.value(), G, names_);
+    auto eqv = decodeEquivalenceFile(fileOrEmpty(prefix + "eqv"), N);
+    if (!eqv) problem(prefix + "eqv damaged");
+    else out_ << dumpEquivalenceFile(eqv.value(), G, names_);
+
+    // Statement and region files come with the statement analysis of pass 2.
+    auto ioBytes = file(prefix + "io");
+    if (!ioBytes) return false;
+    auto io = decodePackedRows(*ioBytes, N);
+    auto ar = decodeSectionListFile(fileOrEmpty(prefix + "ar"), numDims);
+    auto tm0 = decodeTimesRecords(fileOrEmpty(prefix + "tm0"));
+    std::size_t analysed = 0, rowPairs = 0, loops = 0;
+    for (const InsRecord& r : statements) {
+        if (isPragmaType(r.type)) continue;
+        loops += r.type == kDoType;
+        std::int32_t kind = r.type > kLogicalIfType ? r.type - kLogicalIfType : r.type;
+        out_ << "    src " << r.start << "\n";
+        if (io && kind >= 0 && kind < 200 && 2 * rowPairs + 1 < io.value().size()) {
+            out_ << "  " << dumpRow("use", io.value()[2 * rowPairs], G, names_) << "\n";
+            out_ << "  " << dumpRow("mod", io.value()[2 * rowPairs + 1], G, names_) << "\n";
+            ++rowPairs;
+        }
+        if (ar && analysed < ar.value().size()) out_ << "  " << dumpSectionLists(ar.value()[analysed], G, names_);
+        if (tm0 && analysed < tm0.value().size()) out_ << "      " << dumpTimesRecord(tm0.value()[analysed]) << "\n";
+        ++analysed;
+    }
+    if (!io || io.value().size() != 2 * rowPairs) problem(prefix + "io does not hold two rows per statement");
+    if (!ar || ar.value().size() != analysed) problem(prefix + "ar does not hold the sections of every statement");
+    if (!tm0 || tm0.value().size() != analysed) problem(prefix + "tm0 does not hold a record per statement");
+
+    auto dio = decodePackedRows(fileOrEmpty(prefix + "dio"), N);
+    auto dhi = decodePackedRows(fileOrEmpty(prefix + "dhi"), N);
+    auto dar = decodeSectionListFile(fileOrEmpty(prefix + "dar"), numDims);
+    auto dt0 = decodeTimesRecords(fileOrEmpty(prefix + "dt0"));
+    std::size_t regions = loops + 1;
+    bool whole = dio && dio.value().size() == 2 * regions && dhi && dhi.value().size() == regions + 1 && dar &&
+                 dar.value().size() == regions && dt0 && dt0.value().size() == regions;
+    if (!whole) {
+        problem(prefix + "dio, dhi, dar or dt0 do not hold one entry per region");
+        return true;
+    }
+    for (std::size_t s = 0; s < regions; ++s) {
+        out_ << "  region " << s << "\n";
+        out_ << "  " << dumpRow("use", dio.value()[2 * s], G, names_) << "\n";
+        out_ << "  " << dumpRow("mod", dio.value()[2 * s + 1], G, names_) << "\n";
+        out_ << "  " << dumpRow("entry", dhi.value()[s], G, names_) << "\n";
+        out_ << dumpSectionLists(dar.value()[s], G, names_);
+        out_ << "    " << dumpTimesRecord(dt0.value()[s]) << "\n";
+    }
+    out_ << dumpRow("modified", dhi.value()[regions], G, names_) << "\n";
+    return true;
 }
 
 }  // namespace
