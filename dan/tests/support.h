@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "san/tests/out_support.h"
+#include "san/tests/support.h"
 
 namespace zarn::test {
 
