@@ -41,7 +41,7 @@ std::optional<std::string> InputList::nextInputName() {
 
 void InputList::openProjectFile(const std::string& path) {
     project_.reset(nfopen(path, "rt"));
-    if (!project_) diag_.fatal(san_msg::cantOpenInput, path.c_str());
+    if (!project_) diag_.fatal(SanMessage::CannotOpenInput, path.c_str());
     auto slash = path.rfind('/');
     projectDirectory_ = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
     projectMode_ = true;

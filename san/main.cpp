@@ -9,7 +9,7 @@
 
 int main(int argc, char** argv) {
     using namespace zarn;
-    name_of_me = 2;
+    name_of_me = program_number::syntax;
     if (argc < 2) {
         std::fputs(sanBannerText().c_str(), stdout);
         nexit(-1);

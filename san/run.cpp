@@ -29,9 +29,6 @@ namespace {
 
 constexpr const char* kProgramName = "zarn.san";
 constexpr const char* kNotice = "Syntax analysis of Fortran 77 projects for the ZARN 77 converter.";
-constexpr int kMsgInvalidSize = 4;
-constexpr int kMsgNoInput = 50;
-constexpr int kMsgTooManyContinuations = 63;
 constexpr int kMaxContinuations = 100;
 constexpr int kDefaultContinuations = 19;
 
@@ -169,13 +166,13 @@ int runSyntaxAnalysis(int argc, const char* const* argv, const SanSettings& sett
         }
     };
     for (auto [type, size] : settings.typeSizes)
-        if (setDefaultSize(s, type, size) != 0) s.diag.fatal(kMsgInvalidSize, "default(in command line)", typeName(type));
+        if (setDefaultSize(s, type, size) != 0) s.diag.fatal(SanMessage::InvalidTypeSize, "default(in command line)", typeName(type));
     const std::string& dir = settings.databaseDirectory;
 
     Progress_put(progressPass, "1");
     int continuations = settings.continuationLimit;
     if (continuations < 0 || continuations > kMaxContinuations) {
-        s.diag.diag(kMsgTooManyContinuations, kMaxContinuations);
+        s.diag.diag(SanMessage::TooManyContinuations, kMaxContinuations);
         continuations = kDefaultContinuations;
     }
     SanLexerHost host(s);
@@ -196,7 +193,7 @@ int runSyntaxAnalysis(int argc, const char* const* argv, const SanSettings& sett
         anyInput = true;
         parseSourceFile(parser, *name);
     }
-    if (!anyInput) s.diag.fatal(kMsgNoInput);
+    if (!anyInput) s.diag.fatal(SanMessage::NoInputFiles);
     Progress_put(progressPass, "2");
 
     GlobalNumbering globals;

@@ -172,7 +172,15 @@ int write_ext_table(const std::string& path) {
 
 bool module_releases_store() {
     switch (name_of_me) {
-    case 1: case 2: case 6: case 3: case 4: case 9: case 14: case 15: return false;
+    case program_number::driver:
+    case program_number::syntax:
+    case program_number::syntaxAgain:
+    case program_number::data:
+    case program_number::parallelism:
+    case program_number::dataHelper:
+    case program_number::fanHelper:
+    case program_number::panHelper:
+        return false;
     default: return true;
     }
 }
@@ -183,17 +191,17 @@ int demount_for_module(const DatabaseContainers& set) {
         if (c->handle != -1 && virtual_demount(*c) != 0) result = -1;
     };
     switch (name_of_me) {
-    case 1:
-    case 2:
-    case 6:
+    case program_number::driver:
+    case program_number::syntax:
+    case program_number::syntaxAgain:
         demount(set.all);
         demount(set.parser);
         break;
-    case 3:
-    case 4:
-    case 9:
-    case 14:
-    case 15:
+    case program_number::data:
+    case program_number::parallelism:
+    case program_number::dataHelper:
+    case program_number::fanHelper:
+    case program_number::panHelper:
         demount(set.io);
         demount(set.all);
         demount(set.tmp);
@@ -709,7 +717,8 @@ int init_NFILE(std::string_view path, std::size_t last_component) {
     layer.closed = false;
     layer.ext_failed = false;
     layer.ext_problem = {};
-    if (name_of_me == 1 || name_of_me == 2 || name_of_me == 6) {
+    if (name_of_me == program_number::driver || name_of_me == program_number::syntax ||
+        name_of_me == program_number::syntaxAgain) {
         if (virtual_start_afresh(directory)) return 0;
         layer.ext_failed = true;
         layer.ext_problem = layer.open_problem;
@@ -775,7 +784,7 @@ int CloseNfile(int status) {
         if (!layer.ext_path.empty() && !layer.ext_failed) {
             if (write_ext_file() != 0) {
                 virtual_close_other_databases(-1);
-                virtual_release_store(name_of_me == 7);
+                virtual_release_store(name_of_me == program_number::reader);
                 reset_containers();
                 layer.ext_path.clear();
                 return -1;
@@ -791,10 +800,10 @@ int CloseNfile(int status) {
 }
 
 void nexit(int status) {
-    if (name_of_me != 1 && name_of_me != 6) {
+    if (name_of_me != program_number::driver && name_of_me != program_number::syntaxAgain) {
         int closed = CloseNfile(status);
         if (closed < 0) status = -6;
-        else if (closed == 0) virtual_release_store(name_of_me == 7);
+        else if (closed == 0) virtual_release_store(name_of_me == program_number::reader);
         // An earlier close that failed to write leaves a database that must
         // not pass for complete, whoever closed the layer first.
         if (status == 0 && nfile_layer().close_problem) status = -6;

@@ -81,9 +81,25 @@ extern NFILE STDERR;
 // switch -f set it to 0; programs and tests that want plain files only must
 // set it to 0 before their first open.
 extern int dava_use;
-// Module number of the running program: 1 driver, 2 zarn.san, 3 zarn.dan,
-// 4 zarn.pan, 5 zarn.gen and the GUI's model reader, 8 zarn.tan,
-// 13 zarn.mak and zarn.inf.
+// Module numbers of the programs, as name_of_me holds them and 0.ext
+// records its creator. 6, 9, 14 and 15 are the numbers of programs of the
+// same family that are not part of this system; the file layer still
+// knows which containers they own.
+namespace program_number {
+inline constexpr int driver = 1;
+inline constexpr int syntax = 2;       // zarn.san
+inline constexpr int data = 3;         // zarn.dan
+inline constexpr int parallelism = 4;  // zarn.pan
+inline constexpr int generator = 5;    // zarn.gen and the GUI's model reader
+inline constexpr int syntaxAgain = 6;  // zarn.san started under its second number
+inline constexpr int reader = 7;
+inline constexpr int scheduler = 8;    // zarn.tan
+inline constexpr int dataHelper = 9;
+inline constexpr int reports = 13;     // zarn.mak and zarn.inf
+inline constexpr int fanHelper = 14;
+inline constexpr int panHelper = 15;
+}  // namespace program_number
+// Module number of the running program (a program_number).
 extern int name_of_me;
 // Code of the last operation (nfcode).
 extern int nfile_errno;

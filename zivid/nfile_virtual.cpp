@@ -259,7 +259,7 @@ OtherDatabase* database_for(const std::string& directory) {
     // table's reader and writer expect; an open maps them to this one's.
     for (std::size_t i = 0; i < ext_rows; ++i) db->rows[i].directory_array = db->rows[i].data_array = -1;
     // The programs that create a database start from the built-in table.
-    if (name_of_me != 1 && name_of_me != 2 && name_of_me != 6) {
+    if (name_of_me != program_number::driver && name_of_me != program_number::syntax && name_of_me != program_number::syntaxAgain) {
         std::vector<std::uint8_t> image(ext_file_size);
         std::string path = directory + "0.ext";
         std::FILE* in = os_fopen(path.c_str(), "rb");
@@ -320,7 +320,7 @@ int virtual_close_other_databases(int status) {
 void virtual_configure_store() {
     if (V_started()) return;
     VConf& conf = *V_conf_ptr();
-    conf.budget = name_of_me == 8 ? 5000 : 10000000;
+    conf.budget = name_of_me == program_number::scheduler ? 5000 : 10000000;
     conf.external_size = 4000;
 }
 

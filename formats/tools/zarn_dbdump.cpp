@@ -428,7 +428,7 @@ int main(int argc, char** argv) {
     std::string dir = argv[argc - 1];
     // Reads 0.ext at the first virtual open, like the analysis stages, and
     // never changes a container.
-    zarn::name_of_me = 3;
+    zarn::name_of_me = zarn::program_number::data;
     // A database written with -f has no extension table: plain files only.
     if (std::FILE* ext = std::fopen((dir + "/0.ext").c_str(), "rb")) {
         std::fclose(ext);

@@ -9,10 +9,6 @@ namespace zarn {
 namespace {
 
 constexpr std::size_t kCommonNameField = 33;
-constexpr int kMsgNonComputableExtent = 107;
-constexpr int kMsgZeroDimension = 116;
-constexpr int kMsgCharacterStar = 117;
-constexpr int kMsgComparePanic = 126;
 
 enum class Layout { same, referenceLonger, otherLonger, different };
 
@@ -28,18 +24,18 @@ Member memberOf(SanState& s, std::int32_t index) {
     NameRecord r = nameRecord(s, index);
     Member m{r.name, r.type, r.length, r.length, arraySize(s, r.dimensions)};
     if (m.size == 0) m.size = defaultSize(s, r.type);
-    if (m.size == 0) s.diag.fatal(san_msg::internalError2);
+    if (m.size == 0) s.diag.fatal(SanMessage::InternalError2);
     return m;
 }
 
 void zeroDimension(SanState& s, const std::string& block, const Member& m) {
-    s.diag.diagAt("", 0, kMsgZeroDimension, block.c_str(), m.name.c_str());
+    s.diag.diagAt("", 0, SanMessage::CommonArrayZeroDimension, block.c_str(), m.name.c_str());
 }
 
 Layout compareDeclarations(SanState& s, std::int32_t refRecord, std::int32_t otherRecord) {
     NameRecord a = nameRecord(s, refRecord);
     NameRecord b = nameRecord(s, otherRecord);
-    if (a.commonMembers == 0 || b.commonMembers == 0) s.diag.fatal(kMsgComparePanic);
+    if (a.commonMembers == 0 || b.commonMembers == 0) s.diag.fatal(SanMessage::InternalCommonCompare);
     const std::string& block = b.name;
     std::vector<std::int32_t> as = listValues(s, a.commonMembers);
     std::vector<std::int32_t> bs = listValues(s, b.commonMembers);
@@ -57,7 +53,7 @@ Layout compareDeclarations(SanState& s, std::int32_t refRecord, std::int32_t oth
             continue;
         }
         if (ma.count < 0 || mb.count < 0) {
-            s.diag.diagAt("", 0, kMsgNonComputableExtent, block.c_str(), (ma.count < 0 ? ma : mb).name.c_str());
+            s.diag.diagAt("", 0, SanMessage::CommonArrayExtentNotComputable, block.c_str(), (ma.count < 0 ? ma : mb).name.c_str());
             return Layout::different;
         }
         if (ma.count == 0) {
@@ -72,7 +68,7 @@ Layout compareDeclarations(SanState& s, std::int32_t refRecord, std::int32_t oth
         if (aChar != bChar) return Layout::different;
         if (aChar) {
             if (ma.length == kLengthStar || mb.length == kLengthStar) {
-                s.diag.diagAt("", 0, kMsgCharacterStar, block.c_str(),
+                s.diag.diagAt("", 0, SanMessage::CommonCharacterSizeNotComputable, block.c_str(),
                               (ma.length == kLengthStar ? ma : mb).name.c_str());
                 return Layout::different;
             }

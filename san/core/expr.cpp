@@ -46,12 +46,12 @@ std::int32_t newNameRef(SanState& s, std::int32_t name, std::int32_t arguments, 
     if (arguments != 0) {
         NameRecord r = nameRecord(s, name);
         if (r.functionBody != 0) {
-            if (substring != 0) s.diag.diag(132, r.name.c_str());
+            if (substring != 0) s.diag.diag(SanMessage::StatementFunctionSubstring, r.name.c_str());
             return expandStatementFunction(s, r.functionFormals, arguments, r.functionBody);
         }
         if (r.dimensions == 0) {
-            if (substring != 0) s.diag.diag(132, r.name.c_str());
-            if (s.currentUnit > 0 && unitRecord(s, s.currentUnit).name == name) s.diag.diag(129, r.name.c_str());
+            if (substring != 0) s.diag.diag(SanMessage::StatementFunctionSubstring, r.name.c_str());
+            if (s.currentUnit > 0 && unitRecord(s, s.currentUnit).name == name) s.diag.diag(SanMessage::RecursiveFunction, r.name.c_str());
             setFlags(s, name, attrProcedure);
             substring = 0;
         }

@@ -15,7 +15,6 @@ namespace zarn {
 namespace {
 
 // Warning for a division by zero or INT_MIN / -1 in a constant expression.
-constexpr int kMsgConstantDivision = 144;
 
 std::int32_t wrap(std::uint32_t v) { return static_cast<std::int32_t>(v); }
 std::int32_t add(std::int32_t a, std::int32_t b) { return wrap(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b)); }
@@ -24,18 +23,18 @@ std::int32_t mul(std::int32_t a, std::int32_t b) { return wrap(static_cast<std::
 std::int32_t neg(std::int32_t a) { return wrap(0u - static_cast<std::uint32_t>(a)); }
 
 void checkNode(SanState& s, std::int32_t node) {
-    if (node <= 0) s.diag.fatal(san_msg::internalError2);
+    if (node <= 0) s.diag.fatal(SanMessage::InternalError2);
 }
 
 // Folds a PARAMETER name's value with the cycle and depth checks.
 std::optional<std::int32_t> foldParameter(SanState& s, std::int32_t value) {
     if (s.parameterStack.size() >= static_cast<std::size_t>(kMaxParameterNesting)) {
-        s.diag.diag(53);
+        s.diag.diag(SanMessage::ParameterTooDeep);
         return std::nullopt;
     }
     for (std::int32_t held : s.parameterStack) {
         if (held == value) {
-            s.diag.diag(54);
+            s.diag.diag(SanMessage::ParameterWronglyDefined);
             return std::nullopt;
         }
     }
@@ -77,7 +76,7 @@ std::optional<std::int32_t> foldInt(SanState& s, std::int32_t node) {
                 case opMultiply: return mul(*a, *b);
                 case opDivide:
                     if (*b == 0 || (*a == std::numeric_limits<std::int32_t>::min() && *b == -1)) {
-                        s.diag.diag(kMsgConstantDivision);
+                        s.diag.diag(SanMessage::IntegerDivisionByZero);
                         return std::nullopt;
                     }
                     return *a / *b;
@@ -190,7 +189,7 @@ public:
 
     void put(std::string_view piece) {
         // The text must fit the buffer with its terminator.
-        if (text_.size() + piece.size() >= kExprTextLimit) s_.diag.fatal(san_msg::spaceOverflowText, text_.c_str());
+        if (text_.size() + piece.size() >= kExprTextLimit) s_.diag.fatal(SanMessage::SpaceOverflowText, text_.c_str());
         text_ += piece;
     }
 
@@ -232,7 +231,7 @@ public:
                 convert(n.b, false);
                 put(")");
                 return;
-            default: s_.diag.fatal(san_msg::internalError2);
+            default: s_.diag.fatal(SanMessage::InternalError2);
         }
     }
 

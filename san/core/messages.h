@@ -18,8 +18,19 @@ namespace zarn {
 using SanMessageRow = MsgEntry;
 
 inline constexpr char kSanModuleDigit = '2';
-inline constexpr int kSanMessageRows = 146;
+
+// The rows of the module message table by name (message_table.def).
+enum class SanMessage : int {
+#define SAN_MESSAGE(name, text, explanation) name,
+#include "san/core/message_table.def"
+#undef SAN_MESSAGE
+};
+inline constexpr int kSanMessageRows = static_cast<int>(SanMessage::DuplicatedModule) + 1;
+
+// The rows of the module fatal table (codes "02" + row).
+enum class SanFatalMessage : int { DiskFull = 0, IncompatibleVersion, DatabaseError, CannotOpenListing };
 inline constexpr int kSanFatalRows = 4;
+
 extern const SanMessageRow kSanMessages[kSanMessageRows];
 extern const SanMessageRow kSanFatalMessages[kSanFatalRows];
 
@@ -27,18 +38,6 @@ extern const SanMessageRow kSanFatalMessages[kSanFatalRows];
 inline constexpr const char* kSanVersion = "1.05";
 inline constexpr const char* kSanVersionLong = "1.05.UNIX.F77.00";
 inline constexpr const char* kSanOtherVersion = "1.03";
-
-// Rows raised from more than one place.
-namespace san_msg {
-inline constexpr int cantOpenInput = 49;
-inline constexpr int notEnoughMemory = 76;
-inline constexpr int storeInternal = 79;
-inline constexpr int internalPanicAppend = 125;
-inline constexpr int spaceOverflowText = 134;
-inline constexpr int spaceOverflow = 135;
-inline constexpr int internalError2 = 138;
-inline constexpr int cantOpenDatabase = 114;
-}  // namespace san_msg
 
 // One formatted message: the code ("1249"), the text with its prefix and the
 // position (file empty and line 0 when the message has none).
@@ -77,18 +76,19 @@ public:
 
     // Row of the module message table at the current position. Fatal rows
     // never return.
-    void diag(int row, ...);
+    void diag(SanMessage row, ...);
     // The same at a given position (file empty: no position at all).
-    void diagAt(const std::string& file, long line, int row, ...);
-    [[noreturn]] void fatal(int row, ...);
+    void diagAt(const std::string& file, long line, SanMessage row, ...);
+    // A row whose text is fatal; never returns.
+    [[noreturn]] void fatal(SanMessage row, ...);
     // Row of the module fatal table (codes "02" + row).
-    [[noreturn]] void moduleFatal(int row, ...);
+    [[noreturn]] void moduleFatal(SanFatalMessage row, ...);
 
     int errorCount() const { return sink_->errorCount(); }
     int warningCount() const { return sink_->warningCount(); }
 
 private:
-    void emit(const std::string& file, long line, int row, std::va_list args);
+    void emit(const std::string& file, long line, SanMessage row, std::va_list args);
 
     MessageSink* sink_;
     std::string file_;
@@ -112,7 +112,7 @@ MsgProgram sanMessageProgram();
 // Formats one table row with printf arguments, without any length limit.
 std::string formatMessage(const char* format, std::va_list args);
 // The message code of a module message row: severity digit, '2', row.
-std::string sanMessageCode(int row);
+std::string sanMessageCode(SanMessage row);
 
 // The 20-byte content of 0.ver: "2.01", "1.03", "1.03", errors, warnings.
 std::vector<std::uint8_t> sanVersionRecord(std::int32_t errors, std::int32_t warnings);

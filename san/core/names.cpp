@@ -143,7 +143,7 @@ std::int32_t lookupNameMarked(SanState& s, std::string_view rawText, bool mark) 
     for (int probe = 0; probe < kNameHashSize; ++probe) {
         auto& entry = s.nameHash[(hash + probe) % kNameHashSize];
         if (!entry.used) {
-            if (tooLong) s.diag.diag(93, kMaxNameLength);
+            if (tooLong) s.diag.diag(SanMessage::NameTooLong, kMaxNameLength);
             entry.used = true;
             entry.name = key;
             entry.namelistOnly = mark;
@@ -155,7 +155,7 @@ std::int32_t lookupNameMarked(SanState& s, std::string_view rawText, bool mark) 
             return entry.index;
         }
     }
-    s.diag.fatal(92, kNameHashSize);
+    s.diag.fatal(SanMessage::TooManyNames, kNameHashSize);
 }
 
 std::int32_t lookupName(SanState& s, std::string_view text) { return lookupNameMarked(s, text, false); }
@@ -169,7 +169,7 @@ std::int32_t newCell(SanState& s, std::int32_t value, std::int32_t next) {
 }
 
 std::int32_t appendList(SanState& s, std::int32_t list, std::int32_t list2) {
-    if (list <= 0 || list2 <= 0) s.diag.fatal(san_msg::internalPanicAppend);
+    if (list <= 0 || list2 <= 0) s.diag.fatal(SanMessage::InternalPanicAppend);
     std::int32_t last = list;
     for (Cell c = cell(s, last); c.next != 0; c = cell(s, last)) last = c.next;
     Cell c = cell(s, last);
@@ -235,20 +235,20 @@ void setTypeAndLength(SanState& s, std::int32_t name, int type, std::int32_t len
         if (costTypeOf(s, r.type, r.length) == costTypeOf(s, type, length)) {
             if (type == typeCharacter) {
                 bool same = length == r.length || (length == 0 && r.length == 1) || (length == 1 && r.length == 0);
-                if (!same) s.diag.diag(103, r.name.c_str());
+                if (!same) s.diag.diag(SanMessage::LengthRedefined, r.name.c_str());
             }
             return;
         }
-        s.diag.diag(102, r.name.c_str());
+        s.diag.diag(SanMessage::TypeRedefined, r.name.c_str());
         r.type = static_cast<std::uint8_t>(type);
         storeNameRecord(s, name, r);
     }
     if (type != typeNone) r.type = static_cast<std::uint8_t>(type);
     if (length != 0) {
         if (r.length != 0) {
-            s.diag.diag(103, r.name.c_str());
+            s.diag.diag(SanMessage::LengthRedefined, r.name.c_str());
         }
-        if (!sizeIsValid(r.type, length)) s.diag.fatal(97, typeName(r.type), "variable: ", r.name.c_str());
+        if (!sizeIsValid(r.type, length)) s.diag.fatal(SanMessage::IllegalSize, typeName(r.type), "variable: ", r.name.c_str());
         r.length = length;
     }
     storeNameRecord(s, name, r);
@@ -264,7 +264,7 @@ void setDimensions(SanState& s, std::int32_t name, const std::vector<std::pair<s
 
 void setParameterValue(SanState& s, std::int32_t name, std::int32_t node) {
     NameRecord r = nameRecord(s, name);
-    if (r.parameterValue != 0) s.diag.diag(105, r.name.c_str());
+    if (r.parameterValue != 0) s.diag.diag(SanMessage::ParameterRedefined, r.name.c_str());
     r.parameterValue = node;
     storeNameRecord(s, name, r);
 }
@@ -272,13 +272,13 @@ void setParameterValue(SanState& s, std::int32_t name, std::int32_t node) {
 // --- IMPLICIT ---
 
 void setImplicit(SanState& s, int type, std::int32_t length, char first, char last) {
-    if (!sizeIsValid(type, length)) s.diag.fatal(97, typeName(type), "type ", "in IMPLICIT");
+    if (!sizeIsValid(type, length)) s.diag.fatal(SanMessage::IllegalSize, typeName(type), "type ", "in IMPLICIT");
     if (first == 0) return;
     char lo = static_cast<char>(std::tolower(static_cast<unsigned char>(first)));
     char hi = last == 0 ? lo : static_cast<char>(std::tolower(static_cast<unsigned char>(last)));
     if (lo < 'a' || lo > 'z' || hi < 'a' || hi > 'z') return;
     if (hi < lo) {
-        s.diag.diag(58, first, last);
+        s.diag.diag(SanMessage::ImplicitOutOfOrder, first, last);
         return;
     }
     for (char c = lo; c <= hi; ++c) s.implicitRules[c - 'a'] = {static_cast<std::uint8_t>(type), length};
@@ -307,7 +307,7 @@ void applyImplicitTyping(SanState& s, std::int32_t firstName, std::int32_t endNa
             r.attributes |= attrSave;
         storeNameRecord(s, i, r);
         if (r.type == typeNone && (r.attributes & (attrProcedure | attrNamelistGroup)) == 0)
-            s.diag.diag(127, r.name.c_str());
+            s.diag.diag(SanMessage::ImplicitTypeNotSet, r.name.c_str());
     }
 }
 

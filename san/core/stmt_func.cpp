@@ -9,7 +9,6 @@ namespace zarn {
 
 namespace {
 
-constexpr int kMsgInvalidParameterCount = 133;
 
 bool isBinary(int op) { return (op >= opAdd && op <= opPower) || (op >= opOr && op <= opGe && op != opNot); }
 
@@ -38,7 +37,7 @@ std::int32_t copyExpr(SanState& s, std::int32_t node) {
             std::int32_t sub = copyList(s, n.c, true);
             return newNameRefRaw(s, n.a, args, sub);
         }
-        default: s.diag.fatal(san_msg::internalError2);
+        default: s.diag.fatal(SanMessage::InternalError2);
     }
 }
 
@@ -73,7 +72,7 @@ void visitNames(SanState& s, std::int32_t node, const std::function<void(std::in
 std::int32_t expandStatementFunction(SanState& s, std::int32_t formals, std::int32_t actuals, std::int32_t body) {
     std::int32_t copy = copyExpr(s, body);
     if ((formals == -1) != (actuals == -1)) {
-        s.diag.diag(kMsgInvalidParameterCount);
+        s.diag.diag(SanMessage::StatementFunctionArgumentCount);
         return copy;
     }
     if (formals == -1) return copy;
@@ -86,7 +85,7 @@ std::int32_t expandStatementFunction(SanState& s, std::int32_t formals, std::int
         while (i < formalNames.size() && formalNames[i] != n.a) ++i;
         if (i == formalNames.size()) return;
         if (n.b != 0 || n.c != 0 || i >= actualNodes.size()) {
-            s.diag.diag(kMsgInvalidParameterCount);
+            s.diag.diag(SanMessage::StatementFunctionArgumentCount);
             return;
         }
         storeExprNode(s, node, exprNode(s, actualNodes[i]));

@@ -26,7 +26,7 @@ InMemoryStore::InMemoryStore(Diagnostics& diag) : WorkingStore(diag) {
 
 std::uint8_t* InMemoryStore::element(StoreArray array, std::int32_t index) {
     int a = static_cast<int>(array);
-    if (a < 0 || a >= kStoreArrayCount || index < 0) diag_.fatal(san_msg::internalError2);
+    if (a < 0 || a >= kStoreArrayCount || index < 0) diag_.fatal(SanMessage::InternalError2);
     std::size_t perBlock = elementsPerBlock(array);
     std::size_t block = static_cast<std::size_t>(index) / perBlock;
     auto& table = blocks_[a];
@@ -34,7 +34,7 @@ std::uint8_t* InMemoryStore::element(StoreArray array, std::int32_t index) {
     auto& slot = table[block];
     if (!slot) {
         slot.reset(new (std::nothrow) std::uint8_t[kStoreBlockBytes]());
-        if (!slot) diag_.fatal(san_msg::notEnoughMemory);
+        if (!slot) diag_.fatal(SanMessage::NotEnoughMemory);
     }
     return slot.get() + (static_cast<std::size_t>(index) % perBlock) * kElementSize[a];
 }
@@ -45,7 +45,7 @@ namespace {
 Diagnostics* storeDiagnostics = nullptr;
 
 int storeErrorHook() {
-    if (storeDiagnostics) storeDiagnostics->fatal(san_msg::storeInternal, storeErrorText(V_error));
+    if (storeDiagnostics) storeDiagnostics->fatal(SanMessage::StoreInternal, storeErrorText(V_error));
     return 0;
 }
 
@@ -109,9 +109,9 @@ PagedStore::~PagedStore() {
 
 std::uint8_t* PagedStore::element(StoreArray array, std::int32_t index) {
     int a = static_cast<int>(array);
-    if (a < 0 || a >= kStoreArrayCount || index < 0) diag_.fatal(san_msg::internalError2);
+    if (a < 0 || a >= kStoreArrayCount || index < 0) diag_.fatal(SanMessage::InternalError2);
     std::uint8_t* p = V_access(container_, arrays_[a], index);
-    if (!p) diag_.fatal(san_msg::storeInternal, storeErrorText(V_error));
+    if (!p) diag_.fatal(SanMessage::StoreInternal, storeErrorText(V_error));
     return p;
 }
 

@@ -13,7 +13,6 @@ namespace {
 
 // Progress kinds used here.
 constexpr int kProgressModule = 1;
-constexpr int kMsgDuplicatedModule = 145;
 
 std::int32_t appendStatement(SanState& s, const StatementRecord& r) {
     std::int32_t index = s.ws().append(StoreArray::statement);
@@ -81,7 +80,7 @@ void resetUnit(SanState& s) {
 
 void startUnit(SanState& s) {
     if (s.parseState != ParseState::outside) {
-        s.diag.diag(86);
+        s.diag.diag(SanMessage::MissingEnd);
         closeUnit(s);
     }
     s.parseState = ParseState::inside;
@@ -103,7 +102,7 @@ std::int32_t newUnit(SanState& s, std::int32_t name) {
     // the same name would be silently shadowed by the first. A second main
     // program has a message of its own.
     auto [it, inserted] = s.unitByName.try_emplace(text, index);
-    if (!inserted && text != "*main") s.diag.diag(kMsgDuplicatedModule, text.c_str());
+    if (!inserted && text != "*main") s.diag.diag(SanMessage::DuplicatedModule, text.c_str());
     UnitRecord r;
     r.name = name;
     storeUnitRecord(s, index, r);
@@ -112,7 +111,7 @@ std::int32_t newUnit(SanState& s, std::int32_t name) {
 
 void setUnitKind(SanState& s, std::int32_t unit, int kind) {
     if (kind == unitMain) {
-        if (s.mainSeen) s.diag.diag(106);
+        if (s.mainSeen) s.diag.diag(SanMessage::DuplicatedProgram);
         s.mainSeen = true;
     }
     if (unit == 0) unit = newUnit(s, lookupName(s, kind == unitBlockData ? "anonymous_data" : "*main"));
@@ -188,7 +187,7 @@ namespace {
 // Index of the last statement record; there must be one.
 std::int32_t lastStatement(SanState& s) {
     std::int32_t last = s.ws().nextFree(StoreArray::statement) - 1;
-    if (last < 1) s.diag.fatal(san_msg::internalError2);
+    if (last < 1) s.diag.fatal(SanMessage::InternalError2);
     return last;
 }
 
@@ -213,14 +212,14 @@ std::int32_t statementCount(SanState& s) { return s.ws().nextFree(StoreArray::st
 void assignmentOrFunction(SanState& s, std::int32_t target, std::int32_t value) {
     ExprNode t = exprNode(s, target);
     if (t.op == opNameRef && t.b != 0 && nameRecord(s, t.a).dimensions == 0) {
-        if (s.parseState == ParseState::executable) s.diag.diag(131);
+        if (s.parseState == ParseState::executable) s.diag.diag(SanMessage::StatementFunctionAmongExecutables);
         NameRecord r = nameRecord(s, t.a);
-        if (r.functionFormals != 0) s.diag.diag(130);
+        if (r.functionFormals != 0) s.diag.diag(SanMessage::StatementFunctionRedeclared);
         std::int32_t formals = t.b;
         for (std::int32_t arg : listValues(s, t.b == -1 ? 0 : t.b)) {
             ExprNode a = exprNode(s, arg);
             if (a.op != opNameRef || a.b != 0 || a.c != 0) {
-                s.diag.diag(42);
+                s.diag.diag(SanMessage::IllegalStatementFunctionFormal);
                 formals = -1;
                 break;
             }
@@ -243,14 +242,14 @@ std::int32_t findOrAddLabel(SanState& s, std::int32_t number) {
     if (number < 1) return 0;
     for (std::size_t i = 0; i < s.labels.size(); ++i)
         if (s.labels[i].number == number) return static_cast<std::int32_t>(i + 1);
-    if (s.labels.size() >= static_cast<std::size_t>(kMaxLabels)) s.diag.fatal(91, kMaxLabels);
+    if (s.labels.size() >= static_cast<std::size_t>(kMaxLabels)) s.diag.fatal(SanMessage::TooManyLabels, kMaxLabels);
     s.labels.push_back({number, false, false});
     return static_cast<std::int32_t>(s.labels.size());
 }
 
 void referenceLabel(SanState& s, std::int32_t number) {
     if (number < 1) {
-        s.diag.diag(89, number);
+        s.diag.diag(SanMessage::IllegalLabel, number);
         return;
     }
     s.labels[findOrAddLabel(s, number) - 1].referenced = true;
@@ -261,7 +260,7 @@ bool defineLabel(SanState& s, std::int32_t number) {
     if (entry == 0) return true;
     auto& label = s.labels[entry - 1];
     if (label.defined) {
-        s.diag.diag(87, number);
+        s.diag.diag(SanMessage::LabelDefinedTwice, number);
         return false;
     }
     label.defined = true;
@@ -270,7 +269,7 @@ bool defineLabel(SanState& s, std::int32_t number) {
 
 void reportUndefinedLabels(SanState& s) {
     for (const auto& label : s.labels)
-        if (!label.defined) s.diag.diag(90, label.number);
+        if (!label.defined) s.diag.diag(SanMessage::MissingLabel, label.number);
 }
 
 std::int32_t arraySize(SanState& s, std::int32_t dimensions) {

@@ -11,7 +11,7 @@ void Ver_write(SanState& s, const std::string& databaseDirectory, int flags) {
     std::string path = databaseDirectory + "/0.ver";
     std::int32_t errors = s.diag.errorCount();
     NFILE* file = nfopen(path, "wb");
-    if (!file) s.diag.fatal(san_msg::cantOpenInput, path.c_str());
+    if (!file) s.diag.fatal(SanMessage::CannotOpenInput, path.c_str());
     std::vector<std::uint8_t> record = sanVersionRecord(errors, s.diag.warningCount());
     bool written = nfwrite(record.data(), 1, record.size(), file) == record.size();
     if (nfclose(file) != 0) written = false;

@@ -17,18 +17,6 @@ namespace zarn {
 
 namespace {
 
-constexpr int kMsgIllegalEntry = 0;
-constexpr int kMsgUnknownEntry = 1;
-constexpr int kMsgSectionOrder = 2;
-constexpr int kMsgLackOfInformation = 3;
-constexpr int kMsgInvalidSize = 4;
-constexpr int kMsgDefaultNotSet = 5;
-constexpr int kMsgSubstring = 6;
-constexpr int kMsgTypeConversion = 7;
-constexpr int kMsgLongLine = 35;
-constexpr int kMsgDuplicateFunction = 36;
-constexpr int kMsgTooManyFunctions = 37;
-constexpr int kMsgZarnNotSet = 141;
 
 constexpr int kConstInteger = 2000, kConstComplex = 2003, kConstLogical = 2004, kConstBits = 2005;
 
@@ -88,7 +76,7 @@ public:
         if (!text.empty() && text.back() == '\r') text.pop_back();
         std::erase(text, '\r');
         if (text.size() >= kMaxProfileLine) {
-            s_.diag.diag(kMsgLongLine, static_cast<int>(kMaxProfileLine));
+            s_.diag.diag(SanMessage::ProfileLineTooLong, static_cast<int>(kMaxProfileLine));
             text.resize(kMaxProfileLine - 1);
         }
         for (char& ch : text) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
@@ -120,21 +108,21 @@ public:
         auto& f = c_.functions;
         std::stable_sort(f.begin(), f.end(), [](const StdFunction& a, const StdFunction& b) { return a.name < b.name; });
         for (std::size_t i = 1; i < f.size(); ++i)
-            if (f[i].name == f[i - 1].name) s_.diag.fatal(kMsgDuplicateFunction, f[i].name.c_str());
+            if (f[i].name == f[i - 1].name) s_.diag.fatal(SanMessage::ProfileFunctionTwice, f[i].name.c_str());
     }
 
 private:
     enum class Section { none, plus, minus, star };
 
-    [[noreturn]] void unknown(const std::string& text) { s_.diag.fatal(kMsgUnknownEntry, text.c_str()); }
+    [[noreturn]] void unknown(const std::string& text) { s_.diag.fatal(SanMessage::UnknownProfileEntry, text.c_str()); }
 
     void lengthLine(std::string_view t) {
         for (const auto& k : kLengthKeys) {
             if (!t.starts_with(k.key)) continue;
-            if (c_.sectionSeen) s_.diag.diag(kMsgSectionOrder);
+            if (c_.sectionSeen) s_.diag.diag(SanMessage::ProfileSectionOrder);
             std::string_view rest = t.substr(std::string_view(k.key).size());
             std::int32_t size = leadingNumber(rest);
-            if (setDefaultSize(s_, k.type, size) != 0) s_.diag.fatal(kMsgInvalidSize, "default(in fun.std)", typeName(k.type));
+            if (setDefaultSize(s_, k.type, size) != 0) s_.diag.fatal(SanMessage::InvalidTypeSize, "default(in fun.std)", typeName(k.type));
             return;
         }
     }
@@ -158,7 +146,7 @@ private:
             } else if (isLogical(ct) && isLogical(u)) {
                 c_.logicalConversion[ct - 10][u - 10] = value;
             } else {
-                s_.diag.diag(kMsgIllegalEntry, text.c_str());
+                s_.diag.diag(SanMessage::IllegalProfileEntry, text.c_str());
             }
             return;
         }
@@ -172,19 +160,19 @@ private:
         }
         for (int i = 0; i < 7; ++i) {
             if (rest != kArithmeticNames[i]) continue;
-            if (!isNumeric(ct)) return s_.diag.diag(kMsgIllegalEntry, text.c_str());
+            if (!isNumeric(ct)) return s_.diag.diag(SanMessage::IllegalProfileEntry, text.c_str());
             c_.arithmetic[i][ct] = value;
             return;
         }
         for (int i = 0; i < 6; ++i) {
             if (rest != kRelationalNames[i]) continue;
-            if (!isNumeric(ct) && ct != kCostChar) return s_.diag.diag(kMsgIllegalEntry, text.c_str());
+            if (!isNumeric(ct) && ct != kCostChar) return s_.diag.diag(SanMessage::IllegalProfileEntry, text.c_str());
             c_.relational[i][ct == kCostChar ? 10 : ct] = value;
             return;
         }
         for (int i = 0; i < 5; ++i) {
             if (rest != kLogicalNames[i]) continue;
-            if (!isLogical(ct)) return s_.diag.diag(kMsgIllegalEntry, text.c_str());
+            if (!isLogical(ct)) return s_.diag.diag(SanMessage::IllegalProfileEntry, text.c_str());
             c_.logical[i][ct - 10] = value;
             return;
         }
@@ -194,7 +182,7 @@ private:
     void fixConstantDefaults() {
         static const int types[] = {typeInteger, typeReal, typeDouble, typeComplex, typeLogical};
         for (int i = 0; i < 5; ++i) {
-            if (defaultSize(s_, types[i]) == 0) s_.diag.fatal(kMsgDefaultNotSet, typeName(types[i]));
+            if (defaultSize(s_, types[i]) == 0) s_.diag.fatal(SanMessage::DefaultSizeNotSet, typeName(types[i]));
             c_.constantDefault[i] = costTypeOf(s_, types[i], 0);
         }
     }
@@ -230,7 +218,7 @@ private:
                 }
             }
             if (c_.functions.size() >= kMaxStdFunctions)
-                s_.diag.fatal(kMsgTooManyFunctions, static_cast<int>(kMaxStdFunctions));
+                s_.diag.fatal(SanMessage::ProfileTooManyFunctions, static_cast<int>(kMaxStdFunctions));
             c_.functions.push_back(std::move(f));
         }
         section_ = kind == '+' ? Section::plus : kind == '-' ? Section::minus : Section::star;
@@ -258,7 +246,7 @@ private:
         auto generic = matchTypeText(s_, rest);
         if (!generic) unknown(text);
         std::string_view groups = generic->rest;
-        if (groups.find('(') == std::string_view::npos) s_.diag.fatal(kMsgLackOfInformation, text.c_str());
+        if (groups.find('(') == std::string_view::npos) s_.diag.fatal(SanMessage::ProfileLacksInformation, text.c_str());
         for (std::size_t open; (open = groups.find('(')) != std::string_view::npos;) {
             groups = skipBlanks(groups.substr(open + 1));
             auto type = matchSizeText(groups);
@@ -275,7 +263,7 @@ private:
             }
             groups = groups.substr(close + 1);
         }
-        s_.diag.fatal(kMsgLackOfInformation, text.c_str());
+        s_.diag.fatal(SanMessage::ProfileLacksInformation, text.c_str());
     }
 
     void conversionLine(std::string_view t, const std::string& text) {
@@ -297,7 +285,7 @@ std::string installFilePath(SanState& s, std::string_view name) {
     const char* zarn = std::getenv("ZARN");
     std::string base;
     if (zarn == nullptr) {
-        s.diag.diag(kMsgZarnNotSet);
+        s.diag.diag(SanMessage::ZarnNotSet);
         base = ".";
     } else {
         base = zarn;
@@ -320,7 +308,7 @@ void applyProfileText(SanState& s, ProfileCosts& costs, std::string_view text) {
 void readProfileCosts(SanState& s, ProfileCosts& costs, const std::string& profilePath) {
     std::string path = profilePath.empty() ? installFilePath(s, "fun.std") : profilePath;
     NFILE* file = nfopen(path, "c");
-    if (file == nullptr) s.diag.fatal(san_msg::cantOpenInput, path.c_str());
+    if (file == nullptr) s.diag.fatal(SanMessage::CannotOpenInput, path.c_str());
     std::string text;
     char buffer[4096];
     for (std::size_t n; (n = nfread(buffer, 1, sizeof buffer, file)) > 0;) text.append(buffer, n);
@@ -344,7 +332,7 @@ std::int64_t CostEstimator::stdFunctionCost(std::string_view name, int a, int& r
     const StdFunction* f = findStdFunction(costs_, name);
     if (f == nullptr) return 0;
     if (a < 0 || a >= kCostTypes) {
-        pending_.setWarning(kMsgTypeConversion);
+        pending_.setWarning(SanMessage::PossibleTypeConversion);
         return 0;
     }
     bool mismatch = false;
@@ -357,7 +345,7 @@ std::int64_t CostEstimator::stdFunctionCost(std::string_view name, int a, int& r
     std::int64_t cost = 0;
     if (r.kind == 1) {
         result = r.conversionResult;
-        if (!isNumeric(result)) s_.diag.fatal(san_msg::internalError2);
+        if (!isNumeric(result)) s_.diag.fatal(SanMessage::InternalError2);
         if (isNumeric(a)) {
             cost = costs_.conversion[a][result];
         } else {
@@ -367,7 +355,7 @@ std::int64_t CostEstimator::stdFunctionCost(std::string_view name, int a, int& r
         result = r.result[a];
         cost = r.cost[a];
     }
-    if (result < 0 || mismatch) pending_.setWarning(kMsgTypeConversion);
+    if (result < 0 || mismatch) pending_.setWarning(SanMessage::PossibleTypeConversion);
     return cost;
 }
 
@@ -427,7 +415,7 @@ CostResult CostEstimator::binaryCost(int op, CostResult l, CostResult r) {
                 static const int index[] = {0, arAdd, arSub, arMul, arDiv};
                 out.cost += costs_.arithmetic[index[op]][t];
             } else if (!isNumericConst(t) && t != kConstBits) {
-                pending_.setWarning(kMsgTypeConversion);
+                pending_.setWarning(SanMessage::PossibleTypeConversion);
             }
             return out;
         }
@@ -437,7 +425,7 @@ CostResult CostEstimator::binaryCost(int op, CostResult l, CostResult r) {
                 if (isNumeric(l.type)) {
                     out.cost += costs_.arithmetic[arPowInt][l.type];
                 } else if (!isNumericConst(l.type) && l.type != kConstBits) {
-                    pending_.setWarning(kMsgTypeConversion);
+                    pending_.setWarning(SanMessage::PossibleTypeConversion);
                 }
                 return out;
             }
@@ -446,7 +434,7 @@ CostResult CostEstimator::binaryCost(int op, CostResult l, CostResult r) {
             if (isNumeric(t)) {
                 out.cost += costs_.arithmetic[arPow][t];
             } else if (!isNumericConst(t) && t != kConstBits) {
-                pending_.setWarning(kMsgTypeConversion);
+                pending_.setWarning(SanMessage::PossibleTypeConversion);
             }
             return out;
         }
@@ -462,13 +450,13 @@ CostResult CostEstimator::binaryCost(int op, CostResult l, CostResult r) {
             } else if (t == kConstLogical || t == kConstBits) {
                 out.type = t;
             } else {
-                pending_.setWarning(kMsgTypeConversion);
+                pending_.setWarning(SanMessage::PossibleTypeConversion);
                 out.type = defaultCostType(typeLogical);
             }
             return out;
         }
         case opConcat:
-            if (l.type != kCostChar || r.type != kCostChar) pending_.setWarning(kMsgTypeConversion);
+            if (l.type != kCostChar || r.type != kCostChar) pending_.setWarning(SanMessage::PossibleTypeConversion);
             out.cost += costs_.concatenation;
             out.type = kCostChar;
             return out;
@@ -492,10 +480,10 @@ CostResult CostEstimator::binaryCost(int op, CostResult l, CostResult r) {
                 if (isNumeric(t)) {
                     column = t;
                 } else if (!isConst(t)) {
-                    pending_.setWarning(kMsgTypeConversion);
+                    pending_.setWarning(SanMessage::PossibleTypeConversion);
                 }
             } else {
-                pending_.setWarning(kMsgTypeConversion);
+                pending_.setWarning(SanMessage::PossibleTypeConversion);
             }
             if (column >= 0) out.cost += costs_.relational[row][column];
             out.type = defaultCostType(typeLogical);
@@ -546,7 +534,7 @@ CostResult CostEstimator::nameCost(std::int32_t node) {
             for (std::int32_t bound : listValues(s_, n.c))
                 if (bound > 0) out.cost += exprCost(bound).cost;
         } else {
-            pending_.setError(kMsgSubstring);
+            pending_.setError(SanMessage::SubstringOfNonCharacter);
         }
     }
     return out;
@@ -567,7 +555,7 @@ CostResult CostEstimator::exprCost(std::int32_t node) {
             CostResult a = exprCost(n.a);
             if (isNumericConst(a.type) || a.type == kConstBits) return a;
             if (!isNumeric(a.type)) {
-                pending_.setWarning(kMsgTypeConversion);
+                pending_.setWarning(SanMessage::PossibleTypeConversion);
                 return {a.cost, defaultCostType(typeInteger)};
             }
             return {a.cost + costs_.arithmetic[arNeg][a.type], a.type};
@@ -576,7 +564,7 @@ CostResult CostEstimator::exprCost(std::int32_t node) {
             CostResult a = exprCost(n.a);
             if (a.type == kConstLogical || a.type == kConstBits) return a;
             if (!isLogical(a.type)) {
-                pending_.setWarning(kMsgTypeConversion);
+                pending_.setWarning(SanMessage::PossibleTypeConversion);
                 return {a.cost, defaultCostType(typeLogical)};
             }
             return {a.cost + costs_.logical[lgNot][a.type - 10], a.type};
@@ -585,7 +573,7 @@ CostResult CostEstimator::exprCost(std::int32_t node) {
         default:
             if (n.op >= opAdd && n.op <= opGe && n.op != opNegate && n.op != opNot)
                 return binaryCost(n.op, exprCost(n.a), exprCost(n.b));
-            s_.diag.fatal(san_msg::internalError2);
+            s_.diag.fatal(SanMessage::InternalError2);
     }
 }
 
@@ -613,10 +601,10 @@ std::int32_t CostEstimator::statementCost(std::int32_t statement) {
             CostResult value = exprCost(r.op2);
             sum += target.cost + value.cost;
             int t = target.type, v = value.type;
-            if (isConst(t)) s_.diag.fatal(san_msg::internalError2);
+            if (isConst(t)) s_.diag.fatal(SanMessage::InternalError2);
             if (isConst(v)) v = t;
             if (t < 0) {
-                pending_.setWarning(kMsgTypeConversion);
+                pending_.setWarning(SanMessage::PossibleTypeConversion);
             } else if (v < 0) {
                 sum += costs_.assignment[t];
             } else if (isNumeric(v) && isNumeric(t)) {
@@ -628,7 +616,7 @@ std::int32_t CostEstimator::statementCost(std::int32_t statement) {
             } else if (v == kCostChar && t == kCostChar) {
                 sum += costs_.assignment[kCostChar];
             } else {
-                pending_.setWarning(kMsgTypeConversion);
+                pending_.setWarning(SanMessage::PossibleTypeConversion);
             }
             break;
         }
@@ -641,7 +629,7 @@ std::int32_t CostEstimator::statementCost(std::int32_t statement) {
         CostResult c = exprCost(r.condition);
         sum += c.cost;
         if (!(isLogical(c.type) || c.type == kConstLogical || c.type == kConstBits))
-            pending_.setWarning(kMsgTypeConversion);
+            pending_.setWarning(SanMessage::PossibleTypeConversion);
     }
     if (sum < 0) return 0;
     if (sum > std::numeric_limits<std::int32_t>::max()) return std::numeric_limits<std::int32_t>::max();

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -70,17 +71,17 @@ const StdFunction* findStdFunction(const ProfileCosts& costs, std::string_view n
 // collected: the first error and the first warning, reported after the
 // statement's records.
 struct PendingDiagnostics {
-    int error = -1;
-    int warning = -1;
+    std::optional<SanMessage> error;
+    std::optional<SanMessage> warning;
     std::string errorArgument;
-    void setError(int row, std::string argument = {}) {
-        if (error < 0) {
+    void setError(SanMessage row, std::string argument = {}) {
+        if (!error) {
             error = row;
             errorArgument = std::move(argument);
         }
     }
-    void setWarning(int row) {
-        if (warning < 0) warning = row;
+    void setWarning(SanMessage row) {
+        if (!warning) warning = row;
     }
     void clear() { *this = PendingDiagnostics{}; }
 };

@@ -19,7 +19,7 @@ DbFile::DbFile(SanState& s, std::string path, const char* mode) : s_(s), path_(s
     if (file_ == nullptr) {
         // A container or 0.ext that the file layer blames is named first.
         Msg_databaseProblem();
-        s_.diag.fatal(san_msg::cantOpenDatabase, path_.c_str());
+        s_.diag.fatal(SanMessage::CannotOpenDatabase, path_.c_str());
     }
 }
 

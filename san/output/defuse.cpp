@@ -16,16 +16,6 @@
 namespace zarn {
 
 namespace {
-constexpr int kMsgIllegalOutputExpression = 43;
-constexpr int kMsgImpliedDoTooDeep = 44;
-constexpr int kMsgLackOfIndices = 119;
-constexpr int kMsgParameterWithIndices = 120;
-constexpr int kMsgParameterAsOutput = 121;
-constexpr int kMsgFunctionAsOutput = 122;
-constexpr int kMsgStatementFunction = 123;
-constexpr int kMsgFunctionSubstring = 132;
-constexpr int kMsgInternal1 = 137;
-constexpr int kMsgAssignmentToNonVariable = 140;
 }  // namespace
 
 int statementTypeCode(int kind) {
@@ -86,30 +76,30 @@ void DefUseCollector::nameItem(Words& out, std::int32_t name, std::int32_t subsc
 void DefUseCollector::defineName(Words& out, std::int32_t name, std::int32_t subscripts, bool implied) {
     NameRecord r = nameRecord(s_, name);
     if (subscripts != 0) {
-        if (r.dimensions == 0) pending_.setError(kMsgFunctionAsOutput);
-        if (r.functionBody != 0) pending_.setWarning(kMsgStatementFunction);
-        if (r.parameterValue != 0) pending_.setError(kMsgParameterWithIndices);
-        if (subscripts == -1) pending_.setError(kMsgLackOfIndices);
+        if (r.dimensions == 0) pending_.setError(SanMessage::FunctionAsOutput);
+        if (r.functionBody != 0) pending_.setWarning(SanMessage::StatementFunctionIgnored);
+        if (r.parameterValue != 0) pending_.setError(SanMessage::ParameterWithIndices);
+        if (subscripts == -1) pending_.setError(SanMessage::LackOfIndices);
     }
-    if (r.parameterValue != 0) pending_.setError(kMsgParameterAsOutput);
-    if (pending_.error < 0) nameItem(out, name, subscripts, implied);
+    if (r.parameterValue != 0) pending_.setError(SanMessage::ParameterAsOutput);
+    if (!pending_.error) nameItem(out, name, subscripts, implied);
 }
 
 void DefUseCollector::useName(Words& out, std::int32_t name, std::int32_t subscripts, bool implied) {
     NameRecord r = nameRecord(s_, name);
-    if (subscripts != 0 && r.functionBody != 0) pending_.setWarning(kMsgStatementFunction);
+    if (subscripts != 0 && r.functionBody != 0) pending_.setWarning(SanMessage::StatementFunctionIgnored);
     if (r.parameterValue != 0) {
-        if (subscripts != 0) pending_.setError(kMsgParameterWithIndices);
+        if (subscripts != 0) pending_.setError(SanMessage::ParameterWithIndices);
         return;
     }
-    if (subscripts > 0 && r.dimensions == 0) pending_.setError(kMsgInternal1);
-    if (subscripts == -1) pending_.setError(kMsgLackOfIndices);
-    if (pending_.error < 0) nameItem(out, name, subscripts, implied);
+    if (subscripts > 0 && r.dimensions == 0) pending_.setError(SanMessage::InternalError1);
+    if (subscripts == -1) pending_.setError(SanMessage::LackOfIndices);
+    if (!pending_.error) nameItem(out, name, subscripts, implied);
 }
 
 void DefUseCollector::nonVariable(const StatementRecord& r) {
     setSourcePosition(s_, r.file, r.line);
-    s_.diag.fatal(kMsgAssignmentToNonVariable);
+    s_.diag.fatal(SanMessage::AssignmentToNonVariable);
 }
 
 void DefUseCollector::defineTarget(Words& out, std::int32_t node, const StatementRecord& r) {
@@ -126,7 +116,7 @@ void DefUseCollector::collectUses(Words& out, std::int32_t node, bool implied) {
         case opNameRef: {
             NameRecord r = nameRecord(s_, n.a);
             if (n.b != 0 && r.dimensions == 0) {
-                if (n.c != 0) pending_.setError(kMsgFunctionSubstring, r.name);
+                if (n.c != 0) pending_.setError(SanMessage::StatementFunctionSubstring, r.name);
                 if (n.b <= 0) return;
                 bool profile = isProfileFunction(n.a);
                 for (std::int32_t argument : listValues(s_, n.b)) {
@@ -142,7 +132,7 @@ void DefUseCollector::collectUses(Words& out, std::int32_t node, bool implied) {
                 return;
             }
             if (n.b == -1) {
-                pending_.setError(kMsgLackOfIndices);
+                pending_.setError(SanMessage::LackOfIndices);
                 return;
             }
             useName(out, n.a, n.b, implied);
@@ -167,12 +157,12 @@ void DefUseCollector::collectTargetUses(Words& out, std::int32_t node, bool call
     ExprNode n = exprNode(s_, node);
     if (n.op != opNameRef) return collectUses(out, node, implied);
     if (n.c != 0) {
-        if (callee) s_.diag.fatal(san_msg::internalError2);
+        if (callee) s_.diag.fatal(SanMessage::InternalError2);
         return collectUses(out, node, implied);
     }
     if (callee) return collectUses(out, node, implied);
     if (n.b == -1) {
-        pending_.setError(kMsgLackOfIndices);
+        pending_.setError(SanMessage::LackOfIndices);
         return;
     }
     if (n.b > 0)
@@ -190,9 +180,9 @@ std::int32_t DefUseCollector::collectCalls(Words& out, std::int32_t node) {
             NameRecord r = nameRecord(s_, n.a);
             if (n.b != 0) {
                 if (r.dimensions != 0) {
-                    if (n.b == -1) pending_.setError(kMsgLackOfIndices);
+                    if (n.b == -1) pending_.setError(SanMessage::LackOfIndices);
                 } else if (n.c != 0) {
-                    pending_.setError(kMsgFunctionSubstring, r.name);
+                    pending_.setError(SanMessage::StatementFunctionSubstring, r.name);
                 } else {
                     bool standard = findStdFunction(costs_, r.name) != nullptr;
                     if ((r.attributes & attrFormal) != 0 || (standard && (r.marks & markExternal) != 0) || !standard) {
@@ -220,7 +210,7 @@ std::int32_t DefUseCollector::collectCalls(Words& out, std::int32_t node) {
 
 void DefUseCollector::writeCallGroup(Words& out, std::int32_t name, std::int32_t arguments, bool function) {
     NameRecord r = nameRecord(s_, name);
-    if (r.functionBody != 0) pending_.setWarning(kMsgStatementFunction);
+    if (r.functionBody != 0) pending_.setWarning(SanMessage::StatementFunctionIgnored);
     std::int32_t callee;
     if ((r.attributes & attrFormal) != 0) {
         callee = unit_.nameId(name);
@@ -264,7 +254,7 @@ std::int32_t DefUseCollector::walkIoList(std::int32_t list,
             sum += item(element);
             continue;
         }
-        if (impliedDo_.size() >= kMaxImpliedDoDepth) s_.diag.fatal(kMsgImpliedDoTooDeep);
+        if (impliedDo_.size() >= kMaxImpliedDoDepth) s_.diag.fatal(SanMessage::ImpliedDoTooDeep);
         impliedDo_.push_back(cell(s_, n.b).value);
         sum += control(n.b);
         sum += walkIoList(n.a, control, item);
@@ -309,7 +299,7 @@ std::int32_t DefUseCollector::collect(std::int32_t statement, std::vector<std::i
                             ExprNode n = exprNode(s_, item);
                             defineName(out, n.a, n.b, true);
                         } else {
-                            pending_.setError(kMsgIllegalOutputExpression);
+                            pending_.setError(SanMessage::ExpressionAsOutput);
                         }
                         return 0;
                     });
@@ -356,7 +346,7 @@ std::int32_t DefUseCollector::collect(std::int32_t statement, std::vector<std::i
                     } else if (isNameRef(item)) {
                         collectTargetUses(out, item, false, true);
                     } else {
-                        pending_.setError(kMsgIllegalOutputExpression);
+                        pending_.setError(SanMessage::ExpressionAsOutput);
                     }
                     return 0;
                 });

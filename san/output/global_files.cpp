@@ -20,8 +20,6 @@ namespace zarn {
 
 namespace {
 
-constexpr int kMsgTooManyCalls = 48;
-constexpr int kMsgFunctionType = 100;
 constexpr std::int32_t kUnsupportedType = -1000;
 
 std::string unitLineName(SanState& s, std::int32_t unit) {
@@ -32,7 +30,7 @@ std::string unitLineName(SanState& s, std::int32_t unit) {
 PackedBitSet packedSet(SanState& s, std::int32_t bytes, const std::vector<std::int32_t>& members) {
     PackedBitSet set(static_cast<std::size_t>(bytes));
     for (std::int32_t i : members)
-        if (!set.set(i)) s.diag.fatal(san_msg::internalError2);
+        if (!set.set(i)) s.diag.fatal(SanMessage::InternalError2);
     return set;
 }
 
@@ -83,7 +81,7 @@ std::int32_t moduleOfName(SanState&, GlobalNumbering& g, const std::string& name
 void addCallee(SanState& s, GlobalNumbering& g, std::int32_t callee) {
     for (std::int32_t entry : g.callList)
         if (entry == callee) return;
-    if (g.callList.size() >= kMaxCallList) s.diag.fatal(kMsgTooManyCalls, static_cast<int>(kMaxCallList));
+    if (g.callList.size() >= kMaxCallList) s.diag.fatal(SanMessage::TooManyCalls, static_cast<int>(kMaxCallList));
     g.callList.push_back(callee);
 }
 
@@ -113,14 +111,14 @@ void writeGlobalNames(SanState& s, const GlobalNumbering& g, const std::string& 
         }
         NameRecord r = nameRecord(s, unit.name);
         std::int32_t code = dbTypeCode(r.type, r.length);
-        if (code == kUnsupportedType) s.diag.fatal(kMsgFunctionType, name.c_str());
+        if (code == kUnsupportedType) s.diag.fatal(SanMessage::FunctionTypeUnsupported, name.c_str());
         encodeTypeCode(tgn.out(), code);
         isMod.push_back(g.unitModule(u));
     }
     std::int32_t module = g.firstUnitLine + g.unitCount;
     for (const ExternalProcedure& e : g.externals) {
         encodeTextLine(gn.out(), e.name);
-        if (e.typeCode == kUnsupportedType) s.diag.fatal(kMsgFunctionType, e.name.c_str());
+        if (e.typeCode == kUnsupportedType) s.diag.fatal(SanMessage::FunctionTypeUnsupported, e.name.c_str());
         encodeTypeCode(tgn.out(), e.typeCode);
         isMod.push_back(module++);
     }
@@ -162,7 +160,7 @@ void writeStatementKinds(SanState& s, const GlobalNumbering& g, const std::strin
             case stmtIntrinsic:
             case stmtOther: kind = ModLineKind::specification; break;
             default:
-                if (statementTypeCode(r.kind) == 0) s.diag.fatal(san_msg::internalError2);
+                if (statementTypeCode(r.kind) == 0) s.diag.fatal(SanMessage::InternalError2);
                 kind = ModLineKind::executable;
                 break;
         }

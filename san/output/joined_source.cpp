@@ -24,7 +24,7 @@ struct FileCloser {
 class SourceFile {
 public:
     SourceFile(SanState& s, const std::string& name) : file_(std::fopen(name.c_str(), "r")) {
-        if (!file_) s.diag.fatal(san_msg::cantOpenInput, name.c_str());
+        if (!file_) s.diag.fatal(SanMessage::CannotOpenInput, name.c_str());
     }
     ~SourceFile() { std::free(buffer_); }
     SourceFile(const SourceFile&) = delete;
@@ -141,7 +141,7 @@ private:
 }  // namespace
 
 void writeProjectFiles(SanState& s, const std::string& dir) {
-    if (!s.comments.empty()) s.diag.fatal(san_msg::internalError2);
+    if (!s.comments.empty()) s.diag.fatal(SanMessage::InternalError2);
     ProjectWriter writer(s, dir);
     writer.run(dir);
 }

@@ -32,13 +32,11 @@ namespace zarn {
 
 namespace {
 
-constexpr int kMsgVariableType = 101;
-constexpr int kMsgBlockNotFound = 136;
 constexpr std::int32_t kUnsupportedType = -1000;
 
 // Sets bit k; an index outside the set is an internal error.
 void setBit(SanState& s, PackedBitSet& set, std::int32_t k) {
-    if (!set.set(k)) s.diag.fatal(san_msg::internalError2);
+    if (!set.set(k)) s.diag.fatal(SanMessage::InternalError2);
 }
 
 std::string modFile(std::int32_t module, const char* extension) {
@@ -124,7 +122,7 @@ void ModuleWriter::writeModuleNames() {
         encodeLocalName(ln.out(), {r.name.empty() ? std::string(kBlankCommonName) : databaseName(r.name),
                                    r.parameterValue != 0});
         std::int32_t code = dbTypeCode(r.type, r.length);
-        if (code == kUnsupportedType) s_.diag.fatal(kMsgVariableType, r.name.c_str(), unitName.c_str());
+        if (code == kUnsupportedType) s_.diag.fatal(SanMessage::VariableTypeUnsupported, r.name.c_str(), unitName.c_str());
         encodeTypeCode(tln.out(), code);
         if (r.dimensions != 0) {
             setBit(s_, sets.isArr, k);
@@ -136,7 +134,7 @@ void ModuleWriter::writeModuleNames() {
             setBit(s_, sets.isLoc, k);
         if (r.commonMembers != 0) {
             auto it = s_.commonByName.find(r.name.substr(0, kMaxNameLength));
-            if (it == s_.commonByName.end()) s_.diag.fatal(kMsgBlockNotFound, r.name.c_str());
+            if (it == s_.commonByName.end()) s_.diag.fatal(SanMessage::CommonBlockNotFound, r.name.c_str());
             std::int32_t block = it->second;
             CommonMemberSet members{g_.firstBlockLine + block - 1, PackedBitSet(bytes)};
             std::vector<std::int32_t> list = listValues(s_, r.commonMembers);
@@ -182,7 +180,7 @@ void ModuleWriter::writeDoLoop(ByteWriter& out, const StatementRecord& r) {
         return;
     }
     std::vector<std::int32_t> bounds = listValues(s_, cell(s_, control.next).value);
-    if (bounds.size() < 2 || bounds.size() > 3) s_.diag.fatal(san_msg::internalError2);
+    if (bounds.size() < 2 || bounds.size() > 3) s_.diag.fatal(SanMessage::InternalError2);
     loop.variable = names_.nameId(control.value);
     for (std::size_t i = 0; i < 3; ++i) {
         loop.values[i] = i < bounds.size() ? foldInt(s_, bounds[i]).value_or(kNotConstant) : 1;
@@ -193,12 +191,12 @@ void ModuleWriter::writeDoLoop(ByteWriter& out, const StatementRecord& r) {
 
 void ModuleWriter::reportPending(const StatementRecord& r, PendingDiagnostics& pending) {
     std::string file = fileName(s_, r.file);
-    if (pending.error == 137) {
-        s_.diag.diagAt(file, r.line, pending.error, file.c_str(), static_cast<int>(r.line));
-    } else if (pending.error >= 0) {
-        s_.diag.diagAt(file, r.line, pending.error, pending.errorArgument.c_str());
+    if (pending.error == SanMessage::InternalError1) {
+        s_.diag.diagAt(file, r.line, *pending.error, file.c_str(), static_cast<int>(r.line));
+    } else if (pending.error) {
+        s_.diag.diagAt(file, r.line, *pending.error, pending.errorArgument.c_str());
     }
-    if (pending.warning >= 0) s_.diag.diagAt(file, r.line, pending.warning);
+    if (pending.warning) s_.diag.diagAt(file, r.line, *pending.warning);
     pending.clear();
 }
 

@@ -20,33 +20,6 @@ namespace zarn {
 
 namespace {
 
-constexpr int kMsgDuplicatedField = 8;
-constexpr int kMsgIllegalField = 9;
-constexpr int kMsgArrayInReduction = 10;
-constexpr int kMsgLackOfList = 11;
-constexpr int kMsgTooManyLines = 12;
-constexpr int kMsgUnknownPragma = 13;
-constexpr int kMsgTrailingGarbage = 14;
-constexpr int kMsgRepeated = 15;
-constexpr int kMsgSyntax = 16;
-constexpr int kMsgUnknownList = 17;
-constexpr int kMsgStringConstant = 18;
-constexpr int kMsgUnbalanced = 19;
-constexpr int kMsgTooLongName = 20;
-constexpr int kMsgUnrecognizedItem = 21;
-constexpr int kMsgNoSuchBlock = 22;
-constexpr int kMsgNoSuchProcedure = 23;
-constexpr int kMsgNotInvariant = 24;
-constexpr int kMsgNotInteger = 25;
-constexpr int kMsgNoSuchMember = 26;
-constexpr int kMsgArrayWithoutIndices = 27;
-constexpr int kMsgNotUsed = 28;
-constexpr int kMsgNotProcedure = 29;
-constexpr int kMsgFunctionAsElement = 30;
-constexpr int kMsgParameterAsElement = 31;
-constexpr int kMsgSpecialName = 32;
-constexpr int kMsgFieldDot = 33;
-constexpr int kMsgNotArray = 34;
 
 constexpr std::int32_t kFlagGlobal = kPragmaFlagGlobal, kFlagListVariable = kPragmaFlagListVariable,
                        kFlagSectionArray = kPragmaFlagSectionArray;
@@ -118,7 +91,7 @@ public:
 
 private:
     template <class... A>
-    void error(int row, const A&... args) {
+    void error(SanMessage row, const A&... args) {
         s_.diag.diagAt(std::string(), 0, row, file_.c_str(), static_cast<int>(line_), args...);
     }
     std::string text(std::string_view t) const { return std::string(t); }
@@ -222,27 +195,27 @@ bool PragmaScanner::expressionNames(std::string_view t, std::string_view skip) {
         NameClass kind = lookupLocal(name, id);
         if (kind == NameClass::notFound) {
             if (subscripted) continue;
-            error(kMsgNotUsed, text(name).c_str());
+            error(SanMessage::PragmaVariableNotUsed, text(name).c_str());
             return false;
         }
         if (kind == NameClass::procedure) continue;
         if (kind == NameClass::parameter) {
             if (!subscripted) continue;
-            error(kMsgNotArray, text(name).c_str());
+            error(SanMessage::PragmaNotArray, text(name).c_str());
             return false;
         }
         if (subscripted && suffix != 0) {
-            error(kMsgSpecialName, text(name).c_str());
+            error(SanMessage::PragmaSpecialName, text(name).c_str());
             return false;
         }
         if (kind == NameClass::array) {
             if (!subscripted) {
-                error(kMsgArrayWithoutIndices, text(name).c_str());
+                error(SanMessage::PragmaArrayWithoutIndices, text(name).c_str());
                 return false;
             }
             std::size_t close = matchingParen(t, j);
             if (close == std::string_view::npos) {
-                error(kMsgSyntax);
+                error(SanMessage::PragmaSyntax);
                 return false;
             }
             std::vector<std::string_view> subscripts;
@@ -321,14 +294,14 @@ bool PragmaScanner::subscriptText(std::string_view t, bool rangeRequired) {
 bool PragmaScanner::sectionSubscripts(std::string_view subscripts) {
     std::vector<std::string_view> parts;
     if (!splitTopLevel(subscripts, ',', parts)) {
-        error(kMsgSyntax);
+        error(SanMessage::PragmaSyntax);
         return false;
     }
     out_.u8('(');
     for (std::size_t k = 0; k < parts.size(); ++k) {
         if (k > 0) out_.u8(tagSubscript);
         if (!subscriptText(parts[k], false)) {
-            error(kMsgSyntax);
+            error(SanMessage::PragmaSyntax);
             return false;
         }
     }
@@ -339,13 +312,13 @@ bool PragmaScanner::sectionSubscripts(std::string_view subscripts) {
 bool PragmaScanner::commonItem(std::string_view item) {
     std::size_t close = item.find('/', 1);
     if (close == std::string_view::npos) {
-        error(kMsgUnrecognizedItem, text(item).c_str());
+        error(SanMessage::PragmaUnrecognizedItem, text(item).c_str());
         return false;
     }
     std::string name(item.substr(1, close - 1));
     auto it = s_.commonByName.find(name.substr(0, kMaxNameLength));
     if (it == s_.commonByName.end()) {
-        error(kMsgNoSuchBlock, name.c_str());
+        error(SanMessage::PragmaNoSuchBlock, name.c_str());
         return false;
     }
     std::int32_t block = it->second;
@@ -356,22 +329,22 @@ bool PragmaScanner::commonItem(std::string_view item) {
         return true;
     }
     if (after[0] != '.') {
-        error(kMsgFieldDot, text(after).c_str());
+        error(SanMessage::PragmaFieldDot, text(after).c_str());
         return false;
     }
     std::string number(after.substr(1));
     std::int32_t members = commonRecord(s_, block).memberCount;
     if (members == 0) {
-        error(kMsgNotInvariant, name.c_str());
+        error(SanMessage::PragmaBlockNotInvariant, name.c_str());
         return false;
     }
     if (!allDigits(number)) {
-        error(kMsgNotInteger, number.c_str());
+        error(SanMessage::PragmaNotInteger, number.c_str());
         return false;
     }
     long n = number.size() > 9 ? 0 : std::strtol(number.c_str(), nullptr, 10);
     if (n < 1 || n > members) {
-        error(kMsgNoSuchMember, name.c_str(), number.c_str());
+        error(SanMessage::PragmaNoSuchMember, name.c_str(), number.c_str());
         return false;
     }
     nameReference(kFlagGlobal, c_.globals.blockFirstMember[static_cast<std::size_t>(block)] + static_cast<std::int32_t>(n) - 1);
@@ -382,23 +355,23 @@ bool PragmaScanner::commonItem(std::string_view item) {
 bool PragmaScanner::procedureItem(std::string_view item) {
     std::size_t close = item.find('>');
     if (close == std::string_view::npos) {
-        error(kMsgUnrecognizedItem, text(item).c_str());
+        error(SanMessage::PragmaUnrecognizedItem, text(item).c_str());
         return false;
     }
     std::string name(item.substr(1, close - 1));
     std::int32_t id = 0;
     NameClass kind = lookupLocal(name, id);
     if (kind == NameClass::notFound) {
-        error(kMsgNotUsed, name.c_str());
+        error(SanMessage::PragmaVariableNotUsed, name.c_str());
         return false;
     }
     if (kind != NameClass::procedure) {
-        error(kMsgNotProcedure, name.c_str());
+        error(SanMessage::PragmaNotProcedure, name.c_str());
         return false;
     }
     std::int32_t module = moduleOfName(s_, c_.globals, name, false, false, 0);
     if (module == 0) {
-        error(kMsgNoSuchProcedure, name.c_str());
+        error(SanMessage::PragmaNoSuchProcedure, name.c_str());
         return false;
     }
     nameReference(kFlagGlobal, module);
@@ -412,7 +385,7 @@ bool PragmaScanner::listItem(std::string_view item) {
     std::size_t open = item.find('(');
     std::string_view name = item.substr(0, open);
     if (name.size() > kMaxPragmaName) {
-        error(kMsgTooLongName, text(name).c_str(), static_cast<int>(kMaxPragmaName));
+        error(SanMessage::PragmaTooLongName, text(name).c_str(), static_cast<int>(kMaxPragmaName));
         return false;
     }
     static const std::pair<const char*, std::int32_t> special[] = {{"zarn_file", 0}, {"zarn_stop", 1}, {"zarn_goto", -1}};
@@ -426,14 +399,14 @@ bool PragmaScanner::listItem(std::string_view item) {
     std::int32_t id = 0;
     NameClass kind = lookupLocal(name, id);
     switch (kind) {
-        case NameClass::notFound: error(kMsgNotUsed, text(name).c_str()); return false;
-        case NameClass::procedure: error(kMsgFunctionAsElement, text(name).c_str()); return false;
-        case NameClass::parameter: error(kMsgParameterAsElement, text(name).c_str()); return false;
+        case NameClass::notFound: error(SanMessage::PragmaVariableNotUsed, text(name).c_str()); return false;
+        case NameClass::procedure: error(SanMessage::PragmaFunctionAsElement, text(name).c_str()); return false;
+        case NameClass::parameter: error(SanMessage::PragmaIllegalElement, text(name).c_str()); return false;
         default: break;
     }
     if (open == std::string_view::npos) {
         if (kind == NameClass::array) {
-            error(kMsgArrayWithoutIndices, text(name).c_str());
+            error(SanMessage::PragmaArrayWithoutIndices, text(name).c_str());
             return false;
         }
         nameReference(kFlagListVariable, id);
@@ -441,12 +414,12 @@ bool PragmaScanner::listItem(std::string_view item) {
         return true;
     }
     if (kind != NameClass::array) {
-        error(kMsgNotArray, text(name).c_str());
+        error(SanMessage::PragmaNotArray, text(name).c_str());
         return false;
     }
     std::size_t close = matchingParen(item, open);
     if (close == std::string_view::npos || close + 1 != item.size()) {
-        error(kMsgSyntax);
+        error(SanMessage::PragmaSyntax);
         return false;
     }
     std::string_view subscripts = item.substr(open + 1, close - open - 1);
@@ -460,7 +433,7 @@ bool PragmaScanner::listItem(std::string_view item) {
 bool PragmaScanner::listItems(std::string_view list) {
     std::vector<std::string_view> items;
     if (!splitTopLevel(list, ',', items)) {
-        error(kMsgSyntax);
+        error(SanMessage::PragmaSyntax);
         return false;
     }
     for (std::string_view item : items)
@@ -472,7 +445,7 @@ bool PragmaScanner::reduction(std::string_view element) {
     std::vector<std::string_view> parts;
     if (element.size() < 2 || element.front() != '(' || element.back() != ')' ||
         !splitTopLevel(element.substr(1, element.size() - 2), ',', parts) || parts.size() < 2 || parts.size() > 3) {
-        error(kMsgSyntax);
+        error(SanMessage::PragmaSyntax);
         return false;
     }
     std::string_view v = parts[0];
@@ -492,9 +465,9 @@ bool PragmaScanner::reduction(std::string_view element) {
                 i += variable.size();
                 if (i < e.size() && e[i] == '(') {
                     if (section) {
-                        error(kMsgArrayInReduction, text(variable).c_str());
+                        error(SanMessage::PragmaArrayInReduction, text(variable).c_str());
                     } else {
-                        error(kMsgNotArray, text(variable).c_str());
+                        error(SanMessage::PragmaNotArray, text(variable).c_str());
                     }
                     return false;
                 }
@@ -514,14 +487,14 @@ bool PragmaScanner::induction(std::string_view element) {
     std::vector<std::string_view> parts;
     if (element.size() < 2 || element.front() != '(' || element.back() != ')' ||
         !splitTopLevel(element.substr(1, element.size() - 2), ',', parts) || parts.size() != 2) {
-        error(kMsgSyntax);
+        error(SanMessage::PragmaSyntax);
         return false;
     }
     out_.u8(tagInduction);
     std::int32_t id = 0;
     NameClass kind = lookupLocal(parts[0], id);
     if (kind == NameClass::notFound) {
-        error(kMsgNotUsed, text(parts[0]).c_str());
+        error(SanMessage::PragmaVariableNotUsed, text(parts[0]).c_str());
         return false;
     }
     nameReference(kFlagListVariable, id);
@@ -534,7 +507,7 @@ bool PragmaScanner::induction(std::string_view element) {
 // A time in seconds, or with the unit "ms" (milliseconds) or "ns".
 bool PragmaScanner::time(std::string_view value) {
     if (value.empty() || !(isDigit(value[0]) || value[0] == '.')) {
-        error(kMsgSyntax);
+        error(SanMessage::PragmaSyntax);
         return false;
     }
     std::string number(value);
@@ -546,7 +519,7 @@ bool PragmaScanner::time(std::string_view value) {
     } else if (unit == "ns") {
         seconds /= 1e9;
     } else if (!unit.empty() && unit != "s") {
-        error(kMsgSyntax);
+        error(SanMessage::PragmaSyntax);
         return false;
     }
     timeGiven_ = true;
@@ -563,7 +536,7 @@ void PragmaScanner::fields(std::string_view rest) {
         for (int i = 0; i < 5; ++i)
             if (rest.starts_with(lists[i])) list = i;
         if (list < 0) {
-            error(kMsgUnknownList, text(rest).c_str());
+            error(SanMessage::PragmaUnknownList, text(rest).c_str());
             return;
         }
         rest.remove_prefix(std::strlen(lists[list]));
@@ -571,7 +544,7 @@ void PragmaScanner::fields(std::string_view rest) {
         std::string_view content = rest.substr(0, close);
         rest = close == std::string_view::npos ? std::string_view() : rest.substr(close + 1);
         if (content.find_first_of("'\"") != std::string_view::npos) {
-            error(kMsgStringConstant);
+            error(SanMessage::PragmaStringConstant);
             return;
         }
         std::vector<std::string_view> elements;
@@ -587,7 +560,7 @@ void PragmaScanner::fields(std::string_view rest) {
             case 2:
             case 3:
                 if (!splitTopLevel(content, ',', elements)) {
-                    error(kMsgSyntax);
+                    error(SanMessage::PragmaSyntax);
                     break;
                 }
                 for (std::string_view e : elements) list == 2 ? reduction(e) : induction(e);
@@ -615,7 +588,7 @@ void PragmaScanner::loopHeader(std::string_view& rest, bool withText, bool& fiel
             std::size_t close = rest.find(')');
             std::string_view digits = rest.substr(9, close == std::string_view::npos ? std::string_view::npos : close - 9);
             if (close == std::string_view::npos || !allDigits(digits) || digits.size() > 9) {
-                error(kMsgRepeated);
+                error(SanMessage::PragmaWrongRepeated);
                 if (withText) out_.cstr(loopText);
                 out_.i32(-1);
                 fieldsFollow = false;
@@ -627,7 +600,7 @@ void PragmaScanner::loopHeader(std::string_view& rest, bool withText, bool& fiel
             textSeen = true;
             std::size_t close = matchingParen(rest, 0);
             if (close == std::string_view::npos) {
-                error(kMsgSyntax);
+                error(SanMessage::PragmaSyntax);
                 rest = {};
                 fieldsFollow = false;
                 break;
@@ -650,19 +623,19 @@ void PragmaScanner::clauses(std::string_view rest, bool load) {
             if (rest.starts_with(names[i])) clause = i;
         if (clause < 0) break;
         if (seen[clause]) {
-            error(kMsgDuplicatedField, labels[clause]);
+            error(SanMessage::PragmaDuplicatedField, labels[clause]);
             return;
         }
         seen[clause] = true;
         std::size_t open = std::strlen(names[clause]) - 1;
         std::size_t close = matchingParen(rest, open);
         if (close == std::string_view::npos) {
-            error(kMsgUnbalanced);
+            error(SanMessage::PragmaUnbalanced);
             return;
         }
         std::string_view argument = rest.substr(open + 1, close - open - 1);
         if (clause == 2 && !load) {
-            error(kMsgIllegalField, text(rest).c_str());
+            error(SanMessage::PragmaIllegalField, text(rest).c_str());
             return;
         }
         rest.remove_prefix(close + 1);
@@ -672,7 +645,7 @@ void PragmaScanner::clauses(std::string_view rest, bool load) {
         } else if (clause == 1) {
             out_.u8(tagBy);
             if (!subscriptText(argument, true)) {
-                error(kMsgSyntax);
+                error(SanMessage::PragmaSyntax);
                 return;
             }
         } else {
@@ -680,7 +653,7 @@ void PragmaScanner::clauses(std::string_view rest, bool load) {
             std::size_t equals = argument.find('=');
             if (!splitTopLevel(argument, ',', parts) || parts.size() < 2 || parts.size() > 3 ||
                 equals == std::string_view::npos || equals >= parts[0].size() || equals + 1 == parts[0].size()) {
-                error(kMsgSyntax);
+                error(SanMessage::PragmaSyntax);
                 return;
             }
             out_.u8(tagWith);
@@ -690,17 +663,17 @@ void PragmaScanner::clauses(std::string_view rest, bool load) {
         }
     }
     if (rest.empty()) {
-        error(kMsgLackOfList);
+        error(SanMessage::PragmaLacksList);
         return;
     }
     if (!load) return fields(rest);
     if (rest[0] != '{') {
-        error(kMsgIllegalField, text(rest).c_str());
+        error(SanMessage::PragmaIllegalField, text(rest).c_str());
         return;
     }
     std::size_t close = rest.find('}');
     if (close == std::string_view::npos || close + 1 != rest.size()) {
-        error(kMsgSyntax);
+        error(SanMessage::PragmaSyntax);
         return;
     }
     encodePragmaTimeHeader(out_, 0, 0);
@@ -718,7 +691,7 @@ bool PragmaScanner::build(std::string_view body, std::int32_t& code) {
         }
     }
     if (keyword == nullptr) {
-        error(kMsgUnknownPragma, text(body).c_str());
+        error(SanMessage::PragmaUnknown, text(body).c_str());
         return false;
     }
     code = keyword->code;
@@ -741,16 +714,16 @@ bool PragmaScanner::build(std::string_view body, std::int32_t& code) {
             std::string_view digits =
                 rest.starts_with("repeated(") && close != std::string_view::npos ? rest.substr(9, close - 9) : std::string_view();
             if (!allDigits(digits) || digits.size() > 9) {
-                error(kMsgRepeated);
+                error(SanMessage::PragmaWrongRepeated);
                 out_.i32(-1);
                 break;
             }
             out_.i32(static_cast<std::int32_t>(std::strtol(std::string(digits).c_str(), nullptr, 10)));
-            if (close + 1 != rest.size()) error(kMsgTrailingGarbage, "DO REPEATED(...)");
+            if (close + 1 != rest.size()) error(SanMessage::PragmaTrailingGarbage, "DO REPEATED(...)");
             break;
         }
         default:
-            if (!rest.empty()) error(kMsgTrailingGarbage, keyword->label);
+            if (!rest.empty()) error(SanMessage::PragmaTrailingGarbage, keyword->label);
             break;
     }
     return true;
@@ -784,7 +757,7 @@ std::int32_t scanPragma(PragmaContext& c, std::int32_t statement, std::int32_t e
     while (!joined.empty() && (joined.back() == '\\' || joined.back() == '&')) {
         joined.pop_back();
         if (lines == kMaxPragmaLines) {
-            c.s.diag.diagAt(std::string(), 0, kMsgTooManyLines, fileName(c.s, first.file).c_str(),
+            c.s.diag.diagAt(std::string(), 0, SanMessage::PragmaTooManyLines, fileName(c.s, first.file).c_str(),
                             static_cast<int>(first.line), kMaxPragmaLines);
             break;
         }

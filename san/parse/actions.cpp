@@ -22,7 +22,7 @@ namespace zarn {
 
 // ---------------------------------------------------------------- lexer host
 
-void SanLexerHost::message(int row, std::vector<MessageArg> args) {
+void SanLexerHost::message(SanMessage row, std::vector<MessageArg> args) {
   std::string file = lexer_ ? lexer_->fileName() : std::string();
   long line = lexer_ ? lexer_->statementLine() : 0;
   auto text = [&](size_t i) { return std::get<std::string>(args[i]).c_str(); };
@@ -112,7 +112,7 @@ int ioControlRole(SanState& s, const std::string& text, int statement) {
 }
 
 void reportParseError(Parser& p, const char* text) {
-  p.s.diag.diagAt(std::string(), 0, 80, p.lexer.fileName().c_str(), p.lexer.statementLine(), text);
+  p.s.diag.diagAt(std::string(), 0, SanMessage::ParserError, p.lexer.fileName().c_str(), p.lexer.statementLine(), text);
 }
 
 int parseSourceFile(Parser& p, const std::string& name) {
@@ -121,9 +121,9 @@ int parseSourceFile(Parser& p, const std::string& name) {
   // fields half filled.
   clearStatementFields(p);
   int result = yyparse(p);
-  if (result != 0) p.s.diag.diag(124);
+  if (result != 0) p.s.diag.diag(SanMessage::UnknownParseResult);
   if (p.s.parseState != ParseState::outside) {
-    p.s.diag.diag(85, name.c_str());
+    p.s.diag.diag(SanMessage::MissingEndAtEndOfFile, name.c_str());
     closeUnit(p.s);
   }
   return result;
@@ -187,7 +187,7 @@ std::int32_t actStatementLabel(Parser& p) {
 }
 
 std::int32_t actProgram(Parser& p, bool withArguments) {
-  if (withArguments) p.s.diag.diag(83);
+  if (withArguments) p.s.diag.diag(SanMessage::MainProgramArguments);
   p.s.unitClass = unitMain;
   setUnitKind(p.s, 0, unitMain);
   return p.s.currentUnit;
@@ -214,12 +214,12 @@ std::int32_t actFunction(Parser& p, std::int32_t unit, int type) {
 
 std::int32_t actEntry(Parser& p, std::int32_t unit) {
   if (p.s.parseState == ParseState::outside || p.s.unitClass == unitMain || p.s.unitClass == unitBlockData)
-    p.s.diag.diag(84);
+    p.s.diag.diag(SanMessage::MisplacedEntry);
   // The ENTRY's unit record is kept apart: the enclosing unit stays current.
   UnitRecord record = unitRecord(p.s, unit);
   record.kind = unitEntry;
   storeUnitRecord(p.s, unit, record);
-  p.s.diag.diag(118, "ENTRY");
+  p.s.diag.diag(SanMessage::NotImplemented, "ENTRY");
   return unit;
 }
 
@@ -305,7 +305,7 @@ std::int32_t actTypeName(Parser& p, int type) {
   return type;
 }
 
-std::int32_t actUnsupportedClass(Parser& p, int warningRow) {
+std::int32_t actUnsupportedClass(Parser& p, SanMessage warningRow) {
   p.s.diag.diag(warningRow);
   return 0;
 }
@@ -315,11 +315,11 @@ std::int32_t actDefaultLength(Parser& p) { return p.currentLength; }
 std::int32_t actLength(Parser& p, std::int32_t lengthExpr) {
   std::optional<std::int32_t> value = foldInt(p.s, lengthExpr);
   if (!value) {
-    p.s.diag.diag(98);
+    p.s.diag.diag(SanMessage::LengthNotComputable);
     return kLengthStar;
   }
   if (*value < 1) {
-    p.s.diag.diag(96);
+    p.s.diag.diag(SanMessage::NegativeLength);
     return 1;
   }
   return *value;
@@ -339,7 +339,7 @@ std::int32_t actBlankCommonBlock(Parser& p) { return commonBlock(p.s, ""); }
 std::int32_t actNamedCommonBlock(Parser& p) { return commonBlock(p.s, p.lexer.tokenText()); }
 
 std::int32_t actExternal(Parser& p, std::int32_t list, std::int32_t name) {
-  if (marksOf(p.s, name) & markIntrinsic) p.s.diag.diag(142);
+  if (marksOf(p.s, name) & markIntrinsic) p.s.diag.diag(SanMessage::ExternalAndIntrinsic);
   setMarks(p.s, name, markExternal);
   setFlags(p.s, name, attrProcedure);
   if (p.isStandardFunction && p.isStandardFunction(nameRecord(p.s, name).name))
@@ -348,8 +348,8 @@ std::int32_t actExternal(Parser& p, std::int32_t list, std::int32_t name) {
 }
 
 std::int32_t actIntrinsic(Parser& p, std::int32_t list, std::int32_t name) {
-  if (marksOf(p.s, name) & markExternal) p.s.diag.diag(142);
-  if (flagsOf(p.s, name) & attrFormal) p.s.diag.diag(143);
+  if (marksOf(p.s, name) & markExternal) p.s.diag.diag(SanMessage::ExternalAndIntrinsic);
+  if (flagsOf(p.s, name) & attrFormal) p.s.diag.diag(SanMessage::ArgumentAndIntrinsic);
   setMarks(p.s, name, markIntrinsic);
   setFlags(p.s, name, attrProcedure);
   return actAppend(p, list, name);
@@ -367,9 +367,9 @@ void actCountValue(Parser& p) { ++p.valueCount; }
 void actRepeatedValue(Parser& p, std::int32_t repeat) {
   std::optional<std::int32_t> count = foldInt(p.s, repeat);
   if (!count) {
-    p.s.diag.diag(111);
+    p.s.diag.diag(SanMessage::RepeatCountNotComputable);
   } else if (*count < 1) {
-    p.s.diag.diag(112);
+    p.s.diag.diag(SanMessage::RepeatCountNotPositive);
   } else {
     p.valueCount += *count;
   }
@@ -396,7 +396,7 @@ void actDimension(Parser& p, std::int32_t lower, std::int32_t upper) {
     p.dimensions.emplace_back(lower, upper);
   } else if (!p.tooManyDimensions) {
     p.tooManyDimensions = true;
-    p.s.diag.diag(104, Parser::maxDimensions);
+    p.s.diag.diag(SanMessage::TooManyDimensions, Parser::maxDimensions);
   }
 }
 
@@ -409,7 +409,7 @@ std::int32_t actLabelReference(Parser& p) {
 void actKeywordNext(Parser& p) { p.lexer.setKeywordFlag(true); }
 
 void actImplicitWithoutLetters(Parser& p) {
-  if (p.currentType != 0) p.s.diag.diag(57);
+  if (p.currentType != 0) p.s.diag.diag(SanMessage::ImplicitExpectedRange);
   setImplicit(p.s, p.currentType, p.currentLength, 'a', 'z');
 }
 
@@ -420,7 +420,7 @@ void actImplicitLetters(Parser& p, std::int32_t first, std::int32_t last) {
 std::int32_t actLetter(Parser& p) {
   const std::string& text = p.lexer.tokenText();
   if (text.size() != 1 || text[0] < 'a' || text[0] > 'z') {
-    p.s.diag.diag(56);
+    p.s.diag.diag(SanMessage::ImplicitNotLetter);
     return 0;
   }
   return text[0];
@@ -449,7 +449,7 @@ void actInDeclarations(Parser& p) {
       p.s.parseState = ParseState::declarations;
       break;
     case ParseState::executable:
-      p.s.diag.diag(82);
+      p.s.diag.diag(SanMessage::DeclarationAmongExecutables);
       break;
     default:
       break;
@@ -503,7 +503,7 @@ void actDo(Parser& p, std::int32_t labelEntry, std::int32_t control) {
     newStatement(p.s, stmtDo, control, 0, -1);
     return;
   }
-  if (labelEntry > 0 && p.s.labels[labelEntry - 1].defined) p.s.diag.diag(62);
+  if (labelEntry > 0 && p.s.labels[labelEntry - 1].defined) p.s.diag.diag(SanMessage::BackwardDoLoop);
   newStatement(p.s, stmtDo, control, 0, labelNumber(p, labelEntry));
 }
 
@@ -568,7 +568,7 @@ void actComputedGoto(Parser& p, std::int32_t expression) {
 
 std::int32_t actCallName(Parser& p, std::int32_t name) {
   p.alternateReturns = 0;
-  if (nameRecord(p.s, name).dimensions != 0) p.s.diag.diag(40);
+  if (nameRecord(p.s, name).dimensions != 0) p.s.diag.diag(SanMessage::ArrayCalledAsSubroutine);
   return name;
 }
 
@@ -628,17 +628,17 @@ void actIoKeywordValue(Parser& p, std::int32_t role, std::int32_t expression) {
       if (node.op == opIntConst) {
         p.ioLabel = p.ioLabel == 0 ? node.a : -1;
       } else if (node.op == opNameRef) {
-        if (node.b != 0 || node.c != 0) p.s.diag.diag(46);
+        if (node.b != 0 || node.c != 0) p.s.diag.diag(SanMessage::IllegalIoLabel);
         p.ioLabel = -1;
       } else {
-        p.s.diag.diag(46);
+        p.s.diag.diag(SanMessage::IllegalIoLabel);
       }
       break;
     case ioRoleNamelist: {
       std::int32_t members =
           node.op == opNameRef && node.b == 0 && node.c == 0 ? nameRecord(p.s, node.a).namelistMembers : 0;
       if (members == 0) {
-        p.s.diag.diag(47);
+        p.s.diag.diag(SanMessage::IllegalNamelist);
       } else {
         std::int32_t copy = duplicateList(p.s, members);
         p.ioDefined = p.ioDefined == 0 ? copy : appendList(p.s, p.ioDefined, copy);

@@ -22,7 +22,7 @@ public:
   explicit SanLexerHost(SanState& state) : s_(state) {}
   void attach(const Lexer& lexer) { lexer_ = &lexer; }
 
-  void message(int row, std::vector<MessageArg> args) override;
+  void message(SanMessage row, std::vector<MessageArg> args) override;
   int registerFile(const std::string& name) override;
   void queueComment(const std::string& text, int fileIndex, int line) override;
   void flushComments(int fileIndex) override;
@@ -129,7 +129,7 @@ void actNewDeclaration(Parser& p);
 std::int32_t actTypeLength(Parser& p, int type, std::int32_t length);
 std::int32_t actCharacterLen(Parser& p, std::int32_t lengthExpr);
 std::int32_t actTypeName(Parser& p, int type);
-std::int32_t actUnsupportedClass(Parser& p, int warningRow);
+std::int32_t actUnsupportedClass(Parser& p, SanMessage warningRow);
 std::int32_t actDefaultLength(Parser& p);
 std::int32_t actLength(Parser& p, std::int32_t lengthExpr);
 std::int32_t actBlankCommonMember(Parser& p, std::int32_t var);

@@ -266,8 +266,8 @@ typename:
   | SBYTE                                { $$ = 11; }
   | SUNDEFINED                           { $$ = 0; }
   | SDIMENSION                           { $$ = 0; }
-  | SAUTOMATIC                           { $$ = zarn::actUnsupportedClass(parser, 94); }
-  | SSTATIC                              { $$ = zarn::actUnsupportedClass(parser, 95); }
+  | SAUTOMATIC                           { $$ = zarn::actUnsupportedClass(parser, zarn::SanMessage::AutomaticNotSupported); }
+  | SSTATIC                              { $$ = zarn::actUnsupportedClass(parser, zarn::SanMessage::StaticNotSupported); }
   ;
 
 lengspec:

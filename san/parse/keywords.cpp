@@ -191,11 +191,11 @@ constexpr std::array<IoControlRow, 29> ioControlTable{{
 IoControlMatch matchIoControl(std::string_view text, int statement) {
   for (const IoControlRow& row : ioControlTable) {
     if (!row.keyword.starts_with(text)) continue;
-    if (statement < 1 || statement > 8 || !(row.statements & bit(statement))) return {-1, 45};
-    if (row.role == definedOrUsed) return {statement == 1 ? 1 : 2, 0};
-    return {row.role, 0};
+    if (statement < 1 || statement > 8 || !(row.statements & bit(statement))) return {-1, SanMessage::InvalidControl};
+    if (row.role == definedOrUsed) return {statement == 1 ? 1 : 2};
+    return {row.role};
   }
-  return {-1, 41};
+  return {-1, SanMessage::UnknownIoControl};
 }
 
 std::string_view tokenName(int token) {

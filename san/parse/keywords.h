@@ -5,6 +5,8 @@
 
 #include <string_view>
 
+#include "san/core/messages.h"
+
 namespace zarn {
 
 enum Token : int {
@@ -45,11 +47,11 @@ int punctuationToken(char c);
 
 // An input/output control keyword looked up for a statement of sub-kind 1
 // (INQUIRE) to 8 (WRITE and PRINT): its role (1 defined, 2 used, 3 label,
-// 4 namelist), or role -1 with the message row that says why not (41 no
-// keyword begins with the text, 45 the statement does not take it).
+// 4 namelist), or role -1 with the message that says why not (no keyword
+// begins with the text, or the statement does not take it).
 struct IoControlMatch {
   int role;
-  int messageRow;
+  SanMessage messageRow = SanMessage::UnknownIoControl;  // meaningful only for role -1
 };
 IoControlMatch matchIoControl(std::string_view text, int statement);
 

@@ -142,7 +142,7 @@ bool Lexer::openSource(const std::string& name) {
 bool Lexer::pushSource(const std::string& name) {
   host_.progress(4, name);
   if (static_cast<int>(frames_.size()) + 1 > maxIncludeDepth) {
-    host_.message(52, {});
+    host_.message(SanMessage::IncludeTooDeep, {});
     fatalStop();
     return false;
   }
@@ -169,7 +169,7 @@ bool Lexer::pushSource(const std::string& name) {
     frame->name = name;
   }
   if (!frame->file) {
-    host_.message(49, {name});
+    host_.message(SanMessage::CannotOpenInput, {name});
     fatalStop();
     return false;
   }
@@ -190,7 +190,7 @@ bool Lexer::popSource() {
   int endingIndex = ending.fileIndex;
   frames_.pop_back();
   if (readError) {
-    host_.message(77, {});
+    host_.message(SanMessage::StreamError, {});
     fatalStop();
     return false;
   }
@@ -226,7 +226,7 @@ bool Lexer::readRawLine(std::string& line) {
 // a dropped continuation card, the label of the card that begins the next
 // statement) is reported at that card's own line, not at the statement that
 // happens to be current while the card is read.
-void Lexer::cardMessage(int row, std::vector<MessageArg> args) {
+void Lexer::cardMessage(SanMessage row, std::vector<MessageArg> args) {
   int statementLine = statementLine_;
   statementLine_ = frames_.back()->line;
   host_.message(row, std::move(args));
@@ -246,7 +246,7 @@ Lexer::Card Lexer::readCard(bool initialWanted, std::string& text, int& label) {
         for (char& c : comment)
           if (c == '\0') c = ' ';
         if (comment.size() > static_cast<size_t>(maxCommentLength)) {
-          cardMessage(39, {static_cast<long>(maxCommentLength)});
+          cardMessage(SanMessage::CommentTooLong, {static_cast<long>(maxCommentLength)});
           comment.resize(maxCommentLength);
         }
         host_.queueComment(comment, frame.fileIndex, frame.line);
@@ -256,15 +256,15 @@ Lexer::Card Lexer::readCard(bool initialWanted, std::string& text, int& label) {
         continue;
       case CardKind::continuation:
         if (initialWanted) {
-          cardMessage(55, {});
+          cardMessage(SanMessage::MisplacedContinuation, {});
           continue;
         }
         if (!card.ampersand && !allBlank(std::string_view(card.columns).substr(0, kLabelColumns)))
-          host_.message(59, {card.columns});
+          host_.message(SanMessage::LabeledContinuation, {card.columns});
         label = 0;
         break;
       case CardKind::initial:
-        if (card.badLabel) cardMessage(61, {card.columns.substr(0, kLabelColumns)});
+        if (card.badLabel) cardMessage(SanMessage::NonDigitInLabel, {card.columns.substr(0, kLabelColumns)});
         label = card.label;
         break;
     }
@@ -356,7 +356,7 @@ void Lexer::crunchStatement(const std::string& joined) {
           ++kept;
         } else if (!truncated) {
           truncated = true;
-          host_.message(65, {static_cast<long>(maxStringLength)});
+          host_.message(SanMessage::StringTooLong, {static_cast<long>(maxStringLength)});
         }
       };
       ++i;
@@ -381,7 +381,7 @@ void Lexer::crunchStatement(const std::string& joined) {
         }
         keep(value);
       }
-      if (!closed) host_.message(64, {});
+      if (!closed) host_.message(SanMessage::UnbalancedQuotes, {});
       text_ += stringMarker;
       continue;
     }
@@ -414,7 +414,7 @@ void Lexer::crunchStatement(const std::string& joined) {
           if (taken < maxStringLength) text_ += value;
           ++taken;
         }
-        if (tooLarge || taken < count) host_.message(66, {static_cast<long>(count)});
+        if (tooLarge || taken < count) host_.message(SanMessage::HollerithTooLarge, {static_cast<long>(count)});
         text_ += stringMarker;
         continue;
       }
@@ -430,7 +430,7 @@ int Lexer::classify(size_t from) {
   Levels levels = scanLevels(text_, from);
   parenLevel_ = 0;
   if (levels.level != 0) {
-    host_.message(67, {});
+    host_.message(SanMessage::UnbalancedParentheses, {});
     pos_ = text_.size();
     return SUNKNOWN;
   }
@@ -524,7 +524,7 @@ int Lexer::yylex() {
       state_ = State::newStatement;
       return SEOS;
   }
-  host_.message(75, {static_cast<long>(state_)});
+  host_.message(SanMessage::ImpossibleLexicalState, {static_cast<long>(state_)});
   fatalStop();
   return SEOF;
 }
@@ -533,7 +533,7 @@ int Lexer::scanBitString(char letter, size_t textEnd, bool quoted) {
   int base = letter == 'b' ? 2 : letter == 'o' ? 8 : 16;
   for (char c : tokenText_.substr(quoted ? 1 : 0, textEnd)) {
     if (digitValue(c) >= base) {
-      host_.message(72, {});
+      host_.message(SanMessage::InvalidBinaryCharacter, {});
       break;
     }
   }
@@ -552,7 +552,7 @@ int Lexer::scanToken() {
       char letter = t[pos_++];
       if (letter == 'b' || letter == 'o' || letter == 'x' || letter == 'z')
         return scanBitString(letter, tokenText_.size(), false);
-      host_.message(71, {});
+      host_.message(SanMessage::BadBitIdentifier, {});
       return SNAME;
     }
     return SHOLLERITH;
@@ -622,9 +622,9 @@ int Lexer::scanToken() {
     }
     if (tokenText_.size() > static_cast<size_t>(maxNameLength)) {
       if (tokenText_.size() < 60)
-        host_.message(70, {tokenText_, static_cast<long>(maxNameLength), tokenText_});
+        host_.message(SanMessage::NameTruncated, {tokenText_, static_cast<long>(maxNameLength), tokenText_});
       else
-        host_.message(69, {tokenText_, static_cast<long>(maxNameLength), tokenText_});
+        host_.message(SanMessage::LongNameTruncated, {tokenText_, static_cast<long>(maxNameLength), tokenText_});
       tokenText_.resize(maxNameLength);
     }
     if (tokenText_.size() == 1 && after == stringMarker) {
@@ -635,7 +635,7 @@ int Lexer::scanToken() {
       tokenText_ = "'" + digits + "'";
       if (letter == 'b' || letter == 'o' || letter == 'x' || letter == 'z')
         return scanBitString(letter, digits.size(), true);
-      host_.message(71, {});
+      host_.message(SanMessage::BadBitIdentifier, {});
       return SNAME;
     }
     return SNAME;
@@ -657,7 +657,7 @@ int Lexer::scanNumber() {
   if (i > start && i - start <= 2 && i < t.size() && t[i] == '#') {
     int base = std::stoi(t.substr(start, i - start));
     if (base != 2 && base != 8 && base != 16) {
-      host_.message(73, {static_cast<long>(base)});
+      host_.message(SanMessage::InvalidBase, {static_cast<long>(base)});
       base = 16;
     }
     size_t j = i + 1;
@@ -699,7 +699,7 @@ void Lexer::reportUnclassifiable() {
   std::string start = text_.substr(0, 10);
   size_t marker = start.find(stringMarker);
   if (marker != std::string::npos) start.resize(marker);
-  host_.message(74, {start});
+  host_.message(SanMessage::Unclassifiable, {start});
   pos_ = text_.size();
 }
 

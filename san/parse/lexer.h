@@ -12,6 +12,8 @@
 #include <variant>
 #include <vector>
 
+#include "san/core/messages.h"
+
 namespace zarn {
 
 // One argument of a front-end message: a number or a text, in the order the
@@ -25,7 +27,7 @@ class LexerHost {
 public:
   virtual ~LexerHost() = default;
   // A row of the front end's message table, with the current position.
-  virtual void message(int row, std::vector<MessageArg> args) = 0;
+  virtual void message(SanMessage row, std::vector<MessageArg> args) = 0;
   // Registers a source file name; returns its index in the file-name table.
   virtual int registerFile(const std::string& name) = 0;
   virtual void queueComment(const std::string& text, int fileIndex, int line) = 0;
@@ -91,7 +93,7 @@ private:
   bool readRawLine(std::string& line);
   bool readStatement();
   void crunchStatement(const std::string& joined);
-  void cardMessage(int row, std::vector<MessageArg> args);
+  void cardMessage(SanMessage row, std::vector<MessageArg> args);
   int classify(size_t from);
   int scanToken();
   int scanNumber();

@@ -33,24 +33,24 @@ TEST_F(CoreMessagesStage, MessageLines) {
     Diagnostics diag(sink);
     diag.setPosition("prog.f", 30);
     struct Case {
-        int row;
+        SanMessage row;
         std::function<void()> raise;
         const char* line;
     };
     const std::vector<Case> cases = {
-        {90, [&] { diag.diag(90, 100); }, "2290 : **Error** prog.f (30): Missing statement label 100.\n"},
-        {105, [&] { diag.diag(105, "n"); }, "32105 : **Warning** prog.f (30):  Redefinition of PARAMETER n.\n"},
-        {116, [&] { diag.diagAt("", 0, 116, "blk", "a"); },
+        {SanMessage::MissingLabel, [&] { diag.diag(SanMessage::MissingLabel, 100); }, "2290 : **Error** prog.f (30): Missing statement label 100.\n"},
+        {SanMessage::ParameterRedefined, [&] { diag.diag(SanMessage::ParameterRedefined, "n"); }, "32105 : **Warning** prog.f (30):  Redefinition of PARAMETER n.\n"},
+        {SanMessage::CommonArrayZeroDimension, [&] { diag.diagAt("", 0, SanMessage::CommonArrayZeroDimension, "blk", "a"); },
          "32116 : **Warning** COMMON /blk/ has array \"a\" with zero dimension.\n"},
-        {38, [&] { diag.diagAt("inc.h", 0, 38, "0123456789", 100); },
+        {SanMessage::FileNameTooLong, [&] { diag.diagAt("inc.h", 0, SanMessage::FileNameTooLong, "0123456789", 100); },
          "2238 : **Error** inc.h Too long file name ...0123456789. Maximal character is 100.\n"},
     };
     for (const auto& c : cases) {
         int errors = sink.errorCount(), warnings = sink.warningCount();
         ::testing::internal::CaptureStderr();
         c.raise();
-        EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.line) << c.row;
-        bool error = kSanMessages[c.row].text[0] == 'e';
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.line) << c.line;
+        bool error = kSanMessages[static_cast<int>(c.row)].text[0] == 'e';
         EXPECT_EQ(sink.errorCount(), errors + (error ? 1 : 0));
         EXPECT_EQ(sink.warningCount(), warnings + (error ? 0 : 1));
     }
@@ -64,7 +64,7 @@ TEST_F(CoreMessagesStage, FatalRowEndsTheRun) {
             StageMessageSink sink;
             Diagnostics diag(sink);
             diag.setPosition("a.f", 1);
-            diag.diag(49, "missing.f");
+            diag.diag(SanMessage::CannotOpenInput, "missing.f");
         },
         ::testing::ExitedWithCode(250), "1249 : \\*\\*Fatal\\*\\* a.f \\(1\\): Can't open input file missing.f.");
 }
@@ -85,11 +85,11 @@ TEST_F(CoreMessagesStage, MessageListing) {
 }
 
 TEST(CoreMessages, CodesAndTables) {
-    EXPECT_EQ(sanMessageCode(49), "1249");
-    EXPECT_EQ(sanMessageCode(127), "22127");
-    EXPECT_EQ(sanMessageCode(0), "2200");
-    EXPECT_EQ(sanMessageCode(2), "3202");
-    EXPECT_STREQ(kSanMessages[143].text, "e: Name can't used as argument and INTRINSIC similtaneously.");
+    EXPECT_EQ(sanMessageCode(SanMessage::CannotOpenInput), "1249");
+    EXPECT_EQ(sanMessageCode(SanMessage::ImplicitTypeNotSet), "22127");
+    EXPECT_EQ(sanMessageCode(SanMessage::IllegalProfileEntry), "2200");
+    EXPECT_EQ(sanMessageCode(SanMessage::ProfileSectionOrder), "3202");
+    EXPECT_STREQ(kSanMessages[static_cast<int>(SanMessage::ArgumentAndIntrinsic)].text, "e: Name can't used as argument and INTRINSIC similtaneously.");
     EXPECT_STREQ(kSanMessages[0].explanation, "Error in ZARN 77 profile database record: Illegal format for entry");
     // Every row has a prefix the message system knows.
     for (const auto& row : kSanMessages) {
@@ -101,11 +101,11 @@ TEST(CoreMessages, CodesAndTables) {
     // Module fatal rows: code "02" + row, prefix "f:" added.
     FrontRun run;
     run.s.diag.setPosition("x.f", 4);
-    EXPECT_THROW(run.s.diag.moduleFatal(2, "bad"), FatalStop);
+    EXPECT_THROW(run.s.diag.moduleFatal(SanFatalMessage::DatabaseError, "bad"), FatalStop);
     EXPECT_EQ(run.sink.messages.back().code, "0202");
     EXPECT_EQ(run.sink.messages.back().text, "f:Database error bad");
     // A message with an expression text of its own lines.
-    EXPECT_THROW(run.s.diag.diag(134, "a+b"), FatalStop);
+    EXPECT_THROW(run.s.diag.diag(SanMessage::SpaceOverflowText, "a+b"), FatalStop);
     EXPECT_EQ(run.sink.messages.back().text, "f:Internal. Space overflow. Can't build text for\na+b\nexpresion.");
 }
 
@@ -116,9 +116,9 @@ TEST(CoreMessages, VersionFileAndExitStatus) {
     name_of_me = 2;
     FrontRun run;
     run.s.store = createStore(run.s.diag, dir.string(), false);
-    run.s.diag.diag(90, 10);
-    run.s.diag.diag(105, "n");
-    run.s.diag.diag(83);
+    run.s.diag.diag(SanMessage::MissingLabel, 10);
+    run.s.diag.diag(SanMessage::ParameterRedefined, "n");
+    run.s.diag.diag(SanMessage::MainProgramArguments);
     EXPECT_EQ(finishRun(run.s, dir.string(), 0), -6);
     EXPECT_FALSE(run.s.store);
     std::ifstream in(dir / "0.ver", std::ios::binary);

@@ -56,9 +56,9 @@ struct Parsed {
   std::vector<std::string> codes() { return run.codes(); }
 };
 
-std::vector<std::string> codesOf(std::initializer_list<int> rows) {
+std::vector<std::string> codesOf(std::initializer_list<SanMessage> rows) {
   std::vector<std::string> out;
-  for (int row : rows) out.push_back(sanMessageCode(row));
+  for (SanMessage row : rows) out.push_back(sanMessageCode(row));
   return out;
 }
 
@@ -200,7 +200,7 @@ TEST(ParseActions, MisplacedAndUnknownIoControls) {
       "   10 CONTINUE\n"
       "  100 FORMAT (F8.3)\n"
       "      END\n");
-  EXPECT_EQ(p.codes(), codesOf({45, 41}));
+  EXPECT_EQ(p.codes(), codesOf({SanMessage::InvalidControl, SanMessage::UnknownIoControl}));
 }
 
 TEST(ParseActions, UnitNamesAndUnitErrors) {
@@ -214,7 +214,7 @@ TEST(ParseActions, UnitNamesAndUnitErrors) {
       "      SUBROUTINE S(X)\n"
       "      ENTRY T\n"
       "      END\n");
-  EXPECT_EQ(p.codes(), codesOf({106, 118}));
+  EXPECT_EQ(p.codes(), codesOf({SanMessage::DuplicatedProgram, SanMessage::NotImplemented}));
   EXPECT_EQ(unitRecord(p.s(), 1).kind, unitMain);
   EXPECT_EQ(nameRecord(p.s(), unitRecord(p.s(), 1).name).name, "*main");
   EXPECT_EQ(nameRecord(p.s(), unitRecord(p.s(), 2).name).name, "anonymous_data");
@@ -233,7 +233,7 @@ TEST(ParseActions, DeclarationChecks) {
       "      CHARACTER*0 E\n"
       "      END\n");
   // Declarations after an executable statement are reported and still made.
-  EXPECT_EQ(p.codes(), codesOf({82, 82, 104, 96, 82}));
+  EXPECT_EQ(p.codes(), codesOf({SanMessage::DeclarationAmongExecutables, SanMessage::DeclarationAmongExecutables, SanMessage::TooManyDimensions, SanMessage::NegativeLength, SanMessage::DeclarationAmongExecutables}));
   std::int32_t unit = p.unitNamed("*main");
   EXPECT_EQ(nameRecord(p.s(), p.name(unit, "k")).type, typeInteger);
   EXPECT_EQ(nameRecord(p.s(), p.name(unit, "b")).type, typeInteger);
@@ -251,7 +251,7 @@ TEST(ParseActions, ExternalAndIntrinsicNames) {
   ParseRun run;
   run.parser.isStandardFunction = [](const std::string& name) { return name == "sin" || name == "cos"; };
   EXPECT_EQ(run.parse(path), 0);
-  EXPECT_EQ(run.codes(), codesOf({142, 143}));
+  EXPECT_EQ(run.codes(), codesOf({SanMessage::ExternalAndIntrinsic, SanMessage::ArgumentAndIntrinsic}));
   UnitRecord unit = unitRecord(run.s(), 1);
   auto named = [&](const std::string& text) {
     for (std::int32_t i = unit.firstName; i < unit.firstName + unit.nameCount; ++i)
@@ -278,7 +278,7 @@ TEST(ParseActions, StatementFunctions) {
       "      G(Z) = Z\n"
       "      END\n");
   // A definition among executables is reported and still made.
-  EXPECT_EQ(p.codes(), codesOf({131}));
+  EXPECT_EQ(p.codes(), codesOf({SanMessage::StatementFunctionAmongExecutables}));
   std::vector<StatementRecord> st = p.statements(p.unitNamed("*main"));
   ASSERT_EQ(st.size(), 6u);
   EXPECT_EQ(st[1].kind, stmtFunctionDefinition);
@@ -304,7 +304,7 @@ TEST(ParseActions, ImplicitRules) {
       "      INTEGER K\n"
       "      K = J\n"
       "      END\n");
-  EXPECT_EQ(p.codes(), codesOf({127}));
+  EXPECT_EQ(p.codes(), codesOf({SanMessage::ImplicitTypeNotSet}));
   std::int32_t s = p.unitNamed("s");
   NameRecord c1 = nameRecord(p.s(), p.name(s, "c1"));
   EXPECT_EQ(c1.type, typeCharacter);

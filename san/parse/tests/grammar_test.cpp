@@ -62,7 +62,7 @@ TEST(ParseCorpus, RejectedWithTheNamedMessage) {
     std::string header;
     std::getline(std::ifstream(file), header);
     ASSERT_TRUE(header.starts_with("C EXPECT ")) << header;
-    int row = std::stoi(header.substr(9));
+    auto row = static_cast<SanMessage>(std::stoi(header.substr(9)));
     bool limit = header.find("LIMIT:") != std::string::npos;
     EXPECT_EQ(gfortranAccepts(file), limit);
 
@@ -70,7 +70,7 @@ TEST(ParseCorpus, RejectedWithTheNamedMessage) {
     run.parse(file.string());
     std::vector<std::string> codes = run.codes();
     EXPECT_NE(std::find(codes.begin(), codes.end(), sanMessageCode(row)), codes.end())
-        << "expected row " << row << ", first message: "
+        << "expected " << sanMessageCode(row) << ", first message: "
         << (codes.empty() ? "none" : run.run.sink.messages.front().text);
     EXPECT_GT(run.errors(), 0);
   }
@@ -121,7 +121,7 @@ TEST(ParseErrors, SyntaxErrorNamesFileLineAndExpectedTokens) {
   EXPECT_EQ(run.parse(path), 0);
   const auto& messages = run.run.sink.messages;
   ASSERT_EQ(messages.size(), 2u);
-  EXPECT_EQ(messages[0].code, sanMessageCode(80));
+  EXPECT_EQ(messages[0].code, sanMessageCode(SanMessage::ParserError));
   EXPECT_EQ(messages[0].text, "e: " + path + " (2) YYERROR parse error, expecting `SICON'.");
   EXPECT_TRUE(messages[0].file.empty()) << "the position is inside the text";
   EXPECT_EQ(messages[1].text.rfind("e: " + path + " (3) YYERROR parse error", 0), 0u) << messages[1].text;
@@ -143,7 +143,7 @@ TEST(ParseErrors, LexerMessagesCarryFileAndStatementLine) {
   EXPECT_EQ(run.parse(path), 0);
   const auto& messages = run.run.sink.messages;
   ASSERT_EQ(messages.size(), 1u);
-  EXPECT_EQ(messages[0].code, sanMessageCode(59));
+  EXPECT_EQ(messages[0].code, sanMessageCode(SanMessage::LabeledContinuation));
   EXPECT_EQ(messages[0].file, path);
   EXPECT_EQ(messages[0].line, 2);
   EXPECT_EQ(messages[0].text, "e: Labeled continuation line (starts with \"   10+\").");
@@ -158,7 +158,7 @@ TEST(ParseErrors, StackOverflowEndsTheParse) {
   std::vector<std::string> codes = run.codes();
   ASSERT_GE(codes.size(), 2u);
   EXPECT_EQ(run.run.sink.messages[0].text, "e: " + path + " (1) YYERROR parser stack overflow.");
-  EXPECT_EQ(codes[1], sanMessageCode(124));
+  EXPECT_EQ(codes[1], sanMessageCode(SanMessage::UnknownParseResult));
 }
 
 }  // namespace

@@ -11,11 +11,11 @@ namespace {
 
 struct LexResult {
   std::string tokens;
-  std::vector<int> rows;
+  std::vector<SanMessage> rows;
   RecordingHost host;
 };
 
-std::string lexText(const std::string& source, std::vector<int>* rows = nullptr,
+std::string lexText(const std::string& source, std::vector<SanMessage>* rows = nullptr,
                     int continuationLimit = 19, int fieldWidth = 66) {
   ScratchDir dir;
   std::string path = dir.write("card.f", source);
@@ -100,9 +100,9 @@ TEST(Lexer, TokenStreamsOfCardForms) {
                "SLABEL SLET SNAME:x SEQUALS SICON:1 SEOS SLABEL SLET SNAME:y SEQUALS SICON:2 SEOS"},
   };
   for (const CardCase& c : cases) {
-    std::vector<int> rows;
+    std::vector<SanMessage> rows;
     EXPECT_EQ(lexText(c.source, &rows), c.tokens) << c.source;
-    EXPECT_TRUE(rows.empty()) << c.source << ": unexpected message row " << rows.front();
+    EXPECT_TRUE(rows.empty()) << c.source << ": unexpected message " << sanMessageCode(rows.front());
   }
 }
 
@@ -123,7 +123,7 @@ TEST(Lexer, CommentCardsAreQueuedWithTheirLines) {
 struct MessageCase {
   const char* what;
   std::string source;
-  std::vector<int> rows;
+  std::vector<SanMessage> rows;
   std::string tokens;  // empty: not checked
 };
 
@@ -132,23 +132,23 @@ TEST(Lexer, MessagesForBadCardsAndStatements) {
   std::string name55(55, 'a');
   std::string name70(70, 'b');
   const MessageCase cases[] = {
-      {"continuation without a statement", "     + X\n      Y = 1\n", {55}, "SLABEL SLET SNAME:y SEQUALS SICON:1 SEOS"},
-      {"labelled continuation", "      X = 1\n   10+ + 2\n", {59}, "SLABEL SLET SNAME:x SEQUALS SICON:1 SPLUS SICON:2 SEOS"},
-      {"letter in the label field", "  1A  X = 1\n", {61}, "SLABEL SLET SNAME:x SEQUALS SICON:1 SEOS"},
-      {"comment over 255 characters", longComment, {39}, ""},
-      {"unbalanced quote", "      S = 'abc\n", {64}, ""},
-      {"string over 300 characters", "\tS = '" + std::string(301, 'q') + "'\n", {65}, ""},
-      {"Hollerith past the end", "      X = 99Hab\n", {66}, ""},
-      {"unbalanced parentheses", "      X = (1\n", {67}, "SLABEL SUNKNOWN SEOS"},
-      {"name of 55 characters", "      " + name55.substr(0, 20) + "\n     +" + name55.substr(20) + " = 1\n", {70},
+      {"continuation without a statement", "     + X\n      Y = 1\n", {SanMessage::MisplacedContinuation}, "SLABEL SLET SNAME:y SEQUALS SICON:1 SEOS"},
+      {"labelled continuation", "      X = 1\n   10+ + 2\n", {SanMessage::LabeledContinuation}, "SLABEL SLET SNAME:x SEQUALS SICON:1 SPLUS SICON:2 SEOS"},
+      {"letter in the label field", "  1A  X = 1\n", {SanMessage::NonDigitInLabel}, "SLABEL SLET SNAME:x SEQUALS SICON:1 SEOS"},
+      {"comment over 255 characters", longComment, {SanMessage::CommentTooLong}, ""},
+      {"unbalanced quote", "      S = 'abc\n", {SanMessage::UnbalancedQuotes}, ""},
+      {"string over 300 characters", "\tS = '" + std::string(301, 'q') + "'\n", {SanMessage::StringTooLong}, ""},
+      {"Hollerith past the end", "      X = 99Hab\n", {SanMessage::HollerithTooLarge}, ""},
+      {"unbalanced parentheses", "      X = (1\n", {SanMessage::UnbalancedParentheses}, "SLABEL SUNKNOWN SEOS"},
+      {"name of 55 characters", "      " + name55.substr(0, 20) + "\n     +" + name55.substr(20) + " = 1\n", {SanMessage::NameTruncated},
        "SLABEL SLET SNAME:" + std::string(50, 'a') + " SEQUALS SICON:1 SEOS"},
-      {"name of 70 characters", "      " + name70.substr(0, 40) + "\n     +" + name70.substr(40) + " = 1\n", {69}, ""},
-      {"bad bit identifier", "      X = 'ab'q\n", {71}, "SLABEL SLET SNAME:x SEQUALS SNAME:ab SEOS"},
-      {"bad binary digit", "      X = B'102'\n", {72}, ""},
-      {"bad base", "      X = 5#12\n", {73}, ""},
+      {"name of 70 characters", "      " + name70.substr(0, 40) + "\n     +" + name70.substr(40) + " = 1\n", {SanMessage::LongNameTruncated}, ""},
+      {"bad bit identifier", "      X = 'ab'q\n", {SanMessage::BadBitIdentifier}, "SLABEL SLET SNAME:x SEQUALS SNAME:ab SEOS"},
+      {"bad binary digit", "      X = B'102'\n", {SanMessage::InvalidBinaryCharacter}, ""},
+      {"bad base", "      X = 5#12\n", {SanMessage::InvalidBase}, ""},
   };
   for (const auto& c : cases) {
-    std::vector<int> rows;
+    std::vector<SanMessage> rows;
     std::string tokens = lexText(c.source, &rows);
     EXPECT_EQ(rows, c.rows) << c.what;
     if (!c.tokens.empty()) {
@@ -166,16 +166,16 @@ TEST(Lexer, CardLimits) {
   // 19 continuations are joined; the 20th is misplaced.
   std::string source = "      X = 0\n";
   for (int i = 0; i < 20; ++i) source += "     ++1\n";
-  std::vector<int> rows;
+  std::vector<SanMessage> rows;
   std::string tokens = lexText(source, &rows);
-  EXPECT_EQ(rows, std::vector<int>{55});
+  EXPECT_EQ(rows, std::vector<SanMessage>{SanMessage::MisplacedContinuation});
   std::string expected = "SLABEL SLET SNAME:x SEQUALS SICON:0";
   for (int i = 0; i < 19; ++i) expected += " SPLUS SICON:1";
   EXPECT_EQ(tokens, expected + " SEOS");
 
   // With a limit of 0 no continuation card is taken at all.
   tokens = lexText("      X = 0\n     ++1\n", &rows, 0);
-  EXPECT_EQ(rows, std::vector<int>{55});
+  EXPECT_EQ(rows, std::vector<SanMessage>{SanMessage::MisplacedContinuation});
   EXPECT_EQ(tokens, "SLABEL SLET SNAME:x SEQUALS SICON:0 SEOS");
 }
 
@@ -203,7 +203,7 @@ TEST(Lexer, UnreadableFileAndDeepIncludesAreFatal) {
   RecordingHost host;
   Lexer lexer(host);
   EXPECT_FALSE(lexer.openSource("/nonexistent/zarn/input.f"));
-  EXPECT_EQ(host.rows, std::vector<int>{49});
+  EXPECT_EQ(host.rows, std::vector<SanMessage>{SanMessage::CannotOpenInput});
   EXPECT_EQ(lexer.yylex(), SEOF);
 
   ScratchDir dir;
@@ -213,7 +213,7 @@ TEST(Lexer, UnreadableFileAndDeepIncludesAreFatal) {
   ASSERT_TRUE(nested.openSource(path));
   for (int depth = 2; depth <= Lexer::maxIncludeDepth; ++depth) ASSERT_TRUE(nested.pushSource(path));
   EXPECT_FALSE(nested.pushSource(path));
-  EXPECT_EQ(deep.rows, std::vector<int>{52});
+  EXPECT_EQ(deep.rows, std::vector<SanMessage>{SanMessage::IncludeTooDeep});
 }
 
 TEST(Lexer, IoControlKeywordRoles) {
@@ -222,18 +222,18 @@ TEST(Lexer, IoControlKeywordRoles) {
     const char* text;
     int statement;
     int role;        // 1 defined, 2 used, 3 label, 4 namelist, -1 refused
-    int messageRow;  // why it was refused
+    SanMessage messageRow;  // why it was refused
   };
   const Case cases[] = {
-      {"unit", 4, 2, 0},    {"fm", 7, 2, 0},      {"e", 7, 3, 0},       {"end", 8, -1, 45},
-      {"nml", 7, 4, 0},     {"nml", 8, -1, 45},   {"iostat", 3, 1, 0},  {"access", 1, 1, 0},
-      {"access", 2, 2, 0},  {"recl", 3, -1, 45},  {"status", 3, 2, 0},  {"name", 2, 2, 0},
-      {"name", 1, -1, 45},  {"named", 1, 1, 0},   {"nextrec", 1, 1, 0}, {"fx", 7, -1, 41},
+      {"unit", 4, 2, {}},    {"fm", 7, 2, {}},      {"e", 7, 3, {}},       {"end", 8, -1, SanMessage::InvalidControl},
+      {"nml", 7, 4, {}},     {"nml", 8, -1, SanMessage::InvalidControl},   {"iostat", 3, 1, {}},  {"access", 1, 1, {}},
+      {"access", 2, 2, {}},  {"recl", 3, -1, SanMessage::InvalidControl},  {"status", 3, 2, {}},  {"name", 2, 2, {}},
+      {"name", 1, -1, SanMessage::InvalidControl},  {"named", 1, 1, {}},   {"nextrec", 1, 1, {}}, {"fx", 7, -1, SanMessage::UnknownIoControl},
   };
   for (const Case& c : cases) {
     IoControlMatch match = matchIoControl(c.text, c.statement);
     EXPECT_EQ(match.role, c.role) << c.text << " in statement " << c.statement;
-    EXPECT_EQ(match.messageRow, c.messageRow) << c.text << " in statement " << c.statement;
+    if (c.role == -1) EXPECT_EQ(match.messageRow, c.messageRow) << c.text << " in statement " << c.statement;
   }
 }
 

@@ -47,7 +47,7 @@ public:
     int file;
     int line;
   };
-  void message(int row, std::vector<MessageArg> args) override {
+  void message(SanMessage row, std::vector<MessageArg> args) override {
     rows.push_back(row);
     arguments.push_back(std::move(args));
   }
@@ -61,7 +61,7 @@ public:
   void flushComments(int) override {}
   void progress(int, const std::string&) override {}
 
-  std::vector<int> rows;
+  std::vector<SanMessage> rows;
   std::vector<std::vector<MessageArg>> arguments;
   std::vector<std::string> files;
   std::vector<Comment> comments;
