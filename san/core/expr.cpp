@@ -47,7 +47,7 @@ std::int32_t newNameRef(SanState& s, std::int32_t name, std::int32_t arguments, 
         NameRecord r = nameRecord(s, name);
         if (r.functionBody != 0) {
             if (substring != 0) s.diag.diag(SanMessage::StatementFunctionSubstring, r.name.c_str());
-            return expandStatementFunction(s, r.functionFormals, arguments, r.functionBody);
+            return expandStatementFunction(s, r.name, r.functionFormals, arguments, r.functionBody);
         }
         if (r.dimensions == 0) {
             if (substring != 0) s.diag.diag(SanMessage::StatementFunctionSubstring, r.name.c_str());

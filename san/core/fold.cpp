@@ -2,6 +2,7 @@
 // arithmetic wraps as 32-bit two's complement and is done on unsigned
 // values, so no input can make the compiler's signed overflow rules apply.
 #include "san/core/fold.h"
+#include "san/core/expression_depth.h"
 
 #include <cstring>
 #include <limits>
@@ -59,6 +60,7 @@ std::int32_t intPower(std::int32_t base, std::int32_t exponent) {
 }
 
 std::optional<std::int32_t> foldInt(SanState& s, std::int32_t node) {
+    ExpressionDepthGuard level(s);
     checkNode(s, node);
     ExprNode n = exprNode(s, node);
     switch (n.op) {
@@ -102,6 +104,7 @@ std::optional<std::int32_t> foldInt(SanState& s, std::int32_t node) {
 }
 
 std::optional<LinearForm> linearForm(SanState& s, std::int32_t node) {
+    ExpressionDepthGuard level(s);
     checkNode(s, node);
     ExprNode n = exprNode(s, node);
     switch (n.op) {
@@ -187,13 +190,12 @@ class TextBuilder {
 public:
     explicit TextBuilder(SanState& s) : s_(s) {}
 
-    void put(std::string_view piece) {
-        // The text must fit the buffer with its terminator.
-        if (text_.size() + piece.size() >= kExprTextLimit) s_.diag.fatal(SanMessage::SpaceOverflowText, text_.c_str());
-        text_ += piece;
-    }
+    // Texts have no length limit: the database stores them NUL-ended or
+    // counted, and the statement that holds them bounds their size.
+    void put(std::string_view piece) { text_ += piece; }
 
     void convert(std::int32_t node, bool nested) {
+        ExpressionDepthGuard level(s_);
         checkNode(s_, node);
         ExprNode n = exprNode(s_, node);
         if (const char* op = operatorText(n.op)) {

@@ -26,8 +26,7 @@ std::optional<LinearForm> linearForm(SanState& s, std::int32_t node);
 // base ** exponent for exponent >= 0, wrapping; 0**0 is 1.
 std::int32_t intPower(std::int32_t base, std::int32_t exponent);
 
-// Text of an expression; longer than the 200-character buffer is fatal 134.
-inline constexpr std::size_t kExprTextLimit = 200;
+// Text of an expression, whole, however long.
 std::string exprText(SanState& s, std::int32_t node);
 
 }  // namespace zarn

@@ -25,7 +25,11 @@ enum class SanMessage : int {
 #include "san/core/message_table.def"
 #undef SAN_MESSAGE
 };
-inline constexpr int kSanMessageRows = static_cast<int>(SanMessage::DuplicatedModule) + 1;
+inline constexpr int kSanMessageRows = 0
+#define SAN_MESSAGE(name, text, explanation) +1
+#include "san/core/message_table.def"
+#undef SAN_MESSAGE
+    ;
 
 // The rows of the module fatal table (codes "02" + row).
 enum class SanFatalMessage : int { DiskFull = 0, IncompatibleVersion, DatabaseError, CannotOpenListing };

@@ -98,6 +98,9 @@ struct SanState {
 
     // PARAMETER expressions being folded (cycle and depth check).
     std::vector<std::int32_t> parameterStack;
+    // Levels of expression trees that the recursive walks are inside
+    // (ExpressionDepthGuard).
+    int expressionDepth = 0;
 
     // Project-wide lookups that avoid linear scans of the store.
     std::unordered_map<std::string, std::int32_t> commonByName;

@@ -1,6 +1,9 @@
 // Statement-function expansion: deep copies of expression trees and the
 // substitution of formal arguments by actual argument expressions.
 #include "san/core/stmt_func.h"
+#include "san/core/expression_depth.h"
+
+#include <vector>
 
 #include "san/core/expr.h"
 #include "san/core/names.h"
@@ -12,10 +15,38 @@ namespace {
 
 bool isBinary(int op) { return (op >= opAdd && op <= opPower) || (op >= opOr && op <= opGe && op != opNot); }
 
+// Whether the tree under `node`, counted as a tree (a subtree shared by two
+// parents counts twice, as every later walk meets it twice), has more than
+// `limit` nodes. Stops counting at the limit, so it costs at most `limit`
+// steps whatever the tree.
+bool treeLargerThan(SanState& s, std::int32_t node, std::size_t limit) {
+    std::vector<std::int32_t> pending{node};
+    std::size_t count = 0;
+    while (!pending.empty()) {
+        std::int32_t at = pending.back();
+        pending.pop_back();
+        if (at <= 0) continue;
+        if (++count > limit) return true;
+        ExprNode n = exprNode(s, at);
+        if (isBinary(n.op) || n.op == opComplex) {
+            pending.push_back(n.a);
+            pending.push_back(n.b);
+        } else if (n.op == opNegate || n.op == opNot) {
+            pending.push_back(n.a);
+        } else if (n.op == opNameRef) {
+            for (std::int32_t list : {n.b, n.c})
+                if (list > 0)
+                    for (std::int32_t value : listValues(s, list)) pending.push_back(value);
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 std::int32_t copyExpr(SanState& s, std::int32_t node) {
     if (node <= 0) return node;
+    ExpressionDepthGuard level(s);
     ExprNode n = exprNode(s, node);
     if (isBinary(n.op)) {
         std::int32_t a = copyExpr(s, n.a);
@@ -49,6 +80,7 @@ std::int32_t copyList(SanState& s, std::int32_t list, bool substring) {
 
 void visitNames(SanState& s, std::int32_t node, const std::function<void(std::int32_t)>& visit) {
     if (node <= 0) return;
+    ExpressionDepthGuard level(s);
     ExprNode n = exprNode(s, node);
     if (isBinary(n.op) || n.op == opComplex) {
         visitNames(s, n.a, visit);
@@ -69,7 +101,17 @@ void visitNames(SanState& s, std::int32_t node, const std::function<void(std::in
     for (std::int32_t b : substring) visitNames(s, b, visit);
 }
 
-std::int32_t expandStatementFunction(SanState& s, std::int32_t formals, std::int32_t actuals, std::int32_t body) {
+std::int32_t expandStatementFunction(SanState& s, const std::string& name, std::int32_t formals,
+                                     std::int32_t actuals, std::int32_t body) {
+    // Statement functions that use each other grow by a factor at every
+    // level; past the bound the reference is an error, so time and memory
+    // stay in proportion to the source.
+    auto tooLarge = [&](std::int32_t tree) {
+        if (!treeLargerThan(s, tree, kMaxStatementFunctionExpansion)) return false;
+        s.diag.diag(SanMessage::StatementFunctionTooLarge, name.c_str(), static_cast<int>(kMaxStatementFunctionExpansion));
+        return true;
+    };
+    if (tooLarge(body)) return newIntConst(s, 0);
     std::int32_t copy = copyExpr(s, body);
     if ((formals == -1) != (actuals == -1)) {
         s.diag.diag(SanMessage::StatementFunctionArgumentCount);
@@ -90,6 +132,9 @@ std::int32_t expandStatementFunction(SanState& s, std::int32_t formals, std::int
         }
         storeExprNode(s, node, exprNode(s, actualNodes[i]));
     });
+    // An actual argument used by several formals is shared, not copied: the
+    // expansion is small, but every later walk meets it once per use.
+    if (tooLarge(copy)) return newIntConst(s, 0);
     return copy;
 }
 

@@ -2,6 +2,7 @@
 // summed in 64 bits, so no sum of table values can overflow, and clamped
 // into the int32 field of the statement record at the end.
 #include "san/output/costs.h"
+#include "san/core/expression_depth.h"
 
 #include <algorithm>
 #include <cctype>
@@ -542,6 +543,7 @@ CostResult CostEstimator::nameCost(std::int32_t node) {
 
 CostResult CostEstimator::exprCost(std::int32_t node) {
     if (node <= 0) return {};
+    ExpressionDepthGuard level(s_);
     ExprNode n = exprNode(s_, node);
     switch (n.op) {
         case opNameRef: return nameCost(node);

@@ -3,6 +3,7 @@
 // by the statement writer after the statement's records; while an error is
 // pending no further name item is written for the statement.
 #include "san/output/defuse.h"
+#include "san/core/expression_depth.h"
 
 #include <algorithm>
 #include <limits>
@@ -111,6 +112,7 @@ void DefUseCollector::defineTarget(Words& out, std::int32_t node, const Statemen
 
 void DefUseCollector::collectUses(Words& out, std::int32_t node, bool implied) {
     if (node <= 0) return;
+    ExpressionDepthGuard level(s_);
     ExprNode n = exprNode(s_, node);
     switch (n.op) {
         case opNameRef: {
@@ -154,6 +156,7 @@ void DefUseCollector::collectUses(Words& out, std::int32_t node, bool implied) {
 
 void DefUseCollector::collectTargetUses(Words& out, std::int32_t node, bool callee, bool implied) {
     if (node <= 0) return;
+    ExpressionDepthGuard level(s_);
     ExprNode n = exprNode(s_, node);
     if (n.op != opNameRef) return collectUses(out, node, implied);
     if (n.c != 0) {
@@ -171,6 +174,7 @@ void DefUseCollector::collectTargetUses(Words& out, std::int32_t node, bool call
 
 std::int32_t DefUseCollector::collectCalls(Words& out, std::int32_t node) {
     if (node <= 0) return 0;
+    ExpressionDepthGuard level(s_);
     ExprNode n = exprNode(s_, node);
     switch (n.op) {
         case opNameRef: {

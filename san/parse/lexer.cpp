@@ -4,6 +4,8 @@
 // its leading keyword, and then scanned token by token on demand.
 #include "san/parse/lexer.h"
 
+#include <sys/stat.h>
+
 #include "san/parse/keywords.h"
 #include "stage/fixed_form.h"
 
@@ -147,6 +149,11 @@ bool Lexer::pushSource(const std::string& name) {
     return false;
   }
   auto frame = std::make_unique<Frame>();
+  bool include = !frames_.empty();
+  if (include && name.empty()) {
+    host_.message(SanMessage::EmptyIncludeName, {});
+    return false;
+  }
   if (name.empty()) {
     frame->file = stdin;
     frame->standardInput = true;
@@ -170,6 +177,15 @@ bool Lexer::pushSource(const std::string& name) {
   }
   if (!frame->file) {
     host_.message(SanMessage::CannotOpenInput, {name});
+    fatalStop();
+    return false;
+  }
+  // A device, a directory or a pipe named by an INCLUDE line would block or
+  // never end.
+  struct stat info{};
+  if (include && (fstat(fileno(frame->file), &info) != 0 || !S_ISREG(info.st_mode))) {
+    std::fclose(frame->file);
+    host_.message(SanMessage::IncludeNotRegularFile, {frame->name});
     fatalStop();
     return false;
   }
@@ -210,6 +226,12 @@ bool Lexer::readRawLine(std::string& line) {
   while ((c = std::getc(frame.file)) != EOF) {
     any = true;
     if (c == '\n') break;
+    if (line.size() == static_cast<size_t>(maxLineLength)) {
+      ++frame.line;  // the message names the line being read
+      cardMessage(SanMessage::LineTooLong, {static_cast<long>(maxLineLength)});
+      fatalStop();
+      return false;
+    }
     line.push_back(static_cast<char>(c));
   }
   if (!any) return false;

@@ -44,6 +44,9 @@ public:
   static constexpr int maxStringLength = 300;
   static constexpr int maxNameLength = 50;
   static constexpr int maxCardEnds = 100;
+  // Longer than any card: a '&' or tab card fills at most the statement
+  // buffer of 101 cards of 126 columns; comment cards are cut at 255.
+  static constexpr int maxLineLength = 65536;
 
   enum class State { newStatement = 1, firstToken, otherToken, returnEndOfStatement };
 
