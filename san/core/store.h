@@ -36,7 +36,7 @@ inline constexpr std::size_t kStoreMaxBlocks = 100;
 
 inline constexpr const char* kWorkingStoreFile = "COMMON.ZRN";
 
-// Every Part of the front end reaches its records only through element()
+// All of zarn.san reaches its records only through element()
 // and elementChanged(). Errors are fatal coded messages.
 class WorkingStore {
 public:
