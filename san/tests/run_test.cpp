@@ -194,7 +194,7 @@ namespace {
 // (kept with -savetmp) is sound whatever the later stages do.
 TEST(OutRun, DriverRunsTheSyntaxStageOnTheExample) {
     std::string driver = std::string(ZARN_TREE_DIR) + "/zarn";
-    if (!fs::exists(driver)) GTEST_SKIP() << "no driver built";
+    ASSERT_TRUE(fs::exists(driver)) << "the build makes " << driver;
     Scratch scratch;
     for (const auto& entry : fs::directory_iterator(fs::path(ZARN_SOURCE_DIR) / "examples" / "heat"))
         if (entry.path().extension() == ".f" || entry.path().extension() == ".inc")

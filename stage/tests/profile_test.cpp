@@ -155,7 +155,7 @@ TEST(TypeLengths, SwitchesAndSizes) {
 
 TEST(InstalledProfile, EveryProfileOfTheInstallationGivesItsValues) {
     std::string funstd = std::string(ZARN_TREE_DIR) + "/fun.std";
-    if (!std::filesystem::exists(funstd)) GTEST_SKIP() << "no installed fun.std yet";
+    ASSERT_TRUE(std::filesystem::exists(funstd)) << "the build installs " << funstd;
     const char* const profiles[] = {
         "Generic/f77",
         "PPro-200-Linux/g77/mpi/mpich/p4",
