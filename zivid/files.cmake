@@ -14,3 +14,5 @@ zarn_test(zivid_file_tests
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/ext_table_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/funstd_test.cpp
   LIBS zivid)
+# The installed fun.std is read back by a test.
+add_dependencies(zivid_file_tests profiles)

@@ -319,7 +319,7 @@ TEST_F(FunStd, FailedConversionLeavesTheOldFileWhole) {
 
 TEST_F(FunStd, InstallationDatabaseEntriesAllRead) {
     const std::string db = std::string(ZARN_TREE_DIR) + "/fun.std";
-    if (!std::filesystem::exists(db)) GTEST_SKIP() << "no installed fun.std yet";
+    ASSERT_TRUE(std::filesystem::exists(db)) << "the build installs " << db;
 
     // Collect every entry path by walking the tree level by level.
     FunStdReader& reader = funstd_reader();
