@@ -7,6 +7,7 @@
 #include <limits>
 #include <sstream>
 
+#include "san/core/expression_depth.h"
 #include "san/core/fold.h"
 #include "san/core/tests/support.h"
 #include "san/tests/support.h"
@@ -191,16 +192,19 @@ TEST(CoreFold, ExpressionTexts) {
               "(1.0,2)");
 }
 
-TEST(CoreFold, ExpressionTextOverflowIsFatal) {
+TEST(CoreFold, LongExpressionTextIsWholeAndDeepNestingFatal) {
     FrontRun run;
     std::string sum = "a0";
     for (int i = 1; i < 80; ++i) sum += " + a" + std::to_string(i);
-    std::int32_t node = expr(run.s, sum);
-    EXPECT_THROW(exprText(run.s, node), FatalStop);
-    ASSERT_EQ(run.sink.codes().back(), "12134");
-    const std::string& message = run.sink.messages.back().text;
-    EXPECT_NE(message.find("text for\n"), std::string::npos);
-    EXPECT_LT(message.size(), 300u);
+    std::string text = exprText(run.s, expr(run.s, sum));
+    EXPECT_GT(text.size(), 300u);
+    EXPECT_NE(text.find("+a79"), std::string::npos);
+    EXPECT_TRUE(run.sink.codes().empty());
+    // A sum of more terms than the walks may nest.
+    std::string deep = "a0";
+    for (int i = 1; i <= kMaxExpressionDepth; ++i) deep += " + a0";
+    EXPECT_THROW(exprText(run.s, expr(run.s, deep)), FatalStop);
+    EXPECT_EQ(run.sink.codes().back(), "12146");
     EXPECT_THROW(foldInt(run.s, 0), FatalStop);
     EXPECT_EQ(run.sink.codes().back(), "12138");
 }
