@@ -16,7 +16,7 @@ endfunction()
 function(zarn_test target)
   cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
   add_executable(${target} ${ARG_UNPARSED_ARGUMENTS})
-  target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main)
+  target_link_libraries(${target} PRIVATE ${ARG_LIBS} zarn_testing GTest::gtest GTest::gtest_main)
   target_compile_definitions(${target} PRIVATE
     ZARN_TREE_DIR="${ZARN_TREE}"
     ZARN_SOURCE_DIR="${PROJECT_SOURCE_DIR}"

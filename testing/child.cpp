@@ -1,7 +1,7 @@
-// Forks, captures stdout and stderr in temporary files and collects the
-// child's exit status.
-#include "child.h"
+// Forked children of tests and programs started from tests.
+#include "testing/child.h"
 
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,7 +17,7 @@ namespace {
 constexpr int bodyReturned = 77;
 
 int makeTemp() {
-    char name[] = "/tmp/zarn_stage_childXXXXXX";
+    char name[] = "/tmp/zarn_test_childXXXXXX";
     int fd = mkstemp(name);
     if (fd >= 0) unlink(name);
     return fd;
@@ -60,6 +60,41 @@ ChildRun runChild(const std::function<void()>& body) {
     run.out = readAll(outFd);
     run.err = readAll(errFd);
     return run;
+}
+
+pid_t startProgram(const std::vector<std::string>& argv, const std::string& stdoutPath, const std::string& cwd,
+                   unsigned deadlineSeconds) {
+    std::vector<char*> args;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    pid_t pid = fork();
+    if (pid != 0) return pid;
+    if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
+    int fd = ::open(stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd >= 0) {
+        dup2(fd, 1);
+        dup2(fd, 2);
+        close(fd);
+    }
+    if (deadlineSeconds > 0) alarm(deadlineSeconds);
+    execv(args[0], args.data());
+    _exit(127);
+}
+
+int runProgram(const std::vector<std::string>& argv, const std::string& stdoutPath, const std::string& cwd) {
+    pid_t pid = startProgram(argv, stdoutPath, cwd);
+    if (pid < 0) return -1;
+    int status = 0;
+    if (waitpid(pid, &status, 0) < 0) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string findProgram(const std::string& name) {
+    for (const char* dir : {"/usr/bin/", "/usr/local/bin/", "/bin/"}) {
+        std::string path = std::string(dir) + name;
+        if (::access(path.c_str(), X_OK) == 0) return path;
+    }
+    return {};
 }
 
 }  // namespace zarn::test

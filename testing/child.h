@@ -1,10 +1,14 @@
-// Runs a piece of a program in a forked child with its stdout and stderr
-// captured, so that tests can check exact output and exit statuses of code
-// that ends the process.
+// Children of a test: a piece of the test's own program run in a forked
+// child with its output captured (for code that ends the process), and
+// other programs started with an argument vector, with an optional
+// deadline.
 #pragma once
+
+#include <sys/types.h>
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace zarn::test {
 
@@ -17,5 +21,17 @@ struct ChildRun {
 };
 
 ChildRun runChild(const std::function<void()>& body);
+
+// Starts a program without waiting for it: its process id, or -1. Its
+// stdout and stderr go to `stdoutPath`; with `cwd` it runs in that
+// directory; with a deadline, an alarm that outlives execv ends a program
+// that hangs with SIGALRM.
+pid_t startProgram(const std::vector<std::string>& argv, const std::string& stdoutPath, const std::string& cwd = {},
+                   unsigned deadlineSeconds = 0);
+// Runs a program to its end: its exit status, or -1 when it could not be
+// run or did not exit.
+int runProgram(const std::vector<std::string>& argv, const std::string& stdoutPath, const std::string& cwd = {});
+// The first of the usual places that holds an executable `name`, or empty.
+std::string findProgram(const std::string& name);
 
 }  // namespace zarn::test

@@ -1,5 +1,5 @@
 // A fresh temporary directory per test, removed afterwards, with helpers to
-// write fixture files into it.
+// write fixture files into it and read results back.
 #pragma once
 
 #include <cstdlib>
@@ -13,7 +13,7 @@ namespace zarn::test {
 class TempDir {
 public:
     TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "zarn_stage_XXXXXX").string();
+        std::string pattern = (std::filesystem::temp_directory_path() / "zarn_test_XXXXXX").string();
         char* made = mkdtemp(pattern.data());
         path_ = made != nullptr ? made : "";
     }
@@ -27,12 +27,15 @@ public:
     const std::string& path() const { return path_; }
     std::string file(const std::string& name) const { return path_ + "/" + name; }
 
-    void write(const std::string& name, const std::string& text) const {
+    // Writes a file into the directory; its path.
+    std::string write(const std::string& name, const std::string& text) const {
         std::ofstream(file(name), std::ios::binary) << text;
+        return file(name);
     }
-    void write(const std::string& name, const std::vector<std::uint8_t>& bytes) const {
+    std::string write(const std::string& name, const std::vector<std::uint8_t>& bytes) const {
         std::ofstream out(file(name), std::ios::binary);
         out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        return file(name);
     }
     std::string read(const std::string& name) const {
         std::ifstream in(file(name), std::ios::binary);

@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "stage/tests/child.h"
-#include "stage/tests/temp_dir.h"
+#include "testing/child.h"
+#include "testing/temp_dir.h"
 #include "zivid/endian.h"
 
 namespace zarn {

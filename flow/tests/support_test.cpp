@@ -14,7 +14,7 @@
 #include "flow/support/progress.h"
 #include "flow/support/util.h"
 #include "flow_test_support.h"
-#include "stage/tests/child.h"
+#include "testing/child.h"
 #include "zivid/endian.h"
 
 namespace zarn {

@@ -13,7 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "informer/informer.h"
-#include "san/tests/core_run_child.h"
+#include "testing/child.h"
 
 namespace zarn::informer {
 namespace {

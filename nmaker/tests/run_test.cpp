@@ -7,7 +7,7 @@
 
 #include "driver/stage_args.h"
 #include "nmaker/tests/support.h"
-#include "san/tests/core_run_child.h"
+#include "testing/child.h"
 
 namespace zarn::nmaker {
 namespace {

@@ -1,4 +1,4 @@
-// Helpers shared by the profile tests: reading a text file whole, reading one
+// Helpers shared by the profile tests: reading one
 // entry of a database through the file layer the way the stages do, and
 // comparing a database's tree with the items it was written from.
 #pragma once
@@ -13,20 +13,14 @@
 #include <string>
 #include <vector>
 
-#include "stage/tests/temp_dir.h"
+#include "testing/files.h"
+#include "testing/temp_dir.h"
 #include "zivid/funstd.h"
 #include "profiles/funstd_writer.h"
 #include "zivid/nfile.h"
 #include "zivid/tests/file_test_support.h"
 
 namespace zarn::test {
-
-inline std::string readText(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // The text of `entry` in the database `database`, read through nfopen's
 // profile mode up to the end of file it reports; nullopt when the open fails.

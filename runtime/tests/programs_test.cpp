@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "driver/ini.h"
-#include "stage/tests/temp_dir.h"
+#include "testing/temp_dir.h"
 
 namespace zarn {
 namespace {

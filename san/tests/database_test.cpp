@@ -55,9 +55,8 @@ TEST_P(OutProjects, DumpMatchesGolden) {
         for (const char* name : {"0.gn", "0.mod"}) EXPECT_FALSE(fs::exists(db / name)) << name;
         EXPECT_TRUE(fs::exists(db / "0.ver"));
     }
-    fs::path golden = source / "expected.dump";
-    if (std::getenv("ZARN_UPDATE_GOLDEN") != nullptr) writeText(golden, actual);
-    EXPECT_EQ(actual, readText(golden)) << GetParam().what;
+    SCOPED_TRACE(GetParam().what);
+    expectGolden(actual, source / "expected.dump");
 }
 
 INSTANTIATE_TEST_SUITE_P(Projects, OutProjects, ::testing::ValuesIn(kProjects),

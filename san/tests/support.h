@@ -1,6 +1,6 @@
 // Test support for whole runs of zarn.san: a scratch copy of a fixture
-// project, the program started with fork and execv, and the database dumped
-// as text by zarn_dbdump.
+// project, the program started through the shared test support, and the
+// database dumped as text by zarn_dbdump.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,22 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "san/tests/core_run_child.h"
+#include "testing/child.h"
+#include "testing/files.h"
 
 namespace zarn::test {
 
 namespace fs = std::filesystem;
-
-inline std::string readText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
-inline void writeText(const fs::path& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
 
 inline fs::path projectsDir() { return fs::path(ZARN_SOURCE_DIR) / "san" / "tests" / "projects"; }
 inline std::string sanProgram() { return std::string(ZARN_TREE_DIR) + "/zarn.san"; }

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "child.h"
+#include "testing/child.h"
 #include "stage/msg.h"
 
 namespace zarn {

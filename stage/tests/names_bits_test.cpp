@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "child.h"
+#include "testing/child.h"
 #include "stage/bits.h"
 #include "stage/msg.h"
 #include "stage/names.h"

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "child.h"
+#include "testing/child.h"
 #include "stage/msg.h"
 #include "stage/profile.h"
-#include "temp_dir.h"
+#include "testing/temp_dir.h"
 #include "zivid/nfile.h"
 
 namespace zarn {

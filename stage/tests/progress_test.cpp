@@ -1,7 +1,7 @@
 // Progress tokens: nothing without -ide, exact tokens with it.
 #include <gtest/gtest.h>
 
-#include "child.h"
+#include "testing/child.h"
 #include "stage/progress.h"
 
 namespace zarn {

@@ -8,11 +8,11 @@
 #include <utility>
 #include <vector>
 
-#include "child.h"
+#include "testing/child.h"
 #include "stage/db.h"
 #include "stage/msg.h"
 #include "stage/source.h"
-#include "temp_dir.h"
+#include "testing/temp_dir.h"
 #include "zivid/endian.h"
 #include "zivid/nfile.h"
 

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "child.h"
+#include "testing/child.h"
 #include "stage/msg.h"
-#include "temp_dir.h"
+#include "testing/temp_dir.h"
 #include "zivid/nfile.h"
 
 namespace zarn {

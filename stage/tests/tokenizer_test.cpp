@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "child.h"
+#include "testing/child.h"
 #include "stage/msg.h"
 #include "stage/names.h"
 #include "stage/tokenizer.h"

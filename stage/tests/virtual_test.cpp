@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "child.h"
+#include "testing/child.h"
 #include "stage/bits.h"
 #include "stage/db.h"
 #include "stage/msg.h"
 #include "stage/names.h"
 #include "stage/source.h"
-#include "temp_dir.h"
+#include "testing/temp_dir.h"
 #include "zivid/endian.h"
 #include "zivid/nfile.h"
 #include "zivid/nfile_os.h"

@@ -19,7 +19,7 @@ namespace zarn::test {
 namespace {
 
 struct Parsed {
-  ScratchDir dir;
+  TempDir dir;
   ParseRun run;
   int result = 0;
 
@@ -242,7 +242,7 @@ TEST(ParseActions, DeclarationChecks) {
 }
 
 TEST(ParseActions, ExternalAndIntrinsicNames) {
-  ScratchDir dir;
+  TempDir dir;
   std::string path = dir.write("ext.f",
                                "      SUBROUTINE S(G)\n"
                                "      EXTERNAL SIN, F\n"
@@ -317,7 +317,7 @@ TEST(ParseActions, ImplicitRules) {
 }
 
 TEST(ParseActions, IncludeLinesAndComments) {
-  ScratchDir dir;
+  TempDir dir;
   dir.write("defs.h", "C     shared sizes\n      PARAMETER (N = 4)\n");
   std::string main = dir.write("main.f",
                                "C     before\n"
@@ -338,7 +338,7 @@ TEST(ParseActions, IncludeLinesAndComments) {
   EXPECT_EQ(kinds, (std::vector<int>{stmtComment, stmtOther, stmtComment, stmtOther, stmtAssignment, stmtEnd}));
   EXPECT_EQ(files, (std::vector<std::int32_t>{1, 1, 2, 2, 1, 1}));
   EXPECT_EQ(statementRecord(run.s(), 2).includedFile, 2);
-  EXPECT_EQ(fileName(run.s(), 2), (dir.path() / "defs.h").string());
+  EXPECT_EQ(fileName(run.s(), 2), dir.file("defs.h"));
 }
 
 TEST(ParseActions, ProjectOfSeveralFiles) {

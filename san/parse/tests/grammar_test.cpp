@@ -11,7 +11,7 @@
 
 #include "san/core/fold.h"
 #include "san/core/messages.h"
-#include "san/tests/core_run_child.h"
+#include "testing/child.h"
 #include "san/parse/tests/support.h"
 
 namespace zarn::test {
@@ -33,8 +33,8 @@ std::vector<fs::path> sources(const fs::path& dir) {
 bool gfortranAccepts(const fs::path& file) {
   std::string compiler = findProgram("gfortran");
   if (compiler.empty()) return false;
-  ScratchDir scratch;
-  std::string log = (scratch.path() / "gfortran.log").string();
+  TempDir scratch;
+  std::string log = scratch.file("gfortran.log");
   return runProgram({compiler, "-fsyntax-only", "-std=legacy", "-I", file.parent_path().string(), file.string()},
                     log) == 0;
 }
@@ -97,7 +97,7 @@ TEST(ParseExpressions, OperatorPrecedenceAndAssociativity) {
   };
   std::string source;
   for (const auto& c : cases) source += std::string("      X = ") + c.first + "\n";
-  ScratchDir dir;
+  TempDir dir;
   ParseRun run;
   EXPECT_EQ(run.parse(dir.write("ops.f", source + "      END\n")), 0);
   EXPECT_TRUE(run.codes().empty());
@@ -110,7 +110,7 @@ TEST(ParseExpressions, OperatorPrecedenceAndAssociativity) {
 }
 
 TEST(ParseErrors, SyntaxErrorNamesFileLineAndExpectedTokens) {
-  ScratchDir dir;
+  TempDir dir;
   std::string path = dir.write("bad.f",
                                "      X = 1\n"
                                "      GO TO\n"
@@ -133,7 +133,7 @@ TEST(ParseErrors, SyntaxErrorNamesFileLineAndExpectedTokens) {
 }
 
 TEST(ParseErrors, LexerMessagesCarryFileAndStatementLine) {
-  ScratchDir dir;
+  TempDir dir;
   std::string path = dir.write("cards.f",
                                "      X = 1\n"
                                "      Y = 2 +\n"
@@ -151,7 +151,7 @@ TEST(ParseErrors, LexerMessagesCarryFileAndStatementLine) {
 
 TEST(ParseErrors, StackOverflowEndsTheParse) {
   // Ten thousand unary minus signs nest deeper than the parser's stack.
-  ScratchDir dir;
+  TempDir dir;
   std::string path = dir.write("deep.f", "\tX = " + std::string(10001, '-') + "1\n      END\n");
   ParseRun run(100, 126);
   EXPECT_EQ(run.parse(path), 2);

@@ -17,7 +17,7 @@ struct LexResult {
 
 std::string lexText(const std::string& source, std::vector<SanMessage>* rows = nullptr,
                     int continuationLimit = 19, int fieldWidth = 66) {
-  ScratchDir dir;
+  TempDir dir;
   std::string path = dir.write("card.f", source);
   RecordingHost host;
   Lexer lexer(host, continuationLimit, fieldWidth);
@@ -107,7 +107,7 @@ TEST(Lexer, TokenStreamsOfCardForms) {
 }
 
 TEST(Lexer, CommentCardsAreQueuedWithTheirLines) {
-  ScratchDir dir;
+  TempDir dir;
   std::string path = dir.write("c.f", "C first\n      X = 1\n* second\n");
   RecordingHost host;
   Lexer lexer(host);
@@ -180,8 +180,8 @@ TEST(Lexer, CardLimits) {
 }
 
 TEST(Lexer, IncludeFilesAreReadInPlaceAndResolvedBesideTheIncludingFile) {
-  ScratchDir dir;
-  std::filesystem::create_directories(dir.path() / "src");
+  TempDir dir;
+  std::filesystem::create_directories(dir.file("src"));
   dir.write("src/inc.h", "      Y = 2\n");
   std::string main = dir.write("src/main.f", "      X = 1\n      Z = 3\n");
   RecordingHost host;
@@ -192,7 +192,7 @@ TEST(Lexer, IncludeFilesAreReadInPlaceAndResolvedBesideTheIncludingFile) {
   // The parser pushes the INCLUDE file while the first statement is open;
   // the card read ahead ("Z = 3") waits in the outer file.
   ASSERT_TRUE(lexer.pushSource("inc.h"));
-  EXPECT_EQ(host.files.back(), (dir.path() / "src" / "inc.h").string());
+  EXPECT_EQ(host.files.back(), dir.file("src/inc.h"));
   EXPECT_EQ(renderTokens(lexer),
             "SNAME:x SEQUALS SICON:1 SEOS SLABEL SLET SNAME:y SEQUALS SICON:2 SEOS "
             "SLABEL SLET SNAME:z SEQUALS SICON:3 SEOS");
@@ -206,7 +206,7 @@ TEST(Lexer, UnreadableFileAndDeepIncludesAreFatal) {
   EXPECT_EQ(host.rows, std::vector<SanMessage>{SanMessage::CannotOpenInput});
   EXPECT_EQ(lexer.yylex(), SEOF);
 
-  ScratchDir dir;
+  TempDir dir;
   std::string path = dir.write("self.h", "      X = 1\n");
   RecordingHost deep;
   Lexer nested(deep);

@@ -18,7 +18,7 @@ std::map<std::string, std::int32_t> memberCounts(SanState& s) {
 }
 
 TEST(CoreSource, CommonLayoutsAcrossUnits) {
-    ScratchDir dir;
+    TempDir dir;
     std::string main = dir.write("main.f",
                                  "      PROGRAM P\n"
                                  "      PARAMETER (K = 5, NP = 2*K)\n"
@@ -77,7 +77,7 @@ std::string assignedText(SanState& s, int n) {
 }
 
 TEST(CoreSource, StatementFunctionsExpandedInPlace) {
-    ScratchDir dir;
+    TempDir dir;
     std::string src = dir.write("sf.f",
                                 "      SUBROUTINE SF(A, B, Y, Z, W)\n"
                                 "      INTEGER NP\n"
@@ -98,7 +98,7 @@ TEST(CoreSource, StatementFunctionsExpandedInPlace) {
 }
 
 TEST(CoreSource, ImplicitTypingAndUnitNames) {
-    ScratchDir dir;
+    TempDir dir;
     std::string src = dir.write("impl.f",
                                 "      SUBROUTINE T1\n"
                                 "      IMPLICIT DOUBLE PRECISION (D), CHARACTER*8 (C-E)\n"

@@ -14,31 +14,9 @@
 #include "san/parse/keywords.h"
 #include "san/parse/lexer.h"
 #include "san/core/tests/support.h"
+#include "testing/temp_dir.h"
 
 namespace zarn::test {
-
-// A scratch directory per test, removed afterwards.
-class ScratchDir {
-public:
-  ScratchDir() {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    path_ = std::filesystem::temp_directory_path() /
-            ("zarn_parse_" + std::string(info->test_suite_name()) + "_" + info->name() + "_" +
-             std::to_string(::getpid()));
-    std::filesystem::remove_all(path_);
-    std::filesystem::create_directories(path_);
-  }
-  ~ScratchDir() { std::filesystem::remove_all(path_); }
-  std::string write(const std::string& name, const std::string& text) const {
-    std::string file = (path_ / name).string();
-    std::ofstream(file, std::ios::binary) << text;
-    return file;
-  }
-  const std::filesystem::path& path() const { return path_; }
-
-private:
-  std::filesystem::path path_;
-};
 
 class RecordingHost final : public LexerHost {
 public:

@@ -1,0 +1,36 @@
+// Whole-file reads and writes and golden comparison for tests.
+#include "testing/files.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+namespace zarn::test {
+
+std::string readText(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::vector<std::uint8_t> readBytes(const std::filesystem::path& path) {
+    std::string text = readText(path);
+    return std::vector<std::uint8_t>(text.begin(), text.end());
+}
+
+void writeText(const std::filesystem::path& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+}
+
+void writeBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+void expectGolden(const std::string& actual, const std::filesystem::path& golden) {
+    if (std::getenv("ZARN_UPDATE_GOLDEN") != nullptr) writeText(golden, actual);
+    EXPECT_EQ(actual, readText(golden)) << "golden " << golden.string();
+}
+
+}  // namespace zarn::test
