@@ -270,12 +270,6 @@ bool rowsMeet(const Row& a, const Row& b) {
     return false;
 }
 
-int Pan_recKind(const PanState& s, int region, int name) {
-    if (region < 0 || static_cast<std::size_t>(region) >= s.m.recKind.size()) return 0;
-    const auto& kinds = s.m.recKind[static_cast<std::size_t>(region)];
-    if (name < 0 || static_cast<std::size_t>(name) >= kinds.size()) return 0;
-    return kinds[static_cast<std::size_t>(name)];
-}
 
 void Pan_setRecKind(PanState& s, int region, int name, int kind) {
     if (region < 0 || static_cast<std::size_t>(region) >= s.m.recKind.size()) return;
@@ -306,21 +300,19 @@ std::vector<int> Pan_loopControlNames(const PanState& s, const Descriptors& desc
             long q = -static_cast<long>(kind);
             if (q >= s.R()) continue;
             const Row& use = s.m.regionUseRows[static_cast<std::size_t>(q)];
-            for (int n = 2; n < T - 1; ++n)
-                if (rowHas(use, n) && rowHas(set, n)) names.push_back(n);
+            for (std::size_t b = 0; b < use.size() && b < set.size(); ++b) {
+                for (auto both = static_cast<std::uint8_t>(use[b] & set[b]); both != 0;
+                     both = static_cast<std::uint8_t>(both & (both - 1))) {
+                    int n = static_cast<int>(b) * 8 + __builtin_ctz(both);
+                    if (n >= 2 && n < T - 1) names.push_back(n);
+                }
+            }
         }
     }
     return names;
 }
 
-bool Pan_isArray(const PanState& s, int name) {
-    return name >= 0 && static_cast<std::size_t>(name) < s.m.isArray.size() && s.m.isArray[static_cast<std::size_t>(name)];
-}
 
-int Pan_ndims(const PanState& s, int name) {
-    if (name < 0 || static_cast<std::size_t>(name) >= s.m.arrayNdims.size()) return 0;
-    return s.m.arrayNdims[static_cast<std::size_t>(name)];
-}
 
 void Pan_readGlobalLengths(PanState& s) {
     DbStream len;

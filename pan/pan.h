@@ -117,9 +117,16 @@ inline void rowClear(Row& row, int i) {
 }
 bool rowsMeet(const Row& a, const Row& b);
 // The recurrence class of a name in a region (0 outside the tables).
-int Pan_recKind(const PanState& s, int region, int name);
+inline int Pan_recKind(const PanState& s, int region, int name) {
+    if (region < 0 || static_cast<std::size_t>(region) >= s.m.recKind.size()) return 0;
+    const auto& kinds = s.m.recKind[static_cast<std::size_t>(region)];
+    if (name < 0 || static_cast<std::size_t>(name) >= kinds.size()) return 0;
+    return kinds[static_cast<std::size_t>(name)];
+}
 void Pan_setRecKind(PanState& s, int region, int name, int kind);
-bool Pan_isArray(const PanState& s, int name);
+inline bool Pan_isArray(const PanState& s, int name) {
+    return name >= 0 && static_cast<std::size_t>(name) < s.m.isArray.size() && s.m.isArray[static_cast<std::size_t>(name)];
+}
 // A region of a DO loop (1 .. R-1), as opposed to the module and statements.
 inline bool Pan_isLoopRegion(const PanState& s, int region) { return region > 0 && region < s.R(); }
 // The text a name is stored under in 0.gn or <n>.ln.
@@ -136,6 +143,9 @@ std::vector<int> Pan_loopControlNames(const PanState& s, const Descriptors& d, c
 // dimension depends on what the construct writes or on the loop variable.
 std::int64_t Pan_overlapWidth(const SubscriptDescriptor& d, std::int32_t step);
 bool Pan_boundDependsOnOutput(const PanState& s, const SubscriptDescriptor& d, int loopVariable);
-int Pan_ndims(const PanState& s, int name);
+inline int Pan_ndims(const PanState& s, int name) {
+    if (name < 0 || static_cast<std::size_t>(name) >= s.m.arrayNdims.size()) return 0;
+    return s.m.arrayNdims[static_cast<std::size_t>(name)];
+}
 
 }  // namespace zarn

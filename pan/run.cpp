@@ -23,10 +23,17 @@ void Pan_databaseError(PanState& s, const std::string& what) {
 }
 
 void Pan_locate(PanState& s, std::int32_t statement) {
-    long line = 0;
-    const char* file = Src_locate(statement, line);
-    s.curLine = line;
-    s.curFile = file != nullptr ? file : "";
+    // A statement is located many times in a row (reader, walker,
+    // descriptions): the last answer is kept.
+    if (statement != s.locatedStatement || statement <= 0) {
+        long line = 0;
+        const char* file = Src_locate(statement, line);
+        s.locatedStatement = statement;
+        s.locatedLine = line;
+        s.locatedFile = file != nullptr ? file : "";
+    }
+    s.curLine = s.locatedLine;
+    s.curFile = s.locatedFile;
 }
 
 namespace {

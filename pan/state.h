@@ -136,6 +136,9 @@ struct PanState {
     std::int32_t curStatement = 0;
     std::string lastFile;
     int curModule = 0;
+    std::int32_t locatedStatement = 0;  // the last statement located through 0.ds
+    long locatedLine = 0;
+    std::string locatedFile;
 
     // The module being analysed.
     ModuleTables m;

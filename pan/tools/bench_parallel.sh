@@ -3,7 +3,9 @@
 # 100,000 and 50,000 lines (files of subroutines with COMMON, nested DO
 # loops, IF blocks, calls and I/O, all called from one main program), runs
 # the syntax and data-usage stages over each, then times zarn.pan (with
-# -info, as the driver runs it). Near-linear growth shows as a ratio near 2.
+# -info, as the driver runs it). Near-linear growth shows as a ratio near 2;
+# the rows of the data-usage files span every global name, so the database
+# itself grows a little faster than the program, and the stage with it.
 # Without a zarn.dan that writes the data-usage files, the stand-in
 # pan_usage_fixture of the build writes them. Use a build without sanitizers:
 #
@@ -15,7 +17,7 @@ install=$build/zarn
 [ -x "$install/zarn.pan" ] || { echo "no $install/zarn.pan; build first" >&2; exit 2; }
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/zarn-bench-pan.XXXXXX")
-trap 'rm -rf "$work"' EXIT
+trap '[ -n "${ZARN_BENCH_KEEP:-}" ] || rm -rf "$work"' EXIT
 
 # generate <directory> <files>: <files> x 10 subroutines x about 100 lines.
 generate() {
@@ -92,18 +94,24 @@ run() {
     "$build/pan/pan_usage_fixture" db
     usage=stand-in
   fi
-  local start end
-  start=$(date +%s.%N)
-  "$install/zarn.pan" "${common[@]}" -info -np8 > /dev/null
-  end=$(date +%s.%N)
-  echo "$(cat main.f f*.f helper.f | wc -l) $usage $(echo "$end - $start" | bc)"
+  # The best of three runs, in processor seconds (user + system): a shared
+  # machine makes elapsed times noisy.
+  local best=""
+  for _ in 1 2 3; do
+    local t
+    /usr/bin/time -o times -f '%U %S' "$install/zarn.pan" "${common[@]}" -info -np8 > /dev/null
+    t=$(awk '{ print $1 + $2 }' times)
+    if [ -z "$best" ] || [ "$(echo "$t < $best" | bc)" = 1 ]; then best=$t; fi
+  done
+  echo "$(cat main.f f*.f helper.f | wc -l) $usage $best $(du -sm db | cut -f1)"
 }
 
 generate "$work/large" 100
 generate "$work/half" 50
-read -r large_lines usage large_time < <(run "$work/large")
-read -r half_lines _ half_time < <(run "$work/half")
+read -r large_lines usage large_time large_db < <(run "$work/large")
+read -r half_lines _ half_time half_db < <(run "$work/half")
 printf 'data-usage files:  %s\n' "$usage"
-printf 'zarn.pan %6d lines: %6.2f s\n' "$large_lines" "$large_time"
-printf 'zarn.pan %6d lines: %6.2f s\n' "$half_lines" "$half_time"
-printf 'ratio:                %6.2f\n' "$(echo "$large_time / $half_time" | bc -l)"
+printf 'zarn.pan %6d lines: %6.2f s of processor time, database %d MB\n' "$large_lines" "$large_time" "$large_db"
+printf 'zarn.pan %6d lines: %6.2f s of processor time, database %d MB\n' "$half_lines" "$half_time" "$half_db"
+printf 'ratio of times:    %6.2f (of databases: %.2f)\n' "$(echo "$large_time / $half_time" | bc -l)" \
+  "$(echo "$large_db / $half_db" | bc -l)"
