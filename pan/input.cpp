@@ -7,6 +7,11 @@
 #include <set>
 
 #include "pan/pan.h"
+#include "formats/data/dan_version_record.h"
+#include "formats/data/equivalence_file.h"
+#include "formats/data/length_file.h"
+#include "formats/data/packed_rows.h"
+#include "formats/data/recurrence_file.h"
 #include "formats/file_bytes.h"
 #include "formats/syntax/array_bounds_record.h"
 #include "formats/syntax/common_member_set.h"
@@ -66,11 +71,6 @@ int nameIndexOf(PanState& s, std::int32_t id, const std::string& file) {
     return static_cast<int>(index);
 }
 
-std::int32_t readInt(PanState& s, DbStream& file) {
-    std::int32_t v = 0;
-    if (!file.readInt(v)) Pan_fatal(s, systemCannotRead);
-    return v;
-}
 
 
 void readCommons(PanState& s) {
@@ -112,22 +112,18 @@ void readEquivalences(PanState& s) {
     ModuleTables& m = s.m;
     int T = s.T();
     std::string name = moduleFile(s, "EQV");
-    DbStream eqv;
-    if (!eqv.open(name)) Pan_fatal(s, systemCannotOpen);
-    std::int32_t E = readInt(s, eqv);
-    std::int32_t I = readInt(s, eqv);
-    if (E < 0 || I < 0) Pan_databaseError(s, ": " + name);
+    EquivalenceFile eqv = decoded(s, decodeEquivalenceFile(readFile(s, name), T), name);
     m.eqGroup.assign(static_cast<std::size_t>(T), -1);
     m.aliasGroup.assign(static_cast<std::size_t>(T), -1);
     m.eqMembers.clear();
     m.aliasMembers.clear();
-    for (std::int32_t g = 0; g < E; ++g) {
-        auto row = eqv.take(static_cast<std::size_t>(T));
-        if (row.size() != static_cast<std::size_t>(T)) Pan_fatal(s, systemCannotRead);
-        FlagVector members(row.begin(), row.end());
+    for (FlagVector& members : eqv.groups) {
+        int g = static_cast<int>(m.eqMembers.size());
+        FlagVector row = members;
         for (int j = 0; j < T; ++j) {
             if (!row[static_cast<std::size_t>(j)]) continue;
             m.eqGroup[static_cast<std::size_t>(j)] = g;
+            // A COMMON member stands for its block too.
             int block = m.commonOf[static_cast<std::size_t>(j)];
             if (block >= 0 && static_cast<std::size_t>(block) < m.commonGlobal.size()) {
                 int global = m.commonGlobal[static_cast<std::size_t>(block)];
@@ -136,10 +132,9 @@ void readEquivalences(PanState& s) {
         }
         m.eqMembers.push_back(std::move(members));
     }
-    for (std::int32_t r = 0; r < I; ++r) {
-        auto bytes = eqv.take(static_cast<std::size_t>(T));
-        if (bytes.size() != static_cast<std::size_t>(T)) Pan_fatal(s, systemCannotRead);
-        FlagVector row(bytes.begin(), bytes.end());
+    // Each name of an alias row gets its own set, holding every name that
+    // shares a row with it.
+    for (const FlagVector& row : eqv.aliasRows) {
         for (int j = 0; j < T; ++j) {
             if (!row[static_cast<std::size_t>(j)]) continue;
             int& set = m.aliasGroup[static_cast<std::size_t>(j)];
@@ -157,12 +152,10 @@ void readLengths(PanState& s) {
     ModuleTables& m = s.m;
     int G = s.G(), T = s.T();
     m.nameLength.assign(static_cast<std::size_t>(T), 0);
-    DbStream len;
-    if (len.open(moduleFile(s, "LEN"))) {
-        std::int32_t count = readInt(s, len);
-        if (count < 0) Pan_databaseError(s, ": " + len.name());
-        if (count > T) count = T;
-        for (std::int32_t i = 0; i < count; ++i) m.nameLength[static_cast<std::size_t>(i)] = readInt(s, len);
+    std::string name = moduleFile(s, "LEN");
+    if (auto bytes = readFileBytes(Db_path(name))) {
+        std::vector<std::int32_t> lengths = decoded(s, decodeLengths(*bytes), name);
+        for (std::size_t i = 0; i < lengths.size() && i < static_cast<std::size_t>(T); ++i) m.nameLength[i] = lengths[i];
     }
     for (int i = 0; i < G; ++i) {
         std::int32_t v = s.globalLength[static_cast<std::size_t>(i)];
@@ -183,32 +176,28 @@ void readTypes(PanState& s) {
 
 void readRecurrences(PanState& s) {
     ModuleTables& m = s.m;
-    int T = s.T(), R = s.R();
+    int G = s.G(), T = s.T(), R = s.R();
     m.recKind.assign(static_cast<std::size_t>(R) + 1, std::vector<std::int8_t>(static_cast<std::size_t>(T), 0));
     m.recText.assign(static_cast<std::size_t>(R) + 1, {});
     m.recSet.assign(static_cast<std::size_t>(R) + 1, {});
-    DbStream rec;
     std::string name = moduleFile(s, "REC");
-    if (!rec.open(name)) Pan_fatal(s, systemCannotOpen);
+    std::vector<std::uint8_t> bytes = readFile(s, name);
+    ByteReader in(bytes);
     for (int region = 0; region < R; ++region) {
+        RecurrenceLevel level;
+        if (!decodeRecurrenceLevel(in, G, T - G, level)) Pan_fatal(s, in.at_end() ? systemCannotRead : systemCannotOpen);
         auto& kinds = m.recKind[static_cast<std::size_t>(region)];
-        for (int i = 0; i < T; ++i) {
-            int byte = rec.getByte();
-            if (byte < 0) Pan_fatal(s, systemCannotRead);
-            auto kind = static_cast<std::int8_t>(byte);
-            kinds[static_cast<std::size_t>(i)] = kind;
-            if (kind > 63) {
-                std::int32_t n = readInt(s, rec);
-                if (n < 0) Pan_databaseError(s, ": " + name);
-                auto text = rec.take(static_cast<std::size_t>(n));
-                if (text.size() != static_cast<std::size_t>(n)) Pan_fatal(s, systemCannotRead);
-                m.recText[static_cast<std::size_t>(region)][i] = std::string(text.begin(), text.end());
-                auto set = rec.take(static_cast<std::size_t>(T));
-                if (set.size() != static_cast<std::size_t>(T)) Pan_fatal(s, systemCannotRead);
-                m.recSet[static_cast<std::size_t>(region)][i] = FlagVector(set.begin(), set.end());
+        for (int g = 0; g < G && static_cast<std::size_t>(g) < level.globals.size(); ++g)
+            kinds[static_cast<std::size_t>(g)] = static_cast<std::int8_t>(level.globals[static_cast<std::size_t>(g)]);
+        for (int k = 0; k < T - G && static_cast<std::size_t>(k) < level.locals.size(); ++k) {
+            RecurrenceEntry& e = level.locals[static_cast<std::size_t>(k)];
+            int i = G + k;
+            kinds[static_cast<std::size_t>(i)] = static_cast<std::int8_t>(e.kind);
+            if (e.kind >= kRecurrenceFormKind) {
+                m.recText[static_cast<std::size_t>(region)][i] = std::move(e.text);
+                m.recSet[static_cast<std::size_t>(region)][i] = std::move(e.deps);
             }
         }
-        if (rec.getByte() != 0xFF) Pan_fatal(s, systemCannotOpen);
     }
 }
 
@@ -315,12 +304,11 @@ std::vector<int> Pan_loopControlNames(const PanState& s, const Descriptors& desc
 
 
 void Pan_readGlobalLengths(PanState& s) {
-    DbStream len;
-    if (!len.open("0.LEN")) Pan_fatal(s, systemCannotOpen);
-    readInt(s, len);
+    std::vector<std::int32_t> lengths = decoded(s, decodeLengths(readFile(s, "0.LEN")), "0.len");
     int G = s.G();
-    s.globalLength.assign(static_cast<std::size_t>(G), 0);
-    for (int i = 0; i < G; ++i) s.globalLength[static_cast<std::size_t>(i)] = readInt(s, len);
+    if (lengths.size() < static_cast<std::size_t>(G)) Pan_fatal(s, systemCannotRead);
+    lengths.resize(static_cast<std::size_t>(G));
+    s.globalLength = std::move(lengths);
 }
 
 void Pan_readGlobals(PanState& s) {
@@ -348,18 +336,13 @@ void Pan_readGlobals(PanState& s) {
         if (g < G) s.isCommon[static_cast<std::size_t>(g)] = 1;
     names.globalIsCommon.assign(s.isCommon.begin(), s.isCommon.end());
 
-    DbStream ver;
-    ver.open("0.VER");
-    auto version = ver.take(4);
-    if (version.size() != 4) Pan_fatal(s, systemCannotRead);
-    if (std::string(version.begin(), version.end()) != "1.11")
+    // A missing 0.VER fails like a short one.
+    std::vector<std::uint8_t> version = readFileBytes(Db_path("0.VER")).value_or(std::vector<std::uint8_t>{});
+    if (version.size() < 4) Pan_fatal(s, systemCannotRead);
+    if (std::string(version.begin(), version.begin() + 4) != kDanDatabaseVersion)
         Msg_fatal(s.curLine, s.curFile.c_str(), msgFatalModuleRow, static_cast<int>(panIncompatibleVersion));
-    auto mean = ver.take(8);
-    if (mean.size() != 8) Pan_fatal(s, systemCannotRead);
-    ByteReader r(mean);
-    s.meanExtent = r.f64();
+    s.meanExtent = decoded(s, decodeDanVersionRecord(version), "0.ver").meanExtent;
     if (!std::isfinite(s.meanExtent) || s.meanExtent < 0 || s.meanExtent > 1e9) Pan_databaseError(s, ": 0.ver");
-    ver.close();
 
     Pan_readGlobalLengths(s);
     // Globals of no storage (modules without SAVE data, unused COMMON
@@ -400,8 +383,9 @@ void Pan_readCallLists(PanState& s) {
 }
 
 Row Pan_readRow(PanState& s, DbStream& file) {
-    auto bytes = file.take(static_cast<std::size_t>(s.P()));
-    if (bytes.size() != static_cast<std::size_t>(s.P())) Pan_fatal(s, systemCannotRead);
+    std::size_t size = packedRowBytes(s.T());
+    auto bytes = file.take(size);
+    if (bytes.size() != size) Pan_fatal(s, systemCannotRead);
     return Row(bytes.begin(), bytes.end());
 }
 
@@ -410,29 +394,21 @@ void Pan_removeEmptyGlobals(PanState& s, Row& row) {
     for (std::size_t i = 0; i < n; ++i) row[i] &= static_cast<std::uint8_t>(~s.globalRemoveMask[i]);
 }
 
-std::vector<SectionEntry> Pan_readSectionList(PanState& s, DbStream& file, bool internalOnCount) {
-    std::int32_t count = readInt(s, file);
-    if (count < 0 || count > s.m.nArrays) {
-        if (internalOnCount && count >= 0) Pan_fatal(s, systemInternal);
+SectionLists Pan_readSectionLists(PanState& s, bool loops, bool internalOnCount) {
+    std::vector<std::uint8_t>& bytes = loops ? s.m.darBytes : s.m.arBytes;
+    std::size_t& position = loops ? s.m.darPos : s.m.arPos;
+    if (position >= bytes.size()) Pan_fatal(s, systemCannotRead);
+    ByteReader in(bytes);
+    in.seek(position);
+    SectionLists lists;
+    if (!decodeSectionLists(in, s.m.arrayNdims, lists)) Pan_databaseError(s, ": IO");
+    position = in.pos();
+    auto tooMany = [&s](std::size_t count) { return count > static_cast<std::size_t>(s.m.nArrays); };
+    if (tooMany(lists.use.size()) || tooMany(lists.mod.size())) {
+        if (internalOnCount) Pan_fatal(s, systemInternal);
         Pan_databaseError(s, ": IO");
     }
-    std::vector<SectionEntry> list;
-    list.reserve(static_cast<std::size_t>(count));
-    for (std::int32_t e = 0; e < count; ++e) {
-        SectionEntry entry;
-        std::int32_t a = readInt(s, file);
-        if (a < 0 || a >= s.T()) Pan_databaseError(s, ": IO");
-        int d = Pan_ndims(s, a);
-        if (d > s.m.maxDims) {
-            if (s.listing != nullptr && s.opt.listing)
-                nfprintf(s.listing, "\n  INTERNAL ERROR: maxdim = %d arnvin[%d] = %d", s.m.maxDims, static_cast<int>(e), a);
-            Pan_databaseError(s, ": IO");
-        }
-        entry.array = a;
-        for (int k = 0; k < 3 * d; ++k) entry.dims.push_back(readInt(s, file));
-        list.push_back(std::move(entry));
-    }
-    return list;
+    return lists;
 }
 
 int Pan_readModule(PanState& s) {
@@ -498,12 +474,13 @@ int Pan_readModule(PanState& s) {
     if (!s.io.open(moduleFile(s, "IO")) || !s.dio.open(moduleFile(s, "DIO"))) Pan_fatal(s, systemCannotOpen);
     Pan_readRow(s, s.dio);
     Pan_readRow(s, s.dio);
-    if (!s.dar.open(moduleFile(s, "DAR")) || !s.ar.open(moduleFile(s, "AR"))) Pan_fatal(s, systemCannotOpen);
+    m.darBytes = readFile(s, moduleFile(s, "DAR"));
+    m.arBytes = readFile(s, moduleFile(s, "AR"));
+    m.darPos = m.arPos = 0;
 
     readArrayBounds(s);
     // Region 0 of <n>.dar is the module's; the loops read theirs as they come.
-    Pan_readSectionList(s, s.dar, false);
-    Pan_readSectionList(s, s.dar, false);
+    (void)Pan_readSectionLists(s, true, false);
 
     s.lpf.file = Db_open(moduleFile(s, "LPF"), "w");
     s.des.file = Db_open(moduleFile(s, "DES"), "w");
@@ -562,9 +539,9 @@ void Pan_stepStatement(PanState& s) {
 
     Pan_freeSections(s, R);
     auto sections = std::make_unique<RegionSections>();
+    SectionLists lists = Pan_readSectionLists(s, false, false);
     for (int slot : {1, 0}) {
-        std::vector<SectionEntry> list = Pan_readSectionList(s, s.ar, false);
-        for (const SectionEntry& e : list) {
+        for (const SectionRecord& e : slot == 1 ? lists.use : lists.mod) {
             int d = Pan_ndims(s, e.array);
             if (d <= 0) continue;
             Descriptors& desc = sections->slot[slot][e.array];
@@ -572,16 +549,16 @@ void Pan_stepStatement(PanState& s) {
             desc.resize(static_cast<std::size_t>(d));
             for (int k = 0; k < d; ++k) {
                 SubscriptDescriptor& x = desc[static_cast<std::size_t>(k)];
-                std::int32_t var = e.dims[static_cast<std::size_t>(3 * k)];
+                std::int32_t var = e.dims[static_cast<std::size_t>(k)].desc;
                 x.lowVar = var;
-                x.lowOff = e.dims[static_cast<std::size_t>(3 * k + 1)];
+                x.lowOff = e.dims[static_cast<std::size_t>(k)].low;
                 x.upVar = var == 1 ? 2 : var;
-                x.upOff = e.dims[static_cast<std::size_t>(3 * k + 2)];
+                x.upOff = e.dims[static_cast<std::size_t>(k)].up;
                 x.loopRef = 0;
                 x.stride = 1;
                 if (var < 0) {
                     long loop = -static_cast<long>(var);
-                    if (loop >= R) Pan_databaseError(s, ": " + s.ar.name());
+                    if (loop >= R) Pan_databaseError(s, ": " + std::to_string(s.curModule) + ".ar");
                     std::int32_t step = m.doLoops[static_cast<std::size_t>(loop)].step;
                     if (step == 0 || step == notConstant) {
                         // No known step: the section is the whole dimension.

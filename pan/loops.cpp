@@ -270,7 +270,7 @@ bool Pan_analyseDoLoop(PanState& s, Row& stmtIn, Row& stmtOut, std::int32_t firs
                 }
             } else if (rowHas(a.loopOut, i) && array) {
                 bool listed = false;
-                for (const SectionEntry& e : m.loopMod)
+                for (const SectionRecord& e : m.loopMod)
                     if (e.array == i) listed = true;
                 if (!listed) {
                     std::string name = Name_text(i);

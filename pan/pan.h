@@ -41,8 +41,9 @@ Row Pan_readRow(PanState& s, DbStream& file);
 void Pan_removeEmptyGlobals(PanState& s, Row& row);
 void Pan_stepStatement(PanState& s);
 void Pan_freeSections(PanState& s, int row);
-// The section list of a region from <n>.dar or <n>.ar; count checked.
-std::vector<SectionEntry> Pan_readSectionList(PanState& s, DbStream& file, bool internalOnCount);
+// The next pair of section lists (USE, MOD) of <n>.dar (loops) or <n>.ar; a
+// list longer than the module has arrays is fatal, "Internal." when asked.
+SectionLists Pan_readSectionLists(PanState& s, bool loops, bool internalOnCount);
 
 // --- write-back (times.cpp) -----------------------------------------------
 void Pan_copyTimes(PanState& s);

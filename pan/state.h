@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "pan/db_stream.h"
+#include "formats/data/section_list.h"
 #include "formats/data/times_record.h"
 #include "formats/parallel/lpf_record.h"
 #include "formats/syntax/ins_record.h"
@@ -60,12 +61,6 @@ struct ArrayBounds {
     std::vector<std::string> lowerText, upperText;
 };
 
-// One entry of a section list of <n>.dar or <n>.ar.
-struct SectionEntry {
-    int array = 0;
-    std::vector<std::int32_t> dims;  // 3 per dimension: var, low, up
-};
-
 // The per-module tables, made anew for every module.
 struct ModuleTables {
     int module = 0;            // the module's global name index (also <n>)
@@ -88,7 +83,9 @@ struct ModuleTables {
     std::vector<int> arrayNdims;           // per name
     std::map<int, ArrayBounds> arrayBounds;
     int maxDims = 0;
-    std::vector<SectionEntry> loopUse, loopMod;  // <n>.dar lists of the loop read last
+    std::vector<SectionRecord> loopUse, loopMod;  // <n>.dar lists of the loop read last
+    std::vector<std::uint8_t> darBytes, arBytes;  // <n>.dar and <n>.ar, read as the walk goes
+    std::size_t darPos = 0, arPos = 0;
     std::vector<Row> regionUseRows;        // <n>.dhi, per region
     Row localRow;
     std::vector<std::unique_ptr<RegionSections>> regionSets;  // R + 1 entries
@@ -144,7 +141,7 @@ struct PanState {
     ModuleTables m;
     PragmaState prag;
     TimesRecord statTime;
-    DbStream ins, ni, io, dio, dar, ar;
+    DbStream ins, ni, io, dio;
     DbOutput lpf, des, cal, txt;
 
     // Walk state.

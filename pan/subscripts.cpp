@@ -20,7 +20,7 @@ bool stepKnown(std::int32_t step) { return step != notConstant && step != 0; }
 
 // The name of a section variable, checked against the module's names.
 void checkVariable(PanState& s, std::int32_t var) {
-    if (var > 3 && var >= s.T()) Pan_databaseError(s, ": " + s.dar.name());
+    if (var > 3 && var >= s.T()) Pan_databaseError(s, ": " + std::to_string(s.curModule) + ".dar");
 }
 
 void toDescriptor(PanState& s, int loop, std::int32_t var, std::int32_t low, std::int32_t up, bool readList,
@@ -34,7 +34,7 @@ void toDescriptor(PanState& s, int loop, std::int32_t var, std::int32_t low, std
     d.stride = 1;
     if (var < 0) {
         long q = -static_cast<long>(var);
-        if (q >= s.R()) Pan_databaseError(s, ": " + s.dar.name());
+        if (q >= s.R()) Pan_databaseError(s, ": " + std::to_string(s.curModule) + ".dar");
         std::int32_t step = s.m.doLoops[static_cast<std::size_t>(q)].step;
         if (!stepKnown(step)) {
             Pan_setWholeDim(d);
@@ -98,8 +98,8 @@ bool constantApart(const LoopHull& h, std::int64_t cLow, std::int64_t cUp, std::
     return false;
 }
 
-const SectionEntry* findEntry(const std::vector<SectionEntry>& list, int array) {
-    for (const SectionEntry& e : list)
+const SectionRecord* findEntry(const std::vector<SectionRecord>& list, int array) {
+    for (const SectionRecord& e : list)
         if (e.array == array) return &e;
     return nullptr;
 }
@@ -124,17 +124,18 @@ void Pan_loadLoopSections(PanState& s, int region) {
     ModuleTables& m = s.m;
     if (m.regionSets[static_cast<std::size_t>(region)]) Pan_fatal(s, systemAllocationFault);
     auto sections = std::make_unique<RegionSections>();
-    m.loopUse = Pan_readSectionList(s, s.dar, true);
-    m.loopMod = Pan_readSectionList(s, s.dar, true);
+    SectionLists lists = Pan_readSectionLists(s, true, true);
+    m.loopUse = std::move(lists.use);
+    m.loopMod = std::move(lists.mod);
     for (int slot : {1, 0}) {
-        const std::vector<SectionEntry>& list = slot == 1 ? m.loopUse : m.loopMod;
-        for (const SectionEntry& e : list) {
+        const std::vector<SectionRecord>& list = slot == 1 ? m.loopUse : m.loopMod;
+        for (const SectionRecord& e : list) {
             int d = Pan_ndims(s, e.array);
             if (d <= 0) continue;
             Descriptors desc(static_cast<std::size_t>(d));
             for (int k = 0; k < d; ++k)
-                toDescriptor(s, region, e.dims[static_cast<std::size_t>(3 * k)], e.dims[static_cast<std::size_t>(3 * k + 1)],
-                             e.dims[static_cast<std::size_t>(3 * k + 2)], slot == 1, desc[static_cast<std::size_t>(k)]);
+                toDescriptor(s, region, e.dims[static_cast<std::size_t>(k)].desc, e.dims[static_cast<std::size_t>(k)].low,
+                             e.dims[static_cast<std::size_t>(k)].up, slot == 1, desc[static_cast<std::size_t>(k)]);
             sections->slot[slot][e.array] = std::move(desc);
         }
     }
@@ -150,13 +151,13 @@ void Pan_arrayTest(PanState& s, LoopAnalysis& a) {
     std::int64_t magnitude = known ? std::llabs(static_cast<std::int64_t>(t)) : 1;
 
     // 1. Outputs whose sections cannot be known or overlap between iterations.
-    for (const SectionEntry& out : m.loopMod) {
+    for (const SectionRecord& out : m.loopMod) {
         if (!rowHas(a.loopOut, out.array)) continue;
-        int d = static_cast<int>(out.dims.size() / 3);
+        int d = static_cast<int>(out.dims.size());
         for (int j = 0; j < d; ++j) {
-            std::int32_t var = out.dims[static_cast<std::size_t>(3 * j)];
-            std::int64_t low = out.dims[static_cast<std::size_t>(3 * j + 1)];
-            std::int64_t up = out.dims[static_cast<std::size_t>(3 * j + 2)];
+            std::int32_t var = out.dims[static_cast<std::size_t>(j)].desc;
+            std::int64_t low = out.dims[static_cast<std::size_t>(j)].low;
+            std::int64_t up = out.dims[static_cast<std::size_t>(j)].up;
             if (!s.opt.subrange && var == 1) {
                 a.finding(panUndefinedOutput, "NOTE:   Undefined output of array '" + std::string(Name_text(out.array)) +
                                                   "': index no.:" + std::to_string(j + 1),
@@ -188,10 +189,10 @@ void Pan_arrayTest(PanState& s, LoopAnalysis& a) {
     // 2. Arrays read and written: recursive unless one dimension keeps the
     //    reads of every iteration apart from the writes of the others.
     LoopHull hull = loopHull(loop);
-    for (const SectionEntry& out : m.loopMod) {
+    for (const SectionRecord& out : m.loopMod) {
         if (!rowHas(a.loopOut, out.array) || !rowHas(a.common, out.array)) continue;
         std::string at = Name_text(out.array);
-        const SectionEntry* in = findEntry(m.loopUse, out.array);
+        const SectionRecord* in = findEntry(m.loopUse, out.array);
         if (in == nullptr) {
             a.finding(panNotEnoughInformation, "NOTE:   Not enough information on usage of array '" + at + "'",
                       [&] { Pan_diag(s, panNotEnoughInformation, at); });
@@ -200,7 +201,7 @@ void Pan_arrayTest(PanState& s, LoopAnalysis& a) {
             continue;
         }
         bool independent = false;
-        int d = static_cast<int>(out.dims.size() / 3);
+        int d = static_cast<int>(out.dims.size());
         const Descriptors* outDesc = nullptr;
         const Descriptors* inDesc = nullptr;
         if (const auto& sets = m.regionSets[static_cast<std::size_t>(a.region)]) {
@@ -210,12 +211,12 @@ void Pan_arrayTest(PanState& s, LoopAnalysis& a) {
             if (i != sets->slot[1].end()) inDesc = &i->second;
         }
         for (int j = 0; j < d; ++j) {
-            std::int32_t vi = in->dims[static_cast<std::size_t>(3 * j)];
-            std::int64_t li = in->dims[static_cast<std::size_t>(3 * j + 1)];
-            std::int64_t ui = in->dims[static_cast<std::size_t>(3 * j + 2)];
-            std::int32_t vo = out.dims[static_cast<std::size_t>(3 * j)];
-            std::int64_t lo = out.dims[static_cast<std::size_t>(3 * j + 1)];
-            std::int64_t uo = out.dims[static_cast<std::size_t>(3 * j + 2)];
+            std::int32_t vi = in->dims[static_cast<std::size_t>(j)].desc;
+            std::int64_t li = in->dims[static_cast<std::size_t>(j)].low;
+            std::int64_t ui = in->dims[static_cast<std::size_t>(j)].up;
+            std::int32_t vo = out.dims[static_cast<std::size_t>(j)].desc;
+            std::int64_t lo = out.dims[static_cast<std::size_t>(j)].low;
+            std::int64_t uo = out.dims[static_cast<std::size_t>(j)].up;
             bool apart = false;
             if (vi == v && vo == v) {
                 if (!known) {

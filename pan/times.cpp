@@ -73,8 +73,6 @@ void Pan_writeModule(PanState& s) {
     s.ins.close();
     s.io.close();
     s.dio.close();
-    s.dar.close();
-    s.ar.close();
     closeOutput(s.lpf);
     closeOutput(s.des);
     closeOutput(s.cal);

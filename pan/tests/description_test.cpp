@@ -89,9 +89,7 @@ TEST(PanDescriptions, TypedConstantsAndLastParentheses) {
     for (const Parens& c : parens) {
         std::string text = c.text, buffer;
         const std::string* r = Pan_lastParens(&text, buffer);
-        if (c.result == nullptr) EXPECT_EQ(r, nullptr) << c.text;
-        else ASSERT_NE(r, nullptr) << c.text;
-        if (c.result != nullptr && r != nullptr) EXPECT_EQ(*r, c.result) << c.text;
+        EXPECT_EQ(r != nullptr ? *r : std::string("(none)"), c.result != nullptr ? c.result : "(none)") << c.text;
         EXPECT_EQ(Pan_lastParensValue(&text), c.value) << c.text;
     }
     std::string unused;

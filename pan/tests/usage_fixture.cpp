@@ -8,6 +8,12 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "formats/data/dan_version_record.h"
+#include "formats/data/equivalence_file.h"
+#include "formats/data/length_file.h"
+#include "formats/data/packed_rows.h"
+#include "formats/data/recurrence_file.h"
+#include "formats/data/section_list.h"
 #include "formats/data/times_record.h"
 #include "zivid/endian.h"
 
@@ -153,22 +159,21 @@ Section ModuleWriter::sectionOf(int array, const std::vector<std::int32_t>& pair
 }
 
 void ModuleWriter::row(ByteWriter& out, const std::set<int>& names) const {
-    Bytes bytes(static_cast<std::size_t>((m_.T + 7) / 8), 0);
+    Bytes flags(static_cast<std::size_t>(m_.T), 0);
     for (int n : names)
-        if (n >= 0 && n < m_.T) bytes[static_cast<std::size_t>(n / 8)] |= static_cast<std::uint8_t>(1u << (n % 8));
-    out.bytes(bytes);
+        if (n >= 0 && n < m_.T) flags[static_cast<std::size_t>(n)] = 1;
+    encodePackedRow(out, flags, m_.T);
 }
 
 void ModuleWriter::sectionList(ByteWriter& out, const Sections& s) const {
-    out.i32(static_cast<std::int32_t>(s.size()));
+    std::vector<SectionRecord> list;
     for (const auto& [array, dims] : s) {
-        out.i32(array);
-        for (const Dim& d : dims) {
-            out.i32(d.var);
-            out.i32(d.low);
-            out.i32(d.up);
-        }
+        SectionRecord r;
+        r.array = array;
+        for (const Dim& d : dims) r.dims.push_back({d.var, d.low, d.up});
+        list.push_back(std::move(r));
     }
+    encodeSectionList(out, list);
 }
 
 void ModuleWriter::write() {
@@ -344,59 +349,61 @@ void ModuleWriter::write() {
         const std::map<std::string, Recurrence>* classes = nullptr;
         auto mr = o_.recurrences.find(m_.name);
         if (mr != o_.recurrences.end() && mr->second.count(k)) classes = &mr->second.at(k);
-        for (int n = 0; n < m_.T; ++n) {
-            const Recurrence* r = nullptr;
-            if (classes != nullptr && n >= m_.G) {
+        RecurrenceLevel level;
+        level.globals.assign(static_cast<std::size_t>(m_.G), 0);
+        for (int n = m_.G; n < m_.T; ++n) {
+            RecurrenceEntry entry;
+            if (classes != nullptr) {
                 auto it = classes->find(locals_[static_cast<std::size_t>(n - m_.G)]);
-                if (it != classes->end()) r = &it->second;
+                if (it != classes->end()) {
+                    entry.kind = static_cast<std::uint8_t>(it->second.kind);
+                    if (entry.kind >= kRecurrenceFormKind) {
+                        entry.text = it->second.text;
+                        entry.deps.assign(static_cast<std::size_t>(m_.T), 0);
+                        for (const std::string& u : it->second.uses)
+                            for (std::size_t l = 0; l < locals_.size(); ++l)
+                                if (locals_[l] == u) entry.deps[static_cast<std::size_t>(m_.G) + l] = 1;
+                    }
+                }
             }
-            rec.u8(static_cast<std::uint8_t>(r != nullptr ? r->kind : 0));
-            if (r != nullptr && r->kind > 63) {
-                rec.i32(static_cast<std::int32_t>(r->text.size()));
-                rec.bytes(r->text);
-                Bytes flags(static_cast<std::size_t>(m_.T), 0);
-                for (const std::string& u : r->uses)
-                    for (std::size_t l = 0; l < locals_.size(); ++l)
-                        if (locals_[l] == u) flags[static_cast<std::size_t>(m_.G) + l] = 1;
-                rec.bytes(flags);
-            }
+            level.locals.push_back(std::move(entry));
         }
-        rec.u8(0xFF);
+        encodeRecurrenceLevel(rec, level);
     }
     std::set<int> allLocals;
     for (int n = m_.G; n < m_.T; ++n) allLocals.insert(n);
     row(dhi, allLocals);
 
-    ByteWriter eqv;
-    std::vector<std::vector<std::string>> aliasGroups;
-    if (auto it = o_.aliases.find(m_.name); it != o_.aliases.end()) aliasGroups = it->second;
-    eqv.i32(static_cast<std::int32_t>(m_.equivalences.size()));
-    eqv.i32(static_cast<std::int32_t>(aliasGroups.size()));
+    EquivalenceFile equivalences;
     for (const auto& group : m_.equivalences) {
         Bytes flags(static_cast<std::size_t>(m_.T), 0);
         for (std::size_t l = 0; l < group.size() && m_.G + l < static_cast<std::size_t>(m_.T); ++l)
             flags[static_cast<std::size_t>(m_.G) + l] = group[l];
-        eqv.bytes(flags);
+        equivalences.groups.push_back(flags);
     }
-    for (const auto& group : aliasGroups) {
-        Bytes flags(static_cast<std::size_t>(m_.T), 0);
-        for (const std::string& u : group)
-            for (std::size_t l = 0; l < locals_.size(); ++l)
-                if (locals_[l] == u) flags[static_cast<std::size_t>(m_.G) + l] = 1;
-        eqv.bytes(flags);
+    if (auto it = o_.aliases.find(m_.name); it != o_.aliases.end()) {
+        for (const auto& group : it->second) {
+            Bytes flags(static_cast<std::size_t>(m_.T), 0);
+            for (const std::string& u : group)
+                for (std::size_t l = 0; l < locals_.size(); ++l)
+                    if (locals_[l] == u) flags[static_cast<std::size_t>(m_.G) + l] = 1;
+            equivalences.aliasRows.push_back(flags);
+        }
     }
+    ByteWriter eqv;
+    encodeEquivalenceFile(eqv, equivalences);
 
-    ByteWriter len;
-    len.i32(m_.T);
-    for (int g = 0; g < m_.G; ++g) len.i32(globalLengths_[static_cast<std::size_t>(g)]);
+    // Lengths of every name but the control pseudo-name, as pass 1 writes them.
+    std::vector<std::int32_t> lengths(globalLengths_.begin(), globalLengths_.end());
     for (int l = 0; l < m_.L; ++l) {
         std::int64_t size = typeSize(m_.types[static_cast<std::size_t>(l)]);
         auto b = m_.bounds.find(m_.G + l);
         if (b != m_.bounds.end())
             for (auto [lo, hi] : b->second) size *= (lo == notConstant || hi == notConstant) ? 10 : std::max(1, hi - lo + 1);
-        len.i32(static_cast<std::int32_t>(size));
+        lengths.push_back(static_cast<std::int32_t>(size));
     }
-    len.i32(0);
+    ByteWriter len;
+    encodeLengths(len, lengths);
 
     writeBytes(path("io"), io.take());
     writeBytes(path("dio"), dio.take());
@@ -433,12 +440,10 @@ void writeUsageFiles(const std::string& dir, const UsageOptions& options) {
             lengths[static_cast<std::size_t>(g)] = 4;
     }
     ByteWriter ver;
-    ver.bytes(options.version);
-    ver.f64(options.meanExtent);
+    encodeDanVersionRecord(ver, DanVersionRecord{options.version, options.meanExtent});
     writeBytes(dir + "/0.ver", ver.take());
     ByteWriter len;
-    len.i32(G);
-    for (std::int32_t l : lengths) len.i32(l);
+    encodeLengths(len, lengths);
     writeBytes(dir + "/0.len", len.take());
 
     for (int g = 0; g < G; ++g) {
