@@ -11,5 +11,6 @@ zarn_test(dan_levels_tests
   ${CMAKE_CURRENT_LIST_DIR}/tests/recurrences_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tests/loops_labels_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tests/sections_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/tests/corpus_test.cpp
   LIBS dan)
 add_dependencies(dan_levels_tests zarn.san)
