@@ -407,12 +407,17 @@ void Rec_exitLevel(Dan& d, int r) {
         for (int n = G; n < N; ++n)
             if (group[at(n)] != 0) src(n).kind = recNone, Rec_dropForm(src(n));
     }
+    // Through an alias every other member of the group changes with it: with
+    // one such member the others lose their kinds, with two or more all do.
     for (const Row& group : d.mod.aliasGroups) {
+        int hits = 0, first = -1;
         for (int n = G; n < N; ++n) {
             if (group[at(n)] == 0 || src(n).kind <= recNone) continue;
-            for (int m = G; m < N; ++m)
-                if (m != n && group[at(m)] != 0) src(m).kind = recNone, Rec_dropForm(src(m));
+            if (hits++ == 0) first = n;
         }
+        if (hits == 0) continue;
+        for (int m = G; m < N; ++m)
+            if (group[at(m)] != 0 && (hits > 1 || m != first)) src(m).kind = recNone, Rec_dropForm(src(m));
     }
     if (r == S)
         for (RecCell& c : d.lev.recCells[at(S)]) c.kind = recUntouched;
