@@ -12,5 +12,6 @@ zarn_test(dan_levels_tests
   ${CMAKE_CURRENT_LIST_DIR}/tests/loops_labels_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tests/sections_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tests/corpus_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/tests/rec_fold_test.cpp
   LIBS dan)
 add_dependencies(dan_levels_tests zarn.san)
