@@ -1,0 +1,290 @@
+// The writer of the schedule reports .SCH and .RES: the head with the
+// program's times, then per module a banner and, for every level worth
+// showing, the level's line followed by the lines of its instructions, with
+// a banner wherever the source file changes.
+#include "flow/report/schedule_report.h"
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "base/berror.h"
+#include "base/libpath.h"
+#include "flow/lpf/tree.h"
+#include "flow/options/env.h"
+#include "flow/prog/prog.h"
+#include "flow/stat/stat.h"
+#include "flow/support/progress.h"
+
+namespace zarn {
+
+namespace {
+
+ReportClock reportClock = [] { return std::time(nullptr); };
+
+// The source file and the report kind of the last file banner.
+const File* bannerFile = nullptr;
+int bannerKind = -1;
+
+const char* const separator = "______________________________________________________________________________";
+const char* const dynamicTail = "_______________";
+
+double seconds(double ticks) {
+    const Env* env = Env_current();
+    double unit = env && env->TICKS_PER_SECOND > 0 ? env->TICKS_PER_SECOND : Env_defaultTicksPerSecond();
+    return ticks / unit;
+}
+
+bool isExtended(int isRes) { return Env_isSwt(isRes ? EnvSwt_lrExtended : EnvSwt_lsExtended) != 0; }
+
+// A node's share of the program's speed-up, in per cent.
+double shareOf(const LB* lb, const Prog* prog) {
+    if (lb->seqTime == 0 || !(prog->seqTime > 0)) return 0;
+    return lb->gain / prog->seqTime * 100;
+}
+
+void repeat(Str* out, char c, long n) {
+    for (long i = 0; i < n; ++i) Str_app_c(out, c);
+}
+
+const char* placeWord(int place) {
+    switch (place) {
+    case LBPlace_toMst: return "master  ";
+    case LBPlace_toWrk: return "WORKER";
+    case LBPlace_mixed: return "WRK+mst ";
+    default: return "unused  ";
+    }
+}
+
+}  // namespace
+
+ReportClock Lpf_setReportClock(ReportClock clock) {
+    ReportClock previous = reportClock;
+    reportClock = clock;
+    return previous;
+}
+
+void Lpf_resetReportBanner() {
+    bannerFile = nullptr;
+    bannerKind = -1;
+}
+
+std::string Lpf_reportPath(const Prog* prog, int isRes) {
+    const Env* env = Env_current();
+    Path* path = Path_new_ddfe("", env ? Str_s(&env->tgDir) : "", Str_s(&prog->prj->name), isRes ? ".RES" : ".SCH");
+    std::string text = path ? Path_merge(path) : "";
+    Path_del(path);
+    return text;
+}
+
+void Lpf_wrtReportHead(Prog* prog, Str* out, int isRes) {
+    const Env* env = Env_current();
+    std::time_t now = reportClock();
+    if (now == static_cast<std::time_t>(-1)) berror(ErrSystem, "time");
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    bool dynamic = is1src() != 0;
+    double S = seconds(prog->seqTime);
+    double P = seconds(prog->seqTime - prog->gain);
+    long numProcs = env ? env->numProcs : 0;
+    const char* scheme = dynamic ? "dynamic (SPMD)" : is2src() ? "flow" : "";
+
+    Str speedup;
+    if (isRes && (S / static_cast<double>(numProcs) > P || prog->hasPrag)) {
+        Str_as_s(&speedup, "unknown (program has pragmas)");
+    } else {
+        // A program without time, or one whose parallel time would be
+        // nothing, has no speed-up to show: 1 and 0 per cent, not a division
+        // by zero.
+        double ratio = P > 0 ? S / P : 1;
+        double percent = S > 0 ? (S - P) / S * 100 : 0;
+        Str_printf(&speedup, "%-+8.3f (%-+4.0f%%)", ratio, percent);
+    }
+    const char* tail[5] = {"", "", "", "", ""};
+    if (dynamic) {
+        tail[0] = dynamicTail;
+        tail[1] = "Bcast    Bcast";
+        tail[2] = "gain     size";
+        tail[3] = "(sec.)   (bytes)";
+        tail[4] = dynamicTail;
+    }
+    Str_app_printf(out,
+                   "\n"
+                   "  +---------------------------------------------------------------------+\n"
+                   "  |                                                                     |\n"
+                   "  |           %s         |\n"
+                   "  |                                                                     |\n"
+                   "  +---------------------------------------------------------------------+\n"
+                   "\n"
+                   "                          project: %s\n"
+                   "                             date: %02d/%02d/%02d\n"
+                   "                             time: %02d:%02d:%02d\n"
+                   "\n"
+                   "       estimated  sequential time: %9.3e (sec.)\n"
+                   "       number of nodes in network: %ld\n"
+                   "       estimated  parallel   time: %9.3e (sec.)\n"
+                   "       scheme   of  parallelizing: %s\n"
+                   "       project  has  user  pragma: %s\n"
+                   "\n"
+                   "                          speedup: %s\n"
+                   "\n"
+                   "%s%s\n"
+                   "\n"
+                   "        Line   Type       N    Sequence   Parallel  Part of  Result  Place   %s\n"
+                   "      +-begin           parts    time       time    general                  %s\n"
+                   "      |                         (sec.)     (sec.)   speedup                 %s\n"
+                   "      +-[end]                                         (%%)\n"
+                   "%s%s\n",
+                   isRes ? "Results of time scheduling of Level Parallel Form"
+                         : "        Scheduling of Level Parallel Form        ",
+                   Str_s(&prog->prj->name), utc.tm_mon + 1, utc.tm_mday, utc.tm_year % 100, utc.tm_hour, utc.tm_min,
+                   utc.tm_sec, S, numProcs, P, scheme, prog->hasPrag ? "yes" : "no", Str_s(&speedup), separator,
+                   tail[0], tail[1], tail[2], tail[3], separator, tail[4]);
+}
+
+void Lpf_wrtReportMod(Prog* prog, Str* out, Mod* mod) {
+    const char* name = Mod_name(mod, prog);
+    long n = static_cast<long>(std::strlen(name));
+    const char* text = "";
+    if (!Mod_hasParLev(mod, prog)) text = "has no massive parallelism";
+    else if (Vec_bit(&prog->isUnusedMod, static_cast<std::uint32_t>(mod->num))) text = "is not used";
+    Str_app_s(out, "\n\n       +-");
+    repeat(out, '-', n);
+    Str_app_s(out, "-+\n");
+    Str_app_printf(out, "Module | %s | %s", name, text);
+    Str_app_s(out, "\n       +-");
+    repeat(out, '-', n);
+    Str_app_s(out, "-+\n");
+}
+
+void Lpf_wrtReportLev(Prog* prog, Str* out, Lev* lev, int isRes) {
+    const LB* lb = lev->lb.get();
+    bool userPar = Lev_isUserPar(lev) != 0;
+    bool par = LB_isFlag(lb, LBFlag_par) != 0;
+    Str_app_s(out, "\n  Level:::::::::::::::::: ");
+    if (isRes && userPar) Str_app_s(out, "    ");
+    else Str_app_printf(out, "%-4ld", static_cast<long>(lb->numParts));
+    if (Lev_isEmpty(lev)) {
+        repeat(out, ' ', 32);
+        Str_app_s(out, "seq");
+    } else {
+        Str_app_printf(out, " %8.2e   ", seconds(lb->seqTime));
+        if (isRes && userPar) {
+            repeat(out, ' ', 20);
+            Str_app_s(out, "PAR");
+        } else {
+            if (isRes && !par) repeat(out, ' ', 19);
+            else Str_app_printf(out, "%8.2e  %-+9.0f", seconds(lb->seqTime - lb->gain), shareOf(lb, prog));
+            Str_app_s(out, par ? " PAR" : " seq");
+        }
+    }
+    if (is1src() && lev->bcastSize != 0)
+        Str_app_printf(out, "            %8.2e %ld", seconds(lev->bcastGain), static_cast<long>(lev->bcastSize));
+    Str_app_s(out, "\n");
+}
+
+void Lpf_wrtReportFile(Prog* prog, Str* out, Ins* ins, int isRes) {
+    const File* file = Prog_fileOfLine(prog, static_cast<std::int32_t>(ins->start));
+    if (file == bannerFile && isRes == bannerKind) return;
+    bannerFile = file;
+    bannerKind = isRes;
+    const char* name = file ? Str_s(&file->name) : "";
+    long n = static_cast<long>(std::strlen(name));
+    long width = is1src() ? 92 : 77;
+    Str_app_s(out, "     #=");
+    repeat(out, '=', n);
+    Str_app_s(out, "=#");
+    Str_app_printf(out, "\nFile # %s # ", name);
+    repeat(out, '=', width - n - 9);
+    Str_app_s(out, "\n     #=");
+    repeat(out, '=', n);
+    Str_app_s(out, "=#\n");
+}
+
+void Lpf_wrtReportIns(Prog* prog, Str* out, Ins* ins, int isRes) {
+    Stat* stat = Prog_getStat(prog, static_cast<std::int32_t>(ins->start));
+    if (!stat) return;
+    const LB* lb = ins->lb.get();
+    bool empty = LB_isFlag(lb, LBFlag_empty) != 0;
+    bool loopWrk = Ins_wtype(ins) == InsWType_loopWrk;
+    bool user = Ins_utype(ins) != InsUType_undef;
+    // What .RES shows as parallel without times: a user's parallel pragma,
+    // not a SEQDO, which keeps its loop sequential.
+    bool userPar = user && Ins_utype(ins) != InsUType_userSeqDo;
+
+    if (Ins_type(ins) != InsType_notDo) {
+        long endLine = stat->dol ? static_cast<long>(Prog_oriLine(prog, stat->dol->end)) : 0;
+        Str_app_printf(out, "      +-%-6ld\n      |\n      +-%-6ld", static_cast<long>(stat->oriStart), endLine);
+    } else {
+        Str_app_printf(out, "        %-6ld", static_cast<long>(stat->oriStart));
+    }
+
+    if (empty) {
+        long parts = !isRes || loopWrk ? static_cast<long>(lb->numParts) : 1;
+        Str_app_printf(out, " %.10s %-4ld", InsType_reportWord(Ins_savedType(ins)), parts);
+    } else if (user) {
+        Str_app_printf(out, " %.10s %-4s", InsUType_reportWord(Ins_utype(ins)),
+                       Ins_split(ins) == InsSplit_ontoProc ? "#wrk" : "    ");
+    } else {
+        const char* parts = !isRes || loopWrk ? Str_s(Stat_partsText(stat)) : "1";
+        Str_app_printf(out, " %.10s %-4s", InsType_reportWord(Ins_savedType(ins)), parts);
+    }
+
+    if (empty) {
+        repeat(out, ' ', 32);
+        Str_app_s(out, "seq");
+    } else {
+        Str_app_printf(out, " %8.2e   ", seconds(lb->seqTime));
+        if (isRes && userPar) {
+            repeat(out, ' ', 20);
+            Str_app_s(out, "PAR");
+        } else {
+            if (isRes && !loopWrk) repeat(out, ' ', 20);
+            else Str_app_printf(out, "%8.2e  %-+9.0f ", seconds(lb->seqTime - lb->gain), shareOf(lb, prog));
+            Str_app_s(out, loopWrk ? "PAR" : "seq");
+        }
+    }
+    Str_app_printf(out, "    %s", placeWord(LB_place(lb)));
+    if (is1src() && stat->bcastSize != 0)
+        Str_app_printf(out, "%8.2e %ld", seconds(stat->bcastGain), static_cast<long>(stat->bcastSize));
+    Str_app_s(out, "\n");
+    Prog_releaseStat(prog, stat);
+}
+
+void Lpf_wrtReport(Prog* prog, int isRes) {
+    if (!Prog_check(prog)) return;
+    std::string path = Lpf_reportPath(prog, isRes);
+    FS* fs = FS_open(path.c_str(), "w");
+    if (!FS_isOpen(fs)) {
+        FS_close(&fs);
+        return;
+    }
+    Mes_progress(prog, isRes ? MesProgress_writingLpf : MesProgress_writingSch);
+    Str text;
+    Lpf_wrtReportHead(prog, &text, isRes);
+    bool extended = isExtended(isRes);
+    Lst_each<Mod>(prog->mods.get(), [&](Mod* mod) {
+        Lpf_wrtReportMod(prog, &text, mod);
+        if (Vec_bit(&prog->isUnusedMod, static_cast<std::uint32_t>(mod->num))) return;
+        Own<LpfI, LpfI_del> li(LpfI_new(prog, LpfI_subtree, mod));
+        while (li && LpfI_cont(li.get())) {
+            Obj* node = LpfI_tnext(li.get());
+            if (node->isA != LevClass) continue;
+            auto* lev = static_cast<Lev*>(node);
+            if (!Lev_hasPar(lev) && !extended) continue;
+            Lpf_wrtReportLev(prog, &text, lev, isRes);
+            Node_forEachChild(lev, false, [&](Obj* ins) {
+                Lpf_wrtReportFile(prog, &text, static_cast<Ins*>(ins), isRes);
+                Lpf_wrtReportIns(prog, &text, static_cast<Ins*>(ins), isRes);
+            });
+        }
+    });
+    Str_app_s(&text, "\n");
+    Str_app_s(&text, separator);
+    if (is1src()) Str_app_s(&text, dynamicTail);
+    Str_app_s(&text, "\n");
+    FS_write(fs, Str_s(&text), static_cast<std::size_t>(Str_len(&text)));
+    FS_close(&fs);
+}
+
+}  // namespace zarn
