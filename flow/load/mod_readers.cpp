@@ -1,0 +1,357 @@
+// The module readers of the model: descriptor texts and user types from
+// %d.des, the used names of worker statements from %d.ins and %d.ni, DO
+// loops ending on a label, the intrinsic-name warning and the call-graph
+// printers.
+#include "flow/load/mod_readers.h"
+
+#include <cctype>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "base/berror.h"
+#include "flow/load/db_files.h"
+#include "flow/lpf/tree.h"
+#include "flow/prog/prog.h"
+#include "flow/stat/stat.h"
+#include "flow/support/app_errors.h"
+#include "formats/parallel/des_record.h"
+#include "formats/syntax/ins_record.h"
+#include "formats/syntax/statement_names_record.h"
+
+namespace zarn {
+
+namespace {
+
+// The longest name of the descriptor file's header.
+constexpr std::size_t NAMESZ = 32;
+
+bool isLoopConstruct(std::int32_t type) { return type == 1 || type == 3 || type == 5 || type == 9; }
+
+// The user type a construct type gives, or InsUType_undef when none.
+int userTypeOf(std::int32_t type) {
+    switch (type) {
+    case 2: return InsUType_block;
+    case 3: return InsUType_userParDo;
+    case 4: return InsUType_userSeqDo;
+    case 5: return InsUType_userPlacedParDo;
+    case 6: return InsUType_userPlacedSeqDo;
+    default: return -1;
+    }
+}
+
+}  // namespace
+
+// Checks the header of a descriptor file against the module: every entry
+// names a dummy argument by a name of at most NAMESZ characters.
+bool Des_checkHeader(const DesFile& file, const Mod* mod, const Prog* prog) {
+    for (const DesArgEntry& a : file.args) {
+        std::int64_t local = static_cast<std::int64_t>(a.name) - prog->nvg;
+        if (local < 0 || !Vec_bit(&mod->isArg, static_cast<std::uint32_t>(local))) {
+            Flow_internal(unitMod, "Vec_e(mod->isArg, fditem.name - prog->nvg)");
+            return false;
+        }
+        if (a.text.size() > NAMESZ) {
+            Flow_internal(unitMod, "Str_len(name) <= NAMESZ");
+            return false;
+        }
+    }
+    return true;
+}
+
+// What a construct says of its statement's instruction: the user type, and
+// the no_par flags when the construct forbids parallel execution.
+void Des_applyUserType(const DesConstruct& c, Stat* stat, Mod* mod, Prog* prog) {
+    LB_unsetFlag(mod->lb.get(), LBFlag_empty);
+    Ins* ins = stat->ins;
+    if (!ins) return;
+    LB_unsetFlag(ins->lb.get(), LBFlag_empty);
+    int utype = userTypeOf(c.type);
+    if (utype >= 0) Ins_setUtype(ins, utype);
+    if (Ins_utype(ins) != InsUType_undef && mod->hasUser == 0) {
+        mod->hasUser = 1;
+        prog->hasPrag = 1;
+    }
+    LB_unsetFlag(ins->lb.get(), LBFlag_no_par | LBFlag_savedNoPar);
+    if (c.mode != 0) {
+        LB_setFlag(ins->lb.get(), LBFlag_no_par | LBFlag_savedNoPar);
+        // A SEQDO loop (always described as not parallel) keeps its user
+        // type: it is what keeps the loop sequential in the draft pass too,
+        // and what the reports show for it.
+        if (Ins_utype(ins) != InsUType_userSeqDo) Ins_setUtype(ins, InsUType_undef);
+    }
+}
+
+// How the parts of a loop construct are decided, from the user's parts
+// text: "*" one part per worker, any other text the user's number.
+bool Des_applySplit(Stat* stat) {
+    Ins* ins = stat->ins;
+    if (!ins || LB_isFlag(ins->lb.get(), LBFlag_empty)) return true;
+    if (ins->start != static_cast<std::uint32_t>(stat->start)) {
+        Flow_internal(unitMod, "ins->start == stat->start");
+        return false;
+    }
+    Ins_setSplit(ins, InsSplit_byZarn);
+    if (!stat->dol || Str_len(&stat->dol->sparts) == 0) return true;
+    if (!Node_isUser(ins)) {
+        Flow_internal(unitMod, "Node_isUser(ins)");
+        return false;
+    }
+    if (Str_eq_s(&stat->dol->sparts, "*")) {
+        Ins_setSplit(ins, InsSplit_ontoProc);
+        Str_as_s(&stat->dol->sparts, "zarn_number_of_workers");
+    } else {
+        Ins_setSplit(ins, InsSplit_byUser);
+    }
+    return true;
+}
+
+void Mod_rdDes(Mod* mod, Prog* prog) {
+    if (!Mod_check(mod) || !Prog_check(prog)) return;
+    if (!Mod_hasWrk(mod, prog) && !mod->hasFile) return;
+    auto file = Flow_decodeDbFile<DesFile>(Flow_modPath(mod->num, ".des"), decodeDesFile);
+    if (!file || !Des_checkHeader(*file, mod, prog)) return;
+    for (const DesConstruct& c : file->constructs) {
+        Stat* stat = Prog_newStat(prog, c.statement, nullptr, mod);
+        if (!stat) return;
+        if (!stat->des) stat->des.reset(Des_new());
+        bool loop = isLoopConstruct(c.type);
+        bool texts = (stat->ins && Ins_wtype(stat->ins) != InsWType_undef) || stat->type == statTypeIo;
+        if (desHasPardoText(c.type)) {
+            if (!Dol_check(stat->dol.get())) {
+                Prog_releaseStat(prog, stat);
+                return;
+            }
+            Str_as_s(&stat->dol->sparts, c.pardoText.c_str());
+        }
+        if (!texts) Des_applyUserType(c, stat, mod, prog);
+        Des* des = stat->des.get();
+        if (loop) des = Stat_dol(stat)->des.get();
+        std::uint32_t k = 0;
+        bool ok = true;
+        for (const DesSection& s : c.sections) {
+            for (const DesItem& item : s.items) {
+                ++k;
+                bool present = des && des->items && k <= des->items->len;
+                Ditem* ditem = present ? DitemLst_memInPos(des->items.get(), k) : nullptr;
+                if (!ditem) {
+                    Flow_internal(unitMod, "ditem != NULL");
+                    ok = false;
+                    break;
+                }
+                if (!texts) continue;
+                Str_as_s(&ditem->str1, item.texts[0].c_str());
+                if (item.texts.size() > 1) Str_as_s(&ditem->str2, item.texts[1].c_str());
+                if (item.texts.size() > 2) Str_as_s(&ditem->str3, item.texts[2].c_str());
+            }
+            if (!ok) break;
+        }
+        if (ok) ok = Des_applySplit(stat);
+        Prog_chgStat(prog, stat);
+        Prog_releaseStat(prog, stat);
+        if (!ok) return;
+    }
+}
+
+std::size_t Mod_addNiName(std::size_t i, std::span<const std::int32_t> tokens, Vec* set, std::int32_t nvg) {
+    auto bitOf = [nvg](std::int32_t token) {
+        return static_cast<std::uint32_t>(token <= 9999 ? token : token + nvg - 10000);
+    };
+    if (i + 1 < tokens.size() && tokens[i + 1] == kSubscriptsBegin) {
+        Vec_set(set, static_cast<std::uint32_t>(nvg + tokens[i] - 10000));
+        std::size_t j = i + 2;
+        for (; j < tokens.size() && tokens[j] != kSubscriptsEnd; j += 2)
+            if (tokens[j] != 0 && tokens[j] != 1) Vec_set(set, bitOf(tokens[j]));
+        return j + 1;
+    }
+    if (i < tokens.size()) Vec_set(set, bitOf(tokens[i]));
+    return i + 1;
+}
+
+namespace {
+
+// The names of one statement's token list: defined, used, and the called
+// modules with their arguments.
+void usedNamesOf(std::span<const std::int32_t> t, std::int32_t numCalls, std::int32_t nvg, Vec* set) {
+    std::size_t i = 0;
+    while (i < t.size() && t[i] != kEndDefined) i = Mod_addNiName(i, t, set, nvg);
+    ++i;
+    while (i < t.size() && t[i] != kEndUsed) i = Mod_addNiName(i, t, set, nvg);
+    if (numCalls == 0) return;
+    ++i;
+    for (std::int32_t call = 0; call < numCalls && i < t.size(); ++call) {
+        for (; i < t.size() && t[i] != kCallArguments; ++i)
+            Vec_set(set, static_cast<std::uint32_t>(t[i] > 9999 ? t[i] + nvg - 10000 : t[i]));
+        ++i;
+        while (i < t.size() && t[i] != kEndCall) {
+            if (t[i] == 32004) ++i;
+            else i = Mod_addNiName(i, t, set, nvg);
+        }
+        ++i;
+    }
+}
+
+bool onWorker(const Stat* stat) { return stat->ins && Ins_wtype(stat->ins) != InsWType_undef; }
+
+}  // namespace
+
+void Mod_rdUsedNames(Mod* mod, Prog* prog) {
+    if (!Mod_check(mod) || !Prog_check(prog)) return;
+    std::string niPath = Flow_modPath(mod->num, ".ni");
+    auto ins = Flow_decodeDbFile<std::vector<InsRecord>>(Flow_modPath(mod->num, ".ins"), decodeInsRecords);
+    if (!ins) return;
+    auto ni = Flow_readDbFile(niPath);
+    if (!ni) return;
+    ByteReader in(*ni);
+    std::uint32_t lastWrkEnd = 0;
+    for (const InsRecord& r : *ins) {
+        StatementNamesRecord names;
+        if (in.at_end()) break;
+        if (!decodeStatementNamesRecord(in, names)) {
+            Flow_damaged(niPath);
+            return;
+        }
+        if (names.body.empty()) continue;
+        if (r.type >= 404 && r.type <= kLastPragmaType) continue;
+        std::vector<std::int32_t> tokens = statementWords(names);
+        Vec set;
+        usedNamesOf(tokens, r.numCalls, prog->nvg, &set);
+        if (!Prog_hasStat(prog, r.start)) continue;
+        Stat* stat = Prog_getStat(prog, r.start);
+        if (!stat) return;
+        if (onWorker(stat) || static_cast<std::uint32_t>(r.start) <= lastWrkEnd) {
+            if (!stat->gst) stat->gst.reset(Gst_new());
+            if (!stat->gst->usedNames) stat->gst->usedNames.reset(Vec_new());
+            Vec_as_or(stat->gst->usedNames.get(), &set);
+            if (onWorker(stat) && Ins_type(stat->ins) != InsType_notDo) {
+                std::uint32_t shift = static_cast<std::uint32_t>(prog->nvg + mod->nvl);
+                for (std::uint32_t k = 0; k < Vec_bits(&set); ++k)
+                    if (Vec_bit(&set, k)) Vec_set(stat->gst->usedNames.get(), shift + k);
+                lastWrkEnd = static_cast<std::uint32_t>(Stat_dol(stat)->end);
+            }
+            Prog_chgStat(prog, stat);
+        }
+        Prog_releaseStat(prog, stat);
+    }
+
+    // The statements inside a worker statement give their names to it.
+    for (std::int32_t line = mod->firstLine; line <= mod->lastLine; ++line) {
+        if (!Prog_hasStat(prog, line)) continue;
+        Stat* stat = Prog_getStat(prog, line);
+        if (!stat) return;
+        if (!onWorker(stat)) {
+            Prog_releaseStat(prog, stat);
+            continue;
+        }
+        if (!(stat->gst && stat->gst->usedNames)) {
+            Flow_internal(unitMod, "stat->gst != NULL && stat->gst->usedNames != NULL");
+            Prog_releaseStat(prog, stat);
+            return;
+        }
+        std::int32_t last = Ins_type(stat->ins) != InsType_notDo ? Stat_dol(stat)->end : stat->end;
+        for (std::int32_t inner = line + 1; inner <= last; ++inner) {
+            if (!Prog_hasStat(prog, inner)) continue;
+            Stat* s = Prog_getStat(prog, inner);
+            if (s && s->gst && s->gst->usedNames) {
+                Vec_as_or(stat->gst->usedNames.get(), s->gst->usedNames.get());
+                s->gst->usedNames.reset();
+                Prog_chgStat(prog, s);
+            }
+            Prog_releaseStat(prog, s);
+        }
+        Prog_chgStat(prog, stat);
+        Prog_releaseStat(prog, stat);
+    }
+}
+
+std::int32_t Mod_numDoEnd(Mod* mod, Prog* prog, std::int32_t line, int mode) {
+    static std::int32_t rememberedLine = -1;
+    static int rememberedMode = -1;
+    static std::int32_t rememberedCount = 0;
+    std::int32_t result = 0;
+    if (line != rememberedLine || mode != rememberedMode) {
+        rememberedMode = mode;
+        rememberedLine = -1;
+        rememberedCount = 0;
+        std::int32_t label = 0;
+        if (Prog_hasStat(prog, line)) {
+            Stat* stat = Prog_getStat(prog, line);
+            label = stat ? stat->lab1 : 0;
+            Prog_releaseStat(prog, stat);
+        }
+        if (label > 0) {
+            rememberedLine = line;
+            std::int32_t first = 0, second = 0;
+            for (std::int32_t l = mod->firstLine; l < line; ++l) {
+                if (!Prog_hasStat(prog, l)) continue;
+                Stat* s = Prog_getStat(prog, l);
+                if (s && s->type == statTypeDo && s->lab2 == label) {
+                    if (onWorker(s) || second > 0) ++second;
+                    else ++first;
+                }
+                Prog_releaseStat(prog, s);
+            }
+            if (second != 0) {
+                rememberedCount = first;
+                result = second;
+            } else {
+                rememberedCount = 0;
+                result = first;
+            }
+        }
+    }
+    return mode == 1 ? rememberedCount : result;
+}
+
+std::int32_t Mod_chkIntrNames(Mod* mod, Prog* prog) {
+    if (!Mod_check(mod) || !Mod_hasWrk(mod, prog)) return 0;
+    static const char* const intrinsics[] = {"int", "real", "min", "max", "sqrt"};
+    for (std::int32_t i = 0; i < mod->nvl; ++i) {
+        Lname* ln = Mod_lname(mod, i);
+        if (!ln) continue;
+        std::string name = Str_s(&ln->name);
+        for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        bool intrinsic = false;
+        for (const char* w : intrinsics) intrinsic = intrinsic || name == w;
+        auto k = static_cast<std::uint32_t>(i);
+        if (!intrinsic || Vec_bit(&mod->isIntr, k)) continue;
+        if (Vec_bit(&mod->isArg, k) || Vec_bit(&mod->isArr, k) || Vec_bit(&mod->isSave, k) ||
+            Vec_bit(&mod->isParam, k) || Vec_bit(&mod->isLoc, k))
+            Err_prn(AppErr_intrinsicRedeclared, name.c_str(), Mod_name(mod, prog));
+    }
+    return mod->nvl;
+}
+
+int Mod_prnCalls(const Mod* mod) {
+    PrintOn_start();
+    std::printf("Mod %ld : ", static_cast<long>(mod->num));
+    const char* prefix = "";
+    Lst_each<const Mod>(mod->calls.get(), [&](const Mod* callee) {
+        std::printf("%s%ld", prefix, static_cast<long>(callee->num));
+        prefix = ", ";
+    });
+    PrintOn_end();
+    return 1;
+}
+
+int ModLst_prnCalls(const Lst* mods) {
+    PrintOn_start();
+    std::printf("Mods calls : ");
+    Lst_each<const Mod>(mods, [](const Mod* mod) { Mod_prnCalls(mod); });
+    PrintOn_end();
+    return 1;
+}
+
+int ModLst_prnNums(const Lst* mods) {
+    PrintOn_start();
+    std::printf("Mods nums : ");
+    const char* prefix = "";
+    Lst_each<const Mod>(mods, [&](const Mod* mod) {
+        std::printf("%s%ld", prefix, static_cast<long>(mod->num));
+        prefix = ", ";
+    });
+    PrintOn_end();
+    return 1;
+}
+
+}  // namespace zarn

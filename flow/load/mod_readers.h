@@ -1,0 +1,47 @@
+// Module readers of the program model: the construct descriptions of a
+// module (%d.des) filled into the descriptors and instruction types of
+// statements that exist, the names that worker statements use (%d.ins with
+// %d.ni), the DO loops that end on a labelled statement, the warning about
+// locals that hide intrinsic functions the generated code uses, and the
+// call-graph printers.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+namespace zarn {
+
+struct DesConstruct;
+struct DesFile;
+struct Lst;
+struct Mod;
+struct Prog;
+struct Stat;
+struct Vec;
+
+void Mod_rdDes(Mod* mod, Prog* prog);
+// The steps of a descriptor reader that the scheduler's reader shares:
+// the header names the module's dummy arguments; a construct gives its
+// statement's instruction a user type (or forbids parallel execution); a
+// loop's user parts text decides who splits it. Each is false after an
+// internal error.
+bool Des_checkHeader(const DesFile& file, const Mod* mod, const Prog* prog);
+void Des_applyUserType(const DesConstruct& c, Stat* stat, Mod* mod, Prog* prog);
+bool Des_applySplit(Stat* stat);
+void Mod_rdUsedNames(Mod* mod, Prog* prog);
+// Adds the name entry at tokens[i] of a statement's name list to `set`
+// (a local k as bit nvg + k; an array element with the names of its
+// subscripts); the index of the next entry.
+std::size_t Mod_addNiName(std::size_t i, std::span<const std::int32_t> tokens, Vec* set, std::int32_t nvg);
+// DO loops ending on the label of the statement at `line`: mode 0 the
+// result, mode 1 the count remembered beside it (see the source).
+std::int32_t Mod_numDoEnd(Mod* mod, Prog* prog, std::int32_t line, int mode);
+// Warns about locals named like the intrinsic functions of the generated
+// code in a module with worker parts; the module's nvl (0 without them).
+std::int32_t Mod_chkIntrNames(Mod* mod, Prog* prog);
+
+int Mod_prnCalls(const Mod* mod);
+int ModLst_prnCalls(const Lst* mods);
+int ModLst_prnNums(const Lst* mods);
+
+}  // namespace zarn
