@@ -1,0 +1,96 @@
+// The scheduler's program: error sets, banner, options, database, the
+// normal and draft passes with their reports and model files, exit status.
+#include "tan/run.h"
+
+#include "base/berror.h"
+#include "base/libpath.h"
+#include "flow/lpf/tree.h"
+#include "flow/options/env.h"
+#include "flow/prog/prog.h"
+#include "flow/report/schedule_report.h"
+#include "flow/support/app_errors.h"
+#include "flow/support/progress.h"
+#include "tan/io_check.h"
+#include "tan/loader.h"
+#include "tan/options.h"
+#include "tan/sched.h"
+
+namespace zarn::tan {
+
+void preparePass(Prog* prog, bool draft) {
+    Lst_each(prog->mods.get(), [&](Obj* mod) {
+        Lpf_anyNode(mod, [&](Obj* node) {
+            if (!Node_isIns(node)) return false;
+            auto* ins = static_cast<Ins*>(node);
+            if (ins->savedType != InsType_seqDo || ins->utype == InsUType_userSeqDo) return false;
+            LB* lb = ins->lb.get();
+            if (draft) {
+                ins->type = InsType_parDo;
+                LB_unsetFlag(lb, LBFlag_no_par);
+            } else {
+                ins->type = ins->savedType;
+                if (LB_isFlag(lb, LBFlag_savedNoPar)) LB_setFlag(lb, LBFlag_no_par);
+                else LB_unsetFlag(lb, LBFlag_no_par);
+            }
+            return false;
+        });
+    });
+}
+
+namespace {
+
+// The reports of the requested pass; 127 when nothing was parallelized and
+// the user asked for more than analysis or pragma copies.
+int writeReports(Prog* prog) {
+    Env* env = Env_current();
+    bool parallelized = Prog_isWrkLower(prog) != 0;
+    if (Env_isSwt(EnvSwt_ls) || !parallelized) {
+        if (!parallelized) Env_setSwt(EnvSwt_lsExtended);
+        Lpf_wrtReport(prog, 0);
+    }
+    if (Env_isSwt(EnvSwt_lr)) Lpf_wrtReport(prog, 1);
+    if (parallelized || Env_isSwt(EnvSwt_an) || Env_isSwt(EnvSwt_pio)) return 0;
+    Path* path = Path_new_ddfe("", Str_s(&env->tgDir), Str_s(&prog->prj->name), ".SCH");
+    Err_prn(AppErr_notEfficient, path ? Path_merge(path) : "");
+    Path_del(path);
+    return notParallelized;
+}
+
+}  // namespace
+
+int runScheduler(int argc, char** argv) {
+    AppErr_setModule(5);
+    AppErr_register();
+    Env_setProgramName(argc > 0 ? argv[0] : "zarn.tan");
+    if (argc <= 1) {
+        printBanner();
+        return 0;
+    }
+    Env* env = tan::Env_new();
+    Env_setCurrent(env);
+    Prog* prog = Prog_new();
+    Env_parseOptions(prog, argc, argv);
+    loadTanDatabase(prog);
+    tan::Env_checkIoArrays(prog);
+
+    int requested = Env_isSwt(EnvSwt_draft) ? 1 : 0;
+    int status = 0;
+    for (int pass = 0; pass <= 1; ++pass) {
+        env->fgc = env->oriFgc;
+        Mes_progress(prog, MesProgress_pass, static_cast<long>(pass + 1));
+        if (pass == 0) Env_unsetSwt(EnvSwt_draft);
+        else Env_setSwt(EnvSwt_draft);
+        preparePass(prog, pass == 1);
+        Sched_run(prog);
+        if (pass == requested) status = writeReports(prog);
+        Prog_save(prog);
+    }
+    // "Done" is the last word about the program, said while it is held.
+    Mes_progress(prog, MesProgress_done);
+    Prog_del(prog);
+    Env_setCurrent(nullptr);
+    Env_del(env);
+    return status;
+}
+
+}  // namespace zarn::tan

@@ -1,0 +1,738 @@
+// Level scheduling: node decisions bottom-up on the processor-load model,
+// configurations of frozen modules, the choice of the execution model, and
+// the summary flags and places of the scheduled tree.
+#include "tan/sched.h"
+
+#include <algorithm>
+#include <map>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "base/berror.h"
+#include "flow/cost/net.h"
+#include "flow/lpf/tree.h"
+#include "flow/options/env.h"
+#include "flow/prog/prog.h"
+#include "flow/stat/stat.h"
+#include "flow/support/app_errors.h"
+#include "flow/support/progress.h"
+
+namespace zarn::tan {
+
+namespace {
+
+constexpr const char* unitSched = "source/sched";
+
+bool followsCalls(int mode) { return mode == 0 || mode == 4; }
+
+bool isWorkerIns(const Obj* node) { return Node_isIns(node) && static_cast<const Ins*>(node)->wtype != InsWType_undef; }
+
+// An instruction a user typed for parallel execution: any user type but
+// userSeqDo, which asks for the loop to stay sequential.
+bool isUserParallel(const Ins* ins) { return ins->utype != InsUType_undef && ins->utype != InsUType_userSeqDo; }
+
+// Processor-load models of the program's processor count, one made at a
+// time and freed with the scope.
+struct NetScope {
+    Own<Net, Net_del> net;
+    explicit NetScope(const Env* env) : net(Net_new(static_cast<std::uint32_t>(env->numProcs))) {}
+};
+
+// A statement pinned for the scope.
+struct StatScope {
+    Prog* prog;
+    Stat* stat;
+    StatScope(Prog* p, const Ins* ins) : prog(p), stat(Prog_insStat(p, ins)) {}
+    ~StatScope() { Prog_releaseStat(prog, stat); }
+};
+
+// Places a statement on a fresh model as the split rule says; when that
+// gains nothing (and the user gave no parts), as one part instead. The parts
+// used and the gain.
+std::pair<std::uint32_t, double> placeAlone(Prog* prog, const Env* env, const Stat* stat, double t, int split,
+                                            bool keepParts) {
+    NetScope n(env);
+    auto parts = static_cast<std::uint32_t>(Net_addStat(n.net.get(), prog, stat, split));
+    double gain = t - Net_maxLoad(n.net.get());
+    if (gain <= 0 && !keepParts) {
+        Net_clean(n.net.get());
+        parts = static_cast<std::uint32_t>(Net_addStat(n.net.get(), prog, stat, 0));
+        gain = t - Net_maxLoad(n.net.get());
+    }
+    return {parts, gain};
+}
+
+// The instructions of a level, in order.
+std::vector<Ins*> instructionsOf(Lev* lev) {
+    std::vector<Ins*> out;
+    Lst_each(lev->inss.get(), [&](Obj* o) { out.push_back(static_cast<Ins*>(o)); });
+    return out;
+}
+
+// Crossing pragmas: a user's parallel instruction nested, within its own
+// module, inside another one. The generated program cannot run the inner
+// one in parallel inside the outer one's parts.
+void checkCrossing(Prog* prog, Lev* lev) {
+    for (Ins* outer : instructionsOf(lev)) {
+        if (!isUserParallel(outer) || !outer->levs) continue;
+        Ins* inner = nullptr;
+        Lst_each(outer->levs.get(), [&](Obj* child) {
+            if (inner) return;
+            Lpf_anyNode(child, [&](Obj* node) {
+                if (!Node_isIns(node) || !isUserParallel(static_cast<Ins*>(node))) return false;
+                inner = static_cast<Ins*>(node);
+                return true;
+            });
+        });
+        if (!inner) continue;
+        auto where = [&](const Ins* ins, const char** file, long* line) {
+            const File* f = Prog_fileOfLine(prog, static_cast<std::int32_t>(ins->start));
+            *file = f ? Str_s(&f->name) : "";
+            *line = Prog_oriLine(prog, static_cast<std::int32_t>(ins->start));
+        };
+        const char* outerFile = "";
+        const char* innerFile = "";
+        long outerLine = 0;
+        long innerLine = 0;
+        where(outer, &outerFile, &outerLine);
+        where(inner, &innerFile, &innerLine);
+        Err_prn(AppErr_crossingPragmas, outerFile, outerLine, innerFile, innerLine);
+    }
+}
+
+}  // namespace
+
+// --- Marking ------------------------------------------------------------------
+
+void Sched_setSeq(Obj* node) {
+    LB* lb = Node_lb(node);
+    if (!lb) return;
+    LB_unsetFlag(lb, LBFlag_par);
+    if (node->isA == InsClass) static_cast<Ins*>(node)->wtype = InsWType_undef;
+}
+
+void Sched_seqBelow(Prog* prog, Obj* node, int mode) {
+    (void)prog;
+    std::unordered_set<const Obj*> modules;
+    std::vector<Obj*> pending;
+    Node_forEachChild(node, followsCalls(mode), [&](Obj* c) { pending.push_back(c); });
+    while (!pending.empty()) {
+        Obj* n = pending.back();
+        pending.pop_back();
+        if (n->isA == ModClass && !modules.insert(n).second) continue;
+        Sched_setSeq(n);
+        Node_forEachChild(n, followsCalls(mode), [&](Obj* c) { pending.push_back(c); });
+    }
+}
+
+void Sched_resetNode(Obj* node) {
+    LB* lb = Node_lb(node);
+    if (!lb) return;
+    LB_unsetFlag(lb, LBFlag_resetMask);
+    if (node->isA == InsClass) static_cast<Ins*>(node)->wtype = InsWType_undef;
+    if (node->isA == ModClass) static_cast<Mod*>(node)->hasWrk = -1;
+    if (node->isA == LevClass) {
+        auto* lev = static_cast<Lev*>(node);
+        lev->bcastSize = 0;
+        lev->bcastGain = 0;
+    }
+    LB_setPlace(lb, LBPlace_noBelong);
+    lb->gain = resetGain;
+    // What a configuration computes it computes afresh, so that the winner's
+    // replay reproduces its gain exactly, whatever ran before it.
+    lb->numParts = 1;
+    lb->gainIfPar = 0;
+    lb->numPartsIfPar = 1;
+}
+
+void Sched_reset(Prog* prog) {
+    prog->gain = resetGain;
+    Lst_each(prog->mods.get(), [](Obj* mod) {
+        Lpf_anyNode(mod, [](Obj* node) {
+            Sched_resetNode(node);
+            return false;
+        });
+    });
+}
+
+// --- Timing -------------------------------------------------------------------
+
+std::int64_t Sched_levelOutSize(Prog* prog, Lev* lev) {
+    std::int64_t size = 0;
+    for (Ins* ins : instructionsOf(lev)) {
+        if (LB_isFlag(ins->lb.get(), LBFlag_no_par | LBFlag_empty)) continue;
+        StatScope s(prog, ins);
+        if (!s.stat) continue;
+        if (ins->lb->numParts > 1) {
+            const Dol* dol = Stat_dol(s.stat);
+            size += Des_outSize(dol->des ? dol->des.get() : Stat_des(nullptr), prog, dol->times->numIters,
+                                DesSelect_all);
+        } else {
+            size += Des_outSize(Stat_des(s.stat), prog, 1, DesSelect_all);
+        }
+    }
+    return size;
+}
+
+namespace {
+
+// What the timing of a level wrote into its LB and its instructions' LBs,
+// and what it returned. Within one model the timing of a level depends on
+// nothing that a configuration changes (notPar only stops it), so each
+// configuration after the first takes it from here: a configuration then
+// costs a walk of the tree, not a simulation of every level.
+struct LevelTiming {
+    struct InsTiming {
+        std::uint32_t numParts, numPartsIfPar;
+        double gain, gainIfPar;
+    };
+    double seqTime, gain, gainIfPar, bcastGain;
+    std::uint32_t numParts, numPartsIfPar;
+    std::int32_t bcastSize;
+    std::vector<InsTiming> inss;
+    double result;
+};
+
+std::unordered_map<const Lev*, LevelTiming>& levelTimings() {
+    static std::unordered_map<const Lev*, LevelTiming> timings;
+    return timings;
+}
+
+LevelTiming timingOf(Lev* lev, double result) {
+    const LB* lb = lev->lb.get();
+    LevelTiming t{lb->seqTime, lb->gain, lb->gainIfPar, lev->bcastGain, lb->numParts, lb->numPartsIfPar,
+                  lev->bcastSize, {}, result};
+    for (Ins* ins : instructionsOf(lev)) {
+        const LB* ilb = ins->lb.get();
+        t.inss.push_back({ilb->numParts, ilb->numPartsIfPar, ilb->gain, ilb->gainIfPar});
+    }
+    return t;
+}
+
+double applyTiming(Lev* lev, const LevelTiming& t) {
+    LB* lb = lev->lb.get();
+    lb->seqTime = t.seqTime;
+    lb->gain = t.gain;
+    lb->gainIfPar = t.gainIfPar;
+    lb->numParts = t.numParts;
+    lb->numPartsIfPar = t.numPartsIfPar;
+    lev->bcastGain = t.bcastGain;
+    lev->bcastSize = t.bcastSize;
+    std::size_t i = 0;
+    for (Ins* ins : instructionsOf(lev)) {
+        LB* ilb = ins->lb.get();
+        ilb->numParts = t.inss[i].numParts;
+        ilb->numPartsIfPar = t.inss[i].numPartsIfPar;
+        ilb->gain = t.inss[i].gain;
+        ilb->gainIfPar = t.inss[i].gainIfPar;
+        ++i;
+    }
+    return t.result;
+}
+
+double timeLevel(Prog* prog, Lev* lev);
+
+}  // namespace
+
+double Sched_levelGain(Prog* prog, Obj* node, Mod* mod) {
+    (void)mod;
+    if (!node || node->isA != LevClass) return 0;
+    auto* lev = static_cast<Lev*>(node);
+    if (LB_isFlag(lev->lb.get(), LBFlag_notPar)) return 0;
+    auto& timings = levelTimings();
+    auto found = timings.find(lev);
+    if (found != timings.end()) return applyTiming(lev, found->second);
+    double result = timeLevel(prog, lev);
+    timings.emplace(lev, timingOf(lev, result));
+    return result;
+}
+
+namespace {
+
+double timeLevel(Prog* prog, Lev* lev) {
+    LB* lb = lev->lb.get();
+    const Env* env = Env_current();
+    std::vector<Ins*> inss = instructionsOf(lev);
+
+    // Each instruction alone: what it gains as scheduled, and as a loop run
+    // in parallel.
+    for (Ins* ins : inss) {
+        StatScope s(prog, ins);
+        if (!s.stat) return 0;
+        LB* ilb = ins->lb.get();
+        double t = Stat_time(s.stat);
+        if (t <= 0) {
+            ilb->numParts = 1;
+            ilb->gain = 0;
+        } else {
+            int split = ins->utype == InsUType_userSeqDo ? 0 : 2;
+            auto [parts, gain] = placeAlone(prog, env, s.stat, t, split, Ins_hasUserParts(ins, prog) != 0);
+            ilb->numParts = parts;
+            ilb->gain = gain;
+        }
+        if (ins->type == InsType_seqDo && ins->utype != InsUType_userSeqDo && ins->utype != InsUType_userParDo) {
+            ins->type = InsType_parDo;
+            auto [parts, gain] = placeAlone(prog, env, s.stat, t, 2, false);
+            ins->type = InsType_seqDo;
+            ilb->numPartsIfPar = parts;
+            ilb->gainIfPar = gain;
+        } else {
+            ilb->gainIfPar = ilb->gain;
+            ilb->numPartsIfPar = ilb->numParts;
+        }
+    }
+
+    // The level as scheduled: the instructions that may run in parallel
+    // played together.
+    {
+        NetScope n(env);
+        lb->seqTime = 0;
+        lb->numParts = 0;
+        double sum = 0;
+        for (Ins* ins : inss) {
+            LB* ilb = ins->lb.get();
+            lb->numParts += ilb->numParts;
+            if (LB_isFlag(ilb, LBFlag_empty)) continue;
+            lb->seqTime += ilb->seqTime;
+            if (LB_isFlag(ilb, LBFlag_no_par)) continue;
+            sum += ilb->seqTime;
+            StatScope s(prog, ins);
+            Net_addStat(n.net.get(), prog, s.stat, ilb->numParts > 1 ? 1 : 0);
+        }
+        lb->gain = sum - Net_maxLoad(n.net.get());
+    }
+
+    // The level as it would be with every loop in parallel.
+    {
+        NetScope n(env);
+        lb->numPartsIfPar = 0;
+        double total = 0;
+        for (Ins* ins : inss) {
+            LB* ilb = ins->lb.get();
+            lb->numPartsIfPar += ilb->numPartsIfPar;
+            if (LB_isFlag(ilb, LBFlag_empty)) continue;
+            unsigned saved = ins->type;
+            if (ins->type == InsType_seqDo && ins->utype != InsUType_userSeqDo && ins->utype != InsUType_userParDo)
+                ins->type = InsType_parDo;
+            total += ilb->seqTime;
+            StatScope s(prog, ins);
+            Net_addStat(n.net.get(), prog, s.stat, ilb->numPartsIfPar > 1 ? 1 : 0);
+            ins->type = saved;
+        }
+        lb->gainIfPar = total - Net_maxLoad(n.net.get());
+    }
+
+    if (is1src()) {
+        std::int64_t size = Sched_levelOutSize(prog, lev);
+        lev->bcastSize = static_cast<std::int32_t>(std::min<std::int64_t>(size, 2147483647));
+        lev->bcastGain = -Lev_numReps(lev, prog) * Env_bcastTime(size);
+        lb->gain += lev->bcastGain;
+        lb->gainIfPar += lev->bcastGain;
+    }
+
+    // A user's parallel pragma wins whatever it costs; a sequential pragma
+    // (userSeqDo) asks for nothing of the kind.
+    if (Lev_isUserPar(lev)) return pragmaGain;
+    return lb->gain > 0 ? lb->gain : 0;
+}
+
+}  // namespace
+
+// --- Decisions ----------------------------------------------------------------
+
+double Sched_nodeGain(Prog* prog, Obj* node, int mode, Mod* mod) {
+    LB* lb = Node_lb(node);
+    if (!lb || LB_isFlag(lb, LBFlag_notSched)) return 0;
+    if (node->isA == InsClass && Progress_enabled())
+        Mes_progress(prog, MesProgress_line, static_cast<long>(Prog_oriLine(prog, static_cast<std::int32_t>(
+                                                                                 static_cast<Ins*>(node)->start))),
+                     0);
+    else if (node->isA == ModClass)
+        Mes_progress(prog, MesProgress_module, static_cast<Mod*>(node));
+
+    double childSum = 0;
+    Node_forEachChild(node, followsCalls(mode), [&](Obj* c) {
+        double g = Sched_nodeGain(prog, c, mode, c->isA == ModClass ? static_cast<Mod*>(c) : mod);
+        if (g == pragmaGain) childSum = pragmaGain;
+        else childSum += g;
+    });
+    double own = Sched_levelGain(prog, node, mod);
+    if (own == pragmaGain && childSum == pragmaGain) checkCrossing(prog, static_cast<Lev*>(node));
+
+    if (node->isA == LevClass && own > childSum) {
+        auto* lev = static_cast<Lev*>(node);
+        int counted = 0;
+        for (Ins* ins : instructionsOf(lev)) {
+            Sched_seqBelow(prog, ins, mode);
+            LB* ilb = ins->lb.get();
+            if (LB_isFlag(ilb, LBFlag_empty | LBFlag_no_par)) continue;
+            if (ilb->numParts > 1) {
+                LB_setFlag(ilb, LBFlag_par);
+                ins->wtype = ins->utype == InsUType_block || ins->utype == InsUType_userSeqDo ? InsWType_block
+                                                                                              : InsWType_loopWrk;
+                LB_setFlag(lev->lb.get(), LBFlag_par);
+            } else {
+                if (ins->utype == InsUType_userParDo) {
+                    LB_setFlag(ilb, LBFlag_par);
+                    ins->wtype = InsWType_loopWrk;
+                } else {
+                    ins->wtype = InsWType_block;
+                }
+                ++counted;
+            }
+        }
+        if (counted > 1) LB_setFlag(lev->lb.get(), LBFlag_par);
+        return own;
+    }
+    Sched_setSeq(node);
+    return childSum;
+}
+
+void Sched_freezeBelow(Obj* node, int keep) {
+    LB* lb = Node_lb(node);
+    if (!lb || LB_isFlag(lb, LBFlag_notSched)) return;
+    LB_setFlag(lb, LBFlag_notSched);
+    if (!keep) Sched_setSeq(node);
+    Node_forEachChild(node, true, [](Obj* c) { Sched_freezeBelow(c, 0); });
+}
+
+void Sched_markNotParUp(Obj* node) {
+    LB* lb = Node_lb(node);
+    if (!lb || LB_isFlag(lb, LBFlag_notPar)) return;
+    LB_setFlag(lb, LBFlag_notPar);
+    Lst_each(lb->parents.get(), [](Obj* parent) {
+        if (parent->isA == LevClass) Sched_setSeq(parent);
+        Sched_markNotParUp(parent);
+    });
+}
+
+void Sched_freezeMod(Prog* prog, Mod* mod) {
+    (void)prog;
+    std::vector<Obj*> nodes;
+    Lpf_anyNode(mod, [&](Obj* node) {
+        nodes.push_back(node);
+        return false;
+    });
+    for (Obj* node : nodes) {
+        LB* lb = Node_lb(node);
+        if (isWorkerIns(node)) {
+            Sched_freezeBelow(node, 1);
+            LB_setFlag(lb, LBFlag_notPar);
+        } else if (node->isA == LevClass && LB_isFlag(lb, LBFlag_par)) {
+            Sched_markNotParUp(node);
+            LB_setFlag(lb, LBFlag_notSched);
+        }
+    }
+}
+
+Mod* Sched_bestMod(Lst* mods) {
+    Mod* best = nullptr;
+    bool pragma = false;
+    Lst_each(mods, [&](Obj* o) {
+        auto* mod = static_cast<Mod*>(o);
+        if (pragma || LB_isFlag(mod->lb.get(), LBFlag_notSched)) return;
+        if (mod->lb->gain == pragmaGain) {
+            best = mod;
+            pragma = true;
+            return;
+        }
+        if (!best || mod->lb->gain > best->lb->gain) best = mod;
+    });
+    if (pragma) return best;
+    return best && best->lb->gain > 0 ? best : nullptr;
+}
+
+Mod* Sched_config(Prog* prog, int k) {
+    Sched_reset(prog);
+    std::vector<Mod*> candidates;
+    Mod* chosen = nullptr;
+    int counted = 0;
+    Lst_each(prog->mods.get(), [&](Obj* o) {
+        auto* mod = static_cast<Mod*>(o);
+        mod->lb->gain = Sched_nodeGain(prog, mod, 2, mod);
+        if (!(mod->lb->gain > 0)) return;
+        candidates.push_back(mod);
+        if (k == -1) {
+            if (!chosen || mod->lb->gain > chosen->lb->gain) chosen = mod;
+        } else if (!prog->hasPrag || mod->hasUser) {
+            if (counted++ == k) chosen = mod;
+        }
+    });
+    if (!chosen) return nullptr;
+    Sched_freezeMod(prog, chosen);
+    if (Lpf_isTree(prog->mainMod, prog)) {
+        Sched_nodeGain(prog, prog->mainMod, 0, prog->mainMod);
+        return chosen;
+    }
+    Own<Lst, Lst_delShallow> others(Lst_newShallow());
+    for (Mod* mod : candidates)
+        if (mod->num != chosen->num) Lst_app(others.get(), mod);
+    while (others->len) {
+        Lst_each(others.get(), [&](Obj* o) {
+            auto* mod = static_cast<Mod*>(o);
+            mod->lb->gain = Sched_nodeGain(prog, mod, 2, mod);
+        });
+        Mod* best = Sched_bestMod(others.get());
+        if (!best) break;
+        Sched_freezeMod(prog, best);
+        if (Lpf_isTree(prog->mainMod, prog)) {
+            Sched_nodeGain(prog, prog->mainMod, 0, prog->mainMod);
+            break;
+        }
+        ModLst_getMem(others.get(), best);
+    }
+    return chosen;
+}
+
+// --- Totals -------------------------------------------------------------------
+
+namespace {
+
+// The statements with data to broadcast (I/O statements), by module: the
+// sets do not change while a program is scheduled.
+using BroadcastLines = std::unordered_map<const Mod*, std::vector<std::int32_t>>;
+
+BroadcastLines& broadcastLines() {
+    static BroadcastLines lines;
+    return lines;
+}
+
+const std::vector<std::int32_t>& broadcastLinesOf(Prog* prog, Mod* mod) {
+    auto& all = broadcastLines();
+    auto found = all.find(mod);
+    if (found != all.end()) return found->second;
+    std::vector<std::int32_t>& lines = all[mod];
+    for (std::int32_t line = mod->firstLine; line <= mod->lastLine; ++line) {
+        if (!Prog_hasStat(prog, line)) continue;
+        Stat* stat = Prog_getStat(prog, line);
+        if (stat && Vec_hasSet(&stat->bcast)) lines.push_back(line);
+        Prog_releaseStat(prog, stat);
+    }
+    return lines;
+}
+
+}  // namespace
+
+void Sched_totals(Prog* prog) {
+    prog->gain = 0;
+    bool dynamic = is1src() != 0;
+    Lst_each(prog->mods.get(), [&](Obj* o) {
+        auto* mod = static_cast<Mod*>(o);
+        double g = 0;
+        Lpf_anyNode(mod, [&](Obj* node) {
+            if (node->isA == LevClass && LB_isFlag(Node_lb(node), LBFlag_par)) g += Node_lb(node)->gain;
+            return false;
+        });
+        mod->lb->gain = g;
+        prog->gain += g;
+        if (!dynamic) return;
+        for (std::int32_t line : broadcastLinesOf(prog, mod)) {
+            Stat* stat = Prog_getStat(prog, line);
+            if (!stat) continue;
+            std::int64_t size = 0;
+            for (std::uint32_t b = 0; b < Vec_bits(&stat->bcast); ++b) {
+                if (!Vec_bit(&stat->bcast, b)) continue;
+                if (b < static_cast<std::uint32_t>(prog->nvg)) {
+                    size += Prog_gname(prog, static_cast<std::int32_t>(b))->size;
+                } else {
+                    Lname* ln = Mod_lname(mod, static_cast<std::int32_t>(b) - prog->nvg);
+                    if (ln) size += ln->size;
+                }
+            }
+            if (size != 0) {
+                stat->bcastSize = static_cast<std::int32_t>(std::min<std::int64_t>(size, 2147483647));
+                stat->bcastGain = -Stat_times(stat)->numReps * Env_bcastTime(size);
+                prog->gain += stat->bcastGain;
+                Prog_chgStat(prog, stat);
+            }
+            Prog_releaseStat(prog, stat);
+        }
+    });
+}
+
+// --- Models -------------------------------------------------------------------
+
+void Sched_model(Prog* prog) {
+    Mes_progress(prog, MesProgress_scheduling);
+    levelTimings().clear();
+    Sched_reset(prog);
+    if (Env_isSwt(EnvSwt_fs)) {
+        Sched_config(prog, -1);
+        Sched_totals(prog);
+        return;
+    }
+    std::size_t maxNumConfs = prog->mods->len;
+    std::vector<double> gains;
+    for (int k = 0;; ++k) {
+        if (!Sched_config(prog, k)) break;
+        Sched_totals(prog);
+        gains.push_back(prog->gain);
+        if (gains.size() > maxNumConfs) {
+            Flow_internal(unitSched, "numConfs <= maxNumConfs");
+            return;
+        }
+    }
+    if (gains.empty()) {
+        Sched_totals(prog);
+        return;
+    }
+    std::size_t best = 0;
+    double maxGain = resetGain;
+    for (std::size_t k = 0; k < gains.size(); ++k)
+        if (gains[k] > maxGain) {
+            maxGain = gains[k];
+            best = k;
+        }
+    Sched_reset(prog);
+    Sched_config(prog, static_cast<int>(best));
+    Sched_totals(prog);
+    if (prog->gain != maxGain) Flow_internal(unitSched, "prog->gain == maxGain");
+}
+
+// --- Summary flags and places ---------------------------------------------
+
+namespace {
+
+// What a subtree holds, for the flags of the nodes above it.
+struct Below {
+    bool inhib = false;
+    bool prag = false;
+    bool wrk = false;
+    bool eff = false;
+
+    void add(const Below& b) {
+        inhib = inhib || b.inhib;
+        prag = prag || b.prag;
+        wrk = wrk || b.wrk;
+        eff = eff || b.eff;
+    }
+};
+
+bool isWorkerNode(const Obj* node) {
+    return isWorkerIns(node) || (!Node_isIns(node) && LB_isFlag(Node_lb(node), LBFlag_par));
+}
+
+bool isEfficient(const Obj* node) { return Node_speedupIfPar(node) > 1; }
+
+// The flag walk. A module's subtree is walked once for each pair of upper
+// flags it is reached with (at most four times), however many call paths
+// lead to it: what lies below a node does not depend on those flags, and a
+// second walk with the same flags would set nothing new. A call back into a
+// module being walked (recursion) is not followed again.
+class FlagWalk {
+public:
+    explicit FlagWalk(Prog* prog) : prog_(prog) {}
+
+    // The node itself as a descendant: what it adds to its parents' flags.
+    Below visit(Obj* node, int upperWrk, int upperEff) {
+        if (node->isA == ModClass) {
+            auto* mod = static_cast<Mod*>(node);
+            int state = upperWrk * 2 + upperEff;
+            auto& seen = visited_[mod];
+            if (seen & (1 << state)) return summary_[mod];
+            seen |= 1 << state;
+            Below b = walk(node, upperWrk, upperEff);
+            summary_[mod].add(b);
+            return summary_[mod];
+        }
+        return walk(node, upperWrk, upperEff);
+    }
+
+private:
+    Below walk(Obj* node, int upperWrk, int upperEff) {
+        LB* lb = Node_lb(node);
+        if (upperWrk) LB_setFlag(lb, LBFlag_isWrkUpper);
+        if (upperEff) LB_setFlag(lb, LBFlag_isEffUpper);
+        int childWrk = isWorkerNode(node) ? 1 : upperWrk;
+        int childEff = isEfficient(node) ? 1 : upperEff;
+        Below below;
+        Node_forEachChild(node, true, [&](Obj* c) {
+            Below b = visit(c, childWrk, childEff);
+            below.add(b);
+        });
+        Below self;
+        self.inhib = below.inhib || LB_isFlag(lb, LBFlag_inInhibPath);
+        self.prag = below.prag || (Node_isIns(node) && static_cast<Ins*>(node)->utype != InsUType_undef);
+        if (self.inhib) LB_setFlag(lb, LBFlag_inInhibPath);
+        if (self.prag) LB_setFlag(lb, LBFlag_inPragPath);
+        if (below.wrk) LB_setFlag(lb, LBFlag_isWrkLower);
+        if (below.eff) LB_setFlag(lb, LBFlag_isEffLower);
+        // As a descendant of its parents the node counts itself too.
+        self.wrk = below.wrk || isWorkerNode(node);
+        self.eff = below.eff || isEfficient(node);
+        return self;
+    }
+
+    Prog* prog_;
+    std::unordered_map<const Mod*, int> visited_;
+    std::unordered_map<const Mod*, Below> summary_;
+};
+
+void place(Obj* node, int upper, Vec* mst, Vec* wrk) {
+    LB* lb = Node_lb(node);
+    bool worker = isWorkerIns(node) || upper == 1;
+    if (node->isA == ModClass) {
+        Vec* side = upper ? wrk : mst;
+        auto num = static_cast<std::uint32_t>(static_cast<Mod*>(node)->num);
+        if (Vec_bit(side, num)) return;
+        Vec_set(side, num);
+    }
+    int childUpper = isWorkerIns(node) ? 1 : upper;
+    Node_forEachChild(node, true, [&](Obj* c) { place(c, childUpper, mst, wrk); });
+    int p = LB_place(lb);
+    if (worker) {
+        if (p == LBPlace_toMst) LB_setPlace(lb, LBPlace_mixed);
+        else if (p == LBPlace_noBelong) LB_setPlace(lb, LBPlace_toWrk);
+    } else {
+        if (p == LBPlace_toWrk) LB_setPlace(lb, LBPlace_mixed);
+        else if (p == LBPlace_noBelong) LB_setPlace(lb, LBPlace_toMst);
+    }
+}
+
+}  // namespace
+
+void Sched_propagateFlags(Prog* prog, Obj* node, int upperWrk, int upperEff) {
+    FlagWalk walk(prog);
+    walk.visit(node, upperWrk, upperEff);
+}
+
+void Sched_place(Prog* prog, Obj* node, int upper, Vec* mstSet, Vec* wrkSet) {
+    (void)prog;
+    place(node, upper, mstSet, wrkSet);
+}
+
+void Sched_run(Prog* prog) {
+    Env* env = Env_current();
+    Mes_progress(prog, MesProgress_scheduling);
+    broadcastLines().clear();
+    switch (env->fgc) {
+    case EnvModel_dynamic:
+    case EnvModel_flow: Sched_model(prog); break;
+    case EnvModel_auto: {
+        env->fgc = EnvModel_dynamic;
+        Sched_model(prog);
+        double gDyn = prog->gain;
+        env->fgc = EnvModel_flow;
+        Sched_model(prog);
+        double gFlow = prog->gain;
+        if (gDyn > gFlow) {
+            env->fgc = EnvModel_dynamic;
+            Sched_model(prog);
+        }
+        break;
+    }
+    default: Flow_internal(unitSched, "Fals"); return;
+    }
+    Sched_propagateFlags(prog, prog->mainMod, 0, 0);
+    prog->hasPrag = LB_isFlag(prog->mainMod->lb.get(), LBFlag_inPragPath) ? 1 : 0;
+    Vec mst;
+    Vec wrk;
+    Vec_setSize(&mst, static_cast<std::uint32_t>(prog->nvg));
+    Vec_setSize(&wrk, static_cast<std::uint32_t>(prog->nvg));
+    Sched_place(prog, prog->mainMod, 0, &mst, &wrk);
+    broadcastLines().clear();
+    levelTimings().clear();
+}
+
+}  // namespace zarn::tan

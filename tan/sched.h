@@ -1,0 +1,54 @@
+// Level scheduling, the heart of the scheduler: for every node of the LPF
+// tree whether it runs in parallel, into how many parts each parallel
+// instruction is split, which instructions go to worker processors, and
+// which execution model the generated program uses. Each level is played
+// onto the processor-load model; its gain is the sequential time less the
+// simulated makespan (less broadcast costs in the DYNAMIC model). Modules
+// are scheduled one by one, the best one's decisions frozen, then the whole
+// program from the main module once its call structure is a tree; several
+// such configurations are tried and the one of the largest gain wins.
+#pragma once
+
+#include <cstdint>
+
+namespace zarn {
+
+struct Lev;
+struct Lst;
+struct Mod;
+struct Obj;
+struct Prog;
+struct Vec;
+
+namespace tan {
+
+// The gain of a level holding a user's parallel pragma: it always wins.
+inline constexpr double pragmaGain = 8.988465674311579e303;
+// The gain every node takes at a reset: below any gain worth having.
+inline constexpr double resetGain = -8.988465674311579e303;
+
+// Schedules the program for one pass; leaves the decisions in the tree, the
+// program's gain and hasPrag, the Env's model (1 DYNAMIC or 2 FLOW) and
+// every node's place.
+void Sched_run(Prog* prog);
+
+// The steps, exposed for the tests.
+void Sched_model(Prog* prog);
+Mod* Sched_config(Prog* prog, int k);
+double Sched_nodeGain(Prog* prog, Obj* node, int mode, Mod* mod);
+double Sched_levelGain(Prog* prog, Obj* node, Mod* mod);
+std::int64_t Sched_levelOutSize(Prog* prog, Lev* lev);
+void Sched_totals(Prog* prog);
+void Sched_reset(Prog* prog);
+void Sched_resetNode(Obj* node);
+void Sched_setSeq(Obj* node);
+void Sched_seqBelow(Prog* prog, Obj* node, int mode);
+Mod* Sched_bestMod(Lst* mods);
+void Sched_freezeMod(Prog* prog, Mod* mod);
+void Sched_freezeBelow(Obj* node, int keep);
+void Sched_markNotParUp(Obj* node);
+void Sched_propagateFlags(Prog* prog, Obj* node, int upperWrk, int upperEff);
+void Sched_place(Prog* prog, Obj* node, int upper, Vec* mstSet, Vec* wrkSet);
+
+}  // namespace tan
+}  // namespace zarn

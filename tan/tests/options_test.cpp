@@ -1,0 +1,178 @@
+// The scheduler's options and machine profile: the two passes of the
+// command line, the clock rate and cost rows of fun.std and fun.usr, and
+// the requests and faults that end the program with their statuses.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "flow/module/mod.h"
+#include "flow/options/env.h"
+#include "flow/prog/prog.h"
+#include "flow/support/app_errors.h"
+#include "stage/tests/child.h"
+#include "stage/tests/temp_dir.h"
+#include "tan/options.h"
+#include "tan/run.h"
+#include "zivid/nfile.h"
+
+namespace zarn::tan {
+namespace {
+
+using test::runChild;
+
+class Options : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dava_use = 0;
+        setenv("ZARN", ZARN_TREE_DIR, 1);
+        // The profile of fun.std when no -FS names one.
+        setenv("ZARN_DBASE_ENTRY", "Generic/f77", 1);
+        AppErr_setModule(5);
+        AppErr_register();
+        Env_setProgramName("zarn.tan");
+        Dtype_resetLengths();
+        env = tan::Env_new();
+        Env_setCurrent(env);
+        prog = Prog_new();
+    }
+    void TearDown() override {
+        Prog_del(prog);
+        Env_setCurrent(nullptr);
+        Env_del(env);
+        Dtype_resetLengths();
+    }
+    void parse(std::vector<std::string> words) {
+        words.insert(words.begin(), "zarn.tan");
+        std::vector<char*> argv;
+        for (auto& w : words) argv.push_back(w.data());
+        Env_parseOptions(prog, static_cast<int>(argv.size()), argv.data());
+    }
+    // The rows of the current Env as "start:init:perByte" texts.
+    std::vector<std::string> rows() const {
+        std::vector<std::string> out;
+        const Lst* lst = env->NetDif.get();
+        for (LstElem* e = lst->len ? lst->last->next : nullptr; e; e = e == lst->last ? nullptr : e->next) {
+            const auto* r = static_cast<const NetDif*>(e->data);
+            char text[80];
+            std::snprintf(text, sizeof text, "%d:%g:%g", r->START_SIZE, r->SEND_INIT_TIME, r->SEND_CONST);
+            out.push_back(text);
+        }
+        return out;
+    }
+
+    test::TempDir dir;
+    Env* env = nullptr;
+    Prog* prog = nullptr;
+};
+
+TEST_F(Options, BothPassesFillTheEnvAndTheProject) {
+    parse({"&/db/project.prj", "-mfoo/", "-tgout", "-np4", "-npm8", "-lse", "-lre", "-ls", "-1src", "-2sf", "-ps2",
+           "-ds-", "-rpdt5", "-td4", "-fs", "-swap", "-an", "-pioef", "not-an-option", "-zzz"});
+    EXPECT_STREQ(Str_s(&prog->prj->name), "project.prj");
+    EXPECT_STREQ(Str_s(&env->tmpDir), "foo/");
+    EXPECT_STREQ(Str_s(&env->tgDir), "out");
+    EXPECT_STREQ(Str_s(&env->src), "foo/0.src");
+    EXPECT_EQ(env->numProcs, 4);
+    EXPECT_EQ(env->maxNumProcs, 8);
+    EXPECT_TRUE(Env_isSwt(EnvSwt_ls));
+    EXPECT_FALSE(Env_isSwt(EnvSwt_lsExtended)) << "the last of -lse and -ls wins";
+    EXPECT_TRUE(Env_isSwt(EnvSwt_lr) && Env_isSwt(EnvSwt_lrExtended));
+    EXPECT_EQ(env->oriFgc, EnvModel_flow);
+    EXPECT_EQ(env->fgc, EnvModel_flow);
+    EXPECT_EQ(env->maxPackSize, 2048);
+    EXPECT_FALSE(Env_isSwt(EnvSwt_ds));
+    EXPECT_FALSE(Env_isSwt(EnvSwt_rpdt)) << "-rpdt without -tm is dropped";
+    EXPECT_EQ(env->numDataTransReps, 0);
+    EXPECT_EQ(lenDtype[doublePrecision], 4);
+    EXPECT_TRUE(Env_isSwt(EnvSwt_fs) && Env_isSwt(EnvSwt_swap) && Env_isSwt(EnvSwt_an));
+    EXPECT_TRUE(Env_isSwt(EnvSwt_pio) && Env_isSwt(EnvSwt_pioFrame));
+    EXPECT_FALSE(Env_isSwt(EnvSwt_pioNotExtended));
+    EXPECT_EQ(dava_use, 1) << "virtual files stay on without -f";
+}
+
+TEST_F(Options, PacketSizesAreWholeDoublePrecisionValues) {
+    struct Case {
+        std::vector<std::string> words;
+        std::int32_t size;
+    };
+    const Case cases[] = {{{"-np2"}, 4072}, {{"-np2", "-ps0"}, 8}, {{"-np2", "-ps2"}, 2048}, {{"-np2", "-td0"}, 4068}};
+    for (const Case& c : cases) {
+        env->maxPackSize = 4068;
+        Dtype_resetLengths();
+        parse(c.words);
+        EXPECT_EQ(env->maxPackSize, c.size) << c.words.back();
+    }
+}
+
+TEST_F(Options, TheProfileGivesTheClockAndTheRowsAndFunUsrWins) {
+    parse({"-f", "-np2", "-FS" + std::string(ZARN_TREE_DIR) + "/fun.std/Generic/f77"});
+    EXPECT_EQ(env->TICKS_PER_SECOND, 1e10);
+    EXPECT_EQ(rows(), (std::vector<std::string>{"0:4420:5", "4096:48700:1.53", "65536:55000:1.43"}));
+    EXPECT_EQ(dava_use, 0);
+
+    // A user profile: a row of a start size fun.std has replaces it, an
+    // entry without its third field ends its line.
+    dir.write("fun.usr",
+              "# the user's measurements\n"
+              "  $TICKS_PER_SECOND:2000\n"
+              "$NET2:0:1.5e-4:1.0e-6;1024:2e-4:8e-7\n"
+              "$NET1:4096:7\n");
+    NetDifLst_clean(env->NetDif.get());
+    parse({"-np2", "-FS" + std::string(ZARN_TREE_DIR) + "/fun.std/Generic/f77", "-FU" + dir.file("fun.usr")});
+    EXPECT_EQ(env->TICKS_PER_SECOND, 2000);
+    EXPECT_EQ(rows(), (std::vector<std::string>{"0:0.00015:1e-06", "1024:0.0002:8e-07", "4096:48700:1.53",
+                                                "65536:55000:1.43"}));
+}
+
+TEST_F(Options, AProfileWithoutAClockRateIsWarnedAbout) {
+    dir.write("prof", "$NET1:0:100:2;\n");
+    auto run = runChild([&] { readProfile(dir.file("prof")); });
+    EXPECT_TRUE(run.returned);
+    EXPECT_NE(run.err.find("3529 : **Warning**: Incorrect format of file fun.std"), std::string::npos) << run.err;
+    readProfile(dir.file("prof"));
+    EXPECT_EQ(env->TICKS_PER_SECOND, Env_defaultTicksPerSecond());
+}
+
+// The whole program on requests and faults: its output and exit status.
+TEST(Program, RequestsAndFaultsEndWithTheirStatuses) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> words;
+        bool unsetZarn;
+        int status;
+        const char* stream;  // "out" or "err"
+        const char* text;
+    };
+    const Case cases[] = {
+        {"banner", {}, false, 0, "err", "zarn.tan version 1.04.21 (01/30/1999,17:53)\n"},
+        {"about", {"-about"}, false, 0, "err", "        FACILITY: Tasks scheduler.\n"},
+        {"usage", {"-?"}, false, 0, "out", "    -fs       = fast scheduling\n"},
+        {"messages", {"-MessageList"}, false, 0, "out", "\n1530 : Environment variable 'ZARN' is not set.\n"},
+        {"no ZARN", {"-np4"}, true, -6, "err", "1530 : **Error**: Environment variable 'ZARN' is not set\n"},
+        {"one processor", {"-np1"}, false, -6, "err", "1531 : **Error**: Number of processors insufficient"},
+        {"no processor count", {"-m/nowhere"}, false, -6, "err", "1531 : **Error**"},
+        {"unknown database", {"-np4", "-f", "-m/nowhere/"}, false, -6, "err", "Unable to open file /nowhere/0.fn"},
+    };
+    for (const Case& c : cases) {
+        auto run = runChild([&] {
+            dava_use = 0;
+            setenv("ZARN_DBASE_ENTRY", "Generic/f77", 1);
+            if (c.unsetZarn) unsetenv("ZARN");
+            else setenv("ZARN", ZARN_TREE_DIR, 1);
+            std::vector<std::string> words = c.words;
+            words.insert(words.begin(), "zarn.tan");
+            std::vector<char*> argv;
+            for (auto& w : words) argv.push_back(w.data());
+            normalExitWithCode(runScheduler(static_cast<int>(argv.size()), argv.data()));
+        });
+        EXPECT_TRUE(run.exited) << c.what;
+        EXPECT_EQ(run.status, c.status) << c.what << "\n" << run.err;
+        const std::string& stream = std::string(c.stream) == "out" ? run.out : run.err;
+        EXPECT_NE(stream.find(c.text), std::string::npos) << c.what << ":\n" << stream;
+    }
+}
+
+}  // namespace
+}  // namespace zarn::tan

@@ -1,0 +1,18 @@
+C     The user keeps a heavy loop sequential with a SEQDO pragma.
+      PROGRAM SEQDO
+      INTEGER N, I, K
+      PARAMETER (N = 20000)
+      DOUBLE PRECISION X(N), Y(N), S
+      DO 10 I = 1, N
+         X(I) = I * 1.0D-3
+   10 CONTINUE
+      DO 30 I = 1, N
+C$ZARN SEQDO
+         S = X(I)
+         DO 20 K = 1, 200
+            S = SQRT(S * S + 1.0D0) / (1.0D0 + S * 1.0D-3)
+   20    CONTINUE
+         Y(I) = S
+   30 CONTINUE
+      WRITE (6, *) Y(1), Y(N)
+      END

@@ -1,0 +1,219 @@
+// Schedules whose choice can be worked out by hand. The programs of
+// tan/tests/programs run through zarn.san and zarn.pan; their data-usage
+// files come from the parallelism analysis's stand-in, with region times the
+// test sets, so that every time is known. Under the fixed test profile a
+// tick is 0.1 ns and a message of n bytes costs 100000 + 10 n ticks (9.5 n
+// with 120000 from 64 KiB). zarn.tan runs as the driver starts it, with
+// 8 processors unless a test says otherwise.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "tan/tests/pipeline_support.h"
+
+namespace zarn::test {
+namespace {
+
+using Times = UsageOptions::Times;
+
+Times loop(std::int32_t iterations, double perIteration) {
+    Times t;
+    t.numIters = iterations;
+    t.time = perIteration;
+    return t;
+}
+
+// heavy.f: DO 10 (region 1) sets 20000 elements, DO 30 (region 2) runs
+// 20000 iterations of 1e5 ticks, each an inner DO 20 (region 3) of 200.
+UsageOptions heavyTimes(double perIteration = 1e5) {
+    UsageOptions o;
+    o.regionTimes["*main"] = {{0, loop(0, 20000 * perIteration + 2e5)},
+                              {1, loop(20000, 10)},
+                              {2, loop(20000, perIteration)},
+                              {3, loop(200, perIteration / 200)}};
+    return o;
+}
+
+bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// The statuses a program's exit gives its parent.
+constexpr int notParallelized = 127;
+constexpr int fatal = 256 - 6;
+
+TEST(Schedules, AHeavyLoopIsSplitOverEveryWorker) {
+    TanProject p("heavy");
+    p.analyseWithTimes(heavyTimes());
+    RunResult tan = p.schedule(8, {"-ls"});
+    EXPECT_EQ(tan.status, 0) << tan.output;
+    EXPECT_EQ(tan.output, "");
+    std::string sch = p.report(".SCH");
+    // DO 30: t = 20000 * 1e5 = 2e9 ticks (and the DO statement's own cost).
+    // Its fixed data is 16 bytes in (i), 24 out (k, s): W = send(16) +
+    // send(24) = 200400, so sqrt(t / W) + 0.5 = 100 parts, at most one per
+    // worker: 7. A part of k = 2858 iterations sends Ip = 16 + 2 * 8k = 45744
+    // bytes in (x, y) and Op = 24 + 8k = 22888 out (y): 886320 ticks. The
+    // parallel time of a part is t / 7 + 7 * 886320 = 2.919e8 ticks; the
+    // program's is that and the 2e5 ticks of the rest, 2.921e8.
+    std::string row = reportRow(sch, 10);
+    EXPECT_EQ(resultOf(row), "PAR") << row;
+    EXPECT_TRUE(has(row, " parDo      7    2.00e-01   2.92e-02")) << row;
+    // DO 10 sets the elements in 2e5 ticks: sending them costs more.
+    EXPECT_EQ(resultOf(reportRow(sch, 7)), "seq");
+    EXPECT_TRUE(has(sch, "estimated  parallel   time: 2.921e-02 (sec.)")) << sch;
+    EXPECT_FALSE(p.tgHas("project.prj.RES"));
+}
+
+TEST(Schedules, ACheapLoopStaysSequentialAndNothingParallelIsSaid) {
+    TanProject p("cheap");
+    UsageOptions o;
+    // DO 20: 200000 iterations of 3 ticks (6e5), against 1.6 MB in and 1.6
+    // MB out, 3e7 ticks to send as one part and as much in two parts.
+    o.regionTimes["*main"] = {{0, loop(0, 1.4e6)}, {1, loop(200000, 4)}, {2, loop(200000, 3)}};
+    p.analyseWithTimes(o);
+    RunResult tan = p.schedule();
+    EXPECT_EQ(tan.status, notParallelized);
+    EXPECT_TRUE(has(tan.output, "3525 : **Warning**: Automatic conversion of your program in parallel data flow\n"));
+    EXPECT_TRUE(has(tan.output, "(See explanation scheduling information in file: " + (p.tg() / "project.prj.SCH").string() +
+                                    ")."))
+        << tan.output;
+    std::string sch = p.report(".SCH");
+    EXPECT_EQ(resultOf(reportRow(sch, 10)), "seq");
+    // Without -ls the report is still written, in its extended form: levels
+    // without parallelism are listed.
+    EXPECT_TRUE(has(sch, "  Level:::::::::::::::::: 1    ")) << sch;
+
+    // Analysis only: the same report, and no failure.
+    RunResult an = p.schedule(8, {"-an"});
+    EXPECT_EQ(an.status, 0) << an.output;
+    EXPECT_EQ(an.output, "");
+}
+
+TEST(Schedules, TheOuterLevelOfANestWins) {
+    TanProject p("nested");
+    UsageOptions o;
+    // DO 30 (J, region 1): 300 iterations of 3e6; DO 20 (I, region 2): 300
+    // iterations of 1e4, run 300 times. Outer: t = 9e8 in 7 parts of 43
+    // columns, 1.29e8 and the sends of 43 columns (about 1.2e6) each. Inner:
+    // the same t, but each of its 300 executions pays its sends: about 4
+    // parts and 300 * 2 * 104000 ticks a part.
+    o.regionTimes["*main"] = {{0, loop(0, 9e8)}, {1, loop(300, 3e6)}, {2, loop(300, 1e4)}};
+    p.analyseWithTimes(o);
+    RunResult tan = p.schedule(8, {"-ls"});
+    EXPECT_EQ(tan.status, 0) << tan.output;
+    std::string sch = p.report(".SCH");
+    std::string outer = reportRow(sch, 7);
+    std::string inner = reportRow(sch, 8);
+    EXPECT_EQ(resultOf(outer), "PAR") << sch;
+    EXPECT_TRUE(has(outer, " parDo      7 ")) << outer;
+    EXPECT_EQ(resultOf(inner), "seq") << sch;
+    EXPECT_TRUE(has(inner, "WORKER")) << "the inner loop runs inside the outer one's parts";
+}
+
+TEST(Schedules, ASeqdoPragmaKeepsItsLoopSequentialInBothPasses) {
+    TanProject p("seqdo");
+    p.analyseWithTimes(heavyTimes());
+    for (const std::vector<std::string>& extra : {std::vector<std::string>{}, {"-draft"}}) {
+        RunResult tan = p.schedule(8, extra);
+        // The heavy loop of the previous test, kept sequential by the user:
+        // nothing is left worth running in parallel.
+        EXPECT_EQ(tan.status, notParallelized) << tan.output;
+        std::string sch = p.report(".SCH");
+        std::string row = reportRow(sch, 9);
+        EXPECT_TRUE(has(row, " userSeqDo ")) << row;
+        EXPECT_EQ(resultOf(row), "seq") << row;
+        EXPECT_TRUE(has(sch, "project  has  user  pragma: yes"));
+    }
+    EXPECT_TRUE(p.dbHas("$$draft_cflow$$.fls") && p.dbHas("$$maxGain_cflow$$.fls") && p.dbHas("$$cflow$$.fls"));
+}
+
+TEST(Schedules, AnIoStatementOfAnArrayOfUnknownSizeRestrictsTheModelToFlow) {
+    TanProject p("io");
+    UsageOptions o;
+    // DO 30 (region 1) is the heavy loop of heavy.f.
+    o.regionTimes["*main"] = {{0, loop(0, 2e9)}, {1, loop(20000, 1e5)}, {2, loop(200, 500)}};
+    p.analyseWithTimes(o);
+    struct Case {
+        const char* model;
+        int status;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"", 0, "2537 : **Error**: io.f (21): IO statement uses OUT array of unknown size. Sorry, ZARN can't "
+                "parallelize this program in DYNAMIC schema.\n"},
+        {"-1sf", fatal, "1538 : **Error**: io.f (21): IO statement uses OUT array of unknown size. Sorry, ZARN "
+                        "can't parallelize this program in DYNAMIC schema. Please, use FLOW schema.\n"},
+        {"-2sf", 0, ""},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> extra{"-ls"};
+        if (*c.model) extra.push_back(c.model);
+        RunResult tan = p.schedule(8, extra);
+        EXPECT_EQ(tan.status, c.status) << c.model << "\n" << tan.output;
+        EXPECT_EQ(tan.output, c.message) << c.model;
+        if (c.status == 0) EXPECT_TRUE(has(p.report(".SCH"), "scheme   of  parallelizing: flow\n"));
+    }
+}
+
+// calltree.f: the main program's DO 10 (region 1) calls WORK eight times,
+// then calls it once more; WORK's DO 20 (region 1) is parallel too. WORK
+// alone gains more, and once frozen it makes every level above its calls
+// sequential, so the main program's loop cannot follow; with a heavier loop
+// body in the main program, freezing the main program first wins instead,
+// and WORK then runs whole inside the loop's parts.
+TEST(Schedules, FreezingOneModuleOfACallStructureDecidesTheOther) {
+    struct Case {
+        double mainPerIteration;
+        const char* mainLoop;
+        const char* workLoop;
+    };
+    const Case cases[] = {{4e7, "seq", "PAR"}, {2e8, "PAR", "seq"}};
+    for (const Case& c : cases) {
+        TanProject p("calltree");
+        UsageOptions o;
+        o.regionTimes["*main"] = {{0, loop(0, 8 * c.mainPerIteration + 4e7)}, {1, loop(8, c.mainPerIteration)}};
+        o.regionTimes["work"] = {{0, loop(0, 4e7)}, {1, loop(4000, 1e4)}, {2, loop(100, 100)}};
+        p.analyseWithTimes(o);
+        RunResult tan = p.schedule(8, {"-ls"});
+        EXPECT_EQ(tan.status, 0) << tan.output;
+        std::string sch = p.report(".SCH");
+        EXPECT_EQ(resultOf(reportRow(sch, 8)), c.mainLoop) << c.mainPerIteration << "\n" << sch;
+        EXPECT_EQ(resultOf(reportRow(sch, 20)), c.workLoop) << c.mainPerIteration << "\n" << sch;
+    }
+}
+
+// A loop of 20000 iterations that sends 16 bytes an iteration: under the
+// local profile (4420 + 5 n ticks a message, ticks of 0.1 ns) 300 ticks an
+// iteration are worth splitting; under the 100 Mbit profile of a Pentium II
+// (72000 + 42 n cycles) the same count of cycles is not.
+TEST(Schedules, TheLocalNetworkAndAHistoricalOneChooseDifferently) {
+    struct Case {
+        const char* profile;
+        int status;
+        const char* result;
+    };
+    const Case cases[] = {{"Generic/f77", 0, "PAR"}, {"PII-400-Linux/g77/pvm3.4-100Mbit", notParallelized, "seq"}};
+    for (const Case& c : cases) {
+        TanProject p("heavy");
+        p.setProfile(installedProfile(c.profile));
+        p.analyseWithTimes(heavyTimes(300));
+        RunResult tan = p.schedule(8, {"-ls"});
+        EXPECT_EQ(tan.status, c.status) << c.profile << "\n" << tan.output;
+        EXPECT_EQ(resultOf(reportRow(p.report(".SCH"), 10)), c.result) << c.profile;
+    }
+}
+
+// Programs of every statement kind, a pragma line before the first unit and
+// a COMMON block only BLOCK DATA declares: loaded, scheduled and saved.
+TEST(Schedules, EveryStatementKindAndTheUnitsAroundThemLoad) {
+    for (const char* name : {"kinds", "blockdata"}) {
+        TanProject p(name);
+        p.analyseWithTimes({});
+        RunResult tan = p.schedule();
+        EXPECT_EQ(tan.status, notParallelized) << name << "\n" << tan.output;
+        EXPECT_FALSE(has(tan.output, "Internal")) << name << "\n" << tan.output;
+        EXPECT_TRUE(p.dbHas("$$cflow$$.fls")) << name;
+    }
+}
+
+}  // namespace
+}  // namespace zarn::test

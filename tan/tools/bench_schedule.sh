@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# Speed of the scheduler: generates Fortran 77 projects of growing size
+# (subroutines with parallel and sequential DO loops, nested loops, I/O, a
+# helper called from every subroutine, all called from the main program),
+# runs the analysis stages on each once, then times zarn.tan alone, as the
+# driver runs it, and prints the time per thousand lines. The growth should
+# be close to linear. Use an installation built without sanitizers:
+#
+#   tan/tools/bench_schedule.sh [installation directory, default build/zarn] [sizes, default "25 50 100 200"]
+#
+# A size is the number of subroutines (each about 60 lines).
+set -euo pipefail
+here=$(cd "$(dirname "$0")/../.." && pwd)
+install=${1:-$here/build/zarn}
+sizes=${2:-"25 50 100 200"}
+for p in zarn.san zarn.dan zarn.pan zarn.tan; do
+  [ -x "$install/$p" ] || { echo "no $install/$p; build first" >&2; exit 2; }
+done
+install=$(cd "$install" && pwd)
+export ZARN=$install
+profile="$install/fun.std/Generic/f77"
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/zarn-bench-tan.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+
+generate() {  # $1: directory, $2: number of subroutines
+  local dir=$1 n=$2
+  mkdir -p "$dir"
+  awk -v n="$n" 'BEGIN {
+    printf "      PROGRAM BENCH\n"
+    printf "      INTEGER N\n      PARAMETER (N = 2000)\n"
+    printf "      DOUBLE PRECISION A(N), B(N), T\n"
+    printf "      T = 0.0D0\n"
+    for (s = 1; s <= n; s++) printf "      CALL S%04d(A, B, N, T)\n", s
+    printf "      WRITE (6, *) T\n      END\n"
+    printf "      SUBROUTINE HELP(X, T)\n      DOUBLE PRECISION X, T\n      T = T + X\n      END\n"
+  }' > "$dir/main.f"
+  awk -v n="$n" 'BEGIN {
+    for (s = 1; s <= n; s++) {
+      printf "      SUBROUTINE S%04d(A, B, N, T)\n", s
+      printf "      INTEGER N, I, J, K\n"
+      printf "      DOUBLE PRECISION A(N), B(N), T, S, C(50, 50)\n"
+      printf "      DO 10 I = 1, N\n"
+      printf "         S = I * 1.0D-3\n"
+      printf "         DO 5 K = 1, %d\n", 20 + (s % 7) * 10
+      printf "            S = SQRT(S * S + 1.0D0)\n"
+      printf "    5    CONTINUE\n"
+      printf "         A(I) = S\n"
+      printf "   10 CONTINUE\n"
+      printf "      DO 20 I = 2, N\n"
+      printf "         B(I) = B(I - 1) + A(I)\n"
+      printf "   20 CONTINUE\n"
+      printf "      DO 40 J = 1, 50\n"
+      printf "         DO 30 I = 1, 50\n"
+      printf "            C(I, J) = A(I) * A(J) + B(I + J)\n"
+      printf "   30    CONTINUE\n"
+      printf "   40 CONTINUE\n"
+      printf "      DO 50 I = 1, N\n"
+      printf "         B(I) = B(I) + 1.0D0\n"
+      printf "   50 CONTINUE\n"
+      printf "      S = 0.0D0\n"
+      printf "      DO 60 I = 1, 50\n"
+      printf "         S = S + C(I, I)\n"
+      printf "   60 CONTINUE\n"
+      printf "      IF (S .GT. 1.0D30) WRITE (6, *) S\n"
+      printf "      CALL HELP(S, T)\n"
+      printf "      T = T + B(N)\n"
+      printf "      END\n"
+    }
+  }' > "$dir/subs.f"
+}
+
+printf '%8s %8s %8s %10s %14s\n' subs lines modules "tan (s)" "s / 1000 lines"
+for n in $sizes; do
+  dir="$work/p$n"
+  generate "$dir" "$n"
+  mkdir -p "$dir/db" "$dir/ZARN"
+  printf '%s\n' "$dir/main.f" "$dir/subs.f" > "$dir/db/project.prj"
+  common=("&$dir/db/project.prj" "-m$dir/db/" "-tg$dir/ZARN" "-FS$profile" -f)
+  ( cd "$dir" &&
+    "$install/zarn.san" "${common[@]}" -cont19 >/dev/null &&
+    "$install/zarn.dan" "${common[@]}" -nosubrg -op1 >/dev/null &&
+    "$install/zarn.pan" "&$dir/db/project.prj" "-m$dir/db/" "-tg$dir/ZARN" -f "-FS$profile" -info -par -norw -op1 -np8 >/dev/null )
+  lines=$(cat "$dir/main.f" "$dir/subs.f" | wc -l)
+  start=$(date +%s.%N)
+  status=0
+  ( cd "$dir" && "$install/zarn.tan" "${common[@]}" -np8 >/dev/null 2>&1 ) || status=$?
+  end=$(date +%s.%N)
+  case $status in 0|127) ;; *) echo "zarn.tan ended with $status" >&2; exit 1;; esac
+  t=$(echo "$end - $start" | bc)
+  printf '%8d %8d %8d %10.2f %14.4f\n' "$n" "$lines" "$((n + 2))" "$t" "$(echo "$t * 1000 / $lines" | bc -l)"
+done
