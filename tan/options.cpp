@@ -189,7 +189,7 @@ void netRows(Env* env, std::string_view text) {
 
 Env* Env_new() {
     Env* env = zarn::Env_new();
-    name_of_me = 8;
+    name_of_me = program_number::scheduler;
     return env;
 }
 

@@ -50,16 +50,17 @@ TEST(Schedules, AHeavyLoopIsSplitOverEveryWorker) {
     // DO 30: t = 20000 * 1e5 = 2e9 ticks (and the DO statement's own cost).
     // Its fixed data is 16 bytes in (i), 24 out (k, s): W = send(16) +
     // send(24) = 200400, so sqrt(t / W) + 0.5 = 100 parts, at most one per
-    // worker: 7. A part of k = 2858 iterations sends Ip = 16 + 2 * 8k = 45744
-    // bytes in (x, y) and Op = 24 + 8k = 22888 out (y): 886320 ticks. The
-    // parallel time of a part is t / 7 + 7 * 886320 = 2.919e8 ticks; the
-    // program's is that and the 2e5 ticks of the rest, 2.921e8.
+    // worker: 7. A part of k = 2858 iterations sends Ip = 16 + 8k = 22880
+    // bytes in (x; y is only written) and Op = 24 + 8k = 22888 out (y):
+    // 657680 ticks. The parallel time of a part is t / 7 + 7 * 657680 =
+    // 2.903e8 ticks; the program's is that and the 2e5 ticks of the rest,
+    // 2.905e8.
     std::string row = reportRow(sch, 10);
     EXPECT_EQ(resultOf(row), "PAR") << row;
-    EXPECT_TRUE(has(row, " parDo      7    2.00e-01   2.92e-02")) << row;
+    EXPECT_TRUE(has(row, " parDo      7    2.00e-01   2.90e-02")) << row;
     // DO 10 sets the elements in 2e5 ticks: sending them costs more.
     EXPECT_EQ(resultOf(reportRow(sch, 7)), "seq");
-    EXPECT_TRUE(has(sch, "estimated  parallel   time: 2.921e-02 (sec.)")) << sch;
+    EXPECT_TRUE(has(sch, "estimated  parallel   time: 2.905e-02 (sec.)")) << sch;
     EXPECT_FALSE(p.tgHas("project.prj.RES"));
 }
 
@@ -150,7 +151,9 @@ TEST(Schedules, AnIoStatementOfAnArrayOfUnknownSizeRestrictsTheModelToFlow) {
         RunResult tan = p.schedule(8, extra);
         EXPECT_EQ(tan.status, c.status) << c.model << "\n" << tan.output;
         EXPECT_EQ(tan.output, c.message) << c.model;
-        if (c.status == 0) EXPECT_TRUE(has(p.report(".SCH"), "scheme   of  parallelizing: flow\n"));
+        if (c.status == 0) {
+            EXPECT_TRUE(has(p.report(".SCH"), "scheme   of  parallelizing: flow\n"));
+        }
     }
 }
 
