@@ -483,8 +483,9 @@ void Rec_writeFile(Dan& d) {
         RecurrenceLevel out;
         out.globals.assign(at(G), 0);
         out.locals.assign(at(L), RecurrenceEntry());
-        const bool cells = (d.opt.optLevel >= 1) && !d.lev.recCells[at(level)].empty();
+        // A level swapped out comes back first, so that its cells are written.
         if ((d.opt.optLevel >= 1) && d.lev.swap != nullptr) d.lev.swap->inCells(level);
+        const bool cells = (d.opt.optLevel >= 1) && !d.lev.recCells[at(level)].empty();
         if (cells) {
             auto& own = d.lev.recCells[at(level)];
             for (RecCell& c : own)
