@@ -49,6 +49,14 @@ bool decodeRecurrenceLevel(ByteReader& in, int G, int L, RecurrenceLevel& level)
     return in.u8() == kRecurrenceLevelEnd && in.ok();
 }
 
+bool decodeRecurrenceGlobals(std::span<const std::uint8_t> bytes, int G, std::vector<std::uint8_t>& globals) {
+    ByteReader in(bytes);
+    auto b = in.bytes(static_cast<std::size_t>(G < 0 ? 0 : G));
+    if (!in.ok() || G < 0) return false;
+    globals.assign(b.begin(), b.end());
+    return true;
+}
+
 Decoded<std::vector<RecurrenceLevel>> decodeRecurrenceFile(std::span<const std::uint8_t> bytes, int G, int L) {
     std::vector<RecurrenceLevel> levels;
     ByteReader in(bytes);

@@ -37,6 +37,9 @@ void encodeRecurrenceLevel(ByteWriter& out, const RecurrenceLevel& level);
 // end early, a text length is below 1 or its text lacks the NUL, or the end
 // byte is not 0xFF.
 [[nodiscard]] bool decodeRecurrenceLevel(ByteReader& in, int G, int L, RecurrenceLevel& level);
+// The global bytes of level 0 (the first G bytes of the file), which is all
+// a caller reads of its callee's file; false when the file is shorter.
+[[nodiscard]] bool decodeRecurrenceGlobals(std::span<const std::uint8_t> bytes, int G, std::vector<std::uint8_t>& globals);
 // Every level of a file, until its end.
 Decoded<std::vector<RecurrenceLevel>> decodeRecurrenceFile(std::span<const std::uint8_t> bytes, int G, int L);
 // "  rec level <i>:" then " name=kind" for every non-zero kind, with

@@ -386,7 +386,10 @@ bool DatabaseDump::dataUsage(std::int32_t m, std::int32_t locals, const std::vec
             out_ << "  " << dumpRow("mod", io.value()[2 * rowPairs + 1], G, names_) << "\n";
             ++rowPairs;
         }
-        if (ar && analysed < ar.value().size()) out_ << "  " << dumpSectionLists(ar.value()[analysed], G, names_);
+        if (ar && analysed < ar.value().size()) {
+            std::istringstream lines(dumpSectionLists(ar.value()[analysed], G, names_));
+            for (std::string line; std::getline(lines, line);) out_ << "  " << line << "\n";
+        }
         if (tm0 && analysed < tm0.value().size()) out_ << "      " << dumpTimesRecord(tm0.value()[analysed]) << "\n";
         ++analysed;
     }
