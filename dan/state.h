@@ -12,9 +12,15 @@
 #include <string>
 #include <vector>
 
+#include "formats/data/times_record.h"
 #include "formats/syntax/ins_record.h"
+#include "zivid/endian.h"
 #include "formats/syntax/local_names.h"
 #include "formats/syntax/name_ids.h"
+
+namespace zarn {
+struct NFILE;
+}
 
 namespace zarn::dan {
 
@@ -76,6 +82,9 @@ struct ProgramTables {
     // Counters per module number, set by the alias pass.
     std::vector<std::int32_t> numLabelled, numLoops, numIfSlots, numStmts;
     Row callsItself;  // modules with a call of their own name (0.mln never lists it)
+    // Per module: dummy arguments declared longer than what their callers
+    // pass (found in pass 1; their transfers are not to be trusted).
+    std::vector<std::vector<int>> shortDummies;
     CallGraph graph;
     // Per module number: G + locals + 1 lengths; empty until allocated.
     std::vector<std::vector<std::int32_t>> nameLengths;
@@ -166,6 +175,12 @@ struct ModuleTables {
 
     Row fprUse, fprMod;  // 2N bytes each
 
+    // Pass 2: names whose storage size the analysis cannot vouch for (an
+    // array dimensioned L:L, a dummy longer than its actuals, an array whose
+    // bound variable the module changes); DO loops that touch one stay
+    // sequential.
+    Row unreliable;
+
     // The module's statement records and the bodies of their names records
     // (%d.INS and %d.NI), in file order.
     std::vector<InsRecord> statements;
@@ -173,12 +188,7 @@ struct ModuleTables {
 };
 
 // The 28-byte time record of a statement or region.
-struct Times {
-    double numReps = 0;
-    std::int32_t numIters = 0;
-    double balance = 0;
-    double time = 0;
-};
+using Times = TimesRecord;
 
 // What jumps do to an open level.
 struct LoopInfo {
@@ -265,6 +275,32 @@ struct WalkState {
     double pendingTime = 0;
     Row exposed;
     Times stmtTimes;
+    double stmtTime = 0;                // the running time of the statement being analysed
+    std::vector<char> constructs;       // open DO loops ('D') and block IFs ('I'), innermost last
+
+    // What the walk writes for every analysed statement, kept until the
+    // module ends: the packed USE and MOD rows of %d.IO, the time records of
+    // %d.TM0 and the section lists of %d.AR.
+    ByteWriter statementRows, timeRecords, sectionRecords;
+};
+
+// File positions of the blocks of one level in the swap file IO.SWP, -1
+// while the data is in memory, with the length of each block.
+struct SwapPlace {
+    long position = -1;
+    std::size_t length = 0;
+};
+struct SwapEntry {
+    SwapPlace sections, cells, use, mod;
+};
+
+// The swap file of the module being analysed and the memory pressure.
+struct SwapState {
+    NFILE* file = nullptr;
+    std::vector<SwapEntry> table;  // per level 0 .. nloops
+    int memLevel = 0;              // 0 .. 3 from the last probe
+    int baseMode = 17;             // 1 instructions, 17 module calls
+    int lastShown = 0;             // progress mode last shown, 0 at every module start
 };
 
 // The whole state of a run.
@@ -280,6 +316,7 @@ struct Dan {
     ModuleTables mod;
     LevelTables lev;
     WalkState walk;
+    SwapState swap;
 };
 
 }  // namespace zarn::dan

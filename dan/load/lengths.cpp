@@ -43,8 +43,11 @@ void Len_compute(Dan& d, int m) {
     for (int i = mod.G; i < mod.N; ++i) {
         std::int32_t& slot = lengths[static_cast<std::size_t>(i)];
         std::int32_t len = Len_local(d, i, slot);
-        if (mod.isArg[static_cast<std::size_t>(i)] != 0 && slot > 0 && slot < len)
+        if (mod.isArg[static_cast<std::size_t>(i)] != 0 && slot > 0 && slot < len) {
             danMessage(d, DanMessage::DummyLongerThanActual, Name_text(i), Name_text(m));
+            if (prog.shortDummies.size() < static_cast<std::size_t>(mod.G)) prog.shortDummies.resize(static_cast<std::size_t>(mod.G));
+            prog.shortDummies[static_cast<std::size_t>(m)].push_back(i);
+        }
         slot = len;
     }
 

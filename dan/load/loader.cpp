@@ -6,6 +6,9 @@
 
 #include <cmath>
 
+#include "dan/levels/levels.h"
+#include "dan/levels/loops.h"
+#include "dan/levels/sections.h"
 #include "dan/load/groups.h"
 #include "dan/program/db_files.h"
 #include "dan/program/messages.h"
@@ -151,6 +154,8 @@ void readSets(Dan& d, int m) {
         for (int n = mod.G; n <= mod.lastOwnName(); ++n)
             if (mod.isArg[at(n)] == 0) mod.isSave[at(n)] = 1;
     readCommons(d, m);
+    mod.maxSections = 0;
+    for (std::uint8_t f : mod.isArr) mod.maxSections += f != 0;
     mod.isExtern = localRow(mod, sets.isExtern);
     mod.isIntr = localRow(mod, sets.isIntr);
 
@@ -180,9 +185,12 @@ void readGroups(Dan& d, int m) {
     mod.aliasGroups.clear();
     mod.aliasGroupOf.assign(at(mod.N), -1);
     if (mod.numArgs > 0) {
+        // Pass 1 creates the file of every module before any caller writes
+        // to it: a missing one is a damaged database, not "no aliases".
         std::string name = moduleFile(m, "ALS");
-        if (auto bytes = readDatabaseFile(name)) {
-            std::vector<AliasRecord> records = decodedOrFatal(decodeAliasRecords(*bytes, mod.G), name);
+        {
+            std::vector<std::uint8_t> bytes = readRequiredFile(name);
+            std::vector<AliasRecord> records = decodedOrFatal(decodeAliasRecords(bytes, mod.G), name);
             std::vector<Row> rows;
             for (AliasRecord& r : records) {
                 int members = 0;
@@ -226,15 +234,19 @@ void readLoops(Dan& d, int m) {
         loop.start = record.values[0];
         loop.end = record.values[1];
         loop.step = record.values[2];
-        loop.texts = record.texts;
         loop.linear.var = var;
         loop.linear.label = record.label;
+        Loop_setTexts(d, i, record.texts[0], record.texts[1], record.texts[2]);
     }
 }
 
 void readArrays(Dan& d, int m) {
     ModuleTables& mod = d.mod;
     ProgramTables& prog = d.prog;
+    mod.unreliable.assign(at(mod.N), 0);
+    if (d.passNo == 2 && at(m) < prog.shortDummies.size())
+        for (int n : prog.shortDummies[at(m)])
+            if (mod.isLocal(n)) mod.unreliable[at(n)] = 1;
     mod.numDims.assign(at(mod.N), 0);
     mod.dimBounds.assign(at(mod.N), {});
     mod.boundTexts.assign(at(mod.N), {});
@@ -253,7 +265,7 @@ void readArrays(Dan& d, int m) {
         mod.numDims[at(n)] = D;
         mod.maxDims = std::max(mod.maxDims, D);
         auto& bounds = mod.dimBounds[at(n)];
-        auto& texts = mod.boundTexts[at(n)];
+        std::vector<BoundTexts> texts;
         for (const ArrayDimension& dim : record.dimensions) {
             bounds.push_back(DimBounds{dim.lower, dim.upper});
             bool constant = dim.lower != kNotConstant && dim.upper != kNotConstant;
@@ -264,22 +276,19 @@ void readArrays(Dan& d, int m) {
                 if (extent > 0) prog.extentLogSum += std::log(static_cast<double>(extent));
                 ++prog.extentCount;
             }
-            if (constant && d.passNo == 2 && dim.lower == dim.upper)
+            if (constant && d.passNo == 2 && dim.lower == dim.upper) {
                 danMessage(d, DanMessage::DimensionedEqualBounds, mod.locNames[at(n - mod.G)],
                            static_cast<long>(dim.lower), static_cast<long>(dim.upper));
-            // The bound texts as the record gives them; the section code
-            // reads them further in pass 2.
+                mod.unreliable[at(n)] = 1;
+            }
             std::size_t colon = dim.text.find(':');
             texts.push_back(colon == std::string::npos ? BoundTexts{dim.text, ""}
                                                        : BoundTexts{dim.text.substr(0, colon), dim.text.substr(colon + 1)});
         }
+        Bounds_setTexts(d, n, std::move(texts));
     }
-    mod.maxSections = 0;
-    for (int n = mod.G; n < mod.N; ++n) {
-        if (mod.isArr[at(n)] == 0) continue;
-        if (mod.numDims[at(n)] <= 0) danDatabaseError(d);
-        ++mod.maxSections;
-    }
+    for (int n = mod.G; n < mod.N; ++n)
+        if (mod.isArr[at(n)] != 0 && mod.numDims[at(n)] <= 0) danDatabaseError(d);
 }
 
 void readMembers(Dan& d, int m) {
@@ -324,7 +333,10 @@ void Module_load(Dan& d, int m) {
     readSets(d, m);
     readTypes(d, m);
     readGroups(d, m);
-    if (d.passNo == 2) readLoops(d, m);
+    if (d.passNo == 2) {
+        readLoops(d, m);
+        Levels_create(d);
+    }
     readArrays(d, m);
     readMembers(d, m);
 }

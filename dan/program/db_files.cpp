@@ -25,6 +25,13 @@ std::optional<std::vector<std::uint8_t>> readDatabaseFile(std::string_view name)
     return bytes;
 }
 
+bool databaseFileExists(std::string_view name) {
+    NFILE* file = Db_open(name, "rb");
+    if (file == nullptr) return false;
+    Db_close(file);
+    return true;
+}
+
 std::vector<std::uint8_t> readRequiredFile(std::string_view name) {
     auto bytes = readDatabaseFile(name);
     if (!bytes) Msg_fatal(0, Db_path(name).c_str(), systemCannotOpen);

@@ -23,6 +23,8 @@ std::string moduleFile(int m, std::string_view ext);
 
 // The whole file, or nullopt when it cannot be opened.
 std::optional<std::vector<std::uint8_t>> readDatabaseFile(std::string_view name);
+// Whether the file can be opened for reading.
+bool databaseFileExists(std::string_view name);
 // The whole file; a file that cannot be opened is fatal (system message 1).
 std::vector<std::uint8_t> readRequiredFile(std::string_view name);
 

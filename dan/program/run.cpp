@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <unordered_set>
 
 #include "dan/load/alias.h"
 #include "dan/load/lengths.h"
@@ -15,6 +16,8 @@
 #include "dan/program/messages.h"
 #include "dan/program/position.h"
 #include "dan/walk/module_end.h"
+#include "dan/walk/statements.h"
+#include "dan/walk/swap.h"
 #include "formats/data/dan_version_record.h"
 #include "stage/db.h"
 #include "stage/names.h"
@@ -43,6 +46,8 @@ void processPass1(Dan& d, int m) {
 
 void processPass2(Dan& d, int m) {
     Module_load(d, m);
+    SwapFile swap(d);
+    Stmt_analyseModule(d, m);
     Module_end(d, m);
 }
 
@@ -90,6 +95,10 @@ void Dan_pass1(Dan& d) {
     }
     if (count == 0) danFatal(d, DanFatal::DatabaseError, ": PARSER: no modules");
     CallGraph_read(d, count);
+    // A unit with files of its own but no call list would never be analysed.
+    std::unordered_set<int> listed(p.graph.modNumbers.begin(), p.graph.modNumbers.end());
+    for (int g = 0; g < p.G; ++g)
+        if (p.isMod[at(g)] != 0 && listed.count(g) == 0 && databaseFileExists(moduleFile(g, "INS"))) danDatabaseError(d);
     Len_alloc(d);
     Mem_tick(d);
 

@@ -1,0 +1,338 @@
+// Pass 2 of zarn.dan on databases written by the real zarn.san: the rows,
+// sections, recurrences and times of statements and regions, IF blocks and
+// the exposure of assigned names, calls with their callee summaries, the
+// absent module, and the faults that must end in a coded message.
+#include "dan/tests/support.h"
+#include "formats/data/packed_rows.h"
+#include "formats/data/recurrence_file.h"
+#include "formats/data/section_list.h"
+#include "formats/data/times_record.h"
+#include "formats/syntax/ins_record.h"
+
+#include <algorithm>
+#include <map>
+
+namespace zarn::test {
+namespace {
+
+// A module's names (0.gn lines, then its %d.ln lines) and its files decoded.
+struct ModuleView {
+    std::vector<std::string> names;
+    int G = 0;
+    int N = 0;
+    int m = 0;
+
+    ModuleView(const DanProject& p, const std::string& unit) : m(p.module(unit)) {
+        std::istringstream gn(readText(p.db() / "0.gn"));
+        for (std::string line; std::getline(gn, line);) names.push_back(line);
+        G = static_cast<int>(names.size());
+        std::istringstream ln(readText(p.db() / (std::to_string(m) + ".ln")));
+        for (std::string line; std::getline(ln, line);) names.push_back(line);
+        N = static_cast<int>(names.size());
+    }
+    int index(const std::string& name) const {
+        for (int i = G; i < N; ++i)
+            if (names[static_cast<std::size_t>(i)] == name) return i;
+        for (int i = 0; i < G; ++i)
+            if (names[static_cast<std::size_t>(i)] == name) return i;
+        ADD_FAILURE() << "no name " << name;
+        return -1;
+    }
+    std::string file(const std::string& ext) const { return std::to_string(m) + "." + ext; }
+    // The names set in a row, without the pseudo-names.
+    std::vector<std::string> members(const FlagRow& row) const {
+        std::vector<std::string> out;
+        for (int i = 2; i < N - 1; ++i)
+            if (row[static_cast<std::size_t>(i)] != 0) out.push_back(names[static_cast<std::size_t>(i)]);
+        return out;
+    }
+};
+
+std::vector<FlagRow> rows(const DanProject& p, const ModuleView& v, const std::string& ext) {
+    auto decoded = decodePackedRows(p.file(v.file(ext)), v.N);
+    EXPECT_TRUE(decoded.ok()) << ext;
+    return decoded.ok() ? decoded.value() : std::vector<FlagRow>{};
+}
+
+std::vector<std::int32_t> dims(const ModuleView& v, const std::map<std::string, int>& arrays) {
+    std::vector<std::int32_t> d(static_cast<std::size_t>(v.N), 0);
+    for (const auto& [name, n] : arrays) d[static_cast<std::size_t>(v.index(name))] = n;
+    return d;
+}
+
+using Names = std::vector<std::string>;
+
+// The analysed statements of a module (its records that are no pragmas).
+std::vector<InsRecord> analysed(const DanProject& p, const ModuleView& v) {
+    auto records = decodeInsRecords(p.file(v.file("ins")));
+    EXPECT_TRUE(records.ok());
+    std::vector<InsRecord> out;
+    if (records.ok())
+        for (const InsRecord& r : records.value())
+            if (!isPragmaType(r.type)) out.push_back(r);
+    return out;
+}
+
+// The section lists of the first analysed statement of the given type.
+SectionLists statementSections(const DanProject& p, const ModuleView& v, std::int32_t type,
+                               const std::map<std::string, int>& arrays) {
+    auto statements = analysed(p, v);
+    auto lists = decodeSectionListFile(p.file(v.file("ar")), dims(v, arrays));
+    EXPECT_TRUE(lists.ok());
+    for (std::size_t i = 0; i < statements.size(); ++i)
+        if (statements[i].type == type && lists.ok() && i < lists.value().size()) return lists.value()[i];
+    ADD_FAILURE() << "no statement of type " << type;
+    return {};
+}
+
+// The rows of the first analysed statement of the given type.
+std::pair<Names, Names> statementRows(const DanProject& p, const ModuleView& v, std::int32_t type) {
+    auto statements = analysed(p, v);
+    auto io = rows(p, v, "io");
+    std::size_t pair = 0;
+    for (const InsRecord& r : statements) {
+        std::int32_t kind = r.type > 1000 ? r.type - 1000 : r.type;
+        if (kind < 0 || kind >= 200) continue;
+        if (r.type == type && 2 * pair + 1 < io.size()) return {v.members(io[2 * pair]), v.members(io[2 * pair + 1])};
+        ++pair;
+    }
+    ADD_FAILURE() << "no statement of type " << type;
+    return {};
+}
+
+std::string triple(const SectionDimension& d) {
+    return std::to_string(d.desc) + ":" + std::to_string(d.low) + ":" + std::to_string(d.up);
+}
+
+TEST(DanPass2, ReductionLoopInEveryFile) {
+    DanProject p;
+    p.write("main.f",
+            "      PROGRAM MAIN\n"
+            "      REAL A(100)\n"
+            "      S = 0\n"
+            "      DO 10 I = 1, 100\n"
+            "        S = S + A(I)\n"
+            "   10 CONTINUE\n"
+            "      PRINT *, S\n"
+            "      END\n");
+    RunResult run = p.both();
+    ASSERT_EQ(run.status, 0) << run.output;
+    ModuleView v(p, "*main");
+    auto dio = rows(p, v, "dio");
+    ASSERT_EQ(dio.size(), 4u);
+    // The loop reads A and S (the sum carries from one iteration to the next)
+    // and writes S; the module reads A only and writes S and I.
+    EXPECT_EQ(v.members(dio[0]), (Names{"a"}));
+    EXPECT_EQ(v.members(dio[1]), (Names{"s", "i"}));
+    EXPECT_EQ(v.members(dio[2]), (Names{"a", "s"}));
+    EXPECT_EQ(v.members(dio[3]), (Names{"s"}));
+    auto dar = decodeSectionListFile(p.file(v.file("dar")), dims(v, {{"a", 1}}));
+    ASSERT_TRUE(dar.ok());
+    ASSERT_EQ(dar.value().size(), 2u);
+    ASSERT_EQ(dar.value()[1].use.size(), 1u);
+    const SectionRecord& loopUse = dar.value()[1].use[0];
+    EXPECT_EQ(loopUse.dims[0].desc, v.index("i"));
+    ASSERT_EQ(dar.value()[0].use.size(), 1u);
+    EXPECT_EQ(dar.value()[0].use[0].dims[0].desc, 0);
+    EXPECT_EQ(dar.value()[0].use[0].dims[0].low, 1);
+    EXPECT_EQ(dar.value()[0].use[0].dims[0].up, 100);
+    auto dt0 = decodeTimesRecords(p.file(v.file("dt0")));
+    ASSERT_TRUE(dt0.ok());
+    ASSERT_EQ(dt0.value().size(), 2u);
+    EXPECT_EQ(dt0.value()[1].numIters, 100);
+    EXPECT_GT(dt0.value()[1].time, 0);
+    EXPECT_GT(dt0.value()[0].time, 100 * dt0.value()[1].time * 0.99);
+    // %d.REC: S is an additive recurrence of the loop.
+    auto rec = decodeRecurrenceFile(p.file(v.file("rec")), v.G, v.N - v.G);
+    ASSERT_TRUE(rec.ok());
+    ASSERT_EQ(rec.value().size(), 2u);
+    const auto& level1 = rec.value()[1].locals;
+    EXPECT_EQ(level1[static_cast<std::size_t>(v.index("s") - v.G)].kind, 11);
+}
+
+TEST(DanPass2, BranchesDecideWhatIsSurelyAssigned) {
+    struct Case {
+        const char* name;
+        const char* body;
+        Names use;   // region 0 of the subroutine
+    };
+    const Case cases[] = {
+        {"both branches assign X", "      IF (P) THEN\n        X = A\n      ELSE\n        X = B\n      END IF\n      C = X\n",
+         {"p", "a", "b"}},
+        {"one branch assigns X", "      IF (P) THEN\n        X = A\n      END IF\n      C = X\n", {"p", "a", "x"}},
+        {"a logical IF assigns X", "      IF (P) X = A\n      C = X\n", {"p", "a", "x"}},
+        {"X read before the IF", "      C = X\n      IF (P) THEN\n        X = A\n      ELSE\n        X = B\n      END IF\n",
+         {"p", "a", "b", "x"}},
+    };
+    for (const Case& c : cases) {
+        DanProject p;
+        p.write("main.f", std::string("      SUBROUTINE S(P, A, B, C)\n      LOGICAL P\n") + c.body + "      END\n");
+        RunResult run = p.both();
+        ASSERT_EQ(run.status, 0) << c.name << "\n" << run.output;
+        ModuleView v(p, "s");
+        auto dio = rows(p, v, "dio");
+        ASSERT_EQ(dio.size(), 2u) << c.name;
+        Names use = v.members(dio[0]);
+        std::sort(use.begin(), use.end());
+        Names expected = c.use;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(use, expected) << c.name;
+    }
+}
+
+TEST(DanPass2, BranchesHalveTheRepetitions) {
+    DanProject p;
+    p.write("main.f",
+            "      SUBROUTINE S(P, Q, X)\n      LOGICAL P, Q\n"
+            "      IF (P) THEN\n        X = 1\n      ELSE IF (Q) THEN\n        X = 2\n      END IF\n      X = 3\n      END\n");
+    ASSERT_EQ(p.both().status, 0);
+    ModuleView v(p, "s");
+    auto tm0 = decodeTimesRecords(p.file(v.file("tm0")));
+    ASSERT_TRUE(tm0.ok());
+    std::vector<double> reps;
+    for (const TimesRecord& t : tm0.value()) reps.push_back(t.numReps);
+    // IF THEN, X = 1, ELSE IF, X = 2, END IF, X = 3
+    EXPECT_EQ(reps, (std::vector<double>{1.0, 0.5, 0.5, 0.25, 1.0, 1.0}));
+}
+
+TEST(DanPass2, CallsCarryTheCalleesUse) {
+    DanProject p;
+    p.write("main.f",
+            "      PROGRAM MAIN\n"
+            "      COMMON /C/ T\n"
+            "      REAL A(0:9), M(10, 10)\n"
+            "      CALL SETT\n"
+            "      CALL PART(A)\n"
+            "      CALL FLAT(M)\n"
+            "      CALL COL(M)\n"
+            "      PRINT *, T, A(1), M(1, 1)\n"
+            "      END\n"
+            "      SUBROUTINE SETT\n      COMMON /C/ T\n      T = 1\n      END\n"
+            "      SUBROUTINE PART(B)\n      REAL B(10)\n"
+            "      DO 10 I = 2, 5\n        B(I) = 0\n   10 CONTINUE\n      END\n"
+            "      SUBROUTINE FLAT(V)\n      REAL V(100)\n"
+            "      DO 10 I = 1, 100\n        V(I) = 0\n   10 CONTINUE\n      END\n"
+            "      SUBROUTINE COL(V)\n      REAL V(10)\n"
+            "      DO 10 I = 1, 10\n        V(I) = 0\n   10 CONTINUE\n      END\n");
+    RunResult run = p.both();
+    ASSERT_EQ(run.status, 0) << run.output;
+    ModuleView v(p, "*main");
+    auto statements = analysed(p, v);
+    auto ar = decodeSectionListFile(p.file(v.file("ar")), dims(v, {{"a", 1}, {"m", 2}}));
+    ASSERT_TRUE(ar.ok());
+    auto io = rows(p, v, "io");
+    ASSERT_EQ(io.size(), 2 * statements.size());
+    // CALL SETT: the COMMON variable the callee writes.
+    EXPECT_EQ(v.members(io[1]), (Names{"t"}));
+    // CALL PART(A): B(2:5) of B(10) is A(1:4) of A(0:9).
+    ASSERT_EQ(ar.value()[1].mod.size(), 1u);
+    EXPECT_EQ(triple(ar.value()[1].mod[0].dims[0]), "0:1:4");
+    // CALL FLAT(M): 100 elements of a 10 x 10 array run over every column.
+    ASSERT_EQ(ar.value()[2].mod.size(), 1u);
+    EXPECT_EQ(triple(ar.value()[2].mod[0].dims[0]), "1:0:0");
+    EXPECT_EQ(triple(ar.value()[2].mod[0].dims[1]), "1:0:0");
+    // CALL COL(M): ten elements are the first column.
+    ASSERT_EQ(ar.value()[3].mod.size(), 1u);
+    EXPECT_EQ(triple(ar.value()[3].mod[0].dims[0]), "0:1:10");
+    EXPECT_EQ(triple(ar.value()[3].mod[0].dims[1]), "0:1:1");
+    // The module's region: T is written through the call and read after it.
+    auto dio = rows(p, v, "dio");
+    Names mod = v.members(dio[1]);
+    EXPECT_NE(std::find(mod.begin(), mod.end(), "_c@1"), mod.end());
+}
+
+TEST(DanPass2, AnAbsentModuleTouchesEverythingUnlessOnlyItsArguments) {
+    const char* source =
+        "      PROGRAM MAIN\n      COMMON /K/ Z\n      CALL EXT(X, Y)\n      W = Z\n      END\n"
+        "      SUBROUTINE S\n      COMMON /K/ Z\n      Z = 1\n      END\n";
+    DanProject worst;
+    worst.write("main.f", source);
+    RunResult run = worst.both();
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("3300 : **Warning** "), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("Unknown module: EXT"), std::string::npos) << run.output;
+    ModuleView v(worst, "*main");
+    auto [use, mod] = statementRows(worst, v, 20);
+    EXPECT_NE(std::find(mod.begin(), mod.end(), "x"), mod.end());
+    EXPECT_NE(std::find(mod.begin(), mod.end(), "y"), mod.end());
+    // The callee has no lengths: its COMMON storage is the whole block, named
+    // by the block's global name.
+    EXPECT_NE(std::find(mod.begin(), mod.end(), "k"), mod.end()) << "COMMON through the unknown callee";
+    EXPECT_EQ(std::find(mod.begin(), mod.end(), "z"), mod.end());
+
+    DanProject args;
+    args.write("main.f", source);
+    ASSERT_EQ(args.both({"-call"}).status, 0);
+    ModuleView a(args, "*main");
+    auto [useArgs, modArgs] = statementRows(args, a, 20);
+    EXPECT_EQ(modArgs, (Names{"x", "y"}));
+}
+
+TEST(DanPass2, LoopsOverStorageOfUnreliableSizeStaySequential) {
+    DanProject p;
+    p.write("main.f",
+            "      PROGRAM MAIN\n      REAL A(4)\n      CALL S(A, 4)\n      CALL T(A, 4)\n      END\n"
+            "      SUBROUTINE S(B, N)\n      REAL B(100)\n"
+            "      DO 10 I = 1, N\n        B(I) = 0\n   10 CONTINUE\n      END\n"
+            "      SUBROUTINE T(W, N)\n      REAL W(1)\n      DO 10 I = 1, N\n        W(I) = 0\n   10 CONTINUE\n"
+            "      DO 20 I = 1, N\n   20 CONTINUE\n      END\n");
+    RunResult run = p.both();
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("2308 : **Error** "), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("2304 : **Error** "), std::string::npos) << run.output;
+    for (const char* unit : {"s", "t"}) {
+        ModuleView v(p, unit);
+        auto dio = rows(p, v, "dio");
+        ASSERT_GE(dio.size(), 4u) << unit;
+        // The loop's MOD row holds the GOTO pseudo-name: the parallelism
+        // analysis keeps such a loop sequential.
+        EXPECT_EQ(dio[3][static_cast<std::size_t>(v.N - 1)], 1) << unit;
+    }
+    ModuleView t(p, "t");
+    auto dio = rows(p, t, "dio");
+    ASSERT_EQ(dio.size(), 6u);
+    EXPECT_EQ(dio[5][static_cast<std::size_t>(t.N - 1)], 0) << "a loop that does not touch W";
+}
+
+TEST(DanPass2, BlockConstructsMustNest) {
+    struct Case {
+        const char* name;
+        const char* body;
+        const char* code;
+    };
+    const Case cases[] = {
+        {"ELSE without IF", "      X = 1\n      ELSE\n      X = 2\n      END IF\n", "0303 : **Fatal** "},
+        {"END IF without IF", "      X = 1\n      END IF\n", "0303 : **Fatal** "},
+        {"a DO ending inside an IF", "      DO 10 I = 1, 3\n      IF (I .GT. 1) THEN\n   10 CONTINUE\n      END IF\n",
+         "1305 : **Fatal** "},
+        {"an IF ending inside a DO", "      IF (X .GT. 1) THEN\n      DO 10 I = 1, 3\n      END IF\n   10 CONTINUE\n",
+         "1305 : **Fatal** "},
+        {"an END DO inside an IF", "      DO I = 1, 3\n      IF (I .GT. 1) THEN\n      END DO\n      END IF\n",
+         "1305 : **Fatal** "},
+        {"an IF left open", "      IF (X .GT. 1) THEN\n      X = 2\n", "1305 : **Fatal** "},
+    };
+    for (const Case& c : cases) {
+        DanProject p;
+        p.write("main.f", std::string(c.body) + "      END\n");
+        RunResult san = p.san();
+        if (san.status != 0) continue;  // the front end refused it already
+        RunResult dan = p.dan();
+        EXPECT_EQ(dan.status, exitCode(-6)) << c.name << "\n" << dan.output;
+        EXPECT_NE(dan.output.find(c.code), std::string::npos) << c.name << "\n" << dan.output;
+    }
+}
+
+TEST(DanPass2, UnusedDummyArgumentsAreReported) {
+    DanProject p;
+    p.write("main.f",
+            "      SUBROUTINE S(X, Y)\n      PARAMETER (K = 2)\n      COMMON /C/ Z\n      Y = K\n      END\n");
+    RunResult run = p.both();
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("4309 : **Information** "), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("Variable 'x' is never used in module: S"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("Variable 'y'"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("Variable 'z'"), std::string::npos) << run.output;
+}
+
+}  // namespace
+}  // namespace zarn::test

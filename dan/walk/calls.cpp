@@ -1,0 +1,464 @@
+// CALL handling. The callee summaries are decoded whole: a %d.FPR whose shape
+// does not fit the number of arguments means that the callee declares
+// another number of dummy arguments, and the call gets the worst case.
+#include "dan/walk/calls.h"
+
+#include <algorithm>
+#include <optional>
+#include <vector>
+
+#include "dan/levels/levels.h"
+#include "dan/levels/sections.h"
+#include "dan/program/db_files.h"
+#include "dan/program/messages.h"
+#include "formats/data/recurrence_file.h"
+#include "formats/data/usage_summary.h"
+#include "formats/syntax/statement_names_record.h"
+#include "stage/names.h"
+#include "stage/profile.h"
+
+namespace zarn::dan {
+namespace {
+
+std::size_t at(std::int64_t i) { return static_cast<std::size_t>(i); }
+
+// One argument item of a call group: its word, and where its subscript group
+// starts (0 when it has none).
+struct Argument {
+    std::int32_t word = kNoName;
+    std::size_t position = 0;   // the word's position in the tokens
+    bool subscripted = false;
+};
+
+struct CallGroup {
+    std::int32_t calleeWord = 0;
+    int callee = -1;                 // name index of the callee
+    std::vector<Argument> arguments;
+    std::vector<int> args;           // name index per argument, 0 for an argument that is no name
+};
+
+class CallHandler {
+public:
+    CallHandler(Dan& d, int m) : d_(d), m_(m), mod_(d.mod), costs_(Profile_params()) {}
+
+    void apply(std::size_t marker) {
+        const auto& words = d_.walk.tokens;
+        if (d_.walk.ins.type == 20 || d_.walk.ins.type == underLogicalIf + 20)
+            d_.walk.stmtTime += costs_.CALL_TIME - costs_.FUNC_TIME;
+        if (d_.opt.optLevel >= 1)
+            for (int n = mod_.G; n < mod_.N - 1; ++n)
+                if (use()[at(n)] != 0 || mod()[at(n)] != 0) notRecurrentIfUntouched(n);
+        std::size_t p = marker + 1;
+        while (p < words.size()) {
+            CallGroup group = readGroup(p);
+            applyGroup(group);
+        }
+    }
+
+private:
+    int S() const { return d_.lev.S(); }
+    Row& use() { return d_.lev.useRows[at(S())]; }
+    Row& mod() { return d_.lev.modRows[at(S())]; }
+    std::vector<std::int32_t>& nameLengths() { return d_.prog.nameLengths[at(m_)]; }
+
+    void notRecurrentIfUntouched(int n) {
+        if (d_.lev.stmtCells.empty() || !mod_.isLocal(n)) return;
+        RecCell& c = Levels_stmtCell(d_, n);
+        if (c.kind == 0) c.kind = recNone;
+    }
+    void notRecurrent(int n) {
+        if (d_.opt.optLevel < 1 || d_.lev.stmtCells.empty() || !mod_.isLocal(n) || n == mod_.N - 1) return;
+        Levels_stmtCell(d_, n).kind = recNone;
+    }
+    // A kind from a callee's %d.REC: taken when the name has none yet, kept
+    // when it is the same, else not recurrent.
+    void calleeKind(int n, std::uint8_t kind) {
+        if (d_.lev.stmtCells.empty() || !mod_.isLocal(n) || n == mod_.N - 1 || kind == 0) return;
+        RecCell& c = Levels_stmtCell(d_, n);
+        if (c.kind == 0) c.kind = kind;
+        else if (c.kind != kind) c.kind = recNone;
+    }
+
+    int nameOf(std::int32_t word) {
+        std::int64_t n = word < kLocalBase ? word : static_cast<std::int64_t>(word) - kLocalBase + mod_.G;
+        if (n < 0 || n >= mod_.N) danDatabaseError(d_);
+        return static_cast<int>(n);
+    }
+
+    // The group at p: callee, its arguments up to the group's end; p moves
+    // past the end.
+    CallGroup readGroup(std::size_t& p) {
+        const auto& words = d_.walk.tokens;
+        CallGroup g;
+        g.calleeWord = words[p];
+        g.callee = nameOf(g.calleeWord);
+        ++p;
+        if (p >= words.size() || words[p] != kCallArguments) danSystem(d_, systemCannotRead);
+        ++p;
+        while (p < words.size() && words[p] != kEndCall) {
+            Argument a;
+            a.word = words[p];
+            a.position = p;
+            ++p;
+            if (p < words.size() && words[p] == kSubscriptsBegin) {
+                a.subscripted = true;
+                while (p < words.size() && words[p] != kSubscriptsEnd) ++p;
+                if (p >= words.size()) danDatabaseError(d_);
+                ++p;
+            }
+            g.arguments.push_back(a);
+        }
+        if (p >= words.size()) danDatabaseError(d_);
+        ++p;
+        for (const Argument& a : g.arguments) g.args.push_back(a.word == kNoName ? 0 : nameOf(a.word));
+        return g;
+    }
+
+    void applyGroup(const CallGroup& g) {
+        const int c = g.callee;
+        const bool global = c < mod_.G;
+        // Cost of the call.
+        double& time = d_.walk.stmtTime;
+        time += costs_.FUNC_TIME;
+        d_.walk.stmtTimes.balance = time;
+        const ModuleTime* callee = global && at(c) < d_.prog.modTimes.size() ? &d_.prog.modTimes[at(c)] : nullptr;
+        if (callee != nullptr && callee->time > 0) {
+            time += callee->time;
+            d_.walk.stmtTimes.balance += callee->balance;
+        } else {
+            time += costs_.CALL_TIME;
+        }
+        // A procedure passed as an argument, or one outside the project, has
+        // no summary.
+        std::optional<std::vector<std::uint8_t>> fpr;
+        if (global) fpr = readDatabaseFile(moduleFile(c, "FPR"));
+        if (!fpr) {
+            danMessage(d_, DanMessage::UnknownModule, Name_text(c));
+            if (global) d_.prog.globNameLengths[at(c)] = 1;
+            absent(g);
+            return;
+        }
+        for (const Argument& a : g.arguments) {
+            if (!a.subscripted || a.word == kNoName) continue;
+            int n = nameOf(a.word);
+            int dims = mod_.isLocal(n) ? mod_.numDims[at(n)] : 0;
+            if (n != mod_.G && n != mod_.N - 1 && dims > 0)
+                time += costs_.FIRST_INDEX + (dims - 1) * costs_.INDEXATION;
+        }
+        const int n = static_cast<int>(g.arguments.size());
+        time += n * costs_.MED_PAR;
+
+        auto summary = decodeArgumentUsage(*fpr, n);
+        if (!summary) {
+            danMessage(d_, DanMessage::ArgumentCountMismatch, Name_text(c));
+            absent(g);
+            return;
+        }
+        const ArgumentUsage& usage = summary.value();
+        applyArguments(g, usage.use, true);
+        applyArguments(g, usage.mod, false);
+        if (d_.opt.optLevel >= 1 && !d_.lev.stmtCells.empty())
+            for (int o = 0; o < n; ++o) {
+                int x = g.args[at(o)];
+                std::uint8_t b = usage.recurrence[at(o)];
+                if (!mod_.isLocal(x) || x == mod_.G || x == mod_.N - 1 || b == 0) continue;
+                RecCell& cell = Levels_stmtCell(d_, x);
+                cell.kind = cell.kind == 0 ? b : static_cast<std::uint8_t>(recNone);
+            }
+        applyGlobals(g);
+        if (d_.opt.optLevel > 0 && global) applyRecurrences(c);
+    }
+
+    void applyArguments(const CallGroup& g, const std::vector<UsageEntry>& entries, bool isUse) {
+        for (std::size_t o = 0; o < entries.size(); ++o) {
+            const UsageEntry& e = entries[o];
+            int x = g.args[o];
+            if (x < 1 || e.tag == kUsageNone) continue;
+            if (x >= 2 && x < mod_.G) {
+                int v = mod_.memberLocal[at(x)];
+                if (v != 0 && Levels_isArray(d_, v)) Sec_addWholeRef(d_, v, isUse);
+            }
+            if (Levels_isArray(d_, x)) mapSection(g, e, x, &g.arguments[o], isUse);
+            (isUse ? use() : mod())[at(x)] = 1;
+        }
+    }
+
+    // The callee's use of the global names, COMMON storage first of all.
+    void applyGlobals(const CallGroup& g) {
+        const int c = g.callee;
+        std::string name = moduleFile(c, "PGB");
+        auto bytes = readDatabaseFile(name);
+        if (!bytes) Msg_fatal(0, Db_path(name).c_str(), systemCannotOpen);
+        auto decoded = decodeGlobalUsage(*bytes, mod_.G);
+        if (!decoded) Msg_fatal(0, Db_path(name).c_str(), systemInternal);
+        const GlobalUsage& usage = decoded.value();
+        const std::vector<std::int32_t>* calleeLengths =
+            at(c) < d_.prog.nameLengths.size() && !d_.prog.nameLengths[at(c)].empty() ? &d_.prog.nameLengths[at(c)] : nullptr;
+        auto calleeLength = [&](int gl) -> std::int32_t {
+            return calleeLengths != nullptr && at(gl) < calleeLengths->size() ? (*calleeLengths)[at(gl)] : 0;
+        };
+        for (bool isUse : {true, false}) {
+            const auto& entries = isUse ? usage.use : usage.mod;
+            for (int gl = 0; gl < mod_.G && at(gl) < entries.size(); ++gl) {
+                const UsageEntry& e = entries[at(gl)];
+                if (e.tag == kUsageNone) continue;
+                int marked = gl;
+                int v = mod_.memberLocal[at(gl)];
+                if (v != 0) {
+                    if (calleeLength(gl) > mod_.globLength[at(gl)]) {
+                        nameLengths()[at(gl)] = calleeLength(gl);
+                        use()[at(gl)] = 1;
+                    }
+                    if (Levels_isArray(d_, v)) mapSection(g, e, v, nullptr, isUse);
+                    marked = v;
+                }
+                int block = mod_.isLocal(marked) ? -1 : mod_.commonOf[at(marked)];
+                if (block < 0) {
+                    (isUse ? use() : mod())[at(marked)] = 1;
+                    continue;
+                }
+                const CommonBlock& b = mod_.commons[at(block)];
+                setMembers(b, isUse ? use() : mod(), 1);
+                if (calleeLength(b.id) > mod_.globLength[at(b.id)]) {
+                    nameLengths()[at(b.id)] = calleeLength(b.id);
+                    use()[at(b.id)] = 1;
+                    if (isUse) {
+                        setMembers(b, use(), 1);
+                    } else {
+                        // The callee sees more of the block than this module
+                        // declares: the block stands for it as a whole.
+                        mod()[at(b.id)] = 1;
+                        setMembers(b, mod(), 0);
+                    }
+                }
+            }
+        }
+    }
+
+    void setMembers(const CommonBlock& b, Row& row, std::uint8_t value) {
+        for (int n = mod_.G; n < mod_.N; ++n)
+            if (b.members[at(n)] != 0) row[at(n)] = value;
+    }
+
+    void applyRecurrences(int c) {
+        auto bytes = readDatabaseFile(moduleFile(c, "REC"));
+        std::vector<std::uint8_t> globals;
+        if (!bytes) return;
+        if (!decodeRecurrenceGlobals(*bytes, mod_.G, globals))
+            Msg_fatal(0, Db_path(moduleFile(c, "REC")).c_str(), systemCannotRead);
+        for (int gl = 0; gl < mod_.G; ++gl) {
+            std::uint8_t b = globals[at(gl)];
+            int v = mod_.memberLocal[at(gl)];
+            if (b != 0 && v != 0) calleeKind(v, b);
+        }
+    }
+
+    // A callee without usable summary.
+    void absent(const CallGroup& g) {
+        for (int x : g.args) {
+            if (x <= 0) continue;
+            if (mod_.isLocal(x)) notRecurrent(x);
+            both(x);
+        }
+        if (d_.opt.argsOnly) return;
+        both(g.callee);
+        for (int gl = 0; gl < mod_.G; ++gl) {
+            int v = mod_.memberLocal[at(gl)];
+            if (v == 0) {
+                use()[at(gl)] = mod()[at(gl)] = 1;
+                continue;
+            }
+            use()[at(gl)] = mod()[at(gl)] = 0;
+            notRecurrent(v);
+            both(v);
+        }
+        const bool global = g.callee < mod_.G;
+        const std::vector<std::int32_t>* calleeLengths =
+            global && !d_.prog.nameLengths[at(g.callee)].empty() ? &d_.prog.nameLengths[at(g.callee)] : nullptr;
+        for (const CommonBlock& b : mod_.commons) {
+            setMembers(b, use(), 1);
+            setMembers(b, mod(), 1);
+            for (int n = mod_.G; n < mod_.N; ++n)
+                if (b.members[at(n)] != 0) notRecurrent(n);
+            std::int32_t calleeLength =
+                calleeLengths != nullptr && at(b.id) < calleeLengths->size() ? (*calleeLengths)[at(b.id)] : 0;
+            if (calleeLengths == nullptr || calleeLength > mod_.globLength[at(b.id)]) {
+                use()[at(b.id)] = mod()[at(b.id)] = 1;
+                if (calleeLengths != nullptr) nameLengths()[at(b.id)] = calleeLength;
+                setMembers(b, use(), 0);
+                setMembers(b, mod(), 0);
+            }
+        }
+    }
+
+    // Used and modified as a whole, with the whole sections of an array.
+    void both(int x) {
+        use()[at(x)] = mod()[at(x)] = 1;
+        if (Levels_isArray(d_, x)) {
+            Sec_addWholeRef(d_, x, true);
+            Sec_addWholeRef(d_, x, false);
+        }
+        if (x >= 2 && x < mod_.G) {
+            int v = mod_.memberLocal[at(x)];
+            if (v != 0 && Levels_isArray(d_, v)) {
+                Sec_addWholeRef(d_, v, true);
+                Sec_addWholeRef(d_, v, false);
+            }
+        }
+    }
+
+    // The callee's section of a dummy array as a section of the actual array
+    // a (argument item `item`, or none for a COMMON array).
+    void mapSection(const CallGroup& g, const UsageEntry& e, int a, const Argument* item, bool isUse) {
+        const bool element = item != nullptr && item->subscripted;
+        const int sizeA = Type_size(mod_.nameTypes[at(a)]);
+        const bool sameSize = Type_size(e.type) != 0 && Type_size(e.type) == sizeA;
+        if (e.tag == kUsageSection && e.zero == 0 && sameSize) {
+            if (auto dims = translate(g, e, a, item)) {
+                addSection(a, *dims, isUse);
+                return;
+            }
+        }
+        if (element && sameSize && e.tag != kUsageSection) {
+            Sec_addRef(d_, d_.walk.tokens, item->position, isUse);
+            return;
+        }
+        Sec_addWholeRef(d_, a, isUse);
+    }
+
+    // The translated dimensions, or nothing when the shapes do not allow it.
+    std::optional<std::vector<SectionDimension>> translate(const CallGroup& g, const UsageEntry& e, int a,
+                                                           const Argument* item) {
+        const auto& aBounds = mod_.dimBounds[at(a)];
+        const int D = mod_.numDims[at(a)];
+        const int dd = static_cast<int>(e.section.size());
+        const int k = D - dd;
+        if (dd <= 0 || k < 0 || e.declared.size() != e.section.size() || aBounds.size() != at(D)) return std::nullopt;
+        auto constant = [](std::int32_t v) { return v != kNotConstant; };
+        for (int j = 0; j < dd - 1; ++j) {
+            const DimBounds& ab = aBounds[at(j)];
+            const DeclaredBounds& db = e.declared[at(j)];
+            if (!constant(ab.lower) || !constant(ab.upper) || !constant(db.lower) || !constant(db.upper)) return std::nullopt;
+            if (static_cast<std::int64_t>(ab.upper) - ab.lower != static_cast<std::int64_t>(db.upper) - db.lower)
+                return std::nullopt;
+        }
+        if (!constant(aBounds[at(dd - 1)].lower) || !constant(e.declared[at(dd - 1)].lower)) return std::nullopt;
+
+        // The actual's own dimensions: an element reference's subscripts, or
+        // the whole array from its lower bounds.
+        std::vector<SectionDimension> mapped(at(D));
+        const auto& words = d_.walk.tokens;
+        const bool element = item != nullptr && item->subscripted;
+        for (int i = 0; i < D; ++i) {
+            if (!element) {
+                mapped[at(i)] = {0, aBounds[at(i)].lower, aBounds[at(i)].lower};
+                continue;
+            }
+            std::size_t w = item->position + 2 + 2 * at(i);
+            // Another number of subscripts than dimensions: the reference
+            // itself is reported where it is added as written.
+            if (w + 1 >= words.size() || words[w] == kSubscriptsEnd || words[w + 1] == kSubscriptsEnd)
+                return std::nullopt;
+            std::int32_t v = words[w];
+            std::int32_t cst = words[w + 1];
+            std::int32_t desc = v == 0 ? 0 : v == 1 ? 1 : nameOf(v);
+            mapped[at(i)] = {desc, cst, cst};
+        }
+        if (element)
+            for (int i = 0; i <= dd - k - 2; ++i)
+                if (mapped[at(i)].desc != 0 || mapped[at(i)].low != aBounds[at(i + k)].lower) return std::nullopt;
+
+        const int n = static_cast<int>(g.arguments.size());
+        for (int j = 0; j < dd; ++j) {
+            const SectionDimension& s = e.section[at(j)];
+            SectionDimension& out = mapped[at(j)];
+            std::int32_t ed = s.desc;
+            if (ed == 0) {
+                // the mapped descriptor stays
+            } else if (ed > mod_.G + n || ed == 1 || ed < 0 || out.desc != 0) {
+                out.desc = 1;
+            } else if (ed > mod_.G) {
+                int arg = g.args[at(ed - mod_.G - 1)];
+                out.desc = arg == 0 ? 1 : arg;
+            } else if (ed >= 2) {
+                int v = ed < mod_.G ? mod_.memberLocal[at(ed)] : 0;
+                if (v == 0) return std::nullopt;
+                out.desc = v;
+            } else {
+                out.desc = 1;
+            }
+            // The element's own place in the dimension is where the dummy's
+            // first element lies.
+            std::int64_t base = out.low;
+            std::int64_t lower = e.declared[at(j)].lower;
+            std::int64_t low = base + (static_cast<std::int64_t>(s.low) - lower);
+            std::int64_t up = base + (static_cast<std::int64_t>(s.up) - lower);
+            if (low < INT32_MIN || up > INT32_MAX) return std::nullopt;
+            out.low = static_cast<std::int32_t>(low);
+            out.up = static_cast<std::int32_t>(up);
+        }
+        // The dummy's last dimension runs on through the actual's further
+        // dimensions: when its range may leave the actual's extent there, the
+        // callee may touch every further column, so those are unknown.
+        if (k > 0) {
+            const DimBounds& last = aBounds[at(dd - 1)];
+            const SectionDimension& m = mapped[at(dd - 1)];
+            bool inside = m.desc == 0 && constant(last.upper) && m.low >= last.lower && m.up <= last.upper;
+            if (!inside)
+                for (int i = dd - 1; i < D; ++i) mapped[at(i)] = {1, 0, 0};
+        }
+        return mapped;
+    }
+
+    void addSection(int a, const std::vector<SectionDimension>& dims, bool isUse) {
+        if (!mod_.isLocal(a) || a == mod_.N - 1) danSystem(d_, systemInternal);
+        if (dims.empty()) return;
+        SectionList& list = isUse ? d_.lev.useSections[at(S())] : d_.lev.modSections[at(S())];
+        int found = isUse ? Sec_findUse(d_, S(), a) : Sec_findMod(d_, S(), a);
+        bool alsoUse = true;
+        if (found < 0) {
+            ArraySection s;
+            s.array = a;
+            bool unknown = false;
+            for (const SectionDimension& dim : dims) {
+                s.desc.push_back(dim.desc);
+                s.low.push_back(dim.low);
+                s.up.push_back(dim.up);
+                unknown = unknown || dim.desc == 1;
+            }
+            list.present = true;
+            list.sections.push_back(std::move(s));
+            alsoUse = unknown;
+        } else {
+            ArraySection& s = list.sections[at(found)];
+            bool equal = true;
+            std::int64_t growth = 0;
+            bool inside = true;
+            for (std::size_t i = 0; i < dims.size() && i < s.desc.size(); ++i) {
+                const SectionDimension& dim = dims[i];
+                if (dim.desc == s.desc[i] && dim.desc != 1) {
+                    inside = inside && dim.low >= s.low[i] && dim.up <= s.up[i];
+                    growth += (static_cast<std::int64_t>(s.up[i]) - dim.up) + (static_cast<std::int64_t>(dim.low) - s.low[i]);
+                    s.low[i] = std::min(s.low[i], dim.low);
+                    s.up[i] = std::max(s.up[i], dim.up);
+                } else {
+                    equal = false;
+                    s.desc[i] = 1;
+                }
+            }
+            alsoUse = !(equal && inside && growth <= 1);
+        }
+        if (!isUse && alsoUse) Sec_modAlsoUse(d_, S(), a);
+    }
+
+    Dan& d_;
+    int m_;
+    const ModuleTables& mod_;
+    const ProfileParams& costs_;
+};
+
+}  // namespace
+
+void Call_apply(Dan& d, int m, std::size_t marker) { CallHandler(d, m).apply(marker); }
+
+}  // namespace zarn::dan
