@@ -59,6 +59,8 @@ void readStatements(Dan& d, int m) {
         if (!decodeStatementNamesRecord(in, record)) Msg_fatal(0, Db_path(niName).c_str(), systemCannotRead);
         mod.statementBodies.push_back(std::move(record.body));
     }
+    // One names record belongs to every statement record.
+    if (mod.statementBodies.size() != mod.statements.size()) Msg_fatal(0, Db_path(niName).c_str(), systemCannotRead);
 }
 
 // %d.LN: the names, "_control" appended in pass 2 and never counted in pass 1.

@@ -149,6 +149,16 @@ TEST(DanDamage, DamagedDatabasesEndWithCodedMessages) {
          [](DanProject& p) { putBytes(p, std::to_string(p.module("s")) + ".ln", {}); }, "0307 : **Fatal** "},
         {"a missing statement file",
          [](DanProject& p) { fs::remove(p.db() / (std::to_string(p.module("s")) + ".ins")); }, "0001 : **Fatal** "},
+        {"a unit without a call list",
+         [](DanProject& p) {
+             auto bytes = p.file("0.mln");
+             std::size_t first = 4 + 4 * static_cast<std::size_t>(bytes[0]);
+             bytes.resize(first);
+             putBytes(p, "0.mln", bytes);
+         },
+         "0307 : **Fatal** "},
+        {"a names file of fewer records than statements",
+         [](DanProject& p) { putBytes(p, std::to_string(p.module("s")) + ".ni", {}); }, "0002 : **Fatal** "},
         // zarn.san refuses a unit that calls itself; a database that holds
         // one anyway gets the recursion report, not an unknown module.
         {"a unit calling itself",
@@ -158,17 +168,32 @@ TEST(DanDamage, DamagedDatabasesEndWithCodedMessages) {
          },
          "**Fatal** "},
     };
+    // One database of the front end, copied for every case.
+    DanProject base;
+    base.write("main.f", kProgram);
+    RunResult san = base.san();
+    ASSERT_EQ(san.status, 0) << san.output;
     for (const DamageCase& c : cases) {
         DanProject p;
-        p.write("main.f", kProgram);
-        RunResult san = p.san();
-        ASSERT_EQ(san.status, 0) << san.output;
+        for (const auto& entry : fs::directory_iterator(base.db())) fs::copy(entry.path(), p.db() / entry.path().filename());
+        fs::copy(base.dir() / "main.f", p.dir() / "main.f");
         c.damage(p);
         RunResult dan = p.dan();
         EXPECT_EQ(dan.status, exitCode(-6)) << c.name << "\n" << dan.output;
         EXPECT_NE(dan.output.find(c.code), std::string::npos) << c.name << "\n" << dan.output;
         EXPECT_EQ(dan.output.find("Sanitizer"), std::string::npos) << c.name << "\n" << dan.output;
     }
+}
+
+// Pass 1 creates the alias file of every module before its callers append
+// to it; a file gone by pass 2 is a damaged database, not "no aliases".
+TEST(DanDamage, AMissingAliasFileIsADatabaseError) {
+    DanProject p;
+    p.write("main.f", kProgram);
+    ASSERT_EQ(p.san().status, 0);
+    fs::path als = p.db() / (std::to_string(p.module("s")) + ".als");
+    EXPECT_EXIT(runInProcess(p.db(), {}, {}, [&] { fs::remove(als); }), ::testing::ExitedWithCode(exitCode(-6)),
+                "0001 : \\*\\*Fatal\\*\\* .*als Unable to open database file");
 }
 
 TEST(DanDamage, NamesOfAnyLengthKeepTheNumberingOfLocals) {

@@ -7,10 +7,15 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "dan/program/messages.h"
+#include "dan/program/options.h"
+#include "dan/program/run.h"
 #include "san/tests/support.h"
+#include "zivid/nfile.h"
 
 namespace zarn::test {
 
@@ -86,5 +91,26 @@ private:
     fs::path dir_;
     fs::path db_;
 };
+
+// zarn.dan in this process, so that a test can set the free-memory probe or
+// act between the passes; `between` runs after pass 1.
+inline void runInProcess(const fs::path& db, std::function<long()> probe, std::vector<std::string> extra = {},
+                         const std::function<void()>& between = {}) {
+    name_of_me = 3;
+    dava_use = 0;
+    dan::registerDanMessages();
+    std::vector<std::string> args{danProgram(), "-m" + db.string(), "-f", "-FS" + defaultProfile()};
+    args.insert(args.end(), extra.begin(), extra.end());
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    dan::Dan d;
+    d.opt = dan::scanOptions(static_cast<int>(argv.size()), argv.data());
+    d.memoryProbe = std::move(probe);
+    dan::Dan_startRun(d, static_cast<int>(argv.size()), argv.data());
+    dan::Dan_pass1(d);
+    if (between) between();
+    dan::Dan_pass2(d);
+    dan::Dan_endRun(d);
+}
 
 }  // namespace zarn::test

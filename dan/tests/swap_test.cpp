@@ -6,12 +6,7 @@
 
 #include <functional>
 
-#include "dan/program/messages.h"
-#include "dan/program/options.h"
-#include "dan/program/run.h"
 #include "dan/tests/support.h"
-#include "stage/msg.h"
-#include "zivid/nfile.h"
 
 namespace zarn::test {
 namespace {
@@ -46,24 +41,6 @@ std::map<std::string, std::string> files(const fs::path& db) {
     return out;
 }
 
-// zarn.dan in this process with the given probe.
-void runInProcess(const fs::path& db, std::function<long()> probe, bool progress) {
-    name_of_me = 3;
-    dava_use = 0;
-    dan::registerDanMessages();
-    std::vector<std::string> args{danProgram(), "-m" + db.string(), "-f", "-FS" + defaultProfile()};
-    if (progress) args.push_back("-ide");
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    dan::Dan d;
-    d.opt = dan::scanOptions(static_cast<int>(argv.size()), argv.data());
-    d.memoryProbe = std::move(probe);
-    dan::Dan_startRun(d, static_cast<int>(argv.size()), argv.data());
-    dan::Dan_pass1(d);
-    dan::Dan_pass2(d);
-    dan::Dan_endRun(d);
-}
-
 // A probe that reports little memory now and then: the swap check itself
 // then moves outer levels out while a loop is open.
 std::function<long()> wavering() {
@@ -81,7 +58,7 @@ TEST(DanSwap, LevelsSwappedOutAndBackGiveTheSameFiles) {
         fs::copy(p.db(), copy, fs::copy_options::recursive);
         RunResult reference = p.dan();
         ASSERT_EQ(reference.status, 0) << reference.output;
-        runInProcess(copy, probe, false);
+        runInProcess(copy, probe);
         auto expected = files(p.db());
         auto actual = files(copy);
         ASSERT_EQ(actual.size(), expected.size()) << name;
@@ -102,7 +79,7 @@ TEST(DanSwap, ProgressTextsFollowTheMemoryLevel) {
         ASSERT_EQ(p.san().status, 0);
         ::testing::internal::CaptureStdout();
         long probe = c.probe;
-        runInProcess(p.db(), [probe] { return probe; }, true);
+        runInProcess(p.db(), [probe] { return probe; }, {"-ide"});
         std::string out = ::testing::internal::GetCapturedStdout();
         EXPECT_NE(out.find(c.text), std::string::npos) << c.probe << "\n" << out;
         // A DO statement with calls would switch to "module calls"; a CALL

@@ -83,8 +83,11 @@ private:
         Label_buildTable(d_, mod_.statements);
     }
 
-    // A module fatal or message-5 check of the block structure.
-    [[noreturn]] void unbalanced() { danMessage(d_, DanMessage::UnfinishedConstruct, Name_text(m_)), std::abort(); }
+    // Constructs that do not nest, or are left open: a fatal diagnostic.
+    [[noreturn]] void unbalanced() {
+        danMessage(d_, DanMessage::UnfinishedConstruct, Name_text(m_));
+        danSystem(d_, systemInternal);  // the row is fatal; never reached
+    }
 
     void statement(std::size_t i) {
         const InsRecord& ins = mod_.statements[i];
