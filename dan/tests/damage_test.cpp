@@ -168,15 +168,21 @@ TEST(DanDamage, DamagedDatabasesEndWithCodedMessages) {
          },
          "**Fatal** "},
     };
-    // One database of the front end, copied for every case.
-    DanProject base;
-    base.write("main.f", kProgram);
-    RunResult san = base.san();
-    ASSERT_EQ(san.status, 0) << san.output;
+    // One database of the front end, kept in memory and written afresh for
+    // every case (the projects of one test share their scratch directory).
+    std::vector<std::pair<std::string, std::string>> database;
+    {
+        DanProject base;
+        base.write("main.f", kProgram);
+        RunResult san = base.san();
+        ASSERT_EQ(san.status, 0) << san.output;
+        for (const auto& entry : fs::directory_iterator(base.db()))
+            database.emplace_back(entry.path().filename().string(), readText(entry.path()));
+    }
     for (const DamageCase& c : cases) {
         DanProject p;
-        for (const auto& entry : fs::directory_iterator(base.db())) fs::copy(entry.path(), p.db() / entry.path().filename());
-        fs::copy(base.dir() / "main.f", p.dir() / "main.f");
+        p.write("main.f", kProgram);
+        for (const auto& [name, bytes] : database) writeText(p.db() / name, bytes);
         c.damage(p);
         RunResult dan = p.dan();
         EXPECT_EQ(dan.status, exitCode(-6)) << c.name << "\n" << dan.output;
