@@ -8,11 +8,14 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "formats/data/times_record.h"
+#include "formats/data/usage_summary.h"
 #include "formats/syntax/ins_record.h"
 #include "zivid/endian.h"
 #include "formats/syntax/local_names.h"
@@ -85,6 +88,8 @@ struct ProgramTables {
     // Per module: dummy arguments declared longer than what their callers
     // pass (found in pass 1; their transfers are not to be trusted).
     std::vector<std::vector<int>> shortDummies;
+    // Names of the modules, for the "never used" check; made at its first use.
+    std::optional<std::unordered_set<std::string>> moduleNames;
     CallGraph graph;
     // Per module number: G + locals + 1 lengths; empty until allocated.
     std::vector<std::vector<std::int32_t>> nameLengths;
@@ -257,6 +262,17 @@ struct LevelTables {
     SwapHooks* swap = nullptr;
 };
 
+// What one callee left for its callers, read and decoded at the module's
+// first call to it and kept until the module ends: a module calls the same
+// few callees many times, and each summary spans every global name.
+struct CalleeSummary {
+    std::optional<std::vector<std::uint8_t>> fpr;                 // %d.FPR; absent: no summary
+    bool globalsRead = false;
+    UsedGlobals globals;                                          // %d.PGB
+    bool recurrencesRead = false;
+    std::vector<std::pair<int, std::uint8_t>> recurrenceGlobals;   // %d.REC level-0 global kinds that are not 0
+};
+
 // State of the pass-2 statement walk of one module.
 struct WalkState {
     InsRecord ins;                      // the current statement record
@@ -282,6 +298,8 @@ struct WalkState {
     // module ends: the packed USE and MOD rows of %d.IO, the time records of
     // %d.TM0 and the section lists of %d.AR.
     ByteWriter statementRows, timeRecords, sectionRecords;
+
+    std::map<int, CalleeSummary> callees;  // by callee name index
 };
 
 // File positions of the blocks of one level in the swap file IO.SWP, -1

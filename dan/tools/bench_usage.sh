@@ -14,7 +14,7 @@ install=$build/zarn
 [ -x "$install/zarn.dan" ] || { echo "no $install/zarn.dan; build first" >&2; exit 2; }
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/zarn-bench-dan.XXXXXX")
-trap 'rm -rf "$work"' EXIT
+[ -n "${ZARN_BENCH_KEEP:-}" ] || trap 'rm -rf "$work"' EXIT
 
 # generate <directory> <files>: <files> x 10 subroutines x about 100 lines.
 generate() {

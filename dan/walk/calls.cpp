@@ -22,6 +22,8 @@ namespace {
 
 std::size_t at(std::int64_t i) { return static_cast<std::size_t>(i); }
 
+const std::optional<std::vector<std::uint8_t>> kNoSummary;
+
 // One argument item of a call group: its word, and where its subscript group
 // starts (0 when it has none).
 struct Argument {
@@ -130,8 +132,8 @@ private:
         }
         // A procedure passed as an argument, or one outside the project, has
         // no summary.
-        std::optional<std::vector<std::uint8_t>> fpr;
-        if (global) fpr = readDatabaseFile(moduleFile(c, "FPR"));
+        CalleeSummary* summaryOf = global ? &summaryFor(c) : nullptr;
+        const std::optional<std::vector<std::uint8_t>>& fpr = global ? summaryOf->fpr : kNoSummary;
         if (!fpr) {
             danMessage(d_, DanMessage::UnknownModule, Name_text(c));
             if (global) d_.prog.globNameLengths[at(c)] = 1;
@@ -165,8 +167,8 @@ private:
                 RecCell& cell = Levels_stmtCell(d_, x);
                 cell.kind = cell.kind == 0 ? b : static_cast<std::uint8_t>(recNone);
             }
-        applyGlobals(g);
-        if (d_.opt.optLevel > 0 && global) applyRecurrences(c);
+        applyGlobals(g, *summaryOf);
+        if (d_.opt.optLevel > 0) applyRecurrences(c, *summaryOf);
     }
 
     void applyArguments(const CallGroup& g, const std::vector<UsageEntry>& entries, bool isUse) {
@@ -184,24 +186,24 @@ private:
     }
 
     // The callee's use of the global names, COMMON storage first of all.
-    void applyGlobals(const CallGroup& g) {
+    void applyGlobals(const CallGroup& g, CalleeSummary& summary) {
         const int c = g.callee;
-        std::string name = moduleFile(c, "PGB");
-        auto bytes = readDatabaseFile(name);
-        if (!bytes) Msg_fatal(0, Db_path(name).c_str(), systemCannotOpen);
-        auto decoded = decodeGlobalUsage(*bytes, mod_.G);
-        if (!decoded) Msg_fatal(0, Db_path(name).c_str(), systemInternal);
-        const GlobalUsage& usage = decoded.value();
+        if (!summary.globalsRead) {
+            std::string name = moduleFile(c, "PGB");
+            auto bytes = readDatabaseFile(name);
+            if (!bytes) Msg_fatal(0, Db_path(name).c_str(), systemCannotOpen);
+            auto decoded = decodeUsedGlobals(*bytes, mod_.G);
+            if (!decoded) Msg_fatal(0, Db_path(name).c_str(), systemInternal);
+            summary.globals = std::move(decoded).value();
+            summary.globalsRead = true;
+        }
         const std::vector<std::int32_t>* calleeLengths =
             at(c) < d_.prog.nameLengths.size() && !d_.prog.nameLengths[at(c)].empty() ? &d_.prog.nameLengths[at(c)] : nullptr;
         auto calleeLength = [&](int gl) -> std::int32_t {
             return calleeLengths != nullptr && at(gl) < calleeLengths->size() ? (*calleeLengths)[at(gl)] : 0;
         };
         for (bool isUse : {true, false}) {
-            const auto& entries = isUse ? usage.use : usage.mod;
-            for (int gl = 0; gl < mod_.G && at(gl) < entries.size(); ++gl) {
-                const UsageEntry& e = entries[at(gl)];
-                if (e.tag == kUsageNone) continue;
+            for (const auto& [gl, e] : isUse ? summary.globals.use : summary.globals.mod) {
                 int marked = gl;
                 int v = mod_.memberLocal[at(gl)];
                 if (v != 0) {
@@ -240,17 +242,28 @@ private:
             if (b.members[at(n)] != 0) row[at(n)] = value;
     }
 
-    void applyRecurrences(int c) {
-        auto bytes = readDatabaseFile(moduleFile(c, "REC"));
-        std::vector<std::uint8_t> globals;
-        if (!bytes) return;
-        if (!decodeRecurrenceGlobals(*bytes, mod_.G, globals))
-            Msg_fatal(0, Db_path(moduleFile(c, "REC")).c_str(), systemCannotRead);
-        for (int gl = 0; gl < mod_.G; ++gl) {
-            std::uint8_t b = globals[at(gl)];
-            int v = mod_.memberLocal[at(gl)];
-            if (b != 0 && v != 0) calleeKind(v, b);
+    void applyRecurrences(int c, CalleeSummary& summary) {
+        if (!summary.recurrencesRead) {
+            summary.recurrencesRead = true;
+            auto bytes = readDatabaseFile(moduleFile(c, "REC"));
+            if (!bytes) return;
+            std::vector<std::uint8_t> globals;
+            if (!decodeRecurrenceGlobals(*bytes, mod_.G, globals))
+                Msg_fatal(0, Db_path(moduleFile(c, "REC")).c_str(), systemCannotRead);
+            for (int gl = 0; gl < mod_.G && at(gl) < globals.size(); ++gl)
+                if (globals[at(gl)] != 0) summary.recurrenceGlobals.emplace_back(gl, globals[at(gl)]);
         }
+        for (const auto& [gl, b] : summary.recurrenceGlobals) {
+            int v = mod_.memberLocal[at(gl)];
+            if (v != 0) calleeKind(v, b);
+        }
+    }
+
+    // The summaries of callee c, read at the module's first call to it.
+    CalleeSummary& summaryFor(int c) {
+        auto [it, added] = d_.walk.callees.try_emplace(c);
+        if (added) it->second.fpr = readDatabaseFile(moduleFile(c, "FPR"));
+        return it->second;
     }
 
     // A callee without usable summary.

@@ -46,7 +46,7 @@ void writeGlobalSummary(Dan& d, int m) {
     ModuleTables& mod = d.mod;
     LevelTables& lev = d.lev;
     const int G = mod.G;
-    GlobalUsage usage;
+    UsedGlobals usage;
     for (bool isUse : {true, false}) {
         const Row& own = isUse ? lev.useRows[0] : lev.modRows[0];
         Row w(own.begin(), own.begin() + G);
@@ -58,6 +58,7 @@ void writeGlobalSummary(Dan& d, int m) {
         }
         auto& entries = isUse ? usage.use : usage.mod;
         for (int g = 0; g < G; ++g) {
+            if (w[at(g)] == 0) continue;
             UsageEntry e;
             int v = mod.memberLocal[at(g)];
             if (w[at(g)] != 0 && v != 0 && mod.isArr[at(v)] != 0) {
@@ -70,12 +71,22 @@ void writeGlobalSummary(Dan& d, int m) {
                 e.tag = kUsageWhole;
                 e.type = mod.nameTypes[at(v != 0 ? v : g)];
             }
-            entries.push_back(std::move(e));
+            entries.emplace_back(g, std::move(e));
         }
     }
     ByteWriter out;
-    encodeGlobalUsage(out, usage);
+    encodeUsedGlobals(out, usage, G);
     writeBuffer(m, "PGB", out);
+}
+
+// Whether a name is that of a module of the program; the set is made once.
+bool isModuleName(ProgramTables& p, const std::string& text) {
+    if (!p.moduleNames) {
+        p.moduleNames.emplace();
+        for (int g = 0; g < p.G; ++g)
+            if (p.isMod[at(g)] != 0) p.moduleNames->insert(p.globNames[at(g)]);
+    }
+    return p.moduleNames->count(text) != 0;
 }
 
 // Names never used in the module (information only).
@@ -83,14 +94,11 @@ void neverUsed(Dan& d, int m, const Row& use, const Row& mod) {
     ModuleTables& t = d.mod;
     ProgramTables& p = d.prog;
     if (p.globNames[at(m)] != "*main") {
-        std::unordered_set<std::string> modules;
-        for (int g = 0; g < p.G; ++g)
-            if (p.isMod[at(g)] != 0) modules.insert(p.globNames[at(g)]);
         for (int n = t.G + 1; n < t.N; ++n) {
             if (use[at(n)] != 0 || mod[at(n)] != 0 || t.commonOf[at(n)] >= 0 || t.memberGlobal[at(n)] != 0) continue;
             if (t.isArg[at(n)] == 0) continue;
             const std::string& text = t.locNames[at(n - t.G)];
-            if ((!text.empty() && text[0] == '%') || modules.count(text) != 0) continue;
+            if ((!text.empty() && text[0] == '%') || isModuleName(p, text)) continue;
             danMessage(d, DanMessage::NeverUsed, Name_text(n), Name_text(m));
         }
         return;

@@ -27,6 +27,17 @@ bool decodeEntries(ByteReader& in, std::int32_t count, std::vector<UsageEntry>& 
 
 bool partEnd(ByteReader& in) { return in.u8() == kUsagePartEnd && in.ok(); }
 
+// The entries of one part that are not kUsageNone, with their index.
+bool decodeUsedEntries(ByteReader& in, std::int32_t count, std::vector<std::pair<std::int32_t, UsageEntry>>& used) {
+    used.clear();
+    UsageEntry e;
+    for (std::int32_t i = 0; i < count; ++i) {
+        if (!decodeUsageEntry(in, e)) return false;
+        if (e.tag != kUsageNone) used.emplace_back(i, std::move(e));
+    }
+    return true;
+}
+
 }  // namespace
 
 void encodeUsageEntry(ByteWriter& out, const UsageEntry& e) {
@@ -84,6 +95,30 @@ Decoded<GlobalUsage> decodeGlobalUsage(std::span<const std::uint8_t> bytes, std:
     if (!decodeEntries(in, G, u.use)) return FormatError{in.pos(), "use part of the global summary"};
     if (!partEnd(in)) return FormatError{in.pos(), "no end of the use part"};
     if (!decodeEntries(in, G, u.mod)) return FormatError{in.pos(), "mod part of the global summary"};
+    return u;
+}
+
+void encodeUsedGlobals(ByteWriter& out, const UsedGlobals& u, std::int32_t G) {
+    for (const auto* part : {&u.use, &u.mod}) {
+        auto next = part->begin();
+        for (std::int32_t g = 0; g < G; ++g) {
+            if (next != part->end() && next->first == g) {
+                encodeUsageEntry(out, next->second);
+                ++next;
+            } else {
+                out.u8(kUsageNone);
+            }
+        }
+        if (part == &u.use) out.u8(kUsagePartEnd);
+    }
+}
+
+Decoded<UsedGlobals> decodeUsedGlobals(std::span<const std::uint8_t> bytes, std::int32_t G) {
+    ByteReader in(bytes);
+    UsedGlobals u;
+    if (!decodeUsedEntries(in, G, u.use)) return FormatError{in.pos(), "use part of the global summary"};
+    if (!partEnd(in)) return FormatError{in.pos(), "no end of the use part"};
+    if (!decodeUsedEntries(in, G, u.mod)) return FormatError{in.pos(), "mod part of the global summary"};
     return u;
 }
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "formats/decoded.h"
@@ -46,6 +47,15 @@ struct GlobalUsage {  // %d.PGB
 };
 void encodeGlobalUsage(ByteWriter& out, const GlobalUsage& u);
 Decoded<GlobalUsage> decodeGlobalUsage(std::span<const std::uint8_t> bytes, std::int32_t G);
+// The same file as only the entries that are not kUsageNone, by global index:
+// what a caller applies, without a table over every global name per callee.
+struct UsedGlobals {
+    std::vector<std::pair<std::int32_t, UsageEntry>> use;
+    std::vector<std::pair<std::int32_t, UsageEntry>> mod;
+};
+Decoded<UsedGlobals> decodeUsedGlobals(std::span<const std::uint8_t> bytes, std::int32_t G);
+// Writes the file of G globals from the used entries (ascending indexes).
+void encodeUsedGlobals(ByteWriter& out, const UsedGlobals& u, std::int32_t G);
 
 struct ArgumentUsage {  // %d.FPR
     std::vector<UsageEntry> use;

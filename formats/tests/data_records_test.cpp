@@ -93,7 +93,18 @@ TEST(DataRecords, WholeFilesReadBack) {
     EXPECT_FALSE(decodeArgumentUsage(fprBytes, 3));
     GlobalUsage pgb{std::vector<UsageEntry>(6), std::vector<UsageEntry>(6)};
     pgb.use[2] = section;
-    ASSERT_TRUE(decodeGlobalUsage(encoded([&](ByteWriter& w) { encodeGlobalUsage(w, pgb); }), 6));
+    pgb.mod[5] = UsageEntry{kUsageWhole, 3};
+    Bytes pgbBytes = encoded([&](ByteWriter& w) { encodeGlobalUsage(w, pgb); });
+    ASSERT_TRUE(decodeGlobalUsage(pgbBytes, 6));
+    // The form of the used entries alone is the same file.
+    auto used = decodeUsedGlobals(pgbBytes, 6);
+    ASSERT_TRUE(used);
+    ASSERT_EQ(used.value().use.size(), 1u);
+    EXPECT_EQ(used.value().use[0].first, 2);
+    ASSERT_EQ(used.value().mod.size(), 1u);
+    EXPECT_EQ(used.value().mod[0].first, 5);
+    EXPECT_EQ(encoded([&](ByteWriter& w) { encodeUsedGlobals(w, used.value(), 6); }), pgbBytes);
+    EXPECT_FALSE(decodeUsedGlobals(pgbBytes, 7));
 }
 
 struct Damaged {
