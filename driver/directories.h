@@ -8,16 +8,9 @@
 #include <vector>
 
 #include "driver/options.h"
+#include "stage/profile_table.h"
 
 namespace zarn {
-
-struct ProfileTriplet {
-    const char* name;  // below <installation>/fun.std/ and <installation>/config/
-    const char* description;
-};
-
-// The profile triplets, numbered from 1 by -profile<N>.
-extern const ProfileTriplet kProfileTriplets[kProfileCount];
 
 // The triplet in use: row N of -profile<N>, row 1 when none was given.
 const ProfileTriplet& chosenTriplet(const DriverState& state);

@@ -7,17 +7,9 @@
 #include <vector>
 
 #include "driver/options.h"
+#include "stage/ini.h"
 
 namespace zarn {
-
-// The value of `key` in the first section `section` of the INI file at
-// `path`, or `fallback` when the file, the section or the key is missing.
-std::string iniGetString(const std::string& path, const std::string& section, const std::string& key,
-                         const std::string& fallback);
-
-// The value read as a decimal integer (leading blanks allowed, anything after
-// the digits ignored); `fallback` when missing or not a number.
-int iniGetInt(const std::string& path, const std::string& section, const std::string& key, int fallback);
 
 // Finds default.xzarn in the current directory, $HOME or $ZARN; sets
 // state.defaultsPath and state.defaultsFoundElsewhere.

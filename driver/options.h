@@ -78,9 +78,6 @@ struct DriverOptions {
     bool swap = false;
 };
 
-// Number of profile triplets the driver knows.
-constexpr int kProfileCount = 11;
-
 // One driver run: the options record and what lives beside it.
 struct DriverState {
     DriverOptions options;

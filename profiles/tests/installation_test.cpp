@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "driver/directories.h"
-#include "driver/ini.h"
+#include "stage/ini.h"
+#include "stage/profile_table.h"
 #include "zivid/funstd.h"
 #include "profiles/profile_sources.h"
 #include "profiles/tests/profiles_test_support.h"
@@ -278,7 +278,7 @@ TEST_F(Installation, CostTablesAreCompleteAndFunctionSectionsWellFormed) {
     }
 }
 
-// The keys of tools.cfg, read with the driver's INI reader; a missing key
+// The keys of tools.cfg, read with the INI reader the driver uses; a missing key
 // is absent from the map.
 std::map<std::string, std::string> toolsConfig(const std::filesystem::path& file) {
     static const char* const keys[] = {"fc", "ff", "cc", "cf", "cpp", "cppf", "ld", "ldf", "ldopt", "ar", "arf",

@@ -20,7 +20,7 @@
 #include <thread>
 #include <vector>
 
-#include "driver/ini.h"
+#include "stage/ini.h"
 #include "testing/temp_dir.h"
 
 namespace zarn {
