@@ -19,11 +19,22 @@ std::vector<std::uint8_t> readBytes(const std::filesystem::path& path) {
     return std::vector<std::uint8_t>(text.begin(), text.end());
 }
 
+namespace {
+
+void makeParent(const std::filesystem::path& path) {
+    std::error_code ignored;
+    if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ignored);
+}
+
+}  // namespace
+
 void writeText(const std::filesystem::path& path, const std::string& text) {
+    makeParent(path);
     std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
 }
 
 void writeBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
+    makeParent(path);
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }

@@ -11,7 +11,7 @@ namespace zarn::test {
 // The file's bytes; empty when it cannot be read.
 std::string readText(const std::filesystem::path& path);
 std::vector<std::uint8_t> readBytes(const std::filesystem::path& path);
-// Creates or replaces the file (its directory must exist).
+// Creates or replaces the file, and the directories above it that are missing.
 void writeText(const std::filesystem::path& path, const std::string& text);
 void writeBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes);
 

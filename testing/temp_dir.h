@@ -2,9 +2,11 @@
 // write fixture files into it and read results back.
 #pragma once
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -13,13 +15,21 @@ namespace zarn::test {
 class TempDir {
 public:
     TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "zarn_test_XXXXXX").string();
-        char* made = mkdtemp(pattern.data());
-        path_ = made != nullptr ? made : "";
+        namespace fs = std::filesystem;
+        std::string pattern = (fs::temp_directory_path() / "zarn_test_XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed: " + pattern);
+        // Canonical, so that paths a program resolves compare equal to ours.
+        path_ = fs::canonical(pattern).string();
     }
     ~TempDir() {
-        std::error_code ignored;
-        if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+        namespace fs = std::filesystem;
+        std::error_code error;
+        // A test may leave directories without permissions; give them back first.
+        for (auto it = fs::recursive_directory_iterator(path_, fs::directory_options::skip_permission_denied, error);
+             !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
+            if (it->is_directory(error)) fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, error);
+        }
+        fs::remove_all(path_, error);
     }
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;

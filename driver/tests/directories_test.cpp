@@ -21,32 +21,32 @@ using test::TempDir;
 
 TEST(AbsolutePathTest, ResolvesLikeRealpath) {
     TempDir dir;
-    fs::create_directories(dir / "real/sub");
-    test::writeFile(dir / "real/sub/a.f", "");
-    fs::create_symlink(dir / "real/sub", dir / "link");
-    fs::create_symlink("sub/a.f", dir / "real/rel");
-    EXPECT_EQ(absolutePath(dir / "link/a.f"), dir / "real/sub/a.f");
-    EXPECT_EQ(absolutePath(dir / "link/../sub//./a.f"), dir / "real/sub/a.f");  // ".." of the link's target
-    EXPECT_EQ(absolutePath(dir / "real/rel"), dir / "real/sub/a.f");
+    fs::create_directories(dir.file("real/sub"));
+    test::writeText(dir.file("real/sub/a.f"), "");
+    fs::create_symlink(dir.file("real/sub"), dir.file("link"));
+    fs::create_symlink("sub/a.f", dir.file("real/rel"));
+    EXPECT_EQ(absolutePath(dir.file("link/a.f")), dir.file("real/sub/a.f"));
+    EXPECT_EQ(absolutePath(dir.file("link/../sub//./a.f")), dir.file("real/sub/a.f"));  // ".." of the link's target
+    EXPECT_EQ(absolutePath(dir.file("real/rel")), dir.file("real/sub/a.f"));
     EXPECT_EQ(absolutePath("/"), "/");
 
     std::string error;
-    EXPECT_FALSE(absolutePath(dir / "real/none.f", &error));
-    EXPECT_EQ(error, dir / "real/none.f: No such file or directory");
-    const std::string longName = dir / std::string(255, 'x');
+    EXPECT_FALSE(absolutePath(dir.file("real/none.f"), &error));
+    EXPECT_EQ(error, dir.file("real/none.f: No such file or directory"));
+    const std::string longName = dir.file(std::string(255, 'x'));
     EXPECT_FALSE(absolutePath(longName, &error));
     EXPECT_EQ(error, longName + ": File name too long");
-    EXPECT_FALSE(absolutePath(dir / "real/sub/a.f/b", &error));
-    EXPECT_EQ(error, dir / "real/sub/a.f/b: Not a directory");
+    EXPECT_FALSE(absolutePath(dir.file("real/sub/a.f/b"), &error));
+    EXPECT_EQ(error, dir.file("real/sub/a.f/b: Not a directory"));
 }
 
 TEST(AbsolutePathTest, DebugLevelThreeShowsFollowedLinks) {
     TempDir dir;
-    fs::create_directories(dir / "real");
-    fs::create_symlink("real", dir / "link");
+    fs::create_directories(dir.file("real"));
+    fs::create_symlink("real", dir.file("link"));
     driverDebugLevel() = 3;
     testing::internal::CaptureStderr();
-    absolutePath(dir / "link");
+    absolutePath(dir.file("link"));
     driverDebugLevel() = 0;
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "DEBUG LEVEL[3]:: " + dir.path() + "/link -> real\n");
 }
@@ -83,36 +83,36 @@ TEST(DirectoriesTest, PipelineFileNames) {
 
 TEST(DirectoriesTest, ClearingTheTargetTouchesOnlyGeneratedFiles) {
     TempDir dir;
-    const std::string target = dir / "target";
-    test::writeFile(target + "/master00.f", "");
-    test::writeFile(target + "/Makefile", "");
-    test::writeFile(target + "/sub/keep.f", "");
+    const std::string target = dir.file("target");
+    test::writeText(target + "/master00.f", "");
+    test::writeText(target + "/Makefile", "");
+    test::writeText(target + "/sub/keep.f", "");
     clearDirectory(target, "Makefile");
     EXPECT_FALSE(test::exists(target + "/master00.f"));
     EXPECT_FALSE(test::exists(target + "/Makefile"));
     EXPECT_TRUE(test::exists(target + "/sub/keep.f"));  // subdirectories are left as they are
 
     // One entry that the pipeline does not write, and nothing at all is removed.
-    test::writeFile(dir / "outside.f", "");
+    test::writeText(dir.file("outside.f"), "");
     struct Case {
         const char* name;
         std::function<void()> make;
     };
     const Case cases[] = {
-        {"a.f", [&] { test::writeFile(target + "/a.f", ""); }},
-        {"Makefile", [&] { fs::create_symlink(dir / "outside.f", target + "/Makefile"); }},  // a link, even named so
-        {"dangling", [&] { fs::create_symlink(dir / "nowhere", target + "/dangling"); }},
+        {"a.f", [&] { test::writeText(target + "/a.f", ""); }},
+        {"Makefile", [&] { fs::create_symlink(dir.file("outside.f"), target + "/Makefile"); }},  // a link, even named so
+        {"dangling", [&] { fs::create_symlink(dir.file("nowhere"), target + "/dangling"); }},
         {"dirlink", [&] { fs::create_directory_symlink(target + "/sub", target + "/dirlink"); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        test::writeFile(target + "/master01.f", "generated");
+        test::writeText(target + "/master01.f", "generated");
         c.make();
         EXPECT_EXIT(clearDirectory(target, "Makefile"), testing::ExitedWithCode(250),
                     "^2126 : \\*\\*Error\\*\\* Directory .*/target is not used for ZARN 77 files: it holds " +
                         std::string(c.name) + ", which ZARN 77 did not write\n$");
-        EXPECT_EQ(test::readFile(target + "/master01.f"), "generated");
-        EXPECT_EQ(test::readFile(dir / "outside.f"), "");
+        EXPECT_EQ(test::readText(target + "/master01.f"), "generated");
+        EXPECT_EQ(test::readText(dir.file("outside.f")), "");
         fs::remove(target + "/" + c.name);
     }
 }
@@ -120,18 +120,18 @@ TEST(DirectoriesTest, ClearingTheTargetTouchesOnlyGeneratedFiles) {
 TEST(DirectoriesTest, RuntimeFilesOfTheChosenProfile) {
     TempDir dir;
     DriverState state;
-    state.installDir = dir / "inst/";
+    state.installDir = dir.file("inst/");
     state.profileNumber = 3;
-    state.options.targetDir = dir / "target";
+    state.options.targetDir = dir.file("target");
     fs::create_directories(state.options.targetDir);
-    test::writeFile(dir / "inst/config/PII-400-Linux/g77/mpi/mpich/p4/libZARN.a", "!<arch>\n");
+    test::writeText(dir.file("inst/config/PII-400-Linux/g77/mpi/mpich/p4/libZARN.a"), "!<arch>\n");
     testing::internal::CaptureStderr();
     copyRuntimeFiles(state);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "3117 : **Warning** Installation problem: File: " + dir.path() +
                   "/inst//config/PII-400-Linux/g77/mpi/mpich/p4/LOAD not found \n");
-    EXPECT_EQ(test::readFile(dir / "target/libZARN.a"), "!<arch>\n");
-    EXPECT_FALSE(test::exists(dir / "target/LOAD"));
+    EXPECT_EQ(test::readText(dir.file("target/libZARN.a")), "!<arch>\n");
+    EXPECT_FALSE(test::exists(dir.file("target/LOAD")));
 }
 
 TEST(DirectoriesTest, ProfileSelection) {
@@ -149,22 +149,22 @@ TEST(DirectoriesTest, ProfileSelection) {
 class ResumeTest : public testing::Test {
 protected:
     void SetUp() override {
-        state.options.databaseDir = dir / "db";
+        state.options.databaseDir = dir.file("db");
         for (const char* name : {"a.f", "b.f"}) {
-            test::writeFile(dir / name, "      end\n");
-            setTime(dir / name, 1000);
+            test::writeText(dir.file(name), "      end\n");
+            setTime(dir.file(name), 1000);
         }
-        state.commandLineFiles = {dir / "a.f", dir / "b.f"};
-        test::writeFile(dir / "db/project.prj", dir / "a.f\n" + dir / "b.f\n");
-        test::writeFile(dir / "db/0.src", "");
-        setTime(dir / "db/0.src", 2000);
+        state.commandLineFiles = {dir.file("a.f"), dir.file("b.f")};
+        test::writeText(dir.file("db/project.prj"), dir.file("a.f\n") + dir.file("b.f\n"));
+        test::writeText(dir.file("db/0.src"), "");
+        setTime(dir.file("db/0.src"), 2000);
     }
     static void setTime(const std::string& path, long seconds) {
         const struct timespec times[2] = {{seconds, 0}, {seconds, 0}};
         ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
     }
     int resumePoint(const std::string& stageText, std::string* messages = nullptr) {
-        test::writeFile(dir / "db/stage", stageText);
+        test::writeText(dir.file("db/stage"), stageText);
         testing::internal::CaptureStderr();
         const int point = readStageFile(state);
         const std::string err = testing::internal::GetCapturedStderr();
@@ -184,40 +184,40 @@ TEST_F(ResumeTest, UnchangedProjectResumes) {
         EXPECT_EQ(resumePoint(text, &messages), 0) << text;
         EXPECT_EQ(messages, "");
     }
-    fs::remove(dir / "db/stage");
+    fs::remove(dir.file("db/stage"));
     EXPECT_EQ(readStageFile(state), 0);
 }
 
 TEST_F(ResumeTest, ChangedProjectStartsAfresh) {
-    setTime(dir / "a.f", 2001);  // the first input file changed after the database was made
+    setTime(dir.file("a.f"), 2001);  // the first input file changed after the database was made
     EXPECT_EQ(resumePoint("3\n"), 0);
-    setTime(dir / "a.f", 2000);  // same time is not newer
+    setTime(dir.file("a.f"), 2000);  // same time is not newer
     EXPECT_EQ(resumePoint("3\n"), 3);
 
-    state.commandLineFiles = {dir / "b.f", dir / "a.f"};
+    state.commandLineFiles = {dir.file("b.f"), dir.file("a.f")};
     EXPECT_EQ(resumePoint("3\n"), 0);
-    state.commandLineFiles = {dir / "a.f"};
+    state.commandLineFiles = {dir.file("a.f")};
     EXPECT_EQ(resumePoint("3\n"), 0);
-    state.commandLineFiles = {dir / "a.f", dir / "b.f"};
-    fs::remove(dir / "db/0.src");
+    state.commandLineFiles = {dir.file("a.f"), dir.file("b.f")};
+    fs::remove(dir.file("db/0.src"));
     EXPECT_EQ(resumePoint("3\n"), 0);
 }
 
 TEST(DirectoriesTest, ProjectListAndStageFile) {
     TempDir dir;
     DriverState state;
-    state.options.databaseDir = dir / "db/";
-    fs::create_directories(dir / "db");
-    test::writeFile(dir / "src/a.f", "");
-    fs::create_symlink(dir / "src", dir / "link");
-    state.commandLineFiles = {dir / "link/a.f"};
-    state.xzpFiles = {dir / "src/../src/a.f"};
+    state.options.databaseDir = dir.file("db/");
+    fs::create_directories(dir.file("db"));
+    test::writeText(dir.file("src/a.f"), "");
+    fs::create_symlink(dir.file("src"), dir.file("link"));
+    state.commandLineFiles = {dir.file("link/a.f")};
+    state.xzpFiles = {dir.file("src/../src/a.f")};
     writeProjectList(state, projectListText(state));
-    EXPECT_EQ(test::readFile(dir / "db/project.prj"), dir / "src/a.f\n" + dir / "src/a.f\n");
+    EXPECT_EQ(test::readText(dir.file("db/project.prj")), dir.file("src/a.f\n") + dir.file("src/a.f\n"));
     writeStageFile(state, 6);
-    EXPECT_EQ(test::readFile(dir / "db/stage"), "6\n");
+    EXPECT_EQ(test::readText(dir.file("db/stage")), "6\n");
 
-    state.xzpFiles = {dir / "src/unknown.f"};
+    state.xzpFiles = {dir.file("src/unknown.f")};
     EXPECT_EXIT(projectListText(state), testing::ExitedWithCode(250),
                 "2103 : \\*\\*Error\\*\\* Unable to open file: .*/src/unknown\\.f\n");
 }

@@ -28,8 +28,8 @@ const char* const kIni =
 
 TEST(IniTest, StringValues) {
     TempDir dir;
-    const std::string path = dir / "a.ini";
-    test::writeFile(path, kIni);
+    const std::string path = dir.file("a.ini");
+    test::writeText(path, kIni);
     struct Case {
         std::string path, section, key, expected;
     };
@@ -44,7 +44,7 @@ TEST(IniTest, StringValues) {
         {path, "Options", "ios", "default"},  // a line beginning with "[" ends the section
         {path, "Options", "Np", "default"},
         {path, "Missing", "np", "default"},
-        {dir / "missing.ini", "Options", "np", "default"},
+        {dir.file("missing.ini"), "Options", "np", "default"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.section + "/" + c.key);
@@ -58,8 +58,8 @@ TEST(IniTest, StringValues) {
 
 TEST(IniTest, OptionsSectionResetsMissingKeysAndMapsTheModel) {
     TempDir dir;
-    const std::string path = dir / "p.xzp";
-    test::writeFile(path,
+    const std::string path = dir.file("p.xzp");
+    test::writeText(path,
                     "[Options]\nfc=gfortran\ncc=gcc\nff=-O2 -g\nsunrg=1\n1sf=1\npp=20\nuseDava=1\nranlib=256\n"
                     "stdProf=$ZARN/fun.std/Other\n");
     DriverState state;
@@ -79,7 +79,7 @@ TEST(IniTest, OptionsSectionResetsMissingKeysAndMapsTheModel) {
     EXPECT_FALSE(o.ranlib);  // flags keep the low byte
     EXPECT_EQ(o.stdProf, "$ZARN/fun.std/Other");
 
-    test::writeFile(path, "[Options]\n1sf=2\n");
+    test::writeText(path, "[Options]\n1sf=2\n");
     state.profileNumber = 3;
     state.options.stdProf = "chosen";
     readOptionsSection(state, path);
@@ -90,8 +90,8 @@ TEST(IniTest, OptionsSectionResetsMissingKeysAndMapsTheModel) {
 
 TEST(IniTest, ProjectFilesSection) {
     TempDir dir;
-    const std::string path = dir / "p.xzp";
-    test::writeFile(path, "[Files]\nnumber=3\nfile0=a.f\nfile2=/x/c.f\n");
+    const std::string path = dir.file("p.xzp");
+    test::writeText(path, "[Files]\nnumber=3\nfile0=a.f\nfile2=/x/c.f\n");
     DriverState state;
     readProjectFiles(state, path);
     EXPECT_EQ(state.xzpFiles, (std::vector<std::string>{"a.f", "unknown.f", "/x/c.f"}));
@@ -99,36 +99,36 @@ TEST(IniTest, ProjectFilesSection) {
 
 TEST(IniDeathTest, ProjectWithoutFilesEndsTheDriver) {
     TempDir dir;
-    const std::string path = dir / "p.xzp";
-    test::writeFile(path, "[Files]\nnumber=0\n");
+    const std::string path = dir.file("p.xzp");
+    test::writeText(path, "[Files]\nnumber=0\n");
     DriverState state;
     EXPECT_EXIT(readProjectFiles(state, path), testing::ExitedWithCode(250),
                 "2108 : \\*\\*Error\\*\\* Project .*/p\\.xzp seems contains no real files!");
-    EXPECT_EXIT(readProjectList(dir / "none.prj"), testing::ExitedWithCode(250),
+    EXPECT_EXIT(readProjectList(dir.file("none.prj")), testing::ExitedWithCode(250),
                 "2103 : \\*\\*Error\\*\\* Unable to open file: .*/none\\.prj\n");
 }
 
 TEST(IniTest, ProjectListKeepsNamesWholeAndRefusesMissingFiles) {
     TempDir dir;
-    test::writeFile(dir / "a.f", "");
-    test::writeFile(dir / "b.f", "");
-    test::writeFile(dir / "My Src/c.f", "");
-    const std::string list = dir / "l.prj";
-    test::writeFile(list, "   " + dir.path() + "/a.f\n;" + dir.path() + "/b.f\n#" + dir.path() + "/b.f\n\n" +
+    test::writeText(dir.file("a.f"), "");
+    test::writeText(dir.file("b.f"), "");
+    test::writeText(dir.file("My Src/c.f"), "");
+    const std::string list = dir.file("l.prj");
+    test::writeText(list, "   " + dir.path() + "/a.f\n;" + dir.path() + "/b.f\n#" + dir.path() + "/b.f\n\n" +
                               dir.path() + "/My Src/c.f \n" + dir.path() + "/ b.f");
-    EXPECT_EQ(readProjectList(list), (std::vector<std::string>{dir / "a.f", dir / "My Src/c.f", dir / "b.f"}));
+    EXPECT_EQ(readProjectList(list), (std::vector<std::string>{dir.file("a.f"), dir.file("My Src/c.f"), dir.file("b.f")}));
 
-    test::writeFile(list, dir.path() + "/a.f\n" + dir.path() + "/missing.f\n");
+    test::writeText(list, dir.path() + "/a.f\n" + dir.path() + "/missing.f\n");
     EXPECT_EXIT(readProjectList(list), testing::ExitedWithCode(250),
                 "^2103 : \\*\\*Error\\*\\* Unable to open file: .*/missing\\.f\n$");
 }
 
 TEST(IniTest, ToolsConfigOfTheChosenProfile) {
     TempDir dir;
-    test::writeFile(dir / "inst/config/PII-400-Linux/g77/mpi/mpich/p4/tools.cfg",
+    test::writeText(dir.file("inst/config/PII-400-Linux/g77/mpi/mpich/p4/tools.cfg"),
                     "[Options]\nfc=mpif77\ncc=mpicc\nff=-std=legacy\ninc=0\nnp=2\n");
     DriverState state;
-    state.installDir = dir / "inst/";
+    state.installDir = dir.file("inst/");
     state.profileNumber = 3;
     state.options.np = 5;
     testing::internal::CaptureStderr();

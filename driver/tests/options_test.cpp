@@ -85,12 +85,12 @@ TEST(DriverOptionsTest, OptionsSetTheirFields) {
 
 TEST(DriverOptionsTest, FileArgumentsAreSortedByKind) {
     TempDir dir;
-    for (const char* name : {"a.F", "b.FOR", "c.f77", "d.f", "p.xzp", "q.xzp", "l.prj"}) test::writeFile(dir / name, "");
+    for (const char* name : {"a.F", "b.FOR", "c.f77", "d.f", "p.xzp", "q.xzp", "l.prj"}) test::writeText(dir.file(name), "");
     const DriverState state =
-        parse({dir / "a.F", dir / "p.xzp", dir / "b.FOR", dir / "l.prj", dir / "c.f77", dir / "q.xzp", dir / "d.f"});
+        parse({dir.file("a.F"), dir.file("p.xzp"), dir.file("b.FOR"), dir.file("l.prj"), dir.file("c.f77"), dir.file("q.xzp"), dir.file("d.f")});
     EXPECT_EQ(state.commandLineFiles,
-              (std::vector<std::string>{dir / "a.F", dir / "b.FOR", dir / "c.f77", dir / "d.f"}));
-    EXPECT_EQ(state.xzpFile, dir / "q.xzp");
+              (std::vector<std::string>{dir.file("a.F"), dir.file("b.FOR"), dir.file("c.f77"), dir.file("d.f")}));
+    EXPECT_EQ(state.xzpFile, dir.file("q.xzp"));
     EXPECT_TRUE(state.projectListName.empty());
 }
 
@@ -109,8 +109,8 @@ struct RefusedCase {
 
 TEST(DriverOptionsDeathTest, BadValuesEndTheDriverWithACodedMessage) {
     TempDir dir;
-    test::writeFile(dir / "prog.c", "");
-    test::writeFile(dir / "list.PRJ", "");
+    test::writeText(dir.file("prog.c"), "");
+    test::writeText(dir.file("list.PRJ"), "");
     const RefusedCase cases[] = {
         {{"-np1"}, "2105 : \\*\\*Error\\*\\* Illegal processor's number: 1 - for parallel system"},
         {{"-npm1"}, "2105 : \\*\\*Error\\*\\* Illegal processor's number: 1 - for parallel system"},
@@ -127,9 +127,9 @@ TEST(DriverOptionsDeathTest, BadValuesEndTheDriverWithACodedMessage) {
         {{"-cont101"}, "2128 : \\*\\*Error\\*\\* Wrong number in option: -cont101\n"},
         {{"-cont-1"}, "2128 : \\*\\*Error\\*\\* Wrong number in option: -cont-1\n"},
         {{"-opt"}, "2128 : \\*\\*Error\\*\\* Wrong number in option: -opt\n"},
-        {{dir / "prog.c"}, "2104 : \\*\\*Error\\*\\* file .*/prog\\.c is not Fortran or project filename"},
-        {{dir / "list.PRJ"}, "2104 : \\*\\*Error\\*\\* file .*/list\\.PRJ is not Fortran"},
-        {{dir / "missing.f"}, "2103 : \\*\\*Error\\*\\* Unable to open file: .*/missing\\.f\n"},
+        {{dir.file("prog.c")}, "2104 : \\*\\*Error\\*\\* file .*/prog\\.c is not Fortran or project filename"},
+        {{dir.file("list.PRJ")}, "2104 : \\*\\*Error\\*\\* file .*/list\\.PRJ is not Fortran"},
+        {{dir.file("missing.f")}, "2103 : \\*\\*Error\\*\\* Unable to open file: .*/missing\\.f\n"},
         {{"-xyz", "-np1"}, "^2105 : "},  // an error ends the run before the warning
     };
     for (const RefusedCase& c : cases) {

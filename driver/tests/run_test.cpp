@@ -56,7 +56,7 @@ protected:
         installationComplete = test::makeInstallation(install);
         fs::create_directories(work);
         fs::create_directories(home);
-        test::writeFile(work + "/prog.f", "      program p\n      end\n");
+        test::writeText(work + "/prog.f", "      program p\n      end\n");
     }
 
     RunResult run(const std::vector<std::string>& args, Env extra = {}) {
@@ -80,10 +80,10 @@ protected:
     }
 
     TempDir root;
-    const std::string install = root / "zarn";
-    const std::string work = root / "work";
-    const std::string home = root / "home";
-    const std::string log = root / "stages.log";
+    const std::string install = root.file("zarn");
+    const std::string work = root.file("work");
+    const std::string home = root.file("home");
+    const std::string log = root.file("stages.log");
     bool installationComplete = false;
 };
 
@@ -183,8 +183,8 @@ TEST_F(DriverRunTest, FailedStagesEndTheRun) {
         if (c.stageFile == nullptr) {
             EXPECT_FALSE(test::exists(work + "/zarn.tmp"));
         } else {
-            EXPECT_EQ(test::readFile(work + "/zarn.tmp/stage"), c.stageFile);
-            EXPECT_EQ(test::readFile(work + "/zarn.tmp/project.prj"), work + "/prog.f\n");
+            EXPECT_EQ(test::readText(work + "/zarn.tmp/stage"), c.stageFile);
+            EXPECT_EQ(test::readText(work + "/zarn.tmp/project.prj"), work + "/prog.f\n");
         }
         EXPECT_TRUE(test::exists(work + "/prog.f"));
     }
@@ -204,7 +204,7 @@ TEST_F(DriverRunTest, InterruptedRunResumesAfterItsLastFinishedStage) {
     const Env interrupted{{"STUB_TOUCH_zarn_san", "0.src"}, {"STUB_KILL_PARENT_zarn_tan", "1"}};
     RunResult result = run({"prog.f"}, interrupted);
     ASSERT_EQ(result.status, 1000 + SIGKILL);
-    ASSERT_EQ(test::readFile(work + "/zarn.tmp/stage"), "3\n");
+    ASSERT_EQ(test::readText(work + "/zarn.tmp/stage"), "3\n");
     programsRun();
 
     result = run({"prog.f"});
@@ -218,7 +218,7 @@ TEST_F(DriverRunTest, InterruptedRunResumesAfterItsLastFinishedStage) {
 
 TEST_F(DriverRunTest, ChangedSourcesOrInputListStartAfresh) {
     const Env interrupted{{"STUB_TOUCH_zarn_san", "0.src"}, {"STUB_KILL_PARENT_zarn_tan", "1"}};
-    test::writeFile(work + "/other.f", "      end\n");
+    test::writeText(work + "/other.f", "      end\n");
     struct Case {
         const char* name;
         std::function<void()> change;
@@ -247,12 +247,12 @@ TEST_F(DriverRunTest, ChangedSourcesOrInputListStartAfresh) {
 }
 
 TEST_F(DriverRunTest, DirectoriesThatCouldHoldTheUsersWorkAreRefused) {
-    test::writeFile(work + "/notes.txt", "mine");
-    test::writeFile(home + "/notes.txt", "mine");
-    test::writeFile(work + "/src/lib.f", "      end\n");
-    test::writeFile(work + "/data/notes.txt", "mine");
-    test::writeFile(work + "/old/0.src", "");
-    test::writeFile(work + "/old/keep/notes.txt", "mine");
+    test::writeText(work + "/notes.txt", "mine");
+    test::writeText(home + "/notes.txt", "mine");
+    test::writeText(work + "/src/lib.f", "      end\n");
+    test::writeText(work + "/data/notes.txt", "mine");
+    test::writeText(work + "/old/0.src", "");
+    test::writeText(work + "/old/keep/notes.txt", "mine");
     struct Case {
         std::vector<std::string> args;
         std::string message;
@@ -285,7 +285,7 @@ TEST_F(DriverRunTest, DirectoriesThatCouldHoldTheUsersWorkAreRefused) {
         EXPECT_EQ(programsRun(), Programs{});
         for (const std::string& file : {work + "/notes.txt", home + "/notes.txt", work + "/data/notes.txt",
                                         work + "/old/keep/notes.txt"}) {
-            EXPECT_EQ(test::readFile(file), "mine") << file;
+            EXPECT_EQ(test::readText(file), "mine") << file;
         }
         EXPECT_TRUE(test::exists(work + "/prog.f"));
         EXPECT_TRUE(test::exists(work + "/src/lib.f"));
@@ -304,8 +304,8 @@ TEST_F(DriverRunTest, ForeignFileInTheDatabaseKeepsIt) {
 }
 
 TEST_F(DriverRunTest, SettingsComeFromDefaultsToolsAndProject) {
-    test::writeFile(work + "/default.xzarn", "[Options]\nnp=4\n");
-    test::writeFile(home + "/default.xzarn", "[Options]\nnp=6\n");
+    test::writeText(work + "/default.xzarn", "[Options]\nnp=4\n");
+    test::writeText(home + "/default.xzarn", "[Options]\nnp=6\n");
     RunResult result = run({"prog.f", "-debug3"});
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_NE(result.err.find("4106 : **Information** Read file: ./default.xzarn for setting defaults\n"),
@@ -331,7 +331,7 @@ TEST_F(DriverRunTest, SettingsComeFromDefaultsToolsAndProject) {
     programsRun();
 
     // A project's Options override the command line, key by key.
-    test::writeFile(work + "/p.xzp", "[Options]\n1sf=1\n[Files]\nnumber=1\nfile0=prog.f\n");
+    test::writeText(work + "/p.xzp", "[Options]\n1sf=1\n[Files]\nnumber=1\nfile0=prog.f\n");
     result = run({"p.xzp", "-np4", "-1sf"}, {{"HOME", std::nullopt}});
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_NE(result.err.find("3107 : **Warning** $HOME environment variable was not defined\n"), std::string::npos);
@@ -341,7 +341,7 @@ TEST_F(DriverRunTest, SettingsComeFromDefaultsToolsAndProject) {
 }
 
 TEST_F(DriverRunTest, DebugLevelsPrintInputsAndStageOptions) {
-    test::writeFile(work + "/list.prj", "prog.f\n");
+    test::writeText(work + "/list.prj", "prog.f\n");
     RunResult result = run({"&list.prj", "-debug2"});
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_NE(result.err.find("DEBUG LEVEL[2]:: Files3[0] = prog.f\n"), std::string::npos) << result.err;
@@ -355,8 +355,8 @@ TEST_F(DriverRunTest, DebugLevelsPrintInputsAndStageOptions) {
 }
 
 TEST_F(DriverRunTest, StartUpErrors) {
-    test::writeFile(work + "/bad.xzp", "[Files]\nnumber=1\nfile0=missing.f\n");
-    test::writeFile(work + "/ZARN/earlier.f", "");
+    test::writeText(work + "/bad.xzp", "[Files]\nnumber=1\nfile0=missing.f\n");
+    test::writeText(work + "/ZARN/earlier.f", "");
     struct Case {
         std::vector<std::string> args;
         Env env;
@@ -412,7 +412,7 @@ TEST_F(DriverRunTest, InformationTexts) {
             SCOPED_TRACE(testing::PrintToString(c.args) + (env.empty() ? "" : " without ZARN"));
             const RunResult result = run(c.args, env);
             EXPECT_EQ(result.status, c.status);
-            EXPECT_EQ(result.out, test::readFile(golden + c.file));
+            EXPECT_EQ(result.out, test::readText(golden + c.file));
             EXPECT_EQ(messagesOf(result), "");
         }
     }

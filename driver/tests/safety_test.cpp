@@ -71,7 +71,7 @@ protected:
     static std::map<std::string, std::string> contents(const std::string& dir) {
         std::map<std::string, std::string> files;
         for (const auto& entry : fs::directory_iterator(dir)) {
-            files[entry.path().filename().string()] = test::readFile(entry.path().string());
+            files[entry.path().filename().string()] = test::readText(entry.path().string());
         }
         return files;
     }
@@ -98,25 +98,25 @@ protected:
     }
 
     TempDir root;
-    const std::string install = root / "zarn";
-    const std::string work = root / "work";
-    const std::string home = root / "home";
-    const std::string log = root / "stages.log";
+    const std::string install = root.file("zarn");
+    const std::string work = root.file("work");
+    const std::string home = root.file("home");
+    const std::string log = root.file("stages.log");
 };
 
 // ---- directories that are not the pipeline's ------------------------------
 
 TEST_F(SafetyTest, UserFilesSurviveEveryDirectoryTheDriverRefuses) {
-    test::writeFile(home + "/Documents/report.txt", "report");
-    test::writeFile(home + "/Documents/thesis.tex", "thesis");
-    test::writeFile(root / "photos/1.jpg", "photo one");
-    test::writeFile(root / "photos/2.jpg", "photo two");
-    test::writeFile(root / "My Dir/a.txt", "blank");
-    test::writeFile(work + "/src/lib.f", "      end\n");
+    test::writeText(home + "/Documents/report.txt", "report");
+    test::writeText(home + "/Documents/thesis.tex", "thesis");
+    test::writeText(root.file("photos/1.jpg"), "photo one");
+    test::writeText(root.file("photos/2.jpg"), "photo two");
+    test::writeText(root.file("My Dir/a.txt"), "blank");
+    test::writeText(work + "/src/lib.f", "      end\n");
     fs::create_directories(work + "/src/deep");
     fs::create_symlink(work + "/src/deep", work + "/esc");
     fs::create_symlink(home + "/Documents", work + "/docs");
-    fs::create_symlink(root / "photos", work + "/dblink");
+    fs::create_symlink(root.file("photos"), work + "/dblink");
     fs::create_directories(work + "/ZARN");
     fs::create_symlink(work + "/heat.f", work + "/ZARN/heat.f");
     fs::create_directories(work + "/gen");
@@ -131,18 +131,18 @@ TEST_F(SafetyTest, UserFilesSurviveEveryDirectoryTheDriverRefuses) {
         {{"heat.f", "-tg" + home + "/Documents"}, home + "/Documents is not used for ZARN 77 files: it holds "
                                                           "report.txt, which ZARN 77 did not write"},
         {{"heat.f", "-tgdocs"}, "docs is not used for ZARN 77 files: it holds report.txt, which ZARN 77 did not write"},
-        {{"heat.f", "-tg" + (root / "My Dir")},
-         (root / "My Dir") + " is not used for ZARN 77 files: it holds a.txt, which ZARN 77 did not write"},
+        {{"heat.f", "-tg" + (root.file("My Dir"))},
+         (root.file("My Dir")) + " is not used for ZARN 77 files: it holds a.txt, which ZARN 77 did not write"},
         {{"src/lib.f", "-tgesc/.."},
          "esc/.. is not used for ZARN 77 files: it is the directory of input file src/lib.f"},
         {{"ZARN/heat.f"}, "./ZARN/ is not used for ZARN 77 files: it is the directory of input file ZARN/heat.f"},
         {{"heat.f"}, "./ZARN/ is not used for ZARN 77 files: it holds heat.f, which ZARN 77 did not write"},
         {{"heat.f", "-tggen"}, "gen is not used for ZARN 77 files: it holds Makefile, which ZARN 77 did not write"},
-        {{"heat.f", "-m" + (root / "photos"), "-tgout"},
-         (root / "photos") + " is not used for ZARN 77 files: it holds 1.jpg, which ZARN 77 did not write"},
+        {{"heat.f", "-m" + (root.file("photos")), "-tgout"},
+         (root.file("photos")) + " is not used for ZARN 77 files: it holds 1.jpg, which ZARN 77 did not write"},
         {{"heat.f", "-mdblink", "-tgout"}, "dblink is not used for ZARN 77 files: it is a symbolic link"},
-        {{"heat.f", "-m" + (root / "My Dir"), "-tgout"},
-         (root / "My Dir") + " is not used for ZARN 77 files: it holds a.txt, which ZARN 77 did not write"},
+        {{"heat.f", "-m" + (root.file("My Dir")), "-tgout"},
+         (root.file("My Dir")) + " is not used for ZARN 77 files: it holds a.txt, which ZARN 77 did not write"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.args));
@@ -178,7 +178,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, FileModeTest, testing::ValuesIn(kFileModes),
 // Either the whole database, as a run without limits writes it, or the end
 // -6 with a coded fatal message: never a success that is not one.
 TEST_P(FileModeTest, FullDiskAndFileSizeLimitEndWithACodedMessage) {
-    const std::string reference = root / "reference";
+    const std::string reference = root.file("reference");
     fs::create_directories(reference);
     const auto clean = runSyntax(reference, GetParam().switches);
     ASSERT_TRUE(clean);
@@ -206,7 +206,7 @@ TEST_P(FileModeTest, FullDiskAndFileSizeLimitEndWithACodedMessage) {
     for (long limit : {0L, 100L, static_cast<long>(largest / 2), static_cast<long>(largest) - 1,
                        static_cast<long>(largest)}) {
         SCOPED_TRACE("file size limit " + std::to_string(limit));
-        const std::string db = root / ("limited" + std::to_string(round++));
+        const std::string db = root.file("limited" + std::to_string(round++));
         fs::create_directories(db);
         Conditions conditions;
         conditions.fileSizeLimit = limit;
@@ -215,7 +215,7 @@ TEST_P(FileModeTest, FullDiskAndFileSizeLimitEndWithACodedMessage) {
     for (std::size_t size : {std::size_t{1}, pages / 2, pages - 1}) {
         if (size == 0) continue;
         SCOPED_TRACE("disk of " + std::to_string(size) + " pages");
-        const std::string db = root / ("small" + std::to_string(round++));
+        const std::string db = root.file("small" + std::to_string(round++));
         fs::create_directories(db);
         Conditions conditions;
         conditions.smallDisk = db;
@@ -229,7 +229,7 @@ TEST_P(FileModeTest, FullDiskAndFileSizeLimitEndWithACodedMessage) {
 // Killed at chosen moments of writing, the database is built again by the
 // next run, whole and the same as when nothing went wrong.
 TEST_P(FileModeTest, KilledAtAnyMomentTheNextRunBuildsTheSameDatabase) {
-    const std::string reference = root / "reference";
+    const std::string reference = root.file("reference");
     fs::create_directories(reference);
     Conditions traced;
     traced.traced = true;
@@ -250,7 +250,7 @@ TEST_P(FileModeTest, KilledAtAnyMomentTheNextRunBuildsTheSameDatabase) {
     }
     for (long moment : moments) {
         SCOPED_TRACE("killed before change " + std::to_string(moment) + " of " + std::to_string(total));
-        const std::string db = root / ("db" + std::to_string(moment));
+        const std::string db = root.file("db" + std::to_string(moment));
         fs::create_directories(db);
         Conditions killing = traced;
         killing.killAtChange = moment;
@@ -267,9 +267,9 @@ TEST_P(FileModeTest, KilledAtAnyMomentTheNextRunBuildsTheSameDatabase) {
 // A container of garbage, or a stranger's file under a container's name, is
 // named and left alone; no run goes on with it, whatever the working store.
 TEST_F(SafetyTest, ForeignContainerIsNamedAndKept) {
-    const std::string db = root / "db";
+    const std::string db = root.file("db");
     const std::string garbage(4096, '\0');
-    test::writeFile(db + "/all.out", garbage);
+    test::writeText(db + "/all.out", garbage);
     for (const std::vector<std::string>& mode : {std::vector<std::string>{}, std::vector<std::string>{"-fp-"}}) {
         SCOPED_TRACE(testing::PrintToString(mode));
         const auto result = runSyntax(db, mode);
@@ -280,7 +280,7 @@ TEST_F(SafetyTest, ForeignContainerIsNamedAndKept) {
                                    "another database directory)\n"),
                   std::string::npos)
             << result->err;
-        EXPECT_EQ(test::readFile(db + "/all.out"), garbage);
+        EXPECT_EQ(test::readText(db + "/all.out"), garbage);
     }
 }
 
@@ -306,7 +306,7 @@ TEST_F(SafetyTest, FailedWriteOfTheStageFileIsReportedAsSuch) {
 bool processEnded(pid_t pid) {
     if (kill(pid, 0) != 0) return true;
     // A child of a process that is gone may stay a zombie until it is reaped.
-    const std::string stat = test::readFile("/proc/" + std::to_string(pid) + "/stat");
+    const std::string stat = test::readText("/proc/" + std::to_string(pid) + "/stat");
     const std::size_t close = stat.rfind(')');
     return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z';
 }
@@ -321,7 +321,7 @@ bool waitFor(Condition condition) {
 }
 
 TEST_F(SafetyTest, SecondRunOnADatabaseIsRefusedAndStagesEndWithTheirDriver) {
-    const std::string blocked = root / "blocked";
+    const std::string blocked = root.file("blocked");
     const Environment env = environment({{"STUB_BLOCK_zarn_dan", blocked}});
     std::fflush(nullptr);
     const pid_t first = fork();
@@ -336,7 +336,7 @@ TEST_F(SafetyTest, SecondRunOnADatabaseIsRefusedAndStagesEndWithTheirDriver) {
         _exit(121);
     }
     ASSERT_TRUE(waitFor([&] { return test::exists(blocked); })) << "the first run never reached its second stage";
-    const pid_t stage = std::stoi(test::readFile(blocked));
+    const pid_t stage = std::stoi(test::readText(blocked));
 
     const RunResult second = runDriver({"heat.f", "sweep.f", "totals.f"});
     EXPECT_EQ(second.status, -6);
@@ -364,17 +364,17 @@ TEST_F(SafetyTest, PathsWithBlanksStayWholeAndMissingListedFilesAreNamed) {
     fs::copy_file(work + "/grid.inc", work + "/My Src/grid.inc");
     RunResult result = runDriver({"heat.f", "My Src/sweep.f", "My Src/totals.f", "-savetmp"});
     ASSERT_EQ(result.status, 0) << result.err;
-    EXPECT_EQ(test::readFile(work + "/zarn.tmp/project.prj"),
+    EXPECT_EQ(test::readText(work + "/zarn.tmp/project.prj"),
               work + "/heat.f\n" + work + "/My Src/sweep.f\n" + work + "/My Src/totals.f\n");
     // The syntax analysis read every file of the list, under its whole name.
-    const std::string joined = test::readFile(work + "/zarn.tmp/0.src");
+    const std::string joined = test::readText(work + "/zarn.tmp/0.src");
     for (const char* file : {"/My Src/sweep.f", "/My Src/totals.f"}) {
-        const std::string text = test::readFile(work + file);
+        const std::string text = test::readText(work + file);
         EXPECT_NE(joined.find(text.substr(0, text.find('\n'))), std::string::npos) << file;
     }
     stagesRun();
 
-    test::writeFile(work + "/list.prj", "heat.f\nMy Src/sweep.f\nMy Src/gone.f\n");
+    test::writeText(work + "/list.prj", "heat.f\nMy Src/sweep.f\nMy Src/gone.f\n");
     result = runDriver({"&list.prj"});
     EXPECT_EQ(result.status, -6);
     EXPECT_NE(result.err.find("2103 : **Error** Unable to open file: My Src/gone.f\n"), std::string::npos) << result.err;
@@ -384,18 +384,18 @@ TEST_F(SafetyTest, PathsWithBlanksStayWholeAndMissingListedFilesAreNamed) {
 // ---- a database left unfinished ---------------------------------------------------
 
 TEST_F(SafetyTest, UnfinishedDatabaseIsBuiltAfreshInsteadOfResumed) {
-    test::writeFile(work + "/default.xzarn", "[Options]\nuseDava=1\n");  // containers, as with virtual files on
+    test::writeText(work + "/default.xzarn", "[Options]\nuseDava=1\n");  // containers, as with virtual files on
     const std::vector<std::string> args{"heat.f", "sweep.f", "totals.f", "-savetmp"};
     ASSERT_EQ(runDriver(args, {{"STUB_EXIT_zarn_dan", "3"}}).status, -1);
-    ASSERT_EQ(test::readFile(work + "/zarn.tmp/stage"), "1\n");
+    ASSERT_EQ(test::readText(work + "/zarn.tmp/stage"), "1\n");
     stagesRun();
 
     // As the data analysis leaves it when it is killed while writing.
-    std::string container = test::readFile(work + "/zarn.tmp/all.out");
+    std::string container = test::readText(work + "/zarn.tmp/all.out");
     ASSERT_GT(container.size(), 24u);
     ASSERT_EQ(container[0], 1);
     container[0] = 0;
-    test::writeFile(work + "/zarn.tmp/all.out", container);
+    test::writeText(work + "/zarn.tmp/all.out", container);
     const RunResult result = runDriver(args);
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_NE(result.err.find("3132 : **Warning** Database ./zarn.tmp/ was left unfinished: all.out was not closed "

@@ -3,23 +3,10 @@
 
 #include "driver/messages.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <sched.h>
-#include <signal.h>
-#include <sys/mount.h>
-#include <sys/ptrace.h>
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <sstream>
-#include <stdexcept>
 
 namespace fs = std::filesystem;
 
@@ -27,33 +14,6 @@ namespace zarn::test {
 
 const char* const kStagePrograms[7] = {"zarn.san", "zarn.dan", "zarn.pan", "zarn.tan",
                                        "zarn.inf", "zarn.gen", "zarn.mak"};
-
-TempDir::TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "zarn-driver-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    // Canonical, so that paths the driver resolves compare equal.
-    path_ = fs::canonical(pattern).string();
-}
-
-TempDir::~TempDir() {
-    std::error_code error;
-    // Tests may leave directories without permissions; give them back first.
-    for (auto it = fs::recursive_directory_iterator(path_, fs::directory_options::skip_permission_denied, error);
-         !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
-        if (it->is_directory(error)) fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, error);
-    }
-    fs::remove_all(path_, error);
-}
-
-void writeFile(const std::string& path, const std::string& text) {
-    fs::create_directories(fs::path(path).parent_path());
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
-}
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 bool exists(const std::string& path) {
     std::error_code error;
@@ -78,184 +38,6 @@ bool makeInstallation(const std::string& dir, bool realSyntaxAnalysis) {
     return complete;
 }
 
-namespace {
-
-// Exit status of a child that could not be set up as asked.
-constexpr int kSetupRefused = 119;
-
-void enterEnvironment(const Environment& env) {
-    for (const auto& [name, value] : env) {
-        if (value) {
-            setenv(name.c_str(), value->c_str(), 1);
-        } else {
-            unsetenv(name.c_str());
-        }
-    }
-}
-
-// In the child: a private mount namespace with a small file system mounted
-// on `dir`. As root directly; otherwise inside a user namespace of its own.
-bool mountSmallDisk(const std::string& dir, long bytes) {
-    const uid_t uid = getuid();
-    const gid_t gid = getgid();
-    if (unshare(CLONE_NEWNS) != 0) {
-        if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return false;
-        auto put = [](const char* path, const std::string& text) {
-            const int fd = open(path, O_WRONLY);
-            const bool ok = fd >= 0 && write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-            if (fd >= 0) close(fd);
-            return ok;
-        };
-        if (!put("/proc/self/setgroups", "deny") || !put("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
-            !put("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1")) {
-            return false;
-        }
-    }
-    if (mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return false;
-    const std::string options = "size=" + std::to_string(bytes) + ",mode=0777";
-    return mount("tmpfs", dir.c_str(), "tmpfs", 0, options.c_str()) == 0;
-}
-
-bool changesFiles(long number) {
-    switch (number) {
-    case SYS_write: case SYS_pwrite64: case SYS_writev: case SYS_pwritev: case SYS_rename: case SYS_renameat:
-    case SYS_renameat2: case SYS_unlink: case SYS_unlinkat: case SYS_fsync: case SYS_fdatasync:
-    case SYS_ftruncate: case SYS_truncate: case SYS_mkdir: case SYS_mkdirat: case SYS_creat:
-        return true;
-    default:
-        return false;
-    }
-}
-
-// Steps a traced child from system call to system call until it ends.
-int traceChild(pid_t child, long killAt, std::vector<long>& changes) {
-    int status = 0;
-    waitpid(child, &status, 0);  // stopped by its own SIGSTOP
-    ptrace(PTRACE_SETOPTIONS, child, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL);
-    int pending = 0;
-    for (;;) {
-        if (ptrace(PTRACE_SYSCALL, child, nullptr, reinterpret_cast<void*>(static_cast<long>(pending))) != 0) break;
-        pending = 0;
-        if (waitpid(child, &status, 0) < 0 || WIFEXITED(status) || WIFSIGNALED(status)) break;
-        if (!WIFSTOPPED(status)) continue;
-        if (WSTOPSIG(status) == SIGTRAP) continue;  // the stop at exec
-        if (WSTOPSIG(status) != (SIGTRAP | 0x80)) {
-            pending = WSTOPSIG(status);  // a signal of its own: deliver it
-            continue;
-        }
-        __ptrace_syscall_info info {};
-        if (ptrace(PTRACE_GET_SYSCALL_INFO, child, sizeof info, &info) <= 0) continue;
-        if (info.op != PTRACE_SYSCALL_INFO_ENTRY || !changesFiles(static_cast<long>(info.entry.nr))) continue;
-        changes.push_back(static_cast<long>(info.entry.nr));
-        if (static_cast<long>(changes.size()) == killAt) {
-            kill(child, SIGKILL);
-            waitpid(child, &status, 0);
-            break;
-        }
-    }
-    return status;
-}
-
-// Reads both pipes until the child has closed them.
-void drainPipes(int out, int err, std::string& outText, std::string& errText) {
-    pollfd fds[2] = {{out, POLLIN, 0}, {err, POLLIN, 0}};
-    std::string* texts[2] = {&outText, &errText};
-    int open = 2;
-    char buffer[4096];
-    while (open > 0) {
-        if (poll(fds, 2, -1) < 0) {
-            if (errno == EINTR) continue;
-            break;
-        }
-        for (int k = 0; k < 2; ++k) {
-            if (fds[k].fd < 0 || fds[k].revents == 0) continue;
-            const ssize_t n = read(fds[k].fd, buffer, sizeof buffer);
-            if (n > 0) {
-                texts[k]->append(buffer, static_cast<std::size_t>(n));
-            } else if (n == 0 || errno != EINTR) {
-                close(fds[k].fd);
-                fds[k].fd = -1;
-                --open;
-            }
-        }
-    }
-}
-
-}  // namespace
-
-std::optional<RunResult> runProgramUnder(const std::string& program, const std::vector<std::string>& args,
-                                         const std::string& cwd, const Conditions& conditions,
-                                         std::vector<long>* changes) {
-    TempDir outputs;
-    const std::string outPath = outputs / "stdout";
-    const std::string errPath = outputs / "stderr";
-    std::vector<std::string> argvText{program};
-    argvText.insert(argvText.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& arg : argvText) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    // Under a file-size limit the program's output goes through pipes, which
-    // the limit does not reach; otherwise into files, which a traced child
-    // can fill while the tracer is busy.
-    const bool piped = conditions.fileSizeLimit >= 0;
-    if (piped && conditions.traced) return std::nullopt;  // the tracer cannot drain the pipes
-    int outPipe[2] = {-1, -1};
-    int errPipe[2] = {-1, -1};
-    if (piped && (pipe(outPipe) != 0 || pipe(errPipe) != 0)) return std::nullopt;
-    std::fflush(nullptr);
-    const pid_t child = fork();
-    if (child == 0) {
-        const int out = piped ? outPipe[1] : open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int err = piped ? errPipe[1] : open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 || chdir(cwd.c_str()) != 0) _exit(120);
-        if (piped) {
-            for (int fd : {outPipe[0], outPipe[1], errPipe[0], errPipe[1]}) close(fd);
-        }
-        enterEnvironment(conditions.env);
-        if (conditions.smallDiskBytes > 0 && !mountSmallDisk(conditions.smallDisk, conditions.smallDiskBytes)) {
-            _exit(kSetupRefused);
-        }
-        if (conditions.fileSizeLimit >= 0) {
-            const rlimit limit{static_cast<rlim_t>(conditions.fileSizeLimit), static_cast<rlim_t>(conditions.fileSizeLimit)};
-            if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(kSetupRefused);
-        }
-        if (conditions.traced) {
-            if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) _exit(kSetupRefused);
-            raise(SIGSTOP);
-        }
-        execv(argv[0], argv.data());
-        _exit(121);
-    }
-    int status = 0;
-    std::vector<long> counted;
-    std::string pipedOut;
-    std::string pipedErr;
-    if (piped) {
-        close(outPipe[1]);
-        close(errPipe[1]);
-        drainPipes(outPipe[0], errPipe[0], pipedOut, pipedErr);
-    }
-    if (conditions.traced) {
-        status = traceChild(child, conditions.killAtChange, counted);
-    } else {
-        waitpid(child, &status, 0);
-    }
-    if (changes != nullptr) *changes = std::move(counted);
-    if (WIFEXITED(status) && WEXITSTATUS(status) == kSetupRefused) return std::nullopt;
-    RunResult result;
-    result.status = WIFEXITED(status) ? static_cast<signed char>(WEXITSTATUS(status)) : 1000 + WTERMSIG(status);
-    result.out = piped ? pipedOut : readFile(outPath);
-    result.err = piped ? pipedErr : readFile(errPath);
-    return result;
-}
-
-RunResult runProgram(const std::string& program, const std::vector<std::string>& args, const std::string& cwd,
-                     const Environment& env) {
-    Conditions conditions;
-    conditions.env = env;
-    return *runProgramUnder(program, args, cwd, conditions);
-}
-
 std::map<std::string, std::string> checksums(const std::string& root) {
     std::map<std::string, std::string> sums;
     std::error_code error;
@@ -264,7 +46,7 @@ std::map<std::string, std::string> checksums(const std::string& root) {
         if (!it->is_regular_file(error) || it->is_symlink(error)) continue;
         // FNV-1a over the bytes: enough to see that a file changed.
         std::uint64_t hash = 1469598103934665603ull;
-        for (unsigned char c : readFile(it->path().string())) hash = (hash ^ c) * 1099511628211ull;
+        for (unsigned char c : readText(it->path().string())) hash = (hash ^ c) * 1099511628211ull;
         sums[it->path().string()] = std::to_string(hash);
     }
     return sums;
@@ -276,7 +58,7 @@ std::string syntaxProgram() { return std::string(ZARN_TREE_DIR) + "/zarn.san"; }
 
 std::vector<StubCall> readStubLog(const std::string& path) {
     std::vector<StubCall> calls;
-    std::istringstream in(readFile(path));
+    std::istringstream in(readText(path));
     for (std::string line; std::getline(in, line);) {
         if (line.rfind("CALL ", 0) == 0) {
             calls.push_back({line.substr(5), {}});

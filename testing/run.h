@@ -1,0 +1,50 @@
+// Programs run from tests with stdout and stderr captured apart and an
+// environment of their own, and the harsher conditions a program can be run
+// under to show that it loses nothing: a file-size limit, a small disk,
+// a kill at a chosen file change.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zarn::test {
+
+struct RunResult {
+    int status = 0;  // exit status as the program returned it (-1, -6, ...), or 1000 + signal
+    std::string out;
+    std::string err;
+};
+
+using Environment = std::map<std::string, std::optional<std::string>>;
+
+// Runs `program` with `args` in `cwd`; `env` entries are set (an empty
+// optional unsets the variable) on top of the test's own environment.
+RunResult runProgram(const std::string& program, const std::vector<std::string>& args, const std::string& cwd,
+                     const Environment& env);
+
+// The harsher conditions a program can be run under.
+struct Conditions {
+    Environment env;
+    long fileSizeLimit = -1;  // bytes (RLIMIT_FSIZE); -1 = none
+    // A file system of this many bytes mounted on `smallDisk` for the child
+    // alone (a private mount namespace); 0 = none.
+    long smallDiskBytes = 0;
+    std::string smallDisk;
+    // Traced: the system calls that change files (writes, renames, removals,
+    // syncs, truncations, creations) are counted; with
+    // killAtChange > 0 the program is killed with SIGKILL just before it makes
+    // that one.
+    bool traced = false;
+    long killAtChange = 0;
+};
+
+// As runProgram under `conditions`; nothing when the system refuses what they
+// need (a mount namespace, tracing): the caller skips. A traced run gives the
+// system call number of each change it counted, in order, in `changes`.
+std::optional<RunResult> runProgramUnder(const std::string& program, const std::vector<std::string>& args,
+                                         const std::string& cwd, const Conditions& conditions,
+                                         std::vector<long>* changes = nullptr);
+
+}  // namespace zarn::test
