@@ -13,8 +13,8 @@ namespace zarn::nmaker {
 namespace {
 
 namespace fs = std::filesystem;
-using test::readFile;
-using test::writeFile;
+using zarn::test::readText;
+using zarn::test::writeText;
 
 const fs::path kData = fs::path(ZARN_SOURCE_DIR) / "nmaker/tests/data";
 const std::string kProgram = std::string(ZARN_TREE_DIR) + "/zarn.mak";
@@ -30,7 +30,7 @@ protected:
         const fs::path log = dir_ / "run.log";
         Outcome result;
         result.status = zarn::test::runProgram(argv, log.string(), cwd.string());
-        result.output = readFile(log);
+        result.output = readText(log);
         return result;
     }
     Outcome mak(std::vector<std::string> words, const fs::path& cwd) {
@@ -53,7 +53,7 @@ protected:
     }
     // The Makefile with the scratch directory written as @DIR@.
     std::string makefile(const fs::path& path) {
-        std::string text = readFile(path);
+        std::string text = readText(path);
         const std::string dir = dir_.string();
         for (std::size_t at; (at = text.find(dir)) != std::string::npos;) text.replace(at, dir.size(), "@DIR@");
         return text;
@@ -73,7 +73,7 @@ TEST_F(NmakerRun, FlowListsUnderTheDriversArgumentsBuildMasterAndWorker) {
     DriverState state = driverState();  // every setting at its default: -p ./ZARN/, f77, -inc+ ...
     Outcome r = run(makefileGenerationArguments(state, kProgram), dir_);
     ASSERT_EQ(r.status, 0) << r.output;
-    EXPECT_EQ(makefile(target / "Makefile"), readFile(kData / "flow.Makefile"));
+    EXPECT_EQ(makefile(target / "Makefile"), readText(kData / "flow.Makefile"));
 
     Outcome built = make(target);
     ASSERT_EQ(built.status, 0) << built.output;
@@ -101,7 +101,7 @@ TEST_F(NmakerRun, DynamicListWithMpiCompilersBuildsOneProgramForEveryNode) {
     state.options.def = "MODEL = DYNAMIC";
     Outcome r = run(makefileGenerationArguments(state, kProgram), dir_);
     ASSERT_EQ(r.status, 0) << r.output;
-    EXPECT_EQ(makefile(target / "Makefile"), readFile(kData / "dynamic.Makefile"));
+    EXPECT_EQ(makefile(target / "Makefile"), readText(kData / "dynamic.Makefile"));
 
     Outcome built = make(target);
     ASSERT_EQ(built.status, 0) << built.output;
@@ -119,7 +119,7 @@ TEST_F(NmakerRun, HandWrittenListsWithDestinationsCommandsLibrariesAndIncludes) 
                             " have the same destinations, but different flags"),
               std::string::npos)
         << r.output;
-    EXPECT_EQ(makefile(target / "Makefile"), readFile(kData / "mixed.Makefile"));
+    EXPECT_EQ(makefile(target / "Makefile"), readText(kData / "mixed.Makefile"));
 
     Outcome built = make(target, {"run"});
     ASSERT_EQ(built.status, 0) << built.output;
@@ -185,7 +185,7 @@ TEST_F(NmakerRun, MessagesAndExitStatuses) {
         SCOPED_TRACE(c.name);
         fs::remove_all(d);
         fs::create_directories(d);
-        for (const auto& [name, text] : c.files) writeFile(d + name, text);
+        for (const auto& [name, text] : c.files) writeText(d + name, text);
         Outcome r = mak(c.words, d);
         EXPECT_EQ(r.status, c.status) << r.output;
         std::size_t at = r.output.find(c.output);
@@ -202,9 +202,9 @@ TEST_F(NmakerRun, MessagesAndExitStatuses) {
 
 TEST_F(NmakerRun, TargetWithoutALinkerFailsInMake) {
     const fs::path target = dir_ / "nolink";
-    writeFile(target / "lib.f", "      SUBROUTINE LIBSUB\n      END\n");
-    writeFile(target / "libsub.a.prj", "lib.f\n");
-    writeFile(target / "prog.prj", "libsub.a\n");
+    writeText(target / "lib.f", "      SUBROUTINE LIBSUB\n      END\n");
+    writeText(target / "libsub.a.prj", "lib.f\n");
+    writeText(target / "prog.prj", "libsub.a\n");
     ASSERT_EQ(mak({"-p", ".", "-fc", "gfortran"}, target).status, 0);
     Outcome built = make(target);
     EXPECT_NE(built.status, 0);
@@ -212,21 +212,21 @@ TEST_F(NmakerRun, TargetWithoutALinkerFailsInMake) {
     EXPECT_EQ(built.output.find("All targets are up-to-date"), std::string::npos) << built.output;
 
     // With a linker given, the target is linked from what it lists.
-    writeFile(target / "main.f", "      PROGRAM P\n      CALL LIBSUB\n      END\n");
-    writeFile(target / "prog.prj", "libsub.a\n");
+    writeText(target / "main.f", "      PROGRAM P\n      CALL LIBSUB\n      END\n");
+    writeText(target / "prog.prj", "libsub.a\n");
     ASSERT_EQ(mak({"-p", ".", "-fc", "gfortran", "-ld", "gfortran main.f"}, target).status, 0);
     EXPECT_EQ(make(target).status, 0);
 }
 
 TEST_F(NmakerRun, ProjectListOfAnotherDirectoryIsFoundAndBuilt) {
-    writeFile(dir_ / "src/prog.prj", "main.f\n");
-    writeFile(dir_ / "src/main.f",
+    writeText(dir_ / "src/prog.prj", "main.f\n");
+    writeText(dir_ / "src/main.f",
               "      PROGRAM P\n      INCLUDE 'defs.inc'\n      WRITE (*, '(I3)') N\n      END\n");
-    writeFile(dir_ / "src/defs.inc", "      INTEGER N\n      PARAMETER (N = 7)\n");
+    writeText(dir_ / "src/defs.inc", "      INTEGER N\n      PARAMETER (N = 7)\n");
     fs::create_directories(dir_ / "build");
     Outcome r = mak({"-p", "build", "-t", "src/prog", "-fc", "gfortran"}, dir_);
     ASSERT_EQ(r.status, 0) << r.output;
-    const std::string text = readFile(dir_ / "build/Makefile");
+    const std::string text = readText(dir_ / "build/Makefile");
     EXPECT_NE(text.find("main.o: ../src/main.f ../src/defs.inc\n"), std::string::npos) << text;
     EXPECT_NE(text.find("$(MAKEFILE): ../src/prog.prj\n"), std::string::npos) << text;
     Outcome built = make(dir_ / "build");

@@ -1,11 +1,9 @@
 // What the zarn.mak tests share: a scratch directory per test with HOME
-// pointing into it, and small file helpers.
+// pointing into it; whole files are read and written with testing/files.h.
 #pragma once
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include <unistd.h>
@@ -13,22 +11,11 @@
 #include <gtest/gtest.h>
 
 #include "nmaker/nmaker.h"
+#include "testing/files.h"
 
 namespace zarn::nmaker::test {
 
 namespace fs = std::filesystem;
-
-inline std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-inline void writeFile(const fs::path& path, const std::string& text) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-}
 
 class ScratchTest : public ::testing::Test {
 protected:

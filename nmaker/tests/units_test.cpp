@@ -10,8 +10,8 @@ namespace zarn::nmaker {
 namespace {
 
 namespace fs = std::filesystem;
-using test::readFile;
-using test::writeFile;
+using zarn::test::readText;
+using zarn::test::writeText;
 
 class NmakerUnits : public test::ScratchTest {
 protected:
@@ -75,7 +75,7 @@ TEST_F(NmakerUnits, SwitchesPathsTargetsAndDefinitions) {
 }
 
 TEST_F(NmakerUnits, ConfigurationFileThenCommandLine) {
-    writeFile(dir_ / "Makefile.cfg",
+    writeText(dir_ / "Makefile.cfg",
               "# generated\n"
               "-fc  nf77\n"
               "  -ff  -g\n"
@@ -94,7 +94,7 @@ TEST_F(NmakerUnits, ConfigurationFileThenCommandLine) {
 
     // Without a Makefile.cfg beside the projects, the home directory's is read.
     fs::remove(dir_ / "Makefile.cfg");
-    writeFile(dir_ / "home/Makefile.cfg", "-fc gfortran\n");
+    writeText(dir_ / "home/Makefile.cfg", "-fc gfortran\n");
     EXPECT_EQ(options({})->compiler(SrcType_F).name, "gfortran");
     fs::remove(dir_ / "home/Makefile.cfg");
     EXPECT_EQ(options({})->compiler(SrcType_F).name, "f77");
@@ -111,7 +111,7 @@ TEST_F(NmakerUnits, IncludeDirectoriesOfTheFlags) {
 }
 
 TEST_F(NmakerUnits, ProjectLines) {
-    writeFile(dir_ / "app.prj",
+    writeText(dir_ / "app.prj",
               "# the application\n"
               "x.f ../obj -g -O\n"
               "\t@-echo start\n"
@@ -196,11 +196,11 @@ TEST_F(NmakerUnits, IncludeLinesOfEachLanguage) {
 }
 
 TEST_F(NmakerUnits, IncludeReachedFromTwoSourcesIsReadOnce) {
-    writeFile(dir_ / "one.prj", "a.f\nb.f\n");
-    writeFile(dir_ / "a.f", "      INCLUDE 'c.inc'\n      END\n");
-    writeFile(dir_ / "b.f", "      INCLUDE 'c.inc'\n      INCLUDE 'c.inc'\n      END\n");
-    writeFile(dir_ / "c.inc", "      INCLUDE 'd.inc'\n");
-    writeFile(dir_ / "d.inc", "      INCLUDE 'c.inc'\n");  // a cycle ends at a known include
+    writeText(dir_ / "one.prj", "a.f\nb.f\n");
+    writeText(dir_ / "a.f", "      INCLUDE 'c.inc'\n      END\n");
+    writeText(dir_ / "b.f", "      INCLUDE 'c.inc'\n      INCLUDE 'c.inc'\n      END\n");
+    writeText(dir_ / "c.inc", "      INCLUDE 'd.inc'\n");
+    writeText(dir_ / "d.inc", "      INCLUDE 'c.inc'\n");  // a cycle ends at a known include
     auto nm = options({});
     readProject(*nm, *nm->env.projects.at(0));
     const Compiler& f = nm->compiler(SrcType_F);
