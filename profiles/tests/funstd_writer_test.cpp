@@ -99,7 +99,7 @@ TEST(FunStdWriter, ReaderWalksTheTreeAndReadsEveryEntryToItsEnd) {
     auto database = dir.file("fun.std");
     FunStdImage image = FunStd_writeImage(mixedTree());
     ASSERT_EQ(image.error, FunStdWriteError::none);
-    test::write_bytes(database, image.bytes);
+    test::writeBytes(database, image.bytes);
 
     test::expectTree(database, mixedTree());
     expectEntries(database, mixedTree(), "");
@@ -111,12 +111,12 @@ TEST(FunStdWriter, ReaderConvertsTheType4ImageToTheType5Bytes) {
     FunStdImage type5 = FunStd_writeImage(mixedTree());
     FunStdImage type4 = FunStd_writeImage(mixedTree(), FunStdType::type4);
     ASSERT_EQ(type4.error, FunStdWriteError::none);
-    test::write_bytes(database, type4.bytes);
+    test::writeBytes(database, type4.bytes);
 
     std::optional<std::string> text = readEntry(database, "Old/g77/mpi/mpich/p4");
     ASSERT_TRUE(text.has_value()) << funstd_errstring;
     EXPECT_EQ(*text, "p4 text\n");
-    EXPECT_EQ(test::read_bytes(database), type5.bytes);
+    EXPECT_EQ(test::readBytes(database), type5.bytes);
 }
 
 TEST(FunStdWriter, RefusesTreesTheReaderCannotTakeBack) {

@@ -7,8 +7,8 @@ namespace zarn {
 namespace {
 
 using test::FileLayerTest;
-using test::read_bytes;
-using test::write_bytes;
+using test::readBytes;
+using test::writeBytes;
 
 using ExtTable = FileLayerTest;
 
@@ -45,7 +45,7 @@ TEST_F(ExtTable, GoldenFileFieldByField) {
     ext_array[15].data_array = 7;
     ASSERT_EQ(CloseNfile(0), 0);
 
-    auto bytes = read_bytes(path("0.ext"));
+    auto bytes = readBytes(path("0.ext"));
     ASSERT_EQ(bytes.size(), 1028u);
     ByteReader in(bytes);
     EXPECT_EQ(in.i32(), 98052800);
@@ -89,7 +89,7 @@ TEST_F(ExtTable, NextProgramReadsTheNumbersAndWritesThemBack) {
     ext_array[20].data_array = 1;
     ASSERT_EQ(CloseNfile(0), 0);
 
-    auto bytes = read_bytes(path("0.ext"));
+    auto bytes = readBytes(path("0.ext"));
     ByteReader in(bytes);
     in.seek(4);
     EXPECT_EQ(in.i32(), 3);
@@ -116,7 +116,7 @@ TEST_F(ExtTable, VersionMismatchPrintsTheMessageAndFailsEveryVirtualOpen) {
         image.i32(c.creator);
         image.zeros(ext_rows * 20);
         auto original = image.take();
-        write_bytes(path("0.ext"), original);
+        writeBytes(path("0.ext"), original);
 
         dava_use = 1;
         name_of_me = 3;
@@ -130,7 +130,7 @@ TEST_F(ExtTable, VersionMismatchPrintsTheMessageAndFailsEveryVirtualOpen) {
         EXPECT_EQ(nfile_errno, nfcode::init_failed);
         // And the file that does describe them is not overwritten.
         EXPECT_EQ(CloseNfile(0), 0);
-        EXPECT_EQ(read_bytes(path("0.ext")), original);
+        EXPECT_EQ(readBytes(path("0.ext")), original);
     }
 }
 
@@ -160,7 +160,7 @@ TEST_F(ExtTable, MissingOrDamagedFileFailsAndLeavesTheTable) {
         auto bytes = good;
         bytes.resize(c.keep);
         if (c.poke_at) bytes[c.poke_at] = 'x';
-        write_bytes(path("0.ext"), bytes);
+        writeBytes(path("0.ext"), bytes);
         ext_reset_table();
         ext_array[9].directory_array = 77;
         EXPECT_EQ(start_layer(path("1.ins")), -1) << c.what;
@@ -172,7 +172,7 @@ TEST_F(ExtTable, MissingOrDamagedFileFailsAndLeavesTheTable) {
     ext_array[0].directory_array = 8;
     auto short_image = ext_table_image(2);
     short_image.resize(8 + 2 * 20);
-    write_bytes(path("0.ext"), short_image);
+    writeBytes(path("0.ext"), short_image);
     ext_reset_table();
     EXPECT_EQ(start_layer(path("1.ins")), 0);
     EXPECT_EQ(ext_array[0].directory_array, 8);
@@ -183,7 +183,7 @@ TEST_F(ExtTable, FailedWriteAtTheEndKeepsTheOldFileAndExitsWithMinusSix) {
     name_of_me = 2;
     ASSERT_EQ(start_layer(path("0.gn")), 0);
     ASSERT_EQ(CloseNfile(0), 0);
-    auto before = read_bytes(path("0.ext"));
+    auto before = readBytes(path("0.ext"));
 
     for (OsCall call : {OsCall::mkstemp, OsCall::write, OsCall::fsync, OsCall::rename}) {
         name_of_me = 3;
@@ -192,7 +192,7 @@ TEST_F(ExtTable, FailedWriteAtTheEndKeepsTheOldFileAndExitsWithMinusSix) {
         os_fail_nth(call, 1);
         EXPECT_EQ(CloseNfile(0), -1);
         os_fail_clear();
-        EXPECT_EQ(read_bytes(path("0.ext")), before);
+        EXPECT_EQ(readBytes(path("0.ext")), before);
     }
     size_t leftovers = 0;
     for (auto& entry : std::filesystem::directory_iterator(dir_)) leftovers += entry.path().filename() != "0.ext";

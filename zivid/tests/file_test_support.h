@@ -1,6 +1,6 @@
 // Shared fixtures of the file layer tests: a scratch directory, a clean
-// layer between tests, file helpers, and a small builder of profile database
-// images (types 4 and 5) laid out as the format prescribes.
+// layer between tests, and a small builder of profile database images
+// (types 4 and 5) laid out as the format prescribes. Whole files: testing/files.h.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,6 +12,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "testing/files.h"
 #include "zivid/endian.h"
 #include "zivid/ext_table.h"
 #include "zivid/funstd.h"
@@ -29,21 +30,6 @@ inline std::filesystem::path scratch_root() {
     std::error_code ec;
     if (std::filesystem::is_directory("/dev/shm", ec) && ::access("/dev/shm", W_OK) == 0) return "/dev/shm";
     return std::filesystem::temp_directory_path();
-}
-
-inline std::vector<std::uint8_t> read_bytes(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-inline void write_bytes(const std::filesystem::path& p, const std::vector<std::uint8_t>& bytes) {
-    std::ofstream out(p, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-inline void write_text(const std::filesystem::path& p, const std::string& text) {
-    std::ofstream out(p, std::ios::binary | std::ios::trunc);
-    out << text;
 }
 
 // Puts the file layer and the element store back in the state a new process

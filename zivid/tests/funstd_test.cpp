@@ -12,9 +12,9 @@ namespace {
 using test::FileLayerTest;
 using test::ProfileImage;
 using test::ProfileNode;
-using test::read_bytes;
-using test::write_bytes;
-using test::write_text;
+using test::readBytes;
+using test::writeBytes;
+using test::writeText;
 
 const std::vector<ProfileNode>& sample_tree() {
     static const std::vector<ProfileNode> tree = {
@@ -63,7 +63,7 @@ protected:
         return text;
     }
     std::string database(const std::vector<std::uint8_t>& image, const std::string& name = "fun.std") {
-        write_bytes(path(name), image);
+        writeBytes(path(name), image);
         return path(name);
     }
 };
@@ -112,7 +112,7 @@ TEST_F(FunStd, EntryFromTheEnvironmentWhenThePathNamesOnlyTheFile) {
 TEST_F(FunStd, FailedOpensGiveCodeAndText) {
     std::string db = database(ProfileImage::build(sample_tree(), '5'));
     std::filesystem::create_directory(path("sub"));
-    write_text(path("other.std"), "#ZARN7 not a known type\n");
+    writeText(path("other.std"), "#ZARN7 not a known type\n");
     struct Case {
         std::string path;
         int code;
@@ -139,9 +139,9 @@ TEST_F(FunStd, FailedOpensGiveCodeAndText) {
 }
 
 TEST_F(FunStd, TypesWithoutTreeAndOneProfileHandleAtATime) {
-    write_text(path("t1"), "#ZARN1one\n");
-    write_text(path("t2"), "#ZARN2//Some/profile\ntwo\n");
-    write_text(path("t3"), "#ZARN3\nthree\n");
+    writeText(path("t1"), "#ZARN1one\n");
+    writeText(path("t2"), "#ZARN2//Some/profile\ntwo\n");
+    writeText(path("t3"), "#ZARN3\nthree\n");
     std::string db = database(ProfileImage::build(sample_tree(), '5'));
 
     EXPECT_EQ(read_entry(path("t2")), "two\n");
@@ -266,7 +266,7 @@ TEST_F(FunStd, TypeFourIsConvertedToTheTypeFiveImage) {
               "\nAttention!!! ZARN find an old version of fun.std database\n"
               "             Now ZARN attempts to convert it to new one\n"
               "Ok.\n");
-    EXPECT_EQ(read_bytes(db), type5);
+    EXPECT_EQ(readBytes(db), type5);
 
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(read_entry(db + "/Solo"), "solo text\n");
@@ -288,7 +288,7 @@ TEST_F(FunStd, FailedConversionLeavesTheOldFileWhole) {
                   attention + "Attempt failed. Check write permission on " + db + " file\n");
         EXPECT_EQ(funstd_errno, 2);
         EXPECT_EQ(funstd_errstring, "** Funstd error **: FunStd_fopen -> Can't read file\n");
-        EXPECT_EQ(read_bytes(db), type4);
+        EXPECT_EQ(readBytes(db), type4);
     }
     std::size_t files = 0;
     for (auto& entry : std::filesystem::directory_iterator(dir_)) files += entry.is_regular_file();
@@ -304,7 +304,7 @@ TEST_F(FunStd, FailedConversionLeavesTheOldFileWhole) {
     EXPECT_EQ(::testing::internal::GetCapturedStderr(),
               attention + "Attempt failed. Check write permission on " + db +
                   " file\n                after ZARN session\n");
-    EXPECT_EQ(read_bytes(db), mislabelled);
+    EXPECT_EQ(readBytes(db), mislabelled);
 
     // A type-4 walk that would go backwards stops with error 4.
     auto looping = type4;
@@ -314,7 +314,7 @@ TEST_F(FunStd, FailedConversionLeavesTheOldFileWhole) {
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(nfopen(db + "/Generic/f77", "rc"), nullptr);
     ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(read_bytes(db), looping);
+    EXPECT_EQ(readBytes(db), looping);
 }
 
 TEST_F(FunStd, InstallationDatabaseEntriesAllRead) {

@@ -10,8 +10,8 @@ namespace zarn {
 namespace {
 
 using test::FileLayerTest;
-using test::read_bytes;
-using test::write_text;
+using test::readBytes;
+using test::writeText;
 
 using NfilePlain = FileLayerTest;
 
@@ -32,7 +32,7 @@ TEST_F(NfilePlain, WritesAndReadsBackThroughEveryOperation) {
 
     std::vector<std::uint8_t> expect = {'a', 'b', 'c', 'd', 0xFE, 0xFF, 0xFF, 0xFF};
     for (char c : std::string("line one\n42-x\ntail")) expect.push_back(static_cast<std::uint8_t>(c));
-    EXPECT_EQ(read_bytes(path("data.bin")), expect);
+    EXPECT_EQ(readBytes(path("data.bin")), expect);
 
     NFILE* in = nfopen(path("data.bin"), "rt");  // 't' is dropped for plain files
     ASSERT_NE(in, nullptr);
@@ -105,7 +105,7 @@ TEST_F(NfilePlain, OpenFailuresAndModes) {
     EXPECT_EQ(nfopen(path("missing.txt"), "r"), nullptr);
     EXPECT_EQ(nfile_errno, nfcode::open_failed);
 
-    write_text(path("a.txt"), "x");
+    writeText(path("a.txt"), "x");
     NFILE* ro = nfopen(path("a.txt"), "rbo");  // 'o' only concerns virtual files
     ASSERT_NE(ro, nullptr);
     EXPECT_EQ(nfwrite("y", 1, 1, ro), 0u);
@@ -116,7 +116,7 @@ TEST_F(NfilePlain, OpenFailuresAndModes) {
     ASSERT_NE(app, nullptr);
     EXPECT_EQ(nfputs("yz", app), 'z');
     EXPECT_EQ(nfclose(app), 0);
-    EXPECT_EQ(read_bytes(path("a.txt")), (std::vector<std::uint8_t>{'x', 'y', 'z'}));
+    EXPECT_EQ(readBytes(path("a.txt")), (std::vector<std::uint8_t>{'x', 'y', 'z'}));
 }
 
 TEST_F(NfilePlain, NamesAreClassifiedByExactExtension) {
@@ -171,7 +171,7 @@ TEST_F(NfilePlain, HandleNumbersAndNumberedOperations) {
 }
 
 TEST_F(NfilePlain, RemoveUnlinksOrReportsMissingFile) {
-    write_text(path("gone.txt"), "x");
+    writeText(path("gone.txt"), "x");
     EXPECT_EQ(nremove(path("gone.txt")), 0);
     EXPECT_FALSE(std::filesystem::exists(path("gone.txt")));
     EXPECT_EQ(nremove(path("gone.txt")), -1);

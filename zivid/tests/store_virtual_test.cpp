@@ -18,8 +18,8 @@ namespace zarn {
 namespace {
 
 namespace fs = std::filesystem;
-using test::read_bytes;
-using test::write_bytes;
+using test::readBytes;
+using test::writeBytes;
 
 std::string read_all(NFILE* f) {
     std::string out;
@@ -60,7 +60,7 @@ protected:
         return result;
     }
     std::string path(const std::string& name) const { return (dir / name).string(); }
-    void write_built_in_ext() const { write_bytes(dir / "0.ext", ext_table_image(2)); }
+    void write_built_in_ext() const { writeBytes(dir / "0.ext", ext_table_image(2)); }
     // A whole virtual file written, or read back ("no file" when it cannot be opened).
     void put_file(const std::string& name, const std::string& text, const char* mode = "w") const {
         NFILE* f = nfopen(path(name), mode);
@@ -238,9 +238,9 @@ TEST_F(VirtualFiles, ReadOnlyOpenAndReadOnlyContainer) {
     EXPECT_EQ(read_all(f), "kept");
     nfclose(f);
     EXPECT_EQ(file_text("2.ins"), "kept");  // an ordinary read in the read-only container
-    auto before = read_bytes(dir / "all.out");
+    auto before = readBytes(dir / "all.out");
     ASSERT_EQ(end_program(0), 0);
-    EXPECT_EQ(read_bytes(dir / "all.out"), before);  // a read-only run leaves it untouched
+    EXPECT_EQ(readBytes(dir / "all.out"), before);  // a read-only run leaves it untouched
 }
 
 // Runs `body` in a child process (a program of its own) and gives back its
@@ -276,7 +276,7 @@ TEST_F(VirtualFiles, NextProgramReadsTheTableAndAppends) {
         nexit(0);
     });
     ASSERT_EQ(status, 0);
-    auto table = read_bytes(dir / "0.ext");
+    auto table = readBytes(dir / "0.ext");
     ASSERT_EQ(table.size(), ext_file_size);
     EXPECT_EQ(table[4], 3);  // creator
 
@@ -323,7 +323,7 @@ TEST_F(VirtualFiles, DatabaseProblemsFailEveryOpen) {
     for (bool missing : {true, false}) {
         SCOPED_TRACE(missing);
         if (missing) fs::remove(dir / "0.ext");
-        else write_bytes(dir / "0.ext", std::vector<std::uint8_t>{0xCF, 0x2E, 0xD8, 0x05, 13, 0, 0, 0});
+        else writeBytes(dir / "0.ext", std::vector<std::uint8_t>{0xCF, 0x2E, 0xD8, 0x05, 13, 0, 0, 0});
         start_program(3, true);
         for (int attempt = 0; attempt < 2; ++attempt) {
             EXPECT_EQ(nfopen(path("7.ins"), "w"), nullptr);
@@ -355,7 +355,7 @@ TEST_F(VirtualFiles, CreatorStartsTheDatabaseAfresh) {
     start_program(3, true);
     put_file("12.ins", "half", "a");
     ASSERT_EQ(end_program(-1), 0);
-    test::write_text(dir / "0.ext.Ab12Cd", "partial");
+    test::writeText(dir / "0.ext.Ab12Cd", "partial");
     ASSERT_EQ(run_creator(), 0);
     EXPECT_FALSE(fs::exists(dir / "0.ext.Ab12Cd"));
     EXPECT_EQ(testing::decode_container(path("all.out")).clean, 1);
@@ -367,8 +367,8 @@ TEST_F(VirtualFiles, CreatorStartsTheDatabaseAfresh) {
     // A stranger's file under a container's name, or a link there, is refused and left alone.
     fs::remove(dir / "all.out");
     const std::vector<std::uint8_t> zeros(4096, 0);
-    write_bytes(dir / "all.out", zeros);
-    test::write_text(dir / "mine.out", "mine");
+    writeBytes(dir / "all.out", zeros);
+    test::writeText(dir / "mine.out", "mine");
     for (bool link : {false, true}) {
         SCOPED_TRACE(link);
         if (link) {
@@ -383,7 +383,7 @@ TEST_F(VirtualFiles, CreatorStartsTheDatabaseAfresh) {
         EXPECT_EQ(end_program(0), 0);
     }
     EXPECT_TRUE(fs::is_symlink(dir / "all.out"));
-    EXPECT_EQ(read_bytes(dir / "mine.out"), std::vector<std::uint8_t>({'m', 'i', 'n', 'e'}));
+    EXPECT_EQ(readBytes(dir / "mine.out"), std::vector<std::uint8_t>({'m', 'i', 'n', 'e'}));
 }
 
 // Every sync of a close may fail: the container must then never say clean.
@@ -469,7 +469,7 @@ TEST_F(VirtualFiles, FailedWriteBackEndsTheProgramWithACode) {
         nexit(0);
     });
     EXPECT_EQ(status, 250);  // exit status -6
-    EXPECT_EQ(read_bytes(dir / "0.ext")[4], 8);
+    EXPECT_EQ(readBytes(dir / "0.ext")[4], 8);
     // Closed first and ended later, as zarn.san does: the end still knows.
     fs::remove(dir / "all.out");
     write_built_in_ext();
@@ -523,7 +523,7 @@ protected:
 
     void check_container_contents(const Session& run) {
         // What the containers hold on disk must be exactly the model.
-        std::vector<std::uint8_t> table = read_bytes(dir / "0.ext");
+        std::vector<std::uint8_t> table = readBytes(dir / "0.ext");
         ASSERT_EQ(table.size(), ext_file_size);
         std::int32_t creator = 0;
         ASSERT_EQ(ext_table_load(table, creator), ExtLoad::loaded);
@@ -718,7 +718,7 @@ TEST_P(Differential, RandomSequencesAgreeWithTheModel) {
         check_container_contents(run);
     } else {
         for (const auto& [name, content] : run.files) {
-            auto bytes = read_bytes(dir / name);
+            auto bytes = readBytes(dir / name);
             EXPECT_EQ(std::string(bytes.begin(), bytes.end()), content) << name;
         }
     }
