@@ -38,26 +38,46 @@ struct OptionsReader {
 };
 
 // The keys of a profile's tools.cfg, which the settings files hold too: the
-// compilers, linker and archiver and the Makefile settings. A missing ld takes
-// the built-in C compiler.
-void readToolKeys(const OptionsReader& read, DriverOptions& o) {
-    const DriverOptions builtIn;
-    read.text("fc", o.fc, builtIn.fc);
-    read.text("ff", o.ff, builtIn.ff);
-    read.text("cc", o.cc, builtIn.cc);
-    read.text("cf", o.cf, builtIn.cf);
-    read.text("cpp", o.cpp, builtIn.cpp);
-    read.text("cppf", o.cppf, builtIn.cppf);
-    read.text("ld", o.ld, builtIn.cc);
-    read.text("ldf", o.ldf, builtIn.ldf);
-    read.flag("ldopt", o.ldopt, builtIn.ldopt);
-    read.text("ar", o.ar, builtIn.ar);
-    read.text("arf", o.arf, builtIn.arf);
-    read.flag("ranlib", o.ranlib, builtIn.ranlib);
-    read.text("name", o.name, builtIn.name);
-    read.text("def", o.def, builtIn.def);
-    read.flag("inc", o.inc, builtIn.inc);
-    read.flag("lib", o.lib, builtIn.lib);
+// compilers, linker and archiver and the Makefile settings. A missing key
+// takes its value from `fallback`.
+void readToolKeys(const OptionsReader& read, DriverOptions& o, const DriverOptions& fallback) {
+    read.text("fc", o.fc, fallback.fc);
+    read.text("ff", o.ff, fallback.ff);
+    read.text("cc", o.cc, fallback.cc);
+    read.text("cf", o.cf, fallback.cf);
+    read.text("cpp", o.cpp, fallback.cpp);
+    read.text("cppf", o.cppf, fallback.cppf);
+    read.text("ld", o.ld, fallback.ld);
+    read.text("ldf", o.ldf, fallback.ldf);
+    read.flag("ldopt", o.ldopt, fallback.ldopt);
+    read.text("ar", o.ar, fallback.ar);
+    read.text("arf", o.arf, fallback.arf);
+    read.flag("ranlib", o.ranlib, fallback.ranlib);
+    read.text("name", o.name, fallback.name);
+    read.text("def", o.def, fallback.def);
+    read.flag("inc", o.inc, fallback.inc);
+    read.flag("lib", o.lib, fallback.lib);
+}
+
+// The built-in tool settings, where a missing ld takes the C compiler.
+DriverOptions builtInTools() {
+    DriverOptions tools;
+    tools.ld = tools.cc;
+    return tools;
+}
+
+std::string toolsConfigPath(const DriverState& state) {
+    return state.installDir + "/config/" + chosenTriplet(state).name + "/tools.cfg";
+}
+
+// What a settings file that leaves a tool key out means: the chosen
+// profile's tools.cfg, which names tools this installation has; the built-in
+// names (f77, cc) only when the installation has no such file.
+DriverOptions profileTools(const DriverState& state) {
+    DriverOptions tools = builtInTools();
+    const std::string path = toolsConfigPath(state);
+    if (!state.installDir.empty() && std::ifstream(path)) readToolKeys(OptionsReader{path}, tools, builtInTools());
+    return tools;
 }
 
 }  // namespace
@@ -90,7 +110,7 @@ void readOptionsSection(DriverState& state, const std::string& path) {
     read.text("libPath", o.libPath, builtIn.libPath);
     if (state.profileNumber == 0) read.text("stdProf", o.stdProf, builtIn.stdProf);
     read.text("userProf", o.userProf, builtIn.userProf);
-    readToolKeys(read, o);
+    readToolKeys(read, o, profileTools(state));
     read.flag("useDava", o.useDava, builtIn.useDava);
     read.flag("savetmp", o.savetmp, builtIn.savetmp);
     read.number("nCont", o.nCont, builtIn.nCont);
@@ -140,11 +160,11 @@ void readProjectFiles(DriverState& state, const std::string& path) {
 }
 
 void readToolsConfig(DriverState& state) {
-    const std::string path = state.installDir + "/config/" + chosenTriplet(state).name + "/tools.cfg";
+    const std::string path = toolsConfigPath(state);
     const int index = state.profileNumber > 0 ? state.profileNumber - 1 : 0;
     debugPrint(3, "Config file file = %s, index = %d\n", path.c_str(), index);
     if (!absolutePath(path)) driverMessage(DriverMessage::InstallationFileMissing, path.c_str());
-    readToolKeys(OptionsReader{path}, state.options);
+    readToolKeys(OptionsReader{path}, state.options, builtInTools());
 }
 
 std::vector<std::string> readProjectList(const std::string& path) {

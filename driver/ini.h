@@ -16,7 +16,9 @@ namespace zarn {
 void findDefaultsFile(DriverState& state);
 
 // Reads the Options section of `path` into state.options; every key missing
-// from the file resets its field to the built-in default.
+// from the file resets its field to its default: for the tool keys, the
+// chosen profile's tools.cfg when the installation has it, else the built-in
+// one.
 void readOptionsSection(DriverState& state, const std::string& path);
 
 // Reads the Files section of an .xzp project into state.xzpFiles.

@@ -160,20 +160,26 @@ StageArguments makefileGenerationArguments(const DriverState& state, const std::
         b.add(option);
         b.add(value);
     };
+    // zarn.mak reads Makefile.cfg first and lets its command line win: a
+    // setting nobody gave (empty) is left out, so what the generator wrote
+    // there (its compiler, the PVM flags of -ldf) holds.
+    auto setting = [&](const char* option, const std::string& value) {
+        if (!value.empty()) pair(option, value);
+    };
     pair("-p", target);
-    pair("-fc", o.fc);
-    pair("-ff", o.ff);
-    pair("-cc", o.cc);
-    pair("-cf", o.cf);
-    pair("-cppc", o.cpp);
-    pair("-cppf", o.cppf);
-    pair("-ld", o.ld);
-    pair("-ldf", o.ldf);
+    setting("-fc", o.fc);
+    setting("-ff", o.ff);
+    setting("-cc", o.cc);
+    setting("-cf", o.cf);
+    setting("-cppc", o.cpp);
+    setting("-cppf", o.cppf);
+    setting("-ld", o.ld);
+    setting("-ldf", o.ldf);
     b.addIf(o.ldopt, "-ld:opt");
-    pair("-ar", o.ar);
-    pair("-arf", o.arf);
+    setting("-ar", o.ar);
+    setting("-arf", o.arf);
     b.addIf(o.ranlib, "-ar:ranlib");
-    pair("-name", o.name);
+    setting("-name", o.name);
     // An empty item (",," or a trailing comma) defines nothing.
     std::size_t start = 0;
     while (start <= o.def.size()) {

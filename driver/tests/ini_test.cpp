@@ -149,5 +149,34 @@ TEST(IniTest, ToolsConfigOfTheChosenProfile) {
     EXPECT_EQ(state.options.fc, "f77");
 }
 
+// A settings file that names no tools (default.xzarn of the home directory,
+// an .xzp project) leaves the chosen profile's tools in place of the
+// built-in f77 and cc, which the installation may not have; a key it gives
+// still wins, and without a tools.cfg the built-in names stay.
+TEST(IniTest, ToolKeysMissingFromASettingsFileComeFromTheProfile) {
+    TempDir dir;
+    test::writeText(dir.file("inst/config/PII-400-Linux/g77/pvm3.4-100Mbit/tools.cfg"),
+                    "[Options]\nfc=gfortran\nld=gfortran\nldf=-lfpvm3 -lpvm3\n");
+    const std::string settings = dir.file("home/default.xzarn");
+    test::writeText(settings, "[Options]\nff=-g\nnp=3\n");
+    DriverState state;
+    state.installDir = dir.file("inst/");
+    state.profileNumber = 5;
+    readOptionsSection(state, settings);
+    const DriverOptions& o = state.options;
+    EXPECT_EQ(o.fc, "gfortran");
+    EXPECT_EQ(o.ld, "gfortran");
+    EXPECT_EQ(o.ldf, "-lfpvm3 -lpvm3");
+    EXPECT_EQ(o.ff, "-g");    // given by the settings file
+    EXPECT_EQ(o.cc, "cc");    // in neither file
+    EXPECT_EQ(o.np, 3);
+
+    state.profileNumber = 2;  // a profile without tools.cfg
+    readOptionsSection(state, settings);
+    EXPECT_EQ(state.options.fc, "f77");
+    EXPECT_EQ(state.options.ld, "cc");
+    EXPECT_EQ(state.options.ldf, "");
+}
+
 }  // namespace
 }  // namespace zarn

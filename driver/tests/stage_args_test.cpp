@@ -106,9 +106,9 @@ TEST(StageArgumentsTest, EveryStage) {
           "-cb", "-vm", "-vw", "-nods", "-ps8", "-ios1", "-im", "-pvm", "-shmem", "-swap", "-Pn2", "-Pp0.700000",
           "-1sf", "-np2", "-npm2"}},
         {"makefile, defaults", makefileGenerationArguments, defaults,
-         {"P", "-p", "./ZARN/", "-fc", "f77", "-ff", "", "-cc", "cc", "-cf", "", "-cppc", "g++", "-cppf", "", "-ld",
-          "f77", "-ldf", "", "-ar", "ar", "-arf", "rv", "-ar:ranlib", "-name", "Makefile", "-inc+", "-lib-", "-cfg",
-          "./ZARN/Makefile.cfg"}},
+         // Empty settings are left out, so that Makefile.cfg holds.
+         {"P", "-p", "./ZARN/", "-fc", "f77", "-cc", "cc", "-cppc", "g++", "-ld", "f77", "-ar", "ar", "-arf", "rv",
+          "-ar:ranlib", "-name", "Makefile", "-inc+", "-lib-", "-cfg", "./ZARN/Makefile.cfg"}},
         {"makefile, every switch", makefileGenerationArguments,
          [](DriverState& s) {
              DriverOptions& o = s.options;
@@ -121,9 +121,9 @@ TEST(StageArgumentsTest, EveryStage) {
              o.def = "USE_MPI,,N=4,";
              o.name = "Makefile.par";
          },
-         {"P", "-p", "out dir", "-fc", "mpif77", "-ff", "-O2 -std=legacy", "-cc", "cc", "-cf", "", "-cppc", "g++",
-          "-cppf", "", "-ld", "f77", "-ldf", "", "-ld:opt", "-ar", "ar", "-arf", "rv", "-name", "Makefile.par", "-D",
-          "USE_MPI", "-D", "N=4", "-inc-", "-lib+", "-cfg", "out dir/Makefile.cfg"}},
+         {"P", "-p", "out dir", "-fc", "mpif77", "-ff", "-O2 -std=legacy", "-cc", "cc", "-cppc", "g++", "-ld", "f77",
+          "-ld:opt", "-ar", "ar", "-arf", "rv", "-name", "Makefile.par", "-D", "USE_MPI", "-D", "N=4", "-inc-",
+          "-lib+", "-cfg", "out dir/Makefile.cfg"}},
     };
     for (const ArgsCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -3,6 +3,7 @@
 // hand-written lists; `make` run on them and the programs run; messages and
 // exit statuses; the failing link of a target without a linker, a project
 // list of another directory and a missing include directory.
+#include <functional>
 #include <vector>
 
 #include "driver/stage_args.h"
@@ -106,6 +107,43 @@ TEST_F(NmakerRun, DynamicListWithMpiCompilersBuildsOneProgramForEveryNode) {
     Outcome built = make(target);
     ASSERT_EQ(built.status, 0) << built.output;
     EXPECT_EQ(run({(target / "master").string()}, target).output, " master packet 1\n zarn_exit on node 0\n");
+}
+
+// What the generator writes into Makefile.cfg (its compiler, and with -pvm
+// the PVM flags of the link) holds under the driver's arguments when the
+// settings do not name them; a setting that is given still wins.
+TEST_F(NmakerRun, GeneratorsMakefileCfgHoldsUnlessASettingIsGiven) {
+    const fs::path target = dir_ / "ZARN";
+    fs::copy(kData / "flow", target);
+    writeText(target / "Makefile.cfg",
+              "-fc mpif77\n-ff \n-ldf -I$(PVM_ROOT)/include -L$(PVM_ROOT)/lib/$(PVM_ARCH) -lpvm3 -lfpvm3 -lgpvm3\n");
+    struct Case {
+        const char* name;
+        std::function<void(DriverOptions&)> settings;
+        std::vector<std::string> lines;  // each a line of the Makefile
+    };
+    const std::vector<Case> cases = {
+        {"nothing given",
+         [](DriverOptions& o) { o.fc = o.ff = o.ld = o.ldf = ""; },
+         {"FC = mpif77", "FFLAGS = ", "LDFLAGS = -I$(PVM_ROOT)/include -L$(PVM_ROOT)/lib/$(PVM_ARCH) -lpvm3 -lfpvm3 -lgpvm3",
+          "\t$(FC) $(TARGET1_OBJS) $(LDFLAGS) -o $(TARGET1)"}},
+        {"every setting given",
+         [](DriverOptions& o) {
+             o.fc = o.ld = "gfortran";
+             o.ff = "-O2";
+             o.ldf = "-lpvm3";
+         },
+         {"FC = gfortran", "FFLAGS = -O2", "LDFLAGS = -lpvm3", "\tgfortran $(TARGET1_OBJS) $(LDFLAGS) -o $(TARGET1)"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DriverState state = driverState();
+        c.settings(state.options);
+        Outcome r = run(makefileGenerationArguments(state, kProgram), dir_);
+        ASSERT_EQ(r.status, 0) << r.output;
+        const std::string text = "\n" + readText(target / "Makefile");
+        for (const std::string& line : c.lines) EXPECT_NE(text.find("\n" + line + "\n"), std::string::npos) << line;
+    }
 }
 
 TEST_F(NmakerRun, HandWrittenListsWithDestinationsCommandsLibrariesAndIncludes) {
