@@ -132,17 +132,22 @@ TEST_F(DriverRunTest, StagesGetTheirArgumentVectors) {
         const auto args = argumentsOf(program);
         EXPECT_NE(std::find(args.begin(), args.end(), "-2sf"), args.end()) << program;
     }
-    // Each Makefile setting is one argument, even an empty one.
+    // Each Makefile setting is one argument, blanks and all; an empty one
+    // (the profile's ldf, def) is left out, so that what the generator wrote
+    // into Makefile.cfg holds.
     const auto make = argumentsOf("zarn.mak");
-    ASSERT_GE(make.size(), 19u);
-    const char* const switches[] = {"-p", "-fc", "-ff", "-cc", "-cf", "-cppc", "-cppf", "-ld", "-ldf"};
-    for (std::size_t i = 0; i < std::size(switches); ++i) EXPECT_EQ(make[1 + 2 * i], switches[i]);
+    ASSERT_GE(make.size(), 3u);
+    EXPECT_EQ(make[1], "-p");
     EXPECT_EQ(make.back(), "./ZARN/Makefile.cfg");
     if (installationComplete) {
-        // The profile's compiler flags hold blanks and reach the Makefile generator whole.
-        const std::string flags = iniGetString(install + "/config/Generic/f77/tools.cfg", "Options", "ff", "");
-        EXPECT_NE(flags.find(' '), std::string::npos);
-        EXPECT_EQ(make[6], flags);
+        const std::string tools = install + "/config/Generic/f77/tools.cfg";
+        ASSERT_EQ(iniGetString(tools, "Options", "ldf", "?"), "") << "the default profile's tools changed";
+        EXPECT_EQ(make, (std::vector<std::string>{install + "/zarn.mak", "-p", "./ZARN/", "-fc", "mpif77", "-ff",
+                                                  iniGetString(tools, "Options", "ff", ""), "-cc", "mpicc", "-cf",
+                                                  "-O2", "-cppc", "mpicxx", "-cppf", "-O2", "-ld", "mpif77", "-ar", "ar",
+                                                  "-arf", "rv", "-ar:ranlib", "-name", "Makefile", "-inc+", "-lib-",
+                                                  "-cfg", "./ZARN/Makefile.cfg"}));
+        EXPECT_NE(make[6].find(' '), std::string::npos) << "the compiler flags hold blanks and come whole";
         EXPECT_TRUE(test::exists(work + "/ZARN/libZARN.a"));
         EXPECT_TRUE(test::exists(work + "/ZARN/LOAD"));
     }
