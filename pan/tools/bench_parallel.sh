@@ -88,7 +88,8 @@ run() {
   ls main.f f*.f helper.f > db/project.prj
   local common=("&db/project.prj" -mdb -tgout "-FS$install/fun.std/Generic/f77" -f)
   "$install/zarn.san" "${common[@]}" -cont19 > /dev/null
-  if [ -x "$install/zarn.dan" ] && "$install/zarn.dan" "${common[@]}" > /dev/null 2>&1 && [ -f db/0.len ]; then
+  # A zarn.dan that runs its second pass leaves the statements' rows (.io).
+  if [ -x "$install/zarn.dan" ] && "$install/zarn.dan" "${common[@]}" > /dev/null 2>&1 && compgen -G 'db/*.io' > /dev/null; then
     usage=zarn.dan
   else
     "$build/pan/pan_usage_fixture" db
