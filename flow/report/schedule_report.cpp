@@ -4,7 +4,8 @@
 // a banner wherever the source file changes.
 #include "flow/report/schedule_report.h"
 
-#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -43,8 +44,25 @@ double shareOf(const LB* lb, const Prog* prog) {
     return lb->gain / prog->seqTime * 100;
 }
 
-void repeat(Str* out, char c, long n) {
-    for (long i = 0; i < n; ++i) Str_app_c(out, c);
+void repeat(std::string& out, char c, long n) {
+    if (n > 0) out.append(static_cast<std::size_t>(n), c);
+}
+
+// printf-style text appended to the report, which grows by doubling.
+__attribute__((format(printf, 2, 3))) void appendf(std::string& out, const char* format, ...) {
+    std::va_list args;
+    va_start(args, format);
+    std::va_list again;
+    va_copy(again, args);
+    int n = std::vsnprintf(nullptr, 0, format, args);
+    va_end(args);
+    if (n > 0) {
+        std::size_t at = out.size();
+        out.resize(at + static_cast<std::size_t>(n) + 1);
+        std::vsnprintf(out.data() + at, static_cast<std::size_t>(n) + 1, format, again);
+        out.resize(at + static_cast<std::size_t>(n));
+    }
+    va_end(again);
 }
 
 const char* placeWord(int place) {
@@ -77,7 +95,7 @@ std::string Lpf_reportPath(const Prog* prog, int isRes) {
     return text;
 }
 
-void Lpf_wrtReportHead(Prog* prog, Str* out, int isRes) {
+void Lpf_wrtReportHead(Prog* prog, std::string& out, int isRes) {
     const Env* env = Env_current();
     std::time_t now = reportClock();
     if (now == static_cast<std::time_t>(-1)) berror(ErrSystem, "time");
@@ -89,16 +107,16 @@ void Lpf_wrtReportHead(Prog* prog, Str* out, int isRes) {
     long numProcs = env ? env->numProcs : 0;
     const char* scheme = dynamic ? "dynamic (SPMD)" : is2src() ? "flow" : "";
 
-    Str speedup;
+    std::string speedup;
     if (isRes && (S / static_cast<double>(numProcs) > P || prog->hasPrag)) {
-        Str_as_s(&speedup, "unknown (program has pragmas)");
+        speedup = "unknown (program has pragmas)";
     } else {
         // A program without time, or one whose parallel time would be
         // nothing, has no speed-up to show: 1 and 0 per cent, not a division
         // by zero.
         double ratio = P > 0 ? S / P : 1;
         double percent = S > 0 ? (S - P) / S * 100 : 0;
-        Str_printf(&speedup, "%-+8.3f (%-+4.0f%%)", ratio, percent);
+        appendf(speedup, "%-+8.3f (%-+4.0f%%)", ratio, percent);
     }
     const char* tail[5] = {"", "", "", "", ""};
     if (dynamic) {
@@ -108,82 +126,82 @@ void Lpf_wrtReportHead(Prog* prog, Str* out, int isRes) {
         tail[3] = "(sec.)   (bytes)";
         tail[4] = dynamicTail;
     }
-    Str_app_printf(out,
-                   "\n"
-                   "  +---------------------------------------------------------------------+\n"
-                   "  |                                                                     |\n"
-                   "  |           %s         |\n"
-                   "  |                                                                     |\n"
-                   "  +---------------------------------------------------------------------+\n"
-                   "\n"
-                   "                          project: %s\n"
-                   "                             date: %02d/%02d/%02d\n"
-                   "                             time: %02d:%02d:%02d\n"
-                   "\n"
-                   "       estimated  sequential time: %9.3e (sec.)\n"
-                   "       number of nodes in network: %ld\n"
-                   "       estimated  parallel   time: %9.3e (sec.)\n"
-                   "       scheme   of  parallelizing: %s\n"
-                   "       project  has  user  pragma: %s\n"
-                   "\n"
-                   "                          speedup: %s\n"
-                   "\n"
-                   "%s%s\n"
-                   "\n"
-                   "        Line   Type       N    Sequence   Parallel  Part of  Result  Place   %s\n"
-                   "      +-begin           parts    time       time    general                  %s\n"
-                   "      |                         (sec.)     (sec.)   speedup                 %s\n"
-                   "      +-[end]                                         (%%)\n"
-                   "%s%s\n",
-                   isRes ? "Results of time scheduling of Level Parallel Form"
-                         : "        Scheduling of Level Parallel Form        ",
-                   Str_s(&prog->prj->name), utc.tm_mon + 1, utc.tm_mday, utc.tm_year % 100, utc.tm_hour, utc.tm_min,
-                   utc.tm_sec, S, numProcs, P, scheme, prog->hasPrag ? "yes" : "no", Str_s(&speedup), separator,
-                   tail[0], tail[1], tail[2], tail[3], separator, tail[4]);
+    appendf(out,
+        "\n"
+        "  +---------------------------------------------------------------------+\n"
+        "  |                                                                     |\n"
+        "  |           %s         |\n"
+        "  |                                                                     |\n"
+        "  +---------------------------------------------------------------------+\n"
+        "\n"
+        "                          project: %s\n"
+        "                             date: %02d/%02d/%02d\n"
+        "                             time: %02d:%02d:%02d\n"
+        "\n"
+        "       estimated  sequential time: %9.3e (sec.)\n"
+        "       number of nodes in network: %ld\n"
+        "       estimated  parallel   time: %9.3e (sec.)\n"
+        "       scheme   of  parallelizing: %s\n"
+        "       project  has  user  pragma: %s\n"
+        "\n"
+        "                          speedup: %s\n"
+        "\n"
+        "%s%s\n"
+        "\n"
+        "        Line   Type       N    Sequence   Parallel  Part of  Result  Place   %s\n"
+        "      +-begin           parts    time       time    general                  %s\n"
+        "      |                         (sec.)     (sec.)   speedup                 %s\n"
+        "      +-[end]                                         (%%)\n"
+        "%s%s\n",
+        isRes ? "Results of time scheduling of Level Parallel Form"
+              : "        Scheduling of Level Parallel Form        ",
+        Str_s(&prog->prj->name), utc.tm_mon + 1, utc.tm_mday, utc.tm_year % 100, utc.tm_hour, utc.tm_min,
+        utc.tm_sec, S, numProcs, P, scheme, prog->hasPrag ? "yes" : "no", speedup.c_str(), separator,
+        tail[0], tail[1], tail[2], tail[3], separator, tail[4]);
 }
 
-void Lpf_wrtReportMod(Prog* prog, Str* out, Mod* mod) {
+void Lpf_wrtReportMod(Prog* prog, std::string& out, Mod* mod) {
     const char* name = Mod_name(mod, prog);
     long n = static_cast<long>(std::strlen(name));
     const char* text = "";
     if (!Mod_hasParLev(mod, prog)) text = "has no massive parallelism";
     else if (Vec_bit(&prog->isUnusedMod, static_cast<std::uint32_t>(mod->num))) text = "is not used";
-    Str_app_s(out, "\n\n       +-");
+    out.append("\n\n       +-");
     repeat(out, '-', n);
-    Str_app_s(out, "-+\n");
-    Str_app_printf(out, "Module | %s | %s", name, text);
-    Str_app_s(out, "\n       +-");
+    out.append("-+\n");
+    appendf(out, "Module | %s | %s", name, text);
+    out.append("\n       +-");
     repeat(out, '-', n);
-    Str_app_s(out, "-+\n");
+    out.append("-+\n");
 }
 
-void Lpf_wrtReportLev(Prog* prog, Str* out, Lev* lev, int isRes) {
+void Lpf_wrtReportLev(Prog* prog, std::string& out, Lev* lev, int isRes) {
     const LB* lb = lev->lb.get();
     bool userPar = Lev_isUserPar(lev) != 0;
     bool par = LB_isFlag(lb, LBFlag_par) != 0;
-    Str_app_s(out, "\n  Level:::::::::::::::::: ");
-    if (isRes && userPar) Str_app_s(out, "    ");
-    else Str_app_printf(out, "%-4ld", static_cast<long>(lb->numParts));
+    out.append("\n  Level:::::::::::::::::: ");
+    if (isRes && userPar) out.append("    ");
+    else appendf(out, "%-4ld", static_cast<long>(lb->numParts));
     if (Lev_isEmpty(lev)) {
         repeat(out, ' ', 32);
-        Str_app_s(out, "seq");
+        out.append("seq");
     } else {
-        Str_app_printf(out, " %8.2e   ", seconds(lb->seqTime));
+        appendf(out, " %8.2e   ", seconds(lb->seqTime));
         if (isRes && userPar) {
             repeat(out, ' ', 20);
-            Str_app_s(out, "PAR");
+            out.append("PAR");
         } else {
             if (isRes && !par) repeat(out, ' ', 19);
-            else Str_app_printf(out, "%8.2e  %-+9.0f", seconds(lb->seqTime - lb->gain), shareOf(lb, prog));
-            Str_app_s(out, par ? " PAR" : " seq");
+            else appendf(out, "%8.2e  %-+9.0f", seconds(lb->seqTime - lb->gain), shareOf(lb, prog));
+            out.append(par ? " PAR" : " seq");
         }
     }
     if (is1src() && lev->bcastSize != 0)
-        Str_app_printf(out, "            %8.2e %ld", seconds(lev->bcastGain), static_cast<long>(lev->bcastSize));
-    Str_app_s(out, "\n");
+        appendf(out, "            %8.2e %ld", seconds(lev->bcastGain), static_cast<long>(lev->bcastSize));
+    out.append("\n");
 }
 
-void Lpf_wrtReportFile(Prog* prog, Str* out, Ins* ins, int isRes) {
+void Lpf_wrtReportFile(Prog* prog, std::string& out, Ins* ins, int isRes) {
     const File* file = Prog_fileOfLine(prog, static_cast<std::int32_t>(ins->start));
     if (file == bannerFile && isRes == bannerKind) return;
     bannerFile = file;
@@ -191,17 +209,17 @@ void Lpf_wrtReportFile(Prog* prog, Str* out, Ins* ins, int isRes) {
     const char* name = file ? Str_s(&file->name) : "";
     long n = static_cast<long>(std::strlen(name));
     long width = is1src() ? 92 : 77;
-    Str_app_s(out, "     #=");
+    out.append("     #=");
     repeat(out, '=', n);
-    Str_app_s(out, "=#");
-    Str_app_printf(out, "\nFile # %s # ", name);
+    out.append("=#");
+    appendf(out, "\nFile # %s # ", name);
     repeat(out, '=', width - n - 9);
-    Str_app_s(out, "\n     #=");
+    out.append("\n     #=");
     repeat(out, '=', n);
-    Str_app_s(out, "=#\n");
+    out.append("=#\n");
 }
 
-void Lpf_wrtReportIns(Prog* prog, Str* out, Ins* ins, int isRes) {
+void Lpf_wrtReportIns(Prog* prog, std::string& out, Ins* ins, int isRes) {
     Stat* stat = Prog_getStat(prog, static_cast<std::int32_t>(ins->start));
     if (!stat) return;
     const LB* lb = ins->lb.get();
@@ -214,40 +232,40 @@ void Lpf_wrtReportIns(Prog* prog, Str* out, Ins* ins, int isRes) {
 
     if (Ins_type(ins) != InsType_notDo) {
         long endLine = stat->dol ? static_cast<long>(Prog_oriLine(prog, stat->dol->end)) : 0;
-        Str_app_printf(out, "      +-%-6ld\n      |\n      +-%-6ld", static_cast<long>(stat->oriStart), endLine);
+        appendf(out, "      +-%-6ld\n      |\n      +-%-6ld", static_cast<long>(stat->oriStart), endLine);
     } else {
-        Str_app_printf(out, "        %-6ld", static_cast<long>(stat->oriStart));
+        appendf(out, "        %-6ld", static_cast<long>(stat->oriStart));
     }
 
     if (empty) {
         long parts = !isRes || loopWrk ? static_cast<long>(lb->numParts) : 1;
-        Str_app_printf(out, " %.10s %-4ld", InsType_reportWord(Ins_savedType(ins)), parts);
+        appendf(out, " %.10s %-4ld", InsType_reportWord(Ins_savedType(ins)), parts);
     } else if (user) {
-        Str_app_printf(out, " %.10s %-4s", InsUType_reportWord(Ins_utype(ins)),
+        appendf(out, " %.10s %-4s", InsUType_reportWord(Ins_utype(ins)),
                        Ins_split(ins) == InsSplit_ontoProc ? "#wrk" : "    ");
     } else {
         const char* parts = !isRes || loopWrk ? Str_s(Stat_partsText(stat)) : "1";
-        Str_app_printf(out, " %.10s %-4s", InsType_reportWord(Ins_savedType(ins)), parts);
+        appendf(out, " %.10s %-4s", InsType_reportWord(Ins_savedType(ins)), parts);
     }
 
     if (empty) {
         repeat(out, ' ', 32);
-        Str_app_s(out, "seq");
+        out.append("seq");
     } else {
-        Str_app_printf(out, " %8.2e   ", seconds(lb->seqTime));
+        appendf(out, " %8.2e   ", seconds(lb->seqTime));
         if (isRes && userPar) {
             repeat(out, ' ', 20);
-            Str_app_s(out, "PAR");
+            out.append("PAR");
         } else {
             if (isRes && !loopWrk) repeat(out, ' ', 20);
-            else Str_app_printf(out, "%8.2e  %-+9.0f ", seconds(lb->seqTime - lb->gain), shareOf(lb, prog));
-            Str_app_s(out, loopWrk ? "PAR" : "seq");
+            else appendf(out, "%8.2e  %-+9.0f ", seconds(lb->seqTime - lb->gain), shareOf(lb, prog));
+            out.append(loopWrk ? "PAR" : "seq");
         }
     }
-    Str_app_printf(out, "    %s", placeWord(LB_place(lb)));
+    appendf(out, "    %s", placeWord(LB_place(lb)));
     if (is1src() && stat->bcastSize != 0)
-        Str_app_printf(out, "%8.2e %ld", seconds(stat->bcastGain), static_cast<long>(stat->bcastSize));
-    Str_app_s(out, "\n");
+        appendf(out, "%8.2e %ld", seconds(stat->bcastGain), static_cast<long>(stat->bcastSize));
+    out.append("\n");
     Prog_releaseStat(prog, stat);
 }
 
@@ -260,11 +278,11 @@ void Lpf_wrtReport(Prog* prog, int isRes) {
         return;
     }
     Mes_progress(prog, isRes ? MesProgress_writingLpf : MesProgress_writingSch);
-    Str text;
-    Lpf_wrtReportHead(prog, &text, isRes);
+    std::string text;
+    Lpf_wrtReportHead(prog, text, isRes);
     bool extended = isExtended(isRes);
     Lst_each<Mod>(prog->mods.get(), [&](Mod* mod) {
-        Lpf_wrtReportMod(prog, &text, mod);
+        Lpf_wrtReportMod(prog, text, mod);
         if (Vec_bit(&prog->isUnusedMod, static_cast<std::uint32_t>(mod->num))) return;
         Own<LpfI, LpfI_del> li(LpfI_new(prog, LpfI_subtree, mod));
         while (li && LpfI_cont(li.get())) {
@@ -272,18 +290,18 @@ void Lpf_wrtReport(Prog* prog, int isRes) {
             if (node->isA != LevClass) continue;
             auto* lev = static_cast<Lev*>(node);
             if (!Lev_hasPar(lev) && !extended) continue;
-            Lpf_wrtReportLev(prog, &text, lev, isRes);
+            Lpf_wrtReportLev(prog, text, lev, isRes);
             Node_forEachChild(lev, false, [&](Obj* ins) {
-                Lpf_wrtReportFile(prog, &text, static_cast<Ins*>(ins), isRes);
-                Lpf_wrtReportIns(prog, &text, static_cast<Ins*>(ins), isRes);
+                Lpf_wrtReportFile(prog, text, static_cast<Ins*>(ins), isRes);
+                Lpf_wrtReportIns(prog, text, static_cast<Ins*>(ins), isRes);
             });
         }
     });
-    Str_app_s(&text, "\n");
-    Str_app_s(&text, separator);
-    if (is1src()) Str_app_s(&text, dynamicTail);
-    Str_app_s(&text, "\n");
-    FS_write(fs, Str_s(&text), static_cast<std::size_t>(Str_len(&text)));
+    text.append("\n");
+    text.append(separator);
+    if (is1src()) text.append(dynamicTail);
+    text.append("\n");
+    FS_write(fs, text.data(), text.size());
     FS_close(&fs);
 }
 

@@ -9,8 +9,6 @@
 #include <ctime>
 #include <string>
 
-#include "base/fs.h"
-#include "base/str.h"
 
 namespace zarn {
 
@@ -25,11 +23,11 @@ void Lpf_wrtReport(Prog* prog, int isRes);
 std::string Lpf_reportPath(const Prog* prog, int isRes);
 
 // The steps of the report, each appending to the text of the report.
-void Lpf_wrtReportHead(Prog* prog, Str* out, int isRes);
-void Lpf_wrtReportMod(Prog* prog, Str* out, Mod* mod);
-void Lpf_wrtReportLev(Prog* prog, Str* out, Lev* lev, int isRes);
-void Lpf_wrtReportFile(Prog* prog, Str* out, Ins* ins, int isRes);
-void Lpf_wrtReportIns(Prog* prog, Str* out, Ins* ins, int isRes);
+void Lpf_wrtReportHead(Prog* prog, std::string& out, int isRes);
+void Lpf_wrtReportMod(Prog* prog, std::string& out, Mod* mod);
+void Lpf_wrtReportLev(Prog* prog, std::string& out, Lev* lev, int isRes);
+void Lpf_wrtReportFile(Prog* prog, std::string& out, Ins* ins, int isRes);
+void Lpf_wrtReportIns(Prog* prog, std::string& out, Ins* ins, int isRes);
 
 // The clock of the head's date and time (UTC); time() unless a test sets
 // another. Returns the previous one.
