@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
+#include <set>
+#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -25,6 +28,27 @@ namespace {
 constexpr const char* unitSched = "source/sched";
 
 bool followsCalls(int mode) { return mode == 0 || mode == 4; }
+
+// The search runs over a tree whose records were checked as it was built:
+// its hot paths read the schedule attributes and walk the nodes directly,
+// without a class check or a callback object per node.
+inline LB* lbOf(Obj* node) {
+    switch (node->isA) {
+    case InsClass: return static_cast<Ins*>(node)->lb.get();
+    case LevClass: return static_cast<Lev*>(node)->lb.get();
+    default: return static_cast<Mod*>(node)->lb.get();
+    }
+}
+inline bool flagged(const LB* lb, std::uint32_t bits) { return (lb->flags & bits) != 0; }
+inline void setFlags(LB* lb, std::uint32_t bits) { lb->flags |= bits; }
+inline void clearFlags(LB* lb, std::uint32_t bits) { lb->flags &= ~bits; }
+
+// The node and its subtree in pre-order, called modules not entered.
+template <class F>
+void eachInSubtree(Obj* node, F& f) {
+    f(node);
+    Node_forEachChild(node, false, [&](Obj* child) { eachInSubtree(child, f); });
+}
 
 bool isWorkerIns(const Obj* node) { return Node_isIns(node) && static_cast<const Ins*>(node)->wtype != InsWType_undef; }
 
@@ -101,14 +125,40 @@ void checkCrossing(Prog* prog, Lev* lev) {
     }
 }
 
+// The module whose tree holds each node, and the modules whose nodes the
+// freezing of a configuration changed since their last decision: a module
+// nothing changed in decides as it did, so the search over configurations
+// decides again only what a freeze reached.
+struct Touched {
+    std::unordered_map<const Obj*, Mod*> owner;
+    std::unordered_set<const Mod*> modules;
+
+    void build(Prog* prog) {
+        owner.clear();
+        Lst_each<Mod>(prog->mods.get(), [&](Mod* mod) {
+            auto own = [&](Obj* node) { owner[node] = mod; };
+            eachInSubtree(mod, own);
+        });
+    }
+    void mark(const Obj* node) {
+        auto found = owner.find(node);
+        if (found != owner.end()) modules.insert(found->second);
+    }
+};
+
+Touched& touched() {
+    static Touched t;
+    return t;
+}
+
 }  // namespace
 
 // --- Marking ------------------------------------------------------------------
 
 void Sched_setSeq(Obj* node) {
-    LB* lb = Node_lb(node);
+    LB* lb = lbOf(node);
     if (!lb) return;
-    LB_unsetFlag(lb, LBFlag_par);
+    clearFlags(lb, LBFlag_par);
     if (node->isA == InsClass) static_cast<Ins*>(node)->wtype = InsWType_undef;
 }
 
@@ -127,9 +177,8 @@ void Sched_seqBelow(Prog* prog, Obj* node, int mode) {
 }
 
 void Sched_resetNode(Obj* node) {
-    LB* lb = Node_lb(node);
-    if (!lb) return;
-    LB_unsetFlag(lb, LBFlag_resetMask);
+    LB* lb = lbOf(node);
+    clearFlags(lb, LBFlag_resetMask);
     if (node->isA == InsClass) static_cast<Ins*>(node)->wtype = InsWType_undef;
     if (node->isA == ModClass) static_cast<Mod*>(node)->hasWrk = -1;
     if (node->isA == LevClass) {
@@ -137,7 +186,7 @@ void Sched_resetNode(Obj* node) {
         lev->bcastSize = 0;
         lev->bcastGain = 0;
     }
-    LB_setPlace(lb, LBPlace_noBelong);
+    lb->place = LBPlace_noBelong;
     lb->gain = resetGain;
     // What a configuration computes it computes afresh, so that the winner's
     // replay reproduces its gain exactly, whatever ran before it.
@@ -148,12 +197,8 @@ void Sched_resetNode(Obj* node) {
 
 void Sched_reset(Prog* prog) {
     prog->gain = resetGain;
-    Lst_each(prog->mods.get(), [](Obj* mod) {
-        Lpf_anyNode(mod, [](Obj* node) {
-            Sched_resetNode(node);
-            return false;
-        });
-    });
+    auto reset = [](Obj* node) { Sched_resetNode(node); };
+    Lst_each(prog->mods.get(), [&](Obj* mod) { eachInSubtree(mod, reset); });
 }
 
 // --- Timing -------------------------------------------------------------------
@@ -161,7 +206,7 @@ void Sched_reset(Prog* prog) {
 std::int64_t Sched_levelOutSize(Prog* prog, Lev* lev) {
     std::int64_t size = 0;
     for (Ins* ins : instructionsOf(lev)) {
-        if (LB_isFlag(ins->lb.get(), LBFlag_no_par | LBFlag_empty)) continue;
+        if (flagged(ins->lb.get(), LBFlag_no_par | LBFlag_empty)) continue;
         StatScope s(prog, ins);
         if (!s.stat) continue;
         if (ins->lb->numParts > 1) {
@@ -239,7 +284,7 @@ double Sched_levelGain(Prog* prog, Obj* node, Mod* mod) {
     (void)mod;
     if (!node || node->isA != LevClass) return 0;
     auto* lev = static_cast<Lev*>(node);
-    if (LB_isFlag(lev->lb.get(), LBFlag_notPar)) return 0;
+    if (flagged(lev->lb.get(), LBFlag_notPar)) return 0;
     auto& timings = levelTimings();
     auto found = timings.find(lev);
     if (found != timings.end()) return applyTiming(lev, found->second);
@@ -293,9 +338,9 @@ double timeLevel(Prog* prog, Lev* lev) {
         for (Ins* ins : inss) {
             LB* ilb = ins->lb.get();
             lb->numParts += ilb->numParts;
-            if (LB_isFlag(ilb, LBFlag_empty)) continue;
+            if (flagged(ilb, LBFlag_empty)) continue;
             lb->seqTime += ilb->seqTime;
-            if (LB_isFlag(ilb, LBFlag_no_par)) continue;
+            if (flagged(ilb, LBFlag_no_par)) continue;
             sum += ilb->seqTime;
             StatScope s(prog, ins);
             Net_addStat(n.net.get(), prog, s.stat, ilb->numParts > 1 ? 1 : 0);
@@ -311,7 +356,7 @@ double timeLevel(Prog* prog, Lev* lev) {
         for (Ins* ins : inss) {
             LB* ilb = ins->lb.get();
             lb->numPartsIfPar += ilb->numPartsIfPar;
-            if (LB_isFlag(ilb, LBFlag_empty)) continue;
+            if (flagged(ilb, LBFlag_empty)) continue;
             unsigned saved = ins->type;
             if (ins->type == InsType_seqDo && ins->utype != InsUType_userSeqDo && ins->utype != InsUType_userParDo)
                 ins->type = InsType_parDo;
@@ -342,8 +387,8 @@ double timeLevel(Prog* prog, Lev* lev) {
 // --- Decisions ----------------------------------------------------------------
 
 double Sched_nodeGain(Prog* prog, Obj* node, int mode, Mod* mod) {
-    LB* lb = Node_lb(node);
-    if (!lb || LB_isFlag(lb, LBFlag_notSched)) return 0;
+    LB* lb = lbOf(node);
+    if (!lb || flagged(lb, LBFlag_notSched)) return 0;
     if (node->isA == InsClass && Progress_enabled())
         Mes_progress(prog, MesProgress_line, static_cast<long>(Prog_oriLine(prog, static_cast<std::int32_t>(
                                                                                  static_cast<Ins*>(node)->start))),
@@ -366,15 +411,15 @@ double Sched_nodeGain(Prog* prog, Obj* node, int mode, Mod* mod) {
         for (Ins* ins : instructionsOf(lev)) {
             Sched_seqBelow(prog, ins, mode);
             LB* ilb = ins->lb.get();
-            if (LB_isFlag(ilb, LBFlag_empty | LBFlag_no_par)) continue;
+            if (flagged(ilb, LBFlag_empty | LBFlag_no_par)) continue;
             if (ilb->numParts > 1) {
-                LB_setFlag(ilb, LBFlag_par);
+                setFlags(ilb, LBFlag_par);
                 ins->wtype = ins->utype == InsUType_block || ins->utype == InsUType_userSeqDo ? InsWType_block
                                                                                               : InsWType_loopWrk;
-                LB_setFlag(lev->lb.get(), LBFlag_par);
+                setFlags(lev->lb.get(), LBFlag_par);
             } else {
                 if (ins->utype == InsUType_userParDo) {
-                    LB_setFlag(ilb, LBFlag_par);
+                    setFlags(ilb, LBFlag_par);
                     ins->wtype = InsWType_loopWrk;
                 } else {
                     ins->wtype = InsWType_block;
@@ -382,7 +427,7 @@ double Sched_nodeGain(Prog* prog, Obj* node, int mode, Mod* mod) {
                 ++counted;
             }
         }
-        if (counted > 1) LB_setFlag(lev->lb.get(), LBFlag_par);
+        if (counted > 1) setFlags(lev->lb.get(), LBFlag_par);
         return own;
     }
     Sched_setSeq(node);
@@ -390,17 +435,19 @@ double Sched_nodeGain(Prog* prog, Obj* node, int mode, Mod* mod) {
 }
 
 void Sched_freezeBelow(Obj* node, int keep) {
-    LB* lb = Node_lb(node);
-    if (!lb || LB_isFlag(lb, LBFlag_notSched)) return;
-    LB_setFlag(lb, LBFlag_notSched);
+    LB* lb = lbOf(node);
+    if (!lb || flagged(lb, LBFlag_notSched)) return;
+    touched().mark(node);
+    setFlags(lb, LBFlag_notSched);
     if (!keep) Sched_setSeq(node);
     Node_forEachChild(node, true, [](Obj* c) { Sched_freezeBelow(c, 0); });
 }
 
 void Sched_markNotParUp(Obj* node) {
-    LB* lb = Node_lb(node);
-    if (!lb || LB_isFlag(lb, LBFlag_notPar)) return;
-    LB_setFlag(lb, LBFlag_notPar);
+    LB* lb = lbOf(node);
+    if (!lb || flagged(lb, LBFlag_notPar)) return;
+    touched().mark(node);
+    setFlags(lb, LBFlag_notPar);
     Lst_each(lb->parents.get(), [](Obj* parent) {
         if (parent->isA == LevClass) Sched_setSeq(parent);
         Sched_markNotParUp(parent);
@@ -410,18 +457,17 @@ void Sched_markNotParUp(Obj* node) {
 void Sched_freezeMod(Prog* prog, Mod* mod) {
     (void)prog;
     std::vector<Obj*> nodes;
-    Lpf_anyNode(mod, [&](Obj* node) {
-        nodes.push_back(node);
-        return false;
-    });
+    auto collect = [&](Obj* node) { nodes.push_back(node); };
+    eachInSubtree(mod, collect);
+    touched().mark(mod);
     for (Obj* node : nodes) {
-        LB* lb = Node_lb(node);
+        LB* lb = lbOf(node);
         if (isWorkerIns(node)) {
             Sched_freezeBelow(node, 1);
-            LB_setFlag(lb, LBFlag_notPar);
-        } else if (node->isA == LevClass && LB_isFlag(lb, LBFlag_par)) {
+            setFlags(lb, LBFlag_notPar);
+        } else if (node->isA == LevClass && flagged(lb, LBFlag_par)) {
             Sched_markNotParUp(node);
-            LB_setFlag(lb, LBFlag_notSched);
+            setFlags(lb, LBFlag_notSched);
         }
     }
 }
@@ -431,7 +477,7 @@ Mod* Sched_bestMod(Lst* mods) {
     bool pragma = false;
     Lst_each(mods, [&](Obj* o) {
         auto* mod = static_cast<Mod*>(o);
-        if (pragma || LB_isFlag(mod->lb.get(), LBFlag_notSched)) return;
+        if (pragma || flagged(mod->lb.get(), LBFlag_notSched)) return;
         if (mod->lb->gain == pragmaGain) {
             best = mod;
             pragma = true;
@@ -443,8 +489,22 @@ Mod* Sched_bestMod(Lst* mods) {
     return best && best->lb->gain > 0 ? best : nullptr;
 }
 
+namespace {
+
+// Whether the last configuration never made the call structure a tree and
+// no freeze in it changed a candidate module other than the one frozen.
+// Then every configuration freezes the same modules with the same decisions
+// (freezing only adds flags; a tree that the whole set of candidates does not
+// make no part of it makes) and ends with the same gain, so the first one,
+// which wins among equals, is the only one to try.
+bool lastConfigIndependent = false;
+
+}  // namespace
+
 Mod* Sched_config(Prog* prog, int k) {
     Sched_reset(prog);
+    touched().modules.clear();
+    lastConfigIndependent = false;
     std::vector<Mod*> candidates;
     Mod* chosen = nullptr;
     int counted = 0;
@@ -460,28 +520,71 @@ Mod* Sched_config(Prog* prog, int k) {
         }
     });
     if (!chosen) return nullptr;
+    std::unordered_set<const Mod*> candidateSet(candidates.begin(), candidates.end());
+    bool independent = true;
+    auto touchedOthers = [&](const Mod* frozen) {
+        for (const Mod* mod : touched().modules)
+            if (mod != frozen && candidateSet.count(mod)) return true;
+        return false;
+    };
     Sched_freezeMod(prog, chosen);
     if (Lpf_isTree(prog->mainMod, prog)) {
         Sched_nodeGain(prog, prog->mainMod, 0, prog->mainMod);
         return chosen;
     }
-    Own<Lst, Lst_delShallow> others(Lst_newShallow());
+    if (touchedOthers(chosen)) independent = false;
+    // The other candidates, in list order, ranked as Sched_bestMod ranks
+    // them: a pragma's gain first (the earliest), then the largest gain (the
+    // earliest of equals); frozen modules are out of the ranking. Every one
+    // was decided in step 1; since then only what a freeze touched can decide
+    // otherwise, so only those are decided again and ranked anew.
+    std::vector<Mod*> others;
     for (Mod* mod : candidates)
-        if (mod->num != chosen->num) Lst_app(others.get(), mod);
-    while (others->len) {
-        Lst_each(others.get(), [&](Obj* o) {
-            auto* mod = static_cast<Mod*>(o);
-            mod->lb->gain = Sched_nodeGain(prog, mod, 2, mod);
-        });
-        Mod* best = Sched_bestMod(others.get());
-        if (!best) break;
+        if (mod->num != chosen->num) others.push_back(mod);
+    using Rank = std::tuple<int, double, std::size_t>;
+    std::set<Rank> ranking;
+    std::vector<std::optional<Rank>> rankOf(others.size());
+    std::unordered_map<const Mod*, std::size_t> position;
+    auto rank = [&](std::size_t i) {
+        if (rankOf[i]) ranking.erase(*rankOf[i]);
+        rankOf[i].reset();
+        const LB* lb = others[i]->lb.get();
+        if (flagged(lb, LBFlag_notSched)) return;
+        rankOf[i] = lb->gain == pragmaGain ? Rank{0, 0.0, i} : Rank{1, -lb->gain, i};
+        ranking.insert(*rankOf[i]);
+    };
+    for (std::size_t i = 0; i < others.size(); ++i) {
+        position[others[i]] = i;
+        if (touched().modules.count(others[i])) others[i]->lb->gain = Sched_nodeGain(prog, others[i], 2, others[i]);
+        rank(i);
+    }
+    touched().modules.clear();
+    while (!ranking.empty()) {
+        auto [kind, negGain, i] = *ranking.begin();
+        if (kind == 1 && !(-negGain > 0)) break;
+        Mod* best = others[i];
         Sched_freezeMod(prog, best);
         if (Lpf_isTree(prog->mainMod, prog)) {
             Sched_nodeGain(prog, prog->mainMod, 0, prog->mainMod);
-            break;
+            return chosen;
         }
-        ModLst_getMem(others.get(), best);
+        if (touchedOthers(best)) independent = false;
+        ranking.erase(*rankOf[i]);
+        rankOf[i].reset();
+        position.erase(best);
+        std::vector<std::size_t> again;
+        for (const Mod* mod : touched().modules) {
+            auto at = position.find(mod);
+            if (at != position.end()) again.push_back(at->second);
+        }
+        touched().modules.clear();
+        std::sort(again.begin(), again.end());
+        for (std::size_t j : again) {
+            others[j]->lb->gain = Sched_nodeGain(prog, others[j], 2, others[j]);
+            rank(j);
+        }
     }
+    lastConfigIndependent = independent;
     return chosen;
 }
 
@@ -520,10 +623,10 @@ void Sched_totals(Prog* prog) {
     Lst_each(prog->mods.get(), [&](Obj* o) {
         auto* mod = static_cast<Mod*>(o);
         double g = 0;
-        Lpf_anyNode(mod, [&](Obj* node) {
-            if (node->isA == LevClass && LB_isFlag(Node_lb(node), LBFlag_par)) g += Node_lb(node)->gain;
-            return false;
-        });
+        auto sum = [&](Obj* node) {
+            if (node->isA == LevClass && flagged(lbOf(node), LBFlag_par)) g += lbOf(node)->gain;
+        };
+        eachInSubtree(mod, sum);
         mod->lb->gain = g;
         prog->gain += g;
         if (!dynamic) return;
@@ -556,6 +659,7 @@ void Sched_totals(Prog* prog) {
 void Sched_model(Prog* prog) {
     Mes_progress(prog, MesProgress_scheduling);
     levelTimings().clear();
+    touched().build(prog);
     Sched_reset(prog);
     if (Env_isSwt(EnvSwt_fs)) {
         Sched_config(prog, -1);
@@ -568,6 +672,7 @@ void Sched_model(Prog* prog) {
         if (!Sched_config(prog, k)) break;
         Sched_totals(prog);
         gains.push_back(prog->gain);
+        if (k == 0 && lastConfigIndependent) break;
         if (gains.size() > maxNumConfs) {
             Flow_internal(unitSched, "numConfs <= maxNumConfs");
             return;
@@ -610,7 +715,7 @@ struct Below {
 };
 
 bool isWorkerNode(const Obj* node) {
-    return isWorkerIns(node) || (!Node_isIns(node) && LB_isFlag(Node_lb(node), LBFlag_par));
+    return isWorkerIns(node) || (!Node_isIns(node) && flagged(lbOf(const_cast<Obj*>(node)), LBFlag_par));
 }
 
 bool isEfficient(const Obj* node) { return Node_speedupIfPar(node) > 1; }
@@ -641,9 +746,9 @@ public:
 
 private:
     Below walk(Obj* node, int upperWrk, int upperEff) {
-        LB* lb = Node_lb(node);
-        if (upperWrk) LB_setFlag(lb, LBFlag_isWrkUpper);
-        if (upperEff) LB_setFlag(lb, LBFlag_isEffUpper);
+        LB* lb = lbOf(node);
+        if (upperWrk) setFlags(lb, LBFlag_isWrkUpper);
+        if (upperEff) setFlags(lb, LBFlag_isEffUpper);
         int childWrk = isWorkerNode(node) ? 1 : upperWrk;
         int childEff = isEfficient(node) ? 1 : upperEff;
         Below below;
@@ -652,12 +757,12 @@ private:
             below.add(b);
         });
         Below self;
-        self.inhib = below.inhib || LB_isFlag(lb, LBFlag_inInhibPath);
+        self.inhib = below.inhib || flagged(lb, LBFlag_inInhibPath);
         self.prag = below.prag || (Node_isIns(node) && static_cast<Ins*>(node)->utype != InsUType_undef);
-        if (self.inhib) LB_setFlag(lb, LBFlag_inInhibPath);
-        if (self.prag) LB_setFlag(lb, LBFlag_inPragPath);
-        if (below.wrk) LB_setFlag(lb, LBFlag_isWrkLower);
-        if (below.eff) LB_setFlag(lb, LBFlag_isEffLower);
+        if (self.inhib) setFlags(lb, LBFlag_inInhibPath);
+        if (self.prag) setFlags(lb, LBFlag_inPragPath);
+        if (below.wrk) setFlags(lb, LBFlag_isWrkLower);
+        if (below.eff) setFlags(lb, LBFlag_isEffLower);
         // As a descendant of its parents the node counts itself too.
         self.wrk = below.wrk || isWorkerNode(node);
         self.eff = below.eff || isEfficient(node);
@@ -670,7 +775,7 @@ private:
 };
 
 void place(Obj* node, int upper, Vec* mst, Vec* wrk) {
-    LB* lb = Node_lb(node);
+    LB* lb = lbOf(node);
     bool worker = isWorkerIns(node) || upper == 1;
     if (node->isA == ModClass) {
         Vec* side = upper ? wrk : mst;
@@ -725,7 +830,7 @@ void Sched_run(Prog* prog) {
     default: Flow_internal(unitSched, "Fals"); return;
     }
     Sched_propagateFlags(prog, prog->mainMod, 0, 0);
-    prog->hasPrag = LB_isFlag(prog->mainMod->lb.get(), LBFlag_inPragPath) ? 1 : 0;
+    prog->hasPrag = flagged(prog->mainMod->lb.get(), LBFlag_inPragPath) ? 1 : 0;
     Vec mst;
     Vec wrk;
     Vec_setSize(&mst, static_cast<std::uint32_t>(prog->nvg));
