@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -111,5 +113,34 @@ private:
     fs::path dir_;
     std::vector<std::string> files_;
 };
+
+// Every project the earlier stages are tried on: the front end's fixture
+// projects and each program of its corpus of old-style Fortran 77, by name.
+struct FixtureProject {
+    std::string name;
+    fs::path dir;
+    std::vector<std::string> inputs;
+};
+
+inline std::vector<FixtureProject> fixtureProjects() {
+    std::vector<FixtureProject> out;
+    fs::path fixtures = fs::path(ZARN_SOURCE_DIR) / "san" / "tests" / "projects";
+    for (const auto& entry : fs::directory_iterator(fixtures))
+        if (entry.is_directory()) out.push_back({entry.path().filename().string(), entry.path(), projectInputs(entry.path())});
+    fs::path corpus = fs::path(ZARN_SOURCE_DIR) / "san" / "tests" / "robust_corpus";
+    for (const auto& entry : fs::directory_iterator(corpus))
+        if (entry.path().extension() == ".f")
+            out.push_back({entry.path().filename().string(), corpus, {entry.path().filename().string()}});
+    std::sort(out.begin(), out.end(), [](const FixtureProject& a, const FixtureProject& b) { return a.name < b.name; });
+    return out;
+}
+
+// A test name of a fixture project.
+inline std::string fixtureTestName(const ::testing::TestParamInfo<FixtureProject>& info) {
+    std::string name = info.param.name;
+    for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    return name;
+}
 
 }  // namespace zarn::test

@@ -9,29 +9,10 @@
 namespace zarn::test {
 namespace {
 
-struct Project {
-    std::string name;
-    fs::path dir;
-    std::vector<std::string> inputs;
-};
-
-std::vector<Project> projects() {
-    std::vector<Project> out;
-    fs::path fixtures = fs::path(ZARN_SOURCE_DIR) / "san" / "tests" / "projects";
-    for (const auto& entry : fs::directory_iterator(fixtures))
-        if (entry.is_directory()) out.push_back({entry.path().filename().string(), entry.path(), projectInputs(entry.path())});
-    fs::path corpus = fs::path(ZARN_SOURCE_DIR) / "san" / "tests" / "robust_corpus";
-    for (const auto& entry : fs::directory_iterator(corpus))
-        if (entry.path().extension() == ".f")
-            out.push_back({entry.path().filename().string(), corpus, {entry.path().filename().string()}});
-    std::sort(out.begin(), out.end(), [](const Project& a, const Project& b) { return a.name < b.name; });
-    return out;
-}
-
-class EveryProject : public ::testing::TestWithParam<Project> {};
+class EveryProject : public ::testing::TestWithParam<FixtureProject> {};
 
 TEST_P(EveryProject, IsAnalysedToTheEnd) {
-    const Project& project = GetParam();
+    const FixtureProject& project = GetParam();
     Scratch scratch;
     fs::path work = scratch.path() / "work";
     fs::copy(project.dir, work, fs::copy_options::recursive);
@@ -45,13 +26,7 @@ TEST_P(EveryProject, IsAnalysedToTheEnd) {
     EXPECT_NE(p.listing().find(" PROCESSING MODULE: "), std::string::npos);
 }
 
-INSTANTIATE_TEST_SUITE_P(Corpus, EveryProject, ::testing::ValuesIn(projects()),
-                         [](const ::testing::TestParamInfo<Project>& info) {
-                             std::string name = info.param.name;
-                             for (char& c : name)
-                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Corpus, EveryProject, ::testing::ValuesIn(fixtureProjects()), fixtureTestName);
 
 
 // Damaged database files: each input file of a module cut by a byte (its
