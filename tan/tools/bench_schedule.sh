@@ -4,7 +4,9 @@
 # helper called from every subroutine, all called from the main program),
 # runs the analysis stages on each once, then times zarn.tan alone, as the
 # driver runs it, and prints the time per thousand lines. The growth should
-# be close to linear. Use an installation built without sanitizers:
+# be close to linear. Without a zarn.dan that writes the data-usage files the
+# stand-in pan_usage_fixture of the build writes them (build that target
+# too). Use an installation built without sanitizers:
 #
 #   tan/tools/bench_schedule.sh [installation directory, default build/zarn] [sizes, default "25 50 100 200"]
 #
@@ -17,11 +19,17 @@ for p in zarn.san zarn.dan zarn.pan zarn.tan; do
   [ -x "$install/$p" ] || { echo "no $install/$p; build first" >&2; exit 2; }
 done
 install=$(cd "$install" && pwd)
+build=$(dirname "$install")
 export ZARN=$install
 profile="$install/fun.std/Generic/f77"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/zarn-bench-tan.XXXXXX")
 trap 'rm -rf "$work"' EXIT
+# A second run of zarn.tan on a network whose messages cost next to
+# nothing: every loop with time is then worth splitting, every module is a
+# candidate, and the search over configurations is as large as it gets.
+free="$work/free-network.txt"
+sed 's/^\$NET2:.*/$NET2:0:1:0.001;/' "$here/tan/tests/programs/profile.txt" > "$free"
 
 generate() {  # $1: directory, $2: number of subroutines
   local dir=$1 n=$2
@@ -70,7 +78,7 @@ generate() {  # $1: directory, $2: number of subroutines
   }' > "$dir/subs.f"
 }
 
-printf '%8s %8s %8s %10s %14s\n' subs lines modules "tan (s)" "s / 1000 lines"
+printf '%8s %8s %8s %10s %14s %12s %14s %10s\n' subs lines modules "tan (s)" "s / 1000 lines" "free net (s)" "PAR levels" "usage"
 for n in $sizes; do
   dir="$work/p$n"
   generate "$dir" "$n"
@@ -79,7 +87,16 @@ for n in $sizes; do
   common=("&$dir/db/project.prj" "-m$dir/db/" "-tg$dir/ZARN" "-FS$profile" -f)
   ( cd "$dir" &&
     "$install/zarn.san" "${common[@]}" -cont19 >/dev/null &&
-    "$install/zarn.dan" "${common[@]}" -nosubrg -op1 >/dev/null &&
+    "$install/zarn.dan" "${common[@]}" -nosubrg -op1 >/dev/null )
+  # Until zarn.dan writes its second pass (statement times, I/O rows), the
+  # parallelism analysis's stand-in writes the data-usage files.
+  usage=zarn.dan
+  if ! compgen -G "$dir/db/*.tm0" >/dev/null; then
+    [ -x "$build/pan/pan_usage_fixture" ] || { echo "no $build/pan/pan_usage_fixture; build it first" >&2; exit 2; }
+    "$build/pan/pan_usage_fixture" "$dir/db"
+    usage=stand-in
+  fi
+  ( cd "$dir" &&
     "$install/zarn.pan" "&$dir/db/project.prj" "-m$dir/db/" "-tg$dir/ZARN" -f "-FS$profile" -info -par -norw -op1 -np8 >/dev/null )
   lines=$(cat "$dir/main.f" "$dir/subs.f" | wc -l)
   start=$(date +%s.%N)
@@ -88,5 +105,13 @@ for n in $sizes; do
   end=$(date +%s.%N)
   case $status in 0|127) ;; *) echo "zarn.tan ended with $status" >&2; exit 1;; esac
   t=$(echo "$end - $start" | bc)
-  printf '%8d %8d %8d %10.2f %14.4f\n' "$n" "$lines" "$((n + 2))" "$t" "$(echo "$t * 1000 / $lines" | bc -l)"
+  start=$(date +%s.%N)
+  status=0
+  ( cd "$dir" && "$install/zarn.tan" "&$dir/db/project.prj" "-m$dir/db/" "-tg$dir/ZARN" "-FS$free" -f -np8 >/dev/null 2>&1 ) || status=$?
+  end=$(date +%s.%N)
+  case $status in 0|127) ;; *) echo "zarn.tan (free network) ended with $status" >&2; exit 1;; esac
+  tf=$(echo "$end - $start" | bc)
+  parallel=$(grep -c ' PAR$' "$dir/ZARN/project.prj.SCH" || true)
+  printf '%8d %8d %8d %10.2f %14.4f %12.2f %14d %10s\n' "$n" "$lines" "$((n + 2))" "$t" "$(echo "$t * 1000 / $lines" | bc -l)" \
+    "$tf" "$parallel" "$usage"
 done
