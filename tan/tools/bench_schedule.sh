@@ -107,11 +107,11 @@ for n in $sizes; do
   t=$(echo "$end - $start" | bc)
   start=$(date +%s.%N)
   status=0
-  ( cd "$dir" && "$install/zarn.tan" "&$dir/db/project.prj" "-m$dir/db/" "-tg$dir/ZARN" "-FS$free" -f -np8 >/dev/null 2>&1 ) || status=$?
+  ( cd "$dir" && "$install/zarn.tan" "&$dir/db/project.prj" "-m$dir/db/" "-tg$dir/ZARN" "-FS$free" -f -ls -np8 >/dev/null 2>&1 ) || status=$?
   end=$(date +%s.%N)
   case $status in 0|127) ;; *) echo "zarn.tan (free network) ended with $status" >&2; exit 1;; esac
   tf=$(echo "$end - $start" | bc)
-  parallel=$(grep -c ' PAR$' "$dir/ZARN/project.prj.SCH" || true)
+  parallel=$(grep -c '^  Level.* PAR' "$dir/ZARN/project.prj.SCH" || true)
   printf '%8d %8d %8d %10.2f %14.4f %12.2f %14d %10s\n' "$n" "$lines" "$((n + 2))" "$t" "$(echo "$t * 1000 / $lines" | bc -l)" \
     "$tf" "$parallel" "$usage"
 done
