@@ -1,0 +1,123 @@
+#!/usr/bin/env bash
+# Speed of the whole pipeline against the compiler: generates Fortran 77
+# projects of about 10,000 and 20,000 lines (subroutines over COMMON arrays
+# with nested DO loops, IF blocks, reductions, calls and I/O, called from one
+# main program), runs the driver on each as a user does (`zarn *.f` in the
+# sources' directory) and `gfortran -O2 -c` on the same sources, and prints
+# the time of each stage, the total, and the ratio to the compiler. The
+# pipeline runs as far as its stage programs are built (the driver stops at
+# the first one missing). Near-linear growth shows as a ratio near 2 between
+# the sizes. Use a build without sanitizers:
+#
+#   pipeline/tools/bench_pipeline.sh [build directory, default build]
+set -euo pipefail
+here=$(cd "$(dirname "$0")/../.." && pwd)
+build=$(cd "${1:-$here/build}" && pwd)
+export ZARN=$build/zarn
+[ -x "$ZARN/zarn" ] || { echo "no $ZARN/zarn; build first" >&2; exit 2; }
+compiler=${FC:-gfortran}
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/zarn-bench-pipeline.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+
+# generate <directory> <files>: <files> files of 8 subroutines of about 120
+# lines each, and the main program that calls them all.
+generate() {
+  local dir=$1 files=$2
+  mkdir -p "$dir"
+  cat > "$dir/state.inc" <<'INC'
+      INTEGER N, M
+      PARAMETER (N = 400, M = 60)
+      DOUBLE PRECISION P(N, M), Q(N, M), R(N)
+      COMMON /STATE/ P, Q, R
+INC
+  {
+    echo "      PROGRAM PIPE"
+    echo "      INCLUDE 'state.inc'"
+    echo "      INTEGER I, J"
+    echo "      DOUBLE PRECISION TOTAL"
+    echo "      DO 10 J = 1, M"
+    echo "         DO 10 I = 1, N"
+    echo "            P(I, J) = DBLE(I + J) / DBLE(N)"
+    echo "            Q(I, J) = 0.0D0"
+    echo "   10 CONTINUE"
+    echo "      TOTAL = 0.0D0"
+    for f in $(seq 1 "$files"); do
+      for s in $(seq 1 8); do printf '      CALL K%03d%d(TOTAL)\n' "$f" "$s"; done
+    done
+    echo "      WRITE (6, '(A, E16.8)') ' TOTAL', TOTAL"
+    echo "      END"
+  } > "$dir/main.f"
+  for f in $(seq 1 "$files"); do
+    awk -v f="$f" 'BEGIN {
+      for (s = 1; s <= 8; s++) {
+        printf "      SUBROUTINE K%03d%d(TOTAL)\n", f, s
+        printf "      INCLUDE '"'"'state.inc'"'"'\n"
+        printf "      INTEGER I, J\n"
+        printf "      DOUBLE PRECISION TOTAL, ACC\n"
+        printf "      ACC = 0.0D0\n"
+        label = 100
+        for (b = 0; b < 8; b++) {
+          printf "      DO %d J = 1, M\n", label
+          printf "         DO %d I = 2, N - 1\n", label
+          printf "            Q(I, J) = 0.25D0 * (P(I - 1, J) + 2.0D0 * P(I, J)\n"
+          printf "     &              + P(I + 1, J)) + %d.0D-3\n", b + 1
+          printf "  %d    CONTINUE\n", label
+          printf "      DO %d I = 1, N\n", label + 1
+          printf "         IF (Q(I, 1) .GT. R(I)) THEN\n"
+          printf "            R(I) = Q(I, 1)\n"
+          printf "         ELSE\n"
+          printf "            R(I) = 0.5D0 * (R(I) + Q(I, M))\n"
+          printf "         END IF\n"
+          printf "         ACC = ACC + R(I)\n"
+          printf "  %d CONTINUE\n", label + 1
+          label += 10
+        }
+        printf "      TOTAL = TOTAL + ACC / DBLE(N)\n"
+        printf "      END\n"
+      }
+    }' > "$dir/k$f.f"
+  done
+}
+
+# run <size name> <files>
+run() {
+  local name=$1 files=$2 dir=$work/$1
+  generate "$dir" "$files"
+  local lines
+  lines=$(cat "$dir"/*.f | wc -l)
+  cd "$dir"
+  local sources
+  sources=$(ls ./*.f | sort)
+  # The driver's banners mark where each stage starts; each is stamped.
+  local start=$EPOCHREALTIME previous="" previous_at=$EPOCHREALTIME status=0
+  echo "== $name: $lines lines in $((files + 1)) files"
+  while IFS= read -r line; do
+    case $line in
+      "** STAGE "*)
+        now=$EPOCHREALTIME
+        [ -n "$previous" ] && printf '   %-32s %8.2f s\n' "$previous" "$(echo "$now - $previous_at" | bc)"
+        previous=${line#*** }
+        previous=${previous#* ** }
+        previous_at=$now
+        ;;
+    esac
+  done < <("$ZARN/zarn" $sources 2>&1; echo "** STAGE end ** (exit $?)")
+  local total
+  total=$(echo "$EPOCHREALTIME - $start" | bc)
+  printf '   pipeline total                   %8.2f s\n' "$total"
+  local stages
+  stages=$(cat zarn.tmp/stage 2>/dev/null || echo "7 (all)")
+  echo "   stage file after the run: $stages"
+  rm -rf zarn.tmp ZARN
+  start=$EPOCHREALTIME
+  "$compiler" -O2 -std=legacy -c $sources
+  local compiled
+  compiled=$(echo "$EPOCHREALTIME - $start" | bc)
+  printf '   %s -O2 -c                  %8.2f s\n' "$compiler" "$compiled"
+  printf '   pipeline / compiler              %8.2f\n' "$(echo "$total / $compiled" | bc -l)"
+  cd "$work"
+}
+
+run small 10
+run large 20
