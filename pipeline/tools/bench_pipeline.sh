@@ -27,7 +27,7 @@ generate() {
   mkdir -p "$dir"
   cat > "$dir/state.inc" <<'INC'
       INTEGER N, M
-      PARAMETER (N = 400, M = 60)
+      PARAMETER (N = 4000, M = 400)
       DOUBLE PRECISION P(N, M), Q(N, M), R(N)
       COMMON /STATE/ P, Q, R
 INC
@@ -89,26 +89,29 @@ run() {
   cd "$dir"
   local sources
   sources=$(ls ./*.f | sort)
-  # The driver's banners mark where each stage starts; each is stamped.
-  local start=$EPOCHREALTIME previous="" previous_at=$EPOCHREALTIME status=0
+  # Every line of the driver is stamped as it comes; its banners mark where
+  # each stage starts.
+  local log=$work/$name.log start=$EPOCHREALTIME status
   echo "== $name: $lines lines in $((files + 1)) files"
-  while IFS= read -r line; do
-    case $line in
-      "** STAGE "*)
-        now=$EPOCHREALTIME
-        [ -n "$previous" ] && printf '   %-32s %8.2f s\n' "$previous" "$(echo "$now - $previous_at" | bc)"
-        previous=${line#*** }
-        previous=${previous#* ** }
-        previous_at=$now
-        ;;
-    esac
-  done < <("$ZARN/zarn" $sources 2>&1; echo "** STAGE end ** (exit $?)")
+  set +o pipefail
+  "$ZARN/zarn" $sources 2>&1 | while IFS= read -r line; do printf '%s %s\n' "$EPOCHREALTIME" "$line"; done > "$log"
+  status=${PIPESTATUS[0]}
+  set -o pipefail
+  local end=$EPOCHREALTIME
+  awk -v end="$end" '
+    / \*\* STAGE [0-9]+ \*\* / {
+      if (name != "") printf "   %-32s %8.2f s\n", name, $1 - at
+      name = $0; sub(/^[^ ]+ \*\* STAGE [0-9]+ \*\* /, "", name); sub(/: *$/, "", name)
+      at = $1
+    }
+    END { if (name != "") printf "   %-32s %8.2f s\n", name, end - at }' "$log"
   local total
-  total=$(echo "$EPOCHREALTIME - $start" | bc)
+  total=$(echo "$end - $start" | bc)
   printf '   pipeline total                   %8.2f s\n' "$total"
-  local stages
-  stages=$(cat zarn.tmp/stage 2>/dev/null || echo "7 (all)")
-  echo "   stage file after the run: $stages"
+  if [ "$status" -ne 0 ]; then
+    echo "   the driver ended with status $status:"
+    grep -v ' \*\* STAGE \| PROFILE: ' "$log" | cut -d' ' -f2- | grep -v '^ *$' | tail -3 | sed 's/^/     /'
+  fi
   rm -rf zarn.tmp ZARN
   start=$EPOCHREALTIME
   "$compiler" -O2 -std=legacy -c $sources
