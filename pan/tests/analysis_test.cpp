@@ -56,7 +56,7 @@ std::string placeLines(const std::string& pattern, int first) {
 
 class LoopTable : public ::testing::Test {
 protected:
-    void run(const std::vector<LoopCase>& cases, const UsageOptions& usage, std::vector<std::string> options = {}) {
+    void run(const std::vector<LoopCase>& cases, std::vector<std::string> options = {}) {
         std::string calls, modules;
         int line = 2 + static_cast<int>(cases.size()) + 1;  // PROGRAM, the calls, END
         for (const LoopCase& c : cases) {
@@ -68,7 +68,7 @@ protected:
         }
         project_ = std::make_unique<PanProject>(scratch_.path());
         project_->source("main.f", "      PROGRAM MAIN\n" + calls + "      END\n" + modules);
-        ASSERT_TRUE(project_->analyse(usage)) << project_->sanOutput;
+        ASSERT_TRUE(project_->analyseWithStages()) << project_->sanOutput << project_->danOutput;
         options.push_back("-info");
         result_ = project_->pan(options);
         ASSERT_EQ(result_.status, 0) << result_.output;
@@ -160,9 +160,7 @@ TEST_F(LoopTable, VerdictsNotesAndRecords) {
          "      REAL A(20)\n      DO 10 I = 2, 10\n         A(I) = A(15) + 1\n   10 CONTINUE\n", true, "",
          "2: 1 @2 @4\n"},
     };
-    UsageOptions usage;
-    usage.recurrences["sum"][1]["s"] = Recurrence{11, "", {}};
-    run(cases, usage);
+    run(cases);
     for (const LoopCase& c : cases) check(c);
 }
 
@@ -170,23 +168,18 @@ TEST_F(LoopTable, VerdictsNotesAndRecords) {
 // that one actual argument reaches twice.
 TEST_F(LoopTable, SaveDataAndArgumentsPassedTwice) {
     const std::vector<LoopCase> cases = {
-        {"KEEP", "      REAL A(10)\n      DO 10 I = 1, 10\n         A(I) = F(3)\n   10 CONTINUE\n", false,
+        {"KEEP", "()\n      REAL A(10)\n      DO 10 I = 1, 10\n         A(I) = F(3)\n   10 CONTINUE\n", false,
          "NOTE:   Usage of SAVE in module F inhibits parallelism", "2:\n"},
-        {"TWICE", "      REAL P(10), Q(10)\n      DO 10 I = 1, 9\n         P(I) = Q(I+1)\n   10 CONTINUE\n", false,
-         "NOTE:   Implicit equivalence (p,q) prevents parallelization", "2:\n"},
+        {"TWICE", "(P, Q)\n      REAL P(10), Q(10)\n      DO 10 I = 1, 9\n         P(I) = Q(I+1)\n   10 CONTINUE\n",
+         false, "NOTE:   Implicit equivalence (p,q) prevents parallelization", "2:\n"},
     };
-    UsageOptions usage;
-    usage.aliases["twice"] = {{"p", "q"}};
-    usage.savedModules = {"f"};
     std::string extra = "      REAL FUNCTION F(K)\n      SAVE N\n      N = N + K\n      F = N\n      END\n";
-    std::string calls, modules;
-    for (const LoopCase& c : cases) {
-        calls += std::string("      CALL ") + c.name + "\n";
-        modules += std::string("      SUBROUTINE ") + c.name + "\n" + c.body + "      END\n";
-    }
+    std::string modules;
+    for (const LoopCase& c : cases) modules += std::string("      SUBROUTINE ") + c.name + c.body + "      END\n";
     project_ = std::make_unique<PanProject>(scratch_.path());
-    project_->source("main.f", "      PROGRAM MAIN\n" + calls + "      END\n" + modules + extra);
-    ASSERT_TRUE(project_->analyse(usage)) << project_->sanOutput;
+    project_->source("main.f", "      PROGRAM MAIN\n      REAL Z(10)\n      CALL KEEP\n      CALL TWICE(Z, Z)\n"
+                               "      END\n" + modules + extra);
+    ASSERT_TRUE(project_->analyseWithStages()) << project_->sanOutput << project_->danOutput;
     result_ = project_->pan({"-info"});
     ASSERT_EQ(result_.status, 0) << result_.output;
     for (const LoopCase& c : cases) {
@@ -250,7 +243,7 @@ TEST_F(LoopTable, SegmentsLevelTheirStatements) {
                "      SUBROUTINE W3(P)\n      P = 3\n      END\n";
     project_ = std::make_unique<PanProject>(scratch_.path());
     project_->source("main.f", "      PROGRAM MAIN\n" + calls + "      END\n" + modules);
-    ASSERT_TRUE(project_->analyse()) << project_->sanOutput;
+    ASSERT_TRUE(project_->analyseWithStages()) << project_->sanOutput << project_->danOutput;
     result_ = project_->pan({"-info"});
     ASSERT_EQ(result_.status, 0) << result_.output;
     for (const SegmentCase& c : cases) {

@@ -27,14 +27,15 @@ TEST(PanDescriptions, GoldensOfAThreeFileProject) {
     Scratch scratch;
     PanProject p(scratch.path());
     for (const char* f : {"main.f", "init.f", "report.f"}) p.source(f, readText(heatDir() / f));
-    UsageOptions usage;
-    usage.recurrences["*main"][2]["s"] = Recurrence{11, "", {}};
-    ASSERT_TRUE(p.analyse(usage)) << p.sanOutput;
+    ASSERT_TRUE(p.analyseWithStages()) << p.sanOutput << p.danOutput;
     RunResult r = p.pan({"-info", "-np4"});
     ASSERT_EQ(r.status, 0) << r.output;
     // The DATA pragma describes what the second call of the block receives
-    // and sends, so its sets no longer meet the first call's.
-    EXPECT_EQ(r.output, "");
+    // and sends, so its sets no longer meet the first call's; the first
+    // call writes to a file (in its callee), which the user is told of.
+    EXPECT_EQ(r.output,
+              "2428 : **Error** report.f (4): Usage of 'ZARN_FILE' inhibits parallelization of DO LOOP\n"
+              "2404 : **Error** report.f (4): File operations in the scope of pragma\n");
 
     std::string des, txt;
     for (const char* m : {"*main", "init", "report", "show"}) {

@@ -1,7 +1,7 @@
 // Test support for whole runs of zarn.pan: a Fortran project in a scratch
-// directory, the real zarn.san over it, the data-usage files (from the
-// stand-in until the data-usage stage is there), zarn.pan with the test
-// profile, and text dumps of what it wrote.
+// directory, the real zarn.san over it, the data-usage files from the real
+// zarn.dan (or from the stand-in, where a test needs chosen inputs), zarn.pan
+// with the test profile, and text dumps of what it wrote.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -23,6 +23,7 @@
 namespace zarn::test {
 
 inline std::string panProgram() { return std::string(ZARN_TREE_DIR) + "/zarn.pan"; }
+inline std::string danProgram() { return std::string(ZARN_TREE_DIR) + "/zarn.dan"; }
 inline std::string panProfile() { return (fs::path(ZARN_SOURCE_DIR) / "pan" / "tests" / "profile.txt").string(); }
 
 // One dump line per record, or the damage.
@@ -57,26 +58,25 @@ public:
         writeText(dir_ / name, text);
         files_.push_back(name);
     }
-    // zarn.san and the data-usage files; false (with the output recorded)
-    // when zarn.san fails. The project list names the sources relative to
-    // the project directory, where every program runs, so that messages and
-    // listings name them as the user wrote them.
+    // zarn.san and the stand-in's data-usage files; false (with the output
+    // recorded) when zarn.san fails. The project list names the sources
+    // relative to the project directory, where every program runs, so that
+    // messages and listings name them as the user wrote them.
     bool analyse(const UsageOptions& usage = {}) {
-        fs::create_directories(db());
-        fs::create_directories(out());
-        std::string list;
-        for (const auto& f : files_) list += f + "\n";
-        writeText(db() / "project.prj", list);
-        RunResult san = runIn(dir_, {sanProgram(), "&" + (db() / "project.prj").string(), "-m" + db().string(),
-                                     "-FS" + panProfile(), "-f"});
-        sanOutput = san.output;
-        if (san.status != 0) return false;
+        if (!syntax()) return false;
         writeUsageFiles(db().string(), usage);
         return true;
     }
+    // zarn.san and then the real zarn.dan, as the driver runs them; false
+    // (with the output recorded) when either fails.
+    bool analyseWithStages() {
+        if (!syntax()) return false;
+        RunResult dan = runIn(dir_, stageArguments(danProgram()));
+        danOutput = dan.output;
+        return dan.status == 0;
+    }
     RunResult pan(std::vector<std::string> extra = {}) {
-        std::vector<std::string> argv{panProgram(), "&" + (db() / "project.prj").string(), "-m" + db().string(),
-                                      "-tg" + out().string(), "-FS" + panProfile(), "-f"};
+        std::vector<std::string> argv = stageArguments(panProgram());
         argv.insert(argv.end(), extra.begin(), extra.end());
         return runIn(dir_, argv);
     }
@@ -108,8 +108,24 @@ public:
     }
 
     std::string sanOutput;
+    std::string danOutput;
 
 private:
+    std::vector<std::string> stageArguments(const std::string& program) const {
+        return {program, "&" + (db() / "project.prj").string(), "-m" + db().string(), "-tg" + out().string(),
+                "-FS" + panProfile(), "-f"};
+    }
+    bool syntax() {
+        fs::create_directories(db());
+        fs::create_directories(out());
+        std::string list;
+        for (const auto& f : files_) list += f + "\n";
+        writeText(db() / "project.prj", list);
+        RunResult san = runIn(dir_, stageArguments(sanProgram()));
+        sanOutput = san.output;
+        return san.status == 0;
+    }
+
     fs::path dir_;
     std::vector<std::string> files_;
 };

@@ -1,7 +1,7 @@
 // zarn.pan on every project the earlier stages accept: the front end's
-// fixture projects and its corpus of old-style Fortran 77 must be analysed
-// to the end, listing included, without a fatal message or a sanitizer
-// report.
+// fixture projects and its corpus of old-style Fortran 77, run through the
+// real zarn.san and zarn.dan, must be analysed to the end, listing included,
+// without a fatal message or a sanitizer report.
 #include <gtest/gtest.h>
 
 #include "pan/tests/pan_support.h"
@@ -18,7 +18,7 @@ TEST_P(EveryProject, IsAnalysedToTheEnd) {
     fs::copy(project.dir, work, fs::copy_options::recursive);
     PanProject p(work);
     for (const std::string& input : project.inputs) p.source(input, readText(work / input));
-    if (!p.analyse()) GTEST_SKIP() << "zarn.san refuses this project on purpose";
+    if (!p.analyseWithStages()) GTEST_SKIP() << "an earlier stage refuses this project on purpose";
     RunResult r = p.pan({"-info", "-np4"});
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_EQ(r.output.find("**Fatal**"), std::string::npos) << r.output;
