@@ -231,7 +231,9 @@ Str* Lname_declStr(const Lname* ln, Str* out) {
         Str_app_s(out, "( ");
         const char* separator = "";
         forEachDim(ln, [&](const Dim* d) {
-            Str_app_printf(out, "%s%s:%s", separator, Str_s(&d->slow), Str_s(&d->sup));
+            // An empty lower bound stands for 1: the upper bound alone says it.
+            if (Str_len(&d->slow) == 0) Str_app_printf(out, "%s%s", separator, Str_s(&d->sup));
+            else Str_app_printf(out, "%s%s:%s", separator, Str_s(&d->slow), Str_s(&d->sup));
             separator = ", ";
         });
         Str_app_s(out, " )");

@@ -29,6 +29,7 @@ enum FlowClass : std::int32_t {
     ModClass = 282,
     NetClass = 283,
     NetDifClass = 284,
+    OutClass = 285,
     OutCtrlClass = 286,
     PragClass = 287,
     ProgClass = 289,

@@ -44,6 +44,11 @@ TEST(Lname, TypesAndDeclarations) {
     DimArr_addAt(a->dims.get(), dim(1, "1", "n"), 1);
     DimArr_addAt(a->dims.get(), dim(2, "0", "10"), 2);
     EXPECT_STREQ(Str_s(Lname_declStr(a, out)), "real a( 1:n, 0:10 )");
+    // An empty lower bound is 1 and is left out, so the text compiles.
+    Lname* b = Lname_new(3, "b", realDtype);
+    DimArr_addAt(b->dims.get(), dim(1, "", "10"), 1);
+    EXPECT_STREQ(Str_s(Lname_declStr(b, out)), "real b( 10 )");
+    Lname_del(b);
     EXPECT_TRUE(Lname_hasVarDim(a));
     EXPECT_FALSE(Lname_hasAstDim(a));
     EXPECT_EQ(Lname_elemLen(a), 4);

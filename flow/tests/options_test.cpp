@@ -4,11 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <vector>
 #include <string>
 
 #include <unistd.h>
 
+#include "flow/module/mod.h"
 #include "flow/options/env.h"
+#include "flow/options/env_options.h"
 #include "flow/prog/prog.h"
 #include "flow/support/app_errors.h"
 #include "flow_test_support.h"
@@ -275,6 +279,90 @@ TEST_F(Options, AboutText) {
     EXPECT_EQ(out.rfind("zarn.gen version 1.04.21 (01/30/1999,17:53)\n", 0), 0u);
     EXPECT_NE(out.find("        FACILITY: Parallel programs generator.\n"), std::string::npos);
     EXPECT_NE(out.find("           USAGE: zarn.gen <fiErrCode_name> [-<options>]\n"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace zarn
+
+namespace zarn {
+namespace {
+
+// The generator's options: the two passes read into the Env and the
+// project name, with the rounding of the packet size and -rpdt only with -tm.
+TEST(ParsedOptions, SwitchesAndValues) {
+    struct Case {
+        std::vector<std::string> words;
+        std::vector<int> on, off;
+        std::function<void(const Env*, const Prog*)> check;
+    };
+    const std::vector<Case> cases = {
+        {{"-mp8"}, {}, {}, [](const Env* e, const Prog*) { EXPECT_STREQ(Str_s(&e->tmpDir), "p8"); }},
+        {{"-pioef"}, {EnvSwt_pio, EnvSwt_pioFrame}, {EnvSwt_pioNotExtended}, nullptr},
+        {{"-pio"}, {EnvSwt_pio, EnvSwt_pioNotExtended}, {EnvSwt_pioFrame}, nullptr},
+        {{"-tmp"}, {EnvSwt_tm, EnvSwt_tmPrint, EnvSwt_tmIntegral}, {EnvSwt_tmSave}, nullptr},
+        {{"-tm"}, {EnvSwt_tm}, {EnvSwt_tmPrint, EnvSwt_tmSave, EnvSwt_tmIntegral}, nullptr},
+        {{"-ds-"}, {}, {EnvSwt_ds}, nullptr},
+        {{"-nods", "-ds"}, {EnvSwt_ds}, {}, nullptr},
+        {{"-rpdt5"}, {}, {EnvSwt_rpdt}, [](const Env* e, const Prog*) { EXPECT_EQ(e->numDataTransReps, 0); }},
+        {{"-rpdt5", "-tms"}, {EnvSwt_rpdt, EnvSwt_tmSave}, {}, [](const Env* e, const Prog*) { EXPECT_EQ(e->numDataTransReps, 5); }},
+        {{}, {EnvSwt_ds}, {}, [](const Env* e, const Prog*) { EXPECT_EQ(e->maxPackSize, 4072); }},
+        {{"-ps8"}, {}, {}, [](const Env* e, const Prog*) { EXPECT_EQ(e->maxPackSize, 8192); }},
+        {{"-ps0"}, {}, {}, [](const Env* e, const Prog*) { EXPECT_EQ(e->maxPackSize, 8); }},
+        {{"-td4"}, {}, {}, [](const Env* e, const Prog*) { EXPECT_EQ(e->maxPackSize, 4068); }},
+        {{"&dir/proj.prj", "-mdb/", "-tgout", "-Fcmpif77", "-BLlib.a", "-np4", "-npm16", "-Pp0.7", "-2sf"},
+         {},
+         {},
+         [](const Env* e, const Prog* p) {
+             EXPECT_STREQ(Str_s(&p->prj->name), "proj.prj");
+             EXPECT_STREQ(Str_s(&e->src), "db/0.src");
+             EXPECT_STREQ(Str_s(&e->tgDir), "out");
+             EXPECT_STREQ(Str_s(&e->compiler), "mpif77");
+             EXPECT_STREQ(Str_s(&e->libZARN), "lib.a");
+             EXPECT_EQ(e->numProcs, 4);
+             EXPECT_EQ(e->maxNumProcs, 16);
+             EXPECT_DOUBLE_EQ(e->pPrag, 0.7);
+             EXPECT_EQ(e->fgc, EnvModel_flow);
+             EXPECT_EQ(e->oriFgc, EnvModel_flow);
+         }},
+        {{"-cb", "-cu", "-vm", "-vw", "-im", "-an", "-pvm", "-shmem", "-swap", "-nocfg", "-draft", "-fs", "-R", "-x"},
+         {EnvSwt_cb, EnvSwt_cu, EnvSwt_vm, EnvSwt_vw, EnvSwt_im, EnvSwt_an, EnvSwt_pvm, EnvSwt_shmem, EnvSwt_swap,
+          EnvSwt_nocfg, EnvSwt_draft, EnvSwt_fs},
+         {},
+         nullptr},
+    };
+    setenv("ZARN", "/install", 1);
+    for (const Case& c : cases) {
+        std::string trace;
+        for (const std::string& w : c.words) trace += w + " ";
+        SCOPED_TRACE(trace);
+        Dtype_resetLengths();
+        Env* env = Env_new();
+        Env_setCurrent(env);
+        Prog* prog = Prog_new();
+        std::vector<char*> argv{const_cast<char*>("zarn.gen")};
+        for (const std::string& w : c.words) argv.push_back(const_cast<char*>(w.c_str()));
+        EXPECT_EQ(Env_parseOptions(prog, static_cast<int>(argv.size()), argv.data()), 1);
+        EXPECT_STREQ(Str_s(&env->zarnDir), "/install");
+        for (int s : c.on) EXPECT_TRUE(Env_isSwt(s)) << "switch " << s;
+        for (int s : c.off) EXPECT_FALSE(Env_isSwt(s)) << "switch " << s;
+        if (c.check) c.check(env, prog);
+        Prog_del(prog);
+        Env_del(env);
+    }
+    Dtype_resetLengths();
+    dava_use = 1;
+}
+
+TEST(ParsedOptions, ZarnMustBeSetBeforeAnything) {
+    auto run = test::runChild([] {
+        unsetenv("ZARN");
+        AppErr_register();
+        Env_setCurrent(Env_new());
+        char* argv[] = {const_cast<char*>("zarn.gen"), const_cast<char*>("-about")};
+        Env_parseOptions(Prog_new(), 2, argv);
+    });
+    EXPECT_EQ(run.status, -6);
+    EXPECT_NE(run.err.find("1630 : **Error**: Environment variable 'ZARN' is not set"), std::string::npos) << run.err;
 }
 
 }  // namespace
