@@ -1,0 +1,552 @@
+// The reader of the joined source and its rewrites. 0.src is read once into
+// memory; statements are reached through the model's statement table, whose
+// copied flags say what the writers of the current module have copied.
+#include "gen/frame/reader.h"
+
+#include <algorithm>
+#include <cctype>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <unordered_map>
+#include <vector>
+
+#include "base/berror.h"
+#include "base/str.h"
+#include "flow/lpf/nodes.h"
+#include "flow/module/mod.h"
+#include "flow/options/env.h"
+#include "flow/output/out.h"
+#include "flow/prog/prog.h"
+#include "flow/stat/stat.h"
+#include "formats/file_bytes.h"
+#include "formats/syntax/mod_line_record.h"
+#include "formats/syntax/stop_text_record.h"
+#include "gen/names/decls.h"
+#include "gen/names/model.h"
+#include "zivid/endian.h"
+
+namespace zarn {
+
+namespace {
+
+inline constexpr const char* unitIn = "source/in";
+
+enum CommentState : int { inPragma = 0, inGenerated = 1, normal = 2 };
+
+struct Reader {
+    Prog* prog = nullptr;
+    std::vector<std::string> lines;  // lines[n]: line n of 0.src without its newline; lines[0] unused
+    std::unordered_map<std::int32_t, StopTextRecord> lexemes;
+    Mod* curMod = nullptr;
+    std::int32_t cur = 0;  // the current statement's line, 0 at the end of the module
+    bool raw = false;
+    bool hideLocalCommon = false;
+    int commentState = normal;
+    std::set<std::int32_t> usedLabels;  // of the current module
+    std::int32_t nextFreeLabel = 0;
+    // The labelled DO loops of the current module by terminal label: their
+    // lines and whether each is placed on workers, in line order.
+    std::map<std::int32_t, std::vector<std::pair<std::int32_t, bool>>> loopsEndingOn;
+};
+
+std::unique_ptr<Reader> in;
+
+bool checkModule() {
+    if (!in || !in->curMod) {
+        Flow_internal(unitIn, "in->curMod != NULL");
+        return false;
+    }
+    return true;
+}
+
+Stup* stupOf(std::int32_t line) { return &in->prog->stups[static_cast<std::size_t>(line)]; }
+bool isCopied(std::int32_t line) { return Stup_isSet(stupOf(line), StupState_copied); }
+void markCopied(std::int32_t line) { stupOf(line)->flags |= StupState_copied; }
+
+const std::string& sourceLine(std::int32_t line) {
+    static const std::string none;
+    if (line <= 0 || static_cast<std::size_t>(line) >= in->lines.size()) return none;
+    return in->lines[static_cast<std::size_t>(line)];
+}
+
+std::string lower(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+int ioKind(const Stat* stat) { return stat->type > 1000 ? stat->type - 1000 : stat->type; }
+
+// The label field of a generated line: the label, or six blanks.
+std::string labelField(std::int32_t label) {
+    char field[16];
+    if (label > 0) std::snprintf(field, sizeof field, "%-5ld ", static_cast<long>(label));
+    else std::snprintf(field, sizeof field, "      ");
+    return field;
+}
+
+// Blanks the label of a statement's first line: the digits before the
+// statement field (columns 1 to 5, or up to a tab).
+std::string withoutLabel(std::string line) {
+    for (std::size_t i = 0; i < line.size() && i < 5; ++i) {
+        if (line[i] == '\t') break;
+        if (std::isdigit(static_cast<unsigned char>(line[i]))) line[i] = ' ';
+    }
+    return line;
+}
+
+bool isLoopControlName(const Lname* index) {
+    return !index || Str_eq_s(&index->name, "_control") || Str_len(&index->name) == 0;
+}
+
+// The text of "DO <label>[,] WHILE (<condition>)" after its label: "while(...)".
+std::string whileTail(const std::string& squeezed) {
+    std::string l = lower(squeezed);
+    std::size_t i = l.rfind("do", 0) == 0 ? 2 : 0;
+    while (i < l.size() && std::isdigit(static_cast<unsigned char>(l[i]))) ++i;
+    if (i < l.size() && l[i] == ',') ++i;
+    return squeezed.substr(i);
+}
+
+// The I/O control specifiers END=, ERR= and EOR= of a statement's squeezed
+// text: their labels replaced by `replacement(k)` for the k-th (from 1);
+// the original labels in order.
+std::vector<std::int32_t> replaceJumpLabels(std::string& text, const std::function<std::int32_t(int)>& replacement) {
+    std::vector<std::int32_t> labels;
+    std::string l = lower(text);
+    int depth = 0;
+    bool quote = false;
+    char q = 0;
+    for (std::size_t i = 0; i < l.size(); ++i) {
+        char c = l[i];
+        if (quote) {
+            if (c == q) quote = false;
+            continue;
+        }
+        if (c == '\'' || c == '"') {
+            quote = true;
+            q = c;
+            continue;
+        }
+        if (c == '(') ++depth;
+        if (c == ')') --depth;
+        if (depth != 1 || !(c == '(' || c == ',')) continue;
+        for (const char* key : {"end=", "err=", "eor="}) {
+            if (l.compare(i + 1, 4, key) != 0) continue;
+            std::size_t digits = i + 5;
+            std::size_t j = digits;
+            while (j < l.size() && std::isdigit(static_cast<unsigned char>(l[j]))) ++j;
+            if (j == digits) continue;
+            labels.push_back(static_cast<std::int32_t>(std::stol(l.substr(digits, j - digits))));
+            std::string label = std::to_string(replacement(static_cast<int>(labels.size())));
+            text.replace(digits, j - digits, label);
+            l.replace(digits, j - digits, label);
+        }
+    }
+    return labels;
+}
+
+void loadSource(const char* path) {
+    FS* fs = FS_open(path, "r");
+    if (!FS_isOpen(fs)) {
+        FS_close(&fs);
+        return;
+    }
+    in->lines.assign(1, std::string());
+    Str line;
+    while (Str_gets(&line, fs)) in->lines.emplace_back(Str_s(&line));
+    FS_close(&fs);
+}
+
+void loadLexemes(const std::string& path) {
+    auto bytes = readFileBytes(path);
+    if (!bytes) {
+        Err_prn(ErrOpenFile, path.c_str());
+        return;
+    }
+    ByteReader reader(*bytes);
+    while (!reader.at_end()) {
+        StopTextRecord r;
+        if (!decodeStopTextRecord(reader, r)) {
+            Err_prn(ErrReadFile, path.c_str());
+            return;
+        }
+        in->lexemes[r.start] = r;
+    }
+}
+
+const StopTextRecord* lexemeAt(std::int32_t line) {
+    auto found = in->lexemes.find(line);
+    return found == in->lexemes.end() ? nullptr : &found->second;
+}
+
+void writeUserLine(const std::string& line) {
+    Out_putRaw(line.c_str());
+    Out_putc('\n');
+}
+
+// The STOP of MASTER code, which ends every node through zarn_stop_2.
+bool writeStop(Stat* stat) {
+    if (const StopTextRecord* lex = lexemeAt(stat->start)) {
+        Out_stat_printf("%sif ( %s ) then\n", labelField(stat->lab1).c_str(), lex->condition.c_str());
+        Out_incNest();
+        Out_code_printf("call zarn_stop_2( zarn_n, %s )\n", lex->operand.empty() ? "0" : lex->operand.c_str());
+        Out_decNest();
+        Out_code_puts("endif");
+        return true;
+    }
+    std::string text = In_textAt(stat->start);
+    std::size_t at = lower(text).find("stop");
+    if (at == std::string::npos) return false;
+    if (stat->lab1 > 0) Out_stat_printf("%-5ld continue\n", static_cast<long>(stat->lab1));
+    std::string argument = text.substr(at + 4);
+    bool message = !argument.empty() && (argument[0] == '\'' || argument[0] == '"');
+    if (message) {
+        Out_code_puts("if ( zarn_is_master(zarn_n) ) then");
+        Out_incNest();
+        Out_code_printf("print *, %s\n", argument.c_str());
+        Out_decNest();
+        Out_code_puts("endif");
+    }
+    Out_code_printf("call zarn_stop_2( zarn_n, %s )\n", argument.empty() || message ? "0" : argument.c_str());
+    return true;
+}
+
+}  // namespace
+
+void In_open(Prog* prog) {
+    if (in) {
+        Flow_internal(unitIn, "in == NULL");
+        return;
+    }
+    in = std::make_unique<Reader>();
+    in->prog = prog;
+    const Env* env = Env_current();
+    loadSource(Str_s(&env->src));
+    std::string dir = Str_s(&env->tmpDir);
+    if (!dir.empty() && dir.back() != '/') dir += '/';
+    loadLexemes(dir + "0.prt");
+}
+
+void In_close() { in.reset(); }
+bool In_isOpen() { return in != nullptr; }
+
+void In_setMod(Prog* prog, Mod* mod) {
+    if (!in) In_open(prog);
+    in->curMod = mod;
+    in->commentState = normal;
+    in->usedLabels.clear();
+    in->nextFreeLabel = 0;
+    in->loopsEndingOn.clear();
+    for (std::int32_t line = mod->firstLine; line <= mod->lastLine; ++line) {
+        if (!Prog_hasStat(prog, line)) continue;
+        HeldStat stat(prog, line);
+        if (!stat) continue;
+        if (stat->lab1 > 0) in->usedLabels.insert(stat->lab1);
+        if (stat->type == statTypeDo && stat->lab2 > 0)
+            in->loopsEndingOn[stat->lab2].emplace_back(line, stat->ins && Ins_wtype(stat->ins) != InsWType_undef);
+    }
+    In_seek(mod->firstLine);
+}
+
+void In_endMod() {
+    if (!checkModule()) return;
+    for (std::int32_t line = in->curMod->firstLine; line <= in->curMod->lastLine; ++line)
+        if (Prog_hasStat(in->prog, line)) stupOf(line)->flags &= ~static_cast<std::uint32_t>(StupState_copied);
+    in->curMod = nullptr;
+    in->cur = 0;
+}
+
+bool In_atEnd() { return checkModule() ? in->cur == 0 : true; }
+
+void In_seek(std::int32_t line) {
+    if (!checkModule()) return;
+    Mod* mod = in->curMod;
+    if (!(mod->firstLine <= line && line <= mod->lastLine)) {
+        Flow_internal(unitIn, "in->curMod->firstLine <= line && line <= in->curMod->lastLine");
+        return;
+    }
+    // A line without a statement stands for the next statement after it.
+    while (line <= mod->lastLine && !Prog_hasStat(in->prog, line)) ++line;
+    in->cur = line <= mod->lastLine ? line : 0;
+}
+
+bool In_next() {
+    if (!checkModule() || in->cur == 0) return false;
+    for (std::int32_t line = in->cur + 1; line <= in->curMod->lastLine; ++line)
+        if (Prog_hasStat(in->prog, line)) {
+            in->cur = line;
+            return true;
+        }
+    in->cur = 0;
+    return true;
+}
+
+void In_advance() {
+    if (!In_atEnd()) In_next();
+}
+
+void In_skipStat() {
+    if (In_atEnd()) return;
+    markCopied(in->cur);
+    In_next();
+}
+
+void In_skipLine(std::int32_t line) {
+    In_seek(line);
+    In_skipStat();
+}
+
+void In_skipUpTo(std::int32_t line, std::int32_t last) {
+    In_seek(line);
+    while (!In_atEnd() && in->cur <= last) In_skipStat();
+}
+
+void In_copyLine(std::int32_t line) {
+    if (!checkModule()) return;
+    std::int32_t back = in->cur;
+    In_seek(line);
+    In_copyStat();
+    in->cur = back;
+}
+
+void In_copyUpTo(std::int32_t line, std::int32_t last) {
+    In_seek(line);
+    while (!In_atEnd() && in->cur <= last) In_copyStat();
+}
+
+void In_copyStat() {
+    if (In_atEnd()) return;
+    Prog* prog = in->prog;
+    HeldStat stat(prog, in->cur);
+    if (!stat) return;
+    Gst* gst = Stat_gst(stat.get());
+    if (gst->prevPragLine > 0 && gst->prevPragLine >= in->curMod->firstLine) In_copyLine(gst->prevPragLine);
+    if (isCopied(stat->start) && !in->raw) {
+        In_skipStat();
+        return;
+    }
+    const bool pio = Env_isSwt(EnvSwt_pio) != 0;
+    const bool dynamic = is1src() != 0;
+    const bool io = ioKind(stat.get()) == statTypeIo;
+    bool copyText = true;
+    bool closeIf = false;
+    std::vector<std::int32_t> jumps;  // user labels an I/O statement of the DYNAMIC model may jump to
+    std::int32_t jumpFlagLabel = 0;
+    Mod* mod = in->curMod;
+    if (!pio) {
+        const bool localCommon = mod->com && Vec_hasSet(&mod->com->elems) && !in->hideLocalCommon;
+        if (Env_isSwt(EnvSwt_im) && gst->code2 == Gst2_implicitNone) {
+            copyText = false;
+        } else if ((gst->code == static_cast<std::int32_t>(ModLineKind::save) ||
+                    gst->code == static_cast<std::int32_t>(ModLineKind::data)) &&
+                   localCommon) {
+            // The block data unit of the local COMMON block holds them.
+            copyText = false;
+        } else if (dynamic && io) {
+            Out_stat_printf("%sif ( zarn_is_master(zarn_n) ) then\n", labelField(stat->lab1).c_str());
+            closeIf = true;
+            // Jumps out of the statement are taken by the master alone: it
+            // notes which one it took and every node follows it below.
+            std::string text = In_textAt(stat->start);
+            std::vector<std::int32_t> targets;
+            jumps = replaceJumpLabels(text, [&](int) {
+                targets.push_back(In_freeLabel());
+                return targets.back();
+            });
+            if (!jumps.empty()) {
+                jumpFlagLabel = In_freeLabel();
+                Out_incNest();
+                Out_code_puts(text.c_str());
+                Out_code_printf("goto %ld\n", static_cast<long>(jumpFlagLabel));
+                for (std::size_t k = 0; k < targets.size(); ++k) {
+                    Out_stat_printf("%-5ld zarn_io_jump = %ld\n", static_cast<long>(targets[k]),
+                                    static_cast<long>(k + 1));
+                    Out_code_printf("goto %ld\n", static_cast<long>(jumpFlagLabel));
+                }
+                Out_stat_printf("%-5ld continue\n", static_cast<long>(jumpFlagLabel));
+                Out_decNest();
+                copyText = false;
+            }
+        } else if (stat->type == statTypeDo && stat->lab2 > 0) {
+            Lname* index = Stat_dol(stat.get())->index >= 0 ? Mod_lname(mod, Stat_dol(stat.get())->index) : nullptr;
+            const Dol* dol = Stat_dol(stat.get());
+            if (isLoopControlName(index) || Str_len(&dol->sup) == 0) {
+                // A DO WHILE loop stays one: only its label goes, as for
+                // every labelled loop, and its ENDDO closes it.
+                Out_stat_printf("%sdo %s\n", labelField(stat->lab1).c_str(), whileTail(In_textAt(stat->start)).c_str());
+            } else {
+                Out_stat_printf("%sdo %s = (%s), (%s), (%s)\n", labelField(stat->lab1).c_str(), Str_s(&index->name),
+                                Str_s(&dol->slow), Str_s(&dol->sup),
+                                Str_len(&dol->sstep) ? Str_s(&dol->sstep) : "1");
+            }
+            copyText = false;
+        } else if (gst->code == static_cast<std::int32_t>(ModLineKind::stop) && Out_isMst()) {
+            if (writeStop(stat.get())) copyText = false;
+        }
+    }
+    const bool blankLabel = stat->lab1 == -33 || (dynamic && io && stat->lab1 > 0);
+    if (closeIf) Out_incNest();
+    for (std::int32_t line = stat->start; line <= stat->end; ++line) {
+        const std::string& text = sourceLine(line);
+        if (gst->code == static_cast<std::int32_t>(ModLineKind::pragma)) {
+            writeUserLine(text);
+        } else if (In_isComment(text)) {
+            int kind = In_commentKind(text);
+            if (Env_isSwt(EnvSwt_cu) && kind != inGenerated) writeUserLine(text);
+        } else if (!gst->omitted && copyText) {
+            In_commentKind(text);
+            writeUserLine(line == stat->start && blankLabel && !pio ? withoutLabel(text) : text);
+        }
+    }
+    if (closeIf) {
+        Out_decNest();
+        Out_code_puts("endif");
+        Stat_outBcast(stat.get(), prog);
+        if (!jumps.empty()) {
+            Out_code_puts("call zarn_init_broadcast_dym()");
+            Out_code_puts("call zarn_broadcast( zarn_io_jump, 1, 0, 4 )");
+            Out_code_puts("call zarn_stop_broadcast()");
+            for (std::size_t k = 0; k < jumps.size(); ++k)
+                Out_code_printf("if ( zarn_io_jump .eq. %ld ) goto %ld\n", static_cast<long>(k + 1),
+                                static_cast<long>(jumps[k]));
+        }
+    }
+    if (!pio)
+        for (std::int32_t n = In_doEnds(stat->start, 0); n > 0; --n) Out_code_puts("enddo");
+    if (gst->postPragLine > 0 && gst->postPragLine <= mod->lastLine) In_copyLine(gst->postPragLine);
+    markCopied(stat->start);
+    if (in->cur == stat->start) In_next();
+}
+
+std::int32_t In_doEnds(std::int32_t line, int mode) {
+    if (!checkModule()) return 0;
+    HeldStat stat(in->prog, line);
+    if (!stat || stat->lab1 <= 0) return 0;
+    auto found = in->loopsEndingOn.find(stat->lab1);
+    if (found == in->loopsEndingOn.end()) return 0;
+    std::int32_t before = 0;  // loops before the first one placed on workers
+    std::int32_t from = 0;    // that loop and the later ones
+    for (const auto& [start, onWorker] : found->second) {
+        if (start >= line) break;
+        if (onWorker || from > 0) ++from;
+        else ++before;
+    }
+    if (mode == 0) return from > 0 ? from : before;
+    return from > 0 ? before : 0;
+}
+
+std::int32_t In_line() { return In_atEnd() ? 0 : in->cur; }
+
+std::int32_t In_code() {
+    if (In_atEnd()) return 0;
+    HeldStat stat(in->prog, in->cur);
+    return stat ? Stat_gst(stat.get())->code : 0;
+}
+
+std::int32_t In_code2() {
+    if (In_atEnd()) return 0;
+    HeldStat stat(in->prog, in->cur);
+    return stat ? Stat_gst(stat.get())->code2 : 0;
+}
+
+std::string In_text() { return In_atEnd() ? std::string() : In_textAt(in->cur); }
+
+std::string In_textAt(std::int32_t line) {
+    HeldStat stat(in->prog, line);
+    if (!stat) return {};
+    std::string text;
+    bool quote = false;
+    char q = 0;
+    for (std::int32_t n = stat->start; n <= stat->end; ++n) {
+        std::string l = sourceLine(n);
+        if (In_isComment(l)) continue;
+        for (std::size_t i = 0; i < l.size() && i < 6; ++i) {
+            if (l[i] == '\t') break;
+            l[i] = ' ';
+        }
+        if (l.size() > 73) l.resize(73);
+        for (char c : l) {
+            if (quote) {
+                text += c;
+                if (c == q) quote = false;
+                continue;
+            }
+            if (c == '\'' || c == '"') {
+                quote = true;
+                q = c;
+                text += c;
+                continue;
+            }
+            if (c == ' ' || c == '\t' || c == '\n' || c == '\r') continue;
+            text += c;
+        }
+    }
+    return text;
+}
+
+std::string In_rawLines(std::int32_t first, std::int32_t last) {
+    std::string text;
+    for (std::int32_t n = first; n <= last; ++n) text += sourceLine(n) + "\n";
+    return text;
+}
+
+bool In_setRaw(bool mode) {
+    bool old = in->raw;
+    in->raw = mode;
+    return old;
+}
+
+bool In_isComment(const std::string& line) {
+    if (line.empty()) return false;
+    char c = line[0];
+    if (c == 'c' || c == 'C' || c == '*') return true;
+    for (std::size_t i = 0; i < line.size() && i < 7; ++i) {
+        if (line[i] == '\t') break;
+        if (line[i] == '!') return true;
+    }
+    return false;
+}
+
+bool In_isContinued(const std::string& line) {
+    std::size_t slash = line.rfind('\\');
+    if (slash == std::string::npos) return false;
+    return line.find_first_not_of(' ', slash + 1) == std::string::npos;
+}
+
+int In_commentKind(const std::string& line) {
+    if (!In_isComment(line)) {
+        in->commentState = normal;
+        return normal;
+    }
+    std::string upper = line.substr(0, 80);
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    bool continued = In_isContinued(line);
+    if (upper.rfind("C ZARN", 0) == 0) {
+        in->commentState = continued ? inGenerated : normal;
+        return inGenerated;
+    }
+    if (upper.rfind("C$ZARN", 0) == 0) {
+        in->commentState = continued ? inPragma : normal;
+        return inPragma;
+    }
+    int result = in->commentState;
+    if (upper.size() >= 77 && upper.find("ZARN", 73) != std::string::npos) result = inGenerated;
+    if (!continued) in->commentState = normal;
+    return result;
+}
+
+void In_hideLocalCommon(bool hide) {
+    if (in) in->hideLocalCommon = hide;
+}
+
+std::int32_t In_freeLabel() {
+    if (!in) return 99000;
+    if (in->nextFreeLabel == 0) in->nextFreeLabel = 99000;
+    while (in->usedLabels.count(in->nextFreeLabel)) --in->nextFreeLabel;
+    in->usedLabels.insert(in->nextFreeLabel);
+    return in->nextFreeLabel--;
+}
+
+}  // namespace zarn

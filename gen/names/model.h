@@ -1,0 +1,48 @@
+// What the generator asks of the program model in many places: the DO
+// variable of a loop instruction, the descriptor whose items an instruction
+// transfers, the local or global a descriptor item names, and a statement
+// held for the time of one use.
+#pragma once
+
+#include <cstdint>
+
+namespace zarn {
+
+struct Des;
+struct Ditem;
+struct Gname;
+struct Ins;
+struct Lname;
+struct Mod;
+struct Prog;
+struct Stat;
+
+// The DO variable of a loop instruction's statement, or null.
+Lname* Gen_loopIndex(Prog* prog, Ins* loop);
+// The items an instruction transfers: the statement's own descriptor for a
+// block placed on a worker, the DO loop's descriptor otherwise (an empty
+// one when there is none).
+const Des* Gen_insDes(Stat* stat, const Ins* ins);
+// Whether a descriptor item or a name number stands for a global; the local
+// of the module it stands for otherwise (null when the slot is empty).
+bool Gen_isGlobal(const Prog* prog, std::uint32_t name);
+Lname* Gen_local(const Prog* prog, const Mod* mod, std::uint32_t name);
+
+// A statement pinned for one scope.
+class HeldStat {
+public:
+    HeldStat(Prog* prog, std::int32_t line);
+    HeldStat(Prog* prog, const Ins* ins);
+    ~HeldStat();
+    HeldStat(const HeldStat&) = delete;
+    HeldStat& operator=(const HeldStat&) = delete;
+    Stat* get() const { return stat_; }
+    Stat* operator->() const { return stat_; }
+    explicit operator bool() const { return stat_ != nullptr; }
+
+private:
+    Prog* prog_;
+    Stat* stat_;
+};
+
+}  // namespace zarn

@@ -1,0 +1,22 @@
+// The WORKER side of the parallel program: in the FLOW model the program
+// worker with its dispatcher worker_main, the WORKER version of every module
+// with worker parts and whole copies of the modules its statements call; in
+// the DYNAMIC model the workers' routine of each level; in both the
+// worker's error routine.
+#pragma once
+
+namespace zarn {
+
+struct Lev;
+struct Mod;
+struct Prog;
+
+void Wrk_analyse(Prog* prog);
+void Wrk_clean(Prog* prog);
+void Wrk_writeProgram(Prog* prog);
+void Wrk_writeMod(Prog* prog, Mod* mod);
+void Wrk_writeExecLevel(Prog* prog, Mod* mod, Lev* lev);
+void Wrk_declareCommons(Prog* prog, Mod* mod);
+void Wrk_writeError(Prog* prog);
+
+}  // namespace zarn
