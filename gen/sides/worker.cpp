@@ -1,19 +1,522 @@
-// The WORKER side of the parallel program.
+// The WORKER side of the parallel program: the program worker that waits
+// for packets and calls the WORKER version of the module that a packet's
+// statement belongs to (FLOW), or the level routines that serve one level's
+// packets (DYNAMIC); both run the user's statements between the receive of
+// their input and the send of their output.
 #include "gen/sides/worker.h"
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "base/str.h"
+#include "flow/lpf/nodes.h"
+#include "flow/module/mod.h"
 #include "flow/options/env.h"
 #include "flow/output/comment.h"
 #include "flow/output/out.h"
 #include "flow/prog/prog.h"
+#include "flow/stat/stat.h"
+#include "flow/support/progress.h"
+#include "formats/syntax/mod_line_record.h"
+#include "gen/frame/reader.h"
+#include "gen/names/decls.h"
+#include "gen/names/model.h"
+#include "gen/names/snames.h"
 #include "gen/support/support.h"
+#include "gen/transfer/levels.h"
+#include "gen/transfer/transfer.h"
 
 namespace zarn {
 
 namespace {
 
+inline constexpr const char* unitWork = "source/work";
+inline constexpr long labelWait = 5268;
+inline constexpr long labelData = 6268;
+inline constexpr long labelStop = 6269;
+
 void code(const char* text) { Out_code_puts(text); }
+void code(const std::string& text) { Out_code_puts(text.c_str()); }
+void in() { Out_incNest(); }
+void out() { Out_decNest(); }
+std::string num(long n) { return std::to_string(n); }
+
+std::vector<Lev*> levelsOf(const Lst* levs) {
+    std::vector<Lev*> list;
+    if (levs) Lst_each<Lev>(levs, [&](Lev* lev) { list.push_back(lev); });
+    return list;
+}
+
+bool inList(const Lst* list, const Mod* mod) {
+    return list && Lst_any<Mod>(list, [&](Mod* m) { return m == mod; });
+}
+
+// The worker instructions of a module (or of one level), in tree order.
+std::vector<Ins*> workerInstructions(Obj* root) {
+    std::vector<Ins*> list;
+    Lpf_anyNode(root, [&](Obj* node) {
+        if (Node_isWrk(node)) list.push_back(static_cast<Ins*>(node));
+        return false;
+    });
+    return list;
+}
+
+std::vector<std::int32_t> dummyArguments(const Mod* mod) {
+    std::vector<std::int32_t> list;
+    for (std::uint32_t k = 0; k < Vec_bits(&mod->isArg); ++k)
+        if (Vec_bit(&mod->isArg, k)) list.push_back(static_cast<std::int32_t>(k));
+    return list;
+}
+
+std::int32_t doubleUnits(std::int32_t bytes) {
+    std::int32_t unit = lenDtype[doublePrecision] > 0 ? lenDtype[doublePrecision] : 8;
+    return (bytes + unit - 1) / unit;
+}
+
+void walkWorkerMods(Prog* prog, Obj* node, bool inWorker, Lst* seen) {
+    if (node->isA == ModClass) {
+        Mod* mod = static_cast<Mod*>(node);
+        bool wasSeen = inList(seen, mod);
+        if (inWorker && !inList(prog->wrk->mods.get(), mod)) Lst_app(prog->wrk->mods.get(), mod);
+        if (wasSeen && !inWorker) return;
+        if (!wasSeen) Lst_app(seen, mod);
+        // A module already copied for the workers has had its calls walked.
+        if (wasSeen && inWorker) return;
+        for (Lev* lev : levelsOf(mod->levs.get())) walkWorkerMods(prog, lev, inWorker, seen);
+        return;
+    }
+    if (node->isA == LevClass) {
+        Lst_each<Ins>(static_cast<Lev*>(node)->inss.get(), [&](Ins* ins) { walkWorkerMods(prog, ins, inWorker, seen); });
+        return;
+    }
+    Ins* ins = static_cast<Ins*>(node);
+    bool flag = inWorker || Node_isWrk(ins);
+    for (Lev* lev : levelsOf(ins->levs.get())) walkWorkerMods(prog, lev, flag, seen);
+    if (ins->calls) Lst_each<Mod>(ins->calls.get(), [&](Mod* called) { walkWorkerMods(prog, called, flag, seen); });
+}
+
+void collectWorkerNames(Prog* prog, const std::vector<Ins*>& list, GenNames* names) {
+    for (Ins* ins : list) {
+        Ins_genTransfers(prog, ins, Transfer_receive, Transfer_worker, false, names);
+        Ins_genTransfers(prog, ins, Transfer_send, Transfer_worker, false, names);
+        if (Ins_wtype(ins) == InsWType_loopWrk) {
+            Sname_startCollection(names);
+            for (int kind : {Sname_lst, Sname_cur, Sname_low, Sname_up, Sname_stp}) Sname_ofLoop(prog, kind, ins);
+            Sname_endCollection();
+        }
+    }
+}
+
+void profileDeclarations(bool withRep) {
+    if (!Env_isSwt(EnvSwt_tm)) return;
+    code("include 'profile.inc'");
+    code("real*8 zarn_prof( zarn_prof_num_params )");
+    code("doubleprecision zarn_clock");
+    code("real*8 zarn_prof_ptime, zarn_prof_utime");
+    if (Env_isSwt(EnvSwt_rpdt)) code(withRep ? "integer*4 zarn_prof_rep, zarn_packet_type, zarn_statement_number"
+                                             : "integer*4 zarn_prof_rep");
+}
+
+// The user's statement of a worker instruction, run on its input: a split
+// loop over the part it received.
+void copyStatement(Prog* prog, Ins* ins) {
+    HeldStat stat(prog, ins);
+    if (!stat) return;
+    In_seek(stat->start);
+    if (Ins_wtype(ins) == InsWType_loopWrk) {
+        if (!stat->dol) {
+            Flow_internal(unitWork, "stat->dol != NULL");
+            return;
+        }
+        Lname* index = Gen_loopIndex(prog, ins);
+        std::string step = Str_len(&stat->dol->sstep) > 0 ? Str_s(&stat->dol->sstep) : "1";
+        std::string head = "do " + std::string(index ? Str_s(&index->name) : "") + " = " +
+                           Sname_ofLoop(prog, Sname_low, ins) + ", " + Sname_ofLoop(prog, Sname_up, ins) + ", (" +
+                           step + ")";
+        // The user's own label may be the target of nothing here: a blank
+        // field keeps it out of the worker's copy.
+        In_skipStat();
+        code(head);
+        in();
+        std::int32_t end = stat->dol->end;
+        bool blockDo = stat->lab2 <= 0;
+        while (!In_atEnd() && In_line() <= end) {
+            // The ENDDO of a block DO closes the generated loop below.
+            if (blockDo && In_line() == end) {
+                In_skipStat();
+                break;
+            }
+            In_copyStat();
+        }
+        out();
+        // A labelled loop's terminal statement closed it already when the
+        // reader counted it among the loops ending there; a block DO needs
+        // its own.
+        if (blockDo) code("enddo");
+        return;
+    }
+    std::int32_t end = Node_isLoop(ins) && stat->dol ? stat->dol->end : stat->end;
+    while (!In_atEnd() && In_line() <= end) In_copyStat();
+}
+
+void writeBranchBody(Prog* prog, Mod* mod, Ins* ins, bool dynamic) {
+    const bool profile = Env_isSwt(EnvSwt_tm) != 0;
+    const bool repeat = profile && Env_isSwt(EnvSwt_rpdt);
+    if (profile) {
+        code("zarn_prof( zarn_prof_iunpack ) = 0");
+        if (repeat) {
+            code("do zarn_prof_rep = 1, zarn_prof_numReps, 1");
+            in();
+        }
+    }
+    Ins_genRec(prog, nullptr, ins);
+    code("call zarn_stop_receive()");
+    if (repeat) {
+        code("if ( zarn_prof_rep.ne.zarn_prof_numReps ) then");
+        in();
+        code("call zarn_start_receive( zarn_master_node )");
+        code("call zarn_net_receive( zarn_packet_type, 1, 0, 4 )");
+        code("call zarn_net_receive( zarn_statement_number, 1, 0, 4 )");
+        out();
+        code("endif");
+        out();
+        code("enddo");
+    }
+    if (profile) code("zarn_prof( zarn_prof_calc ) = zarn_clock()");
+    Comment_header(prog, 68, mod->num, ins);
+    copyStatement(prog, ins);
+    if (profile) {
+        code("zarn_prof( zarn_prof_calc ) = zarn_clock() - zarn_prof( zarn_prof_calc )");
+        code("zarn_prof( zarn_prof_opack ) = 0");
+        if (repeat) {
+            code("do zarn_prof_rep = 1, zarn_prof_numReps, 1");
+            in();
+        }
+    }
+    code(dynamic ? "do while ( zarn_start_send(zarn_master_node) .ne. zarn_normal_state )"
+                 : "dowhile ( zarn_start_send(zarn_master_node).ne.zarn_normal_state )");
+    code("enddo");
+    Ins_genSend(prog, nullptr, ins);
+    code("call zarn_stop_send()");
+    if (repeat) {
+        out();
+        code("enddo");
+    }
+}
+
+void writeBranches(Prog* prog, Mod* mod, const std::vector<Ins*>& list, const char* selector, bool dynamic) {
+    bool first = true;
+    for (Ins* ins : list) {
+        Out_code_printf("%sif ( %s.eq.%ld ) then\n", first ? "" : "else ", selector, static_cast<long>(ins->start));
+        first = false;
+        in();
+        writeBranchBody(prog, mod, ins, dynamic);
+        out();
+    }
+}
 
 }  // namespace
+
+void Wrk_analyse(Prog* prog) {
+    Mes_progress(prog, MesProgress_analysingWorker);
+    if (!prog->wrk) prog->wrk.reset(Wrk_new());
+    if (!prog->wrk->mods) prog->wrk->mods.reset(Lst_newShallow());
+    if (is2src() && prog->lpf) {
+        Lst* seen = Lst_newShallow();
+        walkWorkerMods(prog, prog->lpf, false, seen);
+        Lst_delShallow(seen);
+    }
+    std::int32_t largest = 0;
+    Lst_each<Mod>(prog->mods.get(), [&](Mod* mod) {
+        if (!Mod_hasWrk(mod, prog)) return;
+        std::int32_t sum = 0;
+        for (std::int32_t k : dummyArguments(mod)) {
+            const Lname* ln = Mod_lname(mod, k);
+            if (ln) sum += doubleUnits(ln->size) * (lenDtype[doublePrecision] > 0 ? lenDtype[doublePrecision] : 8);
+        }
+        largest = std::max(largest, sum);
+    });
+    prog->wrk->bufSize = largest;
+}
+
+void Wrk_clean(Prog* prog) {
+    if (!prog->wrk) return;
+    if (prog->wrk->mods) Lst_clean(prog->wrk->mods.get(), nullptr);
+    prog->wrk->bufSize = 0;
+    prog->wrk->size = 0;
+}
+
+void Wrk_writeProgram(Prog* prog) {
+    Out_open(prog, OutKind_wrkspr);
+    code("");
+    Comment_header(prog, 54);
+    code("program worker");
+    Sup_implicitNone();
+    code("include 'memory.inc'");
+    code("integer*4 zarn_n");
+    Out_code_printf("call zarn_setup( %d, 1, zarn_eval_memory )\n", is1src() ? 1 : 0);
+    code("call zarn_init_lib( zarn_n )");
+    code("call worker_main()");
+    code("call zarn_exit()");
+    code("end");
+    code("");
+    code("subroutine worker_main()");
+    Sup_implicitNone();
+    for (const char* inc : {"net.inc", "conv.inc", "packet.inc", "error.inc"})
+        code(std::string("include '") + inc + "'");
+    const std::int32_t unit = lenDtype[doublePrecision] > 0 ? lenDtype[doublePrecision] : 8;
+    std::vector<Mod*> mods;
+    Lst_each<Mod>(prog->mods.get(), [&](Mod* mod) {
+        if (Mod_hasWrk(mod, prog)) mods.push_back(mod);
+    });
+    if (prog->wrk->bufSize != 0) {
+        Comment_header(prog, 79);
+        Out_code_printf("doubleprecision zarn_wrk_par_buf( %ld )\n", static_cast<long>(prog->wrk->bufSize / unit));
+        for (Mod* mod : mods) {
+            long k = 0, offset = 1;
+            for (std::int32_t arg : dummyArguments(mod)) {
+                const Lname* ln = Mod_lname(mod, arg);
+                if (!ln) continue;
+                ++k;
+                Out_code_printf("%s zarn_wrk_par_%ld_%ld\n", Lname_typeText(ln, mod).c_str(), static_cast<long>(mod->num),
+                                k);
+                Out_code_printf("equivalence ( zarn_wrk_par_%ld_%ld, zarn_wrk_par_buf(%ld) )\n",
+                                static_cast<long>(mod->num), k, offset);
+                offset += doubleUnits(ln->size);
+            }
+        }
+    }
+    code("integer*4 zarn_n");
+    code("integer*4 zarn_packet_type, zarn_statement_number");
+    if (Env_isSwt(EnvSwt_shmem)) {
+        code("integer*4 zarn_current_proc");
+        code("zarn_n = zarn_current_proc()");
+    } else {
+        code("zarn_n = 0");
+    }
+    code("");
+    Sup_labelContinue(labelWait);
+    code("call zarn_start_receive( zarn_master_node )");
+    Gen_recScalar("zarn_packet_type", 17, false);
+    code("if ( zarn_packet_type .eq. zarn_stop_packet ) then");
+    in();
+    Out_code_printf("goto %ld\n", labelStop);
+    out();
+    code("else if ( zarn_packet_type .eq. zarn_data_packet ) then");
+    in();
+    Out_code_printf("goto %ld\n", labelData);
+    out();
+    code("else");
+    in();
+    code("call zarn_stop_receive()");
+    code("call zarn_wrk_error(zarn_error_internal, zarn_n)");
+    out();
+    code("endif");
+    code("");
+    Sup_labelContinue(labelStop);
+    code("call zarn_stop_receive()");
+    code("call zarn_exit()");
+    code("");
+    Sup_labelContinue(labelData);
+    Comment_header(prog, 60);
+    Gen_recScalar("zarn_statement_number", 17, false);
+    Comment_header(prog, 61);
+    bool first = true;
+    for (Mod* mod : mods) {
+        std::vector<std::int32_t> args = dummyArguments(mod);
+        for (Ins* ins : workerInstructions(mod)) {
+            Out_code_printf("%sif ( zarn_statement_number .eq. %ld ) then\n", first ? "" : "else ",
+                            static_cast<long>(ins->start));
+            first = false;
+            in();
+            std::string call = "call zarn_wrk_mod_" + num(mod->num) + "(zarn_n," + num(ins->start);
+            long k = 0;
+            for (std::int32_t arg : args) {
+                const Lname* ln = Mod_lname(mod, arg);
+                if (!ln) continue;
+                ++k;
+                std::string slot = "zarn_wrk_par_" + num(mod->num) + "_" + num(k);
+                if (!Vec_bit(&mod->isArr, static_cast<std::uint32_t>(arg)))
+                    Gen_recSized(slot, Lname_elemLen(ln) > 0 ? Lname_elemLen(ln) : 4, ln->type, false);
+                call += "," + slot;
+            }
+            code(call + ")");
+            out();
+        }
+    }
+    if (!first) {
+        code("else");
+        in();
+    }
+    code("call zarn_stop_receive()");
+    code("call zarn_wrk_error(zarn_error_internal, zarn_n)");
+    if (!first) {
+        out();
+        code("endif");
+    }
+    Out_code_printf("goto %ld\n", labelWait);
+    code("end");
+}
+
+void Wrk_declareCommons(Prog* prog, Mod* mod) {
+    std::vector<std::int32_t> blocks;
+    auto add = [&](std::int32_t block) {
+        if (std::find(blocks.begin(), blocks.end(), block) == blocks.end()) blocks.push_back(block);
+    };
+    const std::uint32_t nvg = static_cast<std::uint32_t>(prog->nvg);
+    for (Ins* ins : workerInstructions(mod)) {
+        HeldStat stat(prog, ins);
+        if (!stat) continue;
+        const Des* des = Gen_insDes(stat.get(), ins);
+        if (!des) continue;
+        Lst_each<Ditem>(des->items.get(), [&](Ditem* d) {
+            if (d->name >= nvg) return;
+            std::int32_t g = static_cast<std::int32_t>(d->name);
+            if (Vec_bit(&prog->isMod, d->name) && !Vec_bit(&prog->isUnknownMod, d->name)) {
+                Mod* owner = Prog_mod(prog, g);
+                if (!owner) {
+                    Flow_internal(unitWork, "mod != NULL");
+                    return;
+                }
+                if (Mod_hasLocalCommon(owner)) add(owner->com->num);
+                return;
+            }
+            if (!(Prog_isCom(prog, g) || Prog_isFrog(prog, g))) {
+                Flow_internal(unitWork, "Prog_isCom(prog, ditem->name) || Prog_isFrog(prog, ditem->name)");
+                return;
+            }
+            Gname* gname = Prog_gname(prog, g);
+            if (!gname) {
+                Flow_internal(unitWork, "gname != NULL");
+                return;
+            }
+            add(Prog_isFrog(prog, g) ? gname->parent : g);
+        });
+    }
+    for (std::int32_t block : blocks)
+        if (!ComLst_mem(mod->coms.get(), Com_key(block))) Prog_outCom(block, mod, prog);
+}
+
+void Wrk_writeMod(Prog* prog, Mod* mod) {
+    if (!is2src()) return;
+    if (Mod_hasWrk(mod, prog)) {
+        Out_open(prog, OutKind_worker);
+        In_setMod(prog, mod);
+        bool raw = In_setRaw(true);
+        code("");
+        Comment_header(prog, 55, mod->num);
+        std::string head = "subroutine zarn_wrk_mod_" + num(mod->num) + "(zarn_n,zarn_ins";
+        for (std::int32_t arg : dummyArguments(mod))
+            if (const Lname* ln = Mod_lname(mod, arg)) head += "," + std::string(Str_s(&ln->name));
+        code(head + ")");
+        Sup_implicitNone();
+        Mod_copySpecs(mod, Specs_declarations, prog);
+        code("integer*4 zarn_n, zarn_ins");
+        for (const char* inc : {"net.inc", "conv.inc", "packet.inc", "error.inc"})
+            code(std::string("include '") + inc + "'");
+        code("integer*4 zarn_start_send");
+        std::vector<Ins*> list = workerInstructions(mod);
+        GenNames names;
+        collectWorkerNames(prog, list, &names);
+        Sup_declNames(&names);
+        Wrk_declareCommons(prog, mod);
+        Mod_outLocCom(mod, prog);
+        profileDeclarations(true);
+        Mod_copySpecs(mod, Specs_rest, prog);
+        writeBranches(prog, mod, list, "zarn_ins", false);
+        if (!list.empty()) code("endif");
+        code("return");
+        code("end");
+        In_setRaw(raw);
+        In_endMod();
+        return;
+    }
+    if (!inList(prog->wrk->mods.get(), mod)) return;
+    Out_open(prog, OutKind_worker);
+    In_setMod(prog, mod);
+    code("");
+    Comment_header(prog, 55, mod->num);
+    while (!In_atEnd()) {
+        std::int32_t kind = In_code();
+        if (kind == static_cast<std::int32_t>(ModLineKind::executable) ||
+            kind == static_cast<std::int32_t>(ModLineKind::data) ||
+            kind == static_cast<std::int32_t>(ModLineKind::statementFunction) ||
+            kind == static_cast<std::int32_t>(ModLineKind::end))
+            break;
+        In_copyStat();
+    }
+    Mod_outLocCom(mod, prog);
+    while (!In_atEnd()) In_copyStat();
+    In_endMod();
+    Mod_writeBlockData(mod, prog);
+}
+
+void Wrk_writeExecLevel(Prog* prog, Mod* mod, Lev* lev) {
+    Out_open(prog, OutKind_wrkspr);
+    const long line = static_cast<long>(lev->start);
+    std::int32_t back = In_line();
+    bool raw = In_setRaw(true);
+    code("");
+    code("subroutine zarn_wrk_exec_level_" + num(line) + "(zarn_n" + Mod_argsText(mod, prog, lev, Select_all, false) +
+         ")");
+    Sup_implicitNone();
+    Mod_copySpecs(mod, Specs_implicit, prog);
+    code("integer*4 zarn_n");
+    Vec statFuns;
+    Mod_outDecls(mod, prog, lev, lev, Select_all, &statFuns);
+    for (const char* inc : {"net.inc", "conv.inc", "packet.inc", "error.inc"})
+        code(std::string("include '") + inc + "'");
+    code("integer*4 zarn_packet_type, zarn_statement_number, zarn_start_send");
+    std::vector<Ins*> list;
+    Lst_each<Ins>(lev->inss.get(), [&](Ins* ins) {
+        if (Node_isWrk(ins)) list.push_back(ins);
+    });
+    GenNames names;
+    collectWorkerNames(prog, list, &names);
+    Sup_declNames(&names);
+    profileDeclarations(false);
+    Mod_copySpecs(mod, Specs_externals, prog);
+    Mod_copyStatFuns(mod, prog, &statFuns);
+    Sup_labelContinue(labelWait);
+    code("call zarn_start_receive( zarn_master_node )");
+    Gen_recScalar("zarn_packet_type", 17, false);
+    code("if ( zarn_packet_type .eq. zarn_stop_packet ) then");
+    in();
+    code("call zarn_stop_receive()");
+    code("call zarn_exit()");
+    out();
+    code("else if ( zarn_packet_type .eq. zarn_data_packet ) then");
+    in();
+    Comment_header(prog, 60, lev);
+    Gen_recScalar("zarn_statement_number", 17, false);
+    Comment_header(prog, 61, lev);
+    writeBranches(prog, mod, list, "zarn_statement_number", true);
+    if (!list.empty()) {
+        code("else");
+        in();
+    }
+    code("call zarn_wrk_error(zarn_error_internal, zarn_n)");
+    if (!list.empty()) {
+        out();
+        code("endif");
+    }
+    out();
+    code("else if ( zarn_packet_type .eq. zarn_stop_level_packet ) then");
+    in();
+    code("call zarn_stop_receive()");
+    code("return");
+    out();
+    code("else");
+    in();
+    code("call zarn_wrk_error(zarn_error_internal, zarn_n)");
+    out();
+    code("endif");
+    Out_code_printf("goto %ld\n", labelWait);
+    code("end");
+    In_setRaw(raw);
+    if (back > 0) In_seek(back);
+}
 
 void Wrk_writeError(Prog* prog) {
     code("");

@@ -1,0 +1,81 @@
+// The main sequence of zarn.gen: options, the saved model, then pragma
+// copies or the parallel program, and the exit status.
+#include "gen/frame/run.h"
+
+#include <cstdio>
+
+#include "base/berror.h"
+#include "base/str.h"
+#include "flow/load/stat_loader.h"
+#include "flow/options/env.h"
+#include "flow/options/env_options.h"
+#include "flow/output/out.h"
+#include "flow/prog/prog.h"
+#include "flow/support/app_errors.h"
+#include "flow/support/progress.h"
+#include "flow/support/unit.h"
+#include "zivid/nfile.h"
+#include "gen/frame/reader.h"
+#include "gen/names/decls.h"
+#include "gen/sides/master.h"
+#include "gen/sides/worker.h"
+#include "gen/support/support.h"
+
+namespace zarn {
+
+void Gen_writeProgram(Prog* prog) {
+    Mst_analyse(prog);
+    Wrk_analyse(prog);
+    Mes_progress(prog, MesProgress_pass, 8L);
+    Mst_writeProgram(prog);
+    if (is2src()) Wrk_writeProgram(prog);
+    Mst_copyBlockData(prog);
+    Sup_writeSupport(prog);
+    Lst_each<Mod>(prog->mods.get(), [&](Mod* mod) {
+        Mes_progress(prog, MesProgress_module, mod);
+        Out_nextFiles(0);
+        Mst_writeMod(prog, mod);
+        Wrk_writeMod(prog, mod);
+    });
+    Out_endPrj();
+    Out_close();
+    Wrk_clean(prog);
+    Mst_clean(prog);
+}
+
+int runGenerator(int argc, char** argv) {
+    name_of_me = program_number::generator;
+    AppErr_register();
+    Env_setProgramName(argc > 0 ? argv[0] : "zarn.gen");
+    if (argc <= 1) {
+        std::fprintf(stderr, "%s %s\n%s\n", Env_programName(), Env_version, Env_notice);
+        normalExitWithCode(0);
+    }
+    Env* env = Env_new();
+    Env_setCurrent(env);
+    Prog* prog = Prog_new();
+    Env_parseOptions(prog, argc, argv);
+    // A model that cannot be read has been reported as fatal.
+    if (!Prog_load(prog)) normalExitWithCode(-6);
+    int status = 0;
+    if (Env_isSwt(EnvSwt_pio)) {
+        // The pragma copies of the sources are not built yet.
+        Flow_internal("source/prag", "pragma copies are not built");
+    } else if (Env_isNotSwt(EnvSwt_an) && Prog_isWrkLower(prog)) {
+        Prog_loadStats(prog);
+        In_open(prog);
+        Gen_writeProgram(prog);
+        In_close();
+    } else if (!Prog_isWrkLower(prog)) {
+        Err_prn(AppErr_notParallelized, Str_s(&prog->prj->name));
+        status = genNotParallelized;
+    }
+    Out_reset();
+    Decls_reset();
+    Mes_progress(prog, MesProgress_done);
+    Prog_del(prog);
+    Env_del(env);
+    return status;
+}
+
+}  // namespace zarn

@@ -1,0 +1,745 @@
+// Names of generated routines and their declarations. A routine that runs a
+// piece of a module gets the module's locals it uses as arguments, declares
+// them as the module does, declares the module's PARAMETER constants and
+// the COMMON blocks it touches with the members in block order, and copies
+// the statement functions it calls.
+#include "gen/names/decls.h"
+
+#include <algorithm>
+#include <cctype>
+#include <map>
+#include <set>
+#include <string>
+
+#include "base/str.h"
+#include "flow/lpf/nodes.h"
+#include "flow/lpf/tree.h"
+#include "flow/module/mod.h"
+#include "flow/options/env.h"
+#include "flow/output/out.h"
+#include "flow/prog/prog.h"
+#include "flow/stat/stat.h"
+#include "flow/support/app_errors.h"
+#include "flow/support/util.h"
+#include "formats/syntax/global_names.h"
+#include "formats/syntax/mod_line_record.h"
+#include "gen/frame/reader.h"
+#include "gen/names/model.h"
+#include "gen/names/snames.h"
+#include "gen/support/support.h"
+
+namespace zarn {
+
+namespace {
+
+inline constexpr const char* unitDecls = "source/decls";
+
+std::map<const Mod*, std::map<std::int32_t, std::vector<std::int32_t>>> memberCache;
+std::map<const Mod*, bool> implicitCache;
+
+std::uint32_t nvgOf(const Prog* prog) { return static_cast<std::uint32_t>(prog->nvg); }
+
+std::string lower(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+template <class F>
+void forEachBit(const Vec& v, F&& f) {
+    for (std::uint32_t i = 0; i < Vec_bits(&v); ++i)
+        if (Vec_bit(&v, i)) f(i);
+}
+
+// The block's name as a COMMON statement writes it: "" for blank COMMON.
+std::string blockName(const Gname* g) {
+    std::string name = Str_s(&g->name);
+    return name == kBlankCommonName ? std::string() : name;
+}
+
+// Walks the module's specification part: the statements before the first
+// executable statement or STOP, with the reader's position kept.
+template <class F>
+void forEachSpec(Mod* mod, Prog* prog, F&& f) {
+    for (std::int32_t line = mod->firstLine; line <= mod->lastLine; ++line) {
+        if (!Prog_hasStat(prog, line)) continue;
+        HeldStat stat(prog, line);
+        if (!stat) continue;
+        const Gst* gst = Stat_gst(stat.get());
+        if (gst->code == static_cast<std::int32_t>(ModLineKind::executable) ||
+            gst->code == static_cast<std::int32_t>(ModLineKind::stop))
+            break;
+        f(stat.get(), gst);
+    }
+}
+
+// Parses "common/a/x,y(10),/b/z" (squeezed, lower case) into blocks and
+// their member names in order; blank COMMON under "".
+void parseCommon(const std::string& text, std::map<std::string, std::vector<std::string>>& blocks) {
+    std::size_t pos = 6;  // after "common"
+    std::string block;
+    while (pos < text.size()) {
+        char c = text[pos];
+        if (c == ',') {
+            ++pos;
+            continue;
+        }
+        if (c == '/') {
+            std::size_t end = text.find('/', pos + 1);
+            if (end == std::string::npos) return;
+            block = text.substr(pos + 1, end - pos - 1);
+            pos = end + 1;
+            continue;
+        }
+        std::size_t start = pos;
+        while (pos < text.size() && Util_isIdChar(static_cast<unsigned char>(text[pos]))) ++pos;
+        if (pos == start) return;
+        blocks[block].push_back(text.substr(start, pos - start));
+        if (pos < text.size() && text[pos] == '(') {
+            int depth = 0;
+            do {
+                if (text[pos] == '(') ++depth;
+                else if (text[pos] == ')') --depth;
+                ++pos;
+            } while (pos < text.size() && depth > 0);
+        }
+    }
+}
+
+const std::map<std::int32_t, std::vector<std::int32_t>>& membersOf(Mod* mod, Prog* prog) {
+    auto found = memberCache.find(mod);
+    if (found != memberCache.end()) return found->second;
+    std::map<std::int32_t, std::vector<std::int32_t>>& result = memberCache[mod];
+    std::map<std::string, std::vector<std::string>> blocks;
+    forEachSpec(mod, prog, [&](Stat* stat, const Gst*) {
+        std::string text = lower(In_textAt(stat->start));
+        if (text.rfind("common", 0) == 0) parseCommon(text, blocks);
+    });
+    for (const auto& [name, members] : blocks) {
+        Gname* g = Prog_findGname(prog, name.empty() ? std::string(kBlankCommonName).c_str() : name.c_str());
+        if (!g || !Prog_isCom(prog, g->num)) continue;
+        std::vector<std::int32_t>& locals = result[g->num];
+        for (const std::string& member : members)
+            if (Lname* ln = Mod_findLname(mod, member.c_str())) locals.push_back(ln->num);
+    }
+    return result;
+}
+
+// The identifiers of a Fortran expression text, dotted operators and
+// constants left out.
+std::vector<std::string> identifiersOf(const std::string& text) {
+    std::vector<std::string> ids;
+    for (std::size_t i = 0; i < text.size();) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c == '\'') {
+            std::size_t end = text.find('\'', i + 1);
+            i = end == std::string::npos ? text.size() : end + 1;
+            continue;
+        }
+        if (std::isdigit(c)) {
+            while (i < text.size() && (std::isalnum(static_cast<unsigned char>(text[i])) || text[i] == '.')) ++i;
+            continue;
+        }
+        if (!std::isalpha(c)) {
+            ++i;
+            continue;
+        }
+        std::size_t start = i;
+        while (i < text.size() && Util_isIdChar(static_cast<unsigned char>(text[i]))) ++i;
+        bool dotted = start > 0 && text[start - 1] == '.' && i < text.size() && text[i] == '.';
+        if (!dotted) ids.push_back(lower(text.substr(start, i - start)));
+    }
+    return ids;
+}
+
+bool isArray(const Mod* mod, std::int32_t k) { return Vec_bit(&mod->isArr, static_cast<std::uint32_t>(k)) != 0; }
+
+// The module's own local COMMON block stands, in name sets, for the module's
+// global number: its block's number lies beyond the database's globals.
+void replaceByBlock(Mod* mod, Prog* prog, Vec* names, std::uint32_t bit) {
+    Com* com = nullptr;
+    std::int32_t k = static_cast<std::int32_t>(bit - nvgOf(prog));
+    if (!Mod_comOf(mod, k, &com) || !com) return;
+    Vec_unset(names, bit);
+    if (com == mod->com) Vec_set(names, static_cast<std::uint32_t>(mod->num));
+    else Vec_set(names, static_cast<std::uint32_t>(com->num));
+}
+
+std::vector<Ins*> workerInstructions(const Lev* lev) {
+    std::vector<Ins*> list;
+    Lst_each<Ins>(lev->inss.get(), [&](Ins* ins) {
+        if (Node_isWrk(ins)) list.push_back(ins);
+    });
+    return list;
+}
+
+std::vector<Ins*> allInstructions(const Lev* lev) {
+    std::vector<Ins*> list;
+    Lst_each<Ins>(lev->inss.get(), [&](Ins* ins) { list.push_back(ins); });
+    return list;
+}
+
+// The name set of a node for argument lists and declarations.
+void nodeNames(Mod* mod, Prog* prog, Obj* node, int selection, Vec* names, Vec* called, Vec* pragmaNames,
+               Vec* bounds) {
+    if (node->isA == InsClass) {
+        Mod_insNames(mod, static_cast<Ins*>(node), prog, names, called, pragmaNames, bounds, selection);
+    } else if (node->isA == LevClass) {
+        for (Ins* ins : allInstructions(static_cast<Lev*>(node)))
+            Mod_insNames(mod, ins, prog, names, called, pragmaNames, bounds, selection);
+    } else if (node->isA == ModClass) {
+        if (selection & (Select_in | Select_out))
+            forEachBit(mod->isArg, [&](std::uint32_t k) { Vec_set(names, nvgOf(prog) + k); });
+    }
+}
+
+void writeCommonStatement(const std::string& name, const std::vector<std::string>& members) {
+    std::string text = "common /" + name + "/";
+    const char* sep = " ";
+    for (const std::string& m : members) {
+        text += sep + m;
+        sep = ", ";
+    }
+    Out_code_puts(text.c_str());
+}
+
+}  // namespace
+
+void Decls_reset() {
+    memberCache.clear();
+    implicitCache.clear();
+}
+
+std::vector<std::int32_t> Mod_comMembers(Mod* mod, Prog* prog, std::int32_t block) {
+    if (mod->com && mod->com->num == block) {
+        std::vector<std::int32_t> locals;
+        forEachBit(mod->com->elems, [&](std::uint32_t k) { locals.push_back(static_cast<std::int32_t>(k)); });
+        return locals;
+    }
+    const auto& members = membersOf(mod, prog);
+    auto found = members.find(block);
+    if (found != members.end()) return found->second;
+    // A block the module's statements do not show (it should not happen):
+    // its members by local number.
+    std::vector<std::int32_t> locals;
+    Com* com = ComLst_mem(mod->coms.get(), Com_key(block));
+    if (com) forEachBit(com->elems, [&](std::uint32_t k) { locals.push_back(static_cast<std::int32_t>(k)); });
+    return locals;
+}
+
+bool Mod_isVariable(const Mod* mod, std::int32_t k) {
+    const Lname* ln = Mod_lname(mod, k);
+    if (!ln || Str_len(&ln->name) == 0 || ln->type == noDtype) return false;
+    std::uint32_t bit = static_cast<std::uint32_t>(k);
+    for (const Vec* set : {&mod->isParam, &mod->isStatFun, &mod->isFun, &mod->isExtern, &mod->isIntr})
+        if (Vec_bit(set, bit)) return false;
+    return Str_s(&ln->name)[0] != '_' && Str_s(&ln->name)[0] != '*';
+}
+
+bool Mod_hasImplicit(Mod* mod, Prog* prog) {
+    auto found = implicitCache.find(mod);
+    if (found != implicitCache.end()) return found->second;
+    bool has = false;
+    forEachSpec(mod, prog, [&](Stat*, const Gst* gst) { has = has || gst->code2 == Gst2_implicit; });
+    implicitCache[mod] = has;
+    return has;
+}
+
+void Mod_implicitNone(Mod* mod, Prog* prog) {
+    if (Env_isSwt(EnvSwt_im) && !(mod && Mod_hasImplicit(mod, prog))) Out_code_puts("implicit none");
+}
+
+bool Mod_hasLocalCommon(const Mod* mod) { return mod && mod->com && Vec_hasSet(&mod->com->elems); }
+
+void Mod_insNames(Mod* mod, Ins* ins, Prog* prog, Vec* names, Vec* called, Vec* pragmaNames, Vec* bounds,
+                  int selection) {
+    HeldStat stat(prog, ins);
+    if (!stat) return;
+    if (stat->mod != mod) {
+        Flow_internal(unitDecls, "Mod_eq(mod, stat->mod)");
+        return;
+    }
+    const std::uint32_t nvg = nvgOf(prog);
+    const std::uint32_t nvl = static_cast<std::uint32_t>(mod->nvl);
+    const bool dynamic = is1src() != 0;
+    Vec scratch;
+    if (!names) names = &scratch;
+    auto counts = [&](const Ditem* d) {
+        switch (d->type) {
+        case DitemType_in: return (selection & Select_in) && !(dynamic && (selection == 1 || selection == 33));
+        case DitemType_out:
+        case DitemType_reduction: return (selection & Select_out) != 0;
+        case DitemType_induction: return true;
+        default: return false;
+        }
+    };
+    const Des* descriptors[] = {Stat_des(stat.get()), Stat_dol(stat.get())->des.get()};
+    for (const Des* des : descriptors) {
+        if (!des) continue;
+        Lst_each<Ditem>(des->items.get(), [&](Ditem* d) {
+            if (counts(d)) Vec_set(names, d->name);
+            if ((selection & Select_bounds) && dynamic && d->type == DitemType_induction) {
+                if (d->name < nvg) {
+                    Flow_internal(unitDecls, "ditem->name >= prog->nvg");
+                    return;
+                }
+                if (bounds) Vec_set(bounds, d->name);
+            }
+        });
+    }
+    // The variables of a split loop's bounds: the routine that evaluates the
+    // bounds must receive them, in the DYNAMIC model too, where the loop's
+    // input is not transferred.
+    if ((selection & Select_in) && Ins_wtype(ins) == InsWType_loopWrk && Stat_dol(stat.get())) {
+        const Dol* dol = Stat_dol(stat.get());
+        for (const Str* text : {&dol->slow, &dol->sup, &dol->sstep, &dol->sparts})
+            for (const std::string& id : identifiersOf(Str_s(text) ? Str_s(text) : "")) {
+                Lname* ln = Mod_findLname(mod, id.c_str());
+                if (ln && Mod_isVariable(mod, ln->num)) Vec_set(names, nvg + static_cast<std::uint32_t>(ln->num));
+            }
+    }
+    const Gst* gst = Stat_gst(stat.get());
+    if ((selection & Select_used) && gst->usedNames) {
+        const Vec* used = gst->usedNames.get();
+        for (std::uint32_t e = 2; e < nvg + nvl && e < Vec_bits(used); ++e) {
+            if (!Vec_bit(used, e)) continue;
+            if (e >= nvg) {
+                std::int32_t k = static_cast<std::int32_t>(e - nvg);
+                if (Vec_bit(&mod->isFun, static_cast<std::uint32_t>(k))) {
+                    const Lname* ln = Mod_lname(mod, k);
+                    const Gname* g = ln ? Prog_findGname(prog, Str_s(&ln->name)) : nullptr;
+                    if (g && g->dtype == noDtype) continue;
+                }
+                if (!called && !isArray(mod, k)) continue;
+                Vec_set(names, e);
+            } else if (Vec_bit(&prog->isMod, e)) {
+                if (called) Vec_set(called, e);
+            } else if (called) {
+                Vec_set(names, e);
+            }
+        }
+        for (std::uint32_t e = 2 * nvg + nvl; e < Vec_bits(used); ++e)
+            if (Vec_bit(used, e)) Vec_set(names, nvg + (e - (2 * nvg + nvl)));
+    }
+    // Locals in COMMON travel with their block.
+    for (std::uint32_t bit = nvg; bit < Vec_bits(names); ++bit)
+        if (Vec_bit(names, bit)) replaceByBlock(mod, prog, names, bit);
+    // The names of array bounds.
+    for (std::uint32_t bit = nvg; bit < Vec_bits(names); ++bit) {
+        if (!Vec_bit(names, bit)) continue;
+        std::int32_t k = static_cast<std::int32_t>(bit - nvg);
+        if (!isArray(mod, k)) continue;
+        Lst* dimNames = StrLst_new();
+        Lname_dimNames(Mod_lname(mod, k), dimNames);
+        Lst_each<Str>(dimNames, [&](Str* text) {
+            Lname* ln = Mod_findLname(mod, Str_s(text));
+            if (!ln || Vec_bit(&mod->isParam, static_cast<std::uint32_t>(ln->num))) return;
+            std::uint32_t b = nvg + static_cast<std::uint32_t>(ln->num);
+            Vec_set(names, b);
+            replaceByBlock(mod, prog, names, b);
+        });
+        StrLst_del(dimNames);
+    }
+    if (is2src())
+        forEachBit(mod->isArg, [&](std::uint32_t k) {
+            if (!isArray(mod, static_cast<std::int32_t>(k))) Vec_set(names, nvg + k);
+        });
+    if (pragmaNames) Stat_boundNames(stat.get(), pragmaNames, mod, prog);
+    if ((selection & Select_bounds) && dynamic && Ins_wtype(ins) == InsWType_loopWrk && bounds) {
+        Lname* index = Stat_loopIndex(stat.get());
+        if (index) Vec_set(bounds, nvg + static_cast<std::uint32_t>(index->num));
+    }
+}
+
+std::string Mod_argsText(Mod* mod, Prog* prog, Obj* node, int selection, bool first) {
+    Vec names;
+    nodeNames(mod, prog, node, selection, &names, nullptr, nullptr, nullptr);
+    const std::uint32_t nvg = nvgOf(prog);
+    std::string text;
+    for (std::uint32_t bit = nvg; bit < Vec_bits(&names); ++bit) {
+        if (!Vec_bit(&names, bit)) continue;
+        std::int32_t k = static_cast<std::int32_t>(bit - nvg);
+        if (!Mod_isVariable(mod, k) && !Vec_bit(&mod->isArg, static_cast<std::uint32_t>(k))) continue;
+        const Lname* ln = Mod_lname(mod, k);
+        if (!ln) continue;
+        if (!(first && text.empty())) text += ",";
+        text += Str_s(&ln->name);
+    }
+    return text;
+}
+
+bool Mod_outArgs(Mod* mod, Prog* prog, Obj* node, int selection, bool first, int parens) {
+    std::string text = Mod_argsText(mod, prog, node, selection, first);
+    std::string out = (parens & 1 ? "(" : "") + text + (parens & 2 ? ")" : "");
+    if (!out.empty()) Out_code_printf("%s", out.c_str());
+    return !text.empty();
+}
+
+std::string Gname_typeText(const Gname* g) {
+    if (!(noDtype < g->dtype && g->dtype < __lastDtype)) {
+        Flow_internal(unitDecls, "noDtype < gn->dtype && gn->dtype < __lastDtype");
+        return "";
+    }
+    std::string text = Dtype_name(g->dtype);
+    if (g->dtype == characterDtype && g->len > 0) text += "*" + std::to_string(g->len);
+    return text;
+}
+
+std::string Lname_typeText(const Lname* ln, const Mod* mod) {
+    Str out;
+    if (!Lname_typeStr(ln, &out)) return "";
+    std::string text = Str_s(&out);
+    // A dummy CHARACTER argument of assumed length keeps it.
+    if (ln->type == characterDtype && ln->len <= 0 && mod && Vec_bit(&mod->isArg, static_cast<std::uint32_t>(ln->num)))
+        text = "character*(*)";
+    return text;
+}
+
+std::string Lname_declText(const Lname* ln, const Mod* mod) {
+    Str out;
+    if (!Lname_declStr(ln, &out)) return "";
+    std::string text = Str_s(&out);
+    Str type;
+    Lname_typeStr(ln, &type);
+    std::string typeText = Lname_typeText(ln, mod);
+    if (typeText != Str_s(&type)) text = typeText + text.substr(static_cast<std::size_t>(Str_len(&type)));
+    return text;
+}
+
+void Lname_outDecl(const Lname* ln, const Mod* mod) {
+    std::string text = Lname_declText(ln, mod);
+    if (!text.empty()) Out_code_puts(text.c_str());
+}
+
+void Prog_outCom(std::int32_t block, Mod* mod, Prog* prog) {
+    Gname* g = Prog_gname(prog, block);
+    if (!g || g->gtype != gt_com) return;
+    Com* own = ComLst_mem(mod->coms.get(), Com_key(block));
+    if (own) {
+        if (!Vec_hasSet(&own->elems)) return;
+        std::vector<std::string> members;
+        for (std::int32_t k : Mod_comMembers(mod, prog, block))
+            if (const Lname* ln = Mod_lname(mod, k)) members.push_back(Str_s(&ln->name));
+        writeCommonStatement(blockName(g), members);
+        return;
+    }
+    SnameArgs a;
+    a.gname = g;
+    if (!Vec_bit(&prog->isInvCom, static_cast<std::uint32_t>(block))) {
+        // A block declared otherwise in every unit, as one array of its size.
+        std::string element = "doubleprecision";
+        std::int32_t unit = lenDtype[doublePrecision];
+        if (unit <= 0 || g->size % unit != 0) {
+            element = g->size % 4 == 0 ? "integer*4" : "integer*1";
+            unit = g->size % 4 == 0 ? 4 : 1;
+        }
+        std::string name = Sname_name(prog, Sname_comName, a);
+        Out_code_printf("%s %s( %ld )\n", element.c_str(), name.c_str(), static_cast<long>(std::max(g->size / unit, 1)));
+        writeCommonStatement(blockName(g), {name});
+        return;
+    }
+    // Alike in every unit: the members of the largest declaration.
+    Mod* largest = nullptr;
+    std::int32_t largestSize = -1;
+    Lst_each<Mod>(prog->mods.get(), [&](Mod* m) {
+        Com* com = ComLst_mem(m->coms.get(), Com_key(block));
+        if (!com) return;
+        std::int32_t size = Com_size(com, m);
+        if (size > largestSize) {
+            largestSize = size;
+            largest = m;
+        }
+    });
+    if (!largest) {
+        Flow_internal(unitDecls, "mod != NULL");
+        return;
+    }
+    std::vector<std::string> members;
+    long k = 0;
+    for (std::int32_t local : Mod_comMembers(largest, prog, block)) {
+        const Lname* ln = Mod_lname(largest, local);
+        if (!ln) continue;
+        std::string name = blockName(g).empty() ? std::string(kBlankCommonName) : blockName(g);
+        name += "_" + std::to_string(++k);
+        std::string decl = Lname_typeText(ln, largest) + " " + name;
+        if (isArray(largest, local)) {
+            std::int32_t length = Lname_elemLen(ln);
+            if (length <= 0 || ln->size % length != 0) Flow_internal(unitDecls, "fmod((double)lname->size, (double)len) == 0");
+            else decl += "(" + std::to_string(ln->size / length) + ")";
+        }
+        Out_code_puts(decl.c_str());
+        members.push_back(name);
+    }
+    writeCommonStatement(blockName(g), members);
+}
+
+void Mod_outLocCom(Mod* mod, Prog* prog) {
+    if (!Mod_hasLocalCommon(mod)) return;
+    if (!Prog_gname(prog, mod->com->num)) {
+        Flow_internal(unitDecls, "gname != NULL");
+        return;
+    }
+    Prog_outCom(mod->com->num, mod, prog);
+}
+
+void Mod_outExternals(Mod* mod, Prog* prog) {
+    const Lst* side = Out_isMst() ? prog->mst->mods.get() : prog->wrk->mods.get();
+    forEachBit(mod->isExtern, [&](std::uint32_t k) {
+        const Lname* ln = Mod_lname(mod, static_cast<std::int32_t>(k));
+        if (!ln) return;
+        Mod* target = Prog_modByName(prog, Str_s(&ln->name));
+        if (target && Lst_any<Mod>(side, [&](Mod* m) { return m == target; }))
+            Out_code_printf("external %s\n", Str_s(&ln->name));
+    });
+}
+
+void Mod_copySpecs(Mod* mod, int flags, Prog* prog) {
+    if (flags & Specs_externals) Mod_outExternals(mod, prog);
+    if (flags == 0 || flags == Specs_externals) return;
+    bool raw = In_setRaw(true);
+    std::int32_t back = In_line();
+    forEachSpec(mod, prog, [&](Stat* stat, const Gst* gst) {
+        if (gst->code2 == Gst2_external) return;
+        const int kind = gst->code;
+        bool copy = false;
+        if ((flags & Specs_statFuns) && kind == static_cast<int>(ModLineKind::statementFunction)) copy = true;
+        if ((flags & Specs_equivalence) && gst->code2 == Gst2_equivalence) copy = true;
+        if ((flags & Specs_save) && kind == static_cast<int>(ModLineKind::save)) copy = true;
+        if ((flags & Specs_data) && kind == static_cast<int>(ModLineKind::data)) copy = true;
+        if ((flags & Specs_implicit) && gst->code2 == Gst2_implicit) copy = true;
+        // The declarations; EQUIVALENCE statements come with flag 2 alone.
+        if (flags == Specs_declarations && gst->code2 != Gst2_equivalence &&
+            (kind == static_cast<int>(ModLineKind::specification) || kind == static_cast<int>(ModLineKind::declaration)))
+            copy = true;
+        if (copy) In_copyLine(stat->start);
+    });
+    In_setRaw(raw);
+    if (back > 0) In_seek(back);
+}
+
+void Mod_copyStatFuns(Mod* mod, Prog* prog, const Vec* statFuns) {
+    if (!statFuns) return;
+    bool raw = In_setRaw(true);
+    std::int32_t back = In_line();
+    forEachBit(*statFuns, [&](std::uint32_t bit) {
+        if (bit < nvgOf(prog)) return;
+        const Lname* ln = Mod_lname(mod, static_cast<std::int32_t>(bit - nvgOf(prog)));
+        if (!ln || ln->declLine <= 0) {
+            Flow_internal(unitDecls, "lname->declLine > 0");
+            return;
+        }
+        In_copyLine(ln->declLine);
+    });
+    In_setRaw(raw);
+    if (back > 0) In_seek(back);
+}
+
+void Mod_outDecls(Mod* mod, Prog* prog, Lev* level, Obj* node, int selection, Vec* statFuns) {
+    const std::uint32_t nvg = nvgOf(prog);
+    Vec names, called, pragmaNames, bounds;
+    nodeNames(mod, prog, node, selection, &names, &called, &pragmaNames, &bounds);
+    Vec_as_or(&names, &pragmaNames);
+    // Called functions; subroutines need no declaration.
+    Vec calls;
+    if (node->isA != ModClass) Node_calledMods(node, &calls, prog);
+    Vec_as_or(&called, &calls);
+    // A COMMON block the module declares brings its members.
+    std::vector<std::int32_t> blocks;
+    for (std::uint32_t g = 2; g < nvg && g < Vec_bits(&names); ++g) {
+        if (!Vec_bit(&names, g)) continue;
+        std::int32_t block = -1;
+        if (Vec_bit(&prog->isMod, g)) {
+            Mod* owner = Prog_mod(prog, static_cast<std::int32_t>(g));
+            if (owner && !Vec_bit(&prog->isUnknownMod, g) && Mod_hasLocalCommon(owner)) block = owner->com->num;
+        } else if (Gname* gname = Prog_gname(prog, static_cast<std::int32_t>(g))) {
+            block = gname->parent ? gname->parent : gname->num;
+        }
+        if (block < 0 || std::find(blocks.begin(), blocks.end(), block) != blocks.end()) continue;
+        blocks.push_back(block);
+        if (ComLst_mem(mod->coms.get(), Com_key(block)))
+            for (std::int32_t k : Mod_comMembers(mod, prog, block)) Vec_set(&names, nvg + static_cast<std::uint32_t>(k));
+    }
+    if (statFuns)
+        forEachBit(names, [&](std::uint32_t bit) {
+            if (bit >= nvg && Vec_bit(&mod->isStatFun, bit - nvg)) Vec_set(statFuns, bit);
+        });
+    std::set<std::string> declared;
+    // PARAMETER constants, then their PARAMETER statements.
+    forEachBit(mod->isParam, [&](std::uint32_t k) {
+        const Lname* ln = Mod_lname(mod, static_cast<std::int32_t>(k));
+        if (!ln) return;
+        Lname_outDecl(ln, mod);
+        declared.insert(lower(Str_s(&ln->name)));
+    });
+    {
+        bool raw = In_setRaw(true);
+        std::int32_t back = In_line();
+        forEachSpec(mod, prog, [&](Stat* stat, const Gst* gst) {
+            if (gst->code2 == Gst2_parameter) In_copyLine(stat->start);
+        });
+        In_setRaw(raw);
+        if (back > 0) In_seek(back);
+    }
+    if (level) Lev_outBounds(mod, prog, level, node->isA == InsClass ? static_cast<Ins*>(node) : nullptr);
+    // The locals: scalars first, so that array bounds find them declared.
+    for (int arrays = 0; arrays < 2; ++arrays)
+        for (std::uint32_t bit = nvg; bit < Vec_bits(&names); ++bit) {
+            if (!Vec_bit(&names, bit)) continue;
+            std::int32_t k = static_cast<std::int32_t>(bit - nvg);
+            if (isArray(mod, k) != (arrays == 1)) continue;
+            const Lname* ln = Mod_lname(mod, k);
+            if (!ln || Vec_bit(&mod->isParam, static_cast<std::uint32_t>(k)) ||
+                Vec_bit(&mod->isIntr, static_cast<std::uint32_t>(k)) || ln->type == noDtype)
+                continue;
+            if (Vec_bit(&mod->isStatFun, static_cast<std::uint32_t>(k))) {
+                Lname_outType(ln, mod);
+                declared.insert(lower(Str_s(&ln->name)));
+                continue;
+            }
+            if (!declared.insert(lower(Str_s(&ln->name))).second) continue;
+            Lname_outDecl(ln, mod);
+            if (Vec_bit(&mod->isExtern, static_cast<std::uint32_t>(k))) Out_code_printf("external %s\n", Str_s(&ln->name));
+        }
+    for (std::int32_t block : blocks) Prog_outCom(block, mod, prog);
+    forEachBit(called, [&](std::uint32_t g) {
+        if (g >= nvg) return;
+        const Gname* gname = Prog_gname(prog, static_cast<std::int32_t>(g));
+        if (!gname || gname->dtype == noDtype) return;
+        if (!declared.insert(lower(Str_s(&gname->name))).second) return;
+        Out_code_printf("%s %s\n", Gname_typeText(gname).c_str(), Str_s(&gname->name));
+    });
+}
+
+void Lname_outType(const Lname* ln, const Mod* mod) {
+    std::string text = Lname_typeText(ln, mod);
+    if (!text.empty()) Out_code_printf("%s %s\n", text.c_str(), Str_s(&ln->name));
+}
+
+std::vector<Lname*> Lev_boundLocals(Mod* mod, Prog* prog, Lev* lev) {
+    std::vector<Lname*> locals;
+    auto add = [&](Lname* ln) {
+        if (ln && std::find(locals.begin(), locals.end(), ln) == locals.end()) locals.push_back(ln);
+    };
+    for (Ins* ins : workerInstructions(lev)) {
+        if (Ins_wtype(ins) == InsWType_loopWrk) add(Gen_loopIndex(prog, ins));
+        if (!is1src()) continue;
+        HeldStat stat(prog, ins);
+        if (!stat) continue;
+        Vec set;
+        Stat_bcastNames(stat.get(), &set, prog);
+        forEachBit(set, [&](std::uint32_t bit) { add(Gen_local(prog, mod, bit)); });
+    }
+    std::sort(locals.begin(), locals.end(), [](const Lname* a, const Lname* b) { return a->num < b->num; });
+    return locals;
+}
+
+void Lev_outBounds(Mod* mod, Prog* prog, Lev* lev, Ins* ins) {
+    std::vector<Lname*> locals = Lev_boundLocals(mod, prog, lev);
+    long count = static_cast<long>(lev->inss ? lev->inss->len : 0);
+    if (!locals.empty()) {
+        for (Lname* ln : locals) {
+            SnameArgs a;
+            a.local = ln;
+            a.num = count;
+            Out_code_puts(Sname_decl(prog, Sname_bnd, a).c_str());
+        }
+        SnameArgs a;
+        a.level = lev;
+        a.locals = &locals;
+        Out_code_puts(Sname_decl(prog, Sname_bndCom, a).c_str());
+    }
+    if (ins) {
+        long position = 0, p = 0;
+        Lst_each<Ins>(lev->inss.get(), [&](Ins* i) {
+            ++p;
+            if (i == ins) position = p;
+        });
+        if (position > 0) Out_code_puts(Sname_decl(prog, Sname_bndN, SnameArgs{.num = position}).c_str());
+    }
+}
+
+void Mod_writeBlockData(Mod* mod, Prog* prog) {
+    if (!mod->hasData || !Mod_hasLocalCommon(mod)) return;
+    In_setMod(prog, mod);
+    Out_code_puts("");
+    Out_code_printf("blockdata zarn_loc_com_block_data_%ld\n", static_cast<long>(mod->num));
+    bool raw = In_setRaw(true);
+    forEachSpec(mod, prog, [&](Stat* stat, const Gst* gst) {
+        if (gst->code2 == Gst2_parameter) In_copyLine(stat->start);
+    });
+    // The members, and the other blocks of the module, so that every DATA
+    // statement of the module finds what it names.
+    forEachBit(mod->com->elems, [&](std::uint32_t k) {
+        if (const Lname* ln = Mod_lname(mod, static_cast<std::int32_t>(k))) Lname_outDecl(ln, mod);
+    });
+    Lst_each<Com>(mod->coms.get(), [&](Com* com) {
+        if (com == mod->com) return;
+        forEachBit(com->elems, [&](std::uint32_t k) {
+            if (const Lname* ln = Mod_lname(mod, static_cast<std::int32_t>(k))) Lname_outDecl(ln, mod);
+        });
+    });
+    Lst_each<Com>(mod->coms.get(), [&](Com* com) { Prog_outCom(com->num, mod, prog); });
+    In_hideLocalCommon(true);
+    for (std::int32_t line = mod->firstLine; line <= mod->lastLine; ++line) {
+        if (!Prog_hasStat(prog, line)) continue;
+        HeldStat stat(prog, line);
+        if (stat && Stat_gst(stat.get())->code == static_cast<std::int32_t>(ModLineKind::data)) In_copyLine(line);
+    }
+    In_hideLocalCommon(false);
+    In_setRaw(raw);
+    Out_code_puts("end");
+    In_endMod();
+}
+
+void Stat_outBcast(Stat* stat, Prog* prog) {
+    bool any = false;
+    for (std::uint32_t b = 2; b < Vec_bits(&stat->bcast); ++b) any = any || Vec_bit(&stat->bcast, b);
+    if (!any) return;
+    Out_code_puts("call zarn_init_broadcast_dym()");
+    for (std::uint32_t b = 2; b < Vec_bits(&stat->bcast); ++b)
+        if (Vec_bit(&stat->bcast, b)) Sup_genBroadcast(b, stat->mod, prog);
+    Out_code_puts("call zarn_stop_broadcast()");
+}
+
+void Stat_bcastNames(Stat* stat, Vec* set, Prog* prog) {
+    if (!Node_isWrk(stat->ins)) {
+        Flow_internal(unitDecls, "Node_isWrk(stat->ins)");
+        return;
+    }
+    const Des* des = Gen_insDes(stat, stat->ins);
+    Lst_each<Ditem>(des->items.get(), [&](Ditem* d) {
+        if (d->type != DitemType_induction) return;
+        if (d->name < nvgOf(prog)) {
+            Flow_internal(unitDecls, "ditem->name >= prog->nvg");
+            return;
+        }
+        Vec_set(set, d->name);
+    });
+}
+
+void Stat_boundNames(Stat* stat, Vec* set, Mod* mod, Prog* prog) {
+    if (!stat->ins || Ins_utype(stat->ins) == InsUType_undef) return;
+    const Des* des = Gen_insDes(stat, stat->ins);
+    Lst_each<Ditem>(des->items.get(), [&](Ditem* d) {
+        for (const Str* s : {&d->str1, &d->str2, &d->str3}) {
+            std::string text = lower(Str_s(s));
+            std::size_t i = 0;
+            while (i < text.size()) {
+                if (!Util_isIdChar(static_cast<unsigned char>(text[i]))) {
+                    ++i;
+                    continue;
+                }
+                std::size_t j = i;
+                while (j < text.size() && Util_isIdChar(static_cast<unsigned char>(text[j]))) ++j;
+                std::string id = text.substr(i, j - i);
+                i = j;
+                std::size_t at = id.find("_zarn");
+                if (at == std::string::npos || at == 0) continue;
+                std::string base = id.substr(0, at);
+                if (Lname* ln = Mod_findLname(mod, base.c_str())) Vec_set(set, nvgOf(prog) + static_cast<std::uint32_t>(ln->num));
+                else Err_prn(AppErr_undeclaredPragmaName, base.c_str());
+            }
+        }
+    });
+}
+
+}  // namespace zarn

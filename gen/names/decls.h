@@ -1,0 +1,102 @@
+// What a generated routine that runs a piece of a user module outside it
+// must declare: the names the piece uses (passed as arguments), the
+// module's PARAMETER constants, COMMON blocks, called functions, statement
+// functions and, in the DYNAMIC model, the arrays of split-loop bounds; the
+// copies of the module's specification statements; the module's local
+// COMMON block with its block data unit; the broadcasts of a statement.
+//
+// Name sets are bit vectors over global numbers 0 .. nvg-1 followed by the
+// module's locals at nvg + local number.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace zarn {
+
+struct Ins;
+struct Lev;
+struct Lname;
+struct Gname;
+struct Mod;
+struct Obj;
+struct Prog;
+struct Stat;
+struct Vec;
+
+// Selection bits: which descriptor items and used names count.
+enum NameSelect : int {
+    Select_in = 0x1,       // input items (not in the DYNAMIC model when the selection is 1 or 33)
+    Select_out = 0x2,      // output and reduction items
+    Select_used = 0x10,    // the names the statement uses
+    Select_bounds = 0x20,  // DYNAMIC: induction variables and the split loop's index into the bound set
+    Select_sendArgs = 1,
+    Select_recArgs = 3,
+    Select_all = 31,
+    Select_allBounds = 63,
+};
+
+// Flags of Mod_copySpecs.
+enum SpecFlags : int {
+    Specs_statFuns = 0x1,
+    Specs_equivalence = 0x2,
+    Specs_save = 0x4,
+    Specs_data = 0x8,
+    Specs_implicit = 0x10,
+    Specs_externals = 0x20,
+    Specs_declarations = 80,  // exactly: declarations and IMPLICIT
+    Specs_rest = 47,          // statement functions, EQUIVALENCE, SAVE, DATA, EXTERNAL
+};
+
+void Mod_insNames(Mod* mod, Ins* ins, Prog* prog, Vec* names, Vec* called, Vec* pragmaNames, Vec* bounds,
+                  int selection);
+// The argument list of a generated routine for an instruction, a level or
+// a module: "(" when parens has bit 1, the locals (a comma before each but
+// the first when first is set), ")" when parens has bit 2, all on the
+// current pending line. Whether a name was written.
+bool Mod_outArgs(Mod* mod, Prog* prog, Obj* node, int selection, bool first, int parens);
+// The same list as text.
+std::string Mod_argsText(Mod* mod, Prog* prog, Obj* node, int selection, bool first);
+void Mod_outDecls(Mod* mod, Prog* prog, Lev* level, Obj* node, int selection, Vec* statFuns);
+void Mod_copyStatFuns(Mod* mod, Prog* prog, const Vec* statFuns);
+void Mod_copySpecs(Mod* mod, int flags, Prog* prog);
+void Mod_outExternals(Mod* mod, Prog* prog);
+void Mod_outLocCom(Mod* mod, Prog* prog);
+void Mod_writeBlockData(Mod* mod, Prog* prog);
+void Prog_outCom(std::int32_t block, Mod* mod, Prog* prog);
+std::string Gname_typeText(const Gname* gname);
+std::string Lname_typeText(const Lname* lname, const Mod* mod);
+std::string Lname_declText(const Lname* lname, const Mod* mod);
+void Lname_outDecl(const Lname* lname, const Mod* mod);
+void Lname_outType(const Lname* lname, const Mod* mod);
+void Stat_outBcast(Stat* stat, Prog* prog);
+void Stat_bcastNames(Stat* stat, Vec* set, Prog* prog);
+void Stat_boundNames(Stat* stat, Vec* set, Mod* mod, Prog* prog);
+
+// The bound arrays of a level's split loops (and, in the DYNAMIC model, of
+// its induction variables), one per local in local-number order, held in
+// the level's COMMON block; declared with the position of an instruction
+// when one is given. Every routine that reads or writes a bound declares
+// the same block.
+std::vector<Lname*> Lev_boundLocals(Mod* mod, Prog* prog, Lev* lev);
+void Lev_outBounds(Mod* mod, Prog* prog, Lev* lev, Ins* ins);
+
+// The members of a COMMON block in the module, in their order in the block:
+// as the module's COMMON statements list them (the generated local block:
+// by local number).
+std::vector<std::int32_t> Mod_comMembers(Mod* mod, Prog* prog, std::int32_t block);
+// Whether a local may stand in an argument list and be declared there: a
+// variable, not a PARAMETER constant, a function or a statement function.
+bool Mod_isVariable(const Mod* mod, std::int32_t local);
+// Whether the module has IMPLICIT statements of its own (not IMPLICIT NONE).
+bool Mod_hasImplicit(Mod* mod, Prog* prog);
+// "implicit none" for a unit of the module (-im), unless the module's own
+// IMPLICIT statements give the types.
+void Mod_implicitNone(Mod* mod, Prog* prog);
+// The local COMMON block of the module when it has members, or null.
+bool Mod_hasLocalCommon(const Mod* mod);
+// Clears what the writers remember of modules (between runs and tests).
+void Decls_reset();
+
+}  // namespace zarn

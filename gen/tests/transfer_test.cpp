@@ -1,0 +1,214 @@
+// The transfer code of descriptor items, written for a split loop of a small
+// model: which items travel in each direction, side and model, the strided
+// call and its element fallback, the buffered element form and its flush,
+// reductions and induction variables, overlaps, and the loop subscripts that
+// may and may not be taken by stride.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "flow/lpf/nodes.h"
+#include "flow/module/mod.h"
+#include "flow/options/env.h"
+#include "flow/output/out.h"
+#include "flow/prog/prog.h"
+#include "flow/stat/stat.h"
+#include "flow/support/app_errors.h"
+#include "gen/names/decls.h"
+#include "gen/names/snames.h"
+#include "gen/transfer/transfer.h"
+#include "model_fixture.h"
+#include "testing/temp_dir.h"
+#include "zivid/nfile.h"
+
+namespace zarn {
+namespace {
+
+struct ItemCase {
+    const char* name;
+    std::int32_t type;  // DitemType
+    const char* local;  // the local the item names
+    std::string str1, str2, str3;
+    int model;
+    int direction, side;
+    bool bcast;
+    std::vector<std::string> expected;  // lines that must appear, in this order
+    std::vector<std::string> absent;    // texts that must not appear
+};
+
+class Transfers : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dava_use = 0;
+        AppErr_register();
+        env = Env_new();
+        Env_setCurrent(env);
+        Str_as_s(&env->tmpDir, dir.path().c_str());
+        Str_as_s(&env->tgDir, dir.path().c_str());
+        Out_reset();
+        prog = buildSampleModel(dir.path());
+        Mod* main = Prog_mod(prog, 2);
+        // Locals: i (0), a(100) (1), then s, b(10,20), c*8, n, x.
+        addLocal(main, 2, "s", doublePrecision, 0, {});
+        addLocal(main, 3, "b", realDtype, 0, {{"1", "10"}, {"1", "20"}});
+        addLocal(main, 4, "c", characterDtype, 8, {{"1", "5"}});
+        addLocal(main, 5, "n", integerDtype, 0, {});
+        main->nvl = 6;
+        loop = static_cast<Ins*>(Node_find(Ins_key(3), main));
+        Ins_setWtype(loop, InsWType_loopWrk);
+    }
+    void TearDown() override {
+        Out_reset();
+        Decls_reset();
+        Transfer_reset();
+        Prog_del(prog);
+        Env_del(env);
+    }
+    void addLocal(Mod* mod, std::int32_t num, const char* name, int type, std::int32_t len,
+                  std::vector<std::pair<const char*, const char*>> dims) {
+        Lname* ln = Lname_new(num, name, type);
+        ln->len = len;
+        std::int32_t elem = type == characterDtype ? len : lenDtype[static_cast<std::size_t>(type)];
+        std::int32_t count = 1;
+        for (std::size_t k = 0; k < dims.size(); ++k) {
+            Dim* d = Dim_new(static_cast<std::int32_t>(k) + 1);
+            Str_as_s(&d->slow, dims[k].first);
+            Str_as_s(&d->sup, dims[k].second);
+            DimArr_addAt(ln->dims.get(), d, static_cast<std::int32_t>(k) + 1);
+            count *= std::atoi(dims[k].second);
+        }
+        ln->size = elem * count;
+        LnameArr_addAt(mod->lnames.get(), ln, num);
+        if (!dims.empty()) Vec_set(&mod->isArr, static_cast<std::uint32_t>(num));
+        Vec_set(&mod->isLoc, static_cast<std::uint32_t>(num));
+    }
+    std::string generate(const ItemCase& c) {
+        env->fgc = c.model;
+        Stat* s = Prog_getStat(prog, 3);
+        DitemLst_del(s->dol->des->items.release());
+        s->dol->des->items.reset(DitemLst_new());
+        Mod* main = Prog_mod(prog, 2);
+        Ditem* d = Ditem_new(static_cast<std::uint32_t>(prog->nvg + Mod_findLname(main, c.local)->num), c.type);
+        Str_as_s(&d->str1, c.str1.c_str());
+        Str_as_s(&d->str2, c.str2.c_str());
+        Str_as_s(&d->str3, c.str3.c_str());
+        d->size = Mod_findLname(main, c.local)->size;
+        DitemLst_app(s->dol->des->items.get(), d);
+        Str_as_s(&s->dol->sstep, "1");
+        Prog_chgStat(prog, s);
+        Prog_releaseStat(prog, s);
+        Out_open(prog, OutKind_any, dir.file("t.f").c_str(), "w");
+        Ins_genTransfers(prog, loop, c.direction, c.side, c.bcast, nullptr);
+        Out_close();
+        return dir.read("t.f");
+    }
+
+    test::TempDir dir;
+    Env* env = nullptr;
+    Prog* prog = nullptr;
+    Ins* loop = nullptr;
+};
+
+// The statements of generated code, one a line: indentation dropped and
+// continuation lines joined to the line they continue.
+std::string squeezed(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        bool continued = line.size() > 6 && line.compare(0, 5, "     ") == 0 && line[5] != ' ';
+        std::string body = continued ? line.substr(6) : line;
+        std::size_t first = body.find_first_not_of(' ');
+        if (first == std::string::npos) continue;
+        if (continued && !lines.empty()) lines.back() += body.substr(first);
+        else lines.push_back(body.substr(first));
+    }
+    std::string out;
+    for (const std::string& line : lines) out += line + "\n";
+    return out;
+}
+
+const std::string sec(const char* low, const char* up, const char* step, const char* over = nullptr) {
+    std::string s = "\x11" + std::string(low) + "\t" + up + "\t" + step;
+    if (over) s += "\x1a" + std::string(over) + "\x1b";
+    return s + "\x10";
+}
+
+TEST_F(Transfers, ItemsByDirectionSideAndModel) {
+    const std::vector<ItemCase> cases = {
+        {"input scalar, FLOW master sends", DitemType_in, "n", "n", "", "", EnvModel_flow, Transfer_send,
+         Transfer_master, false, {"call zarn_net_send( n, 1, 0, 4 )"}, {"zarn_buf_elems"}},
+        {"input scalar, DYNAMIC: nothing", DitemType_in, "n", "n", "", "", EnvModel_dynamic, Transfer_send,
+         Transfer_master, false, {}, {"call"}},
+        {"input scalar, FLOW worker receives", DitemType_in, "n", "n", "", "", EnvModel_flow, Transfer_receive,
+         Transfer_worker, false, {"call zarn_net_receive( n, 1, 0, 4 )"}, {}},
+        {"output is not sent by the master", DitemType_out, "n", "n", "", "", EnvModel_flow, Transfer_send,
+         Transfer_master, false, {}, {"call"}},
+        {"CHARACTER*8 element travels whole", DitemType_in, "c", "c(2)", "", "", EnvModel_flow, Transfer_send,
+         Transfer_master, false, {"call zarn_net_send( c(2), 1, 0, 8 )"}, {}},
+        {"loop element a($) by stride", DitemType_out, "a", "a($)", "", "", EnvModel_flow, Transfer_send,
+         Transfer_worker, false,
+         {"zarn_buf_elems = 0", "zarn_conv_elems = ((i_zarn_up) - (i_zarn_low) + (1))/(1)",
+          "zarn_conv_bytes = (zarn_conv_elems) * 4", "zarn_conv_step = 0",
+          "if (zarn_conv_bytes .ge. ZARN_MIN_CONV_BYTES) then",
+          "call zarn_net_send(a(i_zarn_low),zarn_conv_elems,zarn_conv_step,4)", "else",
+          "do zarn_dim_1 = (i_zarn_low), (i_zarn_up), (1)", "if (zarn_buf_elems .eq. zarn_max_real_elems) then",
+          "zarn_real_buf(zarn_buf_elems) = a(zarn_dim_1)", "enddo", "endif", "if (zarn_buf_elems .gt. 0) then"},
+         {}},
+        {"loop element running downwards is not strided", DitemType_out, "a", "a(101-$)", "", "", EnvModel_flow,
+         Transfer_send, Transfer_worker, false,
+         {"do i_zarn = i_zarn_low, i_zarn_up, (1)", "call zarn_net_send( a(101-i_zarn), 1, 0, 4 )", "enddo"},
+         {"zarn_conv_step"}},
+        {"section of the second dimension: stride of the rows", DitemType_in, "b", "b(3\t" + sec("1", "20", "2") + ")",
+         "", "", EnvModel_flow, Transfer_send, Transfer_master, false,
+         {"zarn_conv_elems = ((20) - (1) + (2))/(2)", "zarn_conv_step = (10 - (1) + 1)*(2) - 1",
+          "call zarn_net_send(b(3,1),zarn_conv_elems,zarn_conv_step,4)"},
+         {}},
+        {"section with overlap: bounds cut on all but the last part", DitemType_out, "a",
+         "a(" + sec("$", "$+1", "1", "1") + ")", "", "", EnvModel_flow, Transfer_receive, Transfer_master, false,
+         {"zarn_not_last_loop = 0", "if ( i_zarn_cur .eq. i_zarn_lst ) zarn_not_last_loop = 1",
+          "do i_zarn = i_zarn_low, i_zarn_up, (1)",
+          "zarn_dim_1_up = (min((i_zarn+1), ((i_zarn_up+1) - zarn_not_last_loop*(1))))"},
+         {}},
+        {"reduction: master receives into the copy and combines", DitemType_reduction, "s", "s", "s = s + #",
+         "s = 0", EnvModel_flow, Transfer_receive, Transfer_master, false,
+         {"call zarn_net_receive( s_zarn, 1, 0, 8 )", "s = s + s_zarn"}, {"s = 0"}},
+        {"reduction: worker starts from the initial value", DitemType_reduction, "s", "s", "s = s + #", "s = 0",
+         EnvModel_flow, Transfer_receive, Transfer_worker, false, {"s = 0"}, {"call"}},
+        {"reduction: master sends nothing", DitemType_reduction, "s", "s", "s = s + #", "s = 0", EnvModel_flow,
+         Transfer_send, Transfer_master, false, {}, {"call", "s = "}},
+        {"induction: worker starts at the part's value", DitemType_induction, "n", "n", "n = n + 1", "",
+         EnvModel_flow, Transfer_receive, Transfer_worker, false,
+         {"call zarn_net_receive( n_zarn_low, 1, 0, 4 )", "call zarn_net_receive( n_zarn_up, 1, 0, 4 )",
+          "n = n_zarn_low"},
+         {}},
+        {"broadcast of an output section", DitemType_out, "a", "a(" + sec("1", "100", "1") + ")", "", "",
+         EnvModel_dynamic, Transfer_send, Transfer_master, true,
+         {"call zarn_broadcast(a(1),zarn_conv_elems,zarn_conv_step,4)",
+          "if (zarn_is_master(zarn_n) .and. (zarn_buf_elems.gt.0)) then"},
+         {"zarn_prof"}},
+    };
+    for (const ItemCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string text = squeezed(generate(c));
+        std::size_t at = 0;
+        for (const std::string& line : c.expected) {
+            std::size_t found = text.find(line + "\n", at);
+            EXPECT_NE(found, std::string::npos) << "missing or out of order: " << line << "\nin:\n" << text;
+            if (found != std::string::npos) at = found + line.size();
+        }
+        for (const std::string& none : c.absent) EXPECT_EQ(text.find(none), std::string::npos) << none << "\nin:\n" << text;
+    }
+}
+
+TEST_F(Transfers, ForwardLoopSubscripts) {
+    const std::vector<std::pair<const char*, bool>> cases = {
+        {"$", true}, {"$+1", true}, {"$-2", true}, {"k+$", true}, {"k+$-1", true},
+        {"m+1-$", false}, {"-$", false}, {"2*$", false}, {"$*2", false}, {"k-$+1", false}, {"$+$", false},
+    };
+    for (const auto& [text, forward] : cases) EXPECT_EQ(Gen_isForwardIndex(text), forward) << text;
+}
+
+}  // namespace
+}  // namespace zarn

@@ -1,0 +1,948 @@
+// Transfer code of descriptor items: the reference with its sections turned
+// into generated DO loops over a typed buffer, a strided call where the
+// elements lie at a constant distance (the element loop as its fallback),
+// reductions combined on the MASTER, induction variables passed as the
+// values at the start and end of each part.
+#include "gen/transfer/transfer.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <cstdarg>
+#include <memory>
+#include <vector>
+
+#include "base/berror.h"
+#include "base/str.h"
+#include "flow/lpf/nodes.h"
+#include "flow/module/mod.h"
+#include "flow/options/env.h"
+#include "flow/output/out.h"
+#include "flow/prog/prog.h"
+#include "flow/stat/des.h"
+#include "flow/stat/stat.h"
+#include "flow/support/app_errors.h"
+#include "gen/names/decls.h"
+#include "gen/names/model.h"
+#include "gen/names/snames.h"
+#include "gen/support/support.h"
+
+namespace zarn {
+
+namespace {
+
+inline constexpr const char* unitTransfer = "source/pack";
+inline constexpr int integer4 = 17;
+inline constexpr int real8 = 23;
+
+std::uint32_t starWarnedFor = 0;
+
+std::string S(const Str& s) { return Str_s(&s) ? Str_s(&s) : ""; }
+
+void code(const std::string& text) { Out_code_puts(text.c_str()); }
+void in() { Out_incNest(); }
+void out() { Out_decNest(); }
+
+std::string fmt(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string fmt(const char* format, ...) {
+    std::va_list args;
+    va_start(args, format);
+    char small[512];
+    std::va_list copy;
+    va_copy(copy, args);
+    int n = std::vsnprintf(small, sizeof small, format, copy);
+    va_end(copy);
+    std::string text;
+    if (n >= 0 && static_cast<std::size_t>(n) < sizeof small) {
+        text = small;
+    } else if (n >= 0) {
+        text.resize(static_cast<std::size_t>(n) + 1);
+        std::vsnprintf(text.data(), text.size(), format, args);
+        text.resize(static_cast<std::size_t>(n));
+    }
+    va_end(args);
+    return text;
+}
+
+bool internal(const char* condition) {
+    Flow_internal(unitTransfer, condition);
+    return false;
+}
+
+std::int64_t typeLength(int dtype) {
+    if (dtype <= noDtype || dtype >= dtypeTableLength) return 0;
+    return lenDtype[static_cast<std::size_t>(dtype)];
+}
+
+// The profile counter of the side being written.
+const char* sizeSlot() { return Out_isMst() ? "zarn_prof_isize" : "zarn_prof_osize"; }
+
+// Statements that change program variables run only in the last of the
+// repeated transfers of a profiled packet.
+template <class F>
+void underRepetitions(F&& write) {
+    bool repeated = Env_isSwt(EnvSwt_rpdt) != 0;
+    if (repeated) {
+        code("if ( zarn_prof_rep.eq.zarn_prof_numReps ) then");
+        in();
+    }
+    write();
+    if (repeated) {
+        out();
+        code("endif");
+    }
+}
+
+// One section or subscript of a reference.
+struct Part {
+    std::int32_t dimnum = 0;
+    bool hasOver = false;
+    bool hasBigLoop = false;
+    bool isSection = false;
+    std::string index, low, up, up1, step, over;
+};
+
+// A descriptor item while its code is written.
+struct Item {
+    Ditem* ditem = nullptr;
+    Ins* ins = nullptr;
+    Mod* mod = nullptr;
+    Prog* prog = nullptr;
+    Lname* lname = nullptr;
+    int direction = 0;
+    int side = 0;
+    bool bcast = false;
+
+    std::string name, ref, subsText, text2, text3, convRef, convLoopRef;
+    std::vector<Part> dims, subs;
+    std::int32_t optDim = 0;
+    bool optIsIndex = false;
+    bool hasBigLoop = false;
+    bool hasOver = false;
+    bool forLastOnly = false;
+
+    bool isSend() const { return direction == Transfer_send; }
+    bool isInput() const { return direction == side; }
+    bool isOutput() const { return direction != side; }
+    bool isLocal() const { return ditem->name >= static_cast<std::uint32_t>(prog->nvg); }
+    std::string loopCopy() const { return Sname_ofLoop(prog, Sname_copy, ins); }
+    std::string partLow() const { return Sname_ofLoop(prog, Sname_low, ins); }
+    std::string partUp() const { return Sname_ofLoop(prog, Sname_up, ins); }
+    std::string curPart() const { return Sname_ofLoop(prog, Sname_cur, ins); }
+    std::string lastPart() const { return Sname_ofLoop(prog, Sname_lst, ins); }
+    bool hasConv() const {
+        return optDim > 0 && (!(ditem->type == DitemType_reduction || ditem->type == DitemType_induction) || bcast);
+    }
+    const std::vector<Part>& loopDims() const { return hasConv() ? subs : dims; }
+    BufferType bufferType() const {
+        return BufferType{lname->type, lname->type == characterDtype ? lname->len : 0};
+    }
+    std::int64_t elemLength() const { return Sup_typeLength(bufferType()); }
+};
+
+std::string routineOf(const Item& t) {
+    if (t.bcast) return "zarn_broadcast";
+    return t.isSend() ? "zarn_net_send" : "zarn_net_receive";
+}
+
+std::string doStep(Item& t) {
+    HeldStat stat(t.prog, t.ins);
+    if (!stat || !stat->dol) {
+        internal("stat->dol != NULL");
+        return "1";
+    }
+    std::string step = S(stat->dol->sstep);
+    return step.empty() ? std::string("1") : step;
+}
+
+// --- Parsing ----------------------------------------------------------------
+
+std::string replaceLoop(const std::string& text, const std::string& by) {
+    std::string result;
+    for (char c : text) {
+        if (c == '$') result += by;
+        else result += c;
+    }
+    return result;
+}
+
+// Reads one field of a section from position i up to one of the stop
+// characters; the position is left on the stop character.
+std::string field(const std::string& s, std::size_t& i, const char* stops) {
+    std::string text;
+    while (i < s.size() && !std::strchr(stops, s[i])) text += s[i++];
+    return text;
+}
+
+// A section starting at s[i] == descMarkInd; i is left after its close.
+bool parseSection(Item& t, const std::string& s, std::size_t& i, Part& p, bool warn, bool chosen) {
+    ++i;
+    std::string low = field(s, i, "\t\x10\x1a\x1b");
+    if (i >= s.size() || s[i] != descComma) return internal("s1[i] == comma");
+    ++i;
+    std::string up = field(s, i, "\t\x10\x1a\x1b");
+    if (i >= s.size() || s[i] != descComma) return internal("s1[i] == comma");
+    ++i;
+    std::string step = field(s, i, "\x10\x1a\x1b\t");
+    if (i >= s.size() || !(s[i] == descMarkIndEnd || s[i] == descMarkOver))
+        return internal("s1[i] == mark_ind_end || s1[i] == mark_over");
+    std::string over;
+    bool hasOverPart = false;
+    if (s[i] == descMarkOver) {
+        ++i;
+        over = field(s, i, "\x1b\x10");
+        if (!(i + 1 < s.size() && s[i] == descMarkOverEnd && s[i + 1] == descMarkIndEnd))
+            return internal("s1[i] == mark_over_end && s1[++i] == mark_ind_end");
+        ++i;
+        hasOverPart = true;
+    }
+    ++i;  // past the close
+    std::string copy = t.loopCopy();
+    p.isSection = true;
+    if (chosen) {
+        if (up.find('$') != std::string::npos) return internal("strchr(up, '$') == NULL");
+        p.low = low;
+        p.up = up;
+        p.up1 = up;
+    } else {
+        p.low = replaceLoop(low, copy);
+        p.up = replaceLoop(up, copy);
+        p.up1 = replaceLoop(up, t.partUp());
+    }
+    p.step = replaceLoop(step, copy);
+    if (low.find('$') != std::string::npos || up.find('$') != std::string::npos ||
+        step.find('$') != std::string::npos || over.find('$') != std::string::npos)
+        p.hasBigLoop = true;
+    if (hasOverPart) {
+        std::string o = replaceLoop(over, copy);
+        if (o == "*") {
+            if (warn) {
+                if (starWarnedFor != t.ins->start) {
+                    starWarnedFor = t.ins->start;
+                    HeldStat stat(t.prog, t.ins);
+                    File* file = Prog_fileOfLine(t.prog, static_cast<std::int32_t>(t.ins->start));
+                    Err_prn(AppErr_starInOverlap, file ? Str_s(&file->name) : "",
+                            static_cast<long>(Prog_oriLine(t.prog, static_cast<std::int32_t>(t.ins->start))));
+                }
+            } else {
+                p.hasOver = true;
+                t.hasOver = true;
+            }
+            o = "0";
+        }
+        if (o != "0") {
+            p.hasOver = true;
+            t.hasOver = true;
+        }
+        p.over = o;
+    } else {
+        p.over = "0";
+    }
+    return true;
+}
+
+// The subscripts of str1 at the top level: the texts between the first "("
+// and the final ")", split at TABs outside sections.
+std::vector<std::string> topSubscripts(const std::string& s) {
+    std::vector<std::string> list;
+    std::size_t open = s.find('(');
+    if (open == std::string::npos) return list;
+    std::string current;
+    bool inSection = false;
+    for (std::size_t i = open + 1; i < s.size(); ++i) {
+        char c = s[i];
+        if (c == descMarkInd) inSection = true;
+        if (c == descMarkIndEnd) inSection = false;
+        if (!inSection && c == descComma) {
+            list.push_back(current);
+            current.clear();
+            continue;
+        }
+        if (!inSection && c == ')' && i + 1 == s.size()) break;
+        current += c;
+    }
+    list.push_back(current);
+    return list;
+}
+
+std::string withoutBlanks(const std::string& s) {
+    std::string r;
+    for (char c : s)
+        if (c != ' ') r += c;
+    return r;
+}
+
+void parse(Item& t) {
+    const Ditem* d = t.ditem;
+    const std::string s1 = S(d->str1), s2 = S(d->str2), s3 = S(d->str3);
+    t.name = s1.substr(0, s1.find('('));
+    t.lname = t.isLocal() ? Gen_local(t.prog, t.mod, d->name) : nullptr;
+    t.hasBigLoop = s1.find('$') != std::string::npos || s2.find('$') != std::string::npos ||
+                   s3.find('$') != std::string::npos;
+    t.forLastOnly = d->forLastOnly != 0;
+    const std::string copy = t.hasBigLoop ? t.loopCopy() : std::string();
+
+    // The reference, with its sections parsed into dims.
+    for (std::size_t i = 0; i < s1.size();) {
+        char c = s1[i];
+        if (c == descMarkInd) {
+            Part p;
+            p.dimnum = static_cast<std::int32_t>(t.dims.size()) + 1;
+            if (!parseSection(t, s1, i, p, true, false)) return;
+            t.ref += Sname_ofNum(t.prog, Sname_dim, p.dimnum);
+            t.dims.push_back(p);
+            continue;
+        }
+        if (c == descMarkOver) {
+            while (i < s1.size() && s1[i] != descMarkOverEnd) ++i;
+            ++i;
+            continue;
+        }
+        if (c == '#') {
+            internal("strchr(ditem->str1, '#') == NULL");
+            return;
+        }
+        if (c == descComma) t.ref += ',';
+        else if (c == '$') t.ref += copy;
+        else t.ref += c;
+        ++i;
+    }
+    std::size_t open = t.ref.find('(');
+    t.subsText = open == std::string::npos ? std::string() : t.ref.substr(open);
+    std::string temp = t.lname ? Sname_ofLocal(t.prog, Sname_copy, t.lname) : t.name + "_zarn";
+    auto statementText = [&](const std::string& s, const std::string& hash) {
+        std::string text;
+        for (std::size_t i = 0; i < s.size(); ++i) {
+            char c = s[i];
+            if (c == descMarkInd || c == descMarkIndEnd || c == descMarkOver || c == descMarkOverEnd) {
+                internal("no section marks in str2 and str3");
+                return text;
+            }
+            if (c == '#') {
+                text += hash;
+                if (i + 1 < s.size() && s[i + 1] == descComma) ++i;
+            } else if (c == descComma) {
+                text += t.subsText;
+            } else if (c == '$') {
+                text += copy;
+            } else {
+                text += c;
+            }
+        }
+        return text;
+    };
+    t.text2 = statementText(s2, temp);
+    t.text3 = statementText(s3, t.ref);
+
+    // Subscripts and the strided dimension.
+    std::vector<std::string> subs = topSubscripts(s1);
+    if (subs.size() < t.dims.size() && !t.dims.empty()) {
+        internal("dimnum >= titem->dims->len");
+        return;
+    }
+    for (std::size_t k = 0; k < subs.size(); ++k) {
+        Part p;
+        p.dimnum = static_cast<std::int32_t>(k) + 1;
+        p.index = subs[k];
+        p.isSection = subs[k].find(descComma) != std::string::npos;
+        t.subs.push_back(p);
+    }
+    for (std::size_t k = 0; k < subs.size(); ++k) {
+        const std::string& x = subs[k];
+        bool loop = x.find('$') != std::string::npos;
+        bool tab = x.find(descComma) != std::string::npos;
+        if (!loop && !tab) continue;
+        if (loop && !tab) {
+            bool later = false;
+            for (std::size_t j = k + 1; j < subs.size(); ++j)
+                if (subs[j].find('$') != std::string::npos) later = true;
+            if (later) continue;
+            // Another subscript moving with the loop (a diagonal) leaves the
+            // elements at no single stride.
+            bool earlier = false;
+            for (std::size_t j = 0; j < k; ++j)
+                if (subs[j].find('$') != std::string::npos) earlier = true;
+            if (!earlier && std::count(x.begin(), x.end(), '$') == 1 && Gen_isForwardIndex(withoutBlanks(x))) {
+                t.optDim = static_cast<std::int32_t>(k) + 1;
+                t.optIsIndex = true;
+            }
+            break;
+        }
+        if (tab && !loop && x.front() == descMarkInd && x.back() == descMarkIndEnd &&
+            std::count(x.begin(), x.end(), descMarkInd) == 1) {
+            t.optDim = static_cast<std::int32_t>(k) + 1;
+            t.optIsIndex = false;
+        }
+        break;
+    }
+    // A transfer by stride needs a local array whose dimensions are known.
+    if (t.optDim > 0 && (!t.lname || !t.isLocal())) t.optDim = 0;
+    if (t.optDim > 0) {
+        t.convRef = t.name + "(";
+        t.convLoopRef = t.name + "(";
+        for (std::size_t k = 0; k < subs.size(); ++k) {
+            if (k > 0) {
+                t.convRef += ",";
+                t.convLoopRef += ",";
+            }
+            Part& p = t.subs[k];
+            const std::string dimName = Sname_ofNum(t.prog, Sname_dim, static_cast<long>(k) + 1);
+            bool chosen = static_cast<std::int32_t>(k) + 1 == t.optDim;
+            const std::string& x = subs[k];
+            if (p.isSection) {
+                std::size_t i = 0;
+                while (i < x.size() && x[i] != descMarkInd) ++i;
+                if (!parseSection(t, x, i, p, false, chosen)) return;
+                if (chosen) {
+                    if (p.low.empty()) {
+                        internal("Str_len(slice->low) > 0");
+                        return;
+                    }
+                    t.convRef += p.low;
+                } else {
+                    t.convRef += dimName;
+                }
+                t.convLoopRef += dimName;
+                continue;
+            }
+            if (chosen) {
+                // The subscript is the loop variable moved by a constant: the
+                // strided call starts at the part's first element, and the
+                // element loop runs over the subscript's own values.
+                std::size_t at = x.find('$');
+                const std::string head = x.substr(0, at), tail = x.substr(at + 1);
+                t.convRef += head + t.partLow() + tail;
+                t.convLoopRef += dimName;
+                p.low = head + t.partLow() + tail;
+                p.up = head + t.partUp() + tail;
+                p.up1 = p.up;
+                p.step = doStep(t);
+                p.over = "0";
+                p.isSection = true;
+                continue;
+            }
+            t.convRef += replaceLoop(x, copy);
+            t.convLoopRef += replaceLoop(x, copy);
+        }
+        t.convRef += ")";
+        t.convLoopRef += ")";
+    }
+    if (t.hasBigLoop && Node_isBlockWrk(t.ins)) internal("!(titem->hasBigLoop && Node_isBlockWrk(titem->ins))");
+}
+
+// --- Writing ----------------------------------------------------------------
+
+std::string upExpr(const Part& p) {
+    const std::string n = "zarn_not_last_loop";
+    if (!p.hasOver) return "(" + p.up + ")";
+    if (p.step == "1" && p.hasBigLoop) return "(min((" + p.up + "), ((" + p.up1 + ") - " + n + "*(" + p.over + "))))";
+    if (p.step == "1") return "((" + p.up + ") - " + n + "*(" + p.over + "))";
+    if (p.hasBigLoop)
+        return "(isign(1," + p.step + ") * min(isign(1," + p.step + ")*(" + p.up + "), isign(1," + p.step + ")*((" +
+               p.up1 + ") - " + n + "*isign(1," + p.step + ")*(" + p.over + "))))";
+    return "((" + p.up + ") - " + n + "*isign(1," + p.step + ")*(" + p.over + "))";
+}
+
+bool isLastOnly(const Item& t) {
+    if (!t.forLastOnly || t.ditem->type == DitemType_reduction) return false;
+    bool loop = Ins_wtype(t.ins) == InsWType_loopWrk || Ins_utype(t.ins) == InsUType_userParDo;
+    return loop && t.isOutput();
+}
+
+void genTransfer(Item& t, bool send, const std::string* given, bool fallback);
+bool genKind(Item& t, bool emit, bool fallback);
+
+void genDepth(Item& t, std::size_t d, bool fallback) {
+    const std::vector<Part>& D = t.loopDims();
+    const Part& p = D[d - 1];
+    int opened = 0;
+    bool overTest = p.hasOver && !fallback;
+    const std::string dimUp = Sname_ofNum(t.prog, Sname_dimUp, p.dimnum);
+    if (overTest) {
+        code(dimUp + " = " + upExpr(p));
+        code("if ( (" + p.low + ") .le. " + dimUp + " ) then");
+        in();
+    }
+    bool loop = t.optDim == 0 || (p.isSection && p.dimnum != t.optDim) || fallback;
+    if (!t.hasConv()) loop = true;
+    if (loop && t.hasConv() && !p.isSection) loop = false;
+    if (loop) {
+        // In the fallback the bound with the overlap is the expression itself.
+        std::string up = p.hasOver ? (fallback ? upExpr(p) : dimUp) : p.up;
+        code("do " + Sname_ofNum(t.prog, Sname_dim, p.dimnum) + " = (" + p.low + "), (" + up + "), (" + p.step + ")");
+        in();
+        ++opened;
+    }
+    if (!fallback && d < D.size()) genDepth(t, d + 1, fallback);
+    else genKind(t, true, fallback);
+    for (int k = 0; k < opened; ++k) {
+        out();
+        code("enddo");
+    }
+    if (overTest) {
+        out();
+        code("endif");
+    }
+}
+
+void genFlush(Item& t, bool send) {
+    if (!send || t.loopDims().empty()) return;
+    const BufferType type = t.bufferType();
+    const std::string elems = Sname_of(t.prog, Sname_bufElems);
+    const std::string routine = routineOf(t);
+    if (t.bcast) code("if (zarn_is_master(zarn_n) .and. (" + elems + ".gt.0)) then");
+    else code("if (" + elems + " .gt. 0) then");
+    in();
+    code(fmt("call %s(%s,1,0,%d)", routine.c_str(), elems.c_str(), 4));
+    if (!t.bcast) Gen_profSize(4, false);
+    code(fmt("call %s(%s,%s,0,%lld)", routine.c_str(), Sup_bufName(type).c_str(), elems.c_str(),
+             static_cast<long long>(t.elemLength())));
+    if (!t.bcast && Env_isSwt(EnvSwt_tm))
+        code(fmt("zarn_prof( %s ) = zarn_prof( %s ) + (%s)*%lld", sizeSlot(), sizeSlot(), elems.c_str(),
+                 static_cast<long long>(t.elemLength())));
+    code(elems + " = 0");
+    out();
+    code("endif");
+}
+
+void genLoops(Item& t) {
+    const std::vector<Part>& D = t.loopDims();
+    const std::string nll = Sname_of(t.prog, Sname_notLastLoop);
+    if (t.hasOver) {
+        code(nll + " = 0");
+        code("if ( " + t.curPart() + " .eq. " + t.lastPart() + " ) " + nll + " = 1");
+    }
+    if (!D.empty()) code(Sname_of(t.prog, Sname_bufElems) + " = 0");
+    if (t.hasConv()) {
+        const Part& q = t.subs[static_cast<std::size_t>(t.optDim) - 1];
+        const std::string ce = Sname_of(t.prog, Sname_convElems);
+        code(ce + " = (" + upExpr(q) + " - (" + q.low + ") + (" + q.step + "))/(" + q.step + ")");
+        code(Sname_of(t.prog, Sname_convBytes) + " = (" + ce + ") * " + std::to_string(t.elemLength()));
+        const std::string cs = Sname_of(t.prog, Sname_convStep);
+        if (t.optDim == 1) {
+            code(q.step == "1" ? cs + " = 0" : cs + " = " + q.step + " - 1");
+        } else {
+            std::string text = cs + " = ";
+            for (std::int32_t i = 1; i < t.optDim; ++i) {
+                const Dim* dim = t.lname && t.lname->dims
+                                     ? static_cast<const Dim*>(Arr_e(t.lname->dims.get(), i))
+                                     : nullptr;
+                if (!dim) {
+                    internal("dim != NULL");
+                    return;
+                }
+                std::string low = S(dim->slow).empty() ? std::string("1") : S(dim->slow);
+                if (i > 1) text += "*";
+                text += "(" + S(dim->sup) + " - (" + low + ") + 1)";
+            }
+            code(text + "*(" + q.step + ") - 1");
+        }
+    }
+    bool last = isLastOnly(t);
+    if (last) {
+        code("if (" + t.curPart() + " .eq. " + t.lastPart() + ") then");
+        in();
+    }
+    bool outerLoop = t.hasBigLoop && !t.optIsIndex;
+    if (t.hasBigLoop && t.optIsIndex && !t.hasConv()) outerLoop = true;
+    if (outerLoop) {
+        code("do " + t.loopCopy() + " = " + t.partLow() + ", " + t.partUp() + ", (" + doStep(t) + ")");
+        in();
+    }
+    if (D.empty()) genKind(t, true, false);
+    else genDepth(t, 1, false);
+    if (outerLoop) {
+        out();
+        code("enddo");
+    }
+    if (last) {
+        out();
+        code("endif");
+    }
+    genFlush(t, t.isSend());
+}
+
+// The byte size of an item moved as one value.
+std::int64_t valueSize(const Item& t, const std::string& text) {
+    if (t.lname) {
+        bool whole = text.find('(') == std::string::npos;
+        if (whole && t.lname->size > 0) return t.lname->size;
+        std::int64_t length = Lname_elemLen(t.lname);
+        if (length > 0) return length;
+    }
+    if (t.ditem->esize > 0) return t.ditem->esize;
+    return t.ditem->size;
+}
+
+void genElement(Item& t, bool send, const std::string& text) {
+    const std::vector<Part>& D = t.loopDims();
+    const std::string routine = routineOf(t);
+    int dtype = t.lname ? t.lname->type : noDtype;
+    if (D.empty() || !t.lname) {
+        std::int64_t size = valueSize(t, text);
+        if (send) Gen_sendSized(text, size, dtype, t.bcast);
+        else Gen_recSized(text, size, dtype, t.bcast);
+        return;
+    }
+    const BufferType type = t.bufferType();
+    const std::string elems = Sname_of(t.prog, Sname_bufElems);
+    const std::string maxElems = Sup_maxElemsName(type);
+    const std::string buf = Sup_bufName(type);
+    const long long len = t.elemLength();
+    auto bufferCalls = [&](bool profile) {
+        code(fmt("call %s(%s,1,0,%d)", routine.c_str(), elems.c_str(), 4));
+        if (profile) Gen_profSize(4, false);
+        code(fmt("call %s(%s,%s,0,%lld)", routine.c_str(), buf.c_str(), elems.c_str(), len));
+        if (profile && Env_isSwt(EnvSwt_tm))
+            code(fmt("zarn_prof( %s ) = zarn_prof( %s ) + (%s)*%lld", sizeSlot(), sizeSlot(), elems.c_str(), len));
+    };
+    if (t.bcast) {
+        code("if ((" + elems + " .eq. " + maxElems + ") .or. (.not.zarn_is_master(zarn_n).and.(" + elems +
+             " .eq. 0))) then");
+        in();
+        bufferCalls(false);
+        code(elems + " = 0");
+        out();
+        code("endif");
+        code(elems + " = " + elems + " + 1");
+        code("if (zarn_is_master(zarn_n)) then");
+        in();
+        code(buf + "(" + elems + ") = " + text);
+        out();
+        code("else");
+        in();
+        code(text + " = " + buf + "(" + elems + ")");
+        out();
+        code("endif");
+        return;
+    }
+    if (send) {
+        code("if (" + elems + " .eq. " + maxElems + ") then");
+        in();
+        bufferCalls(true);
+        code(elems + " = 0");
+        out();
+        code("endif");
+        code(elems + " = " + elems + " + 1");
+        code(buf + "(" + elems + ") = " + text);
+        return;
+    }
+    // Receiving: the count the sender put before each buffer load, then the
+    // elements, taken one by one.
+    code("if ((" + elems + " .eq. 0) .or. (" + elems + " .eq. " + maxElems + ")) then");
+    in();
+    code(fmt("call %s(%s,1,0,%d)", routine.c_str(), elems.c_str(), 4));
+    code(fmt("call %s(%s,%s,0,%lld)", routine.c_str(), buf.c_str(), elems.c_str(), len));
+    // The position in the buffer restarts at each load.
+    code(elems + " = 0");
+    out();
+    code("endif");
+    code(elems + " = " + elems + " + 1");
+    code(text + " = " + buf + "(" + elems + ")");
+}
+
+void genTransfer(Item& t, bool send, const std::string* given, bool fallback) {
+    if (!t.isLocal()) {
+        if (t.hasConv()) {
+            internal("Titem_hasConv(titem) == Fals");
+            return;
+        }
+        std::int32_t num = static_cast<std::int32_t>(t.ditem->name);
+        if (Vec_bit(&t.prog->isMod, t.ditem->name)) {
+            if (Vec_bit(&t.prog->isUnknownMod, t.ditem->name)) return;
+            Mod* owner = Prog_mod(t.prog, num);
+            if (!owner || !Mod_hasLocalCommon(owner)) return;
+            num = owner->com->num;
+        }
+        if (send) Gen_sendCommon(t.prog, t.mod, num, t.bcast);
+        else Gen_recCommon(t.prog, t.mod, num, t.bcast);
+        return;
+    }
+    if (!t.lname) {
+        internal("lname != NULL");
+        return;
+    }
+    std::string text = given ? *given : (t.hasConv() ? t.convLoopRef : t.ref);
+    if (!t.hasConv() || given || fallback) {
+        genElement(t, send, text);
+        return;
+    }
+    const std::string routine = routineOf(t);
+    code("if (" + Sname_of(t.prog, Sname_convBytes) + " .ge. " + Sname_of(t.prog, Sname_minConvBytes) + ") then");
+    in();
+    code(fmt("call %s(%s,%s,%s,%lld)", routine.c_str(), t.convRef.c_str(), Sname_of(t.prog, Sname_convElems).c_str(),
+             Sname_of(t.prog, Sname_convStep).c_str(), static_cast<long long>(t.elemLength())));
+    if (send && Env_isSwt(EnvSwt_tm) && !t.bcast)
+        code(fmt("zarn_prof( %s ) = zarn_prof( %s ) + (%s)*%lld", sizeSlot(), sizeSlot(),
+                 Sname_of(t.prog, Sname_convElems).c_str(), static_cast<long long>(t.elemLength())));
+    out();
+    code("else");
+    in();
+    genDepth(t, static_cast<std::size_t>(t.optDim), true);
+    out();
+    code("endif");
+}
+
+bool genKind(Item& t, bool emit, bool fallback) {
+    const int type = t.ditem->type;
+    const bool send = t.isSend();
+    auto transfer = [&] {
+        if (emit) genTransfer(t, send, nullptr, fallback);
+    };
+    if (t.bcast && type != DitemType_in) {
+        transfer();
+        return true;
+    }
+    if ((type == DitemType_in && t.isInput()) || (type == DitemType_out && t.isOutput())) {
+        if (type == DitemType_in && is1src()) return false;
+        transfer();
+        return true;
+    }
+    if (type == DitemType_reduction) {
+        bool worker = t.side == Transfer_worker;
+        if (worker && !send) {
+            if (emit) underRepetitions([&] { code(t.text3); });
+            return true;
+        }
+        if (worker && send) {
+            transfer();
+            return true;
+        }
+        if (!worker && !send) {
+            if (emit) {
+                std::string temp = Sname_ofLocal(t.prog, Sname_copy, t.lname);
+                genTransfer(t, false, &temp, fallback);
+                underRepetitions([&] { code(t.text2); });
+            }
+            return true;
+        }
+        return false;
+    }
+    if (type == DitemType_induction) {
+        if (!emit) return true;
+        if (!(t.loopDims().empty() && !t.hasBigLoop && !t.hasOver)) {
+            internal("Titem_dims(titem)->len == 0 && titem->hasBigLoop == Fals && titem->hasOver == Fals");
+            return true;
+        }
+        const std::string low = Sname_ofLocal(t.prog, Sname_low, t.lname);
+        const std::string up = Sname_ofLocal(t.prog, Sname_up, t.lname);
+        bool master = t.side == Transfer_master;
+        if (master && send) {
+            underRepetitions([&] {
+                code(Sname_ofLocal(t.prog, Sname_copy, t.lname) + " = " + t.ref);
+                code(t.text2);
+            });
+        }
+        if (!send) {
+            genTransfer(t, false, &low, fallback);
+            genTransfer(t, false, &up, fallback);
+        } else {
+            if (is1src() && master && !t.bcast) {
+                SnameArgs a;
+                a.local = t.lname;
+                const std::string bnd = Sname_name(t.prog, Sname_bnd, a);
+                underRepetitions([&] {
+                    code("if ( " + t.curPart() + ".eq.0 ) " + bnd + "( 1, zarn_bnd_n ) = " + low);
+                    code("if ( " + t.curPart() + ".eq." + t.lastPart() + " ) " + bnd + "( 2, zarn_bnd_n ) = " + up);
+                });
+            }
+            genTransfer(t, true, &low, fallback);
+            genTransfer(t, true, &up, fallback);
+        }
+        if (!send && !master) underRepetitions([&] { code(t.ref + " = " + low); });
+        if (!send && master)
+            underRepetitions([&] { code("if ( " + t.curPart() + " .eq. " + t.lastPart() + " ) " + t.ref + " = " + up); });
+        return true;
+    }
+    return false;
+}
+
+// The form in which a routine written for `mod` declares a COMMON block,
+// the same choice as Prog_outCom makes.
+enum class ComForm { ownMembers, oneArray, namedMembers };
+
+ComForm comForm(Prog* prog, Mod* mod, std::int32_t block) {
+    Com* own = mod ? ComLst_mem(mod->coms.get(), Com_key(block)) : nullptr;
+    if (own && Vec_hasSet(&own->elems)) return ComForm::ownMembers;
+    if (!Vec_bit(&prog->isInvCom, static_cast<std::uint32_t>(block))) return ComForm::oneArray;
+    return ComForm::namedMembers;
+}
+
+void genCommon(Prog* prog, Mod* mod, std::int32_t num, bool bcast, bool send) {
+    auto sized = [&](const std::string& value, std::int64_t size) {
+        if (send) Gen_sendSized(value, size, noDtype, bcast);
+        else Gen_recSized(value, size, noDtype, bcast);
+    };
+    if (!(Prog_isCom(prog, num) || Prog_isFrog(prog, num))) {
+        internal("Prog_isCom(prog, num) || Prog_isFrog(prog, num)");
+        return;
+    }
+    Gname* g = Prog_gname(prog, num);
+    if (!g) {
+        internal("gname != NULL");
+        return;
+    }
+    bool member = Prog_isFrog(prog, num) != 0;
+    std::int32_t block = member ? g->parent : num;
+    Gname* blockName = Prog_gname(prog, block);
+    if (!blockName) {
+        internal("gname2 != NULL");
+        return;
+    }
+    // A member's position in its block: the number after the at sign.
+    std::int32_t position = 0;
+    if (member) {
+        std::string stored = S(g->name);
+        std::size_t at = stored.rfind('@');
+        if (at != std::string::npos) position = std::atoi(stored.c_str() + at + 1);
+    }
+    switch (comForm(prog, mod, block)) {
+    case ComForm::ownMembers: {
+        std::vector<std::int32_t> locals = Mod_comMembers(mod, prog, block);
+        bool alike = Vec_bit(&prog->isInvCom, static_cast<std::uint32_t>(block)) != 0;
+        for (std::size_t k = 0; k < locals.size(); ++k) {
+            // A member of a block declared alike everywhere travels alone;
+            // otherwise its place in this module's declaration is unknown and
+            // the whole block travels.
+            if (member && alike && position > 0 && static_cast<std::int32_t>(k) + 1 != position) continue;
+            const Lname* ln = Mod_lname(mod, locals[k]);
+            if (ln && ln->size > 0) sized(Str_s(&ln->name), ln->size);
+        }
+        return;
+    }
+    case ComForm::oneArray: {
+        SnameArgs a;
+        a.gname = blockName;
+        sized(Sname_name(prog, Sname_comName, a), blockName->size);
+        return;
+    }
+    case ComForm::namedMembers: {
+        if (member) {
+            SnameArgs a;
+            a.gname = g;
+            sized(Sname_name(prog, Sname_comName, a), g->size);
+            return;
+        }
+        std::vector<std::uint32_t> members;
+        for (std::uint32_t k = 0; k < Vec_bits(&blockName->frogs); ++k)
+            if (Vec_bit(&blockName->frogs, k)) members.push_back(k);
+        for (std::uint32_t k : members) {
+            Gname* m = Prog_gname(prog, static_cast<std::int32_t>(k));
+            if (!m) {
+                internal("gname2 != NULL");
+                return;
+            }
+            SnameArgs a;
+            a.gname = m;
+            sized(Sname_name(prog, Sname_comName, a), m->size);
+        }
+        return;
+    }
+    }
+}
+
+void valueCall(const char* routine, const std::string& value, std::int64_t size) {
+    code(fmt("call %s( %s, 1, 0, %lld )", routine, value.c_str(), static_cast<long long>(size)));
+}
+
+}  // namespace
+
+bool Gen_isForwardIndex(const std::string& x) {
+    std::size_t at = x.find('$');
+    if (at == std::string::npos || x.find('$', at + 1) != std::string::npos) return false;
+    if (x.size() == 1) return true;
+    auto sign = [](char c) { return c == '+' || c == '-'; };
+    bool first = at == 0, lastPos = at + 1 == x.size();
+    if (!first && x[at - 1] != '+') {
+        // Only "+" before the variable keeps the elements in increasing order.
+        return false;
+    }
+    if (first) return sign(x[at + 1]);
+    if (lastPos) return true;
+    return sign(x[at + 1]);
+}
+
+void Transfer_reset() { starWarnedFor = 0; }
+
+void Ins_genTransfers(Prog* prog, Ins* ins, int direction, int side, bool bcast, GenNames* collect) {
+    if (!Node_isWrk(ins)) {
+        internal("Node_isWrk(ins)");
+        return;
+    }
+    if (collect) Sname_startCollection(collect);
+    {
+        HeldStat stat(prog, static_cast<std::int32_t>(ins->start));
+        if (stat) {
+            const Des* des = Gen_insDes(stat.get(), ins);
+            Mod* mod = stat->mod;
+            std::vector<Ditem*> items;
+            if (des) Lst_each<Ditem>(des->items.get(), [&](Ditem* d) { items.push_back(d); });
+            for (Ditem* d : items) {
+                Item t;
+                t.ditem = d;
+                t.ins = ins;
+                t.mod = mod;
+                t.prog = prog;
+                t.direction = direction;
+                t.side = side;
+                t.bcast = bcast;
+                if (!genKind(t, false, false)) continue;
+                parse(t);
+                genLoops(t);
+            }
+        }
+    }
+    if (collect) Sname_endCollection();
+}
+
+void Gen_profSize(std::int64_t bytes, bool bcast) {
+    if (!Env_isSwt(EnvSwt_tm) || bcast) return;
+    code(fmt("zarn_prof( %s ) = zarn_prof( %s ) + %lld", sizeSlot(), sizeSlot(), static_cast<long long>(bytes)));
+}
+
+void Gen_sendScalar(const std::string& value, int dtype, bool bcast) {
+    std::int64_t length = typeLength(dtype);
+    valueCall(bcast ? "zarn_broadcast" : "zarn_net_send", value, length);
+    Gen_profSize(length, bcast);
+}
+
+void Gen_sendSized(const std::string& value, std::int64_t size, int dtype, bool bcast) {
+    if (size <= 0) {
+        internal("size > 0");
+        return;
+    }
+    if (size == typeLength(dtype)) {
+        Gen_sendScalar(value, dtype, bcast);
+        return;
+    }
+    valueCall(bcast ? "zarn_broadcast" : "zarn_net_send", value, size);
+    Gen_profSize(size, bcast);
+}
+
+void Gen_sendProfile() {
+    code(fmt("zarn_prof( %s ) = zarn_prof( %s ) + zarn_prof_num_params*%d", sizeSlot(), sizeSlot(), 8));
+    code(fmt("call zarn_net_send( zarn_prof, zarn_prof_num_params, 0, %d )", 8));
+}
+
+void Gen_recScalar(const std::string& value, int dtype, bool bcast) {
+    valueCall(bcast ? "zarn_broadcast" : "zarn_net_receive", value, typeLength(dtype));
+}
+
+void Gen_recSized(const std::string& value, std::int64_t size, int dtype, bool bcast) {
+    if (size <= 0) {
+        internal("size > 0");
+        return;
+    }
+    if (size == typeLength(dtype)) {
+        Gen_recScalar(value, dtype, bcast);
+        return;
+    }
+    valueCall(bcast ? "zarn_broadcast" : "zarn_net_receive", value, size);
+}
+
+void Gen_recProfile() { code(fmt("call zarn_net_receive( zarn_prof, zarn_prof_num_params, 0, %d )", 8)); }
+
+void Gen_sendCommon(Prog* prog, Mod* mod, std::int32_t num, bool bcast) { genCommon(prog, mod, num, bcast, true); }
+void Gen_recCommon(Prog* prog, Mod* mod, std::int32_t num, bool bcast) { genCommon(prog, mod, num, bcast, false); }
+
+}  // namespace zarn
