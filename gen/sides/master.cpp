@@ -339,7 +339,7 @@ void Mst_writeExecLevel(Prog* prog, Mod* mod, Lev* lev) {
     Comment_header(prog, 39, lev);
     std::string args = Mod_argsText(mod, prog, lev, Select_all, true);
     code("subroutine zarn_exec_level_" + num(line) + (args.empty() ? "" : "(" + args + ")"));
-    Sup_implicitNone();
+    Mod_implicitNone(mod, prog);
     Mod_copySpecs(mod, Specs_implicit, prog);
     Vec statFuns;
     Mod_outDecls(mod, prog, lev, lev, Select_allBounds, &statFuns);

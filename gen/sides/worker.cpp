@@ -410,7 +410,7 @@ void Wrk_writeMod(Prog* prog, Mod* mod) {
         for (std::int32_t arg : dummyArguments(mod))
             if (const Lname* ln = Mod_lname(mod, arg)) head += "," + std::string(Str_s(&ln->name));
         code(head + ")");
-        Sup_implicitNone();
+        Mod_implicitNone(mod, prog);
         Mod_copySpecs(mod, Specs_declarations, prog);
         code("integer*4 zarn_n, zarn_ins");
         for (const char* inc : {"net.inc", "conv.inc", "packet.inc", "error.inc"})
@@ -460,7 +460,7 @@ void Wrk_writeExecLevel(Prog* prog, Mod* mod, Lev* lev) {
     code("");
     code("subroutine zarn_wrk_exec_level_" + num(line) + "(zarn_n" + Mod_argsText(mod, prog, lev, Select_all, false) +
          ")");
-    Sup_implicitNone();
+    Mod_implicitNone(mod, prog);
     Mod_copySpecs(mod, Specs_implicit, prog);
     code("integer*4 zarn_n");
     Vec statFuns;

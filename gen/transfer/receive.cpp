@@ -67,7 +67,7 @@ void Lev_genRecLevel(Prog* prog, Lev* lev) {
     code("");
     Comment_header(prog, 58, lev);
     code("integer function " + fn + "(zarn_init,zarn_n" + Mod_argsText(mod, prog, lev, Select_recArgs, false) + ")");
-    Sup_implicitNone();
+    Mod_implicitNone(mod, prog);
     Mod_copySpecs(mod, Specs_implicit, prog);
     Vec statFuns;
     Mod_outDecls(mod, prog, lev, lev, Select_recArgs, &statFuns);
@@ -164,7 +164,7 @@ void Ins_genRec(Prog* prog, Lev* lev, Ins* ins) {
         code("");
         Comment_header(prog, 59, ins);
         code("subroutine " + name + "(zarn_n" + Mod_argsText(mod, prog, ins, Select_recArgs, false) + ")");
-        Sup_implicitNone();
+        Mod_implicitNone(mod, prog);
         Mod_copySpecs(mod, Specs_implicit, prog);
         Vec statFuns;
         Mod_outDecls(mod, prog, lev, ins, Select_recArgs, &statFuns);

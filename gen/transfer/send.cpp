@@ -251,7 +251,7 @@ void Lev_genSendLevel(Prog* prog, Lev* lev) {
     Comment_header(prog, 40, lev);
     code("integer function " + fn + "(zarn_init,zarn_sent,zarn_n" +
          Mod_argsText(mod, prog, lev, Select_sendArgs, false) + ")");
-    Sup_implicitNone();
+    Mod_implicitNone(mod, prog);
     Mod_copySpecs(mod, Specs_implicit, prog);
     Vec statFuns;
     Mod_outDecls(mod, prog, lev, lev, 33, &statFuns);
@@ -343,7 +343,7 @@ void Ins_genSend(Prog* prog, Lev* lev, Ins* ins) {
                 loopName(prog, Sname_sz, ins) + "," + loopName(prog, Sname_stp, ins) + "," +
                 Sname_of(prog, Sname_npartsOfLoop);
     code(head + Mod_argsText(mod, prog, ins, Select_sendArgs, false) + ")");
-    Sup_implicitNone();
+    Mod_implicitNone(mod, prog);
     Mod_copySpecs(mod, Specs_implicit, prog);
     Vec statFuns;
     Mod_outDecls(mod, prog, lev, ins, 33, &statFuns);
