@@ -457,6 +457,10 @@ private:
     void finish() {
         if (depth() > 0 || !w_.constructs.empty()) unbalanced();
         Times& t0 = lev_.levelTimes[0];
+        // The module's body runs once each time the module runs, as a loop's
+        // region counts one entry; the later stages scale it by the module's
+        // execution count, and a 0 here made the program's time 0.
+        t0.numReps = 1.0;
         t0.balance = w_.minTime[0];
         t0.time = w_.sumTime[0];
         for (int n = 0; n < N(); ++n) {
