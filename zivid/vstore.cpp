@@ -394,6 +394,7 @@ int V_init() {
     // configured size is accepted and ignored.
     os_report_file_size_limit_as_error();
     element_cache_start();
+    page_cache_start();
     V_error = 0;
     conf.touch = 0;
     started = true;
@@ -509,7 +510,7 @@ int V_close() {
 int V_exit() {
     if (!started) return soft_error_goes_on(V_E_NOT_STARTED) ? 0 : -1;
     element_cache_reset();
-    V_drop_buf(-1, false);
+    page_cache_release();
     for (auto& c : containers) {
         if (!c) continue;
         close_quietly(*c);

@@ -195,9 +195,17 @@ void element_cache_reset() {
     buckets.clear();
 }
 
-bool charge_budget(long bytes) {
+// Makes room in the budget: cached elements go first, then index pages.
+void make_room(long bytes) {
     VConf& conf = configuration();
     if (conf.budget < bytes) evict_unfixed();
+    while (conf.budget < bytes && harry_buf() >= 0) {
+    }
+}
+
+bool charge_budget(long bytes) {
+    VConf& conf = configuration();
+    make_room(bytes);
     if (conf.budget < bytes) {
         hard_error(V_E_MEMORY);
         return false;
@@ -547,7 +555,7 @@ void* V_incr_mem(std::size_t n) {
     };
     void* p = attempt();
     if (!p) {
-        evict_unfixed();
+        make_room(static_cast<long>(even));
         p = attempt();
     }
     if (!p) {

@@ -1,6 +1,6 @@
 // The location index of each array: a multi-level tree of small key pages in
 // the container file that maps element indices to the places of their bytes,
-// and the direct-mapped cache those pages are read and written through.
+// and the page cache those pages are read and written through.
 //
 // Index page: P+1 key entries of 16 bytes, sorted by key; only positions
 // 0..last are valid (last is kept in the entry that points at the page) and
@@ -9,29 +9,139 @@
 //                          (not used), child's last position
 //   leaf, kind-1 array:    first index of a run, run offset, capacity, count
 //   leaf, other kinds:     element index, slot offset, length, slot capacity
-// An update works on copies of the pages it touches and stores them back, so
-// no page needs to stay locked in the cache while others are loaded.
+//
+// Page cache: 128 direct slots, where the page at file offset o can only sit
+// in slot (o / 2) mod 128 (pages start at even offsets), and 3 locked slots.
+// Invariants:
+// - a page is in at most one slot; a locked page is never evicted, so an
+//   update keeps every page it changes across further loads by locking it
+//   (at most three at a time); the buffer of an unlocked page is valid only
+//   until the next load or creation of a page;
+// - a dirty page is written before its buffer is given up (eviction,
+//   unlocking into an occupied slot, demount);
+// - every page buffer but the three spares is charged to the budget; the
+//   spares, allocated when the store starts, give every load a buffer when
+//   the budget and memory are exhausted, since an update holds at most three
+//   pages: a spare stays with the slot that last used it until another slot
+//   takes it.
+// State changes: free -> in use (V_find_page, make_page) -> dirty (an
+// update) -> free (save_flat, harry_buf, V_drop_buf); direct <-> locked
+// (Lock_Page, UnLock_Page).
 #include "zivid/endian.h"
+#include "zivid/nfile_os.h"
 #include "zivid/vstore_internal.h"
 
+#include <array>
+#include <cassert>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace zarn::store {
 namespace {
 
-using Page = std::vector<std::uint8_t>;
+constexpr int kDirectSlots = 128;
+constexpr int kLockedSlots = 3;
+constexpr int kSlotCount = kDirectSlots + kLockedSlots;
+constexpr int kSpareCount = 3;
+constexpr std::int32_t kSpareBytes = 320;
 
-struct PageSlot {
-    bool in_use = false;
-    bool dirty = false;
-    int container = -1;
-    std::int32_t offset = 0;
-    bool charged = false;  // the buffer is charged to the budget
-    Page bytes;
+enum SlotFlag : std::uint8_t {
+    kSlotSpare = 1,  // the buffer is one of the spares
+    kSlotInUse = 2,
+    kSlotDirty = 4,
+    kSlotParked = 8,  // in the external area; this platform has none
 };
 
-PageSlot slots[kPageSlots];
+struct PageSlot {
+    std::int32_t offset = 0;
+    std::uint8_t* buffer = nullptr;
+    std::int32_t size = 0;
+    std::uint8_t flags = 0;
+    int container = -1;
+
+    bool in_use() const { return (flags & kSlotInUse) != 0; }
+    bool holds_spare() const { return (flags & kSlotSpare) != 0; }
+};
+
+struct PageCache {
+    std::array<PageSlot, kSlotCount> slots;
+    std::array<std::unique_ptr<std::uint8_t[]>, kSpareCount> spares;
+    std::array<int, kSpareCount> spare_owner{-1, -1, -1};  // slot that holds each spare, -1 = none
+    int last_eviction = kDirectSlots - 1;
+};
+
+PageCache cache;
+
+int direct_slot(std::int32_t offset) {
+    return static_cast<int>((static_cast<std::uint32_t>(offset) / 2) % kDirectSlots);
+}
+
+int spare_of(int slot) {
+    for (int k = 0; k < kSpareCount; ++k)
+        if (cache.spare_owner[k] == slot) return k;
+    return -1;
+}
+
+void mark_dirty(int slot) { cache.slots[slot].flags |= kSlotDirty; }
+std::uint8_t* buffer_of(int slot) { return cache.slots[slot].buffer; }
+
+// A buffer of `size` bytes charged to the budget, without evicting any
+// element: eviction writes elements back, which would re-enter the index.
+std::uint8_t* charged_buffer(std::int32_t size) {
+    VConf& conf = *V_conf_ptr();
+    if (conf.budget < size) return nullptr;
+    auto* p = static_cast<std::uint8_t*>(allocate_raw(static_cast<std::size_t>(size)));
+    if (p) conf.budget -= size;
+    return p;
+}
+
+// Gives a slot one of the spares: from the first holder that is a direct
+// slot or not in use (its page written first). False when all three are
+// held by locked pages.
+bool take_spare(int slot) {
+    for (int k = 0; k < kSpareCount; ++k) {
+        int owner = cache.spare_owner[k];
+        if (owner >= kDirectSlots && cache.slots[owner].in_use()) continue;
+        if (owner >= 0) {
+            if (cache.slots[owner].in_use()) save_flat(owner);
+            cache.slots[owner].flags &= static_cast<std::uint8_t>(~kSlotSpare);
+            cache.slots[owner].buffer = nullptr;
+        }
+        cache.spare_owner[k] = slot;
+        cache.slots[slot].flags |= kSlotSpare;
+        cache.slots[slot].buffer = cache.spares[k].get();
+        return true;
+    }
+    return false;
+}
+
+// Puts a buffer into a free slot: its own spare, a charged buffer (evicting
+// other pages while the budget is short, when `evict` allows), or a spare.
+bool give_buffer(int slot, std::int32_t size, bool evict) {
+    PageSlot& s = cache.slots[slot];
+    assert(!s.in_use());
+    if (s.holds_spare()) return size <= kSpareBytes;
+    for (;;) {
+        if ((s.buffer = charged_buffer(size)) != nullptr) return true;
+        if (!evict || harry_buf() < 0) break;
+    }
+    if (size > kSpareBytes || !take_spare(slot)) {
+        hard_error(V_E_MEMORY);
+        return false;
+    }
+    return true;
+}
+
+void occupy(int slot, int container, std::int32_t offset, std::int32_t size) {
+    PageSlot& s = cache.slots[slot];
+    s.container = container;
+    s.offset = offset;
+    s.size = size;
+    s.flags = static_cast<std::uint8_t>((s.flags & kSlotSpare) | kSlotInUse);
+}
+
+bool valid_last(std::int32_t last, const ArrayDescriptor& d) { return last >= 0 && last <= d.page_size; }
 
 struct WayStep {
     int position = 0;
@@ -39,93 +149,20 @@ struct WayStep {
 };
 using Way = std::vector<WayStep>;
 
-// Pages start at even offsets, so the offset is halved before it picks a
-// slot; otherwise half of the slots could never be used.
-PageSlot& slot_for(std::int32_t offset) { return slots[(static_cast<std::uint32_t>(offset) / 2) % kPageSlots]; }
-
-// Writes a dirty page out and frees the slot. A failed write poisons the
-// container (it will never be marked clean) and is reported through V_error.
-bool release_slot(PageSlot& s, bool write) {
-    bool ok = true;
-    if (s.in_use && s.dirty && write) {
-        Container* c = container_at(s.container);
-        ok = c && file_write(*c, s.offset, s.bytes.data(), static_cast<std::int32_t>(s.bytes.size()));
-    }
-    if (s.charged) refund_budget(static_cast<long>(s.bytes.size()));
-    s = PageSlot{};
-    return ok;
-}
-
-// Puts a page into a free slot. Its buffer is charged to the budget when the
-// budget has room; otherwise it serves uncharged, as a spare buffer would,
-// since evicting elements here could re-enter the index mid-update.
-void occupy(PageSlot& s, int container, std::int32_t offset, Page bytes) {
-    VConf& conf = *V_conf_ptr();
-    long size = static_cast<long>(bytes.size());
-    s.charged = conf.budget >= size;
-    if (s.charged) conf.budget -= size;
-    s.in_use = true;
-    s.container = container;
-    s.offset = offset;
-    s.bytes = std::move(bytes);
-}
-
-bool load_page(int container, std::int32_t offset, std::int32_t size, Page& out) {
-    Container& c = *container_at(container);
-    if (offset < kHeaderSize || offset > c.end - size) {
-        hard_error(V_E_NOT_CONTAINER);  // an index entry points outside the file
-        return false;
-    }
-    PageSlot& s = slot_for(offset);
-    if (!(s.in_use && s.container == container && s.offset == offset)) {
-        release_slot(s, true);
-        Page bytes(static_cast<std::size_t>(size));
-        if (!file_read(c, offset, bytes.data(), size)) return false;
-        occupy(s, container, offset, std::move(bytes));
-    }
-    if (static_cast<std::int32_t>(s.bytes.size()) != size) {
-        hard_error(V_E_NOT_CONTAINER);
-        return false;
-    }
-    out = s.bytes;
-    return true;
-}
-
-void store_page(int container, std::int32_t offset, const Page& bytes) {
-    PageSlot& s = slot_for(offset);
-    if (s.in_use && s.container == container && s.offset == offset) {
-        s.bytes = bytes;
-    } else {
-        release_slot(s, true);
-        occupy(s, container, offset, bytes);
-    }
-    s.dirty = true;
-}
-
-// A new, zeroed page at the container's end, already dirty in the cache.
-std::int32_t make_page(int container, std::int32_t size) {
-    std::int32_t offset = take_space(*container_at(container), size);
-    if (offset < 0) return -1;
-    store_page(container, offset, Page(static_cast<std::size_t>(size), 0));
-    return offset;
-}
-
-bool valid_last(std::int32_t last, const ArrayDescriptor& d) { return last >= 0 && last <= d.page_size; }
-
-// Fills way[from..to] from the root downwards for `key`.
+// Fills way[1..L] from the root downwards for `key`; way[0] is the root key.
 bool show_way(int container, const ArrayDescriptor& d, std::int32_t key, Way& way) {
     way.assign(static_cast<std::size_t>(d.levels) + 1, WayStep{});
     way[0].entry = d.root;
-    Page page;
     for (int l = 1; l <= d.levels; ++l) {
         const KeyEntry& parent = way[l - 1].entry;
         if (!valid_last(parent.count, d)) {
             hard_error(V_E_NOT_CONTAINER);
             return false;
         }
-        if (!load_page(container, parent.offset, d.page_bytes(), page)) return false;
-        int p = search_key(page.data(), parent.count, key);
-        way[l] = {p, get_key(page.data(), p)};
+        int slot = find_page(container, parent.offset, d.page_bytes());
+        if (slot < 0) return false;
+        int p = search_key(buffer_of(slot), parent.count, key);
+        way[l] = {p, get_key(buffer_of(slot), p)};
     }
     return true;
 }
@@ -146,49 +183,103 @@ bool set_page(Container& c, const ArrayDescriptor& d, KeyEntry& entry, KeyEntry&
     return true;
 }
 
-bool set_parent_entry(int container, const ArrayDescriptor& d, std::int32_t page_offset,
-                      int position, std::int32_t count, std::int32_t key) {
-    Page parent;
-    if (!load_page(container, page_offset, d.page_bytes(), parent)) return false;
-    KeyEntry e = get_key(parent.data(), position);
+bool set_parent_entry(int container, const ArrayDescriptor& d, std::int32_t page_offset, int position,
+                      std::int32_t count, std::int32_t key) {
+    int slot = find_page(container, page_offset, d.page_bytes());
+    if (slot < 0) return false;
+    KeyEntry e = get_key(buffer_of(slot), position);
     e.count = count;
     e.key = key;
-    put_key(parent.data(), position, e);
-    store_page(container, page_offset, parent);
+    put_key(buffer_of(slot), position, e);
+    mark_dirty(slot);
     return true;
 }
 
-// Evens out two neighbouring children of one parent page (held by the caller).
-bool flow_keys(int container, const ArrayDescriptor& d, Page& parent, int left_pos, int right_pos) {
-    KeyEntry le = get_key(parent.data(), left_pos), re = get_key(parent.data(), right_pos);
+// Evens out two neighbouring children of the locked parent page.
+bool flow_keys(int container, const ArrayDescriptor& d, int parent, int left_pos, int right_pos) {
+    KeyEntry le = get_key(buffer_of(parent), left_pos), re = get_key(buffer_of(parent), right_pos);
     if (!valid_last(le.count, d) || !valid_last(re.count, d)) {
         hard_error(V_E_NOT_CONTAINER);
         return false;
     }
-    Page left, right;
-    if (!load_page(container, le.offset, d.page_bytes(), left) ||
-        !load_page(container, re.offset, d.page_bytes(), right))
+    int left = find_page(container, le.offset, d.page_bytes());
+    if (left < 0) return false;
+    left = Lock_Page(left);
+    int right = find_page(container, re.offset, d.page_bytes());
+    if (right < 0) {
+        UnLock_Page(left);
         return false;
+    }
+    std::uint8_t* lp = buffer_of(left);
+    std::uint8_t* rp = buffer_of(right);
     const std::size_t k = kKeyEntrySize;
     if (le.count == d.page_size) {
         int n = (d.page_size - re.count + 1) / 2;
-        std::memmove(right.data() + n * k, right.data(), (re.count + 1) * k);
-        std::memcpy(right.data(), left.data() + (le.count + 1 - n) * k, n * k);
+        std::memmove(rp + n * k, rp, (re.count + 1) * k);
+        std::memcpy(rp, lp + (le.count + 1 - n) * k, n * k);
         le.count -= n;
         re.count += n;
     } else {
         int n = (d.page_size - le.count + 1) / 2;
-        std::memcpy(left.data() + (le.count + 1) * k, right.data(), n * k);
-        std::memmove(right.data(), right.data() + n * k, (re.count + 1 - n) * k);
+        std::memcpy(lp + (le.count + 1) * k, rp, n * k);
+        std::memmove(rp, rp + n * k, (re.count + 1 - n) * k);
         le.count += n;
         re.count -= n;
     }
-    re.key = get_key(right.data(), 0).key;
-    put_key(parent.data(), left_pos, le);
-    put_key(parent.data(), right_pos, re);
-    store_page(container, le.offset, left);
-    store_page(container, re.offset, right);
+    re.key = get_key(rp, 0).key;
+    put_key(buffer_of(parent), left_pos, le);
+    put_key(buffer_of(parent), right_pos, re);
+    mark_dirty(left);
+    mark_dirty(right);
+    mark_dirty(parent);
+    UnLock_Page(left);
     return true;
+}
+
+// A full page with a parent: moves keys to a neighbour with room and
+// inserts there. False (nothing changed) when neither neighbour has room.
+bool insert_by_flow(int container, const ArrayDescriptor& d, const Way& way, int l, const KeyEntry& pending,
+                    bool leaf, bool& failed) {
+    const int P = d.page_size;
+    const KeyEntry& above = way[l - 1].entry;
+    int parent = find_page(container, above.offset, d.page_bytes());
+    if (parent < 0) {
+        failed = true;
+        return false;
+    }
+    parent = Lock_Page(parent);
+    const int pos = way[l].position;
+    int flow_left = -1, flow_right = -1;
+    if (pos < above.count && get_key(buffer_of(parent), pos + 1).count < P - 1) {
+        flow_left = pos;
+        flow_right = pos + 1;
+    } else if (pos > 0 && get_key(buffer_of(parent), pos - 1).count < P - 1) {
+        flow_left = pos - 1;
+        flow_right = pos;
+    }
+    bool done = false;
+    if (flow_left >= 0) {
+        if (!flow_keys(container, d, parent, flow_left, flow_right)) {
+            failed = true;
+        } else {
+            int p = search_key(buffer_of(parent), above.count, pending.key);
+            KeyEntry child = get_key(buffer_of(parent), p);
+            int target = find_page(container, child.offset, d.page_bytes());
+            if (target < 0) {
+                failed = true;
+            } else {
+                insert_key(buffer_of(target), child.count, pending, leaf);
+                mark_dirty(target);
+                child.count += 1;
+                child.key = get_key(buffer_of(target), 0).key;
+                put_key(buffer_of(parent), p, child);
+                mark_dirty(parent);
+                done = true;
+            }
+        }
+    }
+    UnLock_Page(parent);
+    return done;
 }
 
 // Inserts a new leaf entry, splitting pages and growing the tree as needed.
@@ -203,84 +294,108 @@ bool add_key(int container, ArrayDescriptor& d, const Way& way, KeyEntry pending
             hard_error(V_E_NOT_CONTAINER);
             return false;
         }
-        Page page;
-        if (!load_page(container, here.offset, bytes, page)) return false;
         if (here.count < P) {
-            insert_key(page.data(), here.count, pending, leaf);
-            store_page(container, here.offset, page);
+            int slot = find_page(container, here.offset, bytes);
+            if (slot < 0) return false;
+            insert_key(buffer_of(slot), here.count, pending, leaf);
+            mark_dirty(slot);
             if (l == 0) {
                 d.root.count += 1;
                 return true;
             }
-            return set_parent_entry(container, d, way[l - 1].entry.offset, way[l].position,
-                                    here.count + 1, get_key(page.data(), 0).key);
+            std::int32_t first = get_key(buffer_of(slot), 0).key;
+            return set_parent_entry(container, d, way[l - 1].entry.offset, way[l].position, here.count + 1, first);
         }
         if (l > 0) {
-            const KeyEntry& above = way[l - 1].entry;
-            Page parent;
-            if (!load_page(container, above.offset, bytes, parent)) return false;
-            const int pos = way[l].position;
-            int flow_left = -1, flow_right = -1;
-            if (pos < above.count && get_key(parent.data(), pos + 1).count < P - 1) {
-                flow_left = pos;
-                flow_right = pos + 1;
-            } else if (pos > 0 && get_key(parent.data(), pos - 1).count < P - 1) {
-                flow_left = pos - 1;
-                flow_right = pos;
-            }
-            if (flow_left >= 0) {
-                if (!flow_keys(container, d, parent, flow_left, flow_right)) return false;
-                int p = search_key(parent.data(), above.count, pending.key);
-                KeyEntry child = get_key(parent.data(), p);
-                Page target;
-                if (!load_page(container, child.offset, bytes, target)) return false;
-                insert_key(target.data(), child.count, pending, leaf);
-                child.count += 1;
-                child.key = get_key(target.data(), 0).key;
-                put_key(parent.data(), p, child);
-                store_page(container, child.offset, target);
-                store_page(container, above.offset, parent);
-                return true;
-            }
+            bool failed = false;
+            if (insert_by_flow(container, d, way, l, pending, leaf, failed)) return true;
+            if (failed) return false;
         }
         // Split: the old page keeps the first half, the new page the rest.
-        if (l == 0) old_root_key = get_key(page.data(), 0).key;
-        std::int32_t fresh_offset = make_page(container, bytes);
-        if (fresh_offset < 0) return false;
-        Page fresh(static_cast<std::size_t>(bytes), 0);
-        split_page(page.data(), P + 1, fresh.data());
-        std::int32_t old_last = half - 1, new_last = P / 2;
-        if (way[l + 1].position < half) {
-            insert_key(page.data(), old_last, pending, leaf);
-            old_last += 1;
-        } else {
-            insert_key(fresh.data(), new_last, pending, leaf);
-            new_last += 1;
-        }
-        store_page(container, here.offset, page);
-        store_page(container, fresh_offset, fresh);
-        if (l == 0) {
-            d.root.count = old_last;
-        } else if (!set_parent_entry(container, d, way[l - 1].entry.offset, way[l].position, old_last,
-                                     get_key(page.data(), 0).key)) {
+        int full = find_page(container, here.offset, bytes);
+        if (full < 0) return false;
+        full = Lock_Page(full);
+        if (l == 0) old_root_key = get_key(buffer_of(full), 0).key;
+        int fresh = make_page(container, bytes);
+        if (fresh < 0) {
+            UnLock_Page(full);
             return false;
         }
-        pending = {get_key(fresh.data(), 0).key, fresh_offset, pending.size, new_last};
+        const std::int32_t fresh_offset = cache.slots[fresh].offset;
+        split_page(buffer_of(full), P + 1, buffer_of(fresh));
+        std::int32_t old_last = half - 1, new_last = P / 2;
+        if (way[l + 1].position < half) {
+            insert_key(buffer_of(full), old_last, pending, leaf);
+            old_last += 1;
+        } else {
+            insert_key(buffer_of(fresh), new_last, pending, leaf);
+            new_last += 1;
+        }
+        mark_dirty(full);
+        const std::int32_t fresh_first = get_key(buffer_of(fresh), 0).key;
+        const std::int32_t old_first = get_key(buffer_of(full), 0).key;
+        UnLock_Page(full);
+        if (l == 0) {
+            d.root.count = old_last;
+        } else if (!set_parent_entry(container, d, way[l - 1].entry.offset, way[l].position, old_last, old_first)) {
+            return false;
+        }
+        pending = {fresh_first, fresh_offset, pending.size, new_last};
     }
     // Past the root: a new root over the old root and the pending page.
-    std::int32_t root_offset = make_page(container, bytes);
-    if (root_offset < 0) return false;
-    Page root(static_cast<std::size_t>(bytes), 0);
-    put_key(root.data(), 0, {old_root_key, d.root.offset, pending.size, d.root.count});
-    put_key(root.data(), 1, pending);
-    store_page(container, root_offset, root);
-    d.root.offset = root_offset;
+    int root = make_page(container, bytes);
+    if (root < 0) return false;
+    put_key(buffer_of(root), 0, {old_root_key, d.root.offset, pending.size, d.root.count});
+    put_key(buffer_of(root), 1, pending);
+    d.root.offset = cache.slots[root].offset;
     d.root.count = 1;
     d.levels += 1;
     return true;
 }
 
-int create_way(int container, int array, KeyEntry& entry);
+int create_way(int container, int array, KeyEntry& entry) {
+    Container& c = *container_at(container);
+    ArrayDescriptor& d = *array_at(container, array);
+    if (d.levels == 0) {
+        int root = make_page(container, d.page_bytes());
+        if (root < 0) return -1;
+        KeyEntry first;
+        if (!set_page(c, d, entry, first)) return -1;
+        put_key(buffer_of(root), 0, first);
+        d.root.offset = cache.slots[root].offset;
+        d.root.count = 0;
+        d.levels = 1;
+        return 0;
+    }
+    Way way;
+    if (!show_way(container, d, entry.key, way)) return -1;
+    const int L = d.levels;
+    KeyEntry w = way[L].entry;
+    if (d.kind == 1 && std::int64_t(w.key) + w.count == entry.key) {
+        std::int64_t run_end = w.offset + std::int64_t(d.element_size) * w.count;
+        bool placed = false;
+        if (run_end == c.end) {
+            entry.offset = take_space(c, d.element_size);
+            if (entry.offset < 0) return -1;
+            w.count += 1;
+            w.size = w.count;
+            placed = true;
+        } else if (w.count < w.size) {
+            entry.offset = static_cast<std::int32_t>(run_end);
+            w.count += 1;
+            placed = true;
+        }
+        if (placed) {
+            int leaf = find_page(container, way[L - 1].entry.offset, d.page_bytes());
+            if (leaf < 0) return -1;
+            put_key(buffer_of(leaf), way[L].position, w);
+            mark_dirty(leaf);
+            return 0;
+        }
+    }
+    if (!set_page(c, d, entry, entry)) return -1;
+    return add_key(container, d, way, entry) ? 0 : -1;
+}
 
 }  // namespace
 
@@ -295,12 +410,15 @@ KeyEntry get_key(const std::uint8_t* page, int position) {
 }
 
 void put_key(std::uint8_t* page, int position, const KeyEntry& e) {
-    ByteWriter w;
-    w.i32(e.key);
-    w.i32(e.offset);
-    w.i32(e.size);
-    w.i32(e.count);
-    std::memcpy(page + position * kKeyEntrySize, w.data().data(), kKeyEntrySize);
+    std::uint8_t* p = page + position * kKeyEntrySize;
+    for (std::int32_t v : {e.key, e.offset, e.size, e.count}) {
+        auto u = static_cast<std::uint32_t>(v);
+        p[0] = static_cast<std::uint8_t>(u);
+        p[1] = static_cast<std::uint8_t>(u >> 8);
+        p[2] = static_cast<std::uint8_t>(u >> 16);
+        p[3] = static_cast<std::uint8_t>(u >> 24);
+        p += 4;
+    }
 }
 
 int search_key(const std::uint8_t* page, std::int32_t last, std::int32_t key) {
@@ -321,6 +439,166 @@ int insert_key(std::uint8_t* page, std::int32_t last, const KeyEntry& entry, boo
 void split_page(const std::uint8_t* page, int keys, std::uint8_t* new_page) {
     std::memcpy(new_page, page + (keys / 2) * kKeyEntrySize,
                 static_cast<std::size_t>(keys - keys / 2) * kKeyEntrySize);
+}
+
+// ---- the page cache -------------------------------------------------------
+
+void page_cache_start() {
+    if (cache.spares[0]) return;
+    for (auto& spare : cache.spares) spare = std::make_unique<std::uint8_t[]>(kSpareBytes);
+}
+
+void page_cache_release() {
+    V_drop_buf(-1, false);
+    cache = PageCache{};
+}
+
+int save_flat(int slot) {
+    PageSlot& s = cache.slots[slot];
+    if (s.in_use() && (s.flags & kSlotDirty)) {
+        Container* c = container_at(s.container);
+        // A failed write poisons the container (it will never be marked
+        // clean) and leaves its code in V_error; the eviction goes on.
+        if (!c || !file_write(*c, s.offset, s.buffer, s.size)) V_error = V_E_IO;
+    }
+    if (s.buffer && !s.holds_spare()) {
+        release_raw(s.buffer);
+        refund_budget(s.size);
+        s.buffer = nullptr;
+    }
+    s.flags &= kSlotSpare;
+    s.container = -1;
+    return 0;
+}
+
+int harry_buf() {
+    for (int step = 1; step <= kDirectSlots; ++step) {
+        int slot = (cache.last_eviction + step) % kDirectSlots;
+        const PageSlot& s = cache.slots[slot];
+        if (!s.in_use() || s.holds_spare() || (s.flags & kSlotParked)) continue;
+        save_flat(slot);
+        cache.last_eviction = slot;
+        return slot;
+    }
+    return -1;
+}
+
+int find_page(int container, std::int32_t offset, std::int32_t size) {
+    Container* c = container_at(container);
+    if (!c || offset < kHeaderSize || size <= 0 || offset > c->end - size) {
+        hard_error(V_E_NOT_CONTAINER);  // an index entry points outside the file
+        return -1;
+    }
+    const int slot = direct_slot(offset);
+    const PageSlot& s = cache.slots[slot];
+    auto holds = [&](const PageSlot& p) {
+        return p.in_use() && p.container == container && p.offset == offset && !(p.flags & kSlotParked);
+    };
+    if (holds(s)) return s.size == size ? slot : (hard_error(V_E_NOT_CONTAINER), -1);
+    for (int l = kDirectSlots; l < kSlotCount; ++l)
+        if (holds(cache.slots[l])) return cache.slots[l].size == size ? l : (hard_error(V_E_NOT_CONTAINER), -1);
+    save_flat(slot);
+    if (!give_buffer(slot, size, true)) return -1;
+    occupy(slot, container, offset, size);
+    if (!file_read(*c, offset, cache.slots[slot].buffer, size)) {
+        cache.slots[slot].flags &= static_cast<std::uint8_t>(~kSlotDirty);
+        save_flat(slot);
+        return -1;
+    }
+    return slot;
+}
+
+int V_find_page(int container, int array, std::int32_t offset) {
+    const ArrayDescriptor* d = array_at(container, array);
+    if (!d) {
+        hard_error(V_E_ARRAY);
+        return -1;
+    }
+    return find_page(container, offset, d->page_bytes());
+}
+
+std::uint8_t* V_show_page(int container, int array, std::int32_t offset) {
+    int slot = V_find_page(container, array, offset);
+    return slot < 0 ? nullptr : buffer_of(slot);
+}
+
+int make_page(int container, std::int32_t size) {
+    Container& c = *container_at(container);
+    const int slot = direct_slot(c.end);
+    save_flat(slot);
+    if (!give_buffer(slot, size, false)) return -1;
+    std::int32_t offset = take_space(c, size);
+    if (offset < 0) {
+        save_flat(slot);
+        return -1;
+    }
+    assert(direct_slot(offset) == slot);
+    occupy(slot, container, offset, size);
+    std::memset(cache.slots[slot].buffer, 0, static_cast<std::size_t>(size));
+    mark_dirty(slot);
+    return slot;
+}
+
+int Lock_Page(int slot) {
+    if (slot >= kDirectSlots) return slot;
+    for (int l = kDirectSlots; l < kSlotCount; ++l) {
+        if (cache.slots[l].in_use()) continue;
+        // A free locked slot keeps no spare of its own: UnLock_Page passes it on.
+        assert(!cache.slots[l].holds_spare());
+        cache.slots[l] = cache.slots[slot];
+        if (int k = spare_of(slot); k >= 0) cache.spare_owner[k] = l;
+        cache.slots[slot] = PageSlot{};
+        return l;
+    }
+    assert(false && "an update locks at most three pages");
+    return slot;
+}
+
+void UnLock_Page(int slot) {
+    if (slot < kDirectSlots || !cache.slots[slot].in_use()) return;
+    PageSlot& page = cache.slots[slot];
+    const int home = direct_slot(page.offset);
+    if (cache.slots[home].in_use() || cache.slots[home].holds_spare()) {
+        save_flat(slot);
+        if (int k = spare_of(slot); k >= 0) {
+            page.flags &= static_cast<std::uint8_t>(~kSlotSpare);
+            page.buffer = nullptr;
+            cache.spare_owner[k] = -1;
+            for (int d = 0; d < kDirectSlots; ++d) {
+                PageSlot& free = cache.slots[d];
+                if (free.in_use() || free.holds_spare()) continue;
+                free.flags |= kSlotSpare;
+                free.buffer = cache.spares[k].get();
+                cache.spare_owner[k] = d;
+                break;
+            }
+        }
+        return;
+    }
+    cache.slots[home] = page;
+    if (int k = spare_of(slot); k >= 0) cache.spare_owner[k] = home;
+    page = PageSlot{};
+}
+
+int V_drop_buf(int container, bool write) {
+    int result = 0;
+    for (int slot = 0; slot < kSlotCount; ++slot) {
+        PageSlot& s = cache.slots[slot];
+        if (!s.in_use() || (container >= 0 && s.container != container)) continue;
+        if (!write) s.flags &= static_cast<std::uint8_t>(~kSlotDirty);
+        Container* c = container_at(s.container);
+        const bool poisoned_before = c && c->write_failed;
+        save_flat(slot);
+        if (write && c && c->write_failed && !poisoned_before) result = -1;
+    }
+    return result;
+}
+
+long page_cache_charged() {
+    long charged = 0;
+    for (const PageSlot& s : cache.slots)
+        if (s.buffer && !s.holds_spare()) charged += s.size;
+    return charged;
 }
 
 int V_look_for_elm(ElementRecord& record, Location& result) {
@@ -361,59 +639,8 @@ int V_create_way(int container, int array, KeyEntry& entry) {
     return result;
 }
 
-namespace {
-
-int create_way(int container, int array, KeyEntry& entry) {
-    Container& c = *container_at(container);
-    ArrayDescriptor& d = *array_at(container, array);
-    if (d.levels == 0) {
-        std::int32_t root = make_page(container, d.page_bytes());
-        if (root < 0) return -1;
-        KeyEntry first;
-        if (!set_page(c, d, entry, first)) return -1;
-        Page page(static_cast<std::size_t>(d.page_bytes()), 0);
-        put_key(page.data(), 0, first);
-        store_page(container, root, page);
-        d.root.offset = root;
-        d.root.count = 0;
-        d.levels = 1;
-        return 0;
-    }
-    Way way;
-    if (!show_way(container, d, entry.key, way)) return -1;
-    const int L = d.levels;
-    KeyEntry w = way[L].entry;
-    if (d.kind == 1 && std::int64_t(w.key) + w.count == entry.key) {
-        std::int64_t run_end = w.offset + std::int64_t(d.element_size) * w.count;
-        bool placed = false;
-        if (run_end == c.end) {
-            entry.offset = take_space(c, d.element_size);
-            if (entry.offset < 0) return -1;
-            w.count += 1;
-            w.size = w.count;
-            placed = true;
-        } else if (w.count < w.size) {
-            entry.offset = static_cast<std::int32_t>(run_end);
-            w.count += 1;
-            placed = true;
-        }
-        if (placed) {
-            Page leaf;
-            std::int32_t leaf_offset = way[L - 1].entry.offset;
-            if (!load_page(container, leaf_offset, d.page_bytes(), leaf)) return -1;
-            put_key(leaf.data(), way[L].position, w);
-            store_page(container, leaf_offset, leaf);
-            return 0;
-        }
-    }
-    if (!set_page(c, d, entry, entry)) return -1;
-    return add_key(container, d, way, entry) ? 0 : -1;
-}
-
-}  // namespace
-
-int find_leaf_entry(int container, int array, std::int32_t index, KeyEntry& entry,
-                    std::int32_t& page_offset, int& position) {
+int find_leaf_entry(int container, int array, std::int32_t index, KeyEntry& entry, std::int32_t& page_offset,
+                    int& position) {
     const ArrayDescriptor& d = *array_at(container, array);
     if (d.levels == 0) return 1;
     Way way;
@@ -425,21 +652,12 @@ int find_leaf_entry(int container, int array, std::int32_t index, KeyEntry& entr
     return 0;
 }
 
-int write_leaf_entry(int container, int array, std::int32_t page_offset, int position,
-                     const KeyEntry& entry) {
-    Page page;
-    if (!load_page(container, page_offset, array_at(container, array)->page_bytes(), page)) return -1;
-    put_key(page.data(), position, entry);
-    store_page(container, page_offset, page);
+int write_leaf_entry(int container, int array, std::int32_t page_offset, int position, const KeyEntry& entry) {
+    int slot = find_page(container, page_offset, array_at(container, array)->page_bytes());
+    if (slot < 0) return -1;
+    put_key(buffer_of(slot), position, entry);
+    mark_dirty(slot);
     return 0;
-}
-
-int V_drop_buf(int container, bool write) {
-    int result = 0;
-    for (PageSlot& s : slots)
-        if (s.in_use && (container < 0 || s.container == container))
-            if (!release_slot(s, write)) result = -1;
-    return result;
 }
 
 }  // namespace zarn::store

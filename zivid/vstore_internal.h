@@ -18,8 +18,7 @@ constexpr std::int32_t kDescriptorSize = 48;
 constexpr std::int32_t kDirectoryEntrySize = 4 + kDescriptorSize;
 constexpr std::int32_t kKeyEntrySize = 16;
 constexpr std::int32_t kRecordCharge = 32;  // budget charged per cached element record
-constexpr int kMaxPageSize = 19;             // a page of P+1 keys fits 320 bytes
-constexpr int kPageSlots = 256;
+constexpr int kMaxPageSize = 19;             // a page of P+1 keys fits a 320-byte spare buffer
 constexpr char kMagic[9] = {'D', 'A', 'V', 'A', ' ', '2', '.', '1', '\0'};
 
 // One entry of an index page (all four fields int32 on disk).
@@ -123,8 +122,28 @@ void split_page(const std::uint8_t* page, int keys, std::uint8_t* new_page);
 KeyEntry get_key(const std::uint8_t* page, int position);
 void put_key(std::uint8_t* page, int position, const KeyEntry& entry);
 
-// Page cache.
+// Page cache (see vstore_index.cpp for its invariants). Slots are numbers;
+// a page's buffer stays valid until the next page is found or made, unless
+// the page is locked.
+void page_cache_start();    // allocates the three spare buffers
+void page_cache_release();  // drops every page unwritten, frees the spares
+// The slot of the page at `offset` (loaded when needed), or -1.
+int find_page(int container, std::int32_t offset, std::int32_t size);
+int V_find_page(int container, int array, std::int32_t offset);
+std::uint8_t* V_show_page(int container, int array, std::int32_t offset);
+// Slot of a new, zeroed, dirty page of `size` bytes at the container's end.
+int make_page(int container, std::int32_t size);
+int Lock_Page(int slot);     // the locked slot the page now sits in
+void UnLock_Page(int slot);  // back to its direct slot, or written and dropped
+// Writes the slot's page if dirty and frees its buffer (a spare stays); 0.
+int save_flat(int slot);
+// Evicts one page of a direct slot that holds no spare; its slot or -1.
+int harry_buf();
+// Releases the pages of a container (-1 = all), writing dirty ones first
+// when `write` is set; -1 when a write failed.
 int V_drop_buf(int container, bool write);
+// Bytes of page buffers charged to the budget now.
+long page_cache_charged();
 
 // Element cache.
 int V_pump(ElementRecord& record);

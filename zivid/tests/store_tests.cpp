@@ -4,6 +4,7 @@
 #include "store_decoder.h"
 #include "zivid/endian.h"
 #include "zivid/vstore.h"
+#include "zivid/vstore_internal.h"
 #include "zivid/nfile_os.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 #include <iterator>
 #include <map>
 #include <random>
+#include <set>
 
 namespace zarn {
 namespace {
@@ -290,6 +292,92 @@ TEST_F(Store, IndexSurvivesRandomPlacementOrders) {
     }
 }
 
+// Index pages are held to the budget like elements: under a budget too small
+// for the index, pages are evicted and written back as the index grows (with
+// no room at all they live on the three spare buffers), the budget is never
+// overdrawn, and every charge is given back when the container is demounted.
+TEST_F(Store, IndexPagesAreHeldToATinyBudget) {
+    for (long budget : {40L, 600L}) {
+        SCOPED_TRACE(budget);
+        V_conf_ptr()->budget = budget;
+        std::string p = path(("b" + std::to_string(budget) + ".out").c_str());
+        int c = V_mount(p.c_str());
+        int a = V_newarr(c, 1, 4);
+        int b = V_newarr(c, 1, 4);
+        ASSERT_EQ(V_set_page_size(c, a, 2), 0);  // 48-byte pages: many of them, many splits
+        std::mt19937 rng(static_cast<unsigned>(budget));
+        std::map<std::int32_t, std::uint8_t> model;
+        for (int step = 0; step < 300; ++step) {
+            std::int32_t i = static_cast<std::int32_t>(rng() % 2000);
+            auto v = static_cast<std::uint8_t>(rng() | 1);
+            write_placed(c, a, i, v);  // written back at once: the index grows at every step
+            model[i] = v;
+            if (step % 2 == 0) write_placed(c, b, step, 1);  // no run grows: a key per element
+            ASSERT_GE(V_conf_ptr()->budget, 0) << "step " << step;
+            ASSERT_LE(store::page_cache_charged(), budget) << "step " << step;
+        }
+        for (auto [i, v] : model) ASSERT_EQ(V_access(c, a, i)[0], v) << i;
+        ASSERT_GE(V_conf_ptr()->budget, 0);
+        ASSERT_EQ(V_demount(c), 0);
+        EXPECT_EQ(V_conf_ptr()->budget, budget);
+        auto d = decode_container(p);
+        ASSERT_EQ(d.error, "");
+        EXPECT_GT(static_cast<long>(d.array(a)->pages.size()) * 48, budget);  // the index never fitted
+        ASSERT_EQ(d.array(a)->elements.size(), model.size());
+        for (auto [i, v] : model) ASSERT_EQ(d.array(a)->elements.at(i)[0], v) << i;
+        V_exit();
+    }
+}
+
+// A locked page stays where it is, bytes and all, while every other page of
+// the index is loaded through the cache with no budget at all.
+TEST_F(Store, LockedPagesSurviveAnEvictionStorm) {
+    std::string p = path("all.out");
+    int c = V_mount(p.c_str());
+    int a = V_newarr(c, 1, 4);
+    int b = V_newarr(c, 1, 4);
+    ASSERT_EQ(V_set_page_size(c, a, 2), 0);
+    for (std::int32_t i = 0; i < 200; ++i) {
+        write_placed(c, a, i * 3, 7);
+        write_placed(c, b, i, 1);
+    }
+    ASSERT_EQ(V_demount(c), 0);
+    auto d = decode_container(p);
+    ASSERT_EQ(d.error, "");
+    std::vector<std::int32_t> pages;
+    for (const auto& page : d.array(a)->pages) pages.push_back(page.offset);
+    ASSERT_GT(pages.size(), 100u);
+
+    c = V_mount(p.c_str());
+    V_conf_ptr()->budget = 0;  // every buffer is a spare: each load evicts another page
+    auto load = [&](std::int32_t offset) {
+        int slot = store::V_find_page(c, a, offset);
+        EXPECT_GE(slot, 0) << offset;
+        return slot;
+    };
+    auto bytes_of_slot = [&](std::int32_t offset) {
+        const std::uint8_t* page = store::V_show_page(c, a, offset);
+        return std::vector<std::uint8_t>(page, page + 48);
+    };
+    std::vector<std::pair<int, std::int32_t>> locked;
+    std::vector<std::vector<std::uint8_t>> expected;
+    for (std::size_t k : {pages.size() / 2, pages.size() - 1}) {
+        expected.push_back(bytes_of_slot(pages[k]));
+        locked.emplace_back(store::Lock_Page(load(pages[k])), pages[k]);
+        for (std::int32_t offset : pages) load(offset);  // the storm
+        for (std::size_t m = 0; m < locked.size(); ++m) {
+            EXPECT_EQ(load(locked[m].second), locked[m].first);
+            EXPECT_EQ(bytes_of_slot(locked[m].second), expected[m]);
+        }
+    }
+    for (auto [slot, offset] : locked) store::UnLock_Page(slot);
+    EXPECT_LT(load(locked[0].second), 128);  // back among the direct slots
+    EXPECT_EQ(bytes_of_slot(locked[0].second), expected[0]);
+    EXPECT_EQ(V_conf_ptr()->budget, 0);
+    ASSERT_EQ(V_demount(c), 0);
+    EXPECT_EQ(decode_container(p).clean, 1);
+}
+
 TEST_F(Store, SmallBudgetEvictsAndWritesBack) {
     V_conf_ptr()->budget = 5000;
     std::string p = path("all.out");
@@ -436,8 +524,10 @@ TEST_F(Store, FailedReadIsAnErrorNotAnElement) {
 // complete, clean container or is reported and leaves it marked unclean.
 TEST_F(Store, NoWriteFailureIsLostSilently) {
     constexpr std::int32_t kElements = 60;
+    std::set<std::int32_t> written;  // elements the workload could change
     auto workload = [&](const std::string& p, bool& reported) {
         int errors = 0;
+        written.clear();
         V_conf_ptr()->budget = 1000;
         V_conf_ptr()->error_hook = [] { return 0; };
         int c = V_mount(p.c_str());
@@ -455,6 +545,7 @@ TEST_F(Store, NoWriteFailureIsLostSilently) {
             }
             std::memset(e, i + 1, 40);
             V_chg_elm(c, a, i);
+            written.insert(i);
         }
         reported = errors > 0 || V_demount(c) != 0;
     };
@@ -485,14 +576,18 @@ TEST_F(Store, NoWriteFailureIsLostSilently) {
             continue;
         }
         auto d = decode_container(p);
-        // A container that says it is clean must hold everything.
+        // A container that says it is clean must hold everything that was
+        // changed (an element whose load failed was never changed).
         if (!reported) {
             EXPECT_EQ(d.clean, 1);
+            EXPECT_EQ(written.size(), static_cast<std::size_t>(kElements));
         }
         if (d.error.empty() && d.clean == 1) {
             ASSERT_EQ(d.arrays.size(), 1u);
-            for (std::int32_t i = 0; i < kElements; ++i)
+            for (std::int32_t i : written) {
+                ASSERT_EQ(d.arrays[0].elements.count(i), 1u) << "element " << i << " is missing";
                 ASSERT_EQ(d.arrays[0].elements.at(i)[0], i + 1) << i;
+            }
         }
     }
 }
