@@ -64,7 +64,7 @@ struct TemporaryReaper {
 
 std::vector<std::uint8_t> encode_header(std::uint8_t clean, std::int32_t arrays, std::int32_t table_size,
                                         std::int32_t directory);
-bool write_exact(Container& c, const void* buffer, std::int32_t length);
+bool write_at(Container& c, std::int32_t offset, const void* buffer, std::int32_t length);
 
 bool ensure_open(Container& c) {
     if (c.fd >= 0) return true;
@@ -81,7 +81,7 @@ bool ensure_open(Container& c) {
         // first byte on, so that whatever a killed program leaves behind is
         // recognised as a container and never taken for a stranger's file.
         auto header = encode_header(0, 0, 0, 0);
-        if (os_lseek(c.fd, 0, SEEK_SET) != 0 || !write_exact(c, header.data(), kHeaderSize)) {
+        if (!write_at(c, 0, header.data(), kHeaderSize)) {
             c.write_failed = true;
             return false;
         }
@@ -115,6 +115,7 @@ bool transfer_exact(std::int32_t length, Step step) {
     return true;
 }
 
+// The raw operations (V_mread, V_mwrite) work at the file position.
 bool read_exact(Container& c, void* buffer, std::int32_t length) {
     auto* p = static_cast<std::uint8_t*>(buffer);
     return transfer_exact(length, [&](std::int32_t at, size_t n) { return os_read(c.fd, p + at, n); });
@@ -127,6 +128,25 @@ bool write_exact(Container& c, const void* buffer, std::int32_t length) {
     }
     const auto* p = static_cast<const std::uint8_t*>(buffer);
     return transfer_exact(length, [&](std::int32_t at, size_t n) { return os_write(c.fd, p + at, n); });
+}
+
+// Everything else reads and writes at an offset, one system call each: no
+// seek, and no file position that one transfer could leave for another.
+bool read_at(Container& c, std::int32_t offset, void* buffer, std::int32_t length) {
+    if (!ensure_open(c)) return false;
+    auto* p = static_cast<std::uint8_t*>(buffer);
+    return transfer_exact(length, [&](std::int32_t at, size_t n) { return os_pread(c.fd, p + at, n, offset + at); });
+}
+
+bool write_at(Container& c, std::int32_t offset, const void* buffer, std::int32_t length) {
+    if (!ensure_open(c)) return false;
+    if (c.fd_read_only) {
+        hard_error(V_E_IO);
+        return false;
+    }
+    const auto* p = static_cast<const std::uint8_t*>(buffer);
+    return transfer_exact(length,
+                          [&](std::int32_t at, size_t n) { return os_pwrite(c.fd, p + at, n, offset + at); });
 }
 
 // Container header, 24 bytes at offset 0:
@@ -189,7 +209,7 @@ bool load_existing(Container& c, bool& unclean) {
         hard_error(V_E_NOT_CONTAINER);
         return false;
     }
-    if (!seek_to(c, 0) || !read_exact(c, header, kHeaderSize)) return false;
+    if (!read_at(c, 0, header, kHeaderSize)) return false;
     if (std::memcmp(header + 1, kMagic, sizeof kMagic) != 0) {
         hard_error(V_E_NOT_CONTAINER);
         return false;
@@ -204,8 +224,7 @@ bool load_existing(Container& c, bool& unclean) {
         return false;
     }
     std::vector<std::uint8_t> entries(static_cast<std::size_t>(count) * kDirectoryEntrySize);
-    if (count > 0 && (!seek_to(c, directory) ||
-                      !read_exact(c, entries.data(), static_cast<std::int32_t>(entries.size()))))
+    if (count > 0 && !read_at(c, directory, entries.data(), static_cast<std::int32_t>(entries.size())))
         return false;
     c.arrays.clear();
     c.arrays.resize(static_cast<std::size_t>(table_size) + 1);
@@ -268,8 +287,7 @@ bool write_directory(Container& c) {
         directory = take_space(c, static_cast<std::int32_t>(w.size()));
         if (directory < 0) return false;
     }
-    if (live > 0 && (!seek_to(c, directory) ||
-                     !write_exact(c, w.data().data(), static_cast<std::int32_t>(w.size()))))
+    if (live > 0 && !write_at(c, directory, w.data().data(), static_cast<std::int32_t>(w.size())))
         return false;
     c.directory_offset = live > 0 ? directory : c.directory_offset;
     c.array_count = live;
@@ -277,13 +295,13 @@ bool write_directory(Container& c) {
     // mark is, and the mark itself before the container counts as closed.
     if (!sync(c)) return false;
     auto header = encode_header(1, live, table_size, c.directory_offset);
-    if (!seek_to(c, 0) || !write_exact(c, header.data(), kHeaderSize)) return false;
+    if (!write_at(c, 0, header.data(), kHeaderSize)) return false;
     if (sync(c)) return true;
     // The mark may or may not be on the disk: take it back as far as we can,
     // since the demount is reported as failed.
     int saved = V_error;
     auto unclean = encode_header(0, live, table_size, c.directory_offset);
-    if (seek_to(c, 0)) write_exact(c, unclean.data(), kHeaderSize);
+    write_at(c, 0, unclean.data(), kHeaderSize);
     V_error = saved;
     return false;
 }
@@ -328,11 +346,11 @@ bool soft_error_goes_on(int code) {
 }
 
 bool file_read(Container& c, std::int32_t offset, void* buffer, std::int32_t length) {
-    return seek_to(c, offset) && read_exact(c, buffer, length);
+    return read_at(c, offset, buffer, length);
 }
 
 bool file_write(Container& c, std::int32_t offset, const void* buffer, std::int32_t length) {
-    if (!seek_to(c, offset) || !write_exact(c, buffer, length)) {
+    if (!write_at(c, offset, buffer, length)) {
         c.write_failed = true;
         return false;
     }
@@ -442,7 +460,7 @@ int V_mount(const char* path) {
                                             c->directory_offset);
                 // The unclean mark must be on the disk before any change is,
                 // or a crash could leave changed data under a clean mark.
-                if (!seek_to(*c, 0) || !write_exact(*c, header.data(), kHeaderSize) || !sync(*c)) {
+                if (!write_at(*c, 0, header.data(), kHeaderSize) || !sync(*c)) {
                     if (!soft_error_goes_on(V_E_HEADER_REWRITE)) {
                         close_quietly(*c);
                         return -1;
@@ -609,7 +627,9 @@ std::int32_t V_arr_end(int handle, int array) {
 
 int V_set_arr_end(int handle, int array, std::int32_t end) {
     if (V_test_an(handle, array) < 0) return -1;
-    array_at(handle, array)->end = end;
+    ArrayDescriptor& d = *array_at(handle, array);
+    if (end < d.end) d.end_bounds_places = false;
+    d.end = end;
     return 0;
 }
 

@@ -353,9 +353,31 @@ bool add_key(int container, ArrayDescriptor& d, const Way& way, KeyEntry pending
     return true;
 }
 
+// Extends the run that was extended last, when the element follows it at
+// the container's end. False when that is not so (nothing changed).
+bool extend_last_run(int container, Container& c, ArrayDescriptor& d, KeyEntry& entry) {
+    ArrayDescriptor::RunHint& hint = d.run_hint;
+    if (!hint.valid || d.kind != 1) return false;
+    KeyEntry w = hint.entry;
+    if (std::int64_t(w.key) + w.count != entry.key || w.offset + std::int64_t(d.element_size) * w.count != c.end)
+        return false;
+    int leaf = find_page(container, hint.page, d.page_bytes());
+    if (leaf < 0) return false;
+    entry.offset = take_space(c, d.element_size);
+    if (entry.offset < 0) return false;
+    w.count += 1;
+    w.size = w.count;
+    put_key(buffer_of(leaf), hint.position, w);
+    mark_dirty(leaf);
+    hint.entry = w;
+    return true;
+}
+
 int create_way(int container, int array, KeyEntry& entry) {
     Container& c = *container_at(container);
     ArrayDescriptor& d = *array_at(container, array);
+    if (extend_last_run(container, c, d, entry)) return 0;
+    d.run_hint.valid = false;
     if (d.levels == 0) {
         int root = make_page(container, d.page_bytes());
         if (root < 0) return -1;
@@ -390,6 +412,7 @@ int create_way(int container, int array, KeyEntry& entry) {
             if (leaf < 0) return -1;
             put_key(buffer_of(leaf), way[L].position, w);
             mark_dirty(leaf);
+            d.run_hint = {true, way[L - 1].entry.offset, way[L].position, w};
             return 0;
         }
     }
@@ -617,7 +640,7 @@ int V_look_for_elm(ElementRecord& record, Location& result) {
                 hard_error(V_E_NOT_CONTAINER);
                 return -1;
             }
-            result = {static_cast<std::int32_t>(at), d.element_size};
+            result = {static_cast<std::int32_t>(at), d.element_size, w.key, w.count};
             record.place = result.offset;
         }
     } else if (i == w.key) {
@@ -625,7 +648,7 @@ int V_look_for_elm(ElementRecord& record, Location& result) {
             hard_error(V_E_NOT_CONTAINER);
             return -1;
         }
-        result = {w.offset, w.size};
+        result = {w.offset, w.size, 0, 0};
         record.place = way[d.levels - 1].entry.offset + kKeyEntrySize * way[d.levels].position;
     }
     return 0;

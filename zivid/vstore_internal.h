@@ -17,7 +17,6 @@ constexpr std::int32_t kHeaderSize = 24;
 constexpr std::int32_t kDescriptorSize = 48;
 constexpr std::int32_t kDirectoryEntrySize = 4 + kDescriptorSize;
 constexpr std::int32_t kKeyEntrySize = 16;
-constexpr std::int32_t kRecordCharge = 32;  // budget charged per cached element record
 constexpr int kMaxPageSize = 19;             // a page of P+1 keys fits a 320-byte spare buffer
 constexpr char kMagic[9] = {'D', 'A', 'V', 'A', ' ', '2', '.', '1', '\0'};
 
@@ -40,6 +39,19 @@ struct ArrayDescriptor {
     std::int32_t page_size = 5;
     std::int32_t element_size = 0;
     KeyEntry root;
+    // In memory only: every element at or past `end` is unwritten (false
+    // once a caller has moved the end down with V_set_arr_end).
+    bool end_bounds_places = true;
+    // In memory only: the leaf entry of the run that was last extended, where
+    // it sits, so that elements placed in index order at the container's end
+    // need not walk the index each time. Any other change of the index
+    // forgets it.
+    struct RunHint {
+        bool valid = false;
+        std::int32_t page = 0;
+        int position = 0;
+        KeyEntry entry;
+    } run_hint;
 
     std::int32_t page_bytes() const { return (page_size + 1) * kKeyEntrySize; }
 };
@@ -70,23 +82,24 @@ enum ElementFlag : std::uint32_t {
     kParked = 4,
     kBusy = 8,
     kHookRunning = 16,
+    kInlineBytes = 32,  // the record was made with room for its element's bytes behind it
 };
 
-// One cached element.
+// One cached element. A record never moves while it is cached; it is
+// reached through the chains of the hash table.
 struct ElementRecord {
     std::uint32_t flags = 0;
     int container = 0;
     int array = 0;
     std::int32_t index = 0;
     std::int32_t length = 0;
-    std::int32_t place = 0;  // 0 = no place in the file yet
+    std::int32_t place = 0;        // 0 = no place in the file yet
     std::uint8_t* data = nullptr;  // owned: released with the record
-
-    ElementRecord() = default;
-    ElementRecord(const ElementRecord&) = delete;
-    ElementRecord& operator=(const ElementRecord&) = delete;
-    ~ElementRecord();
+    ElementRecord* next = nullptr;  // next record of the bucket chain
 };
+
+// Budget charged per cached element record: what it takes.
+constexpr std::int32_t kRecordCharge = sizeof(ElementRecord);
 
 // Lookups used by all parts of the store (valid handles only).
 Container* container_at(int handle);
@@ -107,6 +120,9 @@ std::int32_t take_space(Container& c, std::int32_t length);
 struct Location {
     std::int32_t offset = 0;  // 0 = the element has no place
     std::int32_t length = 0;
+    // Kind 1: the run that holds the element (first index, elements in it).
+    std::int32_t run_first = 0;
+    std::int32_t run_count = 0;
 };
 int V_look_for_elm(ElementRecord& record, Location& result);
 int V_create_way(int container, int array, KeyEntry& entry);
@@ -156,6 +172,8 @@ void element_cache_reset();  // drops everything unwritten
 void evict_unfixed();
 // Drops the cached elements of one array without writing them.
 void drop_array_elements(int container, int array);
+// Makes room for `bytes` in the budget: evicts elements, then index pages.
+void make_room(long bytes);
 // Budget for element records: take or give back kRecordCharge-sized amounts.
 bool charge_budget(long bytes);
 void refund_budget(long bytes);

@@ -297,7 +297,8 @@ TEST_F(Store, IndexSurvivesRandomPlacementOrders) {
 // no room at all they live on the three spare buffers), the budget is never
 // overdrawn, and every charge is given back when the container is demounted.
 TEST_F(Store, IndexPagesAreHeldToATinyBudget) {
-    for (long budget : {40L, 600L}) {
+    // Room for one element at a time and no page at all; then a little more.
+    for (long budget : {long{store::kRecordCharge} + 4, 600L}) {
         SCOPED_TRACE(budget);
         V_conf_ptr()->budget = budget;
         std::string p = path(("b" + std::to_string(budget) + ".out").c_str());
@@ -408,6 +409,78 @@ TEST_F(Store, SmallBudgetEvictsAndWritesBack) {
     ASSERT_EQ(d.error, "");
     EXPECT_EQ(d.array(a)->elements.at(0)[0], 0xAB);
     EXPECT_EQ(d.array(a)->elements.at(1499)[0], 1499 & 0xff);
+}
+
+// The cache's shortcuts (a run's next elements read with the one asked for,
+// changed neighbours written back together, a run extended without a walk of
+// the index, no index walk for an element past the end) never change what an
+// element holds: runs and single elements, read and written under budgets
+// from nearly nothing to plenty, across write-backs and remounts, agree with
+// a model, in memory and on disk.
+TEST_F(Store, CachedElementsAgreeWithAModelUnderEveryBudget) {
+    for (long budget : {300L, 4000L, VConf{}.budget}) {
+        SCOPED_TRACE(budget);
+        V_conf_ptr()->budget = budget;
+        std::string p = path(("m" + std::to_string(budget) + ".out").c_str());
+        int c = V_mount(p.c_str());
+        const std::int32_t sizes[] = {4, 12};
+        const int arrays[] = {V_newarr(c, 1, sizes[0]), V_newarr(c, 1, sizes[1])};
+        for (int a : arrays) V_set_empt_code(c, a, 0);
+        std::map<std::pair<int, std::int32_t>, std::uint8_t> model;  // (which array, index) -> fill
+        std::mt19937 rng(static_cast<unsigned>(budget));
+        for (int step = 0; step < 400; ++step) {
+            SCOPED_TRACE(step);
+            const int k = static_cast<int>(rng() % 2);
+            const int a = arrays[k];
+            const std::int32_t size = sizes[k];
+            // Appending at the end (runs grow), or anywhere (runs split and meet).
+            const std::int32_t first =
+                rng() % 3 == 0 ? V_arr_end(c, a) : static_cast<std::int32_t>(rng() % 500);
+            const int count = 1 + static_cast<int>(rng() % 40);
+            const bool write = rng() % 2 == 0;
+            for (std::int32_t i = first; i < first + count; ++i) {
+                std::uint8_t* e = V_access(c, a, i);
+                ASSERT_NE(e, nullptr) << i;
+                auto known = model.find({k, i});
+                const std::uint8_t expected = known == model.end() ? 0 : known->second;
+                ASSERT_EQ(e[0], expected) << i;
+                ASSERT_EQ(e[size - 1], expected) << i;
+                if (write) {
+                    const auto v = static_cast<std::uint8_t>(rng() | 1);
+                    std::memset(e, v, static_cast<std::size_t>(size));
+                    ASSERT_EQ(V_chg_elm(c, a, i), 0);
+                    model[{k, i}] = v;
+                }
+            }
+            switch (rng() % 12) {
+                case 0: V_drop_memory(); break;
+                case 1:
+                    ASSERT_EQ(V_demount(c), 0);
+                    c = V_mount(p.c_str());
+                    ASSERT_GE(c, 0);
+                    break;
+                default: break;
+            }
+            ASSERT_GE(V_conf_ptr()->budget, 0);
+        }
+        // An end moved down by a caller still finds the elements behind it.
+        V_drop_memory();
+        ASSERT_EQ(V_set_arr_end(c, arrays[0], 1), 0);
+        for (auto [key, v] : model) {
+            if (key.first == 0) {
+                ASSERT_EQ(V_access(c, arrays[0], key.second)[0], v) << key.second;
+            }
+        }
+        ASSERT_EQ(V_demount(c), 0);
+        EXPECT_EQ(V_conf_ptr()->budget, budget);
+        auto d = decode_container(p);
+        ASSERT_EQ(d.error, "");
+        for (auto [key, v] : model)
+            ASSERT_EQ(d.array(arrays[key.first])->elements.at(key.second),
+                      std::vector<std::uint8_t>(static_cast<std::size_t>(sizes[key.first]), v))
+                << key.first << " " << key.second;
+        V_exit();
+    }
 }
 
 TEST_F(Store, ElementsOfIndividualLengthMoveWhenTheyGrow) {

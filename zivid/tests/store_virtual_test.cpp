@@ -462,7 +462,7 @@ TEST_F(VirtualFiles, FailedWriteBackEndsTheProgramWithACode) {
         start_program(8, true);  // the 5000-byte budget: blocks are evicted early
         NFILE* f = nfopen(path("9.ins"), "w");
         if (!f) _exit(98);
-        os_fail_nth(OsCall::write, 3);  // one write-back fails; 0.ext is still written
+        os_fail_nth(OsCall::pwrite, 3);  // one write-back fails; 0.ext is still written
         std::string block(64, 'w');
         for (int k = 0; k < 400; ++k) nfwrite(block.data(), 1, block.size(), f);
         nfclose(f);
@@ -477,7 +477,7 @@ TEST_F(VirtualFiles, FailedWriteBackEndsTheProgramWithACode) {
         start_program(8, true);
         NFILE* f = nfopen(path("9.ins"), "w");
         if (!f) _exit(98);
-        os_fail_nth(OsCall::write, 3);
+        os_fail_nth(OsCall::pwrite, 3);
         std::string block(64, 'w');
         for (int k = 0; k < 400; ++k) nfwrite(block.data(), 1, block.size(), f);
         if (CloseNfile(0) != -1 || !nfile_close_problem()) _exit(97);
