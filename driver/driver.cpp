@@ -164,7 +164,7 @@ int runPipeline(int argc, const char* const* argv) {
 }  // namespace
 
 int runDriver(int argc, const char* const* argv) {
-    name_of_me = 1;
+    name_of_me = program_number::driver;
     // A write past the file-size limit must fail and be reported, not kill
     // the driver (the stages it starts inherit this too).
     os_report_file_size_limit_as_error();
