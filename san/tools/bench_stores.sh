@@ -2,11 +2,13 @@
 # Speed and memory of the file layer's stores, through zarn.san on the
 # generated benchmark project (about 100,000 lines): plain files (-f), virtual
 # files in containers (the default), and the paged working store COMMON.ZRN
-# (-fp-) with plain and with virtual files. Prints each mode's best time of
-# several runs and its peak memory side by side, the ratios the stores are
-# held to (virtual within 1.3x of plain, paged within 2x of in-memory, paged
-# peak memory below in-memory), and checks that every mode writes the same
-# database. Use an installation built without sanitizers:
+# (-fp-) with plain and with virtual files. Prints each mode's best wall time
+# of several runs, the processor time (user + system) of that run and its peak
+# memory side by side, the ratios the stores are held to (virtual within 1.3x
+# of plain, paged within 2x of in-memory, paged peak memory below in-memory),
+# and checks that every mode writes the same database. On a machine shared
+# with other work the processor times are the steadier figures. Use an
+# installation built without sanitizers:
 #
 #   san/tools/bench_stores.sh [installation directory, default build/zarn] [runs, default 3]
 set -euo pipefail
@@ -25,28 +27,31 @@ mapfile -t files < <("$here/san/tools/generate_project.sh")
 echo "lines: $(cat "${files[@]}" | wc -l) in ${#files[@]} files"
 export ZARN=$install
 
-# One mode: best wall time of $runs runs (seconds) and peak resident memory
-# of that run (kilobytes), into the variables time_<mode> and memory_<mode>.
+# One mode: best wall time of $runs runs (seconds), the processor time of
+# that run (seconds) and its peak resident memory (kilobytes), into the
+# variables time_<mode>, cpu_<mode> and memory_<mode>.
 measure() {
   local mode=$1
   shift
-  local best="" best_memory=""
+  local best="" best_cpu="" best_memory=""
   for _ in $(seq 1 "$runs"); do
     rm -rf "db-$mode" && mkdir "db-$mode"
-    /usr/bin/time -f '%e %M' -o "time-$mode" \
+    /usr/bin/time -f '%e %U %S %M' -o "time-$mode" \
       "$install/zarn.san" "${files[@]}" "-mdb-$mode" -FS"$install/fun.std/Generic/f77" "$@"
-    read -r seconds kilobytes < "time-$mode"
+    read -r seconds user system kilobytes < "time-$mode"
     if [ -z "$best" ] || [ "$(echo "$seconds < $best" | bc)" = 1 ]; then
       best=$seconds
+      best_cpu=$(echo "$user + $system" | bc)
       best_memory=$kilobytes
     fi
   done
   printf -v "time_$mode" '%s' "$best"
+  printf -v "cpu_$mode" '%s' "$best_cpu"
   printf -v "memory_$mode" '%s' "$best_memory"
-  printf '%-22s %7.2f s %9d KB\n' "$mode ($*)" "$best" "$best_memory"
+  printf '%-22s %7.2f s %7.2f s %9d KB\n' "$mode ($*)" "$best" "$best_cpu" "$best_memory"
 }
 
-echo "mode                      time    peak memory"
+echo "mode                      wall   processor  peak memory"
 measure plain -f
 measure virtual
 measure pagedPlain -f -fp-
@@ -54,9 +59,10 @@ measure pagedVirtual -fp-
 
 ratio() { echo "scale=2; $1 / $2" | bc; }
 echo
-echo "virtual / plain:              $(ratio "$time_virtual" "$time_plain")  (held to 1.3)"
-echo "paged / in-memory, plain:     $(ratio "$time_pagedPlain" "$time_plain")  (held to 2)"
-echo "paged / in-memory, virtual:   $(ratio "$time_pagedVirtual" "$time_virtual")  (held to 2)"
+echo "ratios of wall (processor) time:"
+echo "virtual / plain:              $(ratio "$time_virtual" "$time_plain") ($(ratio "$cpu_virtual" "$cpu_plain"))  (held to 1.3)"
+echo "paged / in-memory, plain:     $(ratio "$time_pagedPlain" "$time_plain") ($(ratio "$cpu_pagedPlain" "$cpu_plain"))  (held to 2)"
+echo "paged / in-memory, virtual:   $(ratio "$time_pagedVirtual" "$time_virtual") ($(ratio "$cpu_pagedVirtual" "$cpu_virtual"))  (held to 2)"
 echo "paged / in-memory peak memory: $(ratio "$memory_pagedPlain" "$memory_plain") (plain), $(ratio "$memory_pagedVirtual" "$memory_virtual") (virtual)"
 
 if [ -x "$dump" ]; then
