@@ -4,7 +4,6 @@
 // headers and roll-over, project lists and Makefile.cfg, comment boxes.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -14,6 +13,7 @@
 #include "flow/output/out.h"
 #include "flow/prog/prog.h"
 #include "flow/support/app_errors.h"
+#include "testing/child.h"
 #include "flow_test_support.h"
 
 namespace zarn {
@@ -115,7 +115,8 @@ TEST_F(Output, PrintfWritesALineWhenItsNewlineArrives) {
 // A character constant broken over lines must keep every character: no
 // indentation blanks may enter it. gfortran is the judge.
 TEST_F(Output, LongCharacterConstantsSurviveTheLineBreaks) {
-    if (std::system("gfortran --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "no gfortran";
+    const std::string gfortran = test::findProgram("gfortran");
+    ASSERT_FALSE(gfortran.empty()) << "gfortran is not installed";
     std::string message;
     for (int i = 0; i < 30; ++i) message += "w" + std::to_string(i) + " ";
     Out_open(prog, OutKind_any, dir.file("t.f").c_str(), "w");
@@ -127,8 +128,9 @@ TEST_F(Output, LongCharacterConstantsSurviveTheLineBreaks) {
     Out_code_puts("end");
     Out_close();
     for (const std::string& line : linesOf(dir.read("t.f"))) EXPECT_LE(line.size(), 72u) << line;
-    std::string build = "cd " + dir.path() + " && gfortran -std=legacy -o t t.f && ./t > out.txt";
-    ASSERT_EQ(std::system(build.c_str()), 0) << dir.read("t.f");
+    ASSERT_EQ(test::runProgram({gfortran, "-std=legacy", "-o", "t", "t.f"}, dir.file("build.txt"), dir.path()), 0)
+        << dir.read("t.f") << dir.read("build.txt");
+    ASSERT_EQ(test::runProgram({dir.file("t")}, dir.file("out.txt"), dir.path()), 0);
     EXPECT_EQ(dir.read("out.txt"), message + "\nit's " + std::string(70, 'q') + "\n");
 }
 

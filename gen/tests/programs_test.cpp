@@ -50,7 +50,7 @@ class Programs : public ::testing::TestWithParam<ProgramCase> {};
 TEST_P(Programs, ParallelRunPrintsTheSequentialOutput) {
     const ProgramCase& c = GetParam();
     const std::string gfortran = test::findProgram("gfortran");
-    if (gfortran.empty()) GTEST_SKIP() << "gfortran is not installed";
+    ASSERT_FALSE(gfortran.empty()) << "gfortran is not installed";
     test::TempDir dir;
     const std::string source = std::string(c.name) + ".f";
     fs::copy_file(kPrograms / source, dir.file(source));
@@ -66,10 +66,6 @@ TEST_P(Programs, ParallelRunPrintsTheSequentialOutput) {
     zarn.push_back(source);
     int status = run(zarn, dir.path(), dir.file("zarn.log"));
     const std::string log = dir.read("zarn.log");
-    // The generator needs the analysis stages' whole database; a stage before
-    // it that cannot yet analyse the program is not this test's fault.
-    if (status != 0 && log.find("SOURCES GENERATION") == std::string::npos)
-        GTEST_SKIP() << "an analysis stage stopped before the generator:\n" << log;
     ASSERT_EQ(status, 0) << log;
     const std::string target = dir.file("ZARN");
     ASSERT_NE(test::readText(target + "/master00.f").find("call zarn_exec_level_"), std::string::npos)

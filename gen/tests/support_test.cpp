@@ -49,7 +49,7 @@ std::string compileAll(const test::TempDir& dir, bool implicitNone) {
 }
 
 TEST_P(Support, FilesCompile) {
-    if (test::findProgram("gfortran").empty()) GTEST_SKIP() << "gfortran is not installed";
+    ASSERT_FALSE(test::findProgram("gfortran").empty()) << "gfortran is not installed";
     const SupportCase& c = GetParam();
     test::TempDir dir;
     dava_use = 0;

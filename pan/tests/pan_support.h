@@ -136,6 +136,8 @@ struct FixtureProject {
     std::string name;
     fs::path dir;
     std::vector<std::string> inputs;
+    // The front end refuses this project on purpose (its fixture of wrong pragmas).
+    bool refusedOnPurpose = false;
 };
 
 inline std::vector<FixtureProject> fixtureProjects() {
@@ -148,6 +150,7 @@ inline std::vector<FixtureProject> fixtureProjects() {
         if (entry.path().extension() == ".f")
             out.push_back({entry.path().filename().string(), corpus, {entry.path().filename().string()}});
     std::sort(out.begin(), out.end(), [](const FixtureProject& a, const FixtureProject& b) { return a.name < b.name; });
+    for (FixtureProject& project : out) project.refusedOnPurpose = project.name == "pragma_errors";
     return out;
 }
 

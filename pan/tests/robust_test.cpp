@@ -18,7 +18,11 @@ TEST_P(EveryProject, IsAnalysedToTheEnd) {
     fs::copy(project.dir, work, fs::copy_options::recursive);
     PanProject p(work);
     for (const std::string& input : project.inputs) p.source(input, readText(work / input));
-    if (!p.analyseWithStages()) GTEST_SKIP() << "an earlier stage refuses this project on purpose";
+    if (project.refusedOnPurpose) {
+        EXPECT_FALSE(p.analyseWithStages()) << "the front end accepted its fixture of wrong pragmas";
+        return;
+    }
+    ASSERT_TRUE(p.analyseWithStages()) << p.sanOutput << p.danOutput;
     RunResult r = p.pan({"-info", "-np4"});
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_EQ(r.output.find("**Fatal**"), std::string::npos) << r.output;

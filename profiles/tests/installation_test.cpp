@@ -356,12 +356,12 @@ int run(const std::vector<std::string>& args, const std::filesystem::path& dir, 
 }
 
 // Compiles and links `program` with the compiler, flags and linker of the
-// profile's tools.cfg; skips when its compiler is not installed.
+// profile's tools.cfg; the tools are installed with the build's dependencies.
 void buildWithTools(const char* triplet, const char* program) {
     auto keys = toolsConfig(kTree / "config" / triplet / "tools.cfg");
     std::string compiler = findProgram(keys["fc"]);
     std::string linker = findProgram(keys["ld"]);
-    if (compiler.empty() || linker.empty()) GTEST_SKIP() << keys["fc"] << " is not installed";
+    ASSERT_FALSE(compiler.empty() || linker.empty()) << keys["fc"] << " or " << keys["ld"] << " is not installed";
     TempDir dir;
     dir.write("hello.f", std::string(program));
     auto log = dir.file("build.log");

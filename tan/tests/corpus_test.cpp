@@ -19,7 +19,11 @@ TEST_P(EveryProject, IsScheduledToTheEnd) {
     fs::copy(project.dir, work, fs::copy_options::recursive);
     PanProject p(work);
     for (const std::string& input : project.inputs) p.source(input, readText(work / input));
-    if (!p.analyse()) GTEST_SKIP() << "zarn.san refuses this project on purpose";
+    if (project.refusedOnPurpose) {
+        EXPECT_FALSE(p.analyse()) << "the front end accepted its fixture of wrong pragmas";
+        return;
+    }
+    ASSERT_TRUE(p.analyse()) << p.sanOutput << p.danOutput;
     RunResult pan = p.pan({"-info", "-par", "-norw", "-op1", "-np4"});
     ASSERT_EQ(pan.status, 0) << pan.output;
     // zarn.tan finds its installation as the driver makes it do.

@@ -65,7 +65,7 @@ TEST(CoreFold, ParameterChainMatchesFortranCompiler) {
     EXPECT_TRUE(run.sink.messages.empty());
 
     std::string compiler = findProgram("gfortran");
-    if (compiler.empty()) GTEST_SKIP() << "no gfortran to compare with";
+    ASSERT_FALSE(compiler.empty()) << "gfortran is not installed";
     auto dir = std::filesystem::temp_directory_path() / ("core_fold_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     std::ofstream src(dir / "chain.f");

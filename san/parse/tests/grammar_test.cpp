@@ -42,7 +42,7 @@ bool gfortranAccepts(const fs::path& file) {
 bool haveGfortran() { return !findProgram("gfortran").empty(); }
 
 TEST(ParseCorpus, AcceptedByGfortranAndByUs) {
-  if (!haveGfortran()) GTEST_SKIP() << "gfortran is not installed";
+  ASSERT_TRUE(haveGfortran()) << "gfortran is not installed";
   for (const fs::path& file : sources(corpus / "accept")) {
     SCOPED_TRACE(file.filename().string());
     EXPECT_TRUE(gfortranAccepts(file)) << "the oracle rejects an accept case";
@@ -54,7 +54,7 @@ TEST(ParseCorpus, AcceptedByGfortranAndByUs) {
 }
 
 TEST(ParseCorpus, RejectedWithTheNamedMessage) {
-  if (!haveGfortran()) GTEST_SKIP() << "gfortran is not installed";
+  ASSERT_TRUE(haveGfortran()) << "gfortran is not installed";
   for (const fs::path& file : sources(corpus / "reject")) {
     SCOPED_TRACE(file.filename().string());
     // First line: "C EXPECT <row>", then "LIMIT: <why>" for what gfortran
