@@ -94,36 +94,70 @@ std::vector<Ins*> instructionsOf(Lev* lev) {
     return out;
 }
 
-// Crossing pragmas: a user's parallel instruction nested, within its own
-// module, inside another one. The generated program cannot run the inner
-// one in parallel inside the outer one's parts.
-void checkCrossing(Prog* prog, Lev* lev) {
-    for (Ins* outer : instructionsOf(lev)) {
-        if (!isUserParallel(outer) || !outer->levs) continue;
-        Ins* inner = nullptr;
-        Lst_each(outer->levs.get(), [&](Obj* child) {
-            if (inner) return;
-            Lpf_anyNode(child, [&](Obj* node) {
+// Crossing pragmas: a user's parallel instruction with another one below it,
+// in its own body or in a module it calls, directly or through further
+// calls. The generated program runs a worker's part sequentially, so it
+// cannot honour the inner one; rather than drop one of the user's requests
+// unsaid, the run ends naming both. (Within one module the parallelism
+// analysis already refuses such pragmas; through calls only this check
+// sees them.)
+class CrossingCheck {
+public:
+    explicit CrossingCheck(Prog* prog) : prog_(prog) {}
+
+    void run() {
+        Lst_each<Mod>(prog_->mods.get(), [&](Mod* mod) {
+            Lpf_anyNode(mod, [&](Obj* node) {
                 if (!Node_isIns(node) || !isUserParallel(static_cast<Ins*>(node))) return false;
-                inner = static_cast<Ins*>(node);
-                return true;
+                auto* outer = static_cast<Ins*>(node);
+                if (Ins* inner = firstBelow(outer)) report(outer, inner);
+                return false;
             });
         });
-        if (!inner) continue;
-        auto where = [&](const Ins* ins, const char** file, long* line) {
-            const File* f = Prog_fileOfLine(prog, static_cast<std::int32_t>(ins->start));
-            *file = f ? Str_s(&f->name) : "";
-            *line = Prog_oriLine(prog, static_cast<std::int32_t>(ins->start));
-        };
-        const char* outerFile = "";
-        const char* innerFile = "";
-        long outerLine = 0;
-        long innerLine = 0;
-        where(outer, &outerFile, &outerLine);
-        where(inner, &innerFile, &innerLine);
-        Err_prn(AppErr_crossingPragmas, outerFile, outerLine, innerFile, innerLine);
     }
-}
+
+private:
+    // The first user's parallel instruction below a node, calls followed;
+    // a module's answer is kept, and a call back into a module being walked
+    // (recursion) adds nothing.
+    Ins* firstBelow(Obj* node) {
+        Ins* found = nullptr;
+        Node_forEachChild(node, true, [&](Obj* child) {
+            if (found) return;
+            if (child->isA == ModClass) {
+                found = firstIn(static_cast<Mod*>(child));
+            } else if (Node_isIns(child) && isUserParallel(static_cast<Ins*>(child))) {
+                found = static_cast<Ins*>(child);
+            } else {
+                found = firstBelow(child);
+            }
+        });
+        return found;
+    }
+
+    Ins* firstIn(Mod* mod) {
+        auto known = first_.find(mod);
+        if (known != first_.end()) return known->second;
+        first_[mod] = nullptr;
+        Ins* found = firstBelow(mod);
+        first_[mod] = found;
+        return found;
+    }
+
+    void report(const Ins* outer, const Ins* inner) {
+        auto fileOf = [&](const Ins* ins) {
+            const File* f = Prog_fileOfLine(prog_, static_cast<std::int32_t>(ins->start));
+            return f ? Str_s(&f->name) : "";
+        };
+        auto lineOf = [&](const Ins* ins) {
+            return static_cast<long>(Prog_oriLine(prog_, static_cast<std::int32_t>(ins->start)));
+        };
+        Err_prn(AppErr_crossingPragmas, fileOf(outer), lineOf(outer), fileOf(inner), lineOf(inner));
+    }
+
+    Prog* prog_;
+    std::unordered_map<const Mod*, Ins*> first_;
+};
 
 // The module whose tree holds each node, and the modules whose nodes the
 // freezing of a configuration changed since their last decision: a module
@@ -403,15 +437,20 @@ double Sched_nodeGain(Prog* prog, Obj* node, int mode, Mod* mod) {
         else childSum += g;
     });
     double own = Sched_levelGain(prog, node, mod);
-    if (own == pragmaGain && childSum == pragmaGain) checkCrossing(prog, static_cast<Lev*>(node));
 
     if (node->isA == LevClass && own > childSum) {
         auto* lev = static_cast<Lev*>(node);
         int counted = 0;
+        // A user's parallel instruction makes its level parallel even when it
+        // runs as one part and the level loses time: the user asked for it, its
+        // negative gain counts in the totals, and a freeze then keeps every
+        // level above it sequential as for any parallel level.
+        bool userPlaced = false;
         for (Ins* ins : instructionsOf(lev)) {
             Sched_seqBelow(prog, ins, mode);
             LB* ilb = ins->lb.get();
             if (flagged(ilb, LBFlag_empty | LBFlag_no_par)) continue;
+            if (isUserParallel(ins)) userPlaced = true;
             if (ilb->numParts > 1) {
                 setFlags(ilb, LBFlag_par);
                 ins->wtype = ins->utype == InsUType_block || ins->utype == InsUType_userSeqDo ? InsWType_block
@@ -427,7 +466,7 @@ double Sched_nodeGain(Prog* prog, Obj* node, int mode, Mod* mod) {
                 ++counted;
             }
         }
-        if (counted > 1) setFlags(lev->lb.get(), LBFlag_par);
+        if (counted > 1 || userPlaced) setFlags(lev->lb.get(), LBFlag_par);
         return own;
     }
     Sched_setSeq(node);
@@ -810,6 +849,7 @@ void Sched_place(Prog* prog, Obj* node, int upper, Vec* mstSet, Vec* wrkSet) {
 void Sched_run(Prog* prog) {
     Env* env = Env_current();
     Mes_progress(prog, MesProgress_scheduling);
+    CrossingCheck(prog).run();
     broadcastLines().clear();
     switch (env->fgc) {
     case EnvModel_dynamic:

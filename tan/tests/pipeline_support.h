@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
 #include <regex>
 #include <string>
 #include <vector>
@@ -44,6 +46,7 @@ public:
         writeText(db_ / "project.prj", list);
     }
 
+    const fs::path& src() const { return dir_; }
     const fs::path& db() const { return db_; }
     const fs::path& tg() const { return tg_; }
     void setProfile(const std::string& path) { profile_ = path; }
@@ -106,6 +109,8 @@ private:
     std::string profile_ = tanTestProfile();
 };
 
+inline bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
 // A report with the date and time of its head replaced by fixed texts.
 inline std::string withoutClock(const std::string& report) {
     std::string out = std::regex_replace(report, std::regex("date: [0-9/]+"), "date: MM/DD/YY");
@@ -128,6 +133,29 @@ inline std::string reportRow(const std::string& report, int line) {
         }
     }
     return {};
+}
+
+// The level line ("  Level::::...") above an instruction's row, found as
+// reportRow finds the row. Empty when there is none.
+inline std::string levelOfRow(const std::string& report, int line) {
+    std::istringstream in(report);
+    std::string row;
+    std::string level;
+    std::string begin = "      +-" + std::to_string(line) + " ";
+    std::string plain = "        " + std::to_string(line) + " ";
+    while (std::getline(in, row)) {
+        if (row.rfind("  Level::", 0) == 0) level = row;
+        if (row.rfind(plain, 0) == 0 || row.rfind(begin, 0) == 0) return level;
+    }
+    return {};
+}
+
+// A time of the report's head in seconds, by the words before its colon
+// ("estimated  sequential time"); NaN when the line is missing.
+inline double headTime(const std::string& report, const std::string& words) {
+    std::size_t at = report.find(words + ": ");
+    if (at == std::string::npos) return std::nan("");
+    return std::strtod(report.c_str() + at + words.size() + 2, nullptr);
 }
 
 // The Result column of a row ("PAR" or "seq").

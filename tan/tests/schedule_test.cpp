@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <sstream>
 
 #include "tan/tests/pipeline_support.h"
 
@@ -33,8 +34,6 @@ UsageOptions heavyTimes(double perIteration = 1e5) {
                               {3, loop(200, perIteration / 200)}};
     return o;
 }
-
-bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 // The statuses a program's exit gives its parent.
 constexpr int notParallelized = 127;
@@ -202,6 +201,73 @@ TEST(Schedules, TheLocalNetworkAndAHistoricalOneChooseDifferently) {
         RunResult tan = p.schedule(8, {"-ls"});
         EXPECT_EQ(tan.status, c.status) << c.profile << "\n" << tan.output;
         EXPECT_EQ(resultOf(reportRow(p.report(".SCH"), 10)), c.result) << c.profile;
+    }
+}
+
+// The three figures of a level line: parts, sequential and parallel time.
+struct LevelFigures {
+    long parts = 0;
+    double seq = 0;
+    double par = 0;
+};
+LevelFigures levelFigures(const std::string& level) {
+    LevelFigures f;
+    std::istringstream in(level.substr(level.find(": ") + 1));
+    in >> f.parts >> f.seq >> f.par;
+    return f;
+}
+
+// userpar.f, through the real zarn.san, zarn.dan and zarn.pan: the loop the
+// user typed PARDO is far too cheap for its messages, so it is placed as one
+// part and its level loses time. It runs in parallel all the same, and what
+// it loses counts in the program's totals.
+TEST(Schedules, AUserPardoRunsInParallelWhateverItCosts) {
+    TanProject p("userpar");
+    p.analyse();
+    for (const char* model : {"-2sf", "-1sf"}) {
+        SCOPED_TRACE(model);
+        RunResult tan = p.schedule(8, {"-ls", model});
+        EXPECT_EQ(tan.status, 0) << tan.output;
+        std::string sch = p.report(".SCH");
+        std::string row = reportRow(sch, 10);
+        EXPECT_TRUE(has(row, " userParDo ") && has(row, "WORKER")) << row;
+        EXPECT_EQ(resultOf(row), "PAR") << row;
+        std::string level = levelOfRow(sch, 10);
+        EXPECT_TRUE(has(level, " PAR")) << sch;
+        LevelFigures f = levelFigures(level);
+        EXPECT_EQ(f.parts, 1) << level;
+        EXPECT_GT(f.par, f.seq) << level;
+        double seq = headTime(sch, "estimated  sequential time");
+        double par = headTime(sch, "estimated  parallel   time");
+        EXPECT_GT(par, seq) << sch;
+        // In FLOW nothing else costs: the program loses exactly what the
+        // level loses (to the report's three digits).
+        if (std::string(model) == "-2sf") EXPECT_NEAR(par - seq, f.par - f.seq, 1e-7) << sch;
+    }
+}
+
+// Pragmas that cross: a user's parallel instruction with another one below
+// it cannot have both, and the run ends naming the outer one, then the inner
+// one. Through calls only the scheduler sees them; within one module the
+// parallelism analysis already refuses the inner pragma, and the schedule
+// goes on with the outer one.
+TEST(Schedules, CrossingPragmasEndTheRunNamingBoth) {
+    struct Case {
+        const char* program;
+        int status;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"crosscall", fatal, "1523 : **Error**: crosscall.f (7) and crosscall.f (19) : crossing of pragmas\n"},
+        {"crossblock", fatal, "1523 : **Error**: crossblock.f (8) and crossblock.f (22) : crossing of pragmas\n"},
+        {"nestpardo", 0, ""},
+    };
+    for (const Case& c : cases) {
+        TanProject p(c.program);
+        p.analyse();
+        RunResult tan = p.schedule(8, {"-2sf"});
+        EXPECT_EQ(tan.status, c.status) << c.program << "\n" << tan.output;
+        EXPECT_EQ(tan.output, c.message) << c.program;
     }
 }
 
