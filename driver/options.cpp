@@ -107,14 +107,18 @@ bool parseOption(DriverState& state, const std::string& arg) {
         o.info = true;
     } else if (arg == "-ls") {
         o.ls = true;
+        state.scheduleReport = arg;
     } else if (arg == "-lse") {
         o.lse = true;
         o.ls = false;
+        state.scheduleReport = arg;
     } else if (arg == "-lr") {
         o.lr = true;
+        state.resultReport = arg;
     } else if (arg == "-lre") {
         o.lre = true;
         o.lr = false;
+        state.resultReport = arg;
     } else if (arg == "-savetmp") {
         o.savetmp = true;
     } else if (arg == "-extend") {

@@ -82,6 +82,11 @@ struct DriverOptions {
 struct DriverState {
     DriverOptions options;
     bool analyseOnly = false;
+    // The scheduler's reports the user asked for on the command line, as
+    // given ("-ls" or "-lse", "-lr" or "-lre"; the last one wins): the
+    // flags above start set, so they cannot tell a request from a default.
+    std::string scheduleReport;
+    std::string resultReport;
     int profileNumber = 0;  // from -profile<N>; 0 = none given
     std::string installDir;  // $ZARN with "/" appended
     std::string defaultsPath;

@@ -97,8 +97,12 @@ StageArguments schedulingArguments(const DriverState& state, const std::string& 
     b.projectPathsProfileAndFiles();
     b.addIf(state.analyseOnly, "-an");
     b.addIf(o.fs, "-fs");
+    // -full asks for both reports in their extended form; otherwise the
+    // reports the user asked for, as asked.
     b.addIf(o.full, "-lse");
     b.addIf(o.full, "-lre");
+    if (!o.full && !state.scheduleReport.empty()) b.add(state.scheduleReport);
+    if (!o.full && !state.resultReport.empty()) b.add(state.resultReport);
     b.model();
     b.addIf(o.swap, "-swap");
     b.add("-np" + std::to_string(o.np));

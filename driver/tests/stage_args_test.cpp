@@ -3,6 +3,7 @@
 
 #include <functional>
 
+#include "driver/options.h"
 #include "driver/stage_args.h"
 
 namespace zarn {
@@ -132,6 +133,38 @@ TEST(StageArgumentsTest, EveryStage) {
         state.options.stdProf = "$ZARN/fun.std/Generic/f77";
         c.setup(state);
         EXPECT_EQ(c.builder(state, "P"), c.expected);
+    }
+}
+
+// The scheduler writes its reports only when asked (or when nothing was
+// parallelized): the report switches the user gives reach it as given, the
+// last of each kind winning, and -full asks for both extended ones.
+TEST(StageArgumentsTest, TheSchedulerGetsTheReportsTheUserAskedFor) {
+    struct Case {
+        std::vector<std::string> commandLine;
+        Args reports;
+    };
+    const Case cases[] = {
+        {{"-savetmp"}, {}},
+        {{"-ls"}, {"-ls"}},
+        {{"-lr", "-lse"}, {"-lse", "-lr"}},
+        {{"-lse", "-ls", "-lre"}, {"-ls", "-lre"}},
+        {{"-ls", "-full"}, {"-lse", "-lre"}},
+        {{"-full", "-lr"}, {"-lse", "-lre"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<const char*> argv{"zarn"};
+        for (const std::string& arg : c.commandLine) argv.push_back(arg.c_str());
+        DriverState state;
+        parseDriverOptions(state, static_cast<int>(argv.size()), argv.data());
+        state.installDir = "/inst/";
+        state.options.stdProf = "$ZARN/fun.std/Generic/f77";
+        Args args = schedulingArguments(state, "P");
+        Args expected{"P", "&./zarn.tmp//project.prj", "-m./zarn.tmp/", "-tg./ZARN/", "-FS/inst//fun.std/Generic/f77",
+                      "-f", "-fs"};
+        expected.insert(expected.end(), c.reports.begin(), c.reports.end());
+        expected.push_back("-np8");
+        EXPECT_EQ(args, expected) << ::testing::PrintToString(c.commandLine);
     }
 }
 
