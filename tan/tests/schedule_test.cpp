@@ -1,7 +1,8 @@
 // Schedules whose choice can be worked out by hand. The programs of
 // tan/tests/programs run through zarn.san and zarn.pan; their data-usage
 // files come from the parallelism analysis's stand-in, with region times the
-// test sets, so that every time is known. Under the fixed test profile a
+// test sets, so that every time is known, or from the real zarn.dan where a
+// test works with the times it estimates. Under the fixed test profile a
 // tick is 0.1 ns and a message of n bytes costs 100000 + 10 n ticks (9.5 n
 // with 120000 from 64 KiB). zarn.tan runs as the driver starts it, with
 // 8 processors unless a test says otherwise.
@@ -204,18 +205,73 @@ TEST(Schedules, TheLocalNetworkAndAHistoricalOneChooseDifferently) {
     }
 }
 
-// The three figures of a level line: parts, sequential and parallel time.
-struct LevelFigures {
+// The three figures of a level line or an instruction's row: parts,
+// sequential and parallel time, read after the given word.
+struct Figures {
     long parts = 0;
     double seq = 0;
     double par = 0;
 };
-LevelFigures levelFigures(const std::string& level) {
-    LevelFigures f;
-    std::istringstream in(level.substr(level.find(": ") + 1));
+Figures figuresAfter(const std::string& line, const std::string& word) {
+    Figures f;
+    std::istringstream in(line.substr(line.find(word) + word.size()));
     in >> f.parts >> f.seq >> f.par;
     return f;
 }
+
+// The times zarn.dan itself estimates, under the test profile: heavy.f's
+// DO 30 costs t of about 1.8e8 ticks (4e6 inner iterations of a square root,
+// a division and a few operations). Its fixed data cost W = 200400 ticks as
+// with chosen times, so sqrt(t / W) + 0.5 is about 30 parts, at most one per
+// worker: 7, each t / 7 and its sends of 657680 ticks. nothing.f holds a
+// recurrence only: no candidate, 127 and message 25.
+TEST(Schedules, TheDataUsageStagesOwnTimesDecideAsWorkedOut) {
+    TanProject heavy("heavy");
+    heavy.analyse();
+    RunResult tan = heavy.schedule(8, {"-ls"});
+    EXPECT_EQ(tan.status, 0) << tan.output;
+    std::string sch = heavy.report(".SCH");
+    std::string row = reportRow(sch, 10);
+    EXPECT_EQ(resultOf(row), "PAR") << sch;
+    Figures f = figuresAfter(row, "parDo");
+    EXPECT_EQ(f.parts, 7) << row;
+    EXPECT_GT(f.seq, 1e-2) << "zarn.dan's estimate of 4e6 iterations of real work";
+    // To the report's three digits (seq / 7 moves by up to 7e-6 s).
+    EXPECT_NEAR(f.par, f.seq / 7 + 7 * 657680e-10, 1e-5) << row;
+    EXPECT_EQ(resultOf(reportRow(sch, 7)), "seq") << "DO 10 costs less than its data's messages";
+
+    TanProject nothing("nothing");
+    nothing.analyse();
+    RunResult none = nothing.schedule();
+    EXPECT_EQ(none.status, notParallelized) << none.output;
+    EXPECT_TRUE(has(none.output, "3525 : **Warning**: Automatic conversion")) << none.output;
+    EXPECT_EQ(resultOf(reportRow(nothing.report(".SCH"), 7)), "seq");
+}
+
+// reduce.f's DO 30 (line 12) is heavy.f's loop giving back one sum: in FLOW
+// each of its 7 parts receives its 2858 elements of X (22880 bytes, 328800
+// ticks), in DYNAMIC every node holds X already and a part receives 16 bytes
+// (100160 ticks); what comes back is the same. So DYNAMIC is faster by 7 x
+// 228640 ticks on the loop, and the automatic choice takes it.
+TEST(Schedules, TheAutomaticModelTakesDynamicWhenTheInputNeedNotTravel) {
+    TanProject p("reduce");
+    p.analyse();
+    auto loopTime = [&](const std::vector<std::string>& extra) {
+        RunResult tan = p.schedule(8, extra);
+        EXPECT_EQ(tan.status, 0) << tan.output;
+        std::string row = reportRow(p.report(".SCH"), 12);
+        EXPECT_EQ(resultOf(row), "PAR") << row;
+        Figures f = figuresAfter(row, "parDo");
+        EXPECT_EQ(f.parts, 7) << row;
+        return f.par;
+    };
+    double flow = loopTime({"-ls", "-2sf"});
+    double dynamic = loopTime({"-ls", "-1sf"});
+    EXPECT_NEAR(flow - dynamic, 7 * 228640e-10, 1e-5);
+    loopTime({"-ls"});
+    EXPECT_TRUE(has(p.report(".SCH"), "scheme   of  parallelizing: dynamic (SPMD)\n"));
+}
+
 
 // userpar.f, through the real zarn.san, zarn.dan and zarn.pan: the loop the
 // user typed PARDO is far too cheap for its messages, so it is placed as one
@@ -234,7 +290,7 @@ TEST(Schedules, AUserPardoRunsInParallelWhateverItCosts) {
         EXPECT_EQ(resultOf(row), "PAR") << row;
         std::string level = levelOfRow(sch, 10);
         EXPECT_TRUE(has(level, " PAR")) << sch;
-        LevelFigures f = levelFigures(level);
+        Figures f = figuresAfter(level, ": ");
         EXPECT_EQ(f.parts, 1) << level;
         EXPECT_GT(f.par, f.seq) << level;
         double seq = headTime(sch, "estimated  sequential time");
