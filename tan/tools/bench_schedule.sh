@@ -10,7 +10,7 @@
 #
 #   tan/tools/bench_schedule.sh [installation directory, default build/zarn] [sizes, default "25 50 100 200"]
 #
-# A size is the number of subroutines (each about 60 lines).
+# A size is the number of subroutines (each about 30 lines).
 set -euo pipefail
 here=$(cd "$(dirname "$0")/../.." && pwd)
 install=${1:-$here/build/zarn}
@@ -78,7 +78,18 @@ generate() {  # $1: directory, $2: number of subroutines
   }' > "$dir/subs.f"
 }
 
-printf '%8s %8s %8s %10s %14s %12s %14s %10s\n' subs lines modules "tan (s)" "s / 1000 lines" "free net (s)" "PAR levels" "usage"
+# Each zarn.tan run is timed by GNU time: clock seconds, and processor
+# seconds (user + system), the steadier figure on a shared machine; the
+# machine's load average (1 minute) is printed beside each row.
+timed() {  # $1: file for the times, then the command; its exit status
+  /usr/bin/time -f '%e %U %S' -o "$1" "${@:2}"
+}
+cpu() { awk '{ printf "%.2f", $2 + $3 }' "$1"; }
+clock() { awk '{ printf "%.2f", $1 }' "$1"; }
+
+echo "load average at start: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) processors"
+printf '%6s %7s %7s %8s %8s %10s %10s %9s %10s %6s %9s\n' subs lines modules "tan (s)" "cpu (s)" "cpu s/kl" \
+  "free (s)" "free cpu" "PAR levs" load usage
 for n in $sizes; do
   dir="$work/p$n"
   generate "$dir" "$n"
@@ -99,19 +110,15 @@ for n in $sizes; do
   ( cd "$dir" &&
     "$install/zarn.pan" "&$dir/db/project.prj" "-m$dir/db/" "-tg$dir/ZARN" -f "-FS$profile" -info -par -norw -op1 -np8 >/dev/null )
   lines=$(cat "$dir/main.f" "$dir/subs.f" | wc -l)
-  start=$(date +%s.%N)
   status=0
-  ( cd "$dir" && "$install/zarn.tan" "${common[@]}" -np8 >/dev/null 2>&1 ) || status=$?
-  end=$(date +%s.%N)
+  ( cd "$dir" && timed "$work/t" "$install/zarn.tan" "${common[@]}" -np8 >/dev/null 2>&1 ) || status=$?
   case $status in 0|127) ;; *) echo "zarn.tan ended with $status" >&2; exit 1;; esac
-  t=$(echo "$end - $start" | bc)
-  start=$(date +%s.%N)
   status=0
-  ( cd "$dir" && "$install/zarn.tan" "&$dir/db/project.prj" "-m$dir/db/" "-tg$dir/ZARN" "-FS$free" -f -ls -np8 >/dev/null 2>&1 ) || status=$?
-  end=$(date +%s.%N)
+  ( cd "$dir" && timed "$work/tf" "$install/zarn.tan" "&$dir/db/project.prj" "-m$dir/db/" "-tg$dir/ZARN" "-FS$free" \
+      -f -ls -np8 >/dev/null 2>&1 ) || status=$?
   case $status in 0|127) ;; *) echo "zarn.tan (free network) ended with $status" >&2; exit 1;; esac
-  tf=$(echo "$end - $start" | bc)
   parallel=$(grep -c '^  Level.* PAR' "$dir/ZARN/project.prj.SCH" || true)
-  printf '%8d %8d %8d %10.2f %14.4f %12.2f %14d %10s\n' "$n" "$lines" "$((n + 2))" "$t" "$(echo "$t * 1000 / $lines" | bc -l)" \
-    "$tf" "$parallel" "$usage"
+  printf '%6d %7d %7d %8s %8s %10.4f %10s %9s %10d %6s %9s\n' "$n" "$lines" "$((n + 2))" "$(clock "$work/t")" \
+    "$(cpu "$work/t")" "$(echo "$(cpu "$work/t") * 1000 / $lines" | bc -l)" "$(clock "$work/tf")" "$(cpu "$work/tf")" \
+    "$parallel" "$(cut -d' ' -f1 /proc/loadavg)" "$usage"
 done
