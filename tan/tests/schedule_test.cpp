@@ -327,6 +327,16 @@ TEST(Schedules, CrossingPragmasEndTheRunNamingBoth) {
     }
 }
 
+// A project of library routines only, which the earlier stages accept: there
+// is no program to convert, and the scheduler says so.
+TEST(Schedules, AProjectWithoutAMainProgramIsRefusedWithItsMessage) {
+    TanProject p("nomain");
+    p.analyse();
+    RunResult tan = p.schedule();
+    EXPECT_EQ(tan.status, fatal) << tan.output;
+    EXPECT_EQ(tan.output, "1533 : **Error**: There is no main module in the project\n");
+}
+
 // Programs of every statement kind, a pragma line before the first unit and
 // a COMMON block only BLOCK DATA declares: loaded, scheduled and saved.
 TEST(Schedules, EveryStatementKindAndTheUnitsAroundThemLoad) {
