@@ -25,6 +25,7 @@
 #include "zivid/vstore_internal.h"
 #include "zivid/nfile_os.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cerrno>
 #include <cstdlib>
@@ -39,11 +40,13 @@ int V_error = 0;
 int V_errno = 0;
 
 namespace store {
+
+std::vector<std::unique_ptr<Container>> containers;
+
 namespace {
 
 VConf conf;
 bool started = false;
-std::vector<std::unique_ptr<Container>> containers;
 int pool_handle = -1;
 
 // Temporary container files are made here and removed at release, at
@@ -76,6 +79,7 @@ bool ensure_open(Container& c) {
         return false;
     }
     c.file_exists = true;
+    c.read_blocks.reset();  // nothing read through an earlier descriptor is trusted
     if (creating) {
         // A new container carries its magic (and the unclean mark) from its
         // first byte on, so that whatever a killed program leaves behind is
@@ -126,6 +130,7 @@ bool write_exact(Container& c, const void* buffer, std::int32_t length) {
         hard_error(V_E_IO);
         return false;
     }
+    c.read_blocks.reset();  // where the file position lies is not tracked
     const auto* p = static_cast<const std::uint8_t*>(buffer);
     return transfer_exact(length, [&](std::int32_t at, size_t n) { return os_write(c.fd, p + at, n); });
 }
@@ -145,8 +150,44 @@ bool write_at(Container& c, std::int32_t offset, const void* buffer, std::int32_
         return false;
     }
     const auto* p = static_cast<const std::uint8_t*>(buffer);
-    return transfer_exact(length,
-                          [&](std::int32_t at, size_t n) { return os_pwrite(c.fd, p + at, n, offset + at); });
+    const bool written =
+        transfer_exact(length, [&](std::int32_t at, size_t n) { return os_pwrite(c.fd, p + at, n, offset + at); });
+    if (c.read_blocks) {
+        ReadBlocks& r = *c.read_blocks;
+        const std::int64_t end = std::int64_t(offset) + length;
+        const std::int64_t first = offset / ReadBlocks::kBlockBytes;
+        for (std::int64_t b = first; length > 0 && b * ReadBlocks::kBlockBytes < end; ++b) {
+            const int slot = static_cast<int>(b % ReadBlocks::kBlocks);
+            if (r.number[slot] != b) continue;
+            const std::int64_t start = b * ReadBlocks::kBlockBytes;
+            const std::int64_t from = std::max<std::int64_t>(offset, start);
+            const std::int64_t to = std::min<std::int64_t>(end, start + ReadBlocks::kBlockBytes);
+            // A failed write leaves the file's bytes unknown; a write past
+            // what the block holds would leave a hole in it.
+            if (!written || from > start + r.valid[slot]) {
+                r.number[slot] = -1;
+                continue;
+            }
+            std::memcpy(r.block(slot) + (from - start), p + (from - offset), static_cast<std::size_t>(to - from));
+            r.valid[slot] = static_cast<std::int32_t>(std::max<std::int64_t>(r.valid[slot], to - start));
+        }
+    }
+    return written;
+}
+
+// Reads up to a whole block into its slot; the bytes read, or -1.
+std::int32_t fill_block(Container& c, ReadBlocks& r, int slot, std::int64_t block) {
+    std::uint8_t* p = r.block(slot);
+    const off_t start = static_cast<off_t>(block * ReadBlocks::kBlockBytes);
+    std::int32_t done = 0;
+    while (done < ReadBlocks::kBlockBytes) {
+        ssize_t n = os_pread(c.fd, p + done, static_cast<size_t>(ReadBlocks::kBlockBytes - done), start + done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return -1;
+        if (n == 0) break;
+        done += static_cast<std::int32_t>(n);
+    }
+    return done;
 }
 
 // Container header, 24 bytes at offset 0:
@@ -248,6 +289,7 @@ bool load_existing(Container& c, bool& unclean) {
 void close_quietly(Container& c) {
     if (c.fd >= 0) ::close(c.fd);
     c.fd = -1;
+    c.read_blocks.reset();
 }
 
 int free_slot() {
@@ -316,17 +358,6 @@ int Container::live_arrays() const {
     return n;
 }
 
-Container* container_at(int handle) {
-    if (handle < 0 || static_cast<std::size_t>(handle) >= containers.size()) return nullptr;
-    return containers[handle].get();
-}
-
-ArrayDescriptor* array_at(int handle, int array) {
-    Container* c = container_at(handle);
-    if (!c || array < 0 || static_cast<std::size_t>(array) >= c->arrays.size()) return nullptr;
-    return c->arrays[array].get();
-}
-
 VConf& configuration() { return conf; }
 
 void hard_error(int code) {
@@ -346,7 +377,28 @@ bool soft_error_goes_on(int code) {
 }
 
 bool file_read(Container& c, std::int32_t offset, void* buffer, std::int32_t length) {
-    return read_at(c, offset, buffer, length);
+    const std::int64_t block = offset / ReadBlocks::kBlockBytes;
+    const std::int64_t last = (std::int64_t(offset) + length - 1) / ReadBlocks::kBlockBytes;
+    const bool one_block = offset >= 0 && length > 0 && last == block;
+    if (!one_block || !ensure_open(c)) return read_at(c, offset, buffer, length);
+    if (!c.read_blocks) c.read_blocks = std::make_unique<ReadBlocks>();
+    ReadBlocks& r = *c.read_blocks;
+    const int slot = static_cast<int>(block % ReadBlocks::kBlocks);
+    if (r.number[slot] != block) {
+        r.number[slot] = -1;
+        const std::int32_t got = fill_block(c, r, slot, block);
+        if (got < 0) {
+            hard_error(V_E_IO);
+            return false;
+        }
+        r.number[slot] = block;
+        r.valid[slot] = got;
+    }
+    const std::int32_t at = offset - static_cast<std::int32_t>(block * ReadBlocks::kBlockBytes);
+    // Bytes past what the file holds: the exact read reports them.
+    if (at + length > r.valid[slot]) return read_at(c, offset, buffer, length);
+    std::memcpy(buffer, r.block(slot) + at, static_cast<std::size_t>(length));
+    return true;
 }
 
 bool file_write(Container& c, std::int32_t offset, const void* buffer, std::int32_t length) {
@@ -366,6 +418,18 @@ std::int32_t take_space(Container& c, std::int32_t length) {
     std::int32_t at = c.end;
     c.end = static_cast<std::int32_t>(c.end + even);
     return at;
+}
+
+bool ends_at_end(const Container& c, std::int64_t end) { return ((end + 1) & ~std::int64_t(1)) == c.end; }
+
+std::int32_t take_space_from(Container& c, std::int64_t end, std::int32_t length) {
+    std::int64_t new_end = (end + std::int64_t(length) + 1) & ~std::int64_t(1);
+    if (length < 0 || !ends_at_end(c, end) || new_end > std::numeric_limits<std::int32_t>::max()) {
+        hard_error(V_E_MEMORY);
+        return -1;
+    }
+    c.end = static_cast<std::int32_t>(new_end);
+    return static_cast<std::int32_t>(end);
 }
 
 void* allocate_raw(std::size_t n) {

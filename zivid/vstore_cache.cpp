@@ -41,6 +41,9 @@ public:
         if (free_) {
             void* p = free_;
             free_ = *static_cast<void**>(p);
+            // Freed blocks lie scattered; fetching the next one now spares
+            // the next request a cache miss.
+            if (free_) __builtin_prefetch(free_, 1);
             return p;
         }
         if (slabs_.empty() || used_ + size > kSlabBytes) {
@@ -412,10 +415,12 @@ ElementRecord* create_record(int c, int a, std::int32_t i, bool room, bool evict
     return r;
 }
 
-// Elements read with the one asked for: the rest of a run, up to this many
-// bytes (more when the elements are asked for in index order), as far as the
-// budget has room for them without evicting anything.
-constexpr std::int32_t kReadAheadBytes = 512;
+// Elements read with the one asked for, when elements are asked for in index
+// order: the rest of a run, up to this many bytes, as far as the budget has
+// room for them without evicting anything. Elements asked for out of order
+// come alone: read ahead, they would fill the budget with elements nobody
+// asks for and bring the next eviction closer (the file layer keeps the
+// blocks read last, so a neighbour asked for soon costs no system call).
 constexpr std::int32_t kSequentialReadAheadBytes = 4096;
 
 // The element loaded from the file last, to tell reads in index order.
@@ -437,7 +442,7 @@ bool read_run(ElementRecord& r, const Location& where, const ArrayDescriptor& d)
         const std::int64_t left_in_run = std::int64_t(where.run_first) + where.run_count - r.index;
         const std::int64_t budget_room = configuration().budget / (kRecordCharge + size);
         const bool in_order = last_read.c == c && last_read.a == a && std::int64_t(last_read.i) + 1 == r.index;
-        const std::int32_t window = in_order ? kSequentialReadAheadBytes : kReadAheadBytes;
+        const std::int32_t window = in_order ? kSequentialReadAheadBytes : 0;
         wanted = static_cast<std::int32_t>(
             std::max<std::int64_t>(1, std::min({left_in_run, std::int64_t(window / size), budget_room + 1})));
     }
@@ -462,8 +467,11 @@ bool read_run(ElementRecord& r, const Location& where, const ArrayDescriptor& d)
 // Loads or creates an element; the record stays busy until the caller is done.
 ElementRecord* load(int c, int a, std::int32_t i) {
     VConf& conf = configuration();
-    if (conf.check ? V_test_er(c, a, i) < 0 : V_test_an(c, a) < 0) return nullptr;
-    ArrayDescriptor& d = *array_at(c, a);
+    // Without argument checking an array that exists needs no further test
+    // (containers exist only while the store is started).
+    ArrayDescriptor* known = conf.check ? nullptr : array_at(c, a);
+    if (!known && (conf.check ? V_test_er(c, a, i) < 0 : V_test_an(c, a) < 0)) return nullptr;
+    ArrayDescriptor& d = known ? *known : *array_at(c, a);
     // An element at or past the end was never accessed, so never written:
     // it has no place in the file, and the index need not be asked.
     const bool never_stored = i >= d.end && d.end_bounds_places;

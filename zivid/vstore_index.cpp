@@ -73,8 +73,12 @@ struct PageCache {
 
 PageCache cache;
 
+// Page offsets share their low bits (element and page sizes are mostly
+// multiples of four), so the offset is mixed before its slot is taken: the
+// top seven bits of a multiplicative hash spread pages over all 128 slots.
+static_assert(kDirectSlots == 128);
 int direct_slot(std::int32_t offset) {
-    return static_cast<int>((static_cast<std::uint32_t>(offset) / 2) % kDirectSlots);
+    return static_cast<int>((static_cast<std::uint32_t>(offset) * 2654435761u) >> 25);
 }
 
 int spare_of(int slot) {
@@ -359,11 +363,11 @@ bool extend_last_run(int container, Container& c, ArrayDescriptor& d, KeyEntry& 
     ArrayDescriptor::RunHint& hint = d.run_hint;
     if (!hint.valid || d.kind != 1) return false;
     KeyEntry w = hint.entry;
-    if (std::int64_t(w.key) + w.count != entry.key || w.offset + std::int64_t(d.element_size) * w.count != c.end)
-        return false;
+    const std::int64_t run_end = w.offset + std::int64_t(d.element_size) * w.count;
+    if (std::int64_t(w.key) + w.count != entry.key || !ends_at_end(c, run_end)) return false;
     int leaf = find_page(container, hint.page, d.page_bytes());
     if (leaf < 0) return false;
-    entry.offset = take_space(c, d.element_size);
+    entry.offset = take_space_from(c, run_end, d.element_size);
     if (entry.offset < 0) return false;
     w.count += 1;
     w.size = w.count;
@@ -396,8 +400,8 @@ int create_way(int container, int array, KeyEntry& entry) {
     if (d.kind == 1 && std::int64_t(w.key) + w.count == entry.key) {
         std::int64_t run_end = w.offset + std::int64_t(d.element_size) * w.count;
         bool placed = false;
-        if (run_end == c.end) {
-            entry.offset = take_space(c, d.element_size);
+        if (ends_at_end(c, run_end)) {
+            entry.offset = take_space_from(c, run_end, d.element_size);
             if (entry.offset < 0) return -1;
             w.count += 1;
             w.size = w.count;

@@ -58,6 +58,21 @@ struct ArrayDescriptor {
 
 enum class ContainerKind : int { temporary = 0, named = 1, pool = 2 };
 
+// The last blocks of a container file read, so that elements read one by
+// one from the same neighbourhood cost one system call, not one each.
+// Every positioned write updates the blocks it covers; a write at the file
+// position or a reopening of the file drops them all. A fixed 64 KB per
+// container that reads, outside the element budget like the spare pages.
+struct ReadBlocks {
+    static constexpr std::int32_t kBlockBytes = 4096;
+    static constexpr int kBlocks = 16;
+    std::array<std::int64_t, kBlocks> number;  // block held by each slot, -1 = none
+    std::array<std::int32_t, kBlocks> valid{};  // its bytes read from the file (less at the end)
+    std::vector<std::uint8_t> bytes = std::vector<std::uint8_t>(std::size_t(kBlocks) * kBlockBytes);
+    ReadBlocks() { number.fill(-1); }
+    std::uint8_t* block(int slot) { return bytes.data() + std::size_t(slot) * kBlockBytes; }
+};
+
 struct Container {
     ContainerKind kind = ContainerKind::named;
     int fd = -1;
@@ -72,6 +87,7 @@ struct Container {
     VHook load_hook = nullptr;
     VHook write_hook = nullptr;
     VHook third_hook = nullptr;
+    std::unique_ptr<ReadBlocks> read_blocks;  // made on the first element read
 
     int live_arrays() const;
 };
@@ -101,9 +117,21 @@ struct ElementRecord {
 // Budget charged per cached element record: what it takes.
 constexpr std::int32_t kRecordCharge = sizeof(ElementRecord);
 
-// Lookups used by all parts of the store (valid handles only).
-Container* container_at(int handle);
-ArrayDescriptor* array_at(int handle, int array);
+// The mounted containers, by handle (null = free).
+extern std::vector<std::unique_ptr<Container>> containers;
+
+// Lookups used by all parts of the store, on every element access: inline.
+// Null for a handle or array number that names nothing.
+inline Container* container_at(int handle) {
+    if (handle < 0 || static_cast<std::size_t>(handle) >= containers.size()) return nullptr;
+    return containers[static_cast<std::size_t>(handle)].get();
+}
+
+inline ArrayDescriptor* array_at(int handle, int array) {
+    Container* c = container_at(handle);
+    if (!c || array < 0 || static_cast<std::size_t>(array) >= c->arrays.size()) return nullptr;
+    return c->arrays[static_cast<std::size_t>(array)].get();
+}
 
 // Errors: a hard error records the code and calls the error hook; a soft error
 // fails the call only when the fatal query says so (then it returns false).
@@ -115,6 +143,13 @@ bool file_read(Container& c, std::int32_t offset, void* buffer, std::int32_t len
 bool file_write(Container& c, std::int32_t offset, const void* buffer, std::int32_t length);
 // Takes length bytes (made even) at the container's end; the old end.
 std::int32_t take_space(Container& c, std::int32_t length);
+// Whether space ending at `end` is the last taken: the container's end is
+// `end`, or one byte past it when an odd size was made even.
+bool ends_at_end(const Container& c, std::int64_t end);
+// Takes length bytes from `end` on, where ends_at_end holds: the padding
+// byte of an odd size is taken back, so that elements of odd size follow
+// each other without a gap. The new end is made even again.
+std::int32_t take_space_from(Container& c, std::int64_t end, std::int32_t length);
 
 // Location index.
 struct Location {

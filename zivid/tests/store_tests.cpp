@@ -196,22 +196,28 @@ TEST_F(Store, ContainerLeftMountedIsUncleanOnRemount) {
     EXPECT_EQ(decode_container(q).clean, 1);
 }
 
+// Space is taken in even sizes; elements of an odd size must still follow
+// each other in one run instead of taking one leaf entry each.
 TEST_F(Store, ElementsPlacedInIndexOrderShareOneRun) {
-    std::string p = path("all.out");
-    int c = V_mount(p.c_str());
-    int a = V_newarr(c, 1, 6);
-    for (std::int32_t i = 1; i <= 40; ++i) write_placed(c, a, i, static_cast<std::uint8_t>(i));
-    ASSERT_EQ(V_demount(c), 0);
-    auto d = decode_container(p);
-    ASSERT_EQ(d.error, "");
-    const auto& arr = *d.array(a);
-    EXPECT_EQ(arr.levels, 1);
-    ASSERT_EQ(arr.pages.size(), 1u);
-    ASSERT_EQ(arr.pages[0].keys.size(), 1u);
-    EXPECT_EQ(arr.pages[0].keys[0].key, 1);
-    EXPECT_EQ(arr.pages[0].keys[0].count, 40);
-    EXPECT_EQ(arr.pages[0].keys[0].size, 40);
-    EXPECT_EQ(arr.elements.at(33), std::vector<std::uint8_t>(6, 33));
+    for (std::int32_t size : {6, 51}) {
+        SCOPED_TRACE(size);
+        std::string p = path(("all" + std::to_string(size) + ".out").c_str());
+        int c = V_mount(p.c_str());
+        int a = V_newarr(c, 1, size);
+        for (std::int32_t i = 1; i <= 40; ++i) write_placed(c, a, i, static_cast<std::uint8_t>(i));
+        ASSERT_EQ(V_demount(c), 0);
+        auto d = decode_container(p);
+        ASSERT_EQ(d.error, "");
+        const auto& arr = *d.array(a);
+        EXPECT_EQ(arr.levels, 1);
+        ASSERT_EQ(arr.pages.size(), 1u);
+        ASSERT_EQ(arr.pages[0].keys.size(), 1u);
+        EXPECT_EQ(arr.pages[0].keys[0].key, 1);
+        EXPECT_EQ(arr.pages[0].keys[0].count, 40);
+        EXPECT_EQ(arr.pages[0].keys[0].size, 40);
+        EXPECT_EQ(arr.elements.at(33), std::vector<std::uint8_t>(static_cast<std::size_t>(size), 33));
+        EXPECT_EQ(arr.elements.at(40), std::vector<std::uint8_t>(static_cast<std::size_t>(size), 40));
+    }
 }
 
 TEST_F(Store, SeventhRunSplitsTheRootLeaf) {
@@ -578,6 +584,31 @@ TEST_F(Store, TemporaryContainersLiveOnlyWhileMounted) {
     V_exit();  // release removes what is left
     EXPECT_EQ(temporaries(), 0);
     ::unsetenv("TMPDIR");
+}
+
+// Elements are read through blocks of the file kept in memory: a rewrite of
+// an element, an element appended inside a block already read, and a block
+// read before the file reached it must all be seen by the next read.
+TEST_F(Store, ReadsSeeEveryWriteOfTheFile) {
+    std::string p = path("all.out");
+    int c = V_mount(p.c_str());
+    int a = V_newarr(c, 1, 16);
+    int b = V_newarr(c, 1, 16);
+    write_placed(c, a, 0, 1);
+    ASSERT_EQ(V_access(c, a, 0)[0], 1);  // its block is read now
+    V_drop_memory();
+    write_placed(c, a, 0, 2);            // rewritten in place
+    write_placed(c, b, 0, 3);            // appended behind it, in the same block
+    ASSERT_EQ(V_access(c, a, 0)[15], 2);
+    ASSERT_EQ(V_access(c, b, 0)[15], 3);
+    V_drop_memory();
+    for (std::int32_t i = 1; i < 400; ++i) write_placed(c, b, i, static_cast<std::uint8_t>(i));
+    for (std::int32_t i = 0; i < 400; i += 7) {
+        const std::uint8_t* e = V_access(c, b, i);
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(e[0], i == 0 ? 3 : static_cast<std::uint8_t>(i)) << i;
+    }
+    ASSERT_EQ(V_demount(c), 0);
 }
 
 TEST_F(Store, FailedReadIsAnErrorNotAnElement) {
