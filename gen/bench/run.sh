@@ -1,0 +1,177 @@
+#!/usr/bin/env bash
+# Does a loop ZARN makes parallel really run faster?  Three compute-heavy
+# Fortran 77 programs of this folder run sequentially (gfortran -O2) and
+# through the whole pipeline with the default profile (driver `zarn -npN`,
+# `make`, `./LOAD N`) on 2, 4 and 8 nodes.  For each run the script checks
+# that the parallel program prints what the sequential one printed (numbers
+# within a relative 1e-9: split reductions add in another order) and prints
+# the times, the speed-ups, the scheduler's predicted speed-up from the .SCH
+# and the machine's load average.
+#
+#   matmul.f      dense matrix product, N = 1000           target >= 4x on 8 nodes
+#   montecarlo.f  independent Monte Carlo sum               target >= 6x on 8 nodes
+#   relax.f       Jacobi relaxation sweeps of a 400 x 400 grid: never slower than
+#                 sequential (the scheduler keeps it sequential when its
+#                 transfers cost more than they save)
+#
+# A job's start-up (mpirun starting N processes) is timed with an empty
+# program linked like a generated one and printed beside the run; the
+# speed-up is given on the whole run ("speed-up") and without the start-up
+# ("net").  When the scheduler finds nothing worth running in parallel the
+# driver stops with its message 25; the row then says "kept sequential" and
+# the user keeps the sequential program (speed-up 1).
+#
+# usage: gen/bench/run.sh [build directory]
+#   Without an argument it configures and builds build-bench (Release, no
+#   sanitizers) in the repository; a given build directory must hold the
+#   installation (<build>/zarn).  NODES (default "2 4 8"), RUNS (runs per
+#   figure, the best is kept; default 2) and PROGRAMS (default "matmul
+#   montecarlo relax") narrow it.  A busy machine slows the parallel runs
+#   most: read the load average printed beside the figures.
+set -euo pipefail
+here=$(cd "$(dirname "$0")/../.." && pwd)
+if [ $# -ge 1 ]; then
+  build=$(cd "$1" && pwd)
+else
+  build=$here/build-bench
+  cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZARN_SANITIZE=OFF >/dev/null
+  cmake --build "$build" -j "$(nproc)" >/dev/null
+fi
+export ZARN=$build/zarn
+[ -x "$ZARN/zarn.gen" ] || { echo "run.sh: no $ZARN/zarn.gen; build first" >&2; exit 2; }
+nodes_list=${NODES:-2 4 8}
+runs=${RUNS:-2}
+programs=${PROGRAMS:-matmul montecarlo relax}
+config=$ZARN/config/Generic/f77
+tool() { sed -n "s/^$1=//p" "$config/tools.cfg"; }
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/zarn-bench-speed.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+
+load() { cut -d' ' -f1-3 /proc/loadavg; }
+
+# best <command...>: runs the command RUNS times (standard output to
+# $work/out), prints the best wall time in seconds; fails when a run fails.
+best() {
+  local b="" t0 t1 t
+  for _ in $(seq "$runs"); do
+    t0=$EPOCHREALTIME
+    timeout 600 "$@" > "$work/out" 2> "$work/err" || { cat "$work/err" >&2; return 1; }
+    t1=$EPOCHREALTIME
+    t=$(echo "$t1 - $t0" | bc)
+    if [ -z "$b" ] || [ "$(echo "$t < $b" | bc)" = 1 ]; then b=$t; fi
+  done
+  printf '%.3f' "$b"
+}
+
+# same <expected> <actual>: the same words, numbers within a relative 1e-9.
+same() {
+  awk 'NR == FNR { for (i = 1; i <= NF; i++) w[++n] = $i; next }
+       { for (i = 1; i <= NF; i++) v[++m] = $i }
+       END {
+         if (n != m) exit 1
+         for (i = 1; i <= n; i++) {
+           if (w[i] == v[i]) continue
+           if (w[i] !~ /^[-+0-9.EeDd]+$/) exit 1
+           a = w[i] + 0; b = v[i] + 0; d = a - b; if (d < 0) d = -d
+           s = (a < 0 ? -a : a); if (s < 1e-300) s = 1e-300
+           if (d / s > 1e-9) exit 1
+         }
+       }' "$1" "$2"
+}
+
+# The empty job: a program that starts and ends as a generated one does.
+mkdir "$work/empty"
+cp "$config/LOAD" "$config/libZARN.a" "$work/empty/"
+cat > "$work/empty/empty.f" <<'EOF'
+      program master
+      call zarn_setup( 1, 0, 0 )
+      call zarn_stop( 0 )
+      end
+EOF
+(cd "$work/empty" && $(tool fc) $(tool ff) -c empty.f -o empty.o && $(tool ld) empty.o libZARN.a $(tool ldf) -o master) \
+  >/dev/null 2>&1
+declare -A startup
+for n in $nodes_list; do startup[$n]=$(cd "$work/empty" && best ./LOAD "$n"); done
+
+echo "ZARN speed benchmark: $(nproc) processors, load average at start $(load)"
+echo "installation $ZARN, profile Generic/f77, $runs run(s) per figure, best kept"
+echo
+printf '%-11s %5s  %-8s %9s %9s %9s %9s %9s %9s  %-6s %s\n' \
+  program nodes scheme predicted "seq (s)" "par (s)" "start (s)" speed-up net output "target / load"
+status=0
+for p in $programs; do
+  dir=$work/$p
+  mkdir "$dir"
+  cp "$here/gen/bench/$p.f" "$dir/"
+  (cd "$dir" && gfortran -O2 -std=legacy -o sequential "$p.f")
+  seq_time=$(cd "$dir" && best ./sequential)
+  cp "$work/out" "$dir/sequential.out"
+  for n in $nodes_list; do
+    run=$dir/n$n
+    mkdir "$run"
+    cp "$dir/$p.f" "$run/"
+    cd "$run"
+    pipeline=0
+    "$ZARN/zarn" -np"$n" -savetmp "$p.f" > zarn.log 2>&1 || pipeline=$?
+    # The scheduler's report: the driver's own when it wrote one, else
+    # zarn.tan run again on the saved database with -ls.
+    sch=$(ls ZARN/*.SCH 2>/dev/null | head -1 || true)
+    if [ -z "$sch" ] && [ -d zarn.tmp ]; then
+      mkdir -p report
+      "$ZARN/zarn.tan" "&zarn.tmp/project.prj" -mzarn.tmp/ -tgreport -FS"$ZARN/fun.std/Generic/f77" -f -ls \
+        -np"$n" > /dev/null 2>&1 || true
+      sch=$(ls report/*.SCH 2>/dev/null | head -1 || true)
+    fi
+    predicted=-; scheme=-
+    if [ -n "$sch" ]; then
+      predicted=$(sed -n 's/^ *speedup: *+*\([0-9.]*\).*/\1/p' "$sch" | head -1)
+      scheme=$(sed -n 's/^ *scheme *of *parallelizing: *\([a-z]*\).*/\1/p' "$sch" | head -1)
+    fi
+    target=""
+    case $p in
+      matmul) [ "$n" = 8 ] && target=">= 4" ;;
+      montecarlo) [ "$n" = 8 ] && target=">= 6" ;;
+      relax) target=">= 1" ;;
+    esac
+    if [ "$pipeline" -ne 0 ]; then
+      if grep -q "not enough efficient" zarn.log; then
+        # Nothing worth running in parallel: the user keeps the sequential program.
+        verdict=""
+        case $target in
+          ">= 1") verdict="$target: met; " ;;
+          "") ;;
+          *) verdict="$target: MISSED; " ;;
+        esac
+        printf '%-11s %5s  %-8s %9s %9s %9s %9s %9s %9s  %-6s %s\n' "$p" "$n" sequential "$predicted" \
+          "$seq_time" - - 1.00 1.00 - "${verdict}kept sequential; load $(load)"
+      else
+        echo "$p on $n nodes: the driver ended with status $pipeline:" >&2
+        tail -5 zarn.log >&2
+        status=1
+      fi
+      cd "$work"
+      continue
+    fi
+    (cd ZARN && make > ../make.log 2>&1) || { echo "$p on $n nodes: make failed" >&2; tail -5 make.log >&2; status=1; cd "$work"; continue; }
+    par_time=$(cd ZARN && best ./LOAD "$n") || { echo "$p on $n nodes: the run failed" >&2; status=1; cd "$work"; continue; }
+    out=ok
+    same "$dir/sequential.out" "$work/out" || { out=DIFF; status=1; cp "$work/out" "$run/parallel.out"; }
+    su=$(echo "scale=2; $seq_time / $par_time" | bc)
+    net_time=$(echo "$par_time - ${startup[$n]}" | bc)
+    net=$(echo "if ($net_time > 0) { scale=2; $seq_time / $net_time } else { 0 }" | bc)
+    verdict=""
+    if [ -n "$target" ]; then
+      limit=${target#>= }
+      if [ "$(echo "$net >= $limit" | bc)" = 1 ]; then verdict="$target: met"; else verdict="$target: MISSED"; fi
+    fi
+    printf '%-11s %5s  %-8s %9s %9s %9s %9s %9s %9s  %-6s %s\n' "$p" "$n" "$scheme" "$predicted" "$seq_time" \
+      "$par_time" "${startup[$n]}" "$su" "$net" "$out" "${verdict:+$verdict; }load $(load)"
+    cd "$work"
+  done
+done
+echo
+echo "load average at the end $(load)"
+echo "predicted: the scheduler's speed-up (.SCH) for that number of nodes; speed-up: sequential / parallel"
+echo "wall time; net: the same without the job's start-up (start). Targets are read on net."
+exit $status
