@@ -91,8 +91,6 @@ cat > "$work/empty/empty.f" <<'EOF'
 EOF
 (cd "$work/empty" && $(tool fc) $(tool ff) -c empty.f -o empty.o && $(tool ld) empty.o libZARN.a $(tool ldf) -o master) \
   >/dev/null 2>&1
-declare -A startup
-for n in $nodes_list; do startup[$n]=$(cd "$work/empty" && best ./LOAD "$n"); done
 
 echo "ZARN speed benchmark: $(nproc) processors, load average at start $(load)"
 echo "installation $ZARN, profile Generic/f77, $runs run(s) per figure, best kept"
@@ -155,18 +153,24 @@ for p in $programs; do
     fi
     (cd ZARN && make > ../make.log 2>&1) || { echo "$p on $n nodes: make failed" >&2; tail -5 make.log >&2; status=1; cd "$work"; continue; }
     par_time=$(cd ZARN && best ./LOAD "$n") || { echo "$p on $n nodes: the run failed" >&2; status=1; cd "$work"; continue; }
+    cp "$work/out" "$run/parallel.out"
+    # The sequential program and the start-up right beside the run, under
+    # the same load.
+    seq_time=$(cd "$dir" && best ./sequential)
+    start=$(cd "$work/empty" && best ./LOAD "$n")
     out=ok
-    same "$dir/sequential.out" "$work/out" || { out=DIFF; status=1; cp "$work/out" "$run/parallel.out"; }
+    same "$dir/sequential.out" "$run/parallel.out" || { out=DIFF; status=1; }
     su=$(echo "scale=2; $seq_time / $par_time" | bc)
-    net_time=$(echo "$par_time - ${startup[$n]}" | bc)
-    net=$(echo "if ($net_time > 0) { scale=2; $seq_time / $net_time } else { 0 }" | bc)
+    net_time=$(echo "$par_time - $start" | bc)
+    net=-
+    [ "$(echo "$net_time > 0" | bc)" = 1 ] && net=$(echo "scale=2; $seq_time / $net_time" | bc)
     verdict=""
     if [ -n "$target" ]; then
       limit=${target#>= }
-      if [ "$(echo "$net >= $limit" | bc)" = 1 ]; then verdict="$target: met"; else verdict="$target: MISSED"; fi
+      if [ "$net" != - ] && [ "$(echo "$net >= $limit" | bc)" = 1 ]; then verdict="$target: met"; else verdict="$target: MISSED"; fi
     fi
     printf '%-11s %5s  %-8s %9s %9s %9s %9s %9s %9s  %-6s %s\n' "$p" "$n" "$scheme" "$predicted" "$seq_time" \
-      "$par_time" "${startup[$n]}" "$su" "$net" "$out" "${verdict:+$verdict; }load $(load)"
+      "$par_time" "$start" "$su" "$net" "$out" "${verdict:+$verdict; }load $(load)"
     cd "$work"
   done
 done
