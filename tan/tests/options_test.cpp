@@ -109,7 +109,7 @@ TEST_F(Options, PacketSizesAreWholeDoublePrecisionValues) {
 TEST_F(Options, TheProfileGivesTheClockAndTheRowsAndFunUsrWins) {
     parse({"-f", "-np2", "-FS" + std::string(ZARN_TREE_DIR) + "/fun.std/Generic/f77"});
     EXPECT_EQ(env->TICKS_PER_SECOND, 1e10);
-    EXPECT_EQ(rows(), (std::vector<std::string>{"0:4420:5", "4096:48700:1.53", "65536:55000:1.43"}));
+    EXPECT_EQ(rows(), (std::vector<std::string>{"0:4420:5.3", "4096:45300:4.14", "65536:30000:5.6"}));
     EXPECT_EQ(dava_use, 0);
 
     // A user profile: a row of a start size fun.std has replaces it, an
@@ -122,8 +122,8 @@ TEST_F(Options, TheProfileGivesTheClockAndTheRowsAndFunUsrWins) {
     NetDifLst_clean(env->NetDif.get());
     parse({"-np2", "-FS" + std::string(ZARN_TREE_DIR) + "/fun.std/Generic/f77", "-FU" + dir.file("fun.usr")});
     EXPECT_EQ(env->TICKS_PER_SECOND, 2000);
-    EXPECT_EQ(rows(), (std::vector<std::string>{"0:0.00015:1e-06", "1024:0.0002:8e-07", "4096:48700:1.53",
-                                                "65536:55000:1.43"}));
+    EXPECT_EQ(rows(), (std::vector<std::string>{"0:0.00015:1e-06", "1024:0.0002:8e-07", "4096:45300:4.14",
+                                                "65536:30000:5.6"}));
 }
 
 TEST_F(Options, AProfileWithoutAClockRateIsWarnedAbout) {

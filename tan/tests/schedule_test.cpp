@@ -185,8 +185,8 @@ TEST(Schedules, FreezingOneModuleOfACallStructureDecidesTheOther) {
 }
 
 // A loop of 20000 iterations that sends 16 bytes an iteration: under the
-// local profile (4420 + 5 n ticks a message, ticks of 0.1 ns) 300 ticks an
-// iteration are worth splitting; under the 100 Mbit profile of a Pentium II
+// local profile (a part's 46 KB cost 45300 + 4.14 n ticks, ticks of 0.1 ns)
+// 300 ticks an iteration are worth splitting; under the 100 Mbit profile of a Pentium II
 // (72000 + 42 n cycles) the same count of cycles is not.
 TEST(Schedules, TheLocalNetworkAndAHistoricalOneChooseDifferently) {
     struct Case {

@@ -1,0 +1,121 @@
+c     What moving an array section costs a generated program: a ping-pong
+c     between nodes 0 and 1 through the runtime library, the data packed
+c     and unpacked as the generator writes a section of whole columns of
+c     400 DOUBLE PRECISION elements (3200 bytes, under the 4096-byte
+c     threshold, so element by element through the 8 KiB transfer
+c     buffer, each full buffer sent with its count).  For each size the
+c     best and the median of 15 rounds are kept; prints one-way
+c     microseconds per size.
+      program master
+      implicit none
+      integer*4 nrow, ncolmax, nsizes
+      parameter ( nrow = 400, ncolmax = 640, nsizes = 7 )
+      doubleprecision u( nrow, ncolmax ), zarn_clock
+      integer*4 zarn_current_proc, me, other
+      integer*4 isize, ncol, reps, round, i, k, nround
+      parameter ( nround = 15 )
+      doubleprecision t, times( nround )
+      integer*4 cols( nsizes ), repeats( nsizes )
+      data cols / 1, 3, 10, 20, 80, 320, 640 /
+      data repeats / 400, 200, 60, 30, 10, 3, 2 /
+      call zarn_setup( 1, 0, 0 )
+      me = zarn_current_proc()
+      other = 1 - me
+      do k = 1, ncolmax
+        do i = 1, nrow
+          u( i, k ) = i + k
+        enddo
+      enddo
+      do isize = 1, nsizes
+        ncol = cols( isize )
+        reps = repeats( isize )
+        do round = 1, nround
+          t = zarn_clock()
+          do i = 1, reps
+            if ( me .eq. 0 ) then
+              call pass( u, ncol, other, .true. )
+              call pass( u, ncol, other, .false. )
+            else
+              call pass( u, ncol, other, .false. )
+              call pass( u, ncol, other, .true. )
+            endif
+          enddo
+          times( round ) = ( zarn_clock() - t ) / ( 2 * reps )
+        enddo
+        call sort( times, nround )
+        if ( me .eq. 0 ) write( *, 10 ) 8 * nrow * ncol, times( 1 ),
+     *    times( ( nround + 1 ) / 2 )
+      enddo
+ 10   format( ' bytes ', I9, '   best ', F12.3, ' us   median ',
+     *        F12.3, ' us' )
+      call zarn_stop( 0 )
+      end
+
+c     Sends (send true) or receives columns 1 to ncol of u as the
+c     generated transfer code does.
+      subroutine pass( u, ncol, other, send )
+      implicit none
+      integer*4 nrow
+      parameter ( nrow = 400 )
+      integer*4 ncol, other, k, i, r, zarn_start_send, nbuf, nmax
+      parameter ( nmax = 1024 )
+      doubleprecision u( nrow, * ), buf( nmax )
+      logical send
+      if ( send ) then
+        r = zarn_start_send( other )
+        call zarn_net_send( 1, 1, 0, 4 )
+        call zarn_net_send( 2, 1, 0, 4 )
+        nbuf = 0
+        do k = 1, ncol
+          do i = 1, nrow
+            if ( nbuf .eq. nmax ) then
+              call zarn_net_send( nbuf, 1, 0, 4 )
+              call zarn_net_send( buf, nbuf, 0, 8 )
+              nbuf = 0
+            endif
+            nbuf = nbuf + 1
+            buf( nbuf ) = u( i, k )
+          enddo
+        enddo
+        if ( nbuf .gt. 0 ) then
+          call zarn_net_send( nbuf, 1, 0, 4 )
+          call zarn_net_send( buf, nbuf, 0, 8 )
+        endif
+        call zarn_stop_send()
+      else
+        call zarn_start_receive( other )
+        call zarn_net_receive( r, 1, 0, 4 )
+        call zarn_net_receive( r, 1, 0, 4 )
+        nbuf = 0
+        do k = 1, ncol
+          do i = 1, nrow
+            if ( nbuf .eq. 0 .or. nbuf .eq. nmax ) then
+              call zarn_net_receive( nbuf, 1, 0, 4 )
+              call zarn_net_receive( buf, nbuf, 0, 8 )
+              nbuf = 0
+            endif
+            nbuf = nbuf + 1
+            u( i, k ) = buf( nbuf )
+          enddo
+        enddo
+        call zarn_stop_receive()
+      endif
+      end
+
+      subroutine sort( t, n )
+      implicit none
+      integer*4 n, i, j
+      doubleprecision t( n ), x
+      do i = 2, n
+        x = t( i )
+        j = i - 1
+ 20     if ( j .ge. 1 ) then
+          if ( t( j ) .gt. x ) then
+            t( j + 1 ) = t( j )
+            j = j - 1
+            goto 20
+          endif
+        endif
+        t( j + 1 ) = x
+      enddo
+      end
