@@ -160,10 +160,10 @@ for p in $programs; do
     start=$(cd "$work/empty" && best ./LOAD "$n")
     out=ok
     same "$dir/sequential.out" "$run/parallel.out" || { out=DIFF; status=1; }
-    su=$(echo "scale=2; $seq_time / $par_time" | bc)
+    su=$(printf '%.2f' "$(echo "scale=4; $seq_time / $par_time" | bc)")
     net_time=$(echo "$par_time - $start" | bc)
     net=-
-    [ "$(echo "$net_time > 0" | bc)" = 1 ] && net=$(echo "scale=2; $seq_time / $net_time" | bc)
+    [ "$(echo "$net_time > 0" | bc)" = 1 ] && net=$(printf '%.2f' "$(echo "scale=4; $seq_time / $net_time" | bc)")
     verdict=""
     if [ -n "$target" ]; then
       limit=${target#>= }
