@@ -86,17 +86,11 @@ void printInputList(const DriverState& state) {
     for (const std::string& file : state.projectListFiles) debugPrint(2, "Files3[%d] = %s\n", index++, file.c_str());
 }
 
-int runPipeline(int argc, const char* const* argv) {
+}  // namespace
+
+DriverState readRunSettings(const std::string& installDir, int argc, const char* const* argv) {
     DriverState state;
-    const char* zarn = std::getenv("ZARN");
-    if (zarn == nullptr || access(zarn, R_OK) != 0) {
-        // Information requests need no installation.
-        int status = 0;
-        if (answerInformationRequest(argc, argv, status)) return status;
-        if (zarn == nullptr) driverMessage(DriverMessage::ZarnNotSet);
-        driverMessage(DriverMessage::ZarnNotAccessible, zarn);
-    }
-    state.installDir = std::string(zarn) + "/";
+    state.installDir = installDir + "/";
 
     preScanArguments(state, argc, argv);
 
@@ -109,6 +103,21 @@ int runPipeline(int argc, const char* const* argv) {
     if (!state.xzpFile.empty()) readOptionsSection(state, state.xzpFile);
     if (state.projectListName.ends_with(".prj")) state.projectListFiles = readProjectList(state.projectListName);
     if (!state.xzpFile.empty()) readProjectFiles(state, state.xzpFile);
+    return state;
+}
+
+namespace {
+
+int runPipeline(int argc, const char* const* argv) {
+    const char* zarn = std::getenv("ZARN");
+    if (zarn == nullptr || access(zarn, R_OK) != 0) {
+        // Information requests need no installation.
+        int status = 0;
+        if (answerInformationRequest(argc, argv, status)) return status;
+        if (zarn == nullptr) driverMessage(DriverMessage::ZarnNotSet);
+        driverMessage(DriverMessage::ZarnNotAccessible, zarn);
+    }
+    DriverState state = readRunSettings(zarn, argc, argv);
 
     printInputList(state);
     if (state.inputFiles().empty()) driverMessage(DriverMessage::NoInputFiles);

@@ -21,6 +21,12 @@ struct StageEntry {
 // The pipeline in its fixed order; position i is written to the stage file as i + 1.
 extern const StageEntry kStageTable[7];
 
+// The settings of a run, gathered in their layers before any stage starts:
+// the built-in defaults, the defaults file, the chosen profile's tools, the
+// command line, an .xzp file and a project list. Every stage's argument
+// vector is built from them; tests build the vectors the driver would.
+DriverState readRunSettings(const std::string& installDir, int argc, const char* const* argv);
+
 // One whole driver run; returns the exit status of a run that went through
 // the stage loop (0, or -1 after a failed stage). Errors, information requests
 // and the usage end the process on their own through Msg_exit.
