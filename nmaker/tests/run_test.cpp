@@ -6,6 +6,8 @@
 #include <functional>
 #include <vector>
 
+#include "driver/driver.h"
+#include "driver/messages.h"
 #include "driver/stage_args.h"
 #include "nmaker/tests/support.h"
 #include "testing/child.h"
@@ -67,12 +69,33 @@ DriverState driverState() {
     return state;
 }
 
+// The argument vector the driver starts zarn.mak with for the command line
+// `zarn <words>`: its settings read as the driver reads them, from this
+// build's installation (the chosen profile's tools.cfg) with no settings file
+// of the user's, and given to its own builder.
+std::vector<std::string> driversVector(const fs::path& home, std::vector<std::string> words) {
+    // The driver reads its input files' names; the sources themselves play no part here.
+    writeText(home / "prog.f", "      END\n");
+    words.push_back((home / "prog.f").string());
+    registerDriverMessages();
+    ::setenv("ZARN", ZARN_TREE_DIR, 1);
+    ::setenv("HOME", home.c_str(), 1);
+    words.insert(words.begin(), "zarn");
+    std::vector<const char*> argv;
+    for (const std::string& word : words) argv.push_back(word.c_str());
+    argv.push_back(nullptr);
+    const DriverState state = readRunSettings(ZARN_TREE_DIR, static_cast<int>(words.size()), argv.data());
+    return makefileGenerationArguments(state, kProgram);
+}
+
+// FLOW: master.prj and worker.prj as the generator writes them, under the
+// default profile (the MPI compilers of this installation).
 TEST_F(NmakerRun, FlowListsUnderTheDriversArgumentsBuildMasterAndWorker) {
     const fs::path target = dir_ / "ZARN";
     fs::copy(kData / "flow", target);
     buildRuntime(target, "/usr/bin/gfortran", "zarn_stub.f");
-    DriverState state = driverState();  // every setting at its default: -p ./ZARN/, f77, -inc+ ...
-    Outcome r = run(makefileGenerationArguments(state, kProgram), dir_);
+    const std::vector<std::string> argv = driversVector(dir_, {"-2sf"});
+    Outcome r = run(argv, dir_);
     ASSERT_EQ(r.status, 0) << r.output;
     EXPECT_EQ(makefile(target / "Makefile"), readText(kData / "flow.Makefile"));
 
@@ -91,22 +114,21 @@ TEST_F(NmakerRun, FlowListsUnderTheDriversArgumentsBuildMasterAndWorker) {
     EXPECT_EQ(again.output.find("-c wrkspr00.f"), std::string::npos);
 }
 
-TEST_F(NmakerRun, DynamicListWithMpiCompilersBuildsOneProgramForEveryNode) {
+// DYNAMIC: one master.prj, under a PVM profile chosen on the command line
+// (its compiler, its link flags, its -D definitions of the PVM directories)
+// and a target directory of the user's.
+TEST_F(NmakerRun, DynamicListUnderAPvmProfileBuildsOneProgramForEveryNode) {
     const fs::path target = dir_ / "par";
     fs::copy(kData / "dynamic", target);
-    buildRuntime(target, "/usr/bin/mpif77", "zarn_mpi.f");
-    DriverState state = driverState();
-    state.options.targetDir = target.string();
-    state.options.fc = state.options.ld = "mpif77";
-    state.options.ff = "-O2";
-    state.options.def = "MODEL = DYNAMIC";
-    Outcome r = run(makefileGenerationArguments(state, kProgram), dir_);
+    buildRuntime(target, "/usr/bin/gfortran", "zarn_stub.f");
+    const std::vector<std::string> argv = driversVector(dir_, {"-profile5", "-1sf", "-tg" + target.string()});
+    Outcome r = run(argv, dir_);
     ASSERT_EQ(r.status, 0) << r.output;
     EXPECT_EQ(makefile(target / "Makefile"), readText(kData / "dynamic.Makefile"));
 
     Outcome built = make(target);
     ASSERT_EQ(built.status, 0) << built.output;
-    EXPECT_EQ(run({(target / "master").string()}, target).output, " master packet 1\n zarn_exit on node 0\n");
+    EXPECT_EQ(run({(target / "master").string()}, target).output, " master packet 1\n zarn_exit\n");
 }
 
 // What the generator writes into Makefile.cfg (its compiler, and with -pvm

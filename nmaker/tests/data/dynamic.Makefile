@@ -15,22 +15,23 @@ ZMWD = @DIR@/
 #
 #   -D definitions -----------------------------------------------------
 #
-MODEL = DYNAMIC
+PVM_ROOT=/usr/lib/pvm3
+PVM_ARCH=LINUX64
 #
 #   Compilers definitions ----------------------------------------------
 #
-FC = mpif77
-FFLAGS = -O2
+FC = gfortran
+FFLAGS = -O2 -std=legacy -fallow-argument-mismatch -I/usr/include
 F77 = $(FC)
 F77FLAGS = $(FFLAGS)
-CC = cc
-CFLAGS = 
+CC = gcc
+CFLAGS = -O2
 CPPC = g++
-CPPFLAGS = 
+CPPFLAGS = -O2
 AR = ar
 ARFLAGS = rv
 RANLIB = ranlib
-LDFLAGS = 
+LDFLAGS = -lfpvm3 -lgpvm3 -lpvm3
 TOUCH = touch -mc
 
 #
@@ -48,7 +49,7 @@ _all_targets_: $(MAKEFILE) $(TARGET1)
 	@echo All targets are up-to-date
 
 $(TARGET1): $(TARGET1_OBJS)
-	mpif77 $(TARGET1_OBJS) $(LDFLAGS) -o $(TARGET1)
+	gfortran $(TARGET1_OBJS) $(LDFLAGS) -o $(TARGET1)
 	@echo $(TARGET1) is up-to-date
 
 master00.o: master00.f packet.inc

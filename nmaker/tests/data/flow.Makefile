@@ -15,14 +15,14 @@ ZMWD = @DIR@/
 #
 #   Compilers definitions ----------------------------------------------
 #
-FC = f77
-FFLAGS = 
+FC = mpif77
+FFLAGS = -O2 -std=legacy -fallow-argument-mismatch
 F77 = $(FC)
 F77FLAGS = $(FFLAGS)
-CC = cc
-CFLAGS = 
-CPPC = g++
-CPPFLAGS = 
+CC = mpicc
+CFLAGS = -O2
+CPPC = mpicxx
+CPPFLAGS = -O2
 AR = ar
 ARFLAGS = rv
 RANLIB = ranlib
@@ -50,11 +50,11 @@ _all_targets_: $(MAKEFILE) $(TARGET1) $(TARGET2)
 	@echo All targets are up-to-date
 
 $(TARGET1): $(TARGET1_OBJS)
-	f77 $(TARGET1_OBJS) $(LDFLAGS) -o $(TARGET1)
+	mpif77 $(TARGET1_OBJS) $(LDFLAGS) -o $(TARGET1)
 	@echo $(TARGET1) is up-to-date
 
 $(TARGET2): $(TARGET2_OBJS)
-	f77 $(TARGET2_OBJS) $(LDFLAGS) -o $(TARGET2)
+	mpif77 $(TARGET2_OBJS) $(LDFLAGS) -o $(TARGET2)
 	@echo $(TARGET2) is up-to-date
 
 master00.o: master00.f packet.inc
