@@ -24,6 +24,7 @@ namespace fs = std::filesystem;
 
 const fs::path kTree = ZARN_TREE_DIR;
 const fs::path kExample = fs::path(ZARN_SOURCE_DIR) / "examples" / "heat";
+const fs::path kIncludeFixture = fs::path(ZARN_SOURCE_DIR) / "pipeline" / "tests" / "data" / "include";
 
 // The stage programs on the driver's way, and the number its stage file
 // holds after each (the information collector, 5, runs only with -full).
@@ -76,6 +77,25 @@ protected:
         return outcome;
     }
 
+#if defined(ZARN_PIPELINE_COMPLETE)
+    // `zarn <sources>` in `cwd`, make in its target directory ZARN/ and
+    // `./LOAD 2` there; returns what the parallel program printed.
+    std::string parallelRun(const std::vector<std::string>& sources, const fs::path& cwd) {
+        std::vector<std::string> argv = {(kTree / "zarn").string()};
+        argv.insert(argv.end(), sources.begin(), sources.end());
+        const Outcome zarn = run(argv, cwd, 300);
+        driverOutput_ = zarn.output;
+        EXPECT_EQ(zarn.status, 0) << zarn.output;
+        const fs::path target = cwd / "ZARN";
+        const Outcome make = run({"/usr/bin/make"}, target, 300);
+        EXPECT_EQ(make.status, 0) << make.output;
+        const Outcome parallel = run({(target / "LOAD").string(), "2"}, target, 120);
+        EXPECT_EQ(parallel.status, 0) << parallel.output;
+        return parallel.output;
+    }
+    std::string driverOutput_;
+#endif
+
     TempDir dir_;
 };
 
@@ -105,14 +125,29 @@ TEST_F(Pipeline, DriverRunsEveryBuiltStageOnTheExample) {
 // The whole way: the parallel program, built by the Makefile the pipeline
 // wrote, gives the sequential program's answers on two nodes.
 TEST_F(Pipeline, ParallelExampleOnTwoNodesPrintsTheSequentialAnswers) {
-    const Outcome zarn = run({(kTree / "zarn").string(), "heat.f", "sweep.f", "totals.f"}, dir_.path(), 300);
-    ASSERT_EQ(zarn.status, 0) << zarn.output;
-    const fs::path target = fs::path(dir_.path()) / "ZARN";
-    const Outcome make = run({"/usr/bin/make"}, target, 300);
-    ASSERT_EQ(make.status, 0) << make.output;
-    const Outcome parallel = run({(target / "LOAD").string(), "2"}, target, 120);
-    ASSERT_EQ(parallel.status, 0) << parallel.output;
-    EXPECT_EQ(parallel.output, readText(kExample / "expected.out"));
+    EXPECT_EQ(parallelRun({"heat.f", "sweep.f", "totals.f"}, dir_.path()), readText(kExample / "expected.out"));
+}
+
+// The user's include files stay where they are: the generated sources carry
+// what they declare, so make in the target directory needs none of them,
+// wherever the sources and the driver's working directory lie.
+TEST_F(Pipeline, IncludeFilesOfTheSourcesAreNotNeededInTheTargetDirectory) {
+    const fs::path root = dir_.path();
+    fs::copy(kIncludeFixture / "src", root / "src", fs::copy_options::recursive);
+    fs::create_directory(root / "run");
+    // The sequential program, compiled where the sources are; the compiler
+    // looks for the nested include in the directory given with -I.
+    const Outcome compiled = run({"/usr/bin/gfortran", "-std=legacy", "-Iinc", "-o", (root / "sequential").string(),
+                                  "prog.f", "sumup.f"},
+                                 root / "src", 120);
+    ASSERT_EQ(compiled.status, 0) << compiled.output;
+    const Outcome sequential = run({(root / "sequential").string()}, root, 60);
+    ASSERT_EQ(sequential.status, 0) << sequential.output;
+
+    EXPECT_EQ(parallelRun({"../src/prog.f", "../src/sumup.f"}, root / "run"), sequential.output);
+    EXPECT_EQ(driverOutput_.find("no such file"), std::string::npos) << driverOutput_;
+    for (const char* name : {"dims.inc", "more.inc", "inc"})
+        EXPECT_FALSE(fs::exists(root / "run" / "ZARN" / name)) << name;
 }
 #endif
 
