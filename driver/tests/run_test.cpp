@@ -108,6 +108,11 @@ TEST_F(DriverRunTest, BannersAndStagesOfACompleteRun) {
          banner(1, kSyntax) + banner(2, kData) + banner(3, kParallel) + banner(4, kScheduling) +
              banner(5, kGeneration) + kSuccess,
          {"zarn.san", "zarn.dan", "zarn.pan", "zarn.tan", "zarn.gen"}},
+        // Analysis only: the generator writes no program, so no Makefile is made.
+        {{"prog.f", "-an"},
+         banner(1, kSyntax) + banner(2, kData) + banner(3, kParallel) + banner(4, kScheduling) +
+             banner(5, kGeneration) + kSuccess,
+         {"zarn.san", "zarn.dan", "zarn.pan", "zarn.tan", "zarn.gen"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.args));
@@ -219,6 +224,20 @@ TEST_F(DriverRunTest, InterruptedRunResumesAfterItsLastFinishedStage) {
         << result.err;
     EXPECT_EQ(result.out, banner(4, kScheduling) + banner(5, kGeneration) + banner(6, kMakefile) + kSuccess);
     EXPECT_EQ(programsRun(), (Programs{"zarn.tan", "zarn.gen", "zarn.mak"}));
+}
+
+// A kept database of an analysis-only run is complete: the next run starts
+// afresh instead of resuming at a Makefile for a program never generated.
+TEST_F(DriverRunTest, AnalysisOnlyRunIsCompleteAfterTheGenerator) {
+    RunResult result = run({"prog.f", "-an", "-savetmp"}, {{"STUB_TOUCH_zarn_san", "0.src"}});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(test::readText(work + "/zarn.tmp/stage"), "7\n");
+    programsRun();
+
+    result = run({"prog.f"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err.find("Previous ZARN 77 processing are incomplete"), std::string::npos) << result.err;
+    EXPECT_EQ(programsRun(), (Programs{"zarn.san", "zarn.dan", "zarn.pan", "zarn.tan", "zarn.gen", "zarn.mak"}));
 }
 
 TEST_F(DriverRunTest, ChangedSourcesOrInputListStartAfresh) {
