@@ -2,12 +2,12 @@
 # Speed of the whole pipeline against the compiler: generates Fortran 77
 # projects of about 10,000 and 20,000 lines (subroutines over COMMON arrays
 # with nested DO loops, IF blocks, reductions, calls and I/O, called from one
-# main program), runs the driver on each as a user does (`zarn *.f` in the
-# sources' directory) and `gfortran -O2 -c` on the same sources, and prints
-# the time of each stage, the total, and the ratio to the compiler. The
-# pipeline runs as far as its stage programs are built (the driver stops at
-# the first one missing). Near-linear growth shows as a ratio near 2 between
-# the sizes. Use a build without sanitizers:
+# main program), runs the driver on each as a user does (`zarn -full *.f` in
+# the sources' directory: all seven stages, the information collector too)
+# and `gfortran -O2 -c` on the same sources, and prints the time of each
+# stage, the total, the ratio to the compiler, and the load average of the
+# machine at the start and the end of each measure. Near-linear growth shows
+# as a ratio near 2 between the sizes. Use a build without sanitizers:
 #
 #   pipeline/tools/bench_pipeline.sh [build directory, default build]
 set -euo pipefail
@@ -80,6 +80,19 @@ INC
   done
 }
 
+# calc <expression>: its value with four decimals (awk, not bc, which a
+# fresh machine may lack).
+calc() { awk "BEGIN { printf \"%.4f\", $1 }"; }
+
+# children_cpu: sets $cpu to the processor time (user and system) of every
+# child waited for so far, a steadier figure than the wall time on a loaded
+# machine. `times` runs in this shell, not in a command substitution, whose
+# subshell has waited for no one.
+children_cpu() {
+  times >"$work/times"
+  cpu=$(awk 'NR == 2 { split($1, u, "m"); split($2, s, "m"); printf "%.2f", u[1] * 60 + u[2] + s[1] * 60 + s[2] }' "$work/times")
+}
+
 # run <size name> <files>
 run() {
   local name=$1 files=$2 dir=$work/$1
@@ -91,10 +104,13 @@ run() {
   sources=$(ls ./*.f | sort)
   # Every line of the driver is stamped as it comes; its banners mark where
   # each stage starts.
-  local log=$work/$name.log start=$EPOCHREALTIME status
+  local log=$work/$name.log start=$EPOCHREALTIME status cpu_start
+  children_cpu
+  cpu_start=$cpu
   echo "== $name: $lines lines in $((files + 1)) files"
   set +o pipefail
-  "$ZARN/zarn" $sources 2>&1 | while IFS= read -r line; do printf '%s %s\n' "$EPOCHREALTIME" "$line"; done > "$log"
+  echo "   load average at the start: $(cut -d' ' -f1-3 /proc/loadavg)"
+  "$ZARN/zarn" -full $sources 2>&1 | while IFS= read -r line; do printf '%s %s\n' "$EPOCHREALTIME" "$line"; done > "$log"
   status=${PIPESTATUS[0]}
   set -o pipefail
   local end=$EPOCHREALTIME
@@ -106,21 +122,30 @@ run() {
     }
     END { if (name != "") printf "   %-32s %8.2f s\n", name, end - at }' "$log"
   local total
-  total=$(echo "$end - $start" | bc)
-  printf '   pipeline total                   %8.2f s\n' "$total"
+  total=$(calc "$end - $start")
+  local total_cpu
+  children_cpu
+  total_cpu=$(calc "$cpu - $cpu_start")
+  printf '   pipeline total                   %8.2f s  (processor time %.2f s)\n' "$total" "$total_cpu"
   if [ "$status" -ne 0 ]; then
     echo "   the driver ended with status $status:"
     grep -v ' \*\* STAGE \| PROFILE: ' "$log" | cut -d' ' -f2- | grep -v '^ *$' | tail -3 | sed 's/^/     /'
   fi
   rm -rf zarn.tmp ZARN
   start=$EPOCHREALTIME
+  children_cpu
+  cpu_start=$cpu
   "$compiler" -O2 -std=legacy -c $sources
-  local compiled
-  compiled=$(echo "$EPOCHREALTIME - $start" | bc)
-  printf '   %s -O2 -c                  %8.2f s\n' "$compiler" "$compiled"
-  printf '   pipeline / compiler              %8.2f\n' "$(echo "$total / $compiled" | bc -l)"
+  local compiled compiled_cpu
+  compiled=$(calc "$EPOCHREALTIME - $start")
+  children_cpu
+  compiled_cpu=$(calc "$cpu - $cpu_start")
+  printf '   %s -O2 -c                  %8.2f s  (processor time %.2f s)\n' "$compiler" "$compiled" "$compiled_cpu"
+  printf '   pipeline / compiler              %8.2f   (processor time %.2f)\n' "$(calc "$total / $compiled")" \
+    "$(calc "$total_cpu / $compiled_cpu")"
+  echo "   load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)"
   cd "$work"
 }
 
-run small 10
-run large 20
+run small 11
+run large 22
