@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Speed of the whole pipeline against the compiler: generates Fortran 77
 # projects of about 10,000 and 20,000 lines (subroutines over COMMON arrays
-# with nested DO loops, IF blocks, reductions, calls and I/O, called from one
-# main program), runs the driver on each as a user does (`zarn -full *.f` in
+# with nested DO loops of intrinsic-heavy statements, IF blocks, reductions,
+# calls and I/O, called from one main program), runs the driver on each as a user does (`zarn -full *.f` in
 # the sources' directory: all seven stages, the information collector too)
 # and `gfortran -O2 -c` on the same sources, and prints the time of each
 # stage, the total, the ratio to the compiler, and the load average of the
@@ -62,6 +62,8 @@ INC
           printf "         DO %d I = 2, N - 1\n", label
           printf "            Q(I, J) = 0.25D0 * (P(I - 1, J) + 2.0D0 * P(I, J)\n"
           printf "     &              + P(I + 1, J)) + %d.0D-3\n", b + 1
+          printf "     &              + SQRT(P(I, J)) * SIN(P(I, J)) + EXP(-P(I, J))\n"
+          printf "     &              * COS(P(I, J)) + LOG(1.0D0 + P(I, J))\n"
           printf "  %d    CONTINUE\n", label
           printf "      DO %d I = 1, N\n", label + 1
           printf "         IF (Q(I, 1) .GT. R(I)) THEN\n"
@@ -147,5 +149,5 @@ run() {
   cd "$work"
 }
 
-run small 11
-run large 22
+run small 10
+run large 20
