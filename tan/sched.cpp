@@ -312,6 +312,59 @@ double applyTiming(Lev* lev, const LevelTiming& t) {
 
 double timeLevel(Prog* prog, Lev* lev);
 
+// In the DYNAMIC model an I/O statement runs on the master node alone, and
+// so do the functions it references: a parallel level in one of them, or in
+// anything they call, would wait for workers that never come. The modules an
+// I/O statement reaches through calls, found once per model; their levels
+// are timed as usual (for the reports) but gain nothing, so they stay
+// sequential, a user's pragma included.
+std::unordered_set<const Mod*>& reachedFromIo() {
+    static std::unordered_set<const Mod*> mods;
+    return mods;
+}
+
+void findReachedFromIo(Prog* prog) {
+    auto& reached = reachedFromIo();
+    reached.clear();
+    if (!is1src()) return;
+    std::vector<Mod*> pending;
+    // Every statement of a module's lines, pinned for the call.
+    auto eachStat = [&](Mod* mod, auto&& f) {
+        for (std::int32_t line = mod->firstLine; line <= mod->lastLine; ++line) {
+            if (!Prog_hasStat(prog, line)) continue;
+            Stat* stat = Prog_getStat(prog, line);
+            if (stat) f(stat);
+            Prog_releaseStat(prog, stat);
+        }
+    };
+    auto addCalled = [&](const Stat* stat) {
+        const Vec* called = stat->calledMods.get();
+        if (!called) return;
+        for (std::uint32_t b = 0; b < Vec_bits(called); ++b) {
+            if (!Vec_bit(called, b)) continue;
+            Mod* callee = Prog_mod(prog, static_cast<std::int32_t>(b));
+            if (callee && reached.insert(callee).second) pending.push_back(callee);
+        }
+    };
+    Lst_each<Mod>(prog->mods.get(), [&](Mod* mod) {
+        eachStat(mod, [&](Stat* stat) {
+            if (stat->type == statTypeIo) addCalled(stat);
+        });
+    });
+    while (!pending.empty()) {
+        Mod* mod = pending.back();
+        pending.pop_back();
+        eachStat(mod, [&](Stat* stat) { addCalled(stat); });
+    }
+}
+
+bool keptSequentialForIo(const Lev* lev) {
+    const auto& reached = reachedFromIo();
+    if (reached.empty()) return false;
+    auto owner = touched().owner.find(lev);
+    return owner != touched().owner.end() && reached.count(owner->second) != 0;
+}
+
 }  // namespace
 
 double Sched_levelGain(Prog* prog, Obj* node, Mod* mod) {
@@ -321,10 +374,14 @@ double Sched_levelGain(Prog* prog, Obj* node, Mod* mod) {
     if (flagged(lev->lb.get(), LBFlag_notPar)) return 0;
     auto& timings = levelTimings();
     auto found = timings.find(lev);
-    if (found != timings.end()) return applyTiming(lev, found->second);
-    double result = timeLevel(prog, lev);
-    timings.emplace(lev, timingOf(lev, result));
-    return result;
+    double result = 0;
+    if (found != timings.end()) {
+        result = applyTiming(lev, found->second);
+    } else {
+        result = timeLevel(prog, lev);
+        timings.emplace(lev, timingOf(lev, result));
+    }
+    return keptSequentialForIo(lev) ? 0 : result;
 }
 
 namespace {
@@ -699,6 +756,7 @@ void Sched_model(Prog* prog) {
     Mes_progress(prog, MesProgress_scheduling);
     levelTimings().clear();
     touched().build(prog);
+    findReachedFromIo(prog);
     Sched_reset(prog);
     if (Env_isSwt(EnvSwt_fs)) {
         Sched_config(prog, -1);
@@ -878,6 +936,7 @@ void Sched_run(Prog* prog) {
     Sched_place(prog, prog->mainMod, 0, &mst, &wrk);
     broadcastLines().clear();
     levelTimings().clear();
+    reachedFromIo().clear();
 }
 
 }  // namespace zarn::tan

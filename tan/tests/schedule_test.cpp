@@ -327,6 +327,34 @@ TEST(Schedules, CrossingPragmasEndTheRunNamingBoth) {
     }
 }
 
+// iofunc.f: TOTAL's heavy loop (line 19) is worth splitting, but TOTAL is
+// referenced in a PRINT. In DYNAMIC only the master runs the PRINT, so a
+// parallel level in TOTAL would wait for workers that never come: it stays
+// sequential, nothing else is worth it (127), and the automatic choice
+// takes FLOW, where the master hands the loop's parts to the workers.
+TEST(Schedules, AFunctionReferencedInAnIoStatementRunsOnTheMasterAloneInDynamic) {
+    TanProject p("iofunc");
+    p.analyse();
+    struct Case {
+        const char* model;
+        int status;
+        const char* loop;
+        const char* scheme;
+    };
+    const Case cases[] = {{"-1sf", notParallelized, "seq", "dynamic (SPMD)"},
+                          {"-2sf", 0, "PAR", "flow"},
+                          {nullptr, 0, "PAR", "flow"}};
+    for (const Case& c : cases) {
+        std::vector<std::string> extra{"-ls"};
+        if (c.model) extra.push_back(c.model);
+        RunResult tan = p.schedule(8, extra);
+        EXPECT_EQ(tan.status, c.status) << (c.model ? c.model : "automatic") << "\n" << tan.output;
+        std::string sch = p.report(".SCH");
+        EXPECT_EQ(resultOf(reportRow(sch, 19)), c.loop) << sch;
+        EXPECT_TRUE(has(sch, std::string("scheme   of  parallelizing: ") + c.scheme + "\n")) << sch;
+    }
+}
+
 // A project of library routines only, which the earlier stages accept: there
 // is no program to convert, and the scheduler says so.
 TEST(Schedules, AProjectWithoutAMainProgramIsRefusedWithItsMessage) {
