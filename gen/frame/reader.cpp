@@ -96,6 +96,15 @@ std::string withoutLabel(std::string line) {
     return line;
 }
 
+// Whether a comment line ends in the tag the comment writer puts into
+// columns 74 to 77 of its lines: "zarn" there with nothing after it but
+// blanks. A card's sequence field (columns 73 to 80) that happens to hold
+// the word is the user's, and the comment stays.
+bool isGeneratorTag(const std::string& upper) {
+    std::size_t end = upper.find_last_not_of(" \t\r");
+    return end == 76 && upper.compare(73, 4, "ZARN") == 0;
+}
+
 bool isLoopControlName(const Lname* index) {
     return !index || Str_eq_s(&index->name, "_control") || Str_len(&index->name) == 0;
 }
@@ -466,7 +475,8 @@ std::string In_textAt(std::int32_t line) {
             if (l[i] == '\t') break;
             l[i] = ' ';
         }
-        if (l.size() > 73) l.resize(73);
+        // Columns 73 to 80 are the card's sequence field, not statement text.
+        if (l.size() > 72) l.resize(72);
         for (char c : l) {
             if (quote) {
                 text += c;
@@ -491,6 +501,8 @@ std::string In_rawLines(std::int32_t first, std::int32_t last) {
     for (std::int32_t n = first; n <= last; ++n) text += sourceLine(n) + "\n";
     return text;
 }
+
+std::int32_t In_numLines() { return in ? static_cast<std::int32_t>(in->lines.size()) - 1 : 0; }
 
 bool In_setRaw(bool mode) {
     bool old = in->raw;
@@ -532,7 +544,7 @@ int In_commentKind(const std::string& line) {
         return inPragma;
     }
     int result = in->commentState;
-    if (upper.size() >= 77 && upper.find("ZARN", 73) != std::string::npos) result = inGenerated;
+    if (isGeneratorTag(upper)) result = inGenerated;
     if (!continued) in->commentState = normal;
     return result;
 }

@@ -40,8 +40,9 @@ std::int32_t In_code2();
 // label fields blanked, blanks outside character constants left out.
 std::string In_text();
 std::string In_textAt(std::int32_t line);
-// The raw lines of 0.src from first to last.
+// The raw lines of 0.src from first to last, and how many lines it has.
 std::string In_rawLines(std::int32_t first, std::int32_t last);
+std::int32_t In_numLines();
 // Re-copy mode: copied statements are copied again. Returns the old mode.
 bool In_setRaw(bool mode);
 
