@@ -17,6 +17,7 @@
 #include "zivid/nfile.h"
 #include "gen/frame/reader.h"
 #include "gen/names/decls.h"
+#include "gen/pragma/pragma_copy.h"
 #include "gen/sides/master.h"
 #include "gen/sides/worker.h"
 #include "gen/support/support.h"
@@ -59,8 +60,11 @@ int runGenerator(int argc, char** argv) {
     if (!Prog_load(prog)) normalExitWithCode(-6);
     int status = 0;
     if (Env_isSwt(EnvSwt_pio)) {
-        // The pragma copies of the sources are not built yet.
-        Flow_internal("source/prag", "pragma copies are not built");
+        Prog_loadStats(prog);
+        In_open(prog);
+        Prag_writeCopies(prog);
+        Out_close();
+        In_close();
     } else if (Env_isNotSwt(EnvSwt_an) && Prog_isWrkLower(prog)) {
         Prog_loadStats(prog);
         In_open(prog);
