@@ -562,10 +562,13 @@ void genLoops(Item& t) {
     genFlush(t, t.isSend());
 }
 
-// The byte size of an item moved as one value.
-std::int64_t valueSize(const Item& t, const std::string& text) {
+// The byte size of an item moved as one value: the whole variable when its
+// reference has no subscripts, else one element. The reference decides, not
+// the text moved: a reduction's partial result of one element arrives in
+// the scalar temporary <name>_zarn.
+std::int64_t valueSize(const Item& t) {
     if (t.lname) {
-        bool whole = text.find('(') == std::string::npos;
+        bool whole = t.ref.find('(') == std::string::npos;
         if (whole && t.lname->size > 0) return t.lname->size;
         std::int64_t length = Lname_elemLen(t.lname);
         if (length > 0) return length;
@@ -579,7 +582,7 @@ void genElement(Item& t, bool send, const std::string& text) {
     const std::string routine = routineOf(t);
     int dtype = t.lname ? t.lname->type : noDtype;
     if (D.empty() || !t.lname) {
-        std::int64_t size = valueSize(t, text);
+        std::int64_t size = valueSize(t);
         if (send) Gen_sendSized(text, size, dtype, t.bcast);
         else Gen_recSized(text, size, dtype, t.bcast);
         return;
