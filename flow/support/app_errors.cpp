@@ -87,6 +87,11 @@ const AppRow rows[] = {
     // 40
     {1, "%s: %lld bytes of transferred data do not fit in one packet (at most %ld bytes)",
      "Args: 1) what is transferred, 2) its size, 3) the largest size of a packet."},
+    // 41
+    {3, "Dummy array '%s' of module '%s' has unknown size: the module stays sequential in the FLOW model",
+     "Args: 1) name of the dummy array, 2) name of the module.\nThe WORKER program keeps the dummy arguments of "
+     "a module in a buffer of\nfixed size; an array whose size the analysis could not tell has no place "
+     "there.\nDeclare the array with its real bounds, or use the DYNAMIC model (-1sf)."},
 };
 
 static_assert(std::size(rows) == AppErrCode__last - AppErrCode__first - 1, "one row per code");

@@ -28,7 +28,8 @@ enum AppErrCode : int {
     AppErr_ioUnknownSizeUseFlow = 38,
     AppErr_zeroUserParts = 39,
     AppErr_transferTooLarge = 40,
-    AppErrCode__last = 41,
+    AppErr_unknownDummySize = 41,
+    AppErrCode__last = 42,
 };
 
 // The row of a code of the set; any other code is an internal error.

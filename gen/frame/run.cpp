@@ -7,6 +7,8 @@
 #include "base/berror.h"
 #include "base/str.h"
 #include "flow/load/stat_loader.h"
+#include "flow/lpf/nodes.h"
+#include "flow/module/mod.h"
 #include "flow/options/env.h"
 #include "flow/options/env_options.h"
 #include "flow/output/out.h"
@@ -23,6 +25,27 @@
 #include "gen/support/support.h"
 
 namespace zarn {
+
+bool Gen_refuseUnsafeModules(Prog* prog) {
+    bool refused = false;
+    Lst_each<Mod>(prog->mods.get(), [&](Mod* mod) {
+        if (!Mod_hasWrk(mod, prog)) return;
+        bool unsafe = Mst_checkIntrinsics(prog, mod);
+        unsafe = Wrk_checkUnknownSizes(prog, mod) || unsafe;
+        if (!unsafe) return;
+        Lpf_anyNode(mod, [](Obj* node) {
+            if (Node_isWrk(node)) Ins_setWtype(static_cast<Ins*>(node), InsWType_undef);
+            return false;
+        });
+        refused = true;
+    });
+    if (!refused) return true;
+    // Every module answers again whether it has worker parts.
+    Lst_each<Mod>(prog->mods.get(), [](Mod* mod) { mod->hasWrk = -1; });
+    bool any = false;
+    Lst_each<Mod>(prog->mods.get(), [&](Mod* mod) { any = any || Mod_hasWrk(mod, prog); });
+    return any;
+}
 
 void Gen_writeProgram(Prog* prog) {
     Mst_analyse(prog);
@@ -67,9 +90,14 @@ int runGenerator(int argc, char** argv) {
         In_close();
     } else if (Env_isNotSwt(EnvSwt_an) && Prog_isWrkLower(prog)) {
         Prog_loadStats(prog);
-        In_open(prog);
-        Gen_writeProgram(prog);
-        In_close();
+        if (Gen_refuseUnsafeModules(prog)) {
+            In_open(prog);
+            Gen_writeProgram(prog);
+            In_close();
+        } else {
+            Err_prn(AppErr_notParallelized, Str_s(&prog->prj->name));
+            status = genNotParallelized;
+        }
     } else if (!Prog_isWrkLower(prog)) {
         Err_prn(AppErr_notParallelized, Str_s(&prog->prj->name));
         status = genNotParallelized;

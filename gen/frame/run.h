@@ -15,6 +15,12 @@ inline constexpr int genNotParallelized = 127;
 // fatal message or an information request.
 int runGenerator(int argc, char** argv);
 
+// Keeps sequential every module whose worker parts the generated code could
+// not carry soundly (a local hiding an intrinsic it calls, a dummy array of
+// unknown size in the FLOW model), each reported; whether any worker part
+// is left in the program.
+bool Gen_refuseUnsafeModules(Prog* prog);
+
 // The generation itself, on a loaded model with its statements built and
 // the reader open: the MASTER and WORKER sides, support files, modules and
 // project lists.

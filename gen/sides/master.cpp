@@ -5,6 +5,7 @@
 #include "gen/sides/master.h"
 
 #include <cctype>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -143,30 +144,41 @@ void Mst_copyBlockData(Prog* prog) {
     Out_close();
 }
 
-void Mst_checkIntrinsics(Prog* prog, Mod* mod) {
-    Vec names;
+bool Mst_checkIntrinsics(Prog* prog, Mod* mod) {
     bool anySplit = false;
     Lpf_anyNode(mod, [&](Obj* node) {
-        if (!Node_isWrk(node)) return false;
-        Ins* ins = static_cast<Ins*>(node);
-        Mod_insNames(mod, ins, prog, &names, nullptr, nullptr, nullptr, Select_allBounds);
-        if (Ins_wtype(ins) == InsWType_loopWrk) anySplit = true;
+        if (Node_isWrk(node) && Ins_wtype(static_cast<Ins*>(node)) == InsWType_loopWrk) anySplit = true;
         return false;
     });
-    const std::uint32_t nvg = static_cast<std::uint32_t>(prog->nvg);
-    for (std::uint32_t bit = nvg; bit < Vec_bits(&names); ++bit) {
-        if (!Vec_bit(&names, bit)) continue;
-        const Lname* ln = Mod_lname(mod, static_cast<std::int32_t>(bit - nvg));
-        if (!ln) continue;
+    // The intrinsics the routines written for this module's worker parts
+    // call: loop splitting and the bounds of overlapped sections; the number
+    // of parts under -ds; the time profile's packet index.
+    std::set<std::string> called;
+    if (anySplit) called.insert({"sign", "isign", "min"});
+    if (anySplit && Env_isSwt(EnvSwt_ds)) called.insert({"int", "real", "max", "sqrt"});
+    if (Env_isSwt(EnvSwt_tm)) called.insert("int");
+    // Any variable, EXTERNAL or statement function of the module may reach
+    // those routines (the WORKER copies the module's whole specification
+    // part, EXTERNAL statements travel with the declarations), so any of
+    // them may hide one; a reference to the intrinsic itself does not.
+    bool hides = false;
+    for (std::int32_t k = 0; k < mod->nvl; ++k) {
+        const Lname* ln = Mod_lname(mod, k);
+        const auto bit = static_cast<std::uint32_t>(k);
+        if (!ln || Vec_bit(&mod->isIntr, bit)) continue;
+        bool own = false;
+        for (const Vec* set : {&mod->isArg, &mod->isArr, &mod->isSave, &mod->isParam, &mod->isLoc, &mod->isExtern,
+                               &mod->isStatFun})
+            own = own || Vec_bit(set, bit);
+        if (!own) continue;
         std::string name = Str_s(&ln->name);
         for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        bool ds = Env_isSwt(EnvSwt_ds) && (name == "int" || name == "real" || name == "min" || name == "max" ||
-                                            name == "sqrt");
-        if (ds || (anySplit && name == "sign")) {
-            Gname* g = Prog_gname(prog, mod->num);
-            Err_prn(AppErr_intrinsicRedeclared, name.c_str(), g ? Str_s(&g->name) : "");
-        }
+        if (!called.count(name)) continue;
+        Gname* g = Prog_gname(prog, mod->num);
+        Err_prn(AppErr_intrinsicRedeclared, name.c_str(), g ? Str_s(&g->name) : "");
+        hides = true;
     }
+    return hides;
 }
 
 void Mst_writeMod(Prog* prog, Mod* mod) {
@@ -183,7 +195,6 @@ void Mst_writeMod(Prog* prog, Mod* mod) {
         In_copyStat();
     }
     const bool hasWrk = Mod_hasWrk(mod, prog) != 0;
-    if (hasWrk) Mst_checkIntrinsics(prog, mod);
     Mod_copySpecs(mod, Specs_declarations, prog);
     code("include 'net.inc'");
     code("include 'conv.inc'");

@@ -21,6 +21,10 @@ void Mst_writeLevel(Prog* prog, Mod* mod, Lev* lev);
 void Mst_writeLevelBody(Prog* prog, Mod* mod, Lev* lev);
 void Mst_writeExecLevel(Prog* prog, Mod* mod, Lev* lev);
 void Mst_writeBcastBounds(Prog* prog, Mod* mod, Lev* lev, GenNames* collect);
-void Mst_checkIntrinsics(Prog* prog, Mod* mod);
+// Whether a local of the module has the name of an intrinsic that the
+// routines written for its worker parts call (each such local reported):
+// such a module must stay sequential, or a generated call would reach the
+// user's name.
+bool Mst_checkIntrinsics(Prog* prog, Mod* mod);
 
 }  // namespace zarn

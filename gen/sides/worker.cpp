@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/berror.h"
 #include "base/str.h"
 #include "flow/lpf/nodes.h"
 #include "flow/module/mod.h"
@@ -17,6 +18,7 @@
 #include "flow/output/out.h"
 #include "flow/prog/prog.h"
 #include "flow/stat/stat.h"
+#include "flow/support/app_errors.h"
 #include "flow/support/progress.h"
 #include "formats/syntax/mod_line_record.h"
 #include "gen/frame/reader.h"
@@ -238,6 +240,19 @@ void Wrk_analyse(Prog* prog) {
         largest = std::max(largest, sum);
     });
     prog->wrk->bufSize = largest;
+}
+
+bool Wrk_checkUnknownSizes(Prog* prog, Mod* mod) {
+    if (!is2src()) return false;
+    bool unknown = false;
+    for (std::int32_t k : dummyArguments(mod)) {
+        const Lname* ln = Mod_lname(mod, k);
+        if (!ln || !Vec_bit(&mod->isArr, static_cast<std::uint32_t>(k)) || ln->size > 0) continue;
+        Gname* g = Prog_gname(prog, mod->num);
+        Err_prn(AppErr_unknownDummySize, Str_s(&ln->name), g ? Str_s(&g->name) : "");
+        unknown = true;
+    }
+    return unknown;
 }
 
 void Wrk_clean(Prog* prog) {

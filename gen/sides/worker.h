@@ -12,6 +12,10 @@ struct Mod;
 struct Prog;
 
 void Wrk_analyse(Prog* prog);
+// FLOW: whether a dummy array of the module has a size the analysis could
+// not tell (each reported): worker_main cannot give it a place in its
+// parameter buffer, so the module must stay sequential.
+bool Wrk_checkUnknownSizes(Prog* prog, Mod* mod);
 void Wrk_clean(Prog* prog);
 void Wrk_writeProgram(Prog* prog);
 void Wrk_writeMod(Prog* prog, Mod* mod);
