@@ -197,7 +197,12 @@ bool parseSection(Item& t, const std::string& s, std::size_t& i, Part& p, bool w
         hasOverPart = true;
     }
     ++i;  // past the close
-    std::string copy = t.loopCopy();
+    if (low.find('$') != std::string::npos || up.find('$') != std::string::npos ||
+        step.find('$') != std::string::npos || over.find('$') != std::string::npos)
+        p.hasBigLoop = true;
+    // The names of the loop's copy and part bounds exist only for a loop: a
+    // block instruction's sections never hold "$".
+    const std::string copy = p.hasBigLoop ? t.loopCopy() : std::string();
     p.isSection = true;
     if (chosen) {
         if (up.find('$') != std::string::npos) return internal("strchr(up, '$') == NULL");
@@ -207,12 +212,9 @@ bool parseSection(Item& t, const std::string& s, std::size_t& i, Part& p, bool w
     } else {
         p.low = replaceLoop(low, copy);
         p.up = replaceLoop(up, copy);
-        p.up1 = replaceLoop(up, t.partUp());
+        p.up1 = up.find('$') != std::string::npos ? replaceLoop(up, t.partUp()) : up;
     }
     p.step = replaceLoop(step, copy);
-    if (low.find('$') != std::string::npos || up.find('$') != std::string::npos ||
-        step.find('$') != std::string::npos || over.find('$') != std::string::npos)
-        p.hasBigLoop = true;
     if (hasOverPart) {
         std::string o = replaceLoop(over, copy);
         if (o == "*") {
