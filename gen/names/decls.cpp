@@ -39,11 +39,6 @@ std::map<const Mod*, bool> implicitCache;
 
 std::uint32_t nvgOf(const Prog* prog) { return static_cast<std::uint32_t>(prog->nvg); }
 
-std::string lower(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
 template <class F>
 void forEachBit(const Vec& v, F&& f) {
     for (std::uint32_t i = 0; i < Vec_bits(&v); ++i)
@@ -111,7 +106,7 @@ const std::map<std::int32_t, std::vector<std::int32_t>>& membersOf(Mod* mod, Pro
     std::map<std::int32_t, std::vector<std::int32_t>>& result = memberCache[mod];
     std::map<std::string, std::vector<std::string>> blocks;
     forEachSpec(mod, prog, [&](Stat* stat, const Gst*) {
-        std::string text = lower(In_textAt(stat->start));
+        std::string text = Gen_lower(In_textAt(stat->start));
         if (text.rfind("common", 0) == 0) parseCommon(text, blocks);
     });
     for (const auto& [name, members] : blocks) {
@@ -146,7 +141,7 @@ std::vector<std::string> identifiersOf(const std::string& text) {
         std::size_t start = i;
         while (i < text.size() && Util_isIdChar(static_cast<unsigned char>(text[i]))) ++i;
         bool dotted = start > 0 && text[start - 1] == '.' && i < text.size() && text[i] == '.';
-        if (!dotted) ids.push_back(lower(text.substr(start, i - start)));
+        if (!dotted) ids.push_back(Gen_lower(text.substr(start, i - start)));
     }
     return ids;
 }
@@ -203,6 +198,11 @@ void writeCommonStatement(const std::string& name, const std::vector<std::string
 }
 
 }  // namespace
+
+std::string Gen_lower(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
 
 void Decls_reset() {
     memberCache.clear();
@@ -568,7 +568,7 @@ void Mod_outDecls(Mod* mod, Prog* prog, Lev* level, Obj* node, int selection, Ve
         const Lname* ln = Mod_lname(mod, static_cast<std::int32_t>(k));
         if (!ln) return;
         Lname_outDecl(ln, mod);
-        declared.insert(lower(Str_s(&ln->name)));
+        declared.insert(Gen_lower(Str_s(&ln->name)));
     });
     {
         bool raw = In_setRaw(true);
@@ -592,10 +592,10 @@ void Mod_outDecls(Mod* mod, Prog* prog, Lev* level, Obj* node, int selection, Ve
                 continue;
             if (Vec_bit(&mod->isStatFun, static_cast<std::uint32_t>(k))) {
                 Lname_outType(ln, mod);
-                declared.insert(lower(Str_s(&ln->name)));
+                declared.insert(Gen_lower(Str_s(&ln->name)));
                 continue;
             }
-            if (!declared.insert(lower(Str_s(&ln->name))).second) continue;
+            if (!declared.insert(Gen_lower(Str_s(&ln->name))).second) continue;
             Lname_outDecl(ln, mod);
             if (Vec_bit(&mod->isExtern, static_cast<std::uint32_t>(k))) Out_code_printf("external %s\n", Str_s(&ln->name));
         }
@@ -604,7 +604,7 @@ void Mod_outDecls(Mod* mod, Prog* prog, Lev* level, Obj* node, int selection, Ve
         if (g >= nvg) return;
         const Gname* gname = Prog_gname(prog, static_cast<std::int32_t>(g));
         if (!gname || gname->dtype == noDtype) return;
-        if (!declared.insert(lower(Str_s(&gname->name))).second) return;
+        if (!declared.insert(Gen_lower(Str_s(&gname->name))).second) return;
         Out_code_printf("%s %s\n", Gname_typeText(gname).c_str(), Str_s(&gname->name));
     });
 }
@@ -721,7 +721,7 @@ void Stat_boundNames(Stat* stat, Vec* set, Mod* mod, Prog* prog) {
     const Des* des = Gen_insDes(stat, stat->ins);
     Lst_each<Ditem>(des->items.get(), [&](Ditem* d) {
         for (const Str* s : {&d->str1, &d->str2, &d->str3}) {
-            std::string text = lower(Str_s(s));
+            std::string text = Gen_lower(Str_s(s));
             std::size_t i = 0;
             while (i < text.size()) {
                 if (!Util_isIdChar(static_cast<unsigned char>(text[i]))) {

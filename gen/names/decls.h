@@ -49,6 +49,9 @@ enum SpecFlags : int {
     Specs_rest = 47,          // statement functions, EQUIVALENCE, SAVE, DATA, EXTERNAL
 };
 
+// A Fortran name in lower case, as names are compared.
+std::string Gen_lower(std::string text);
+
 void Mod_insNames(Mod* mod, Ins* ins, Prog* prog, Vec* names, Vec* called, Vec* pragmaNames, Vec* bounds,
                   int selection);
 // The argument list of a generated routine for an instruction, a level or

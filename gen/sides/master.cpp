@@ -171,8 +171,7 @@ bool Mst_checkIntrinsics(Prog* prog, Mod* mod) {
                                &mod->isStatFun})
             own = own || Vec_bit(set, bit);
         if (!own) continue;
-        std::string name = Str_s(&ln->name);
-        for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        const std::string name = Gen_lower(Str_s(&ln->name));
         if (!called.count(name)) continue;
         Gname* g = Prog_gname(prog, mod->num);
         Err_prn(AppErr_intrinsicRedeclared, name.c_str(), g ? Str_s(&g->name) : "");
@@ -342,6 +341,43 @@ void Mst_writeBcastBounds(Prog* prog, Mod* mod, Lev* lev, GenNames* collect) {
     if (collect) Sname_endCollection();
 }
 
+// After the level, the index of each split loop holds what the sequential
+// loop leaves in it: the start plus the trip count, when positive, times
+// the step. The bounds were stored when the loop was split (and broadcast
+// to every node in the DYNAMIC model). An index the level does not pass on
+// is not used after the loop and is left alone.
+void writeFinalIndexes(Prog* prog, Mod* mod, Lev* lev) {
+    std::set<std::string> passed;
+    std::string args = Mod_argsText(mod, prog, lev, Select_all, true);
+    for (std::size_t from = 0; from <= args.size();) {
+        std::size_t comma = args.find(',', from);
+        if (comma == std::string::npos) comma = args.size();
+        passed.insert(Gen_lower(args.substr(from, comma - from)));
+        from = comma + 1;
+    }
+    for (Ins* ins : instructions(lev)) {
+        if (!Node_isWrk(ins) || Ins_wtype(ins) != InsWType_loopWrk) continue;
+        Lname* index = Gen_loopIndex(prog, ins);
+        if (!index || !passed.count(Gen_lower(Str_s(&index->name)))) continue;
+        SnameArgs a;
+        a.local = index;
+        const std::string bnd = Sname_name(prog, Sname_bnd, a);
+        const std::string pos = num(Gen_insPos(lev, ins));
+        auto bound = [&](int k) { return bnd + "(" + std::to_string(k) + ", " + pos + ")"; };
+        const std::string trip = "(" + bound(2) + " - " + bound(1) + " + " + bound(3) + ")/" + bound(3);
+        const std::string name = Str_s(&index->name);
+        code("if ( " + trip + " .gt. 0 ) then");
+        in();
+        code(name + " = " + bound(1) + " + (" + trip + ")*" + bound(3));
+        out();
+        code("else");
+        in();
+        code(name + " = " + bound(1));
+        out();
+        code("endif");
+    }
+}
+
 void Mst_writeExecLevel(Prog* prog, Mod* mod, Lev* lev) {
     const long line = static_cast<long>(lev->start);
     const bool dynamic = is1src() != 0;
@@ -406,6 +442,7 @@ void Mst_writeExecLevel(Prog* prog, Mod* mod, Lev* lev) {
         code("endif");
         Mst_writeBcastBounds(prog, mod, lev, nullptr);
     }
+    writeFinalIndexes(prog, mod, lev);
     code("return");
     code("end");
     Lev_genSendLevel(prog, lev);
