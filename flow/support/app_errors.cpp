@@ -92,6 +92,11 @@ const AppRow rows[] = {
      "Args: 1) name of the dummy array, 2) name of the module.\nThe WORKER program keeps the dummy arguments of "
      "a module in a buffer of\nfixed size; an array whose size the analysis could not tell has no place "
      "there.\nDeclare the array with its real bounds, or use the DYNAMIC model (-1sf)."},
+    // 42
+    {3, "Module '%s' is called from an input/output statement: it stays sequential in the DYNAMIC model",
+     "Args: 1) name of the module.\nIn the DYNAMIC model only the master node executes input/output "
+     "statements, so a\nmodule called from one cannot hand work to the other nodes, which would wait for "
+     "it.\nUse the FLOW model (-2sf) to run it in parallel."},
 };
 
 static_assert(std::size(rows) == AppErrCode__last - AppErrCode__first - 1, "one row per code");

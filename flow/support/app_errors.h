@@ -29,7 +29,8 @@ enum AppErrCode : int {
     AppErr_zeroUserParts = 39,
     AppErr_transferTooLarge = 40,
     AppErr_unknownDummySize = 41,
-    AppErrCode__last = 42,
+    AppErr_calledFromIo = 42,
+    AppErrCode__last = 43,
 };
 
 // The row of a code of the set; any other code is an internal error.

@@ -76,8 +76,6 @@ std::string lower(std::string text) {
     return text;
 }
 
-int ioKind(const Stat* stat) { return stat->type > 1000 ? stat->type - 1000 : stat->type; }
-
 // The label field of a generated line: the label, or six blanks.
 std::string labelField(std::int32_t label) {
     char field[16];
@@ -338,7 +336,7 @@ void In_copyStat() {
     }
     const bool pio = Env_isSwt(EnvSwt_pio) != 0;
     const bool dynamic = is1src() != 0;
-    const bool io = ioKind(stat.get()) == statTypeIo;
+    const bool io = Gen_isIoStat(stat.get());
     bool copyText = true;
     bool closeIf = false;
     std::vector<std::int32_t> jumps;  // user labels an I/O statement of the DYNAMIC model may jump to

@@ -3,6 +3,8 @@
 #include "gen/frame/run.h"
 
 #include <cstdio>
+#include <set>
+#include <vector>
 
 #include "base/berror.h"
 #include "base/str.h"
@@ -19,6 +21,7 @@
 #include "zivid/nfile.h"
 #include "gen/frame/reader.h"
 #include "gen/names/decls.h"
+#include "gen/names/model.h"
 #include "gen/pragma/pragma_copy.h"
 #include "gen/sides/master.h"
 #include "gen/sides/worker.h"
@@ -26,12 +29,47 @@
 
 namespace zarn {
 
+namespace {
+
+// DYNAMIC: the modules that input/output statements call, directly or
+// through other modules. Only the master node executes those statements.
+std::set<const Mod*> modsCalledFromIo(Prog* prog) {
+    std::set<const Mod*> found;
+    std::vector<Mod*> pending;
+    if (!is1src()) return found;
+    auto reach = [&](Mod* callee) {
+        if (callee && found.insert(callee).second) pending.push_back(callee);
+    };
+    Lst_each<Mod>(prog->mods.get(), [&](Mod* mod) {
+        for (std::int32_t line = mod->firstLine; line <= mod->lastLine; ++line) {
+            if (!Prog_hasStat(prog, line)) continue;
+            HeldStat stat(prog, line);
+            if (stat && Gen_isIoStat(stat.get()) && stat->ins && stat->ins->calls)
+                Lst_each<Mod>(stat->ins->calls.get(), reach);
+        }
+    });
+    while (!pending.empty()) {
+        Mod* mod = pending.back();
+        pending.pop_back();
+        Lst_each<Mod>(mod->calls.get(), reach);
+    }
+    return found;
+}
+
+}  // namespace
+
 bool Gen_refuseUnsafeModules(Prog* prog) {
     bool refused = false;
+    const std::set<const Mod*> fromIo = modsCalledFromIo(prog);
     Lst_each<Mod>(prog->mods.get(), [&](Mod* mod) {
         if (!Mod_hasWrk(mod, prog)) return;
         bool unsafe = Mst_checkIntrinsics(prog, mod);
         unsafe = Wrk_checkUnknownSizes(prog, mod) || unsafe;
+        if (fromIo.count(mod)) {
+            Gname* g = Prog_gname(prog, mod->num);
+            Err_prn(AppErr_calledFromIo, g ? Str_s(&g->name) : "");
+            unsafe = true;
+        }
         if (!unsafe) return;
         Lpf_anyNode(mod, [](Obj* node) {
             if (Node_isWrk(node)) Ins_setWtype(static_cast<Ins*>(node), InsWType_undef);

@@ -13,6 +13,11 @@ Lname* Gen_loopIndex(Prog* prog, Ins* loop) {
     return stat ? Stat_loopIndex(stat.get()) : nullptr;
 }
 
+bool Gen_isIoStat(const Stat* stat) {
+    // A statement under a logical IF has its kind plus 1000.
+    return (stat->type > 1000 ? stat->type - 1000 : stat->type) == statTypeIo;
+}
+
 const Des* Gen_insDes(Stat* stat, const Ins* ins) {
     if (Ins_wtype(ins) == InsWType_block) return Stat_des(stat);
     const Dol* dol = Stat_dol(stat);

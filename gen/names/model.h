@@ -23,6 +23,8 @@ Lname* Gen_loopIndex(Prog* prog, Ins* loop);
 // block placed on a worker, the DO loop's descriptor otherwise (an empty
 // one when there is none).
 const Des* Gen_insDes(Stat* stat, const Ins* ins);
+// Whether a statement reads or writes a file (also under a logical IF).
+bool Gen_isIoStat(const Stat* stat);
 // Whether a descriptor item or a name number stands for a global; the local
 // of the module it stands for otherwise (null when the slot is empty).
 bool Gen_isGlobal(const Prog* prog, std::uint32_t name);
