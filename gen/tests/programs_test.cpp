@@ -1,18 +1,20 @@
-// Small Fortran programs of our own through the whole pipeline: the driver
-// runs every stage, make builds the generated program, LOAD runs it under
-// MPI, and it must print what the sequential program prints. Each case names
-// the execution model and the node counts; every run has a deadline.
+// Small Fortran programs of our own through the whole pipeline, by the
+// differential harness gen/tools/differential.sh: the driver runs every
+// stage, make builds the generated program, LOAD runs it under MPI, and it
+// must print what the sequential gfortran run prints. The quick subset of
+// the harness's matrix runs here (a few programs, 2 and 3 nodes, both
+// models); the script runs the whole matrix. Beside it, the generator's own
+// ways of not producing a program: a module kept sequential because a local
+// hides an intrinsic the generated code calls (and exit 127 when nothing is
+// left), and -an, which writes nothing.
 #include <gtest/gtest.h>
 
-#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "testing/child.h"
@@ -25,11 +27,11 @@ namespace {
 namespace fs = std::filesystem;
 
 const fs::path kTree = ZARN_TREE_DIR;
-const fs::path kPrograms = fs::path(ZARN_SOURCE_DIR) / "gen" / "tests" / "programs";
-constexpr unsigned kDeadline = 240;
+const fs::path kSource = ZARN_SOURCE_DIR;
+constexpr unsigned kDeadline = 600;
 
 // Runs a program in a directory with a deadline; its exit status (-1 when
-// it did not exit by itself) and its output.
+// it did not exit by itself); its output goes to `output`.
 int run(const std::vector<std::string>& argv, const std::string& dir, const std::string& output) {
     pid_t pid = test::startProgram(argv, output, dir, kDeadline);
     if (pid < 0) return -1;
@@ -39,56 +41,109 @@ int run(const std::vector<std::string>& argv, const std::string& dir, const std:
 }
 
 struct ProgramCase {
-    const char* name;      // gen/tests/programs/<name>.f
-    const char* model;     // driver switch choosing the model
-    std::vector<int> nodes;
-    const char* extra = nullptr;  // one more driver switch
+    const char* name;   // gen/tests/programs/<name>.f
+    const char* model;  // flow or dynamic
+    const char* nodes;  // node counts, blank-separated
 };
 
 class Programs : public ::testing::TestWithParam<ProgramCase> {};
 
 TEST_P(Programs, ParallelRunPrintsTheSequentialOutput) {
     const ProgramCase& c = GetParam();
-    const std::string gfortran = test::findProgram("gfortran");
-    ASSERT_FALSE(gfortran.empty()) << "gfortran is not installed";
+    ASSERT_FALSE(test::findProgram("gfortran").empty()) << "gfortran is not installed";
     test::TempDir dir;
-    const std::string source = std::string(c.name) + ".f";
-    fs::copy_file(kPrograms / source, dir.file(source));
-    ASSERT_EQ(run({gfortran, "-std=legacy", "-O", "-o", "sequential", source}, dir.path(), dir.file("gfortran.log")), 0)
-        << dir.read("gfortran.log");
-    ASSERT_EQ(run({dir.file("sequential")}, dir.path(), dir.file("sequential.out")), 0);
-    const std::string expected = dir.read("sequential.out");
-
     ::setenv("ZARN", kTree.c_str(), 1);
-    ::setenv("HOME", dir.path().c_str(), 1);
-    std::vector<std::string> zarn = {(kTree / "zarn").string(), "-savetmp", c.model};
-    if (c.extra) zarn.push_back(c.extra);
-    zarn.push_back(source);
-    int status = run(zarn, dir.path(), dir.file("zarn.log"));
-    const std::string log = dir.read("zarn.log");
-    ASSERT_EQ(status, 0) << log;
-    const std::string target = dir.file("ZARN");
-    ASSERT_NE(test::readText(target + "/master00.f").find("call zarn_exec_level_"), std::string::npos)
-        << "nothing was placed on workers";
-    ASSERT_EQ(run({test::findProgram("make")}, target, dir.file("make.log")), 0) << dir.read("make.log");
-    for (int nodes : c.nodes) {
-        SCOPED_TRACE(nodes);
-        const std::string out = dir.file("run" + std::to_string(nodes) + ".out");
-        EXPECT_EQ(run({target + "/LOAD", std::to_string(nodes)}, target, out), 0) << test::readText(out);
-        EXPECT_EQ(test::readText(out), expected);
-    }
+    const std::string work = dir.file("work");
+    int status = run({test::findProgram("bash"), (kSource / "gen" / "tools" / "differential.sh").string(), "-v", "-p",
+                      c.name, "-m", c.model, "-n", c.nodes, "-t", "200", "-k", work},
+                     dir.path(), dir.file("table"));
+    EXPECT_EQ(status, 0) << dir.read("table");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Pipeline, Programs,
-    ::testing::Values(ProgramCase{"steps", "-2sf", {2, 3}}, ProgramCase{"steps", "-1sf", {3}},
-                      ProgramCase{"dummies", "-2sf", {2}},
-                      ProgramCase{"implicit", "-2sf", {2}, "-im"}),
-    [](const ::testing::TestParamInfo<ProgramCase>& info) {
-        std::string name = std::string(info.param.name) + (std::string(info.param.model) == "-2sf" ? "Flow" : "Dynamic");
-        if (info.param.extra) name += "ImplicitNone";
-        return name;
-    });
+INSTANTIATE_TEST_SUITE_P(Pipeline, Programs,
+                         ::testing::Values(ProgramCase{"steps", "flow", "2 3"}, ProgramCase{"steps", "dynamic", "2 3"},
+                                           ProgramCase{"dowhile", "flow", "2 3"},
+                                           ProgramCase{"dowhile", "dynamic", "3"},
+                                           ProgramCase{"dummies", "flow", "2"},
+                                           ProgramCase{"implicit", "flow", "2"},
+                                           ProgramCase{"nests", "dynamic", "2"}),
+                         [](const ::testing::TestParamInfo<ProgramCase>& info) {
+                             std::string model = info.param.model;
+                             model[0] = static_cast<char>(model[0] - 'a' + 'A');
+                             return std::string(info.param.name) + model;
+                         });
+
+class Generator : public ::testing::Test {
+protected:
+    // The driver with every stage on `source`, in a fresh directory `sub`:
+    // its exit status.
+    int zarn(const std::string& sub, const std::string& source, const std::vector<std::string>& options) {
+        ::setenv("ZARN", kTree.c_str(), 1);
+        ::setenv("HOME", dir.path().c_str(), 1);
+        here = dir.file(sub);
+        fs::create_directories(here);
+        test::writeText(here + "/p.f", source);
+        std::vector<std::string> argv = {(kTree / "zarn").string(), "-savetmp"};
+        argv.insert(argv.end(), options.begin(), options.end());
+        argv.push_back("p.f");
+        int status = run(argv, here, here + "/zarn.log");
+        log = test::readText(here + "/zarn.log");
+        return status;
+    }
+    bool generated(const char* file) { return fs::exists(here + "/ZARN/" + file); }
+
+    test::TempDir dir;
+    std::string here, log;
+};
+
+// A heavy loop that the scheduler hands to workers, in a subroutine whose
+// local is called `sign` or not.
+std::string splitLoopProgram(const char* local) {
+    return std::string("      program p\n"
+                       "      double precision a(300)\n"
+                       "      call s(a)\n"
+                       "      print *, a(1), a(300)\n"
+                       "      end\n"
+                       "      subroutine s(a)\n"
+                       "      double precision a(300), ") +
+           local +
+           "\n"
+           "      integer i, k\n"
+           "      " +
+           local +
+           " = 1\n"
+           "      do 10 i = 1, 300\n"
+           "        a(i) = 0\n"
+           "        do 10 k = 1, 300\n"
+           "          a(i) = a(i) + " +
+           local +
+           " * sqrt(dble(i + k))\n"
+           " 10   continue\n"
+           "      end\n";
+}
+
+TEST_F(Generator, NothingLeftOnWorkersAfterARefusalEndsWith127) {
+    EXPECT_NE(zarn("sign", splitLoopProgram("sign"), {"-2sf"}), 0) << log;
+    EXPECT_NE(log.find("Variable 'sign' in module 's' redeclares intrinsic function used by ZARN"), std::string::npos)
+        << log;
+    EXPECT_NE(log.find("Can't generate parallel program due to your project has not been parallelized"),
+              std::string::npos)
+        << log;
+    EXPECT_FALSE(generated("master00.f"));
+}
+
+TEST_F(Generator, AnalysisOnlyWritesNoProgram) {
+    zarn("an", splitLoopProgram("w"), {"-2sf", "-an"});
+    EXPECT_NE(log.find("SOURCES GENERATION"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Can't generate parallel program"), std::string::npos) << log;
+    EXPECT_FALSE(generated("master00.f"));
+    EXPECT_FALSE(generated("support.f"));
+    EXPECT_FALSE(generated("Makefile.cfg"));
+    // The same program without -an is parallel: -an, not the schedule, kept
+    // the files away.
+    EXPECT_EQ(zarn("full", splitLoopProgram("w"), {"-2sf"}), 0) << log;
+    EXPECT_TRUE(generated("master00.f"));
+}
 
 }  // namespace
 }  // namespace zarn

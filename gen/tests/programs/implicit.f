@@ -1,3 +1,4 @@
+C zarn-options: -im
       program implicit
       implicit double precision (a-h, o-z)
       parameter (n = 300)

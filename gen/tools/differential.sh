@@ -1,0 +1,166 @@
+#!/usr/bin/env bash
+# Differential test of the whole pipeline: each Fortran 77 program of
+# gen/tests/programs is compiled and run sequentially with gfortran, then
+# turned into a parallel program by the driver (every stage), built with make
+# and run by LOAD under MPI on several node counts in the FLOW and DYNAMIC
+# models. The outputs must agree (numbers within a relative tolerance, since
+# a reduction combines its parts in another order). Prints one table row per
+# program and model:
+#
+#   program   model    gen  2     3     5
+#   steps     flow     3    same  same  same
+#
+# "gen" is the number of levels handed to workers (0 proves nothing and is a
+# failure); a cell is same, DIFFERENT, TIMEOUT, CRASH (LOAD failed), or the
+# whole row ZARN-FAILED / MAKE-FAILED / SERIAL. Every run has a deadline.
+#
+#   gen/tools/differential.sh [-p "names"] [-n "2 3 5"] [-m "flow dynamic"]
+#                             [-t seconds] [-k workdir] [-v]
+#
+# ZARN names the installed tree (default: build/zarn of this checkout). A
+# program's own driver switches stand in a comment line "C zarn-options: ..."
+# of its source; programs/oldcode.sh writes the large old-style program.
+# Exit status 0 when every cell is "same", 1 otherwise, 2 on a usage error.
+set -uo pipefail
+here=$(cd "$(dirname "$0")/../.." && pwd)
+programs_dir=$here/gen/tests/programs
+export ZARN=${ZARN:-$here/build/zarn}
+
+names=""
+nodes="2 3 5"
+models="flow dynamic"
+deadline=120
+keep=""
+verbose=0
+while getopts "p:n:m:t:k:v" opt; do
+  case $opt in
+    p) names=$OPTARG ;;
+    n) nodes=$OPTARG ;;
+    m) models=$OPTARG ;;
+    t) deadline=$OPTARG ;;
+    k) keep=$OPTARG ;;
+    v) verbose=1 ;;
+    *) exit 2 ;;
+  esac
+done
+[ -x "$ZARN/zarn" ] || { echo "differential: no driver in $ZARN; set ZARN or build first" >&2; exit 2; }
+if [ -z "$names" ]; then
+  names="$(cd "$programs_dir" && ls *.f | sed 's/\.f$//' | tr '\n' ' ') oldcode"
+fi
+
+if [ -n "$keep" ]; then
+  mkdir -p "$keep" && work=$(cd "$keep" && pwd)
+else
+  work=$(mktemp -d "${TMPDIR:-/tmp}/zarn-differential.XXXXXX")
+  trap 'rm -rf "$work"' EXIT
+fi
+export HOME=$work   # no user defaults file changes the driver's choices
+
+# same_output <expected> <actual>: the same lines, each with the same fields;
+# two fields that are both numbers may differ by a relative 1e-9 (absolute
+# below 1e-12).
+same_output() {
+  awk -v tol=1e-9 '
+    function isnum(s) { return s ~ /^[-+]?([0-9]+\.?[0-9]*|\.[0-9]+)([eE][-+]?[0-9]+)?$/ }
+    function abs(x) { return x < 0 ? -x : x }
+    NR == FNR { want[FNR] = $0; n = FNR; next }
+    {
+      got = FNR
+      if (!(FNR in want)) exit 1
+      if ($0 == want[FNR]) next
+      m = split(want[FNR], w); k = split($0, g)
+      if (m != k) exit 1
+      for (i = 1; i <= m; i++) {
+        if (w[i] == g[i]) continue
+        if (!isnum(w[i]) || !isnum(g[i])) exit 1
+        d = abs(w[i] - g[i]); s = abs(w[i]) > abs(g[i]) ? abs(w[i]) : abs(g[i])
+        if (d > tol * s && d > 1e-12) exit 1
+      }
+    }
+    END { if (got != n) exit 1 }' "$1" "$2"
+}
+
+# run <seconds> <output> <command...>: the command's status, 124 after the
+# deadline; standard output to <output>, standard error beside it (.err).
+run() {
+  local limit=$1 log=$2; shift 2
+  timeout -k 5 "$limit" "$@" > "$log" 2> "$log.err"
+}
+
+# source_of <name> <dir>: puts <name>.f into <dir>.
+source_of() {
+  if [ "$1" = oldcode ]; then
+    "$programs_dir/oldcode.sh" > "$2/oldcode.f"
+  else
+    cp "$programs_dir/$1.f" "$2/"
+  fi
+}
+
+failed=0
+printf '%-10s %-8s %-4s' program model gen
+for n in $nodes; do printf ' %-9s' "$n"; done
+printf '\n'
+for name in $names; do
+  dir=$work/$name
+  mkdir -p "$dir"
+  if ! source_of "$name" "$dir"; then
+    printf '%-10s no such program\n' "$name"; failed=1; continue
+  fi
+  options=$(sed -n 's/^[Cc*] zarn-options: *//p' "$dir/$name.f" | head -1)
+  (cd "$dir" && run "$deadline" gfortran.log gfortran -std=legacy -O -o sequential "$name.f" &&
+     run "$deadline" sequential.out ./sequential)
+  if [ $? -ne 0 ]; then
+    printf '%-10s sequential program failed (%s)\n' "$name" "$dir"; failed=1; continue
+  fi
+  for model in $models; do
+    case $model in
+      flow) switch=-2sf ;;
+      dynamic) switch=-1sf ;;
+      *) echo "differential: model flow or dynamic, not $model" >&2; exit 2 ;;
+    esac
+    mdir=$dir/$model
+    rm -rf "$mdir" && mkdir -p "$mdir"
+    cp "$dir/$name.f" "$mdir/"
+    printf '%-10s %-8s ' "$name" "$model"
+    # shellcheck disable=SC2086
+    (cd "$mdir" && run "$deadline" zarn.log "$ZARN/zarn" -savetmp $switch $options "$name.f")
+    status=$?
+    if [ $status -ne 0 ]; then
+      printf '%-4s ZARN-FAILED (status %s)\n' - "$status"; failed=1
+      [ $verbose = 1 ] && tail -n 20 "$mdir/zarn.log" "$mdir/zarn.log.err"
+      continue
+    fi
+    levels=$(cat "$mdir"/ZARN/master*.f 2>/dev/null | grep -ci '^ *call zarn_exec_level_')
+    if [ "$levels" -eq 0 ]; then
+      printf '%-4s SERIAL (nothing handed to workers)\n' 0; failed=1; continue
+    fi
+    printf '%-4s' "$levels"
+    if ! (cd "$mdir/ZARN" && run "$deadline" ../make.log make); then
+      printf ' MAKE-FAILED\n'; failed=1
+      [ $verbose = 1 ] && grep -i -B2 -A4 error "$mdir/make.log" "$mdir/make.log.err" | head -40
+      continue
+    fi
+    for n in $nodes; do
+      out=$mdir/run$n.out
+      (cd "$mdir/ZARN" && run "$deadline" "$out" ./LOAD "$n")
+      status=$?
+      if [ $status -eq 124 ] || [ $status -eq 137 ]; then
+        cell=TIMEOUT
+      elif [ $status -ne 0 ]; then
+        cell=CRASH
+      elif same_output "$dir/sequential.out" "$out"; then
+        cell=same
+      else
+        cell=DIFFERENT
+      fi
+      [ "$cell" = same ] || failed=1
+      printf ' %-9s' "$cell"
+      if [ "$cell" != same ] && [ $verbose = 1 ]; then
+        printf '\n'; diff "$dir/sequential.out" "$out" | head -20
+      fi
+    done
+    printf '\n'
+  done
+done
+[ -n "$keep" ] && echo "work kept in $work"
+exit $failed
