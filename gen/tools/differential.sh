@@ -12,7 +12,10 @@
 #
 # "gen" is the number of levels handed to workers (0 proves nothing and is a
 # failure); a cell is same, DIFFERENT, TIMEOUT, CRASH (LOAD failed), or the
-# whole row ZARN-FAILED / MAKE-FAILED / SERIAL. Every run has a deadline.
+# whole row ZARN-FAILED / MAKE-FAILED / SERIAL (or ZARN- / MAKE-TIMEOUT).
+# Every run has a deadline: -t seconds for each run of a program, five
+# times that for the driver and for make (a large program on a loaded
+# machine takes minutes to build).
 #
 #   gen/tools/differential.sh [-p "names"] [-n "2 3 5"] [-m "flow dynamic"]
 #                             [-t seconds] [-k workdir] [-v]
@@ -44,6 +47,7 @@ while getopts "p:n:m:t:k:v" opt; do
   esac
 done
 [ -x "$ZARN/zarn" ] || { echo "differential: no driver in $ZARN; set ZARN or build first" >&2; exit 2; }
+build_deadline=$((deadline * 5))
 if [ -z "$names" ]; then
   names="$(cd "$programs_dir" && ls *.f | sed 's/\.f$//' | tr '\n' ' ') oldcode"
 fi
@@ -123,9 +127,11 @@ for name in $names; do
     cp "$dir/$name.f" "$mdir/"
     printf '%-10s %-8s ' "$name" "$model"
     # shellcheck disable=SC2086
-    (cd "$mdir" && run "$deadline" zarn.log "$ZARN/zarn" -savetmp $switch $options "$name.f")
+    (cd "$mdir" && run "$build_deadline" zarn.log "$ZARN/zarn" -savetmp $switch $options "$name.f")
     status=$?
-    if [ $status -ne 0 ]; then
+    if [ $status -eq 124 ]; then
+      printf '%-4s ZARN-TIMEOUT\n' -; failed=1; continue
+    elif [ $status -ne 0 ]; then
       printf '%-4s ZARN-FAILED (status %s)\n' - "$status"; failed=1
       [ $verbose = 1 ] && tail -n 20 "$mdir/zarn.log" "$mdir/zarn.log.err"
       continue
@@ -135,7 +141,11 @@ for name in $names; do
       printf '%-4s SERIAL (nothing handed to workers)\n' 0; failed=1; continue
     fi
     printf '%-4s' "$levels"
-    if ! (cd "$mdir/ZARN" && run "$deadline" ../make.log make); then
+    (cd "$mdir/ZARN" && run "$build_deadline" ../make.log make)
+    status=$?
+    if [ $status -eq 124 ]; then
+      printf ' MAKE-TIMEOUT\n'; failed=1; continue
+    elif [ $status -ne 0 ]; then
       printf ' MAKE-FAILED\n'; failed=1
       [ $verbose = 1 ] && grep -i -B2 -A4 error "$mdir/make.log" "$mdir/make.log.err" | head -40
       continue
