@@ -66,7 +66,9 @@ INSTANTIATE_TEST_SUITE_P(Pipeline, Programs,
                                            ProgramCase{"dowhile", "dynamic", "3"},
                                            ProgramCase{"dummies", "flow", "2"},
                                            ProgramCase{"implicit", "flow", "2"},
-                                           ProgramCase{"nests", "dynamic", "2"}),
+                                           ProgramCase{"nests", "dynamic", "2"},
+                                           ProgramCase{"segment", "flow", "2"},
+                                           ProgramCase{"segment", "dynamic", "3"}),
                          [](const ::testing::TestParamInfo<ProgramCase>& info) {
                              std::string model = info.param.model;
                              model[0] = static_cast<char>(model[0] - 'a' + 'A');
