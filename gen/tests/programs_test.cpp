@@ -68,7 +68,8 @@ INSTANTIATE_TEST_SUITE_P(Pipeline, Programs,
                                            ProgramCase{"implicit", "flow", "2"},
                                            ProgramCase{"nests", "dynamic", "2"},
                                            ProgramCase{"segment", "flow", "2"},
-                                           ProgramCase{"segment", "dynamic", "3"}),
+                                           ProgramCase{"segment", "dynamic", "3"},
+                                           ProgramCase{"reduction", "flow", "2 3"}),
                          [](const ::testing::TestParamInfo<ProgramCase>& info) {
                              std::string model = info.param.model;
                              model[0] = static_cast<char>(model[0] - 'a' + 'A');
