@@ -80,11 +80,13 @@ void walkWorkerMods(Prog* prog, Obj* node, bool inWorker, Lst* seen) {
     if (node->isA == ModClass) {
         Mod* mod = static_cast<Mod*>(node);
         bool wasSeen = inList(seen, mod);
-        if (inWorker && !inList(prog->wrk->mods.get(), mod)) Lst_app(prog->wrk->mods.get(), mod);
-        if (wasSeen && !inWorker) return;
+        bool wasWorker = inList(prog->wrk->mods.get(), mod);
+        if (inWorker && !wasWorker) Lst_app(prog->wrk->mods.get(), mod);
         if (!wasSeen) Lst_app(seen, mod);
-        // A module already copied for the workers has had its calls walked.
-        if (wasSeen && inWorker) return;
+        // A module already copied for the workers has had its calls walked
+        // for them; one seen only from the MASTER's code had them walked
+        // for the MASTER alone, so they are walked again for the workers.
+        if (inWorker ? wasWorker : wasSeen) return;
         for (Lev* lev : levelsOf(mod->levs.get())) walkWorkerMods(prog, lev, inWorker, seen);
         return;
     }

@@ -69,7 +69,8 @@ INSTANTIATE_TEST_SUITE_P(Pipeline, Programs,
                                            ProgramCase{"nests", "dynamic", "2"},
                                            ProgramCase{"segment", "flow", "2"},
                                            ProgramCase{"segment", "dynamic", "3"},
-                                           ProgramCase{"reduction", "flow", "2 3"}),
+                                           ProgramCase{"reduction", "flow", "2 3"},
+                                           ProgramCase{"callees", "flow", "2"}),
                          [](const ::testing::TestParamInfo<ProgramCase>& info) {
                              std::string model = info.param.model;
                              model[0] = static_cast<char>(model[0] - 'a' + 'A');
