@@ -70,7 +70,8 @@ INSTANTIATE_TEST_SUITE_P(Pipeline, Programs,
                                            ProgramCase{"segment", "flow", "2"},
                                            ProgramCase{"segment", "dynamic", "3"},
                                            ProgramCase{"reduction", "flow", "2 3"},
-                                           ProgramCase{"callees", "flow", "2"}),
+                                           ProgramCase{"callees", "flow", "2"},
+                                           ProgramCase{"rewrite", "flow", "2 3"}),
                          [](const ::testing::TestParamInfo<ProgramCase>& info) {
                              std::string model = info.param.model;
                              model[0] = static_cast<char>(model[0] - 'a' + 'A');

@@ -512,7 +512,10 @@ void genLoops(Item& t) {
     const std::string nll = Sname_of(t.prog, Sname_notLastLoop);
     if (t.hasOver) {
         code(nll + " = 0");
-        code("if ( " + t.curPart() + " .eq. " + t.lastPart() + " ) " + nll + " = 1");
+        // An output only the last part transfers is its whole section: cut
+        // by the overlap there, a section that every iteration rewrites
+        // whole (its overlap is its extent) would never travel at all.
+        if (!isLastOnly(t)) code("if ( " + t.curPart() + " .eq. " + t.lastPart() + " ) " + nll + " = 1");
     }
     if (!D.empty()) code(Sname_of(t.prog, Sname_bufElems) + " = 0");
     if (t.hasConv()) {
