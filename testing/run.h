@@ -40,8 +40,11 @@ struct Conditions {
     long killAtChange = 0;
 };
 
-// As runProgram under `conditions`; nothing when the system refuses what they
-// need (a mount namespace, tracing): the caller skips. A traced run gives the
+// As runProgram under `conditions`; nothing when the program could not be
+// started under them (the system refused a mount namespace or tracing, or
+// the conditions cannot go together): the caller fails, saying which. Both
+// are there on the machines the suite runs on, as root or not (user
+// namespaces, tracing one's own child). A traced run gives the
 // system call number of each change it counted, in order, in `changes`.
 std::optional<RunResult> runProgramUnder(const std::string& program, const std::vector<std::string>& args,
                                          const std::string& cwd, const Conditions& conditions,

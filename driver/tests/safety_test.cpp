@@ -221,7 +221,7 @@ TEST_P(FileModeTest, FullDiskAndFileSizeLimitEndWithACodedMessage) {
         conditions.smallDisk = db;
         conditions.smallDiskBytes = static_cast<long>(size) * 4096;
         const auto result = runSyntax(db, GetParam().switches, conditions);
-        if (!result) GTEST_SKIP() << "no private mount namespace on this system";
+        ASSERT_TRUE(result) << "the system refused a private mount namespace with a small file system";
         check(result, db, true);
     }
 }
@@ -236,7 +236,7 @@ TEST_P(FileModeTest, KilledAtAnyMomentTheNextRunBuildsTheSameDatabase) {
     traced.env = {{"ASAN_OPTIONS", "detect_leaks=0"}};  // the leak checker cannot run under a tracer
     std::vector<long> changes;
     const auto clean = runSyntax(reference, GetParam().switches, traced, &changes);
-    if (!clean) GTEST_SKIP() << "tracing is not allowed on this system";
+    ASSERT_TRUE(clean) << "the system refused to let the test trace the stage";
     ASSERT_EQ(clean->status, 0) << clean->err;
     const long total = static_cast<long>(changes.size());
     ASSERT_GT(total, 10);
@@ -295,7 +295,7 @@ TEST_F(SafetyTest, FailedWriteOfTheStageFileIsReportedAsSuch) {
     conditions.smallDisk = work + "/zarn.tmp";
     conditions.smallDiskBytes = 64 * 1024;
     const auto result = test::runProgramUnder(test::driverProgram(), {"heat.f"}, work, conditions);
-    if (!result) GTEST_SKIP() << "no private mount namespace on this system";
+    ASSERT_TRUE(result) << "the system refused a private mount namespace with a small file system";
     EXPECT_EQ(result->status, -6);
     EXPECT_NE(result->err.find("2131 : **Error** Can't write file: ./zarn.tmp//stage, errno=28\n"), std::string::npos)
         << result->err;
