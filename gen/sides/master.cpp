@@ -22,6 +22,7 @@
 #include "flow/support/progress.h"
 #include "formats/syntax/mod_line_record.h"
 #include "gen/frame/reader.h"
+#include "gen/frame/lines.h"
 #include "gen/names/decls.h"
 #include "gen/names/model.h"
 #include "gen/names/snames.h"
@@ -36,10 +37,10 @@ namespace {
 
 inline constexpr const char* unitMast = "source/mast";
 
-void code(const std::string& text) { Out_code_puts(text.c_str()); }
-void in() { Out_incNest(); }
-void out() { Out_decNest(); }
-std::string num(long n) { return std::to_string(n); }
+using gen_lines::code;
+using gen_lines::in;
+using gen_lines::out;
+using gen_lines::num;
 
 std::vector<Ins*> instructions(const Lev* lev) {
     std::vector<Ins*> list;

@@ -22,6 +22,7 @@
 #include "flow/support/progress.h"
 #include "formats/syntax/mod_line_record.h"
 #include "gen/frame/reader.h"
+#include "gen/frame/lines.h"
 #include "gen/names/decls.h"
 #include "gen/names/model.h"
 #include "gen/names/snames.h"
@@ -38,11 +39,10 @@ inline constexpr long labelWait = 5268;
 inline constexpr long labelData = 6268;
 inline constexpr long labelStop = 6269;
 
-void code(const char* text) { Out_code_puts(text); }
-void code(const std::string& text) { Out_code_puts(text.c_str()); }
-void in() { Out_incNest(); }
-void out() { Out_decNest(); }
-std::string num(long n) { return std::to_string(n); }
+using gen_lines::code;
+using gen_lines::in;
+using gen_lines::out;
+using gen_lines::num;
 
 std::vector<Lev*> levelsOf(const Lst* levs) {
     std::vector<Lev*> list;

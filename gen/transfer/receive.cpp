@@ -13,6 +13,7 @@
 #include "flow/output/out.h"
 #include "flow/prog/prog.h"
 #include "flow/stat/stat.h"
+#include "gen/frame/lines.h"
 #include "gen/names/decls.h"
 #include "gen/names/model.h"
 #include "gen/names/snames.h"
@@ -28,10 +29,10 @@ namespace {
 inline constexpr const char* unitRec = "source/unpack";
 inline constexpr int integer4 = 17;
 
-void code(const std::string& text) { Out_code_puts(text.c_str()); }
-void in() { Out_incNest(); }
-void out() { Out_decNest(); }
-std::string num(long n) { return std::to_string(n); }
+using gen_lines::code;
+using gen_lines::in;
+using gen_lines::out;
+using gen_lines::num;
 
 std::vector<Ins*> workerInstructions(const Lev* lev) {
     std::vector<Ins*> list;

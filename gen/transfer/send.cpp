@@ -16,6 +16,7 @@
 #include "flow/prog/prog.h"
 #include "flow/stat/stat.h"
 #include "gen/frame/reader.h"
+#include "gen/frame/lines.h"
 #include "gen/names/decls.h"
 #include "gen/names/model.h"
 #include "gen/names/snames.h"
@@ -31,11 +32,11 @@ namespace {
 inline constexpr const char* unitSend = "source/pack";
 inline constexpr long firstSkipLabel = 88888;
 
-void code(const std::string& text) { Out_code_puts(text.c_str()); }
-void in() { Out_incNest(); }
-void out() { Out_decNest(); }
+using gen_lines::code;
+using gen_lines::in;
+using gen_lines::out;
+using gen_lines::num;
 
-std::string num(long n) { return std::to_string(n); }
 
 std::vector<Ins*> instructions(const Lev* lev) {
     std::vector<Ins*> list;

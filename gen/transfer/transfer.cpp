@@ -22,6 +22,7 @@
 #include "flow/stat/des.h"
 #include "flow/stat/stat.h"
 #include "flow/support/app_errors.h"
+#include "gen/frame/lines.h"
 #include "gen/names/decls.h"
 #include "gen/names/model.h"
 #include "gen/names/snames.h"
@@ -39,9 +40,9 @@ std::uint32_t starWarnedFor = 0;
 
 std::string S(const Str& s) { return Str_s(&s) ? Str_s(&s) : ""; }
 
-void code(const std::string& text) { Out_code_puts(text.c_str()); }
-void in() { Out_incNest(); }
-void out() { Out_decNest(); }
+using gen_lines::code;
+using gen_lines::in;
+using gen_lines::out;
 
 std::string fmt(const char* format, ...) __attribute__((format(printf, 1, 2)));
 std::string fmt(const char* format, ...) {
