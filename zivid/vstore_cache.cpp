@@ -7,8 +7,8 @@
 // fixed-size elements carries the element's bytes in the same allocation;
 // records are found through a hash table that grows with the number of
 // cached elements; changed neighbours are written back in one transfer; and
-// loading an element of a run also takes the next elements of the run, as
-// far as the budget has room for them.
+// loading elements of a run in index order also takes the next elements of
+// the run, as far as the budget has room for them.
 #include "zivid/vstore.h"
 
 #include "zivid/vstore_internal.h"

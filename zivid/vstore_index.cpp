@@ -11,7 +11,7 @@
 //   leaf, other kinds:     element index, slot offset, length, slot capacity
 //
 // Page cache: 128 direct slots, where the page at file offset o can only sit
-// in slot (o / 2) mod 128 (pages start at even offsets), and 3 locked slots.
+// in the slot a hash of o picks (direct_slot), and 3 locked slots.
 // Invariants:
 // - a page is in at most one slot; a locked page is never evicted, so an
 //   update keeps every page it changes across further loads by locking it
