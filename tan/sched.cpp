@@ -365,6 +365,60 @@ bool keptSequentialForIo(const Lev* lev) {
     return owner != touched().owner.end() && reached.count(owner->second) != 0;
 }
 
+// The modules whose tree, calls followed, holds a level that a user's
+// parallel pragma makes parallel (one the model may run so: in DYNAMIC not
+// in a module an I/O statement reaches). A module scheduled alone does not
+// follow its calls, so a level of a caller holding a call into one of them
+// would win there, and freezing that caller would keep the user's pragma
+// below it sequential; the call counts as the pragma's gain instead, as it
+// does when the whole program is scheduled. Found once per model.
+std::unordered_set<const Mod*>& pragmaBelow() {
+    static std::unordered_set<const Mod*> mods;
+    return mods;
+}
+
+void findPragmaBelow(Prog* prog) {
+    auto& holding = pragmaBelow();
+    holding.clear();
+    // 0 unknown, 1 being walked (a recursive call adds nothing), 2 decided.
+    std::unordered_map<const Mod*, int> state;
+    auto holds = [&](auto&& self, Mod* mod) -> bool {
+        int& st = state[mod];
+        if (st != 0) return holding.count(mod) != 0;
+        st = 1;
+        bool found = false;
+        // Everything a module reached from an I/O statement calls is reached
+        // too: nothing below it runs in parallel in this model.
+        if (reachedFromIo().count(mod) == 0) {
+            std::vector<Mod*> called;
+            auto look = [&](Obj* node) {
+                if (node->isA == LevClass && Lev_isUserPar(static_cast<Lev*>(node))) found = true;
+                if (node->isA == InsClass)
+                    Node_forEachChild(node, true, [&](Obj* c) {
+                        if (c->isA == ModClass) called.push_back(static_cast<Mod*>(c));
+                    });
+            };
+            eachInSubtree(mod, look);
+            for (Mod* callee : called)
+                if (!found && self(self, callee)) found = true;
+        }
+        if (found) holding.insert(mod);
+        state[mod] = 2;
+        return found;
+    };
+    Lst_each<Mod>(prog->mods.get(), [&](Mod* mod) { holds(holds, mod); });
+}
+
+bool callsPragma(Obj* ins) {
+    const auto& holding = pragmaBelow();
+    if (holding.empty()) return false;
+    bool calls = false;
+    Node_forEachChild(ins, true, [&](Obj* c) {
+        if (c->isA == ModClass && holding.count(static_cast<Mod*>(c))) calls = true;
+    });
+    return calls;
+}
+
 }  // namespace
 
 double Sched_levelGain(Prog* prog, Obj* node, Mod* mod) {
@@ -493,6 +547,7 @@ double Sched_nodeGain(Prog* prog, Obj* node, int mode, Mod* mod) {
         if (g == pragmaGain) childSum = pragmaGain;
         else childSum += g;
     });
+    if (!followsCalls(mode) && node->isA == InsClass && callsPragma(node)) childSum = pragmaGain;
     double own = Sched_levelGain(prog, node, mod);
 
     if (node->isA == LevClass && own > childSum) {
@@ -757,6 +812,7 @@ void Sched_model(Prog* prog) {
     levelTimings().clear();
     touched().build(prog);
     findReachedFromIo(prog);
+    findPragmaBelow(prog);
     Sched_reset(prog);
     if (Env_isSwt(EnvSwt_fs)) {
         Sched_config(prog, -1);
@@ -937,6 +993,7 @@ void Sched_run(Prog* prog) {
     broadcastLines().clear();
     levelTimings().clear();
     reachedFromIo().clear();
+    pragmaBelow().clear();
 }
 
 }  // namespace zarn::tan

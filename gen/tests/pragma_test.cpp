@@ -235,11 +235,10 @@ TEST_F(PragmaRoundTrip, SwitchedOnPatternsAreTheUsersPardosAndStayInTheNextCopy)
     EXPECT_EQ(pragmas, 2u) << switchedOnCopy_;
 }
 
-// Every level of the switched-on copy decided as in the original run. Off
-// until the scheduler keeps the level that holds SMOOTH's user PARDO
-// parallel: it makes the caller's level (DO 20 with CALL SMOOTH) parallel
-// instead and leaves SMOOTH's level sequential.
-TEST_F(PragmaRoundTrip, DISABLED_SwitchedOnPatternsGiveTheOriginalSchedule) {
+// Every level of the switched-on copy decided as in the original run: the
+// level holding SMOOTH's user PARDO stays parallel, and the caller's level
+// (DO 20 with CALL SMOOTH) sequential, though scheduled alone it would gain.
+TEST_F(PragmaRoundTrip, SwitchedOnPatternsGiveTheOriginalSchedule) {
     const std::vector<std::string> userRows = switchedOnSchedule();
     const std::vector<std::string> rows = scheduleRows(report_);
     ASSERT_EQ(userRows.size(), rows.size()) << joined(userRows);

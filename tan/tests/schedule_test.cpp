@@ -302,6 +302,31 @@ TEST(Schedules, AUserPardoRunsInParallelWhateverItCosts) {
     }
 }
 
+// A user's PARDO in a called module wins over a level of its caller that
+// holds the call, also when the caller, scheduled alone without its calls,
+// is chosen first (fast scheduling takes it: it holds a PARDO of its own)
+// and frozen: the caller's level gains there but stays sequential, and the
+// PARDO's level below runs in parallel.
+TEST(Schedules, AUserPardoInACalledModuleWinsOverItsCallersLevel) {
+    TanProject p("pragcall");
+    p.analyse();
+    for (const char* model : {"-2sf", "-1sf"})
+        for (const char* search : {"-fs", ""}) {
+            SCOPED_TRACE(std::string(model) + " " + search);
+            std::vector<std::string> extra{"-ls", model};
+            if (*search) extra.emplace_back(search);
+            RunResult tan = p.schedule(8, extra);
+            EXPECT_EQ(tan.status, 0) << tan.output;
+            std::string sch = p.report(".SCH");
+            std::string caller = levelOfRow(sch, 13);
+            EXPECT_TRUE(has(caller, " seq")) << sch;
+            EXPECT_GT(figuresAfter(caller, ": ").seq, figuresAfter(caller, ": ").par) << caller;
+            EXPECT_EQ(resultOf(reportRow(sch, 30)), "PAR") << sch;
+            EXPECT_TRUE(has(levelOfRow(sch, 30), " PAR")) << sch;
+            EXPECT_EQ(resultOf(reportRow(sch, 9)), "PAR") << sch;
+        }
+}
+
 // Pragmas that cross: a user's parallel instruction with another one below
 // it cannot have both, and the run ends naming the outer one, then the inner
 // one. Through calls only the scheduler sees them; within one module the
