@@ -274,7 +274,7 @@ TEST(DanPass2, LoopsOverStorageOfUnreliableSizeStaySequential) {
             "      PROGRAM MAIN\n      REAL A(4)\n      CALL S(A, 4)\n      CALL T(A, 4)\n      END\n"
             "      SUBROUTINE S(B, N)\n      REAL B(100)\n"
             "      DO 10 I = 1, N\n        B(I) = 0\n   10 CONTINUE\n      END\n"
-            "      SUBROUTINE T(W, N)\n      REAL W(1)\n      DO 10 I = 1, N\n        W(I) = 0\n   10 CONTINUE\n"
+            "      SUBROUTINE T(W, N)\n      REAL W(2:2)\n      DO 10 I = 1, N\n        W(I) = 0\n   10 CONTINUE\n"
             "      DO 20 I = 1, N\n   20 CONTINUE\n      END\n");
     RunResult run = p.both();
     ASSERT_EQ(run.status, 0) << run.output;
@@ -292,6 +292,50 @@ TEST(DanPass2, LoopsOverStorageOfUnreliableSizeStaySequential) {
     auto dio = rows(p, t, "dio");
     ASSERT_EQ(dio.size(), 6u);
     EXPECT_EQ(dio[5][static_cast<std::size_t>(t.N - 1)], 0) << "a loop that does not touch W";
+}
+
+// A dummy whose last bound is 1, Y(1) or A(LDA,1), is the old way of saying
+// "any size": it is analysed exactly as if declared with '*' (every file of
+// the analysis the same), so its loops are not kept sequential, while a
+// local W(1) still is one element of unreliable size.
+TEST(DanPass2, ADummyWhoseLastBoundIsOneIsOfAnySize) {
+    auto project = [](DanProject& p, const std::string& last) {
+        p.write("main.f",
+                "      PROGRAM MAIN\n      REAL A(10, 20), Y(20)\n      CALL S(A, 10, 20, Y)\n      CALL T(5)\n"
+                "      END\n"
+                "      SUBROUTINE S(A, LDA, N, Y)\n      REAL A(LDA, " + last + "), Y(" + last + ")\n"
+                "      DO 20 J = 1, N\n        Y(J) = 0\n        DO 10 I = 1, LDA\n"
+                "          Y(J) = Y(J) + A(I, J)\n   10   CONTINUE\n   20 CONTINUE\n      END\n"
+                "      SUBROUTINE T(N)\n      REAL W(1)\n      DO 10 I = 1, N\n        W(I) = 0\n"
+                "   10 CONTINUE\n      PRINT *, W(1)\n      END\n");
+        return p.both();
+    };
+    DanProject one, star;
+    RunResult run = project(one, "1");
+    ASSERT_EQ(run.status, 0) << run.output;
+    ASSERT_EQ(project(star, "*").status, 0);
+    EXPECT_EQ(run.output.find("Array 'y'"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("Array 'a'"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("2304 : **Error** "), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("Array 'w' is dimensioned 1:1"), std::string::npos) << run.output;
+
+    std::size_t compared = 0;
+    for (const auto& entry : fs::directory_iterator(star.db())) {
+        std::string name = entry.path().filename().string();
+        if (name == "0.src" || name == "0.fn" || name == "project.prj") continue;  // sources and their paths
+        EXPECT_EQ(one.file(name), star.file(name)) << name;
+        ++compared;
+    }
+    EXPECT_GT(compared, 20u);
+
+    ModuleView s(one, "s");
+    auto dio = rows(one, s, "dio");
+    ASSERT_GE(dio.size(), 4u);
+    EXPECT_EQ(dio[3][static_cast<std::size_t>(s.N - 1)], 0) << "the J loop over Y(1) and A(LDA,1)";
+    ModuleView t(one, "t");
+    dio = rows(one, t, "dio");
+    ASSERT_GE(dio.size(), 4u);
+    EXPECT_EQ(dio[3][static_cast<std::size_t>(t.N - 1)], 1) << "the loop over a local W(1)";
 }
 
 TEST(DanPass2, BlockConstructsMustNest) {

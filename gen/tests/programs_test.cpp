@@ -71,6 +71,7 @@ INSTANTIATE_TEST_SUITE_P(Pipeline, Programs,
                                            ProgramCase{"segment", "dynamic", "3"},
                                            ProgramCase{"reduction", "flow", "2 3"},
                                            ProgramCase{"callees", "flow", "2"},
+                                           ProgramCase{"anysize", "dynamic", "2"},
                                            ProgramCase{"rewrite", "flow", "2 3"}),
                          [](const ::testing::TestParamInfo<ProgramCase>& info) {
                              std::string model = info.param.model;

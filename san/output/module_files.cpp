@@ -100,6 +100,16 @@ void ModuleWriter::arrayBounds(ByteWriter& out, std::int32_t local, std::int32_t
                  (upper > 0 ? exprText(s_, upper) : std::string("*"));
         record.dimensions.push_back(std::move(d));
     }
+    // A dummy whose last bound is 1 (Y(1), A(LDA,1)) is the old way of
+    // saying "any size": every later stage takes it as the '*' it stands
+    // for, sized by its actual arguments, never as one element.
+    if (!record.dimensions.empty() && (nameRecord(s_, local).attributes & attrFormal) != 0) {
+        ArrayDimension& last = record.dimensions.back();
+        if (last.lower == 1 && last.upper == 1) {
+            last.upper = kNotConstant;
+            last.text = last.text.substr(0, last.text.find(':')) + ":*";
+        }
+    }
     encodeArrayBoundsRecord(out, record);
 }
 
