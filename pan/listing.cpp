@@ -51,8 +51,9 @@ void writeListing(PanState& s, std::string_view text) {
 
 // Writes a formatted piece word by word, breaking lines before a word that
 // would pass its column and at a blank late in the line; a continuation
-// line is indented as the first line of the logical line was.
-void listingWrap(PanState& s, const std::string& text) {
+// line is indented as the first line of the logical line was. Without
+// `breaks` the piece goes out whole, keeping the same column count.
+void listingWrap(PanState& s, const std::string& text, bool breaks = true) {
     std::size_t i = 0;
     while (i < text.size()) {
         std::size_t n = 1;
@@ -65,7 +66,7 @@ void listingWrap(PanState& s, const std::string& text) {
         std::string_view word(text.data() + i, n);
         i += n;
         int limit = isLetter(ch) ? 73 : (isDigit(ch) ? 75 : 78);
-        if (ch != '\n' && ch != ' ' && s.wrapCol + static_cast<int>(n) > limit) {
+        if (breaks && ch != '\n' && ch != ' ' && s.wrapCol + static_cast<int>(n) > limit) {
             writeListing(s, "\n");
             s.wrapCol = 0;
         }
@@ -73,7 +74,7 @@ void listingWrap(PanState& s, const std::string& text) {
             writeListing(s, std::string(static_cast<std::size_t>(s.wrapIndent), ' '));
             s.wrapCol += s.wrapIndent;
         }
-        if (s.wrapCol > 64 && ch == ' ') {
+        if (breaks && s.wrapCol > 64 && ch == ' ') {
             writeListing(s, "\n");
             s.wrapCol = 0;
         } else {
@@ -576,14 +577,31 @@ void ConstructLister::list(const Row& in, const Row& out) {
 
 }  // namespace
 
-int Pan_listf(PanState& s, const char* format, ...) {
+namespace {
+
+int listPiece(PanState& s, bool breaks, const char* format, va_list args) {
     if (!s.opt.listing) return -1;
+    std::string piece = vformat(format, args);
+    listingWrap(s, piece, breaks);
+    return static_cast<int>(piece.size());
+}
+
+}  // namespace
+
+int Pan_listf(PanState& s, const char* format, ...) {
     va_list args;
     va_start(args, format);
-    std::string piece = vformat(format, args);
+    int n = listPiece(s, true, format, args);
     va_end(args);
-    listingWrap(s, piece);
-    return static_cast<int>(piece.size());
+    return n;
+}
+
+int Pan_listLine(PanState& s, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    int n = listPiece(s, false, format, args);
+    va_end(args);
+    return n;
 }
 
 int Pan_notef(PanState& s, const char* format, ...) {
@@ -656,9 +674,10 @@ void Pan_listConstruct(PanState& s, int type, int region, std::int32_t statement
     if (type == 0 || type == 2 || type == 4) {
         long line = 0;
         const char* file = Src_locate(statement, line);
-        Pan_listf(s, "\n %s:  LINE: %ld   ", file != nullptr ? file : "", line);
+        Pan_listLine(s, "\n %s:  LINE: %ld   %s", file != nullptr ? file : "", line, words[type]);
+    } else {
+        Pan_listf(s, "%s", words[type]);
     }
-    Pan_listf(s, "%s", words[type]);
     s.pragKey[0] = statement;
     s.pragKey[1] = (type == 0 || type == 2) ? pragTextBlock : pragTextCycle;
     int T = s.T();

@@ -148,7 +148,7 @@ bool Pan_analyseDoLoop(PanState& s, Row& stmtIn, Row& stmtOut, std::int32_t firs
     if (listLoops) {
         long line = 0;
         const char* file = Src_locate(first, line);
-        Pan_listf(s, "\n %s:  LINE: %ld ", file != nullptr ? file : "", line);
+        Pan_listLine(s, "\n %s:  LINE: %ld ", file != nullptr ? file : "", line);
         Pan_listSeparator(s);
         Pan_listf(s, "\nACTION:\n       Processing DO loop. ");
         if (s.opt.text && s.opt.haveFirstFileName) {

@@ -96,6 +96,11 @@ const std::string* Pan_lastParens(const std::string* text, std::string& buffer);
 // --- listing and pragma texts (listing.cpp) -------------------------------
 int Pan_listf(PanState& s, const char* format, ...) __attribute__((format(printf, 2, 3)));
 int Pan_notef(PanState& s, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// As Pan_listf, but the piece is never broken: the lines a reader of the
+// listing finds its blocks by (a construct's "<file>:  LINE: <n>", PARBEGIN
+// and its members, PAREND, the module rule) stay whole however long a
+// source path is.
+int Pan_listLine(PanState& s, const char* format, ...) __attribute__((format(printf, 2, 3)));
 // The separator line written unwrapped: a newline and 36 times "- ".
 void Pan_listSeparator(PanState& s);
 void Pan_textAppend(PanState& s, const std::string& text);

@@ -46,9 +46,9 @@ void runModule(PanState& s) {
     if (s.ni.open(name)) {
         Progress_put(progressModule, Name_text(s.curModule));
         if (s.opt.listing || s.opt.full) {
-            Pan_listf(s, "\n\n%s", equalsLine().c_str());
+            Pan_listLine(s, "\n\n%s", equalsLine().c_str());
             Pan_listf(s, "\n PROCESSING MODULE: %s", Name_text(s.curModule));
-            Pan_listf(s, "\n%s\n", equalsLine().c_str());
+            Pan_listLine(s, "\n%s\n", equalsLine().c_str());
         }
         Pan_doModule(s);
     } else if (s.opt.listing) {

@@ -48,11 +48,11 @@ void orInto(Row& target, const Row& source) {
 void listMembers(PanState& s, const std::vector<Level>& levels, int top) {
     bool withText = s.opt.text && s.opt.haveFirstFileName;
     for (int l = 0; l <= top; ++l) {
-        Pan_listf(s, "\nPARBEGIN : ");
+        Pan_listLine(s, "\nPARBEGIN : ");
         for (const auto& [first, last] : levels[static_cast<std::size_t>(l)].members) {
             long line = 0;
             const char* file = Src_locate(first, line);
-            Pan_listf(s, "\n  %s(%d)", file != nullptr ? file : "", static_cast<int>(line));
+            Pan_listLine(s, "\n  %s(%d)", file != nullptr ? file : "", static_cast<int>(line));
             if (withText) {
                 std::string text;
                 int n = first;
@@ -63,7 +63,7 @@ void listMembers(PanState& s, const std::vector<Level>& levels, int top) {
                 Pan_listf(s, "\n  %s(%d)| %s", file != nullptr ? file : "", static_cast<int>(line), text.c_str());
             }
         }
-        Pan_listf(s, "\nPAREND ");
+        Pan_listLine(s, "\nPAREND ");
     }
 }
 

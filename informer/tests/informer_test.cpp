@@ -169,32 +169,38 @@ TEST_F(InformerTest, MissingListingEndsTheRunWithoutAnEmptiedReport) {
 
 // The driver with -full on a program of our own, every stage run: the
 // report written after the real scheduler and parallelism analysis. The run's
-// date, time and directory are the only parts left out of the golden.
+// date, time and directory are the only parts left out of the golden, which
+// holds in a short directory and in one whose name pushes the listing's
+// "<file>:  LINE: <n>" lines far past column 73 (the report found none of its
+// blocks when the listing broke those lines).
 TEST(InformerRun, ReportOfARealFullRunMatchesItsGolden) {
-    // A short directory name: the listing wraps its lines at column 73.
     test::TempDir temp;
-    const fs::path dir_ = temp.path();
-    const fs::path program = fs::path(ZARN_SOURCE_DIR) / "gen/tests/pragma/relax.f";
-    fs::copy_file(program, dir_ / "relax.f");
-    ::setenv("ZARN", ZARN_TREE_DIR, 1);
-    ::setenv("HOME", dir_.c_str(), 1);
-    const fs::path log = dir_ / "zarn.log";
-    ASSERT_EQ(test::runProgram({std::string(ZARN_TREE_DIR) + "/zarn", "-full", "relax.f"}, log.string(), dir_.string()),
-              0)
-        << readFile(log);
-    std::string report;
-    std::istringstream in(readFile(dir_ / "ZARN" / "project.prj.INF"));
-    for (std::string line; std::getline(in, line);) {
-        const std::string words = line.substr(std::min(line.size(), line.find_first_not_of(' ')));
-        if (words.starts_with("date: ") || words.starts_with("time: ")) continue;
-        // The file banner's frame is as wide as the directory's name.
-        if (!words.empty() && words.find_first_not_of("#=") == std::string::npos) continue;
-        for (std::size_t at; (at = line.find(dir_.string())) != std::string::npos;)
-            line.replace(at, dir_.string().size(), "<dir>");
-        if (line.starts_with("File # ")) line = line.substr(0, line.find(" # ", 7) + 2);
-        report += line + "\n";
+    const fs::path top = temp.path();
+    for (const fs::path& dir_ : {top, top / "ReportOfARealFullRunInADirectoryWhoseNameIsLongerThanAListingLine"}) {
+        fs::create_directories(dir_);
+        const fs::path program = fs::path(ZARN_SOURCE_DIR) / "gen/tests/pragma/relax.f";
+        fs::copy_file(program, dir_ / "relax.f");
+        ::setenv("ZARN", ZARN_TREE_DIR, 1);
+        ::setenv("HOME", dir_.c_str(), 1);
+        const fs::path log = dir_ / "zarn.log";
+        ASSERT_EQ(
+            test::runProgram({std::string(ZARN_TREE_DIR) + "/zarn", "-full", "relax.f"}, log.string(), dir_.string()), 0)
+            << readFile(log);
+        std::string report;
+        std::istringstream in(readFile(dir_ / "ZARN" / "project.prj.INF"));
+        for (std::string line; std::getline(in, line);) {
+            const std::string words = line.substr(std::min(line.size(), line.find_first_not_of(' ')));
+            if (words.starts_with("date: ") || words.starts_with("time: ")) continue;
+            // The file banner's frame is as wide as the directory's name.
+            if (!words.empty() && words.find_first_not_of("#=") == std::string::npos) continue;
+            for (std::size_t at; (at = line.find(dir_.string())) != std::string::npos;)
+                line.replace(at, dir_.string().size(), "<dir>");
+            if (line.starts_with("File # ")) line = line.substr(0, line.find(" # ", 7) + 2);
+            report += line + "\n";
+        }
+        SCOPED_TRACE(dir_.string());
+        test::expectGolden(report, kData / "run" / "relax.INF");
     }
-    test::expectGolden(report, kData / "run" / "relax.INF");
 }
 
 TEST(InformerLevels, HeavierFirstAndEqualTimesInReadingOrder) {
