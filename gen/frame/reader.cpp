@@ -318,6 +318,10 @@ void In_copyLine(std::int32_t line) {
     in->cur = back;
 }
 
+void In_markCopied(std::int32_t line) {
+    if (checkModule() && Prog_hasStat(in->prog, line)) markCopied(line);
+}
+
 void In_copyUpTo(std::int32_t line, std::int32_t last) {
     In_seek(line);
     while (!In_atEnd() && in->cur <= last) In_copyStat();

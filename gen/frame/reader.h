@@ -31,6 +31,9 @@ void In_skipUpTo(std::int32_t line, std::int32_t last);
 void In_copyStat();
 void In_copyLine(std::int32_t line);
 void In_copyUpTo(std::int32_t line, std::int32_t last);
+// Marks the statement at a line copied without writing it, where the caller
+// writes what it says in its own form; the current statement stays.
+void In_markCopied(std::int32_t line);
 
 // The current statement: its start line (0 at the end), line kind, code.
 std::int32_t In_line();

@@ -481,13 +481,14 @@ void Mod_outLocCom(Mod* mod, Prog* prog) {
     Prog_outCom(mod->com->num, mod, prog);
 }
 
-void Mod_outExternals(Mod* mod, Prog* prog) {
-    const Lst* side = Out_isMst() ? prog->mst->mods.get() : prog->wrk->mods.get();
+// The one place that writes EXTERNAL statements into a generated routine:
+// one line for each EXTERNAL name of the module, whether a routine of the
+// program, a dummy procedure or a routine from outside. A name that is not
+// referenced costs nothing; one left out would turn a procedure passed on
+// into a variable. The user's own EXTERNAL statements are never copied.
+void Mod_outExternals(Mod* mod, Prog*) {
     forEachBit(mod->isExtern, [&](std::uint32_t k) {
-        const Lname* ln = Mod_lname(mod, static_cast<std::int32_t>(k));
-        if (!ln) return;
-        Mod* target = Prog_modByName(prog, Str_s(&ln->name));
-        if (target && Lst_any<Mod>(side, [&](Mod* m) { return m == target; }))
+        if (const Lname* ln = Mod_lname(mod, static_cast<std::int32_t>(k)))
             Out_code_printf("external %s\n", Str_s(&ln->name));
     });
 }
@@ -498,7 +499,11 @@ void Mod_copySpecs(Mod* mod, int flags, Prog* prog) {
     bool raw = In_setRaw(true);
     std::int32_t back = In_line();
     forEachSpec(mod, prog, [&](Stat* stat, const Gst* gst) {
-        if (gst->code2 == Gst2_external) return;
+        if (gst->code2 == Gst2_external) {
+            // Written by Mod_outExternals; the copy of the body leaves it out.
+            In_markCopied(stat->start);
+            return;
+        }
         const int kind = gst->code;
         bool copy = false;
         if ((flags & Specs_statFuns) && kind == static_cast<int>(ModLineKind::statementFunction)) copy = true;
@@ -597,7 +602,6 @@ void Mod_outDecls(Mod* mod, Prog* prog, Lev* level, Obj* node, int selection, Ve
             }
             if (!declared.insert(Gen_lower(Str_s(&ln->name))).second) continue;
             Lname_outDecl(ln, mod);
-            if (Vec_bit(&mod->isExtern, static_cast<std::uint32_t>(k))) Out_code_printf("external %s\n", Str_s(&ln->name));
         }
     for (std::int32_t block : blocks) Prog_outCom(block, mod, prog);
     forEachBit(called, [&](std::uint32_t g) {

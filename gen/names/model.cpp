@@ -5,6 +5,7 @@
 #include "flow/module/mod.h"
 #include "flow/prog/prog.h"
 #include "flow/stat/stat.h"
+#include "gen/names/decls.h"
 
 namespace zarn {
 
@@ -29,6 +30,33 @@ bool Gen_isGlobal(const Prog* prog, std::uint32_t name) { return name < static_c
 Lname* Gen_local(const Prog* prog, const Mod* mod, std::uint32_t name) {
     if (Gen_isGlobal(prog, name) || !mod) return nullptr;
     return Mod_lname(mod, static_cast<std::int32_t>(name - static_cast<std::uint32_t>(prog->nvg)));
+}
+
+ModIndex::ModIndex(Prog* prog) : prog_(prog) {
+    Lst_each<Mod>(prog->mods.get(), [&](Mod* mod) {
+        byNum_[mod->num] = mod;
+        if (const Gname* g = Prog_gname(prog, mod->num)) byName_[Gen_lower(Str_s(&g->name))] = mod;
+    });
+}
+
+std::vector<Mod*> ModIndex::externalMods(const Mod* mod, const Vec* used) const {
+    std::vector<Mod*> found;
+    const std::uint32_t nvg = static_cast<std::uint32_t>(prog_->nvg);
+    for (std::uint32_t k = 0; k < Vec_bits(&mod->isExtern); ++k) {
+        if (!Vec_bit(&mod->isExtern, k) || Vec_bit(&mod->isArg, k)) continue;
+        if (used && !Vec_bit(used, nvg + k)) continue;
+        const Lname* ln = Mod_lname(mod, static_cast<std::int32_t>(k));
+        if (!ln) continue;
+        auto it = byName_.find(Gen_lower(Str_s(&ln->name)));
+        if (it != byName_.end()) found.push_back(it->second);
+    }
+    if (used)
+        for (std::uint32_t g = 0; g < nvg && g < Vec_bits(used); ++g) {
+            if (!Vec_bit(used, g) || !Vec_bit(&prog_->isMod, g) || Vec_bit(&prog_->isUnknownMod, g)) continue;
+            auto it = byNum_.find(static_cast<std::int32_t>(g));
+            if (it != byNum_.end()) found.push_back(it->second);
+        }
+    return found;
 }
 
 HeldStat::HeldStat(Prog* prog, std::int32_t line)

@@ -5,6 +5,9 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 namespace zarn {
 
@@ -16,6 +19,7 @@ struct Lname;
 struct Mod;
 struct Prog;
 struct Stat;
+struct Vec;
 
 // The DO variable of a loop instruction's statement, or null.
 Lname* Gen_loopIndex(Prog* prog, Ins* loop);
@@ -29,6 +33,25 @@ bool Gen_isIoStat(const Stat* stat);
 // of the module it stands for otherwise (null when the slot is empty).
 bool Gen_isGlobal(const Prog* prog, std::uint32_t name);
 Lname* Gen_local(const Prog* prog, const Mod* mod, std::uint32_t name);
+
+// The program's modules by name and by number, built once, so that a walk
+// over the modules that follows the routines they pass as EXTERNAL actual
+// arguments stays linear.
+class ModIndex {
+public:
+    explicit ModIndex(Prog* prog);
+    // The modules of the program a module names in EXTERNAL statements: of
+    // every EXTERNAL local when used is null, else of those in used (a set
+    // over global numbers and the module's locals from nvg on), where a
+    // module's own number counts too. A dummy procedure and a routine from
+    // outside the program name none.
+    std::vector<Mod*> externalMods(const Mod* mod, const Vec* used) const;
+
+private:
+    Prog* prog_;
+    std::unordered_map<std::string, Mod*> byName_;
+    std::unordered_map<std::int32_t, Mod*> byNum_;
+};
 
 // A statement pinned for one scope.
 class HeldStat {

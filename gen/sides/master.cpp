@@ -7,6 +7,7 @@
 #include <cctype>
 #include <set>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "base/berror.h"
@@ -58,24 +59,33 @@ bool inList(const Lst* list, const Mod* mod) {
     return Lst_any<Mod>(list, [&](Mod* m) { return m == mod; });
 }
 
-void collectMods(Prog* prog, Obj* node, Lst* seen) {
-    if (node->isA == ModClass) {
-        Mod* mod = static_cast<Mod*>(node);
-        if (inList(seen, mod)) return;
-        Lst_app(seen, mod);
-        if (!Vec_bit(&prog->isBlockData, static_cast<std::uint32_t>(mod->num))) Lst_app(prog->mst->mods.get(), mod);
-        for (Lev* lev : levelsOf(mod->levs.get())) collectMods(prog, lev, seen);
-        return;
+// The modules the MASTER program holds: those its code reaches by calls
+// and those it passes as EXTERNAL actual arguments, which the routines that
+// receive them call through a dummy procedure.
+struct MasterWalk {
+    Prog* prog;
+    ModIndex index;
+    std::unordered_set<const Mod*> seen;
+
+    void walk(Obj* node) {
+        if (node->isA == ModClass) {
+            Mod* mod = static_cast<Mod*>(node);
+            if (!seen.insert(mod).second) return;
+            if (!Vec_bit(&prog->isBlockData, static_cast<std::uint32_t>(mod->num))) Lst_app(prog->mst->mods.get(), mod);
+            for (Lev* lev : levelsOf(mod->levs.get())) walk(lev);
+            for (Mod* passed : index.externalMods(mod, nullptr)) walk(passed);
+            return;
+        }
+        if (node->isA == LevClass) {
+            for (Ins* ins : instructions(static_cast<Lev*>(node))) walk(ins);
+            return;
+        }
+        Ins* ins = static_cast<Ins*>(node);
+        if (is2src() && Node_isWrk(ins)) return;
+        for (Lev* lev : levelsOf(ins->levs.get())) walk(lev);
+        if (ins->calls) Lst_each<Mod>(ins->calls.get(), [&](Mod* called) { walk(called); });
     }
-    if (node->isA == LevClass) {
-        for (Ins* ins : instructions(static_cast<Lev*>(node))) collectMods(prog, ins, seen);
-        return;
-    }
-    Ins* ins = static_cast<Ins*>(node);
-    if (is2src() && Node_isWrk(ins)) return;
-    for (Lev* lev : levelsOf(ins->levs.get())) collectMods(prog, lev, seen);
-    if (ins->calls) Lst_each<Mod>(ins->calls.get(), [&](Mod* called) { collectMods(prog, called, seen); });
-}
+};
 
 void nodeLine(Prog* prog) {
     if (Env_isSwt(EnvSwt_shmem)) code("zarn_n = zarn_current_proc()");
@@ -93,9 +103,8 @@ void Mst_analyse(Prog* prog) {
     Mes_progress(prog, MesProgress_analysingMaster);
     if (!prog->mst) prog->mst.reset(Mst_new());
     if (!prog->mst->mods) prog->mst->mods.reset(Lst_newShallow());
-    Lst* seen = Lst_newShallow();
-    if (prog->lpf) collectMods(prog, prog->lpf, seen);
-    Lst_delShallow(seen);
+    MasterWalk walk{prog, ModIndex(prog), {}};
+    if (prog->lpf) walk.walk(prog->lpf);
 }
 
 void Mst_clean(Prog* prog) {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "base/berror.h"
@@ -76,29 +77,47 @@ std::int32_t doubleUnits(std::int32_t bytes) {
     return (bytes + unit - 1) / unit;
 }
 
-void walkWorkerMods(Prog* prog, Obj* node, bool inWorker, Lst* seen) {
-    if (node->isA == ModClass) {
-        Mod* mod = static_cast<Mod*>(node);
-        bool wasSeen = inList(seen, mod);
-        bool wasWorker = inList(prog->wrk->mods.get(), mod);
-        if (inWorker && !wasWorker) Lst_app(prog->wrk->mods.get(), mod);
-        if (!wasSeen) Lst_app(seen, mod);
-        // A module already copied for the workers has had its calls walked
-        // for them; one seen only from the MASTER's code had them walked
-        // for the MASTER alone, so they are walked again for the workers.
-        if (inWorker ? wasWorker : wasSeen) return;
-        for (Lev* lev : levelsOf(mod->levs.get())) walkWorkerMods(prog, lev, inWorker, seen);
-        return;
+// The modules the WORKER program copies whole: those that worker parts
+// call, directly or through other modules, and those they pass as EXTERNAL
+// actual arguments (a whole copy passes any of its module's EXTERNAL names;
+// a worker part, those its statements use).
+struct WorkerWalk {
+    Prog* prog;
+    ModIndex index;
+    std::unordered_set<const Mod*> seen;
+
+    void walk(Obj* node, bool inWorker, Mod* owner) {
+        if (node->isA == ModClass) {
+            Mod* mod = static_cast<Mod*>(node);
+            bool wasSeen = !seen.insert(mod).second;
+            bool wasWorker = inList(prog->wrk->mods.get(), mod);
+            if (inWorker && !wasWorker) Lst_app(prog->wrk->mods.get(), mod);
+            // A module already copied for the workers has had its calls walked
+            // for them; one seen only from the MASTER's code had them walked
+            // for the MASTER alone, so they are walked again for the workers.
+            if (inWorker ? wasWorker : wasSeen) return;
+            for (Lev* lev : levelsOf(mod->levs.get())) walk(lev, inWorker, mod);
+            if (inWorker)
+                for (Mod* passed : index.externalMods(mod, nullptr)) walk(passed, true, passed);
+            return;
+        }
+        if (node->isA == LevClass) {
+            Lst_each<Ins>(static_cast<Lev*>(node)->inss.get(), [&](Ins* ins) { walk(ins, inWorker, owner); });
+            return;
+        }
+        Ins* ins = static_cast<Ins*>(node);
+        bool flag = inWorker || Node_isWrk(ins);
+        if (!inWorker && flag && owner && Vec_hasSet(&owner->isExtern)) {
+            HeldStat stat(prog, ins);
+            const Gst* gst = stat ? Stat_gst(stat.get()) : nullptr;
+            if (gst && gst->usedNames)
+                for (Mod* passed : index.externalMods(owner, gst->usedNames.get()))
+                    if (passed != owner) walk(passed, true, passed);
+        }
+        for (Lev* lev : levelsOf(ins->levs.get())) walk(lev, flag, owner);
+        if (ins->calls) Lst_each<Mod>(ins->calls.get(), [&](Mod* called) { walk(called, flag, called); });
     }
-    if (node->isA == LevClass) {
-        Lst_each<Ins>(static_cast<Lev*>(node)->inss.get(), [&](Ins* ins) { walkWorkerMods(prog, ins, inWorker, seen); });
-        return;
-    }
-    Ins* ins = static_cast<Ins*>(node);
-    bool flag = inWorker || Node_isWrk(ins);
-    for (Lev* lev : levelsOf(ins->levs.get())) walkWorkerMods(prog, lev, flag, seen);
-    if (ins->calls) Lst_each<Mod>(ins->calls.get(), [&](Mod* called) { walkWorkerMods(prog, called, flag, seen); });
-}
+};
 
 void collectWorkerNames(Prog* prog, const std::vector<Ins*>& list, GenNames* names) {
     for (Ins* ins : list) {
@@ -227,9 +246,8 @@ void Wrk_analyse(Prog* prog) {
     if (!prog->wrk) prog->wrk.reset(Wrk_new());
     if (!prog->wrk->mods) prog->wrk->mods.reset(Lst_newShallow());
     if (is2src() && prog->lpf) {
-        Lst* seen = Lst_newShallow();
-        walkWorkerMods(prog, prog->lpf, false, seen);
-        Lst_delShallow(seen);
+        WorkerWalk walk{prog, ModIndex(prog), {}};
+        walk.walk(prog->lpf, false, nullptr);
     }
     std::int32_t largest = 0;
     Lst_each<Mod>(prog->mods.get(), [&](Mod* mod) {

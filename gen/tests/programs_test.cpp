@@ -72,7 +72,9 @@ INSTANTIATE_TEST_SUITE_P(Pipeline, Programs,
                                            ProgramCase{"reduction", "flow", "2 3"},
                                            ProgramCase{"callees", "flow", "2"},
                                            ProgramCase{"anysize", "dynamic", "2"},
-                                           ProgramCase{"rewrite", "flow", "2 3"}),
+                                           ProgramCase{"rewrite", "flow", "2 3"},
+                                           ProgramCase{"passed", "flow", "2"},
+                                           ProgramCase{"passed", "dynamic", "2"}),
                          [](const ::testing::TestParamInfo<ProgramCase>& info) {
                              std::string model = info.param.model;
                              model[0] = static_cast<char>(model[0] - 'a' + 'A');
