@@ -493,6 +493,24 @@ void Mod_outExternals(Mod* mod, Prog*) {
     });
 }
 
+void Mod_outResultDecl(Mod* mod, Prog* prog) {
+    const Gname* g = Prog_gname(prog, mod->num);
+    if (!g || g->dtype == noDtype) return;
+    const Lname* result = Mod_findLname(mod, Str_s(&g->name));
+    if (!result) return;
+    for (std::int32_t line = mod->firstLine; line <= mod->lastLine; ++line) {
+        if (!Prog_hasStat(prog, line)) continue;
+        HeldStat stat(prog, line);
+        if (!stat || Stat_gst(stat.get())->code != static_cast<std::int32_t>(ModLineKind::unitHeader)) continue;
+        // "function f(...)" leaves the type to a type statement or to the
+        // implicit rules, both copied; "<type> function f(...)" carries it.
+        const std::string text = Gen_lower(In_textAt(line));
+        const std::size_t at = text.find("function");
+        if (at != std::string::npos && at > 0) Lname_outDecl(result, mod);
+        return;
+    }
+}
+
 void Mod_copySpecs(Mod* mod, int flags, Prog* prog) {
     if (flags & Specs_externals) Mod_outExternals(mod, prog);
     if (flags == 0 || flags == Specs_externals) return;

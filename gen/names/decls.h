@@ -65,6 +65,10 @@ void Mod_outDecls(Mod* mod, Prog* prog, Lev* level, Obj* node, int selection, Ve
 void Mod_copyStatFuns(Mod* mod, Prog* prog, const Vec* statFuns);
 void Mod_copySpecs(Mod* mod, int flags, Prog* prog);
 void Mod_outExternals(Mod* mod, Prog* prog);
+// The type statement of a FUNCTION's result variable when the type stands
+// in the FUNCTION header, for a routine that copies the function's
+// specification statements but not its header.
+void Mod_outResultDecl(Mod* mod, Prog* prog);
 void Mod_outLocCom(Mod* mod, Prog* prog);
 void Mod_writeBlockData(Mod* mod, Prog* prog);
 void Prog_outCom(std::int32_t block, Mod* mod, Prog* prog);

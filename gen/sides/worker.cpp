@@ -447,6 +447,8 @@ void Wrk_writeMod(Prog* prog, Mod* mod) {
         code(head + ")");
         Mod_implicitNone(mod, prog);
         Mod_copySpecs(mod, Specs_declarations, prog);
+        // A FUNCTION's result is a local of this subroutine.
+        Mod_outResultDecl(mod, prog);
         code("integer*4 zarn_n, zarn_ins");
         for (const char* inc : {"net.inc", "conv.inc", "packet.inc", "error.inc"})
             code(std::string("include '") + inc + "'");
