@@ -1,8 +1,8 @@
 /* The message layer of libZARN.a over MPI, on two communicators of its own:
    - "packets" carries every message of up to 16 KiB and the first 16 KiB of
      a longer one.  One receive is always posted on it, so a message lands
-     in place without a probe and an extra copy, and a waiting node blocks
-     in MPI_Wait on that receive as a plain MPI receive would.  A packet
+     in place without a probe and an extra copy, and a waiting node waits
+     for that receive alone.  A packet
      without segments that fits goes bare, its bytes alone (the tag is the
      kind of message); any other goes framed (packet.h), its tag the kind
      plus kFramed;
@@ -15,7 +15,11 @@
    memory and are received straight into it.  A node whose large items are
    not taken for a while sends their receiver a WAKE message on "packets";
    the receiver then takes that node's messages off "bulk" and keeps them,
-   so two nodes never wait for each other. */
+   so two nodes never wait for each other.
+   A waiting node does not hold a processor: it tests its requests for a
+   short while, then sleeps between tests, longer the longer it has waited
+   (see rest()), so on a machine with more processes than processors the
+   nodes that work get them. */
 #define _POSIX_C_SOURCE 200809L
 
 #include <limits.h>
@@ -36,6 +40,9 @@ enum {
     kPatienceMicroseconds = 20000,   /* a wait for one's large items before a WAKE ... */
     kPatienceBytesPerMicrosecond = 100, /* ... longer for long sends */
     kTagWake = 7,                    /* on "packets": take my messages off "bulk" */
+    kBusyMicroseconds = 1000,        /* a wait tests without sleeping this long, then ... */
+    kNapShare = 8,                   /* ... sleeps between tests 1/kNapShare of the time waited, */
+    kNapLongest = 1000,              /* ... at most this long (microseconds) */
     kFramed = 16,                    /* added to the tag of a framed message */
 };
 
@@ -89,6 +96,45 @@ static double microseconds(void) {
     struct timespec now;
     clock_gettime(CLOCK_MONOTONIC, &now);
     return (double)now.tv_sec * 1e6 + (double)now.tv_nsec / 1e3;
+}
+
+/* How long a node has waited.  MPI implementations wait by polling, which
+   keeps a processor busy for as long as the wait lasts: a master waiting
+   for its workers' results, or workers waiting for the next level, would
+   take processors from the nodes that compute. */
+typedef struct waiting {
+    double since;  /* 0 before the first unanswered test */
+} waiting;
+
+/* Called after each test that found nothing: at first returns at once, so a
+   short wait costs no latency, and a message whose transfer needs both
+   nodes to make progress (a long one, in pieces) flows at full speed once
+   it has begun; past kBusyMicroseconds it sleeps a share of the time waited
+   so far, so a wait ends at most about 1/kNapShare (and never more than
+   kNapLongest) later than its message arrived. */
+static void rest(waiting *w) {
+    double now = microseconds();
+    if (w->since == 0) {
+        w->since = now;
+        return;
+    }
+    double waited = now - w->since;
+    if (waited < kBusyMicroseconds) return;
+    double nap = waited / kNapShare;
+    if (nap > kNapLongest) nap = kNapLongest;
+    struct timespec pause = {0, (long)(nap * 1000)};
+    nanosleep(&pause, NULL);
+}
+
+/* MPI_Wait without holding a processor. */
+static void wait_resting(MPI_Request *request, MPI_Status *status) {
+    waiting w = {0};
+    for (;;) {
+        int done = 0;
+        MPI_Test(request, &done, status);
+        if (done) return;
+        rest(&w);
+    }
 }
 
 /* A datatype and count for `length` contiguous bytes, of any length. */
@@ -291,7 +337,7 @@ static zarn_message *take_posted(int wait) {
     post_receive();
     MPI_Status status;
     if (wait) {
-        MPI_Wait(&T.posted, &status);
+        wait_resting(&T.posted, &status);
     } else {
         int done = 0;
         MPI_Test(&T.posted, &done, &status);
@@ -374,15 +420,17 @@ static void drain_packets(void) {
 static void wait_draining(int node, int count, MPI_Request *requests, uint64_t bytes) {
     const double patience = kPatienceMicroseconds + (double)bytes / kPatienceBytesPerMicrosecond;
     double since = microseconds();
-    for (unsigned spins = 1;; ++spins) {
+    waiting w = {0};
+    for (;;) {
         int done = 0;
         MPI_Testall(count, requests, &done, MPI_STATUSES_IGNORE);
         if (done) return;
         drain_packets();
-        if (spins % 64 == 0 && microseconds() - since > patience) {
+        if (microseconds() - since > patience) {
             send_wake(node);
             since = microseconds();
         }
+        rest(&w);
     }
 }
 
@@ -474,8 +522,10 @@ static int receive_bulk(int source, int tag, unsigned char *data, uint64_t lengt
     int n;
     byte_type(length, &type, &n);
     MPI_Status status;
-    MPI_Recv(data, n, type, source, tag, T.bulk, &status);
+    MPI_Request request;
+    MPI_Irecv(data, n, type, source, tag, T.bulk, &request);
     free_type(&type);
+    wait_resting(&request, &status);
     MPI_Count received = 0;
     MPI_Get_elements_x(&status, MPI_BYTE, &received);
     return (uint64_t)received == length ? 0 : -1;
@@ -531,8 +581,10 @@ static int segment_direct(void *context, int source, void *first, int64_t count,
     int n;
     element_type(count, size, stride, &type, &n);
     MPI_Status status;
-    MPI_Recv(first, n, type, source, ZARN_MSG_SEGMENT, T.bulk, &status);
+    MPI_Request request;
+    MPI_Irecv(first, n, type, source, ZARN_MSG_SEGMENT, T.bulk, &request);
     free_type(&type);
+    wait_resting(&request, &status);
     MPI_Count received = 0;
     MPI_Get_elements_x(&status, MPI_BYTE, &received);
     return received == count * size ? 0 : -1;
@@ -557,6 +609,7 @@ zarn_segment_source zarn_tr_segments(int source) {
 
 void zarn_tr_flush(void) {
     double since = microseconds();
+    waiting w = {0};
     while (T.pending > 0) {
         progress();
         if (T.pending == 0) return;
@@ -565,6 +618,7 @@ void zarn_tr_flush(void) {
             for (int i = 0; i < T.pending; ++i) send_wake(T.receivers[i]);
             since = microseconds();
         }
+        rest(&w);
     }
 }
 

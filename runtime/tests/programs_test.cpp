@@ -218,6 +218,8 @@ const Program kProgramTable[] = {
     {"dynamic_mpi", "dynamic", kMpiProfile,
      {{2, "2500 1.5\n", 0, {}, {}, true}, {3, "2500 1.5\n", 0, {}, {}, true}, {5, "2500 1.5\n", 0, {}, {}, true}}},
     {"flow_pvm", "flow", kPvmProfile, {{3, "", 0, {}, {}, true}}},
+    // A node waiting a second, for work or for results, uses little processor time.
+    {"idle_mpi", "idle", kMpiProfile, {{2, "", 0, {}, {}, true}}},
     {"errors_mpi", "errors", kMpiProfile,
      {kWorkerError,
       {2, "2\n", 3, {"errors: the master stops with code 3"}, {"zarn: node 0 ends the job with status 3"}, false},
