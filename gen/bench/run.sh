@@ -92,8 +92,36 @@ EOF
 (cd "$work/empty" && $(tool fc) $(tool ff) -c empty.f -o empty.o && $(tool ld) empty.o libZARN.a $(tool ldf) -o master) \
   >/dev/null 2>&1
 
+# What first touching new memory costs a process here: the arrays of the
+# sequential program are touched once, those of a DYNAMIC program once on
+# every node, so where this is slow (a virtual machine whose host hands out
+# memory lazily) it bounds what the parallel runs can gain.
+cat > "$work/touch.f" <<'EOF'
+      program touch
+      integer n, i, j, k
+      parameter ( n = 1000 )
+      doubleprecision a( n, n, 2 )
+      integer*8 c0, c1, rate
+      call system_clock( c0, rate )
+      do k = 1, 2
+        do j = 1, n
+          do i = 1, n
+            a( i, j, k ) = i + j
+          enddo
+        enddo
+      enddo
+      call system_clock( c1 )
+      write ( *, '(F8.3,G12.4)' ) dble( c1 - c0 ) / dble( rate ),
+     *  a( 7, 9, 2 )
+      end
+EOF
+(cd "$work" && gfortran -O2 -o touch touch.f)
+touch_one=$("$work/touch" | awk '{ print $1 }')
+touch_eight=$(for _ in 1 2 3 4 5 6 7 8; do "$work/touch" & done | awk '$1 > m { m = $1 } END { print m }')
+
 echo "ZARN speed benchmark: $(nproc) processors, load average at start $(load)"
 echo "installation $ZARN, profile Generic/f77, $runs run(s) per figure, best kept"
+echo "first touch of 16 MB of new memory: ${touch_one} s in one process; 8 processes at once: ${touch_eight} s each"
 echo
 printf '%-11s %5s  %-8s %9s %9s %9s %9s %9s %9s  %-6s %s\n' \
   program nodes scheme predicted "seq (s)" "par (s)" "start (s)" speed-up net output "target / load"
