@@ -97,6 +97,10 @@ const AppRow rows[] = {
      "Args: 1) name of the module.\nIn the DYNAMIC model only the master node executes input/output "
      "statements, so a\nmodule called from one cannot hand work to the other nodes, which would wait for "
      "it.\nUse the FLOW model (-2sf) to run it in parallel."},
+    // 43
+    {3, "Dummy procedure '%s' of module '%s' is used in a part placed on workers: the module stays sequential",
+     "Args: 1) name of the dummy procedure, 2) name of the module.\nThe routine a caller passes for a dummy "
+     "procedure is known only where the call\nhappens: it cannot be sent to a worker with the part's data."},
 };
 
 static_assert(std::size(rows) == AppErrCode__last - AppErrCode__first - 1, "one row per code");

@@ -30,7 +30,8 @@ enum AppErrCode : int {
     AppErr_transferTooLarge = 40,
     AppErr_unknownDummySize = 41,
     AppErr_calledFromIo = 42,
-    AppErrCode__last = 43,
+    AppErr_procedureDummyOnWorker = 43,
+    AppErrCode__last = 44,
 };
 
 // The row of a code of the set; any other code is an internal error.

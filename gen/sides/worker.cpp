@@ -275,6 +275,32 @@ bool Wrk_checkUnknownSizes(Prog* prog, Mod* mod) {
     return unknown;
 }
 
+bool Wrk_checkProcedureDummies(Prog* prog, Mod* mod) {
+    const std::uint32_t nvg = static_cast<std::uint32_t>(prog->nvg);
+    std::vector<std::int32_t> procedures;
+    for (std::int32_t k : dummyArguments(mod)) {
+        const auto bit = static_cast<std::uint32_t>(k);
+        if (Vec_bit(&mod->isExtern, bit) || Vec_bit(&mod->isFun, bit)) procedures.push_back(k);
+    }
+    if (procedures.empty()) return false;
+    std::vector<std::int32_t> used;
+    for (Ins* ins : workerInstructions(mod)) {
+        HeldStat stat(prog, ins);
+        const Gst* gst = stat ? Stat_gst(stat.get()) : nullptr;
+        if (!gst || !gst->usedNames) continue;
+        for (std::int32_t k : procedures)
+            if (Vec_bit(gst->usedNames.get(), nvg + static_cast<std::uint32_t>(k)) &&
+                std::find(used.begin(), used.end(), k) == used.end())
+                used.push_back(k);
+    }
+    for (std::int32_t k : used) {
+        const Lname* ln = Mod_lname(mod, k);
+        Gname* g = Prog_gname(prog, mod->num);
+        Err_prn(AppErr_procedureDummyOnWorker, ln ? Str_s(&ln->name) : "", g ? Str_s(&g->name) : "");
+    }
+    return !used.empty();
+}
+
 void Wrk_clean(Prog* prog) {
     if (!prog->wrk) return;
     if (prog->wrk->mods) Lst_clean(prog->wrk->mods.get(), nullptr);

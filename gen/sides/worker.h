@@ -16,6 +16,10 @@ void Wrk_analyse(Prog* prog);
 // not tell (each reported): worker_main cannot give it a place in its
 // parameter buffer, so the module must stay sequential.
 bool Wrk_checkUnknownSizes(Prog* prog, Mod* mod);
+// Both models: whether a worker part of the module uses one of its dummy
+// procedures (each reported): the routine passed for it cannot reach the
+// worker, so the module must stay sequential.
+bool Wrk_checkProcedureDummies(Prog* prog, Mod* mod);
 void Wrk_clean(Prog* prog);
 void Wrk_writeProgram(Prog* prog);
 void Wrk_writeMod(Prog* prog, Mod* mod);

@@ -3,6 +3,8 @@ c     calls through the dummy procedure must hold them (F and SHOW for the
 c     MASTER, G for the workers, whose split loop passes it); each EXTERNAL
 c     name once in every generated routine, before its first executable
 c     line (REPORT prints, so its MASTER copy sets the node number first).
+c     DRIVE's loop calls its dummy procedure: the routine passed for it
+c     cannot reach a worker, so DRIVE stays sequential.
       program passed
       integer n, i
       parameter (n = 3000)
@@ -15,9 +17,10 @@ c     line (REPORT prints, so its MASTER copy sets the node number first).
       do 20 i = 1, n
          b(i) = eval(g, a(i))
  20   continue
+      call drive(g, a, n)
       s = 0
       do 30 i = 1, n
-         s = s + b(i)
+         s = s + b(i) + a(i)
  30   continue
       call report(show, a, n, s)
       end
@@ -69,4 +72,16 @@ c     line (REPORT prints, so its MASTER copy sets the node number first).
       print '(a, i8)', 'points', n
       call out('sum  ', s)
       call out('squares', t)
+      end
+
+      subroutine drive(h, a, n)
+      integer n, i, k
+      double precision a(n), h
+      external h
+      do 10 i = 1, n
+         a(i) = 0
+         do 5 k = 1, 300
+            a(i) = a(i) + h(dble(i + k))
+  5      continue
+ 10   continue
       end
