@@ -62,17 +62,19 @@ export HOME=$work   # no user defaults file changes the driver's choices
 
 # same_output <expected> <actual>: the same lines, each with the same fields;
 # two fields that are both numbers may differ by a relative 1e-9 (absolute
-# below 1e-12).
+# below 1e-12). The two lines a time-profiled parallel program prints at its
+# end (-tm with p, s or i: its run time) are not the program's own output.
 same_output() {
   awk -v tol=1e-9 '
     function isnum(s) { return s ~ /^[-+]?([0-9]+\.?[0-9]*|\.[0-9]+)([eE][-+]?[0-9]+)?$/ }
     function abs(x) { return x < 0 ? -x : x }
     NR == FNR { want[FNR] = $0; n = FNR; next }
+    /^ Parallel program was stoped\.$/ || /^ Integral time : / { next }
     {
-      got = FNR
-      if (!(FNR in want)) exit 1
-      if ($0 == want[FNR]) next
-      m = split(want[FNR], w); k = split($0, g)
+      got++
+      if (!(got in want)) exit 1
+      if ($0 == want[got]) next
+      m = split(want[got], w); k = split($0, g)
       if (m != k) exit 1
       for (i = 1; i <= m; i++) {
         if (w[i] == g[i]) continue
