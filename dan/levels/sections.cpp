@@ -375,11 +375,26 @@ void appendFolded(Dan& d, int loop, ArraySection& l, std::vector<ArraySection>& 
     }
 }
 
+bool variantName(const Dan& d, int loop, std::int32_t dd, std::int32_t v) {
+    return dd != v && dd >= 0 && dd < d.mod.N && d.lev.modRows[at(loop)][at(dd)] != 0;
+}
+
 int varyingDimensions(const Dan& d, int loop, const ArraySection& l, std::int32_t v) {
     int count = 0;
     for (std::int32_t dd : l.desc)
-        if (dd == v || (dd >= 0 && dd < d.mod.N && d.lev.modRows[at(loop)][at(dd)] != 0)) ++count;
+        if (dd == v || variantName(d, loop, dd, v)) ++count;
     return count;
+}
+
+// A loop's written section is the hull of what its iterations write, cut into
+// parts when the loop runs in parallel. The hull is exact only when a single
+// dimension follows the loop variable itself: a diagonal or band (the loop
+// variable in two subscripts) or a subscript that another variable of the
+// loop moves (an induction) leaves holes in each part, which a part sent back
+// whole would fill with the worker's stale values.
+bool holedHull(const Dan& d, int loop, const ArraySection& l, std::int32_t v) {
+    if (varyingDimensions(d, loop, l, v) > 1) return true;
+    return std::any_of(l.desc.begin(), l.desc.end(), [&](std::int32_t dd) { return variantName(d, loop, dd, v); });
 }
 
 }  // namespace
@@ -660,6 +675,7 @@ void Sec_foldLoop(Dan& d, int loop, int enclosing, int blockDepth) {
         const std::int32_t array = s.array;
         int found = find(e.mod, array);
         const int varying = varyingDimensions(d, loop, s, v);
+        const bool holed = holedHull(d, loop, s, v);
         if (found < 0) {
             appendFolded(d, loop, s, e.mod, v);
         } else {
@@ -668,6 +684,12 @@ void Sec_foldLoop(Dan& d, int loop, int enclosing, int blockDepth) {
             if (join == 0) Sec_modAlsoUse(d, enclosing, array);
         }
         if (varying > 1) Sec_modAlsoUse(d, enclosing, array);
+        // So the elements a part's iterations skip carry the values they
+        // had before the loop.
+        if (holed) {
+            Sec_modAlsoUse(d, loop, array);
+            Sec_modAlsoUse(d, enclosing, array);
+        }
     }
 }
 

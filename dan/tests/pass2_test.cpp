@@ -338,6 +338,40 @@ TEST(DanPass2, ADummyWhoseLastBoundIsOneIsOfAnySize) {
     EXPECT_EQ(dio[3][static_cast<std::size_t>(t.N - 1)], 1) << "the loop over a local W(1)";
 }
 
+// A parallel run cuts a loop's written section into parts, each the hull of
+// what its iterations write. Where that hull has holes (a diagonal or band,
+// the loop variable in two subscripts; a subscript an induction moves) each
+// part also carries in the values the section had before the loop, so the
+// elements its iterations skip are not sent back stale. A hull without holes
+// (one dimension follows the loop) brings in nothing.
+TEST(DanPass2, WrittenSectionsWithHolesFlowIntoTheLoop) {
+    struct Case {
+        const char* name;
+        const char* body;
+        bool uses;  // H is in the loop's USE row
+    };
+    const Case cases[] = {
+        {"a band", "        H(J+2, J) = 0\n        H(J+3, J) = 0\n", true},
+        {"a diagonal", "        H(J, J) = 0\n", true},
+        {"an induction", "        H(K, 1) = 0\n        K = K + M\n", true},
+        {"a column", "        H(3, J) = 0\n", false},
+        {"rows of a column", "        H(1, J) = 0\n        H(2, J) = 0\n", false},
+    };
+    for (const Case& c : cases) {
+        DanProject p;
+        p.write("main.f", std::string("      SUBROUTINE S(H, LDH, N, M)\n      REAL H(LDH, *)\n      K = 1\n"
+                                      "      DO 10 J = 1, N - 3\n") +
+                              c.body + "   10 CONTINUE\n      END\n");
+        RunResult run = p.both();
+        ASSERT_EQ(run.status, 0) << c.name << "\n" << run.output;
+        ModuleView v(p, "s");
+        auto dio = rows(p, v, "dio");
+        ASSERT_EQ(dio.size(), 4u) << c.name;
+        Names use = v.members(dio[2]);
+        EXPECT_EQ(std::find(use.begin(), use.end(), "h") != use.end(), c.uses) << c.name;
+    }
+}
+
 TEST(DanPass2, BlockConstructsMustNest) {
     struct Case {
         const char* name;
