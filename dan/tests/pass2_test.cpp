@@ -180,6 +180,40 @@ TEST(DanPass2, BranchesDecideWhatIsSurelyAssigned) {
     }
 }
 
+// A loop that may leave some elements of an array unwritten passes on the
+// values they had before it, even when the module assigned them earlier: a
+// parallel run moves the written section back whole, so those values must
+// reach the workers first.
+TEST(DanPass2, ArraysTheLoopMayLeaveUnwrittenFlowIntoIt) {
+    struct Case {
+        const char* name;
+        const char* body;
+        bool uses;  // B is in the second loop's USE row
+    };
+    const Case cases[] = {
+        {"one branch of a block IF", "        IF (A(I) .GT. 0) THEN\n          B(I) = A(I)\n        END IF\n", true},
+        {"both branches", "        IF (A(I) .GT. 0) THEN\n          B(I) = A(I)\n        ELSE\n          B(I) = 0\n        END IF\n",
+         false},
+        {"a logical IF", "        IF (A(I) .GT. 0) B(I) = A(I)\n", true},
+    };
+    for (const Case& c : cases) {
+        DanProject p;
+        p.write("main.f", std::string("      SUBROUTINE S(A, B, N)\n      REAL A(N), B(N)\n"
+                                      "      DO 10 I = 1, N\n        B(I) = 0\n   10 CONTINUE\n"
+                                      "      DO 20 I = 1, N\n") +
+                              c.body + "   20 CONTINUE\n      END\n");
+        RunResult run = p.both();
+        ASSERT_EQ(run.status, 0) << c.name << "\n" << run.output;
+        ModuleView v(p, "s");
+        auto dio = rows(p, v, "dio");
+        // Regions: the module, the loop that assigns B, the second loop.
+        ASSERT_EQ(dio.size(), 6u) << c.name;
+        Names use = v.members(dio[4]);
+        bool hasB = std::find(use.begin(), use.end(), "b") != use.end();
+        EXPECT_EQ(hasB, c.uses) << c.name;
+    }
+}
+
 TEST(DanPass2, BranchesHalveTheRepetitions) {
     DanProject p;
     p.write("main.f",

@@ -440,7 +440,13 @@ private:
             if (levelMod[at(n)] == 0) continue;
             if (step != 1 && step != -1 && isArray(d_, n))
                 w_.defRows[at(dd - 1)][at(n)] = w_.defRows[at(dd)][at(n)] = 0;
-            if (w_.defRows[at(dd - 1)][at(n)] == 0 && w_.defRows[at(dd)][at(n)] == 0) {
+            // An array the body may leave partly unwritten (assigned in one
+            // branch of a block IF, in an inner loop that may not run) keeps
+            // the values it had before the loop in the elements it skips:
+            // those values flow into the loop even when the module assigned
+            // them earlier, since a parallel run moves the section back whole.
+            const bool before = w_.defRows[at(dd - 1)][at(n)] != 0 && !isArray(d_, n);
+            if (!before && w_.defRows[at(dd)][at(n)] == 0) {
                 lev_.useRows[at(L)][at(n)] = 1;
                 if (isArray(d_, n)) Sec_modAlsoUse(d_, L, n);
             }
