@@ -76,7 +76,8 @@ INSTANTIATE_TEST_SUITE_P(Pipeline, Programs,
                                            ProgramCase{"passed", "flow", "2"},
                                            ProgramCase{"passed", "dynamic", "2"},
                                            ProgramCase{"results", "flow", "2"},
-                                           ProgramCase{"unwritten", "flow", "2 3"}),
+                                           ProgramCase{"unwritten", "flow", "2 3"},
+                                           ProgramCase{"pivot", "flow", "2 3"}),
                          [](const ::testing::TestParamInfo<ProgramCase>& info) {
                              std::string model = info.param.model;
                              model[0] = static_cast<char>(model[0] - 'a' + 'A');

@@ -2,7 +2,9 @@
 // into generated DO loops over a typed buffer, a strided call where the
 // elements lie at a constant distance (the element loop as its fallback),
 // reductions combined on the MASTER, induction variables passed as the
-// values at the start and end of each part.
+// values at the start and end of each part. A dummy array's elements move
+// only inside its declared bounds: the actual argument may be smaller than
+// the section the analysis took from the loop.
 #include "gen/transfer/transfer.h"
 
 #include <algorithm>
@@ -103,6 +105,12 @@ struct Part {
     std::string index, low, up, up1, step, over;
 };
 
+// The declared bounds of one dimension that a transfer stays within; an
+// empty upper bound leaves the dimension unchecked.
+struct Extent {
+    std::string low, up;
+};
+
 // A descriptor item while its code is written.
 struct Item {
     Ditem* ditem = nullptr;
@@ -116,6 +124,7 @@ struct Item {
 
     std::string name, ref, subsText, text2, text3, convRef, convLoopRef;
     std::vector<Part> dims, subs;
+    std::vector<Extent> extent;  // by subscript position, for a dummy array
     std::int32_t optDim = 0;
     bool optIsIndex = false;
     bool hasBigLoop = false;
@@ -275,11 +284,100 @@ std::string withoutBlanks(const std::string& s) {
     return r;
 }
 
+// The declared bounds of a dummy array by dimension. A legal program
+// touches no element outside them, while the section the analysis derived
+// from the loop may reach beyond a smaller actual argument (a one-element
+// work array that the loop writes only under a condition that is false).
+// An assumed-size last dimension, or a last upper bound of 1 (the old way
+// of writing one), is of unknown extent and stays unchecked. In the FLOW
+// model the WORKER evaluates the same bounds, so they may name only
+// constants, PARAMETERs and scalar dummy arguments, which it receives
+// before the module's piece runs; any other name leaves the array unchecked.
+std::vector<Extent> declaredExtent(const Item& t) {
+    std::vector<Extent> extent;
+    if (!t.lname || !t.isLocal() || !t.lname->dims || !t.mod) return extent;
+    const Mod* mod = t.mod;
+    if (!Vec_bit(&mod->isArg, static_cast<std::uint32_t>(t.lname->num))) return extent;
+    if (is2src()) {
+        bool known = true;
+        Lst* names = StrLst_new();
+        Lname_dimNames(t.lname, names);
+        Lst_each<Str>(names, [&](Str* text) {
+            const Lname* ln = Mod_findLname(mod, Str_s(text));
+            if (!ln) return;  // an intrinsic function
+            auto bit = static_cast<std::uint32_t>(ln->num);
+            bool scalarArg = Vec_bit(&mod->isArg, bit) && !Vec_bit(&mod->isArr, bit);
+            if (!Vec_bit(&mod->isParam, bit) && !scalarArg) known = false;
+        });
+        StrLst_del(names);
+        if (!known) return extent;
+    }
+    std::size_t rank = 0;
+    for (Obj* o : t.lname->dims->array)
+        if (o) rank = std::max(rank, static_cast<std::size_t>(std::max(static_cast<const Dim*>(o)->num, 0)));
+    extent.resize(rank);
+    for (Obj* o : t.lname->dims->array) {
+        const Dim* dim = static_cast<const Dim*>(o);
+        if (!dim || dim->num < 1) continue;
+        std::string low = withoutBlanks(S(dim->slow)), up = withoutBlanks(S(dim->sup));
+        if (low.empty()) low = "1";
+        bool last = static_cast<std::size_t>(dim->num) == rank;
+        if (up.empty() || up == "*" || low == "*" || (last && up == "1")) continue;
+        extent[static_cast<std::size_t>(dim->num) - 1] = Extent{low, up};
+    }
+    return extent;
+}
+
+// The subscripts of a Fortran reference "name(s1,s2,...)", split at the
+// commas outside inner parentheses.
+std::vector<std::string> subscriptsOf(const std::string& ref) {
+    std::vector<std::string> list;
+    std::size_t open = ref.find('(');
+    if (open == std::string::npos) return list;
+    std::string current;
+    int depth = 0;
+    for (std::size_t i = open + 1; i < ref.size(); ++i) {
+        char c = ref[i];
+        if (c == '(') ++depth;
+        if (c == ')' && depth-- == 0) break;
+        if (c == ',' && depth == 0) {
+            list.push_back(current);
+            current.clear();
+            continue;
+        }
+        current += c;
+    }
+    list.push_back(current);
+    return list;
+}
+
+// The test that an element reference lies inside the declared bounds of
+// a dummy array ("" when nothing is checked). The subscript at position
+// `ends` (from 1) is the start of a strided run of `count` elements `step`
+// apart: both its first and its last element are tested.
+std::string extentTest(const Item& t, const std::string& ref, std::size_t ends = 0, const std::string& count = "",
+                       const std::string& step = "") {
+    std::vector<std::string> subs = subscriptsOf(ref);
+    std::string test;
+    auto inside = [&](const std::string& x, const Extent& e) {
+        if (!test.empty()) test += " .and. ";
+        test += "(" + x + ") .ge. (" + e.low + ") .and. (" + x + ") .le. (" + e.up + ")";
+    };
+    for (std::size_t k = 0; k < subs.size() && k < t.extent.size(); ++k) {
+        const Extent& e = t.extent[k];
+        if (e.up.empty()) continue;
+        inside(subs[k], e);
+        if (k + 1 == ends) inside("(" + subs[k] + ") + ((" + count + ") - 1)*(" + step + ")", e);
+    }
+    return test;
+}
+
 void parse(Item& t) {
     const Ditem* d = t.ditem;
     const std::string s1 = S(d->str1), s2 = S(d->str2), s3 = S(d->str3);
     t.name = s1.substr(0, s1.find('('));
     t.lname = t.isLocal() ? Gen_local(t.prog, t.mod, d->name) : nullptr;
+    t.extent = declaredExtent(t);
     t.hasBigLoop = s1.find('$') != std::string::npos || s2.find('$') != std::string::npos ||
                    s3.find('$') != std::string::npos;
     t.forLastOnly = d->forLastOnly != 0;
@@ -672,12 +770,32 @@ void genTransfer(Item& t, bool send, const std::string* given, bool fallback) {
         return;
     }
     std::string text = given ? *given : (t.hasConv() ? t.convLoopRef : t.ref);
+    // Both sides test the same bounds, so they skip the same elements. A
+    // reduction's or induction's value arrives in a temporary on the
+    // MASTER and is never tested.
+    const bool checked = !given && (t.ditem->type == DitemType_in || t.ditem->type == DitemType_out);
     if (!t.hasConv() || given || fallback) {
+        const std::string test = checked ? extentTest(t, text) : std::string();
+        if (!test.empty()) {
+            code("if (" + test + ") then");
+            in();
+        }
         genElement(t, send, text);
+        if (!test.empty()) {
+            out();
+            code("endif");
+        }
         return;
     }
     const std::string routine = routineOf(t);
-    code("if (" + Sname_of(t.prog, Sname_convBytes) + " .ge. " + Sname_of(t.prog, Sname_minConvBytes) + ") then");
+    // The strided call only when its whole run lies inside the bounds; else
+    // the element loop, which tests each element.
+    const std::string test =
+        checked ? extentTest(t, t.convRef, static_cast<std::size_t>(t.optDim), Sname_of(t.prog, Sname_convElems),
+                             t.subs[static_cast<std::size_t>(t.optDim) - 1].step)
+                : std::string();
+    code("if (" + Sname_of(t.prog, Sname_convBytes) + " .ge. " + Sname_of(t.prog, Sname_minConvBytes) +
+         (test.empty() ? std::string() : " .and. " + test) + ") then");
     in();
     code(fmt("call %s(%s,%s,%s,%lld)", routine.c_str(), t.convRef.c_str(), Sname_of(t.prog, Sname_convElems).c_str(),
              Sname_of(t.prog, Sname_convStep).c_str(), static_cast<long long>(t.elemLength())));
