@@ -180,26 +180,30 @@ TEST(DanPass2, BranchesDecideWhatIsSurelyAssigned) {
     }
 }
 
-// A loop that may leave some elements of an array unwritten passes on the
-// values they had before it, even when the module assigned them earlier: a
-// parallel run moves the written section back whole, so those values must
-// reach the workers first.
-TEST(DanPass2, ArraysTheLoopMayLeaveUnwrittenFlowIntoIt) {
+// A loop that may leave some elements of an array, or a scalar, unassigned
+// passes on the values they had before it, even when the module assigned
+// them earlier: a parallel run moves the written section back whole, so
+// those values must reach the workers first; a scalar's last value would
+// come from whichever part ran last.
+TEST(DanPass2, NamesTheLoopMayLeaveUnassignedFlowIntoIt) {
     struct Case {
         const char* name;
         const char* body;
-        bool uses;  // B is in the second loop's USE row
+        bool uses;  // B (or T) is in the second loop's USE row
     };
     const Case cases[] = {
         {"one branch of a block IF", "        IF (A(I) .GT. 0) THEN\n          B(I) = A(I)\n        END IF\n", true},
         {"both branches", "        IF (A(I) .GT. 0) THEN\n          B(I) = A(I)\n        ELSE\n          B(I) = 0\n        END IF\n",
          false},
         {"a logical IF", "        IF (A(I) .GT. 0) B(I) = A(I)\n", true},
+        {"a scalar in one branch", "        IF (A(I) .GT. 0) THEN\n          T = A(I)\n        END IF\n", true},
+        {"a scalar in both branches",
+         "        IF (A(I) .GT. 0) THEN\n          T = A(I)\n        ELSE\n          T = 0\n        END IF\n", false},
     };
     for (const Case& c : cases) {
         DanProject p;
-        p.write("main.f", std::string("      SUBROUTINE S(A, B, N)\n      REAL A(N), B(N)\n"
-                                      "      DO 10 I = 1, N\n        B(I) = 0\n   10 CONTINUE\n"
+        p.write("main.f", std::string("      SUBROUTINE S(A, B, N, T)\n      REAL A(N), B(N)\n"
+                                      "      T = 1\n      DO 10 I = 1, N\n        B(I) = 0\n   10 CONTINUE\n"
                                       "      DO 20 I = 1, N\n") +
                               c.body + "   20 CONTINUE\n      END\n");
         RunResult run = p.both();
@@ -209,8 +213,9 @@ TEST(DanPass2, ArraysTheLoopMayLeaveUnwrittenFlowIntoIt) {
         // Regions: the module, the loop that assigns B, the second loop.
         ASSERT_EQ(dio.size(), 6u) << c.name;
         Names use = v.members(dio[4]);
-        bool hasB = std::find(use.begin(), use.end(), "b") != use.end();
-        EXPECT_EQ(hasB, c.uses) << c.name;
+        const char* name = std::string(c.name).find("scalar") != std::string::npos ? "t" : "b";
+        bool has = std::find(use.begin(), use.end(), name) != use.end();
+        EXPECT_EQ(has, c.uses) << c.name;
     }
 }
 

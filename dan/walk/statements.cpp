@@ -440,13 +440,14 @@ private:
             if (levelMod[at(n)] == 0) continue;
             if (step != 1 && step != -1 && isArray(d_, n))
                 w_.defRows[at(dd - 1)][at(n)] = w_.defRows[at(dd)][at(n)] = 0;
-            // An array the body may leave partly unwritten (assigned in one
-            // branch of a block IF, in an inner loop that may not run) keeps
-            // the values it had before the loop in the elements it skips:
-            // those values flow into the loop even when the module assigned
-            // them earlier, since a parallel run moves the section back whole.
-            const bool before = w_.defRows[at(dd - 1)][at(n)] != 0 && !isArray(d_, n);
-            if (!before && w_.defRows[at(dd)][at(n)] == 0) {
+            // A name the body may leave unassigned (assigned in one branch of
+            // a block IF) keeps the value it had before the loop: that value
+            // flows into the loop even when the module assigned it earlier.
+            // A parallel run moves an array's section back whole, so the
+            // elements a worker skips must first carry the master's values;
+            // a scalar's last value may come from any iteration, so the loop
+            // must stay sequential.
+            if (w_.defRows[at(dd)][at(n)] == 0) {
                 lev_.useRows[at(L)][at(n)] = 1;
                 if (isArray(d_, n)) Sec_modAlsoUse(d_, L, n);
             }

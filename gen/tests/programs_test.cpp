@@ -77,6 +77,7 @@ INSTANTIATE_TEST_SUITE_P(Pipeline, Programs,
                                            ProgramCase{"passed", "dynamic", "2"},
                                            ProgramCase{"results", "flow", "2"},
                                            ProgramCase{"unwritten", "flow", "2 3"},
+                                           ProgramCase{"unwritten", "dynamic", "3"},
                                            ProgramCase{"pivot", "flow", "2 3"}),
                          [](const ::testing::TestParamInfo<ProgramCase>& info) {
                              std::string model = info.param.model;

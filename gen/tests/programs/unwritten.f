@@ -3,11 +3,13 @@ c     elements a worker leaves alone must keep the values they had before
 c     the loop. Each array gets meaningful values first (some of them from
 c     an earlier parallel loop), then a loop writes only some elements: a
 c     logical IF, one branch of a block IF, a jump over the assignment,
-c     a subroutine that may write its argument, a 2-D section.
+c     a subroutine that may write its argument, a 2-D section. Last, a
+c     scalar assigned in one branch: its value after the loop comes from
+c     an early iteration, so that loop must stay sequential.
       program unwritten
-      integer n, m, i, j, k
+      integer n, m, i, j, k, t
       parameter (n = 3000, m = 7)
-      double precision a(n), b(n), c(n), e(n), d(m,n), w
+      double precision a(n), b(n), c(n), e(n), d(m,n), f(n), w
       integer ib(n)
       do 10 i = 1, n
          w = 0.0d0
@@ -49,6 +51,18 @@ c     a subroutine that may write its argument, a 2-D section.
  50   continue
       print '(f24.1)', w
       print '(4f16.1)', b(n-3), c(n-3), e(n-3), dble(ib(n-3))
+      t = -1
+      do 70 i = 1, n
+         w = 0.0d0
+         do 65 k = 1, 100
+            w = w + aint(sqrt(dble(i*k + 1)))
+ 65      continue
+         f(i) = w
+         if (i .lt. 100) then
+            t = i
+         end if
+ 70   continue
+      print '(i6, f16.1)', t, f(n)
       end
       subroutine setd(d, m, i, x)
       integer m, i, j, k
