@@ -4,9 +4,11 @@
 #include "tan/options.h"
 
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 #include "base/berror.h"
@@ -185,6 +187,22 @@ void netRows(Env* env, std::string_view text) {
     }
 }
 
+// The $JOB_START value: ticks to start the parallel job. A value that is
+// no finite number of at least 0 is a fault of the profile: said, and the
+// cost taken as none.
+void jobStart(Env* env, std::string_view text) {
+    std::string value(text);
+    char* end = nullptr;
+    double ticks = std::strtod(value.c_str(), &end);
+    while (end && std::isspace(static_cast<unsigned char>(*end))) ++end;
+    if (end == value.c_str() || !end || *end != '\0' || !std::isfinite(ticks) || ticks < 0) {
+        Err_prn(AppErr_funStdFormat);
+        env->jobStartTime = 0;
+        return;
+    }
+    env->jobStartTime = ticks;
+}
+
 }  // namespace
 
 Env* Env_new() {
@@ -216,6 +234,8 @@ void readProfile(const std::string& path) {
             env->TICKS_PER_SECOND = std::strtod(std::string(text.substr(colon + 1)).c_str(), nullptr);
         else if (text.starts_with("$NET"))
             netRows(env, text.substr(colon + 1));
+        else if (text.starts_with("$JOB_START:"))
+            jobStart(env, text.substr(colon + 1));
     }
     if (env->TICKS_PER_SECOND == 0) {
         // The analysis stages' clock rate, so that seconds agree across the

@@ -960,11 +960,42 @@ void Sched_place(Prog* prog, Obj* node, int upper, Vec* mstSet, Vec* wrkSet) {
     place(node, upper, mstSet, wrkSet);
 }
 
+namespace {
+
+bool holdsUserParallel(Prog* prog) {
+    bool found = false;
+    Lst_each<Mod>(prog->mods.get(), [&](Mod* mod) {
+        if (!found)
+            found = Lpf_anyNode(mod, [](Obj* node) {
+                return Node_isIns(node) && isUserParallel(static_cast<Ins*>(node));
+            }) != 0;
+    });
+    return found;
+}
+
+// Every node sequential as after a run that found nothing worth running in
+// parallel: decisions and summary flags cleared, each level's and
+// instruction's timing kept for the reports.
+void makeSequential(Prog* prog) {
+    auto seq = [](Obj* node) {
+        LB* lb = lbOf(node);
+        clearFlags(lb, LBFlag_resetMask);
+        if (node->isA == InsClass) static_cast<Ins*>(node)->wtype = InsWType_undef;
+        if (node->isA == ModClass) static_cast<Mod*>(node)->hasWrk = -1;
+        lb->place = LBPlace_noBelong;
+    };
+    Lst_each(prog->mods.get(), [&](Obj* mod) { eachInSubtree(mod, seq); });
+    Sched_totals(prog);
+}
+
+}  // namespace
+
 void Sched_run(Prog* prog) {
     Env* env = Env_current();
     Mes_progress(prog, MesProgress_scheduling);
     CrossingCheck(prog).run();
     broadcastLines().clear();
+    const int asked = env->fgc;
     switch (env->fgc) {
     case EnvModel_dynamic:
     case EnvModel_flow: Sched_model(prog); break;
@@ -982,6 +1013,17 @@ void Sched_run(Prog* prog) {
         break;
     }
     default: Flow_internal(unitSched, "Fals"); return;
+    }
+    // Starting the parallel job costs time no level counts: a program that
+    // gains no more than that runs faster as it is, and stays sequential,
+    // unless the user typed a parallel instruction. The automatic choice
+    // then takes FLOW, as it does when nothing is worth running in parallel.
+    if (env->jobStartTime > 0 && prog->gain <= env->jobStartTime && !holdsUserParallel(prog)) {
+        if (asked == EnvModel_auto && env->fgc != EnvModel_flow) {
+            env->fgc = EnvModel_flow;
+            Sched_model(prog);
+        }
+        makeSequential(prog);
     }
     Sched_propagateFlags(prog, prog->mainMod, 0, 0);
     prog->hasPrag = flagged(prog->mainMod->lb.get(), LBFlag_inPragPath) ? 1 : 0;

@@ -20,6 +20,7 @@
 #include "testing/child.h"
 #include "testing/files.h"
 #include "testing/temp_dir.h"
+#include "testing/profiles.h"
 
 namespace zarn {
 namespace {
@@ -48,7 +49,8 @@ std::string joined(const std::vector<std::string>& lines) {
 void runZarn(const fs::path& dir, const std::vector<std::string>& switches) {
     ::setenv("ZARN", kTree.c_str(), 1);
     ::setenv("HOME", dir.c_str(), 1);
-    std::vector<std::string> argv = {(kTree / "zarn").string()};
+    // The deck's loops gain microseconds: no start cost of the job.
+    std::vector<std::string> argv = {(kTree / "zarn").string(), "-FS" + test::profileWithoutJobStart()};
     argv.insert(argv.end(), switches.begin(), switches.end());
     argv.push_back("relax.f");
     const std::string log = (dir / "zarn.log").string();

@@ -20,6 +20,7 @@
 #include "testing/child.h"
 #include "testing/files.h"
 #include "testing/temp_dir.h"
+#include "testing/profiles.h"
 
 namespace zarn {
 namespace {
@@ -55,7 +56,7 @@ TEST_P(Programs, ParallelRunPrintsTheSequentialOutput) {
     ::setenv("ZARN", kTree.c_str(), 1);
     const std::string work = dir.file("work");
     int status = run({test::findProgram("bash"), (kSource / "gen" / "tools" / "differential.sh").string(), "-v", "-p",
-                      c.name, "-m", c.model, "-n", c.nodes, "-t", "200", "-k", work},
+                      c.name, "-m", c.model, "-n", c.nodes, "-t", "200", "-k", work, "-f", test::profileWithoutJobStart()},
                      dir.path(), dir.file("table"));
     EXPECT_EQ(status, 0) << dir.read("table");
 }
@@ -95,7 +96,8 @@ protected:
         here = dir.file(sub);
         fs::create_directories(here);
         test::writeText(here + "/p.f", source);
-        std::vector<std::string> argv = {(kTree / "zarn").string(), "-savetmp"};
+        // Programs of a few lines: no start cost of the job.
+        std::vector<std::string> argv = {(kTree / "zarn").string(), "-savetmp", "-FS" + test::profileWithoutJobStart()};
         argv.insert(argv.end(), options.begin(), options.end());
         argv.push_back("p.f");
         int status = run(argv, here, here + "/zarn.log");

@@ -18,8 +18,10 @@
 # machine takes minutes to build).
 #
 #   gen/tools/differential.sh [-p "names"] [-n "2 3 5"] [-m "flow dynamic"]
-#                             [-t seconds] [-k workdir] [-v]
+#                             [-t seconds] [-k workdir] [-f profile] [-v]
 #
+# -f gives the driver a profile (-FS): the tests give the default one without
+# its start cost of the job, since these programs gain far less than it.
 # ZARN names the installed tree (default: build/zarn of this checkout). A
 # program's own driver switches stand in a comment line "C zarn-options: ..."
 # of its source; programs/oldcode.sh writes the large old-style program.
@@ -35,13 +37,15 @@ models="flow dynamic"
 deadline=120
 keep=""
 verbose=0
-while getopts "p:n:m:t:k:v" opt; do
+profile=()
+while getopts "p:n:m:t:k:f:v" opt; do
   case $opt in
     p) names=$OPTARG ;;
     n) nodes=$OPTARG ;;
     m) models=$OPTARG ;;
     t) deadline=$OPTARG ;;
     k) keep=$OPTARG ;;
+    f) profile=("-FS$OPTARG") ;;
     v) verbose=1 ;;
     *) exit 2 ;;
   esac
@@ -129,7 +133,7 @@ for name in $names; do
     cp "$dir/$name.f" "$mdir/"
     printf '%-10s %-8s ' "$name" "$model"
     # shellcheck disable=SC2086
-    (cd "$mdir" && run "$build_deadline" zarn.log "$ZARN/zarn" -savetmp $switch $options "$name.f")
+    (cd "$mdir" && run "$build_deadline" zarn.log "$ZARN/zarn" -savetmp "${profile[@]}" $switch $options "$name.f")
     status=$?
     if [ $status -eq 124 ]; then
       printf '%-4s ZARN-TIMEOUT\n' -; failed=1; continue

@@ -17,6 +17,7 @@
 #include "testing/child.h"
 #include "testing/files.h"
 #include "testing/temp_dir.h"
+#include "testing/profiles.h"
 
 namespace zarn::informer {
 namespace {
@@ -184,7 +185,10 @@ TEST(InformerRun, ReportOfARealFullRunMatchesItsGolden) {
         ::setenv("HOME", dir_.c_str(), 1);
         const fs::path log = dir_ / "zarn.log";
         ASSERT_EQ(
-            test::runProgram({std::string(ZARN_TREE_DIR) + "/zarn", "-full", "relax.f"}, log.string(), dir_.string()), 0)
+            test::runProgram({std::string(ZARN_TREE_DIR) + "/zarn", "-FS" + test::profileWithoutJobStart(), "-full",
+                              "relax.f"},
+                             log.string(), dir_.string()),
+            0)
             << readFile(log);
         std::string report;
         std::istringstream in(readFile(dir_ / "ZARN" / "project.prj.INF"));

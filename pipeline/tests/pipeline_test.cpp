@@ -16,6 +16,7 @@
 #include "testing/child.h"
 #include "testing/files.h"
 #include "testing/temp_dir.h"
+#include "testing/profiles.h"
 
 namespace zarn::test {
 namespace {
@@ -81,7 +82,8 @@ protected:
     // `zarn <sources>` in `cwd`, make in its target directory ZARN/ and
     // `./LOAD 2` there; returns what the parallel program printed.
     std::string parallelRun(const std::vector<std::string>& sources, const fs::path& cwd) {
-        std::vector<std::string> argv = {(kTree / "zarn").string()};
+        // The example gains microseconds: no start cost of the job.
+        std::vector<std::string> argv = {(kTree / "zarn").string(), "-FS" + profileWithoutJobStart()};
         argv.insert(argv.end(), sources.begin(), sources.end());
         const Outcome zarn = run(argv, cwd, 300);
         driverOutput_ = zarn.output;
@@ -102,7 +104,9 @@ protected:
 TEST_F(Pipeline, DriverRunsEveryBuiltStageOnTheExample) {
     const std::size_t built = leadingBuiltStages();
     ASSERT_GE(built, 3u) << "the build makes at least the three analysis stages";
-    const Outcome zarn = run({(kTree / "zarn").string(), "-savetmp", "heat.f", "sweep.f", "totals.f"}, dir_.path(), 300);
+    const Outcome zarn = run({(kTree / "zarn").string(), "-savetmp", "-FS" + profileWithoutJobStart(), "heat.f",
+                              "sweep.f", "totals.f"},
+                             dir_.path(), 300);
     const std::string stageFile = readText(dir_.file("zarn.tmp/stage"));
     if (built < kStageCount) {
         EXPECT_EQ(zarn.status, 250) << zarn.output;

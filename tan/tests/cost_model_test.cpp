@@ -6,6 +6,10 @@
 // benchmark gen/bench/run.sh shows both). Every stage is the real one.
 #include <gtest/gtest.h>
 
+#include <sstream>
+#include <string>
+#include <vector>
+
 #include "tan/tests/pipeline_support.h"
 
 namespace zarn::test {
@@ -29,6 +33,62 @@ TEST(CostModel, TheDefaultProfileSplitsHeavyLoopsAndKeepsTransferBoundSweepsSequ
             std::string sch = p.report(".SCH");
             EXPECT_EQ(resultOf(reportRow(sch, c.loopLine)), c.result) << c.program << " on " << nodes << "\n" << sch;
         }
+    }
+}
+
+// Starting the parallel job costs the installed profile's $JOB_START. The
+// relaxation of the benchmark, whose sweeps stay sequential and whose only
+// split loop, a cheap checksum, gains far less than that, runs faster as it
+// is: 127 and message 25 as when nothing is worth splitting, in both models.
+// The same schedule without the key splits the checksum as before; a user's
+// PARDO that loses time and a heavy product stay converted with it.
+TEST(CostModel, AProgramGainingLessThanTheJobStartCostStaysSequential) {
+    TanProject relax(std::vector<fs::path>{fs::path(ZARN_SOURCE_DIR) / "gen" / "bench" / "relax.f"});
+    relax.setProfile(installedProfile("Generic/f77"));
+    relax.analyse();
+    for (const char* model : {"", "-1sf", "-2sf"}) {
+        SCOPED_TRACE(model);
+        std::vector<std::string> extra{"-ls"};
+        if (*model) extra.emplace_back(model);
+        RunResult tan = relax.schedule(8, extra);
+        EXPECT_EQ(tan.status, 127) << tan.output;
+        EXPECT_TRUE(has(tan.output, "is not enough efficient")) << tan.output;
+        std::string sch = relax.report(".SCH");
+        EXPECT_EQ(resultOf(reportRow(sch, 34)), "seq") << sch;
+        EXPECT_FALSE(has(sch, "WORKER")) << sch;
+        // The head of the automatic choice: the program as it is, in the
+        // scheme taken when nothing runs in parallel.
+        if (!*model) {
+            EXPECT_EQ(headTime(sch, "estimated  parallel   time"), headTime(sch, "estimated  sequential time"));
+            EXPECT_TRUE(has(sch, "scheme   of  parallelizing: flow")) << sch;
+        }
+    }
+
+    // The installed profile without its start cost: the checksum is split.
+    std::string keyless;
+    {
+        std::istringstream in(readText(fs::path(ZARN_SOURCE_DIR) / "profiles" / "entries" / "generic-f77.txt"));
+        for (std::string line; std::getline(in, line);)
+            if (!line.starts_with("$JOB_START")) keyless += line + "\n";
+    }
+    ASSERT_NE(keyless.find("$NET"), std::string::npos);
+    writeText(relax.db() / "keyless.txt", keyless);
+    relax.setProfile((relax.db() / "keyless.txt").string());
+    RunResult before = relax.schedule(8, {"-ls"});
+    EXPECT_EQ(before.status, 0) << before.output;
+    EXPECT_EQ(resultOf(reportRow(relax.report(".SCH"), 34)), "PAR") << relax.report(".SCH");
+
+    struct Converted {
+        const char* program;
+        int line;
+    };
+    for (const Converted& c : {Converted{"userpar", 10}, Converted{"product", 12}}) {
+        TanProject p(c.program);
+        p.setProfile(installedProfile("Generic/f77"));
+        p.analyse();
+        RunResult tan = p.schedule(8, {"-ls"});
+        EXPECT_EQ(tan.status, 0) << c.program << "\n" << tan.output;
+        EXPECT_EQ(resultOf(reportRow(p.report(".SCH"), c.line)), "PAR") << p.report(".SCH");
     }
 }
 

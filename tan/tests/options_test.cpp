@@ -20,6 +20,9 @@
 namespace zarn::tan {
 namespace {
 
+// The installed Generic/f77's cost of starting the parallel job, in ticks.
+constexpr double kInstalledJobStart = 3e9;
+
 using test::runChild;
 
 class Options : public ::testing::Test {
@@ -110,6 +113,7 @@ TEST_F(Options, TheProfileGivesTheClockAndTheRowsAndFunUsrWins) {
     parse({"-f", "-np2", "-FS" + std::string(ZARN_TREE_DIR) + "/fun.std/Generic/f77"});
     EXPECT_EQ(env->TICKS_PER_SECOND, 1e10);
     EXPECT_EQ(rows(), (std::vector<std::string>{"0:4420:5.3", "4096:45300:4.14", "65536:30000:5.6"}));
+    EXPECT_EQ(env->jobStartTime, kInstalledJobStart);
     EXPECT_EQ(dava_use, 0);
 
     // A user profile: a row of a start size fun.std has replaces it, an
@@ -118,10 +122,12 @@ TEST_F(Options, TheProfileGivesTheClockAndTheRowsAndFunUsrWins) {
               "# the user's measurements\n"
               "  $TICKS_PER_SECOND:2000\n"
               "$NET2:0:1.5e-4:1.0e-6;1024:2e-4:8e-7\n"
-              "$NET1:4096:7\n");
+              "$NET1:4096:7\n"
+              "$JOB_START: 0\n");
     NetDifLst_clean(env->NetDif.get());
     parse({"-np2", "-FS" + std::string(ZARN_TREE_DIR) + "/fun.std/Generic/f77", "-FU" + dir.file("fun.usr")});
     EXPECT_EQ(env->TICKS_PER_SECOND, 2000);
+    EXPECT_EQ(env->jobStartTime, 0);
     EXPECT_EQ(rows(), (std::vector<std::string>{"0:0.00015:1e-06", "1024:0.0002:8e-07", "4096:45300:4.14",
                                                 "65536:30000:5.6"}));
 }
@@ -133,6 +139,24 @@ TEST_F(Options, AProfileWithoutAClockRateIsWarnedAbout) {
     EXPECT_NE(run.err.find("3529 : **Warning**: Incorrect format of file fun.std"), std::string::npos) << run.err;
     readProfile(dir.file("prof"));
     EXPECT_EQ(env->TICKS_PER_SECOND, Env_defaultTicksPerSecond());
+}
+
+// A start cost that is no number of ticks is the profile's fault: said, and
+// taken as none, so the schedule is the one without the key.
+TEST_F(Options, AJobStartCostThatIsNoNumberOfTicksIsWarnedAboutAndIgnored) {
+    for (const char* value : {"-5", "fast", "3e9x", "", "inf"}) {
+        SCOPED_TRACE(value);
+        dir.write("prof", std::string("$TICKS_PER_SECOND:1000\n$JOB_START:") + value + "\n");
+        auto run = runChild([&] { readProfile(dir.file("prof")); });
+        EXPECT_TRUE(run.returned);
+        EXPECT_NE(run.err.find("3529 : **Warning**: Incorrect format of file fun.std"), std::string::npos) << run.err;
+        env->jobStartTime = 7;
+        readProfile(dir.file("prof"));
+        EXPECT_EQ(env->jobStartTime, 0);
+    }
+    dir.write("prof", "$TICKS_PER_SECOND:1000\n$JOB_START:2.5e9\n");
+    readProfile(dir.file("prof"));
+    EXPECT_EQ(env->jobStartTime, 2.5e9);
 }
 
 // The whole program on requests and faults: its output and exit status.

@@ -16,6 +16,7 @@
 
 #include "pan/tests/usage_fixture.h"
 #include "san/tests/support.h"
+#include "testing/profiles.h"
 
 namespace zarn::test {
 
@@ -28,21 +29,23 @@ inline std::string installedProfile(const std::string& entry) { return std::stri
 class TanProject {
 public:
     // The .f files of tan/tests/programs/<name>.
-    explicit TanProject(const std::string& name) : dir_(scratch_.path() / "src"), db_(scratch_.path() / "db"),
-                                                   tg_(scratch_.path() / "ZARN") {
+    explicit TanProject(const std::string& name) : TanProject(sourcesIn(tanPrograms() / name)) {}
+
+    // The given source files.
+    explicit TanProject(const std::vector<fs::path>& sources)
+        : dir_(scratch_.path() / "src"), db_(scratch_.path() / "db"), tg_(scratch_.path() / "ZARN") {
         fs::create_directories(dir_);
         fs::create_directories(db_);
         fs::create_directories(tg_);
         // The stages find their installation as the driver makes them do.
         setenv("ZARN", ZARN_TREE_DIR, 1);
         std::string list;
-        for (const auto& entry : fs::directory_iterator(tanPrograms() / name))
-            if (entry.path().extension() == ".f") {
-                fs::copy_file(entry.path(), dir_ / entry.path().filename());
-                // Named relative to the project directory, where every stage
-                // runs, so that reports name the sources as the user wrote them.
-                list += entry.path().filename().string() + "\n";
-            }
+        for (const fs::path& source : sources) {
+            fs::copy_file(source, dir_ / source.filename());
+            // Named relative to the project directory, where every stage
+            // runs, so that reports name the sources as the user wrote them.
+            list += source.filename().string() + "\n";
+        }
         writeText(db_ / "project.prj", list);
     }
 
@@ -101,6 +104,12 @@ public:
 
 private:
     static std::string program(const char* name) { return std::string(ZARN_TREE_DIR) + "/" + name; }
+    static std::vector<fs::path> sourcesIn(const fs::path& dir) {
+        std::vector<fs::path> sources;
+        for (const auto& entry : fs::directory_iterator(dir))
+            if (entry.path().extension() == ".f") sources.push_back(entry.path());
+        return sources;
+    }
 
     Scratch scratch_;
     fs::path dir_;

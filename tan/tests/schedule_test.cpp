@@ -187,17 +187,20 @@ TEST(Schedules, FreezingOneModuleOfACallStructureDecidesTheOther) {
 // A loop of 20000 iterations that sends 16 bytes an iteration: under the
 // local profile (a part's 46 KB cost 45300 + 4.14 n ticks, ticks of 0.1 ns)
 // 300 ticks an iteration are worth splitting; under the 100 Mbit profile of a Pentium II
-// (72000 + 42 n cycles) the same count of cycles is not.
+// (72000 + 42 n cycles) the same count of cycles is not. The local profile
+// without its start cost of the job, which the loop's gain (under a millisecond)
+// is far below: the network rows decide here.
 TEST(Schedules, TheLocalNetworkAndAHistoricalOneChooseDifferently) {
     struct Case {
-        const char* profile;
+        std::string profile;
         int status;
         const char* result;
     };
-    const Case cases[] = {{"Generic/f77", 0, "PAR"}, {"PII-400-Linux/g77/pvm3.4-100Mbit", notParallelized, "seq"}};
+    const Case cases[] = {{profileWithoutJobStart(), 0, "PAR"},
+                          {installedProfile("PII-400-Linux/g77/pvm3.4-100Mbit"), notParallelized, "seq"}};
     for (const Case& c : cases) {
         TanProject p("heavy");
-        p.setProfile(installedProfile(c.profile));
+        p.setProfile(c.profile);
         p.analyseWithTimes(heavyTimes(300));
         RunResult tan = p.schedule(8, {"-ls"});
         EXPECT_EQ(tan.status, c.status) << c.profile << "\n" << tan.output;
