@@ -119,10 +119,17 @@ const std::map<std::int32_t, std::vector<std::int32_t>>& membersOf(Mod* mod, Pro
     return result;
 }
 
+// An identifier of an expression text; `applied` when a parenthesis
+// follows it (an array element or a function reference).
+struct Identifier {
+    std::string name;
+    bool applied = false;
+};
+
 // The identifiers of a Fortran expression text, dotted operators and
 // constants left out.
-std::vector<std::string> identifiersOf(const std::string& text) {
-    std::vector<std::string> ids;
+std::vector<Identifier> identifiersOf(const std::string& text) {
+    std::vector<Identifier> ids;
     for (std::size_t i = 0; i < text.size();) {
         unsigned char c = static_cast<unsigned char>(text[i]);
         if (c == '\'') {
@@ -141,7 +148,10 @@ std::vector<std::string> identifiersOf(const std::string& text) {
         std::size_t start = i;
         while (i < text.size() && Util_isIdChar(static_cast<unsigned char>(text[i]))) ++i;
         bool dotted = start > 0 && text[start - 1] == '.' && i < text.size() && text[i] == '.';
-        if (!dotted) ids.push_back(Gen_lower(text.substr(start, i - start)));
+        if (dotted) continue;
+        std::size_t next = i;
+        while (next < text.size() && text[next] == ' ') ++next;
+        ids.push_back({Gen_lower(text.substr(start, i - start)), next < text.size() && text[next] == '('});
     }
     return ids;
 }
@@ -292,9 +302,13 @@ void Mod_insNames(Mod* mod, Ins* ins, Prog* prog, Vec* names, Vec* called, Vec* 
     if ((selection & Select_in) && Ins_wtype(ins) == InsWType_loopWrk && Stat_dol(stat.get())) {
         const Dol* dol = Stat_dol(stat.get());
         for (const Str* text : {&dol->slow, &dol->sup, &dol->sstep, &dol->sparts})
-            for (const std::string& id : identifiersOf(Str_s(text) ? Str_s(text) : "")) {
-                Lname* ln = Mod_findLname(mod, id.c_str());
-                if (ln && Mod_isVariable(mod, ln->num)) Vec_set(names, nvg + static_cast<std::uint32_t>(ln->num));
+            for (const Identifier& id : identifiersOf(Str_s(text) ? Str_s(text) : "")) {
+                Lname* ln = Mod_findLname(mod, id.name.c_str());
+                // A name applied to arguments that is no array is a function
+                // (MIN(K+3, N) in a routine without an INTRINSIC statement):
+                // the routine calls it; it is no argument.
+                if (!ln || (id.applied && !isArray(mod, ln->num))) continue;
+                if (Mod_isVariable(mod, ln->num)) Vec_set(names, nvg + static_cast<std::uint32_t>(ln->num));
             }
     }
     const Gst* gst = Stat_gst(stat.get());

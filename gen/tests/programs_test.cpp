@@ -79,7 +79,9 @@ INSTANTIATE_TEST_SUITE_P(Pipeline, Programs,
                                            ProgramCase{"results", "flow", "2"},
                                            ProgramCase{"unwritten", "flow", "2 3"},
                                            ProgramCase{"unwritten", "dynamic", "3"},
-                                           ProgramCase{"pivot", "flow", "2 3"}),
+                                           ProgramCase{"pivot", "flow", "2 3"},
+                                           ProgramCase{"minbound", "flow", "2"},
+                                           ProgramCase{"minbound", "dynamic", "3"}),
                          [](const ::testing::TestParamInfo<ProgramCase>& info) {
                              std::string model = info.param.model;
                              model[0] = static_cast<char>(model[0] - 'a' + 'A');
