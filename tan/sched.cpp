@@ -94,6 +94,43 @@ std::vector<Ins*> instructionsOf(Lev* lev) {
     return out;
 }
 
+// The first user's parallel instruction below a node, calls followed, in
+// tree order. A module's answer is kept; a call back into a module being
+// walked (recursion) adds nothing, and a module of `skipped` holds none.
+class UserParallelFinder {
+public:
+    explicit UserParallelFinder(const std::unordered_set<const Mod*>* skipped = nullptr) : skipped_(skipped) {}
+
+    Ins* below(Obj* node) {
+        Ins* found = nullptr;
+        Node_forEachChild(node, true, [&](Obj* child) {
+            if (found) return;
+            if (child->isA == ModClass) {
+                found = in(static_cast<Mod*>(child));
+            } else if (Node_isIns(child) && isUserParallel(static_cast<Ins*>(child))) {
+                found = static_cast<Ins*>(child);
+            } else {
+                found = below(child);
+            }
+        });
+        return found;
+    }
+
+    Ins* in(Mod* mod) {
+        if (skipped_ && skipped_->count(mod)) return nullptr;
+        auto known = first_.find(mod);
+        if (known != first_.end()) return known->second;
+        first_[mod] = nullptr;
+        Ins* found = below(mod);
+        first_[mod] = found;
+        return found;
+    }
+
+private:
+    const std::unordered_set<const Mod*>* skipped_;
+    std::unordered_map<const Mod*, Ins*> first_;
+};
+
 // Crossing pragmas: a user's parallel instruction with another one below it,
 // in its own body or in a module it calls, directly or through further
 // calls. The generated program runs a worker's part sequentially, so it
@@ -110,40 +147,13 @@ public:
             Lpf_anyNode(mod, [&](Obj* node) {
                 if (!Node_isIns(node) || !isUserParallel(static_cast<Ins*>(node))) return false;
                 auto* outer = static_cast<Ins*>(node);
-                if (Ins* inner = firstBelow(outer)) report(outer, inner);
+                if (Ins* inner = finder_.below(outer)) report(outer, inner);
                 return false;
             });
         });
     }
 
 private:
-    // The first user's parallel instruction below a node, calls followed;
-    // a module's answer is kept, and a call back into a module being walked
-    // (recursion) adds nothing.
-    Ins* firstBelow(Obj* node) {
-        Ins* found = nullptr;
-        Node_forEachChild(node, true, [&](Obj* child) {
-            if (found) return;
-            if (child->isA == ModClass) {
-                found = firstIn(static_cast<Mod*>(child));
-            } else if (Node_isIns(child) && isUserParallel(static_cast<Ins*>(child))) {
-                found = static_cast<Ins*>(child);
-            } else {
-                found = firstBelow(child);
-            }
-        });
-        return found;
-    }
-
-    Ins* firstIn(Mod* mod) {
-        auto known = first_.find(mod);
-        if (known != first_.end()) return known->second;
-        first_[mod] = nullptr;
-        Ins* found = firstBelow(mod);
-        first_[mod] = found;
-        return found;
-    }
-
     void report(const Ins* outer, const Ins* inner) {
         auto fileOf = [&](const Ins* ins) {
             const File* f = Prog_fileOfLine(prog_, static_cast<std::int32_t>(ins->start));
@@ -156,7 +166,7 @@ private:
     }
 
     Prog* prog_;
-    std::unordered_map<const Mod*, Ins*> first_;
+    UserParallelFinder finder_;
 };
 
 // The module whose tree holds each node, and the modules whose nodes the
@@ -380,33 +390,12 @@ std::unordered_set<const Mod*>& pragmaBelow() {
 void findPragmaBelow(Prog* prog) {
     auto& holding = pragmaBelow();
     holding.clear();
-    // 0 unknown, 1 being walked (a recursive call adds nothing), 2 decided.
-    std::unordered_map<const Mod*, int> state;
-    auto holds = [&](auto&& self, Mod* mod) -> bool {
-        int& st = state[mod];
-        if (st != 0) return holding.count(mod) != 0;
-        st = 1;
-        bool found = false;
-        // Everything a module reached from an I/O statement calls is reached
-        // too: nothing below it runs in parallel in this model.
-        if (reachedFromIo().count(mod) == 0) {
-            std::vector<Mod*> called;
-            auto look = [&](Obj* node) {
-                if (node->isA == LevClass && Lev_isUserPar(static_cast<Lev*>(node))) found = true;
-                if (node->isA == InsClass)
-                    Node_forEachChild(node, true, [&](Obj* c) {
-                        if (c->isA == ModClass) called.push_back(static_cast<Mod*>(c));
-                    });
-            };
-            eachInSubtree(mod, look);
-            for (Mod* callee : called)
-                if (!found && self(self, callee)) found = true;
-        }
-        if (found) holding.insert(mod);
-        state[mod] = 2;
-        return found;
-    };
-    Lst_each<Mod>(prog->mods.get(), [&](Mod* mod) { holds(holds, mod); });
+    // Everything a module reached from an I/O statement calls is reached
+    // too: nothing below it runs in parallel in this model.
+    UserParallelFinder finder(&reachedFromIo());
+    Lst_each<Mod>(prog->mods.get(), [&](Mod* mod) {
+        if (finder.in(mod)) holding.insert(mod);
+    });
 }
 
 bool callsPragma(Obj* ins) {
