@@ -10,15 +10,8 @@
 
 #include "flow/lpf/nodes.h"
 #include "flow/module/mod.h"
-#include "flow/options/env.h"
-#include "flow/output/out.h"
-#include "flow/prog/prog.h"
-#include "flow/support/app_errors.h"
 #include "gen/frame/run.h"
-#include "gen/names/decls.h"
-#include "model_fixture.h"
-#include "testing/temp_dir.h"
-#include "zivid/nfile.h"
+#include "sample_model_test.h"
 
 namespace zarn {
 namespace {
@@ -32,28 +25,12 @@ struct RefusalCase {
     const char* message;   // the report expected, empty when the module stays parallel
 };
 
-class Refusal : public ::testing::TestWithParam<RefusalCase> {
+class Refusal : public SampleModelTest<::testing::TestWithParam<RefusalCase>> {
 protected:
     void SetUp() override {
-        dava_use = 0;
-        AppErr_register();
-        env = Env_new();
-        Env_setCurrent(env);
-        Str_as_s(&env->tmpDir, dir.path().c_str());
-        Str_as_s(&env->tgDir, dir.path().c_str());
+        SampleModelTest::SetUp();
         Env_setSwt(EnvSwt_ds);
-        prog = buildSampleModel(dir.path());
     }
-    void TearDown() override {
-        Out_reset();
-        Decls_reset();
-        Prog_del(prog);
-        Env_del(env);
-    }
-
-    test::TempDir dir;
-    Env* env = nullptr;
-    Prog* prog = nullptr;
 };
 
 TEST_P(Refusal, UnsafeModuleStaysSequentialWithItsMessage) {

@@ -11,17 +11,10 @@
 
 #include "flow/lpf/nodes.h"
 #include "flow/module/mod.h"
-#include "flow/options/env.h"
-#include "flow/output/out.h"
-#include "flow/prog/prog.h"
 #include "flow/stat/stat.h"
-#include "flow/support/app_errors.h"
-#include "gen/names/decls.h"
 #include "gen/names/snames.h"
 #include "gen/transfer/transfer.h"
-#include "model_fixture.h"
-#include "testing/temp_dir.h"
-#include "zivid/nfile.h"
+#include "sample_model_test.h"
 
 namespace zarn {
 namespace {
@@ -38,17 +31,10 @@ struct ItemCase {
     std::vector<std::string> absent;    // texts that must not appear
 };
 
-class Transfers : public ::testing::Test {
+class Transfers : public SampleModelTest<> {
 protected:
     void SetUp() override {
-        dava_use = 0;
-        AppErr_register();
-        env = Env_new();
-        Env_setCurrent(env);
-        Str_as_s(&env->tmpDir, dir.path().c_str());
-        Str_as_s(&env->tgDir, dir.path().c_str());
-        Out_reset();
-        prog = buildSampleModel(dir.path());
+        SampleModelTest::SetUp();
         Mod* main = Prog_mod(prog, 2);
         // Locals: i (0), a(100) (1), then s, b(10,20), c*8, n, x.
         addLocal(main, 2, "s", doublePrecision, 0, {});
@@ -60,11 +46,8 @@ protected:
         Ins_setWtype(loop, InsWType_loopWrk);
     }
     void TearDown() override {
-        Out_reset();
-        Decls_reset();
         Transfer_reset();
-        Prog_del(prog);
-        Env_del(env);
+        SampleModelTest::TearDown();
     }
     void addLocal(Mod* mod, std::int32_t num, const char* name, int type, std::int32_t len,
                   std::vector<std::pair<const char*, const char*>> dims) {
@@ -105,9 +88,6 @@ protected:
         return dir.read("t.f");
     }
 
-    test::TempDir dir;
-    Env* env = nullptr;
-    Prog* prog = nullptr;
     Ins* loop = nullptr;
 };
 
