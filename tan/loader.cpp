@@ -26,6 +26,7 @@
 #include "formats/syntax/mod_line_record.h"
 #include "formats/syntax/module_call_list.h"
 #include "formats/syntax/type_codes.h"
+#include "tan/sched.h"
 
 namespace zarn::tan {
 
@@ -283,6 +284,7 @@ void Prog_rdFileNames(Prog* prog) {
 
 void loadTanDatabase(Prog* prog) {
     if (!Prog_check(prog)) return;
+    Sched_forgetUserCounts();
     Prog_rdFileNames(prog);
     Mes_progress(prog, MesProgress_readingDatabase);
 

@@ -15,6 +15,7 @@
 #include "flow/prog/prog.h"
 #include "flow/stat/stat.h"
 #include "flow/support/progress.h"
+#include "tan/sched.h"
 #include "formats/data/length_file.h"
 #include "formats/parallel/des_record.h"
 #include "formats/parallel/prag_text_record.h"
@@ -37,6 +38,8 @@ constexpr std::int32_t characterType = 38;
 constexpr std::int32_t firstSizedType = 8;
 constexpr std::int32_t lastSizedType = 37;
 constexpr std::int32_t noArgument = 32004;
+// The DO pragma, whose REPEATED gives a loop its iteration count.
+constexpr std::int32_t kDoPragmaType = 411;
 
 bool bit(const Vec& v, std::int32_t i) { return i >= 0 && Vec_bit(&v, static_cast<std::uint32_t>(i)); }
 
@@ -288,12 +291,18 @@ bool readStatements(Mod* m, Prog* prog) {
     ByteReader niIn(*ni);
     ByteReader doIn(*dos);
     std::int32_t cycle = 0;
+    // The DO loops open at the current statement, innermost last, with the
+    // line of their DO and their last line: a DO REPEATED pragma gives the
+    // innermost one its iteration count.
+    std::vector<std::pair<std::int32_t, std::int32_t>> open;
     for (const InsRecord& r : *ins) {
         std::int32_t kind = r.type > kLogicalIfType ? r.type - kLogicalIfType : r.type;
         if (r.start < 0) {
             Flow_internal(unitMod, "rec.start >= 0");
             return false;
         }
+        while (!open.empty() && open.back().second < r.start) open.pop_back();
+        if (kind == kDoPragmaType && !open.empty()) Sched_noteUserCount(open.back().first);
         Stat* stat = Prog_newStat(prog, r.start, nullptr, m);
         if (!stat) return false;
         auto release = [&] {
@@ -360,7 +369,10 @@ bool readStatements(Mod* m, Prog* prog) {
                 return false;
             }
         }
-        if (kind == kDoType) stat->dol->cycle = ++cycle;
+        if (kind == kDoType) {
+            stat->dol->cycle = ++cycle;
+            open.emplace_back(r.start, stat->dol->end > 0 ? stat->dol->end : 2147483647);
+        }
         release();
     }
     return true;

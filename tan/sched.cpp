@@ -4,9 +4,11 @@
 #include "tan/sched.h"
 
 #include <algorithm>
+#include <cctype>
 #include <map>
 #include <optional>
 #include <set>
+#include <string>
 #include <tuple>
 #include <unordered_map>
 #include <unordered_set>
@@ -794,6 +796,131 @@ void Sched_totals(Prog* prog) {
     });
 }
 
+// --- Loop counts the front end assumed -----------------------------------------
+
+namespace {
+
+std::unordered_set<std::int32_t>& userCounts() {
+    static std::unordered_set<std::int32_t> lines;
+    return lines;
+}
+
+// A DO control text of the form name, name+k, name-k, k+name or k: the
+// name (empty for a constant) and the offset; nothing for any other text.
+std::optional<std::pair<std::string, long>> linearText(const char* text) {
+    std::string t;
+    for (const char* c = text; *c; ++c)
+        if (*c != ' ') t += static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
+    std::string name;
+    long offset = 0;
+    int sign = 1;
+    bool number = false;
+    for (std::size_t i = 0; i < t.size();) {
+        char c = t[i];
+        if (c == '+' || c == '-') {
+            sign = c == '-' ? -1 : 1;
+            ++i;
+            continue;
+        }
+        if (std::isdigit(static_cast<unsigned char>(c))) {
+            if (number) return std::nullopt;
+            long v = 0;
+            for (; i < t.size() && std::isdigit(static_cast<unsigned char>(t[i])); ++i) {
+                v = v * 10 + (t[i] - '0');
+                if (v > 2147483647L) return std::nullopt;
+            }
+            offset = sign * v;
+            number = true;
+            sign = 1;
+            continue;
+        }
+        if (std::isalpha(static_cast<unsigned char>(c)) || c == '_' || c == '$') {
+            if (!name.empty() || sign < 0) return std::nullopt;
+            for (; i < t.size() && (std::isalnum(static_cast<unsigned char>(t[i])) || t[i] == '_' || t[i] == '$'); ++i)
+                name += t[i];
+            continue;
+        }
+        return std::nullopt;
+    }
+    return std::make_pair(name, offset);
+}
+
+// Whether a DO loop's iteration count is the front end's assumption: its
+// bounds are not known before the run (not constants, nor one variable
+// plus constants on both sides, DO I = N, N + 9) and the user gave no count.
+bool countAssumed(const Stat* stat, std::int32_t line) {
+    const Dol* dol = stat->dol.get();
+    if (!dol || userCounts().count(line)) return false;
+    constexpr std::int32_t unknown = 2147483647;
+    if (dol->step == unknown || dol->step == 0) return true;
+    if (dol->low != unknown && dol->up != unknown) return false;
+    auto low = linearText(Str_s(&dol->slow));
+    auto up = linearText(Str_s(&dol->sup));
+    return !(low && up && !low->first.empty() && low->first == up->first);
+}
+
+// Which modules hold, in their own lines or in anything they call, a DO
+// loop of an assumed count: found on demand, once per module.
+class AssumedCounts {
+public:
+    explicit AssumedCounts(Prog* prog) : prog_(prog) {}
+
+    bool inLines(std::int32_t first, std::int32_t last) {
+        bool found = false;
+        for (std::int32_t line = first; line <= last && !found; ++line) {
+            if (!Prog_hasStat(prog_, line)) continue;
+            Stat* stat = Prog_getStat(prog_, line);
+            if (!stat) continue;
+            std::vector<Mod*> callees;
+            if (stat->type == kDoStatement && countAssumed(stat, line)) found = true;
+            if (const Vec* called = stat->calledMods.get())
+                for (std::uint32_t b = 0; b < Vec_bits(called); ++b)
+                    if (Vec_bit(called, b))
+                        if (Mod* callee = Prog_mod(prog_, static_cast<std::int32_t>(b))) callees.push_back(callee);
+            Prog_releaseStat(prog_, stat);
+            for (Mod* callee : callees)
+                if (!found && inModule(callee)) found = true;
+        }
+        return found;
+    }
+
+private:
+    static constexpr std::int32_t kDoStatement = 8;
+
+    // A call back into a module being looked at (recursion) adds nothing.
+    bool inModule(Mod* mod) {
+        auto known = state_.find(mod);
+        if (known != state_.end()) return known->second;
+        state_[mod] = false;
+        bool found = inLines(mod->firstLine, mod->lastLine);
+        state_[mod] = found;
+        return found;
+    }
+
+    Prog* prog_;
+    std::unordered_map<const Mod*, bool> state_;
+};
+
+}  // namespace
+
+void Sched_noteUserCount(std::int32_t doLine) { userCounts().insert(doLine); }
+void Sched_forgetUserCounts() { userCounts().clear(); }
+
+double Sched_knownGain(Prog* prog) {
+    double gain = prog->gain;
+    AssumedCounts assumed(prog);
+    Lst_each(prog->mods.get(), [&](Obj* mod) {
+        auto drop = [&](Obj* node) {
+            if (node->isA != LevClass || !flagged(lbOf(node), LBFlag_par)) return;
+            auto* lev = static_cast<Lev*>(node);
+            if (assumed.inLines(static_cast<std::int32_t>(lev->start), static_cast<std::int32_t>(lev->end)))
+                gain -= lev->lb->gain;
+        };
+        eachInSubtree(mod, drop);
+    });
+    return gain;
+}
+
 // --- Models -------------------------------------------------------------------
 
 void Sched_model(Prog* prog) {
@@ -1007,7 +1134,12 @@ void Sched_run(Prog* prog) {
     // gains no more than that runs faster as it is, and stays sequential,
     // unless the user typed a parallel instruction. The automatic choice
     // then takes FLOW, as it does when nothing is worth running in parallel.
-    if (env->jobStartTime > 0 && prog->gain <= env->jobStartTime && !holdsUserParallel(prog)) {
+    // Only gains the program's own figures support pay for it: the time of
+    // a level over a loop whose count the front end assumed (the mean extent
+    // of the program's arrays, for bounds read at run time) may be wrong by
+    // any factor, and a parallel program that loses is far slower than the
+    // sequential one.
+    if (env->jobStartTime > 0 && !holdsUserParallel(prog) && Sched_knownGain(prog) <= env->jobStartTime) {
         if (asked == EnvModel_auto && env->fgc != EnvModel_flow) {
             env->fgc = EnvModel_flow;
             Sched_model(prog);

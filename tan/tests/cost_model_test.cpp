@@ -6,6 +6,8 @@
 // benchmark gen/bench/run.sh shows both). Every stage is the real one.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <sstream>
 #include <string>
 #include <vector>
@@ -89,6 +91,76 @@ TEST(CostModel, AProgramGainingLessThanTheJobStartCostStaysSequential) {
         RunResult tan = p.schedule(8, {"-ls"});
         EXPECT_EQ(tan.status, 0) << c.program << "\n" << tan.output;
         EXPECT_EQ(resultOf(reportRow(p.report(".SCH"), c.line)), "PAR") << p.report(".SCH");
+    }
+}
+
+// The front end cannot know the count of a loop whose bounds come from the
+// run (a size read from the input, handed down as an argument): it assumes
+// the mean extent of the program's arrays. A test driver calling a product
+// with the sizes it reads is so estimated to run for seconds where it runs
+// for a moment, and the parallel program lost many times over (the BLAS
+// tester dblat3). A gain resting on an assumed count does not pay for
+// starting the job: only counts the program states do (constant bounds, one
+// variable plus constants on both sides, the user's DO REPEATED), whether
+// the loop is split itself or lies in its body.
+TEST(CostModel, AGainRestingOnAssumedLoopCountsDoesNotPayTheJobStart) {
+    struct Case {
+        const char* name;
+        const char* outer;  // the bounds of the split loop (line 21)
+        const char* inner;  // the upper bound of the loops in its body
+        bool repeated;      // each of the three loops carries DO REPEATED(600)
+        int status;
+    };
+    const Case cases[] = {
+        {"sizes read at run time", "1, M", "M", false, 127},
+        {"the same with the user's counts", "1, M", "M", true, 0},
+        {"a known split loop over a body of assumed counts", "1, 600", "M", false, 127},
+        {"every bound a constant", "1, 600", "600", false, 0},
+        {"one variable plus constants", "M, M + 599", "600", false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string pragma = c.repeated ? "C$ZARN DO REPEATED(600)\n" : "C\n";
+        const std::string source =
+            "      PROGRAM ASSUMD\n"
+            "      INTEGER N, M, I, J\n"
+            "      PARAMETER (N = 600)\n"
+            "      DOUBLE PRECISION A(N, N), B(N, N), C(N, N)\n"
+            "      READ (5, *) M\n"
+            "      DO 5 J = 1, N\n"
+            "         DO 5 I = 1, N\n"
+            "            A(I, J) = DBLE(I - J)\n"
+            "    5       B(I, J) = DBLE(I + J)\n"
+            "      CALL PRODCT(A, B, C, N, M)\n"
+            "      WRITE (6, *) C(1, 1)\n"
+            "      END\n"
+            "C     C = A * B over the first M rows and columns.\n"
+            "      SUBROUTINE PRODCT(A, B, C, N, M)\n"
+            "      INTEGER N, M, I, J, K\n"
+            "      DOUBLE PRECISION A(N, N), B(N, N), C(N, N), S\n"
+            "C\n"
+            "C\n"
+            "C\n"
+            "C\n"
+            "      DO 30 J = " + std::string(c.outer) + "\n" + pragma +
+            "         DO 20 I = 1, " + c.inner + "\n" + pragma +
+            "            S = 0.0D0\n"
+            "            DO 10 K = 1, " + c.inner + "\n" + pragma +
+            "   10          S = S + A(I, K) * B(K, J)\n"
+            "            C(I, J) = S\n"
+            "   20    CONTINUE\n"
+            "   30 CONTINUE\n"
+            "      END\n";
+        const fs::path file = fs::temp_directory_path() / ("zarn_assumed_" + std::to_string(::getpid()) + ".f");
+        writeText(file, source);
+        TanProject p(std::vector<fs::path>{file});
+        fs::remove(file);
+        p.setProfile(installedProfile("Generic/f77"));
+        p.analyse();
+        RunResult tan = p.schedule(8, {"-ls"});
+        EXPECT_EQ(tan.status, c.status) << tan.output;
+        std::string sch = p.report(".SCH");
+        EXPECT_EQ(resultOf(reportRow(sch, 21)), c.status == 0 ? "PAR" : "seq") << sch;
     }
 }
 
