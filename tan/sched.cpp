@@ -410,6 +410,20 @@ bool callsPragma(Obj* ins) {
     return calls;
 }
 
+// Whether an instruction that is not a user's parallel one has a level
+// typed so by the user below it, in its own body or through its calls.
+bool leadsToUserPardo(Ins* ins) {
+    if (isUserParallel(ins)) return false;
+    bool found = false;
+    auto look = [&](Obj* node) {
+        if (found) return;
+        if (node->isA == LevClass && Lev_isUserPar(static_cast<Lev*>(node))) found = true;
+        if (node->isA == InsClass && callsPragma(node)) found = true;
+    };
+    eachInSubtree(ins, look);
+    return found;
+}
+
 }  // namespace
 
 double Sched_levelGain(Prog* prog, Obj* node, Mod* mod) {
@@ -541,8 +555,16 @@ double Sched_nodeGain(Prog* prog, Obj* node, int mode, Mod* mod) {
     if (!followsCalls(mode) && node->isA == InsClass && callsPragma(node)) childSum = pragmaGain;
     double own = Sched_levelGain(prog, node, mod);
 
-    if (node->isA == LevClass && own > childSum) {
+    // A level holding a user's parallel instruction beside one that leads to
+    // another (a call into a module with its own): both are the user's, and
+    // they do not cross (crossing ended the run already). The level runs in
+    // parallel, and the instructions leading to the other pragma stay on the
+    // master, which runs them, their parallel levels included, before it
+    // starts the level's parts.
+    const bool besidePragma = node->isA == LevClass && own == pragmaGain && childSum == pragmaGain;
+    if (node->isA == LevClass && (own > childSum || besidePragma)) {
         auto* lev = static_cast<Lev*>(node);
+        const bool userLevel = Lev_isUserPar(lev) != 0;
         int counted = 0;
         // A user's parallel instruction makes its level parallel even when it
         // runs as one part and the level loses time: the user asked for it, its
@@ -550,6 +572,7 @@ double Sched_nodeGain(Prog* prog, Obj* node, int mode, Mod* mod) {
         // level above it sequential as for any parallel level.
         bool userPlaced = false;
         for (Ins* ins : instructionsOf(lev)) {
+            if (userLevel && leadsToUserPardo(ins)) continue;
             Sched_seqBelow(prog, ins, mode);
             LB* ilb = ins->lb.get();
             if (flagged(ilb, LBFlag_empty | LBFlag_no_par)) continue;
@@ -590,7 +613,18 @@ void Sched_markNotParUp(Obj* node) {
     if (!lb || flagged(lb, LBFlag_notPar)) return;
     touched().mark(node);
     setFlags(lb, LBFlag_notPar);
-    Lst_each(lb->parents.get(), [](Obj* parent) {
+    Lst_each(lb->parents.get(), [&](Obj* parent) {
+        // A level the user typed parallel may still run so: the instruction
+        // leading up here stays on its master (see Sched_nodeGain). The
+        // levels above it may not.
+        if (parent->isA == LevClass && Lev_isUserPar(static_cast<Lev*>(parent)) && Node_isIns(node) &&
+            !isUserParallel(static_cast<Ins*>(node))) {
+            Lst_each(lbOf(parent)->parents.get(), [](Obj* above) {
+                if (above->isA == LevClass) Sched_setSeq(above);
+                Sched_markNotParUp(above);
+            });
+            return;
+        }
         if (parent->isA == LevClass) Sched_setSeq(parent);
         Sched_markNotParUp(parent);
     });

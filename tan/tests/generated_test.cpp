@@ -28,24 +28,30 @@ TEST(GeneratedProgram, RunsTheUserPardoOnAWorkerWithTheSequentialAnswers) {
     const std::string gfortran = findProgram("gfortran");
     ASSERT_FALSE(gfortran.empty()) << "gfortran is not installed";
     struct Case {
+        const char* program;
+        int level;  // the line of the level holding the user's PARDO
         const char* model;
         const char* nodes;
     };
-    for (const Case& c : {Case{"-2sf", "2"}, Case{"-1sf", "3"}}) {
-        SCOPED_TRACE(c.model);
-        TanProject p("userpar");
+    // pragsib: the PARDO's level also holds a call into a module with a
+    // PARDO of its own, run by the master before the level's parts.
+    for (const Case& c : {Case{"userpar", 10, "-2sf", "2"}, Case{"userpar", 10, "-1sf", "3"},
+                          Case{"pragsib", 12, "-2sf", "2"}, Case{"pragsib", 12, "-1sf", "3"}}) {
+        SCOPED_TRACE(std::string(c.program) + " " + c.model);
+        TanProject p(c.program);
         const fs::path dir = p.src();
-        RunResult compiled = runIn(dir, {gfortran, "-std=legacy", "-O", "-o", "sequential", "userpar.f"});
+        const std::string source = std::string(c.program) + ".f";
+        RunResult compiled = runIn(dir, {gfortran, "-std=legacy", "-O", "-o", "sequential", source});
         ASSERT_EQ(compiled.status, 0) << compiled.output;
         RunResult sequential = runIn(dir, {(dir / "sequential").string()});
         ASSERT_EQ(sequential.status, 0);
 
         setenv("HOME", dir.c_str(), 1);
-        RunResult zarn = runIn(dir, {std::string(ZARN_TREE_DIR) + "/zarn", "-savetmp", "-ls", c.model, "userpar.f"});
+        RunResult zarn = runIn(dir, {std::string(ZARN_TREE_DIR) + "/zarn", "-savetmp", "-ls", c.model, source});
         ASSERT_EQ(zarn.status, 0) << zarn.output;
         const fs::path target = dir / "ZARN";
         std::string sch = readText(target / "project.prj.SCH");
-        EXPECT_TRUE(has(levelOfRow(sch, 10), " PAR")) << sch;
+        EXPECT_TRUE(has(levelOfRow(sch, c.level), " PAR")) << sch;
         // The loop runs in a level routine the master starts on a worker.
         EXPECT_NE(readText(target / "master00.f").find("call zarn_exec_level_"), std::string::npos);
 

@@ -330,6 +330,32 @@ TEST(Schedules, AUserPardoInACalledModuleWinsOverItsCallersLevel) {
         }
 }
 
+// A user's PARDO beside a call into a module with a PARDO of its own, in
+// one level: both are the user's and neither is below the other. The level
+// runs in parallel with the loop split, and the call stays on the master,
+// where the callee's PARDO runs in parallel (both used to count as the
+// pragma's gain, so the level stayed sequential and its PARDO ran as a plain
+// loop).
+TEST(Schedules, AUserPardoBesideACallIntoAnotherPardoRunsInParallel) {
+    TanProject p("pragsib");
+    p.analyse();
+    for (const char* model : {"-2sf", "-1sf"})
+        for (const char* search : {"-fs", ""}) {
+            SCOPED_TRACE(std::string(model) + " " + search);
+            std::vector<std::string> extra{"-ls", model};
+            if (*search) extra.emplace_back(search);
+            RunResult tan = p.schedule(8, extra);
+            EXPECT_EQ(tan.status, 0) << tan.output;
+            std::string sch = p.report(".SCH");
+            EXPECT_TRUE(has(levelOfRow(sch, 12), " PAR")) << sch;
+            EXPECT_EQ(resultOf(reportRow(sch, 12)), "PAR") << sch;
+            std::string call = reportRow(sch, 16);
+            EXPECT_EQ(resultOf(call), "seq") << sch;
+            EXPECT_TRUE(has(call, "master")) << call;
+            EXPECT_TRUE(has(levelOfRow(sch, 27), " PAR")) << sch;
+        }
+}
+
 // Pragmas that cross: a user's parallel instruction with another one below
 // it cannot have both, and the run ends naming the outer one, then the inner
 // one. Through calls only the scheduler sees them; within one module the
