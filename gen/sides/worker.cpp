@@ -6,6 +6,7 @@
 #include "gen/sides/worker.h"
 
 #include <algorithm>
+#include <cctype>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -141,9 +142,120 @@ void profileDeclarations(bool withRep) {
                                              : "integer*4 zarn_prof_rep");
 }
 
+// The scalars a split loop keeps to itself: locals of the module that every
+// iteration writes before it reads them, so that its descriptor sends them
+// back from the last part only (the values the last iteration leaves), and
+// its DO variable; none that a COMMON block, an EQUIVALENCE group or an
+// argument list shares with other names. A worker runs all iterations of
+// its part but the last in a routine of its own where these are locals,
+// which the compiler keeps in registers (as dummy arguments they are
+// stored on every iteration and block vectorising the loop), and the last
+// iteration in place, which leaves their values as the user's loop does.
+struct PrivateLoop {
+    std::string routine;             // empty: the loop runs in place whole
+    std::vector<std::string> args;   // the level routine's arguments less the privates
+    std::string indexType;
+};
+
+bool isShared(const Mod* mod, std::int32_t k) {
+    const auto bit = static_cast<std::uint32_t>(k);
+    bool shared = false;
+    if (mod->coms) Lst_each<Com>(mod->coms.get(), [&](Com* com) { shared = shared || Vec_bit(&com->elems, bit); });
+    if (mod->com) shared = shared || Vec_bit(&mod->com->elems, bit);
+    if (mod->equivs) Lst_each<Vec>(mod->equivs.get(), [&](Vec* group) { shared = shared || Vec_bit(group, bit); });
+    return shared;
+}
+
+bool mayBeLocal(Prog* prog, const Mod* mod, std::int32_t k) {
+    const auto bit = static_cast<std::uint32_t>(k);
+    if (!Mod_isVariable(mod, k) || Vec_bit(&mod->isArg, bit) || Vec_bit(&mod->isArr, bit) || isShared(mod, k))
+        return false;
+    // A FUNCTION's result bears the module's name.
+    const Lname* ln = Mod_lname(mod, k);
+    const Gname* g = Prog_gname(prog, mod->num);
+    return !(g && Gen_lower(Str_s(&ln->name)) == Gen_lower(Str_s(&g->name)));
+}
+
+// Whether a DO step is an integer constant, so that the trip count of a
+// part can be computed again after its iterations ran.
+bool isConstantStep(const std::string& step) {
+    bool digit = false;
+    for (char c : step) {
+        if (std::isdigit(static_cast<unsigned char>(c))) digit = true;
+        else if (!(c == '+' || c == '-' || c == '(' || c == ')' || c == ' ')) return false;
+    }
+    return digit;
+}
+
+std::string loopStep(const Stat* stat) {
+    return Str_len(&stat->dol->sstep) > 0 ? Str_s(&stat->dol->sstep) : "1";
+}
+
+PrivateLoop privateLoop(Prog* prog, Mod* mod, Lev* lev, Ins* ins) {
+    PrivateLoop loop;
+    if (Ins_wtype(ins) != InsWType_loopWrk) return loop;
+    HeldStat stat(prog, ins);
+    Lname* index = Gen_loopIndex(prog, ins);
+    if (!stat || !stat->dol || !index || index->type != integerDtype || !isConstantStep(loopStep(stat.get())))
+        return loop;
+    const Des* des = Gen_insDes(stat.get(), ins);
+    if (!des) return loop;
+    const auto nvg = static_cast<std::uint32_t>(prog->nvg);
+    std::vector<std::int32_t> lastOnly, others;
+    Lst_each<Ditem>(des->items.get(), [&](Ditem* d) {
+        if (d->name < nvg) return;
+        const auto k = static_cast<std::int32_t>(d->name - nvg);
+        if (d->type == DitemType_out && d->forLastOnly) lastOnly.push_back(k);
+        else others.push_back(k);
+    });
+    std::unordered_set<std::string> privates;
+    auto add = [&](std::int32_t k) {
+        if (std::find(others.begin(), others.end(), k) != others.end() || !mayBeLocal(prog, mod, k)) return;
+        privates.insert(Str_s(&Mod_lname(mod, k)->name));
+    };
+    for (std::int32_t k : lastOnly) add(k);
+    add(index->num);
+    if (privates.empty()) return loop;
+    std::string text = Mod_argsText(mod, prog, lev, Select_all, true);
+    for (std::size_t at = 0; at <= text.size();) {
+        std::size_t comma = std::min(text.find(',', at), text.size());
+        std::string name = text.substr(at, comma - at);
+        if (!name.empty() && !privates.count(name)) loop.args.push_back(name);
+        at = comma + 1;
+    }
+    loop.routine = "zarn_wrk_prv_" + num(ins->start);
+    loop.indexType = Lname_typeText(index, mod);
+    return loop;
+}
+
+// The body of a split loop under the given DO statement.
+void copyLoop(Stat* stat, const std::string& head) {
+    In_seek(stat->start);
+    // The user's own label may be the target of nothing here: a blank
+    // field keeps it out of the worker's copy.
+    In_skipStat();
+    code(head);
+    in();
+    std::int32_t end = stat->dol->end;
+    bool blockDo = stat->lab2 <= 0;
+    while (!In_atEnd() && In_line() <= end) {
+        // The ENDDO of a block DO closes the generated loop below.
+        if (blockDo && In_line() == end) {
+            In_skipStat();
+            break;
+        }
+        In_copyStat();
+    }
+    out();
+    // A labelled loop's terminal statement closed it already when the
+    // reader counted it among the loops ending there; a block DO needs
+    // its own.
+    if (blockDo) code("enddo");
+}
+
 // The user's statement of a worker instruction, run on its input: a split
 // loop over the part it received.
-void copyStatement(Prog* prog, Ins* ins) {
+void copyStatement(Prog* prog, Ins* ins, const PrivateLoop* fast) {
     HeldStat stat(prog, ins);
     if (!stat) return;
     In_seek(stat->start);
@@ -153,37 +265,26 @@ void copyStatement(Prog* prog, Ins* ins) {
             return;
         }
         Lname* index = Gen_loopIndex(prog, ins);
-        std::string step = Str_len(&stat->dol->sstep) > 0 ? Str_s(&stat->dol->sstep) : "1";
-        std::string head = "do " + std::string(index ? Str_s(&index->name) : "") + " = " +
-                           Sname_ofLoop(prog, Sname_low, ins) + ", " + Sname_ofLoop(prog, Sname_up, ins) + ", (" +
-                           step + ")";
-        // The user's own label may be the target of nothing here: a blank
-        // field keeps it out of the worker's copy.
-        In_skipStat();
-        code(head);
-        in();
-        std::int32_t end = stat->dol->end;
-        bool blockDo = stat->lab2 <= 0;
-        while (!In_atEnd() && In_line() <= end) {
-            // The ENDDO of a block DO closes the generated loop below.
-            if (blockDo && In_line() == end) {
-                In_skipStat();
-                break;
-            }
-            In_copyStat();
+        const std::string var = index ? Str_s(&index->name) : "";
+        const std::string step = "(" + loopStep(stat.get()) + ")";
+        const std::string low = Sname_ofLoop(prog, Sname_low, ins), up = Sname_ofLoop(prog, Sname_up, ins);
+        if (!fast || fast->routine.empty()) {
+            copyLoop(stat.get(), "do " + var + " = " + low + ", " + up + ", " + step);
+            return;
         }
-        out();
-        // A labelled loop's terminal statement closed it already when the
-        // reader counted it among the loops ending there; a block DO needs
-        // its own.
-        if (blockDo) code("enddo");
+        const std::string trip = "((" + up + " - " + low + " + " + step + ")/" + step + ")";
+        std::string call = "call " + fast->routine + "(zarn_n, " + low + ", " + low + " + (" + trip + " - 2)*" + step;
+        for (const std::string& arg : fast->args) call += ", " + arg;
+        code("if ( " + trip + " .gt. 1 ) " + call + ")");
+        copyLoop(stat.get(), "do " + var + " = " + low + " + (" + trip + " - min(" + trip + ", 1))*" + step + ", " +
+                                 up + ", " + step);
         return;
     }
     std::int32_t end = Node_isLoop(ins) && stat->dol ? stat->dol->end : stat->end;
     while (!In_atEnd() && In_line() <= end) In_copyStat();
 }
 
-void writeBranchBody(Prog* prog, Mod* mod, Ins* ins, bool dynamic) {
+void writeBranchBody(Prog* prog, Mod* mod, Ins* ins, bool dynamic, const PrivateLoop* fast) {
     const bool profile = Env_isSwt(EnvSwt_tm) != 0;
     const bool repeat = profile && Env_isSwt(EnvSwt_rpdt);
     if (profile) {
@@ -208,7 +309,7 @@ void writeBranchBody(Prog* prog, Mod* mod, Ins* ins, bool dynamic) {
     }
     if (profile) code("zarn_prof( zarn_prof_calc ) = zarn_clock()");
     Comment_header(prog, 68, mod->num, ins);
-    copyStatement(prog, ins);
+    copyStatement(prog, ins, fast);
     if (profile) {
         code("zarn_prof( zarn_prof_calc ) = zarn_clock() - zarn_prof( zarn_prof_calc )");
         code("zarn_prof( zarn_prof_opack ) = 0");
@@ -228,13 +329,15 @@ void writeBranchBody(Prog* prog, Mod* mod, Ins* ins, bool dynamic) {
     }
 }
 
-void writeBranches(Prog* prog, Mod* mod, const std::vector<Ins*>& list, const char* selector, bool dynamic) {
+void writeBranches(Prog* prog, Mod* mod, const std::vector<Ins*>& list, const char* selector, bool dynamic,
+                   const std::vector<PrivateLoop>* fast = nullptr) {
     bool first = true;
-    for (Ins* ins : list) {
+    for (std::size_t n = 0; n < list.size(); ++n) {
+        Ins* ins = list[n];
         Out_code_printf("%sif ( %s.eq.%ld ) then\n", first ? "" : "else ", selector, static_cast<long>(ins->start));
         first = false;
         in();
-        writeBranchBody(prog, mod, ins, dynamic);
+        writeBranchBody(prog, mod, ins, dynamic, fast ? &(*fast)[n] : nullptr);
         out();
     }
 }
@@ -520,20 +623,31 @@ void Wrk_writeExecLevel(Prog* prog, Mod* mod, Lev* lev) {
     const long line = static_cast<long>(lev->start);
     std::int32_t back = In_line();
     bool raw = In_setRaw(true);
-    code("");
-    code("subroutine zarn_wrk_exec_level_" + num(line) + "(zarn_n" + Mod_argsText(mod, prog, lev, Select_all, false) +
-         ")");
-    Mod_implicitNone(mod, prog);
-    Mod_copySpecs(mod, Specs_implicit, prog);
-    code("integer*4 zarn_n");
+    // The level's names, declared in the level routine and again in the
+    // routines of its loops' private iterations (where the names left out
+    // of the argument list are locals).
     Vec statFuns;
-    Mod_outDecls(mod, prog, lev, lev, Select_all, &statFuns);
-    for (const char* inc : {"net.inc", "conv.inc", "packet.inc", "error.inc"})
-        code(std::string("include '") + inc + "'");
-    code("integer*4 zarn_packet_type, zarn_statement_number, zarn_start_send");
+    auto declarations = [&](const std::string& head, const std::string& more) {
+        code("");
+        code(head);
+        Mod_implicitNone(mod, prog);
+        Mod_copySpecs(mod, Specs_implicit, prog);
+        code("integer*4 zarn_n");
+        Vec_clean(&statFuns);
+        Mod_outDecls(mod, prog, lev, lev, Select_all, &statFuns);
+        for (const char* inc : {"net.inc", "conv.inc", "packet.inc", "error.inc"})
+            code(std::string("include '") + inc + "'");
+        code(more);
+    };
+    declarations("subroutine zarn_wrk_exec_level_" + num(line) + "(zarn_n" +
+                     Mod_argsText(mod, prog, lev, Select_all, false) + ")",
+                 "integer*4 zarn_packet_type, zarn_statement_number, zarn_start_send");
     std::vector<Ins*> list;
+    std::vector<PrivateLoop> fast;
     Lst_each<Ins>(lev->inss.get(), [&](Ins* ins) {
-        if (Node_isWrk(ins)) list.push_back(ins);
+        if (!Node_isWrk(ins)) return;
+        list.push_back(ins);
+        fast.push_back(privateLoop(prog, mod, lev, ins));
     });
     GenNames names;
     collectWorkerNames(prog, list, &names);
@@ -554,7 +668,7 @@ void Wrk_writeExecLevel(Prog* prog, Mod* mod, Lev* lev) {
     Comment_header(prog, 60, lev);
     Gen_recScalar("zarn_statement_number", 17, false);
     Comment_header(prog, 61, lev);
-    writeBranches(prog, mod, list, "zarn_statement_number", true);
+    writeBranches(prog, mod, list, "zarn_statement_number", true, &fast);
     if (!list.empty()) {
         code("else");
         in();
@@ -577,6 +691,21 @@ void Wrk_writeExecLevel(Prog* prog, Mod* mod, Lev* lev) {
     code("endif");
     Out_code_printf("goto %ld\n", labelWait);
     code("end");
+    for (std::size_t n = 0; n < list.size(); ++n) {
+        const PrivateLoop& loop = fast[n];
+        if (loop.routine.empty()) continue;
+        HeldStat stat(prog, list[n]);
+        Lname* index = Gen_loopIndex(prog, list[n]);
+        const std::string low = Sname_ofLoop(prog, Sname_low, list[n]), up = Sname_ofLoop(prog, Sname_up, list[n]);
+        std::string head = "subroutine " + loop.routine + "(zarn_n, " + low + ", " + up;
+        for (const std::string& arg : loop.args) head += ", " + arg;
+        declarations(head + ")", loop.indexType + " " + low + ", " + up);
+        Mod_copySpecs(mod, Specs_externals, prog);
+        Mod_copyStatFuns(mod, prog, &statFuns);
+        copyLoop(stat.get(), "do " + std::string(Str_s(&index->name)) + " = " + low + ", " + up + ", (" +
+                                 loopStep(stat.get()) + ")");
+        code("end");
+    }
     In_setRaw(raw);
     if (back > 0) In_seek(back);
 }
