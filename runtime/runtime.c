@@ -49,6 +49,7 @@ static struct runtime {
     zarn_incoming in;
 
     enum broadcast_role broadcast;
+    int broadcast_by_tree;  /* this node's broadcasts go down a tree, not to every receiver from here */
     int broadcast_root, broadcast_first, broadcast_last;
     zarn_outgoing broadcast_out;
     zarn_message *broadcast_message;
@@ -112,7 +113,7 @@ static zarn_packet_status open_message(zarn_incoming *in, zarn_message *m) {
    packet are taken off the message layer, so their sender does not wait
    for them forever. */
 static void drop_message(zarn_message *m) {
-    if (m->kind == ZARN_MSG_PACKET || m->kind == ZARN_MSG_BROADCAST) {
+    if (m->kind == ZARN_MSG_PACKET || m->kind == ZARN_MSG_BROADCAST || m->kind == ZARN_MSG_TREE) {
         zarn_incoming in;
         zarn_segment_source source = zarn_tr_segments(m->source);
         zarn_packet_status status = open_message(&in, m);
@@ -199,16 +200,25 @@ static int handle_control(zarn_message *m) {
     return 0;
 }
 
-static int matches(const zarn_message *m, int kind, int source) {
-    return m->kind == kind && (source == kAnyNode || m->source == source);
+/* What a node waits for: a message of `kind` from `source` (or any node),
+   or, when `other_kind` is not 0, one of `other_kind` from `other_source`. */
+typedef struct wanted {
+    int kind, source;
+    int other_kind, other_source;
+} wanted;
+
+static int matches(const zarn_message *m, wanted w) {
+    if (m->kind == w.kind && (w.source == kAnyNode || m->source == w.source)) return 1;
+    return w.other_kind != 0 && m->kind == w.other_kind && m->source == w.other_source;
 }
 
-/* The next message of `kind` from `source` (or any node), oldest first,
-   waiting for it and keeping others for later. */
-static zarn_message *take(int kind, int source, const char *routine) {
+/* The next message that `w` names, oldest first, waiting for it and
+   keeping others for later. */
+static zarn_message *take_either(wanted w, const char *routine) {
+    const int source = w.source;
     zarn_message *previous = NULL;
     for (zarn_message *m = R.queue_head; m; previous = m, m = m->next) {
-        if (!matches(m, kind, source)) continue;
+        if (!matches(m, w)) continue;
         if (previous) previous->next = m->next;
         else R.queue_head = m->next;
         if (R.queue_tail == m) R.queue_tail = previous;
@@ -216,18 +226,36 @@ static zarn_message *take(int kind, int source, const char *routine) {
         return m;
     }
     for (;;) {
-        if (source != kAnyNode && R.ended[source])
+        if (source != kAnyNode && R.ended[source] && (w.other_kind == 0 || R.ended[w.other_source]))
             zarn_fatal("%s: waits for node %d, which has ended", routine, source);
         if (source == kAnyNode && R.ended_count == R.nodes - 1)
             zarn_fatal("%s: waits for a packet, and every other node has ended", routine);
         zarn_message *m = zarn_tr_receive();
         if (handle_control(m)) continue;
-        if (matches(m, kind, source)) return m;
+        if (matches(m, w)) return m;
         m->next = NULL;
         if (R.queue_tail) R.queue_tail->next = m;
         else R.queue_head = m;
         R.queue_tail = m;
     }
+}
+
+static zarn_message *take(int kind, int source, const char *routine) {
+    return take_either((wanted){kind, source, 0, 0}, routine);
+}
+
+/* Whether this node's broadcasts go down the tree (see the broadcasts below).
+   Between hosts, a root sending to every receiver itself would send the
+   whole message once per receiver over its own link.  On one host the
+   receivers copy from the root's memory at once, which measured faster
+   here than passing the message on from node to node; ZARN_BROADCAST=tree
+   or flat chooses by hand. */
+static int broadcast_by_tree(void) {
+    const int one_host = zarn_tr_one_host();
+    const char *choice = getenv("ZARN_BROADCAST");
+    if (choice && strcmp(choice, "tree") == 0) return 1;
+    if (choice && strcmp(choice, "flat") == 0) return 0;
+    return !one_host;
 }
 
 /* ---- start-up and node numbers ---- */
@@ -250,6 +278,7 @@ void zarn_setup_(const int32_t *model, const int32_t *worker_program, const int3
     R.ended = calloc((size_t)R.nodes, 1);
     if (!R.busy || !R.ended) zarn_fatal("zarn_setup: out of memory");
     R.threshold = zarn_tr_segment_threshold();
+    R.broadcast_by_tree = broadcast_by_tree();
 }
 
 int32_t zarn_total_proc_(void) {
@@ -370,6 +399,57 @@ void zarn_stop_receive_(void) {
 
 /* ---- broadcasts ---- */
 
+/* A broadcast goes down a binomial tree over its receivers, so that it
+   costs the root as many sends as the tree has levels, about log2 of the
+   number of nodes, and not one per receiver.  The receivers, in increasing
+   order of node number, have places 1 .. n-1 and the root place 0; the
+   node at place p takes the broadcast from place p less its highest bit,
+   and passes it on to places p + b for every power of two b above p (the
+   largest first: its subtree is the deepest).  Every node works the tree
+   out from the arguments of zarn_init_broadcast alone.  A root on one host
+   (broadcast_by_tree), or one that knows of a receiver that has ended,
+   sends to every live receiver itself, as kind BROADCAST, which no
+   receiver passes on. */
+typedef struct broadcast_tree {
+    int *nodes;  /* by place: the root, then the receivers; then room for as many more */
+    int places;
+    int place;   /* of this node; -1 for a bystander */
+} broadcast_tree;
+
+static broadcast_tree tree_of(int root, int first, int last) {
+    broadcast_tree t = {NULL, 0, -1};
+    /* room for the places and, after them, a list of nodes to send to */
+    t.nodes = malloc(sizeof(int) * 2 * (size_t)(R.nodes + 1));
+    if (!t.nodes) zarn_fatal("zarn_init_broadcast: out of memory");
+    t.nodes[t.places++] = root;
+    for (int k = first; k <= last; ++k)
+        if (k != root) t.nodes[t.places++] = k;
+    for (int p = 0; p < t.places; ++p)
+        if (t.nodes[p] == R.node) t.place = p;
+    return t;
+}
+
+static int tree_parent(int place) {
+    int high = 1;
+    while (high * 2 <= place) high *= 2;
+    return place - high;
+}
+
+/* The nodes a place passes the broadcast on to, deepest subtree first;
+   answers how many. */
+static int tree_children(const broadcast_tree *t, int place, int *children) {
+    int low = 1;
+    while (low <= place) low *= 2;
+    int count = 0;
+    for (int b = low; place + b < t->places; b *= 2) children[count++] = t->nodes[place + b];
+    for (int i = 0; i < count / 2; ++i) {
+        int swap = children[i];
+        children[i] = children[count - 1 - i];
+        children[count - 1 - i] = swap;
+    }
+    return count;
+}
+
 int32_t zarn_init_broadcast_(const int32_t *root, const int32_t *first, const int32_t *last) {
     require_setup("zarn_init_broadcast");
     if (R.broadcast != kNoBroadcast)
@@ -383,11 +463,20 @@ int32_t zarn_init_broadcast_(const int32_t *root, const int32_t *first, const in
         R.broadcast = kBroadcastRoot;
         zarn_out_clear(&R.broadcast_out);
     } else if (R.broadcast_first <= R.node && R.node <= R.broadcast_last) {
-        zarn_message *m = take(ZARN_MSG_BROADCAST, R.broadcast_root, "zarn_init_broadcast");
+        broadcast_tree t = tree_of(R.broadcast_root, R.broadcast_first, R.broadcast_last);
+        int parent = t.nodes[tree_parent(t.place)];
+        zarn_message *m = take_either((wanted){ZARN_MSG_TREE, parent, ZARN_MSG_BROADCAST, R.broadcast_root},
+                                      "zarn_init_broadcast");
         zarn_packet_status status = open_message(&R.broadcast_in, m);
         R.broadcast_message = m;
         R.broadcast = kBroadcastReceiver;
         check_packet(status, "zarn_init_broadcast", R.broadcast_root);
+        if (m->kind == ZARN_MSG_TREE) {
+            int *to = t.nodes + t.places;
+            int count = tree_children(&t, t.place, to);
+            if (count > 0) zarn_tr_forward(to, count, ZARN_MSG_TREE, m);
+        }
+        free(t.nodes);
     } else {
         R.broadcast = kBroadcastBystander;
     }
@@ -418,13 +507,18 @@ void zarn_broadcast_(void *first, const int32_t *count, const int32_t *skip, con
 
 void zarn_stop_broadcast_(void) {
     if (R.broadcast == kBroadcastRoot) {
-        int count = 0;
-        int *receivers = malloc(sizeof(int) * (size_t)(R.nodes > 0 ? R.nodes : 1));
-        if (!receivers) zarn_fatal("zarn_stop_broadcast: out of memory");
-        for (int k = R.broadcast_first; k <= R.broadcast_last; ++k)
-            if (k != R.node && !R.ended[k]) receivers[count++] = k;
-        if (count > 0) zarn_tr_send_many(receivers, count, ZARN_MSG_BROADCAST, &R.broadcast_out);
-        free(receivers);
+        broadcast_tree t = tree_of(R.node, R.broadcast_first, R.broadcast_last);
+        int *to = t.nodes + t.places;
+        int live = 0;
+        for (int p = 1; p < t.places; ++p)
+            if (!R.ended[t.nodes[p]]) to[live++] = t.nodes[p];
+        if (live == t.places - 1 && R.broadcast_by_tree) {
+            int count = tree_children(&t, 0, to);
+            if (count > 0) zarn_tr_send_many(to, count, ZARN_MSG_TREE, &R.broadcast_out);
+        } else if (live > 0) {
+            zarn_tr_send_many(to, live, ZARN_MSG_BROADCAST, &R.broadcast_out);
+        }
+        free(t.nodes);
         zarn_out_clear(&R.broadcast_out);
     } else if (R.broadcast == kBroadcastReceiver) {
         zarn_packet_status status = zarn_in_close(&R.broadcast_in, NULL);

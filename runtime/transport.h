@@ -20,7 +20,8 @@ enum zarn_message_kind {
     ZARN_MSG_BROADCAST = 3,  /* a broadcast packet */
     ZARN_MSG_END = 4,        /* a node ends normally; the master's answer lets it go */
     ZARN_MSG_EXITED = 5,     /* the message layer saw node `source` end */
-    ZARN_MSG_ABORT = 6       /* a worker ends the whole job: the master does it, with its status */
+    ZARN_MSG_ABORT = 6,      /* a worker ends the whole job: the master does it, with its status */
+    ZARN_MSG_TREE = 8        /* a broadcast its receiver passes on down the tree (runtime.c) */
 };
 
 /* A message as the layer hands it over; zarn_tr_release gives it back. */
@@ -38,6 +39,9 @@ typedef struct zarn_message {
    and tells this node's number and the number of nodes. */
 void zarn_tr_setup(int dynamic, int worker_program, int *node, int *nodes);
 
+/* Whether every node of the job runs on this node's host. */
+int zarn_tr_one_host(void);
+
 /* Items of at least this many bytes travel as segments; 0: none does. */
 size_t zarn_tr_segment_threshold(void);
 
@@ -49,6 +53,10 @@ void zarn_tr_send(int node, int kind, zarn_outgoing *packet);
 
 /* Sends one packet without segments, not sealed, to several nodes. */
 void zarn_tr_send_many(const int *nodes, int count, int kind, zarn_outgoing *packet);
+
+/* Sends a message received whole (zarn_tr_complete) on, as it came, to
+   several nodes; returns once its bytes are no longer needed. */
+void zarn_tr_forward(const int *nodes, int count, int kind, const zarn_message *message);
 
 /* The next message of any kind but ZARN_MSG_SEGMENT from any node, waiting
    for it; zarn_tr_poll does not wait and answers NULL when none is there. */

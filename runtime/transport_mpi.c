@@ -278,6 +278,10 @@ static void seal(zarn_outgoing *packet) {
     if (status != ZARN_PACKET_OK) zarn_fatal("sealing a packet: %s", zarn_packet_status_text(status));
 }
 
+/* The rest of a long broadcast travels on "bulk" under one tag, whichever
+   kind its first part has. */
+static int is_broadcast(int kind) { return kind == ZARN_MSG_BROADCAST || kind == ZARN_MSG_TREE; }
+
 /* Sends a framed message of kind `kind`: all of it on "packets", or its
    first part there and the rest on "bulk".  The owner has one reference
    per part. */
@@ -288,7 +292,7 @@ static void post_framed(int node, int kind, shared_buffer *owner) {
         return;
     }
     post(node, T.packets, kind + kFramed, owner, owner->bytes.data, kChunk);
-    post(node, T.bulk, kind == ZARN_MSG_BROADCAST ? ZARN_MSG_BROADCAST : ZARN_MSG_SEGMENT, owner,
+    post(node, T.bulk, is_broadcast(kind) ? ZARN_MSG_BROADCAST : ZARN_MSG_SEGMENT, owner,
          owner->bytes.data + kChunk, length - kChunk);
 }
 
@@ -458,6 +462,15 @@ void zarn_tr_setup(int dynamic, int worker_program, int *node, int *nodes) {
     *nodes = T.nodes;
 }
 
+int zarn_tr_one_host(void) {
+    MPI_Comm host;
+    int size = 0;
+    MPI_Comm_split_type(T.packets, MPI_COMM_TYPE_SHARED, 0, MPI_INFO_NULL, &host);
+    MPI_Comm_size(host, &size);
+    MPI_Comm_free(&host);
+    return size == T.nodes;
+}
+
 size_t zarn_tr_segment_threshold(void) { return kSegmentThreshold; }
 
 void zarn_tr_send(int node, int kind, zarn_outgoing *packet) {
@@ -500,6 +513,32 @@ void zarn_tr_send_many(const int *nodes, int count, int kind, zarn_outgoing *pac
     for (int i = 0; i < count; ++i) post_framed(nodes[i], kind, owner);
 }
 
+void zarn_tr_forward(const int *nodes, int count, int kind, const zarn_message *message) {
+    progress();
+    const size_t length = message->length;
+    const size_t first = length > kChunk ? kChunk : length;
+    const int tag = message->framed ? kind + kFramed : kind;
+    MPI_Request *requests = allocate(sizeof *requests * (size_t)count * 2);
+    int posted = 0;
+    for (int i = 0; i < count; ++i) {
+        MPI_Isend(message->data, (int)first, MPI_BYTE, nodes[i], tag, T.packets, &requests[posted++]);
+        if (length == first) continue;
+        MPI_Datatype type;
+        int n;
+        byte_type((uint64_t)(length - first), &type, &n);
+        MPI_Isend(message->data + first, n, type, nodes[i], ZARN_MSG_BROADCAST, T.bulk, &requests[posted++]);
+        free_type(&type);
+    }
+    /* Each receiver gets its copy whole before the next is waited for, so
+       one that is slow to take its copy is woken alone. */
+    for (int i = 0, at = 0; i < count; ++i) {
+        int parts_of = length == first ? 1 : 2;
+        wait_draining(nodes[i], parts_of, requests + at, (uint64_t)length);
+        at += parts_of;
+    }
+    free(requests);
+}
+
 zarn_message *zarn_tr_receive(void) {
     progress();
     for (;;) {
@@ -535,7 +574,7 @@ void zarn_tr_complete(zarn_message *message) {
     if (!message->framed || message->length != kChunk) return;  /* only a first part fills the posted receive */
     uint64_t length = get_u64(message->data);
     if (length <= message->length || length > SIZE_MAX) return;  /* whole, or damaged: the reader says so */
-    int tag = message->kind == ZARN_MSG_BROADCAST ? ZARN_MSG_BROADCAST : ZARN_MSG_SEGMENT;
+    int tag = is_broadcast(message->kind) ? ZARN_MSG_BROADCAST : ZARN_MSG_SEGMENT;
     drained_queue *queue = tag == ZARN_MSG_BROADCAST ? &T.broadcasts[message->source] : &T.segments[message->source];
     unsigned char *whole = allocate((size_t)length);
     memcpy(whole, message->data, message->length);

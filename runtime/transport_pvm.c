@@ -111,6 +111,12 @@ void zarn_tr_setup(int dynamic, int worker_program, int *node, int *nodes) {
     *nodes = T.nodes;
 }
 
+int zarn_tr_one_host(void) {
+    for (int k = 1; k < T.nodes; ++k)
+        if (pvm_tidtohost(T.tids[k]) != pvm_tidtohost(T.tids[0])) return 0;
+    return 1;
+}
+
 size_t zarn_tr_segment_threshold(void) { return 0; }
 
 /* PVM carries a packet bare: without segments, it is its inline bytes. */
@@ -137,6 +143,18 @@ void zarn_tr_send_many(const int *nodes, int count, int kind, zarn_outgoing *pac
     if (result < 0) zarn_fatal("PVM cannot send a broadcast");
 }
 
+void zarn_tr_forward(const int *nodes, int count, int kind, const zarn_message *message) {
+    if (message->length > INT_MAX) zarn_fatal("a packet of %zu bytes is too large for PVM", message->length);
+    pvm_initsend(PvmDataRaw);
+    if (message->length > 0) pvm_pkbyte((char *)message->data, (int)message->length, 1);
+    int *tids = malloc(sizeof *tids * (size_t)count);
+    if (!tids) zarn_fatal("out of memory for a broadcast");
+    for (int i = 0; i < count; ++i) tids[i] = T.tids[nodes[i]];
+    int result = pvm_mcast(tids, count, kind);
+    free(tids);
+    if (result < 0) zarn_fatal("PVM cannot pass a broadcast on");
+}
+
 /* The message in the active receive buffer `buffer`, or NULL for one that
    is not the runtime's. */
 static zarn_message *unpack(int buffer) {
@@ -151,7 +169,8 @@ static zarn_message *unpack(int buffer) {
         return m;
     }
     int source = node_of(tid);
-    if (source < 0 || tag < ZARN_MSG_PACKET || tag > ZARN_MSG_ABORT || tag == ZARN_MSG_EXITED || length < 0) {
+    int known = (tag >= ZARN_MSG_PACKET && tag <= ZARN_MSG_ABORT && tag != ZARN_MSG_EXITED) || tag == ZARN_MSG_TREE;
+    if (source < 0 || !known || length < 0) {
         free(m);
         return NULL;
     }

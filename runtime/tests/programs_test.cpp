@@ -163,6 +163,7 @@ struct Job {
     std::vector<const char*> output;  // texts the standard output holds
     std::vector<const char*> errors;  // texts the standard error holds
     bool exactOutput;                 // the standard output is the program's "expected" file
+    bool tree = false;                // broadcasts go down the tree (ZARN_BROADCAST=tree), as between hosts
 };
 
 struct Program {
@@ -184,13 +185,15 @@ TEST_P(Programs, RunToTheirEnd) {
     // Several jobs may share this machine: their processes give the
     // processors up while they wait, and are not tied to processors.  A PVM
     // job gets a virtual machine of its own.
-    const std::vector<std::pair<std::string, std::string>> environment = {
+    std::vector<std::pair<std::string, std::string>> environment = {
         {"OMPI_MCA_mpi_yield_when_idle", "1"},
         {"OMPI_MCA_hwloc_base_binding_policy", "none"},
         {"PVM_TMP", target.path().string()}};
     for (const Job& r : p.jobs) {
-        SCOPED_TRACE(std::to_string(r.nodes) + " nodes, input \"" + r.input + "\"");
+        SCOPED_TRACE(std::to_string(r.nodes) + " nodes, input \"" + r.input + "\"" + (r.tree ? ", tree" : ""));
+        environment.emplace_back("ZARN_BROADCAST", r.tree ? "tree" : "flat");
         Finished f = run({"./LOAD", std::to_string(r.nodes)}, target.path(), r.input, environment);
+        environment.pop_back();
         ASSERT_FALSE(f.timedOut) << "the job did not end\n" << f.out << f.err;
         EXPECT_EQ(f.status, r.status) << f.out << f.err;
         if (r.exactOutput) {
@@ -215,8 +218,13 @@ const Program kProgramTable[] = {
       {5, "", 0, {}, {}, true},
       // On one node the generated start-up refuses, and the job ends.
       {1, "", 1, {"ZARN must uses more than one processors"}, {}, false}}},
+    // Broadcasts from every node to every other (flat), and down the tree:
+    // 2500 numbers travel in two parts on MPI; on 5 nodes node 1 passes
+    // each broadcast on to node 3.
     {"dynamic_mpi", "dynamic", kMpiProfile,
-     {{2, "2500 1.5\n", 0, {}, {}, true}, {3, "2500 1.5\n", 0, {}, {}, true}, {5, "2500 1.5\n", 0, {}, {}, true}}},
+     {{2, "2500 1.5\n", 0, {}, {}, true}, {3, "2500 1.5\n", 0, {}, {}, true}, {5, "2500 1.5\n", 0, {}, {}, true},
+      {3, "2500 1.5\n", 0, {}, {}, true, true}, {5, "2500 1.5\n", 0, {}, {}, true, true}}},
+    {"dynamic_pvm", "dynamic", kPvmProfile, {{5, "2500 1.5\n", 0, {}, {}, true, true}}},
     {"flow_pvm", "flow", kPvmProfile, {{3, "", 0, {}, {}, true}}},
     // A node waiting a second, for work or for results, uses little processor time.
     {"idle_mpi", "idle", kMpiProfile, {{2, "", 0, {}, {}, true}}},
