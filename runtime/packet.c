@@ -3,6 +3,8 @@
    the stream (layout in packet.h). */
 #include "packet.h"
 
+#include "memory.h"
+
 #include <stdlib.h>
 #include <string.h>
 
@@ -28,6 +30,7 @@ zarn_packet_status zarn_bytes_reserve(zarn_bytes *bytes, size_t more) {
     while (capacity < needed) capacity = capacity > SIZE_MAX / 2 ? needed : capacity * 2;
     unsigned char *grown = realloc(bytes->data, capacity);
     if (!grown) return ZARN_PACKET_NO_MEMORY;
+    zarn_advise_buffer(grown, capacity);
     bytes->data = grown;
     bytes->capacity = capacity;
     return ZARN_PACKET_OK;

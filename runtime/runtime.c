@@ -22,6 +22,7 @@
 #include <string.h>
 #include <time.h>
 
+#include "memory.h"
 #include "packet.h"
 #include "transport.h"
 #include "zarn_codes.h"
@@ -265,6 +266,7 @@ void zarn_setup_(const int32_t *model, const int32_t *worker_program, const int3
     if (R.ready) zarn_fatal("zarn_setup is called a second time");
     if (*model != 0 && *model != 1) zarn_fatal("zarn_setup: model %d is neither 0 (FLOW) nor 1 (DYNAMIC)", *model);
     clock_gettime(CLOCK_MONOTONIC, &R.clock_origin);
+    zarn_advise_static_memory();
     R.dynamic = *model == 1;
     zarn_tr_setup(R.dynamic, *worker_program != 0, &R.node, &R.nodes);
     R.ready = 1;

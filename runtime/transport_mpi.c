@@ -30,6 +30,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "memory.h"
 #include "transport.h"
 
 enum {
@@ -577,6 +578,7 @@ void zarn_tr_complete(zarn_message *message) {
     int tag = is_broadcast(message->kind) ? ZARN_MSG_BROADCAST : ZARN_MSG_SEGMENT;
     drained_queue *queue = tag == ZARN_MSG_BROADCAST ? &T.broadcasts[message->source] : &T.segments[message->source];
     unsigned char *whole = allocate((size_t)length);
+    zarn_advise_buffer(whole, (size_t)length);
     memcpy(whole, message->data, message->length);
     uint64_t rest = length - message->length;
     int fits;
