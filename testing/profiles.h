@@ -11,4 +11,12 @@ inline std::string profileWithoutJobStart() {
     return std::string(ZARN_BINARY_DIR) + "/testing/generic-f77-no-job-start.txt";
 }
 
+// The same with a network whose messages cost nothing: every loop worth any
+// time is split. For whole-pipeline tests of programs whose loops move more
+// than they compute (the bundled example), which the real rows rightly keep
+// sequential.
+inline std::string profileWithFreeNetwork() {
+    return std::string(ZARN_BINARY_DIR) + "/testing/generic-f77-free-network.txt";
+}
+
 }  // namespace zarn::test

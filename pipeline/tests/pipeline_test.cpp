@@ -82,8 +82,9 @@ protected:
     // `zarn <sources>` in `cwd`, make in its target directory ZARN/ and
     // `./LOAD 2` there; returns what the parallel program printed.
     std::string parallelRun(const std::vector<std::string>& sources, const fs::path& cwd) {
-        // The example gains microseconds: no start cost of the job.
-        std::vector<std::string> argv = {(kTree / "zarn").string(), "-FS" + profileWithoutJobStart()};
+        // The example's loops move more than they compute: the real rows keep
+        // them sequential. Its parallel program is what is checked here.
+        std::vector<std::string> argv = {(kTree / "zarn").string(), "-FS" + profileWithFreeNetwork()};
         argv.insert(argv.end(), sources.begin(), sources.end());
         const Outcome zarn = run(argv, cwd, 300);
         driverOutput_ = zarn.output;
@@ -104,7 +105,7 @@ protected:
 TEST_F(Pipeline, DriverRunsEveryBuiltStageOnTheExample) {
     const std::size_t built = leadingBuiltStages();
     ASSERT_GE(built, 3u) << "the build makes at least the three analysis stages";
-    const Outcome zarn = run({(kTree / "zarn").string(), "-savetmp", "-FS" + profileWithoutJobStart(), "heat.f",
+    const Outcome zarn = run({(kTree / "zarn").string(), "-savetmp", "-FS" + profileWithFreeNetwork(), "heat.f",
                               "sweep.f", "totals.f"},
                              dir_.path(), 300);
     const std::string stageFile = readText(dir_.file("zarn.tmp/stage"));

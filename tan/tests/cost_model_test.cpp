@@ -108,23 +108,23 @@ TEST(CostModel, AGainRestingOnAssumedLoopCountsDoesNotPayTheJobStart) {
         const char* name;
         const char* outer;  // the bounds of the split loop (line 21)
         const char* inner;  // the upper bound of the loops in its body
-        bool repeated;      // each of the three loops carries DO REPEATED(600)
+        bool repeated;      // each of the three loops carries DO REPEATED(1000)
         int status;
     };
     const Case cases[] = {
         {"sizes read at run time", "1, M", "M", false, 127},
         {"the same with the user's counts", "1, M", "M", true, 0},
-        {"a known split loop over a body of assumed counts", "1, 600", "M", false, 127},
-        {"every bound a constant", "1, 600", "600", false, 0},
-        {"one variable plus constants", "M, M + 599", "600", false, 0},
+        {"a known split loop over a body of assumed counts", "1, 1000", "M", false, 127},
+        {"every bound a constant", "1, 1000", "1000", false, 0},
+        {"one variable plus constants", "M, M + 999", "1000", false, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string pragma = c.repeated ? "C$ZARN DO REPEATED(600)\n" : "C\n";
+        const std::string pragma = c.repeated ? "C$ZARN DO REPEATED(1000)\n" : "C\n";
         const std::string source =
             "      PROGRAM ASSUMD\n"
             "      INTEGER N, M, I, J\n"
-            "      PARAMETER (N = 600)\n"
+            "      PARAMETER (N = 1000)\n"
             "      DOUBLE PRECISION A(N, N), B(N, N), C(N, N)\n"
             "      READ (5, *) M\n"
             "      DO 5 J = 1, N\n"
