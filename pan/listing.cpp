@@ -115,7 +115,7 @@ private:
     }
     void count(int k, int j);
     void item(int k, int slot, int textCount, int listCount);
-    void overlap(const SubscriptDescriptor& d, long count, int array, int dimension, bool last, bool single,
+    void overlap(const SubscriptDescriptor& d, long count, int array, int dimension, bool last, bool apart, bool single,
                  const std::string& subscript);
     void inductions();
     void reductions();
@@ -157,7 +157,7 @@ void ConstructLister::count(int k, int j) {
 }
 
 void ConstructLister::overlap(const SubscriptDescriptor& d, long count, int array, int dimension, bool last,
-                              bool single, const std::string& subscript) {
+                              bool apart, bool single, const std::string& subscript) {
     ModuleTables& m = s_.m;
     const DoLoop& loop = m.doLoops[static_cast<std::size_t>(region_)];
     int I = loop.variable;
@@ -165,7 +165,7 @@ void ConstructLister::overlap(const SubscriptDescriptor& d, long count, int arra
     if (count < 0) s_.listOverlapUndecided = false;
     if (d.lowVar == I && d.upVar == I) {
         s_.listOverlapUndecided = false;
-        std::int64_t ov = Pan_overlapWidth(d, loop.step);
+        std::int64_t ov = apart ? 0 : Pan_overlapWidth(d, loop.step);
         if (ov > 0) both("| " + std::to_string(ov));
     } else if (isInduction(d.lowVar) || isInduction(d.upVar)) {
         s_.listOverlapUndecided = false;
@@ -220,6 +220,7 @@ void ConstructLister::item(int k, int slot, int textCount, int listCount) {
             if (d.lowVar == loopVariable_ || d.upVar == loopVariable_ ||
                 (d.lowVar > 3 && Pan_recKind(s_, region_, d.lowVar) != 0))
                 ++mcount;
+    bool apart = loop_ && Pan_partsWriteApart(desc, loopVariable_);
     for (std::size_t j = 0; j < desc.size(); ++j) {
         SubscriptDescriptor& d = desc[j];
         bool last = j + 1 == desc.size();
@@ -262,7 +263,7 @@ void ConstructLister::item(int k, int slot, int textCount, int listCount) {
             both(low + ": " + up);
             if (!(d.loopRef == 0 && d.stride == 1)) both(": " + Pan_boundText(s_, d, k, 2, static_cast<int>(j), f));
         }
-        if (slot == 0 && loop_) overlap(d, ne, k, static_cast<int>(j), last, single, subscript);
+        if (slot == 0 && loop_) overlap(d, ne, k, static_cast<int>(j), last, apart, single, subscript);
     }
     both(")");
 }

@@ -148,6 +148,11 @@ std::vector<int> Pan_loopControlNames(const PanState& s, const Descriptors& d, c
 // ends move with the loop variable (0 when none), and whether a bound of a
 // dimension depends on what the construct writes or on the loop variable.
 std::int64_t Pan_overlapWidth(const SubscriptDescriptor& d, std::int32_t step);
+// True when some dimension of an array's section is the loop variable alone
+// (moved by a constant): the parts of the split loop then write apart, and
+// a range of another dimension that overlaps from one iteration to the next
+// shares no element between parts.
+bool Pan_partsWriteApart(const Descriptors& desc, int loopVariable);
 bool Pan_boundDependsOnOutput(const PanState& s, const SubscriptDescriptor& d, int loopVariable);
 inline int Pan_ndims(const PanState& s, int name) {
     if (name < 0 || static_cast<std::size_t>(name) >= s.m.arrayNdims.size()) return 0;

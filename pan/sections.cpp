@@ -69,6 +69,12 @@ std::int64_t Pan_overlapWidth(const SubscriptDescriptor& d, std::int32_t step) {
                  : static_cast<std::int64_t>(d.lowOff) - d.upOff - magnitude + 1;
 }
 
+bool Pan_partsWriteApart(const Descriptors& desc, int loopVariable) {
+    for (const SubscriptDescriptor& d : desc)
+        if (d.lowVar == loopVariable && d.upVar == loopVariable && d.lowOff == d.upOff) return true;
+    return false;
+}
+
 bool Pan_boundDependsOnOutput(const PanState& s, const SubscriptDescriptor& d, int loopVariable) {
     for (std::int32_t kind : {d.lowVar, d.upVar}) {
         if (kind > 3 && s.curOut != nullptr && rowHas(*s.curOut, kind)) return true;
@@ -252,7 +258,7 @@ std::string Pan_boundText(PanState& s, SubscriptDescriptor& d, int array, int in
 
 namespace {
 
-void writeOverlap(PanState& s, const SubscriptDescriptor& d, long count, int array, bool last) {
+void writeOverlap(PanState& s, const SubscriptDescriptor& d, long count, int array, bool last, bool apart) {
     ModuleTables& m = s.m;
     int region = s.curRegion;
     const DoLoop& loop = m.doLoops[static_cast<std::size_t>(region)];
@@ -262,7 +268,7 @@ void writeOverlap(PanState& s, const SubscriptDescriptor& d, long count, int arr
     if (count < 0) s.overlapUndecided = false;
     if (d.lowVar == I && d.upVar == I) {
         s.overlapUndecided = false;
-        std::int64_t ov = Pan_overlapWidth(d, loop.step);
+        std::int64_t ov = apart ? 0 : Pan_overlapWidth(d, loop.step);
         if (ov > 0) {
             out.u8(kDesOverlapOpen);
             out.bytes(std::to_string(ov));
@@ -317,6 +323,7 @@ bool Pan_writeDesItem(PanState& s, int name, int slot) {
         if (loop)
             for (const SubscriptDescriptor& d : desc)
                 if (d.lowVar == v || d.upVar == v || (d.lowVar > 3 && Pan_recKind(s, s.curRegion, d.lowVar) != 0)) ++mcount;
+        bool apart = loop && Pan_partsWriteApart(desc, v);
         out.u8('(');
         for (std::size_t j = 0; j < desc.size(); ++j) {
             SubscriptDescriptor& d = desc[j];
@@ -327,7 +334,7 @@ bool Pan_writeDesItem(PanState& s, int name, int slot) {
                           Pan_recKind(s, s.curRegion, d.lowVar) < 64;
             if (single) {
                 out.bytes(Pan_boundText(s, d, name, 0, static_cast<int>(j), 0));
-                if (slot == 0 && loop) writeOverlap(s, d, ne, name, last);
+                if (slot == 0 && loop) writeOverlap(s, d, ne, name, last, apart);
             } else {
                 bool flag = loop && ((mcount == 1 && d.lowVar == v) || d.upVar == v) &&
                             static_cast<std::int64_t>(d.stride) * dl->step > 0 && d.lowOff != d.upOff &&
@@ -339,7 +346,7 @@ bool Pan_writeDesItem(PanState& s, int name, int slot) {
                 out.u8(kDesSeparator);
                 if (flag) out.bytes(std::to_string(dl->step));
                 else out.bytes(Pan_boundText(s, d, name, 2, static_cast<int>(j), 0));
-                if (slot == 0 && loop) writeOverlap(s, d, ne, name, last);
+                if (slot == 0 && loop) writeOverlap(s, d, ne, name, last, apart);
                 out.u8(kDesRangeClose);
             }
         }

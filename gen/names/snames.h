@@ -21,7 +21,7 @@ struct Prog;
 
 enum Sname : int {
     Sname_npartsOfLoop = 0,  // parts of a split loop at run time
-    Sname_notLastLoop = 1,   // 1 while the last part is transferred
+    Sname_notLastLoop = 1,   // 1 while a part other than the last is transferred
     Sname_dim = 2,           // DO index over the k-th section
     Sname_dimUp = 3,         // upper bound of the k-th section with the overlap cut
     Sname_copy = 4,          // loop: index over a part's iterations; local: its temporary

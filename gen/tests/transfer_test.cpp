@@ -147,7 +147,7 @@ TEST_F(Transfers, ItemsByDirectionSideAndModel) {
          {}},
         {"section with overlap: bounds cut on all but the last part", DitemType_out, "a",
          "a(" + sec("$", "$+1", "1", "1") + ")", "", "", EnvModel_flow, Transfer_receive, Transfer_master, false,
-         {"zarn_not_last_loop = 0", "if ( i_zarn_cur .eq. i_zarn_lst ) zarn_not_last_loop = 1",
+         {"zarn_not_last_loop = 0", "if ( i_zarn_cur .ne. i_zarn_lst ) zarn_not_last_loop = 1",
           "do i_zarn = i_zarn_low, i_zarn_up, (1)",
           "zarn_dim_1_up = (min((i_zarn+1), ((i_zarn_up+1) - zarn_not_last_loop*(1))))"},
          {}},

@@ -610,11 +610,14 @@ void genLoops(Item& t) {
     const std::vector<Part>& D = t.loopDims();
     const std::string nll = Sname_of(t.prog, Sname_notLastLoop);
     if (t.hasOver) {
+        // The overlap of a written section holds the elements that the
+        // next part writes again later: every part but the last leaves them
+        // to it, and the last part brings back its whole section, the
+        // elements past the loop's last iteration included. The broadcast
+        // after a DYNAMIC level moves the whole loop's section as one last
+        // part.
         code(nll + " = 0");
-        // An output only the last part transfers is its whole section: cut
-        // by the overlap there, a section that every iteration rewrites
-        // whole (its overlap is its extent) would never travel at all.
-        if (!isLastOnly(t)) code("if ( " + t.curPart() + " .eq. " + t.lastPart() + " ) " + nll + " = 1");
+        code("if ( " + t.curPart() + " .ne. " + t.lastPart() + " ) " + nll + " = 1");
     }
     if (!D.empty()) code(Sname_of(t.prog, Sname_bufElems) + " = 0");
     if (t.hasConv()) {
