@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <memory>
 #include <optional>
 #include <string>
@@ -45,6 +46,10 @@ using Descriptors = std::vector<SubscriptDescriptor>;  // one per dimension
 // (IN), each a table from name index to its descriptors.
 struct RegionSections {
     std::map<int, Descriptors> slot[2];
+    // Arrays the loop writes through an induction variable whose elements
+    // it cannot name (a step not known as a non-zero number, or two
+    // offsets): no part's piece can be described, so none can be moved.
+    std::set<int> unnamedInductionWrites;
 };
 
 struct DoLoop {

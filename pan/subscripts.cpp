@@ -23,7 +23,26 @@ void checkVariable(PanState& s, std::int32_t var) {
     if (var > 3 && var >= s.T()) Pan_databaseError(s, ": " + std::to_string(s.curModule) + ".dar");
 }
 
-void toDescriptor(PanState& s, int loop, std::int32_t var, std::int32_t low, std::int32_t up, bool readList,
+// The step of a loop's own induction variable from its increment text: the
+// number in the last parentheses, or the text itself when it is a plain
+// signed integer (the data-usage analysis writes "2" for IX = IX + 2); 0
+// when the step is not a known number.
+int inductionStride(const std::string* text) {
+    int inside = Pan_lastParensValue(text);
+    if (inside != 0 || text == nullptr) return inside;
+    std::string t;
+    for (char c : *text)
+        if (c != ' ') t += c;
+    std::size_t digits = !t.empty() && (t[0] == '+' || t[0] == '-') ? 1 : 0;
+    if (digits >= t.size() || t.size() - digits > 9) return 0;
+    for (std::size_t i = digits; i < t.size(); ++i)
+        if (t[i] < '0' || t[i] > '9') return 0;
+    return static_cast<int>(std::strtol(t.c_str(), nullptr, 10));
+}
+
+// Returns true when a written subscript on an induction variable had to
+// become the whole dimension.
+bool toDescriptor(PanState& s, int loop, std::int32_t var, std::int32_t low, std::int32_t up, bool readList,
                   SubscriptDescriptor& d) {
     checkVariable(s, var);
     d.lowVar = d.upVar = var;
@@ -48,15 +67,19 @@ void toDescriptor(PanState& s, int loop, std::int32_t var, std::int32_t low, std
         if (classed) {
             if (kind < 64 || low != up) {
                 Pan_setWholeDim(d);
-            } else {
-                int stride = Pan_lastParensValue(s.m.recText[static_cast<std::size_t>(loop)].count(var)
-                                                     ? &s.m.recText[static_cast<std::size_t>(loop)][var]
-                                                     : nullptr);
-                if (stride == 0) Pan_setWholeDim(d);
-                else d.stride = stride;
+                return !readList;
             }
+            auto& texts = s.m.recText[static_cast<std::size_t>(loop)];
+            auto text = texts.find(var);
+            int stride = inductionStride(text != texts.end() ? &text->second : nullptr);
+            if (stride == 0) {
+                Pan_setWholeDim(d);
+                return !readList;
+            }
+            d.stride = stride;
         }
     }
+    return false;
 }
 
 // Bounds of the loop variable over the whole loop, where they are known.
@@ -134,8 +157,9 @@ void Pan_loadLoopSections(PanState& s, int region) {
             if (d <= 0) continue;
             Descriptors desc(static_cast<std::size_t>(d));
             for (int k = 0; k < d; ++k)
-                toDescriptor(s, region, e.dims[static_cast<std::size_t>(k)].desc, e.dims[static_cast<std::size_t>(k)].low,
-                             e.dims[static_cast<std::size_t>(k)].up, slot == 1, desc[static_cast<std::size_t>(k)]);
+                if (toDescriptor(s, region, e.dims[static_cast<std::size_t>(k)].desc, e.dims[static_cast<std::size_t>(k)].low,
+                                 e.dims[static_cast<std::size_t>(k)].up, slot == 1, desc[static_cast<std::size_t>(k)]))
+                    sections->unnamedInductionWrites.insert(e.array);
             sections->slot[slot][e.array] = std::move(desc);
         }
     }
@@ -183,6 +207,19 @@ void Pan_arrayTest(PanState& s, LoopAnalysis& a) {
                     a.kill();
                 }
             }
+        }
+    }
+
+    // An array written through an induction variable whose elements the
+    // loop cannot name: a part's piece would be the whole array, and only
+    // one part could bring it back. The loop runs as it stands.
+    if (const auto& sets = m.regionSets[static_cast<std::size_t>(a.region)]) {
+        for (int array : sets->unnamedInductionWrites) {
+            if (!rowHas(a.loopOut, array)) continue;
+            std::string at = Name_text(array);
+            a.finding(panOutputDependence, "NOTE:   Output dependence in array '" + at + "'",
+                      [&] { Pan_diag(s, panOutputDependence, at); });
+            a.refuse();
         }
     }
 

@@ -159,6 +159,30 @@ TEST_F(LoopTable, VerdictsNotesAndRecords) {
         {"APART",
          "      REAL A(20)\n      DO 10 I = 2, 10\n         A(I) = A(15) + 1\n   10 CONTINUE\n", true, "",
          "2: 1 @2 @4\n"},
+        // Rows that overlap from one iteration to the next in columns of
+        // their own: no overlap between parts. A(I+1) is rewritten by the
+        // next iteration: overlap 1.
+        {"BAND",
+         "      REAL H(10, 10)\n      DO 10 J = 1, 7\n         H(J+2, J) = 0\n         H(J+3, J) = 0\n"
+         "   10 CONTINUE\n",
+         true, "OUT = {h(j_ZARN_LOW+2: j_ZARN_UP+3, j)}", "2: 1 @2 @5\n"},
+        {"SHIFT",
+         "      REAL A(11)\n      DO 10 I = 1, 10\n         A(I) = 1\n         A(I+1) = 2\n   10 CONTINUE\n", true,
+         "OUT = {a(i_ZARN_LOW: i_ZARN_UP+1| 1)}", "2: 1 @2 @5\n"},
+        // Writes through an induction variable: a known step names each
+        // part's elements; a step known only at run time does not.
+        {"INDSTEP",
+         "      REAL X(21)\n      IX = 1\n      DO 10 I = 1, 10\n         X(IX) = 0\n         IX = IX + 2\n"
+         "   10 CONTINUE\n",
+         true, "OUT = {x(ix_zarn_low: ix_zarn_up - 2: 2)}", "2: 1 @3 @6\n"},
+        {"INDDOWN",
+         "      REAL X(10)\n      IX = 10\n      DO 10 I = 1, 10\n         IX = IX - 1\n         X(IX+1) = 0\n"
+         "   10 CONTINUE\n",
+         true, "", "2: 1 @3 @6\n"},
+        {"INDVAR",
+         "      REAL X(21)\n      READ (5, *) K\n      IX = 1\n      DO 10 I = 1, 10\n         X(IX) = 0\n"
+         "         IX = IX + K\n   10 CONTINUE\n",
+         false, "NOTE:   Output dependence in array 'x'", "2:\n"},
     };
     run(cases);
     for (const LoopCase& c : cases) check(c);
