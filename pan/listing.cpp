@@ -242,8 +242,9 @@ void ConstructLister::item(int k, int slot, int textCount, int listCount) {
             low += ": ";
             std::string up = vt + "_zarn_up";
             if (kind == 96) {
-                if (!X.empty() && X[0] == '-') up += " " + X;
-                else if (!X.empty() && X[0] == '+') up += " - (" + X + ")";
+                // The last element written lies one increment below the
+                // value after the part: "- (-1)" for a step down.
+                if (!X.empty() && (X[0] == '-' || X[0] == '+')) up += " - (" + X + ")";
                 else up += " - " + X;
             }
             if (d.lowOff != 0) up += format(" %+d", d.lowOff);

@@ -249,8 +249,9 @@ std::string Pan_boundText(PanState& s, SubscriptDescriptor& d, int array, int in
             text = index == 0 ? name + "_ZARN_LOW" : name + "_ZARN_UP-(" + inner + ")";
         } else {
             text = name;
-            if (offset != 0) text += signedOffset(offset);
         }
+        // X(IX+1) moves with IX as X(IX) does, one element further.
+        if (offset != 0) text += signedOffset(offset);
     }
     if (loop) text = Pan_markLoopVar(s, text, m.doLoops[static_cast<std::size_t>(region)].variable, index, flag);
     return text;

@@ -121,6 +121,14 @@ bool constantApart(const LoopHull& h, std::int64_t cLow, std::int64_t cUp, std::
     return false;
 }
 
+// Another dimension of the section is the loop variable alone: parts of the
+// loop write different elements whatever this dimension does.
+bool partsApart(const SectionRecord& e, int v, int except) {
+    for (std::size_t k = 0; k < e.dims.size(); ++k)
+        if (static_cast<int>(k) != except && e.dims[k].desc == v && e.dims[k].low == e.dims[k].up) return true;
+    return false;
+}
+
 const SectionRecord* findEntry(const std::vector<SectionRecord>& list, int array) {
     for (const SectionRecord& e : list)
         if (e.array == array) return &e;
@@ -199,6 +207,11 @@ void Pan_arrayTest(PanState& s, LoopAnalysis& a) {
                 // Iterations that write overlapping pieces cannot be merged
                 // unless they follow each other (a step of magnitude 1).
                 bool tooMuch = known ? (magnitude < up - low && magnitude != 1) : up - low >= 3;
+                // The overlap a part leaves to the next one lies past its
+                // last iteration upwards; a loop running downwards (or
+                // perhaps downwards) would share the elements below it,
+                // unless another subscript keeps the parts apart.
+                if (!(known && t > 0) && up - low >= magnitude && !partsApart(out, v, j)) tooMuch = true;
                 if (tooMuch) {
                     std::string at = Name_text(out.array);
                     a.finding(panOutputDependence, "NOTE:   Too much output for array '" + at + "'",

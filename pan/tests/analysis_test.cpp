@@ -169,6 +169,9 @@ TEST_F(LoopTable, VerdictsNotesAndRecords) {
         {"SHIFT",
          "      REAL A(11)\n      DO 10 I = 1, 10\n         A(I) = 1\n         A(I+1) = 2\n   10 CONTINUE\n", true,
          "OUT = {a(i_ZARN_LOW: i_ZARN_UP+1| 1)}", "2: 1 @2 @5\n"},
+        {"DOWNSHIFT",
+         "      REAL A(11)\n      DO 10 I = 10, 1, -1\n         A(I) = 1\n         A(I+1) = 2\n   10 CONTINUE\n", false,
+         "NOTE:   Too much output for array 'a'", "2:\n"},
         // Writes through an induction variable: a known step names each
         // part's elements; a step known only at run time does not.
         {"INDSTEP",
@@ -179,6 +182,10 @@ TEST_F(LoopTable, VerdictsNotesAndRecords) {
          "      REAL X(10)\n      IX = 10\n      DO 10 I = 1, 10\n         IX = IX - 1\n         X(IX+1) = 0\n"
          "   10 CONTINUE\n",
          true, "", "2: 1 @3 @6\n"},
+        {"INDBACK",
+         "      REAL X(10)\n      IX = 10\n      DO 10 I = 1, 10\n         X(IX) = 0\n         IX = IX - 1\n"
+         "   10 CONTINUE\n",
+         true, "OUT = {x(ix_zarn_low: ix_zarn_up - (-1): -1)}", "2: 1 @3 @6\n"},
         {"INDVAR",
          "      REAL X(21)\n      READ (5, *) K\n      IX = 1\n      DO 10 I = 1, 10\n         X(IX) = 0\n"
          "         IX = IX + K\n   10 CONTINUE\n",
