@@ -906,7 +906,7 @@ public:
             Stat* stat = Prog_getStat(prog_, line);
             if (!stat) continue;
             std::vector<Mod*> callees;
-            if (stat->type == kDoStatement && countAssumed(stat, line)) found = true;
+            if (stat->type == statTypeDo && countAssumed(stat, line)) found = true;
             if (const Vec* called = stat->calledMods.get())
                 for (std::uint32_t b = 0; b < Vec_bits(called); ++b)
                     if (Vec_bit(called, b))
@@ -919,8 +919,6 @@ public:
     }
 
 private:
-    static constexpr std::int32_t kDoStatement = 8;
-
     // A call back into a module being looked at (recursion) adds nothing.
     bool inModule(Mod* mod) {
         auto known = state_.find(mod);

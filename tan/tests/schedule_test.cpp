@@ -301,7 +301,9 @@ TEST(Schedules, AUserPardoRunsInParallelWhateverItCosts) {
         EXPECT_GT(par, seq) << sch;
         // In FLOW nothing else costs: the program loses exactly what the
         // level loses (to the report's three digits).
-        if (std::string(model) == "-2sf") EXPECT_NEAR(par - seq, f.par - f.seq, 1e-7) << sch;
+        if (std::string(model) == "-2sf") {
+            EXPECT_NEAR(par - seq, f.par - f.seq, 1e-7) << sch;
+        }
     }
 }
 
