@@ -1,12 +1,12 @@
 C     Split loops whose scalars are private to each iteration: their
 C     last values, the DO variables' final values, a temporary in COMMON
 C     that a called routine reads, a dummy used as a temporary, a
-C     CHARACTER temporary, steps 1 and -2, and a loop of fewer iterations
-C     than nodes (parts of one iteration).
+C     CHARACTER temporary, steps 1 and -2, a loop of fewer iterations
+C     than nodes (parts of one iteration), and loops sharing a label.
       program privs
       integer n
       parameter (n = 200)
-      double precision a(n, n), b(n), c(n), d(n), s, t, w
+      double precision a(n, n), e(n, n), b(n), c(n), d(n), s, t, w
       character*4 ch
       integer i, j, k, m
       common /cw/ w
@@ -45,6 +45,14 @@ C     than nodes (parts of one iteration).
    60 continue
       print '(a, 4f20.8, 1x, a, 2i8)', ' short', b(1), b(2), b(3), t,
      &  ch, j, k
+      do 70 j = 1, n
+        do 70 i = 1, n
+          s = 0.0d0
+          do 65 k = 1, n
+            s = s + a(k, i) * dble(j)
+   65     continue
+   70 e(i, j) = s
+      print '(a, 3f18.6, 3i6)', ' shared', e(1, 1), e(n, n), s, i, j, k
       call dummy(a, c, n, s)
       print '(a, 2f18.6)', ' dummy', c(n), s
       end
