@@ -119,13 +119,28 @@ int zarn_tr_one_host(void) {
 
 size_t zarn_tr_segment_threshold(void) { return 0; }
 
+/* Puts `length` bytes in a new send buffer. */
+static void pack_bytes(const unsigned char *data, size_t length) {
+    if (length > INT_MAX) zarn_fatal("a packet of %zu bytes is too large for PVM", length);
+    pvm_initsend(PvmDataRaw);
+    if (length > 0) pvm_pkbyte((char *)data, (int)length, 1);
+}
+
 /* PVM carries a packet bare: without segments, it is its inline bytes. */
 static void pack(const zarn_outgoing *packet) {
     size_t length;
     const unsigned char *data = zarn_out_inline(packet, &length);
-    if (length > INT_MAX) zarn_fatal("a packet of %zu bytes is too large for PVM", length);
-    pvm_initsend(PvmDataRaw);
-    if (length > 0) pvm_pkbyte((char *)data, (int)length, 1);
+    pack_bytes(data, length);
+}
+
+/* Sends the send buffer to several nodes. */
+static void multicast(const int *nodes, int count, int kind) {
+    int *tids = malloc(sizeof *tids * (size_t)count);
+    if (!tids) zarn_fatal("out of memory for a broadcast");
+    for (int i = 0; i < count; ++i) tids[i] = T.tids[nodes[i]];
+    int result = pvm_mcast(tids, count, kind);
+    free(tids);
+    if (result < 0) zarn_fatal("PVM cannot send a broadcast");
 }
 
 void zarn_tr_send(int node, int kind, zarn_outgoing *packet) {
@@ -135,24 +150,12 @@ void zarn_tr_send(int node, int kind, zarn_outgoing *packet) {
 
 void zarn_tr_send_many(const int *nodes, int count, int kind, zarn_outgoing *packet) {
     pack(packet);
-    int *tids = malloc(sizeof *tids * (size_t)count);
-    if (!tids) zarn_fatal("out of memory for a broadcast");
-    for (int i = 0; i < count; ++i) tids[i] = T.tids[nodes[i]];
-    int result = pvm_mcast(tids, count, kind);
-    free(tids);
-    if (result < 0) zarn_fatal("PVM cannot send a broadcast");
+    multicast(nodes, count, kind);
 }
 
 void zarn_tr_forward(const int *nodes, int count, int kind, const zarn_message *message) {
-    if (message->length > INT_MAX) zarn_fatal("a packet of %zu bytes is too large for PVM", message->length);
-    pvm_initsend(PvmDataRaw);
-    if (message->length > 0) pvm_pkbyte((char *)message->data, (int)message->length, 1);
-    int *tids = malloc(sizeof *tids * (size_t)count);
-    if (!tids) zarn_fatal("out of memory for a broadcast");
-    for (int i = 0; i < count; ++i) tids[i] = T.tids[nodes[i]];
-    int result = pvm_mcast(tids, count, kind);
-    free(tids);
-    if (result < 0) zarn_fatal("PVM cannot pass a broadcast on");
+    pack_bytes(message->data, message->length);
+    multicast(nodes, count, kind);
 }
 
 /* The message in the active receive buffer `buffer`, or NULL for one that
