@@ -62,6 +62,21 @@ std::vector<std::int32_t> dims(const ModuleView& v, const std::map<std::string, 
 
 using Names = std::vector<std::string>;
 
+// Runs both passes over `source`, whose one module is S, and returns the
+// names of row `row` of its <n>.dio, which must hold `count` rows; an empty
+// list once a check has failed.
+Names dioRow(const std::string& source, std::size_t count, std::size_t row, const char* what) {
+    DanProject p;
+    p.write("main.f", source);
+    RunResult run = p.both();
+    EXPECT_EQ(run.status, 0) << what << "\n" << run.output;
+    if (run.status != 0) return {};
+    ModuleView v(p, "s");
+    auto dio = rows(p, v, "dio");
+    EXPECT_EQ(dio.size(), count) << what;
+    return dio.size() == count ? v.members(dio[row]) : Names{};
+}
+
 // The analysed statements of a module (its records that are no pragmas).
 std::vector<InsRecord> analysed(const DanProject& p, const ModuleView& v) {
     auto records = decodeInsRecords(p.file(v.file("ins")));
@@ -165,14 +180,8 @@ TEST(DanPass2, BranchesDecideWhatIsSurelyAssigned) {
          {"p", "a", "b", "x"}},
     };
     for (const Case& c : cases) {
-        DanProject p;
-        p.write("main.f", std::string("      SUBROUTINE S(P, A, B, C)\n      LOGICAL P\n") + c.body + "      END\n");
-        RunResult run = p.both();
-        ASSERT_EQ(run.status, 0) << c.name << "\n" << run.output;
-        ModuleView v(p, "s");
-        auto dio = rows(p, v, "dio");
-        ASSERT_EQ(dio.size(), 2u) << c.name;
-        Names use = v.members(dio[0]);
+        Names use =
+            dioRow(std::string("      SUBROUTINE S(P, A, B, C)\n      LOGICAL P\n") + c.body + "      END\n", 2, 0, c.name);
         std::sort(use.begin(), use.end());
         Names expected = c.use;
         std::sort(expected.begin(), expected.end());
@@ -201,18 +210,12 @@ TEST(DanPass2, NamesTheLoopMayLeaveUnassignedFlowIntoIt) {
          "        IF (A(I) .GT. 0) THEN\n          T = A(I)\n        ELSE\n          T = 0\n        END IF\n", false},
     };
     for (const Case& c : cases) {
-        DanProject p;
-        p.write("main.f", std::string("      SUBROUTINE S(A, B, N, T)\n      REAL A(N), B(N)\n"
-                                      "      T = 1\n      DO 10 I = 1, N\n        B(I) = 0\n   10 CONTINUE\n"
-                                      "      DO 20 I = 1, N\n") +
-                              c.body + "   20 CONTINUE\n      END\n");
-        RunResult run = p.both();
-        ASSERT_EQ(run.status, 0) << c.name << "\n" << run.output;
-        ModuleView v(p, "s");
-        auto dio = rows(p, v, "dio");
         // Regions: the module, the loop that assigns B, the second loop.
-        ASSERT_EQ(dio.size(), 6u) << c.name;
-        Names use = v.members(dio[4]);
+        Names use = dioRow(std::string("      SUBROUTINE S(A, B, N, T)\n      REAL A(N), B(N)\n"
+                                       "      T = 1\n      DO 10 I = 1, N\n        B(I) = 0\n   10 CONTINUE\n"
+                                       "      DO 20 I = 1, N\n") +
+                               c.body + "   20 CONTINUE\n      END\n",
+                           6, 4, c.name);
         const char* name = std::string(c.name).find("scalar") != std::string::npos ? "t" : "b";
         bool has = std::find(use.begin(), use.end(), name) != use.end();
         EXPECT_EQ(has, c.uses) << c.name;
@@ -397,16 +400,10 @@ TEST(DanPass2, WrittenSectionsWithHolesFlowIntoTheLoop) {
         {"rows of a column", "        H(1, J) = 0\n        H(2, J) = 0\n", false},
     };
     for (const Case& c : cases) {
-        DanProject p;
-        p.write("main.f", std::string("      SUBROUTINE S(H, LDH, N, M)\n      REAL H(LDH, *)\n      K = 1\n"
-                                      "      DO 10 J = 1, N - 3\n") +
-                              c.body + "   10 CONTINUE\n      END\n");
-        RunResult run = p.both();
-        ASSERT_EQ(run.status, 0) << c.name << "\n" << run.output;
-        ModuleView v(p, "s");
-        auto dio = rows(p, v, "dio");
-        ASSERT_EQ(dio.size(), 4u) << c.name;
-        Names use = v.members(dio[2]);
+        Names use = dioRow(std::string("      SUBROUTINE S(H, LDH, N, M)\n      REAL H(LDH, *)\n      K = 1\n"
+                                       "      DO 10 J = 1, N - 3\n") +
+                               c.body + "   10 CONTINUE\n      END\n",
+                           4, 2, c.name);
         EXPECT_EQ(std::find(use.begin(), use.end(), "h") != use.end(), c.uses) << c.name;
     }
 }

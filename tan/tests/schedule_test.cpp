@@ -312,9 +312,10 @@ TEST(Schedules, AUserPardoRunsInParallelWhateverItCosts) {
 // is chosen first (fast scheduling takes it: it holds a PARDO of its own)
 // and frozen: the caller's level gains there but stays sequential, and the
 // PARDO's level below runs in parallel.
-TEST(Schedules, AUserPardoInACalledModuleWinsOverItsCallersLevel) {
-    TanProject p("pragcall");
-    p.analyse();
+// Schedules the project on 8 nodes in both models, with the fast search
+// and the full one, and hands each .SCH to the test's checks.
+template <class Check>
+void eachModelAndSearch(TanProject& p, Check check) {
     for (const char* model : {"-2sf", "-1sf"})
         for (const char* search : {"-fs", ""}) {
             SCOPED_TRACE(std::string(model) + " " + search);
@@ -322,14 +323,21 @@ TEST(Schedules, AUserPardoInACalledModuleWinsOverItsCallersLevel) {
             if (*search) extra.emplace_back(search);
             RunResult tan = p.schedule(8, extra);
             EXPECT_EQ(tan.status, 0) << tan.output;
-            std::string sch = p.report(".SCH");
-            std::string caller = levelOfRow(sch, 13);
-            EXPECT_TRUE(has(caller, " seq")) << sch;
-            EXPECT_GT(figuresAfter(caller, ": ").seq, figuresAfter(caller, ": ").par) << caller;
-            EXPECT_EQ(resultOf(reportRow(sch, 30)), "PAR") << sch;
-            EXPECT_TRUE(has(levelOfRow(sch, 30), " PAR")) << sch;
-            EXPECT_EQ(resultOf(reportRow(sch, 9)), "PAR") << sch;
+            check(p.report(".SCH"));
         }
+}
+
+TEST(Schedules, AUserPardoInACalledModuleWinsOverItsCallersLevel) {
+    TanProject p("pragcall");
+    p.analyse();
+    eachModelAndSearch(p, [](const std::string& sch) {
+        std::string caller = levelOfRow(sch, 13);
+        EXPECT_TRUE(has(caller, " seq")) << sch;
+        EXPECT_GT(figuresAfter(caller, ": ").seq, figuresAfter(caller, ": ").par) << caller;
+        EXPECT_EQ(resultOf(reportRow(sch, 30)), "PAR") << sch;
+        EXPECT_TRUE(has(levelOfRow(sch, 30), " PAR")) << sch;
+        EXPECT_EQ(resultOf(reportRow(sch, 9)), "PAR") << sch;
+    });
 }
 
 // A user's PARDO beside a call into a module with a PARDO of its own, in
@@ -341,21 +349,14 @@ TEST(Schedules, AUserPardoInACalledModuleWinsOverItsCallersLevel) {
 TEST(Schedules, AUserPardoBesideACallIntoAnotherPardoRunsInParallel) {
     TanProject p("pragsib");
     p.analyse();
-    for (const char* model : {"-2sf", "-1sf"})
-        for (const char* search : {"-fs", ""}) {
-            SCOPED_TRACE(std::string(model) + " " + search);
-            std::vector<std::string> extra{"-ls", model};
-            if (*search) extra.emplace_back(search);
-            RunResult tan = p.schedule(8, extra);
-            EXPECT_EQ(tan.status, 0) << tan.output;
-            std::string sch = p.report(".SCH");
-            EXPECT_TRUE(has(levelOfRow(sch, 12), " PAR")) << sch;
-            EXPECT_EQ(resultOf(reportRow(sch, 12)), "PAR") << sch;
-            std::string call = reportRow(sch, 16);
-            EXPECT_EQ(resultOf(call), "seq") << sch;
-            EXPECT_TRUE(has(call, "master")) << call;
-            EXPECT_TRUE(has(levelOfRow(sch, 27), " PAR")) << sch;
-        }
+    eachModelAndSearch(p, [](const std::string& sch) {
+        EXPECT_TRUE(has(levelOfRow(sch, 12), " PAR")) << sch;
+        EXPECT_EQ(resultOf(reportRow(sch, 12)), "PAR") << sch;
+        std::string call = reportRow(sch, 16);
+        EXPECT_EQ(resultOf(call), "seq") << sch;
+        EXPECT_TRUE(has(call, "master")) << call;
+        EXPECT_TRUE(has(levelOfRow(sch, 27), " PAR")) << sch;
+    });
 }
 
 // Pragmas that cross: a user's parallel instruction with another one below
