@@ -3,6 +3,7 @@
 // its LPF tree, its statements with times, labels, DO loops and calls, the
 // texts that inhibit loops, and its construct descriptions.
 #include <algorithm>
+#include <limits>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -26,6 +27,7 @@
 #include "formats/syntax/ins_record.h"
 #include "formats/syntax/local_names.h"
 #include "formats/syntax/local_sets.h"
+#include "formats/syntax/pragma_body.h"
 #include "formats/syntax/statement_names_record.h"
 #include "formats/syntax/type_codes.h"
 #include "tan/loader.h"
@@ -38,8 +40,6 @@ constexpr std::int32_t characterType = 38;
 constexpr std::int32_t firstSizedType = 8;
 constexpr std::int32_t lastSizedType = 37;
 constexpr std::int32_t noArgument = 32004;
-// The DO pragma, whose REPEATED gives a loop its iteration count.
-constexpr std::int32_t kDoPragmaType = 411;
 
 bool bit(const Vec& v, std::int32_t i) { return i >= 0 && Vec_bit(&v, static_cast<std::uint32_t>(i)); }
 
@@ -302,7 +302,7 @@ bool readStatements(Mod* m, Prog* prog) {
             return false;
         }
         while (!open.empty() && open.back().second < r.start) open.pop_back();
-        if (kind == kDoPragmaType && !open.empty()) Sched_noteUserCount(open.back().first);
+        if (kind == pragmaDo && !open.empty()) Sched_noteUserCount(open.back().first);
         Stat* stat = Prog_newStat(prog, r.start, nullptr, m);
         if (!stat) return false;
         auto release = [&] {
@@ -371,7 +371,7 @@ bool readStatements(Mod* m, Prog* prog) {
         }
         if (kind == kDoType) {
             stat->dol->cycle = ++cycle;
-            open.emplace_back(r.start, stat->dol->end > 0 ? stat->dol->end : 2147483647);
+            open.emplace_back(r.start, stat->dol->end > 0 ? stat->dol->end : std::numeric_limits<std::int32_t>::max());
         }
         release();
     }

@@ -22,6 +22,7 @@
 #include "flow/stat/stat.h"
 #include "flow/support/app_errors.h"
 #include "flow/support/progress.h"
+#include "formats/syntax/name_ids.h"
 
 namespace zarn::tan {
 
@@ -885,9 +886,8 @@ std::optional<std::pair<std::string, long>> linearText(const char* text) {
 bool countAssumed(const Stat* stat, std::int32_t line) {
     const Dol* dol = stat->dol.get();
     if (!dol || userCounts().count(line)) return false;
-    constexpr std::int32_t unknown = 2147483647;
-    if (dol->step == unknown || dol->step == 0) return true;
-    if (dol->low != unknown && dol->up != unknown) return false;
+    if (dol->step == kNotConstant || dol->step == 0) return true;
+    if (dol->low != kNotConstant && dol->up != kNotConstant) return false;
     auto low = linearText(Str_s(&dol->slow));
     auto up = linearText(Str_s(&dol->sup));
     return !(low && up && !low->first.empty() && low->first == up->first);
