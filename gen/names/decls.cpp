@@ -364,19 +364,25 @@ void Mod_insNames(Mod* mod, Ins* ins, Prog* prog, Vec* names, Vec* called, Vec* 
     }
 }
 
-std::string Mod_argsText(Mod* mod, Prog* prog, Obj* node, int selection, bool first) {
+std::vector<std::string> Mod_argNames(Mod* mod, Prog* prog, Obj* node, int selection) {
     Vec names;
     nodeNames(mod, prog, node, selection, &names, nullptr, nullptr, nullptr);
     const std::uint32_t nvg = nvgOf(prog);
-    std::string text;
+    std::vector<std::string> list;
     for (std::uint32_t bit = nvg; bit < Vec_bits(&names); ++bit) {
         if (!Vec_bit(&names, bit)) continue;
         std::int32_t k = static_cast<std::int32_t>(bit - nvg);
         if (!Mod_isVariable(mod, k) && !Vec_bit(&mod->isArg, static_cast<std::uint32_t>(k))) continue;
-        const Lname* ln = Mod_lname(mod, k);
-        if (!ln) continue;
+        if (const Lname* ln = Mod_lname(mod, k)) list.emplace_back(Str_s(&ln->name));
+    }
+    return list;
+}
+
+std::string Mod_argsText(Mod* mod, Prog* prog, Obj* node, int selection, bool first) {
+    std::string text;
+    for (const std::string& name : Mod_argNames(mod, prog, node, selection)) {
         if (!(first && text.empty())) text += ",";
-        text += Str_s(&ln->name);
+        text += name;
     }
     return text;
 }

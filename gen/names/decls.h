@@ -61,6 +61,8 @@ void Mod_insNames(Mod* mod, Ins* ins, Prog* prog, Vec* names, Vec* called, Vec* 
 bool Mod_outArgs(Mod* mod, Prog* prog, Obj* node, int selection, bool first, int parens);
 // The same list as text.
 std::string Mod_argsText(Mod* mod, Prog* prog, Obj* node, int selection, bool first);
+// The same list, a name each.
+std::vector<std::string> Mod_argNames(Mod* mod, Prog* prog, Obj* node, int selection);
 void Mod_outDecls(Mod* mod, Prog* prog, Lev* level, Obj* node, int selection, Vec* statFuns);
 void Mod_copyStatFuns(Mod* mod, Prog* prog, const Vec* statFuns);
 void Mod_copySpecs(Mod* mod, int flags, Prog* prog);

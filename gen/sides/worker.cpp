@@ -216,13 +216,8 @@ PrivateLoop privateLoop(Prog* prog, Mod* mod, Lev* lev, Ins* ins) {
     for (std::int32_t k : lastOnly) add(k);
     add(index->num);
     if (privates.empty()) return loop;
-    std::string text = Mod_argsText(mod, prog, lev, Select_all, true);
-    for (std::size_t at = 0; at <= text.size();) {
-        std::size_t comma = std::min(text.find(',', at), text.size());
-        std::string name = text.substr(at, comma - at);
-        if (!name.empty() && !privates.count(name)) loop.args.push_back(name);
-        at = comma + 1;
-    }
+    for (std::string& name : Mod_argNames(mod, prog, lev, Select_all))
+        if (!privates.count(name)) loop.args.push_back(std::move(name));
     loop.routine = "zarn_wrk_prv_" + num(ins->start);
     loop.indexType = Lname_typeText(index, mod);
     return loop;
