@@ -2,10 +2,15 @@
    current directory with the mpirun of the MPI that built libZARN.a: the
    master program on node 0 and, on the FLOW model, the worker program on
    every other node.  Open MPI needs to be told that running as root and
-   running more nodes than there are cores are wanted. */
+   running more nodes than there are cores are wanted.  It is also told to
+   pass messages through its own layer (pml ob1, shared memory on one host,
+   TCP between hosts) rather than probe the network libraries for a faster
+   one at every start, which costs about 0.2 s a job here; a layer the user
+   chose (OMPI_MCA_pml in the environment) is left to him. */
 #define _POSIX_C_SOURCE 200809L
 
 #include <stdio.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include "load.h"
@@ -27,6 +32,11 @@ int main(int argc, char **argv) {
 #if ZARN_OPEN_MPI
     if (geteuid() == 0) args[n++] = "--allow-run-as-root";
     args[n++] = "--oversubscribe";
+    if (getenv("OMPI_MCA_pml") == NULL) {
+        args[n++] = "--mca";
+        args[n++] = "pml";
+        args[n++] = "ob1";
+    }
 #endif
     args[n++] = "-np";
     if (flow && nodes > 1) {

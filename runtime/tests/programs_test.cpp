@@ -257,5 +257,27 @@ TEST(Load, RefusesABadCountAndMissingPrograms) {
     }
 }
 
+// Open MPI's LOAD passes messages through Open MPI's own layer, which
+// starts faster than probing for another, unless the user chose one: the
+// job's "program" here prints the layer its nodes were given.
+TEST(Load, ChoosesOpenMpisOwnLayerUnlessTheUserChoseOne) {
+    if (!ZARN_OPEN_MPI) GTEST_SKIP() << "the MPI profiles are not built over Open MPI";
+    Target target("dynamic", kMpiProfile);
+    const fs::path script = target.path() / "master";
+    std::ofstream(script) << "#!/bin/sh\necho \"pml=${OMPI_MCA_pml-unset}\"\n";
+    fs::permissions(script, fs::perms::owner_all);
+    struct Case {
+        std::vector<std::pair<std::string, std::string>> environment;
+        const char* layer;
+    };
+    const Case cases[] = {{{}, "pml=ob1\npml=ob1\n"}, {{{"OMPI_MCA_pml", "ucx"}}, "pml=ucx\npml=ucx\n"}};
+    for (const Case& c : cases) {
+        Finished f = run({"./LOAD", "2"}, target.path(), "", c.environment);
+        ASSERT_FALSE(f.timedOut);
+        EXPECT_EQ(f.status, 0) << f.err;
+        EXPECT_EQ(f.out, c.layer) << f.err;
+    }
+}
+
 }  // namespace
 }  // namespace zarn
