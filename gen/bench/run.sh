@@ -14,12 +14,16 @@
 #                 sequential (the scheduler keeps it sequential when its
 #                 transfers cost more than they save)
 #
-# A job's start-up (mpirun starting N processes) is timed with an empty
-# program linked like a generated one and printed beside the run; the
-# speed-up is given on the whole run ("speed-up") and without the start-up
-# ("net").  When the scheduler finds nothing worth running in parallel the
-# driver stops with its message 25; the row then says "kept sequential" and
-# the user keeps the sequential program (speed-up 1).
+# A job's start-up (LOAD starting N processes) is timed with an empty job
+# of the same model, linked like a generated one (a FLOW job: a master and
+# a worker program), and printed beside the run; the speed-up is given on
+# the whole run ("speed-up") and without the start-up ("net").  When the
+# scheduler finds nothing worth running in parallel the driver stops with
+# its message 25; the row then says "kept sequential" and the user keeps
+# the sequential program (speed-up 1).  When it kept the program only
+# because the predicted gain does not pay the job start, a second row
+# ("<N>-forced") converts and runs it under the default profile less its
+# job start line, so the generated code's net speed-up is still measured.
 #
 # usage: gen/bench/run.sh [build directory]
 #   Without an argument it configures and builds build-bench (Release, no
@@ -80,17 +84,41 @@ same() {
        }' "$1" "$2"
 }
 
-# The empty job: a program that starts and ends as a generated one does.
-mkdir "$work/empty"
-cp "$config/LOAD" "$config/libZARN.a" "$work/empty/"
-cat > "$work/empty/empty.f" <<'EOF'
+# The empty jobs: programs that start and end as generated ones do, in
+# both models, since LOAD starts a FLOW job as two programs (the master on
+# node 0, the worker program on the others) and a DYNAMIC one as one.  The
+# FLOW worker waits for its first packet, the master's stop packet, as a
+# generated worker does.
+for model in dynamic flow; do
+  mkdir -p "$work/empty/$model"
+  cp "$config/LOAD" "$config/libZARN.a" "$work/empty/$model/"
+done
+cat > "$work/empty/dynamic/master.f" <<'EOF'
       program master
       call zarn_setup( 1, 0, 0 )
       call zarn_stop( 0 )
       end
 EOF
-(cd "$work/empty" && $(tool fc) $(tool ff) -c empty.f -o empty.o && $(tool ld) empty.o libZARN.a $(tool ldf) -o master) \
-  >/dev/null 2>&1
+cat > "$work/empty/flow/master.f" <<'EOF'
+      program master
+      call zarn_setup( 0, 0, 0 )
+      call zarn_stop( 0 )
+      end
+EOF
+cat > "$work/empty/flow/worker.f" <<'EOF'
+      program worker
+      integer*4 packet
+      call zarn_setup( 0, 1, 0 )
+      call zarn_start_receive( 0 )
+      call zarn_net_receive( packet, 1, 0, 4 )
+      call zarn_stop_receive()
+      call zarn_exit()
+      end
+EOF
+for prog in dynamic/master flow/master flow/worker; do
+  (cd "$work/empty/${prog%/*}" && $(tool fc) $(tool ff) -c "${prog#*/}.f" -o "${prog#*/}.o" &&
+     $(tool ld) "${prog#*/}.o" libZARN.a $(tool ldf) -o "${prog#*/}") >/dev/null 2>&1
+done
 
 # What first touching new memory costs a process here: the arrays of the
 # sequential program are touched once, those of a DYNAMIC program once on
@@ -119,11 +147,97 @@ EOF
 touch_one=$("$work/touch" | awk '{ print $1 }')
 touch_eight=$(for _ in 1 2 3 4 5 6 7 8; do "$work/touch" & done | awk '$1 > m { m = $1 } END { print m }')
 
+# The default profile less its job start line, as the tests use it.
+forced_profile=$build/testing/generic-f77-no-job-start.txt
+
+# one_run <program> <nodes> <label> <driver profile switch or "">: converts
+# the program for that many nodes, builds and runs it, prints its row; sets
+# kept when the scheduler kept it sequential (its message 25).
+one_run() {
+  local p=$1 n=$2 label=$3 fs=$4
+  local dir=$work/$p run=$work/$p/n$3
+  kept=0
+  mkdir "$run"
+  cp "$dir/$p.f" "$run/"
+  cd "$run"
+  local pipeline=0
+  "$ZARN/zarn" -np"$n" -savetmp ${fs:+"$fs"} "$p.f" > zarn.log 2>&1 || pipeline=$?
+  # The scheduler's report: the driver's own when it wrote one, else
+  # zarn.tan run again on the saved database with -ls.
+  local sch
+  sch=$(ls ZARN/*.SCH 2>/dev/null | head -1 || true)
+  if [ -z "$sch" ] && [ -d zarn.tmp ]; then
+    mkdir -p report
+    "$ZARN/zarn.tan" "&zarn.tmp/project.prj" -mzarn.tmp/ -tgreport "${fs:--FS$ZARN/fun.std/Generic/f77}" -f -ls \
+      -np"$n" > /dev/null 2>&1 || true
+    sch=$(ls report/*.SCH 2>/dev/null | head -1 || true)
+  fi
+  local predicted=- scheme=-
+  if [ -n "$sch" ]; then
+    predicted=$(sed -n 's/^ *speedup: *+*\([0-9.]*\).*/\1/p' "$sch" | head -1)
+    scheme=$(sed -n 's/^ *scheme *of *parallelizing: *\([a-z]*\).*/\1/p' "$sch" | head -1)
+  fi
+  local target=""
+  case $p in
+    matmul) [ "$n" = 8 ] && target=">= 4" ;;
+    montecarlo) [ "$n" = 8 ] && target=">= 6" ;;
+    relax) target=">= 1" ;;
+  esac
+  # A forced run is measured, not judged: the targets are read on the
+  # default profile's own run.
+  [ -n "$fs" ] && target=""
+  if [ "$pipeline" -ne 0 ]; then
+    if grep -q "not enough efficient" zarn.log; then
+      # Nothing worth running in parallel: the user keeps the sequential program.
+      local verdict=""
+      case $target in
+        ">= 1") verdict="$target: met; " ;;
+        "") ;;
+        *) verdict="$target: MISSED; " ;;
+      esac
+      [ -z "$fs" ] && kept=1
+      [ -n "$fs" ] && verdict="also without the job start: "
+      printf '%-11s %8s  %-8s %9s %9s %9s %9s %9s %9s  %-6s %s\n' "$p" "$label" sequential "$predicted" \
+        "$seq_time" - - 1.00 1.00 - "${verdict}kept sequential; load $(load)"
+    else
+      echo "$p on $n nodes: the driver ended with status $pipeline:" >&2
+      tail -5 zarn.log >&2
+      status=1
+    fi
+    cd "$work"
+    return 0
+  fi
+  (cd ZARN && make > ../make.log 2>&1) || { echo "$p on $n nodes: make failed" >&2; tail -5 make.log >&2; status=1; cd "$work"; return 0; }
+  local par_time
+  par_time=$(cd ZARN && best ./LOAD "$n") || { echo "$p on $n nodes: the run failed" >&2; status=1; cd "$work"; return 0; }
+  cp "$work/out" "$run/parallel.out"
+  # The sequential program and the start-up of an empty job of the same
+  # model right beside the run, under the same load.
+  seq_time=$(cd "$dir" && best ./sequential)
+  local model=dynamic
+  [ -x ZARN/worker ] && model=flow
+  local start
+  start=$(cd "$work/empty/$model" && best ./LOAD "$n")
+  local out=ok
+  same "$dir/sequential.out" "$run/parallel.out" || { out=DIFF; status=1; }
+  local su net_time net=- verdict=""
+  su=$(printf '%.2f' "$(echo "scale=4; $seq_time / $par_time" | bc)")
+  net_time=$(echo "$par_time - $start" | bc)
+  [ "$(echo "$net_time > 0" | bc)" = 1 ] && net=$(printf '%.2f' "$(echo "scale=4; $seq_time / $net_time" | bc)")
+  if [ -n "$target" ]; then
+    local limit=${target#>= }
+    if [ "$net" != - ] && [ "$(echo "$net >= $limit" | bc)" = 1 ]; then verdict="$target: met"; else verdict="$target: MISSED"; fi
+  fi
+  printf '%-11s %8s  %-8s %9s %9s %9s %9s %9s %9s  %-6s %s\n' "$p" "$label" "$scheme" "$predicted" "$seq_time" \
+    "$par_time" "$start" "$su" "$net" "$out" "${verdict:+$verdict; }load $(load)"
+  cd "$work"
+}
+
 echo "ZARN speed benchmark: $(nproc) processors, load average at start $(load)"
 echo "installation $ZARN, profile Generic/f77, $runs run(s) per figure, best kept"
 echo "first touch of 16 MB of new memory: ${touch_one} s in one process; 8 processes at once: ${touch_eight} s each"
 echo
-printf '%-11s %5s  %-8s %9s %9s %9s %9s %9s %9s  %-6s %s\n' \
+printf '%-11s %8s  %-8s %9s %9s %9s %9s %9s %9s  %-6s %s\n' \
   program nodes scheme predicted "seq (s)" "par (s)" "start (s)" speed-up net output "target / load"
 status=0
 for p in $programs; do
@@ -134,72 +248,14 @@ for p in $programs; do
   seq_time=$(cd "$dir" && best ./sequential)
   cp "$work/out" "$dir/sequential.out"
   for n in $nodes_list; do
-    run=$dir/n$n
-    mkdir "$run"
-    cp "$dir/$p.f" "$run/"
-    cd "$run"
-    pipeline=0
-    "$ZARN/zarn" -np"$n" -savetmp "$p.f" > zarn.log 2>&1 || pipeline=$?
-    # The scheduler's report: the driver's own when it wrote one, else
-    # zarn.tan run again on the saved database with -ls.
-    sch=$(ls ZARN/*.SCH 2>/dev/null | head -1 || true)
-    if [ -z "$sch" ] && [ -d zarn.tmp ]; then
-      mkdir -p report
-      "$ZARN/zarn.tan" "&zarn.tmp/project.prj" -mzarn.tmp/ -tgreport -FS"$ZARN/fun.std/Generic/f77" -f -ls \
-        -np"$n" > /dev/null 2>&1 || true
-      sch=$(ls report/*.SCH 2>/dev/null | head -1 || true)
+    one_run "$p" "$n" "$n" ""
+    # Kept sequential: is it only because starting the job costs more than
+    # the loops gain?  The same program under the profile without its job
+    # start line says; when that converts it, the generated code's own
+    # speed-up is still measured (read it on "net").
+    if [ "$kept" = 1 ] && [ -f "$forced_profile" ]; then
+      one_run "$p" "$n" "$n-forced" "-FS$forced_profile"
     fi
-    predicted=-; scheme=-
-    if [ -n "$sch" ]; then
-      predicted=$(sed -n 's/^ *speedup: *+*\([0-9.]*\).*/\1/p' "$sch" | head -1)
-      scheme=$(sed -n 's/^ *scheme *of *parallelizing: *\([a-z]*\).*/\1/p' "$sch" | head -1)
-    fi
-    target=""
-    case $p in
-      matmul) [ "$n" = 8 ] && target=">= 4" ;;
-      montecarlo) [ "$n" = 8 ] && target=">= 6" ;;
-      relax) target=">= 1" ;;
-    esac
-    if [ "$pipeline" -ne 0 ]; then
-      if grep -q "not enough efficient" zarn.log; then
-        # Nothing worth running in parallel: the user keeps the sequential program.
-        verdict=""
-        case $target in
-          ">= 1") verdict="$target: met; " ;;
-          "") ;;
-          *) verdict="$target: MISSED; " ;;
-        esac
-        printf '%-11s %5s  %-8s %9s %9s %9s %9s %9s %9s  %-6s %s\n' "$p" "$n" sequential "$predicted" \
-          "$seq_time" - - 1.00 1.00 - "${verdict}kept sequential; load $(load)"
-      else
-        echo "$p on $n nodes: the driver ended with status $pipeline:" >&2
-        tail -5 zarn.log >&2
-        status=1
-      fi
-      cd "$work"
-      continue
-    fi
-    (cd ZARN && make > ../make.log 2>&1) || { echo "$p on $n nodes: make failed" >&2; tail -5 make.log >&2; status=1; cd "$work"; continue; }
-    par_time=$(cd ZARN && best ./LOAD "$n") || { echo "$p on $n nodes: the run failed" >&2; status=1; cd "$work"; continue; }
-    cp "$work/out" "$run/parallel.out"
-    # The sequential program and the start-up right beside the run, under
-    # the same load.
-    seq_time=$(cd "$dir" && best ./sequential)
-    start=$(cd "$work/empty" && best ./LOAD "$n")
-    out=ok
-    same "$dir/sequential.out" "$run/parallel.out" || { out=DIFF; status=1; }
-    su=$(printf '%.2f' "$(echo "scale=4; $seq_time / $par_time" | bc)")
-    net_time=$(echo "$par_time - $start" | bc)
-    net=-
-    [ "$(echo "$net_time > 0" | bc)" = 1 ] && net=$(printf '%.2f' "$(echo "scale=4; $seq_time / $net_time" | bc)")
-    verdict=""
-    if [ -n "$target" ]; then
-      limit=${target#>= }
-      if [ "$net" != - ] && [ "$(echo "$net >= $limit" | bc)" = 1 ]; then verdict="$target: met"; else verdict="$target: MISSED"; fi
-    fi
-    printf '%-11s %5s  %-8s %9s %9s %9s %9s %9s %9s  %-6s %s\n' "$p" "$n" "$scheme" "$predicted" "$seq_time" \
-      "$par_time" "$start" "$su" "$net" "$out" "${verdict:+$verdict; }load $(load)"
-    cd "$work"
   done
 done
 echo
