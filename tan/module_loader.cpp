@@ -292,8 +292,7 @@ bool readStatements(Mod* m, Prog* prog) {
     ByteReader doIn(*dos);
     std::int32_t cycle = 0;
     // The DO loops open at the current statement, innermost last, with the
-    // line of their DO and their last line: a DO REPEATED pragma gives the
-    // innermost one its iteration count.
+    // line of their DO and their last line.
     std::vector<std::pair<std::int32_t, std::int32_t>> open;
     for (const InsRecord& r : *ins) {
         std::int32_t kind = r.type > kLogicalIfType ? r.type - kLogicalIfType : r.type;
@@ -302,7 +301,6 @@ bool readStatements(Mod* m, Prog* prog) {
             return false;
         }
         while (!open.empty() && open.back().second < r.start) open.pop_back();
-        if (kind == pragmaDo && !open.empty()) Sched_noteUserCount(open.back().first);
         Stat* stat = Prog_newStat(prog, r.start, nullptr, m);
         if (!stat) return false;
         auto release = [&] {
@@ -362,6 +360,9 @@ bool readStatements(Mod* m, Prog* prog) {
             release();
             return false;
         }
+        // A loop pragma's REPEATED (DO, PARDO or SEQDO) gives the innermost
+        // open loop its iteration count.
+        if (!open.empty() && pragmaRepeatedCount(kind, names.body)) Sched_noteUserCount(open.back().first);
         if (!names.body.empty() && kind <= 201) {
             std::vector<std::int32_t> words = statementWords(names);
             if (!readCalls(words, r.numCalls, stat, prog)) {

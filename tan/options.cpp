@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -187,20 +188,32 @@ void netRows(Env* env, std::string_view text) {
     }
 }
 
-// The $JOB_START value: ticks to start the parallel job. A value that is
-// no finite number of at least 0 is a fault of the profile: said, and the
-// cost taken as none.
-void jobStart(Env* env, std::string_view text) {
+// A number of ticks: a finite number of at least 0 and nothing else.
+std::optional<double> ticksIn(std::string_view text) {
     std::string value(text);
     char* end = nullptr;
     double ticks = std::strtod(value.c_str(), &end);
     while (end && std::isspace(static_cast<unsigned char>(*end))) ++end;
-    if (end == value.c_str() || !end || *end != '\0' || !std::isfinite(ticks) || ticks < 0) {
+    if (end == value.c_str() || !end || *end != '\0' || !std::isfinite(ticks) || ticks < 0) return std::nullopt;
+    return ticks;
+}
+
+// The $JOB_START value: "<ticks>" or "<ticks>:<ticks per node>", the
+// ticks to start the parallel job, a cost for each of its nodes added. A
+// value that is no such pair of finite numbers of at least 0 is a fault of
+// the profile: said, and the cost taken as none.
+void jobStart(Env* env, std::string_view text) {
+    std::size_t colon = text.find(':');
+    std::optional<double> base = ticksIn(text.substr(0, colon));
+    std::optional<double> perNode = colon == std::string_view::npos ? 0.0 : ticksIn(text.substr(colon + 1));
+    if (!base || !perNode) {
         Err_prn(AppErr_funStdFormat);
         env->jobStartTime = 0;
+        env->jobStartPerNode = 0;
         return;
     }
-    env->jobStartTime = ticks;
+    env->jobStartTime = *base;
+    env->jobStartPerNode = *perNode;
 }
 
 }  // namespace

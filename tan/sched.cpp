@@ -893,8 +893,10 @@ bool countAssumed(const Stat* stat, std::int32_t line) {
     return !(low && up && !low->first.empty() && low->first == up->first);
 }
 
-// Which modules hold, in their own lines or in anything they call, a DO
-// loop of an assumed count: found on demand, once per module.
+// Where the program's loops of an assumed count lie: in a level's lines or
+// anything they call (its time per execution), or around it, in its module
+// or around a call leading to it (how often it runs). Each module's answer
+// and the index of loops and call sites are found once.
 class AssumedCounts {
 public:
     explicit AssumedCounts(Prog* prog) : prog_(prog) {}
@@ -907,10 +909,7 @@ public:
             if (!stat) continue;
             std::vector<Mod*> callees;
             if (stat->type == statTypeDo && countAssumed(stat, line)) found = true;
-            if (const Vec* called = stat->calledMods.get())
-                for (std::uint32_t b = 0; b < Vec_bits(called); ++b)
-                    if (Vec_bit(called, b))
-                        if (Mod* callee = Prog_mod(prog_, static_cast<std::int32_t>(b))) callees.push_back(callee);
+            calleesOf(stat, callees);
             Prog_releaseStat(prog_, stat);
             for (Mod* callee : callees)
                 if (!found && inModule(callee)) found = true;
@@ -918,7 +917,66 @@ public:
         return found;
     }
 
+    // A loop of an assumed count of `mod` enclosing its lines first..last,
+    // or one around any call that leads to `mod`.
+    bool around(const Mod* mod, std::int32_t first, std::int32_t last) {
+        if (!indexed_) index();
+        return enclosed(mod, first, last) || calledUnder(mod);
+    }
+
 private:
+    struct Loop {
+        std::int32_t line;
+        std::int32_t end;
+    };
+
+    void calleesOf(const Stat* stat, std::vector<Mod*>& out) const {
+        if (const Vec* called = stat->calledMods.get())
+            for (std::uint32_t b = 0; b < Vec_bits(called); ++b)
+                if (Vec_bit(called, b))
+                    if (Mod* callee = Prog_mod(prog_, static_cast<std::int32_t>(b))) out.push_back(callee);
+    }
+
+    // One pass over the program: every module's loops of assumed counts and
+    // every call site, by callee.
+    void index() {
+        indexed_ = true;
+        Lst_each<Mod>(prog_->mods.get(), [&](Mod* mod) {
+            for (std::int32_t line = mod->firstLine; line <= mod->lastLine; ++line) {
+                if (!Prog_hasStat(prog_, line)) continue;
+                Stat* stat = Prog_getStat(prog_, line);
+                if (!stat) continue;
+                if (stat->type == statTypeDo && stat->dol && countAssumed(stat, line))
+                    loops_[mod].push_back({line, stat->dol->end});
+                std::vector<Mod*> callees;
+                calleesOf(stat, callees);
+                Prog_releaseStat(prog_, stat);
+                for (Mod* callee : callees) sites_[callee].emplace_back(mod, line);
+            }
+        });
+    }
+
+    bool enclosed(const Mod* mod, std::int32_t first, std::int32_t last) const {
+        auto loops = loops_.find(mod);
+        if (loops == loops_.end()) return false;
+        return std::any_of(loops->second.begin(), loops->second.end(),
+                           [&](const Loop& l) { return l.line < first && l.end >= last; });
+    }
+
+    // A call into a module being looked at (recursion) adds no loop.
+    bool calledUnder(const Mod* mod) {
+        auto known = calledUnder_.find(mod);
+        if (known != calledUnder_.end()) return known->second;
+        calledUnder_[mod] = false;
+        bool found = false;
+        auto sites = sites_.find(mod);
+        if (sites != sites_.end())
+            for (const auto& [caller, line] : sites->second)
+                if (!found && (enclosed(caller, line, line) || calledUnder(caller))) found = true;
+        calledUnder_[mod] = found;
+        return found;
+    }
+
     // A call back into a module being looked at (recursion) adds nothing.
     bool inModule(Mod* mod) {
         auto known = state_.find(mod);
@@ -931,6 +989,10 @@ private:
 
     Prog* prog_;
     std::unordered_map<const Mod*, bool> state_;
+    bool indexed_ = false;
+    std::unordered_map<const Mod*, std::vector<Loop>> loops_;
+    std::unordered_map<const Mod*, std::vector<std::pair<const Mod*, std::int32_t>>> sites_;
+    std::unordered_map<const Mod*, bool> calledUnder_;
 };
 
 }  // namespace
@@ -941,12 +1003,13 @@ void Sched_forgetUserCounts() { userCounts().clear(); }
 double Sched_knownGain(Prog* prog) {
     double gain = prog->gain;
     AssumedCounts assumed(prog);
-    Lst_each(prog->mods.get(), [&](Obj* mod) {
+    Lst_each<Mod>(prog->mods.get(), [&](Mod* mod) {
         auto drop = [&](Obj* node) {
             if (node->isA != LevClass || !flagged(lbOf(node), LBFlag_par)) return;
             auto* lev = static_cast<Lev*>(node);
-            if (assumed.inLines(static_cast<std::int32_t>(lev->start), static_cast<std::int32_t>(lev->end)))
-                gain -= lev->lb->gain;
+            const auto first = static_cast<std::int32_t>(lev->start);
+            const auto last = static_cast<std::int32_t>(lev->end);
+            if (assumed.inLines(first, last) || assumed.around(mod, first, last)) gain -= lev->lb->gain;
         };
         eachInSubtree(mod, drop);
     });
@@ -1162,16 +1225,18 @@ void Sched_run(Prog* prog) {
     }
     default: Flow_internal(unitSched, "Fals"); return;
     }
-    // Starting the parallel job costs time no level counts: a program that
-    // gains no more than that runs faster as it is, and stays sequential,
-    // unless the user typed a parallel instruction. The automatic choice
-    // then takes FLOW, as it does when nothing is worth running in parallel.
+    // Starting the parallel job on its nodes costs time no level counts: a
+    // program that gains no more than that runs faster as it is, and stays
+    // sequential, unless the user typed a parallel instruction. The
+    // automatic choice then takes FLOW, as it does when nothing is worth
+    // running in parallel.
     // Only gains the program's own figures support pay for it: the time of
     // a level over a loop whose count the front end assumed (the mean extent
     // of the program's arrays, for bounds read at run time) may be wrong by
     // any factor, and a parallel program that loses is far slower than the
     // sequential one.
-    if (env->jobStartTime > 0 && !holdsUserParallel(prog) && Sched_knownGain(prog) <= env->jobStartTime) {
+    const double jobStart = env->jobStartTime + env->jobStartPerNode * env->numProcs;
+    if (jobStart > 0 && !holdsUserParallel(prog) && Sched_knownGain(prog) <= jobStart) {
         if (asked == EnvModel_auto && env->fgc != EnvModel_flow) {
             env->fgc = EnvModel_flow;
             Sched_model(prog);

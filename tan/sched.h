@@ -51,15 +51,17 @@ void Sched_propagateFlags(Prog* prog, Obj* node, int upperWrk, int upperEff);
 void Sched_place(Prog* prog, Obj* node, int upper, Vec* mstSet, Vec* wrkSet);
 
 // The DO loops (by their statement's line) whose iteration count the user
-// gave in a DO REPEATED pragma: the loader notes them; the job start check
-// counts them as known.
+// gave with REPEATED in a DO, PARDO or SEQDO pragma: the loader notes them;
+// the job start check counts them as known.
 void Sched_noteUserCount(std::int32_t doLine);
 void Sched_forgetUserCounts();
 
 // The program's gain from the parallel levels whose time rests on no loop
 // count the front end assumed (a loop whose bounds are not known before the
-// run, with no count of the user's), in their own body or in anything they
-// call; with the other costs of the schedule (broadcasts of I/O statements).
+// run, with no count of the user's): not in their own body or in anything
+// they call, nor around them, in their module or around any call leading to
+// it (how often they run); with the other costs of the schedule (broadcasts
+// of I/O statements).
 double Sched_knownGain(Prog* prog);
 
 }  // namespace tan

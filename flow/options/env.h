@@ -101,10 +101,12 @@ struct Env : Obj {
     double TICKS_PER_SECOND = 0.0;
     Own<Lst, NetDifLst_del> NetDif;
     // Ticks it takes to start the parallel job (processes, connections)
-    // before any of its work: a program that gains no more than this runs
-    // faster sequentially. 0 when the profile gives none. The scheduler's
-    // own: not in the stored form.
+    // before any of its work, jobStartTime plus jobStartPerNode for each of
+    // its nodes: a program that gains no more than this runs faster
+    // sequentially. 0 when the profile gives none. The scheduler's own: not
+    // in the stored form.
     double jobStartTime = 0.0;
+    double jobStartPerNode = 0.0;
 
     Env() : Obj(EnvClass) {}
 };

@@ -93,6 +93,15 @@ std::string clauses(ByteReader& r) {
 
 }  // namespace
 
+std::optional<std::int32_t> pragmaRepeatedCount(std::int32_t type, std::span<const std::uint8_t> body) {
+    if (type != pragmaPardo && type != pragmaSeqdo && type != pragmaDo) return std::nullopt;
+    ByteReader r(body);
+    if (type == pragmaPardo) r.cstr();
+    std::int32_t count = r.i32();
+    if (!r.ok() || count < 0) return std::nullopt;
+    return count;
+}
+
 std::string dumpPragmaBody(std::int32_t type, std::span<const std::uint8_t> body, const DumpNames& names) {
     ByteReader r(body);
     std::string out;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -54,6 +55,10 @@ void encodePragmaName(ByteWriter& out, std::int32_t flags, std::int32_t id);
 void encodePragmaTimeHeader(ByteWriter& out, std::int32_t given, double seconds);
 // A length-prefixed text of the ON and WITH clauses.
 void encodePragmaClauseText(ByteWriter& out, std::string_view text);
+
+// The REPEATED count of a loop pragma (DO, PARDO, SEQDO): nothing when the
+// pragma is of another type, gave no count, or its body is damaged.
+std::optional<std::int32_t> pragmaRepeatedCount(std::int32_t type, std::span<const std::uint8_t> body);
 
 // The body as text: clauses and time header first, then the stream with
 // names in place of references and "[<byte>]" for other tags; " (damaged)"

@@ -124,6 +124,21 @@ TEST(SyntaxRecords, NamesRecordsAndPragmaBodies) {
     EXPECT_EQ(dumpPragmaBody(pragmaSeqdo, body, names), "count=4 time(1,0.5) [1]<64:i><129:sub>[4]");
     body.resize(body.size() - 3);
     EXPECT_EQ(dumpPragmaBody(pragmaSeqdo, body, names), "count=4 time(1,0.5) [1]<64:i><129:_file> (damaged)");
+
+    // The REPEATED count of the three loop pragmas: PARDO's stands after
+    // its parts text; -1 is none given.
+    auto counted = [](const std::string& text, std::int32_t count) {
+        return encoded([&](ByteWriter& w) {
+            if (!text.empty()) w.cstr(text);
+            w.i32(count);
+        });
+    };
+    EXPECT_EQ(pragmaRepeatedCount(pragmaSeqdo, body), 4);
+    EXPECT_EQ(pragmaRepeatedCount(pragmaPardo, counted("7", 400)), 400);
+    EXPECT_EQ(pragmaRepeatedCount(pragmaDo, counted("", 9)), 9);
+    EXPECT_EQ(pragmaRepeatedCount(pragmaPardo, counted("7", -1)), std::nullopt);
+    EXPECT_EQ(pragmaRepeatedCount(pragmaData, counted("", 9)), std::nullopt);
+    EXPECT_EQ(pragmaRepeatedCount(pragmaPardo, Bytes{'7'}), std::nullopt);
 }
 
 TEST(SyntaxRecords, SetFilesKeepTheirOrderAndByteCounts) {

@@ -94,6 +94,68 @@ TEST(CostModel, AProgramGainingLessThanTheJobStartCostStaysSequential) {
     }
 }
 
+// A product of order 2000 (about 4 s estimated, gaining seconds on 8
+// nodes) whose loop counts the cases state or leave to the front end, and
+// whether the job start is paid: 127 and the split loop (line 21) seq when
+// it is not, status 0 and the loop PAR when it is.
+struct AssumedCase {
+    const char* name;
+    const char* outer;         // the bounds of the split loop (DO 30)
+    const char* inner;         // the upper bound of the loops in its body
+    const char* innerPragma;   // after each DO of its body
+    const char* outerPragma;   // after DO 30 (REPEATED only: a count)
+    const char* callLoop;      // the bounds of a loop around the call, if any
+    const char* aroundPragma;  // after that loop's DO
+    bool ownLoop;              // DO 40 L = 1, M around DO 30 in the product,
+                               // each round reading what the last one wrote
+    int status;
+};
+
+void expectJobStartPaid(const AssumedCase& c) {
+    SCOPED_TRACE(c.name);
+    auto line = [](const char* pragma) { return std::string(*pragma ? pragma : "C") + "\n"; };
+    const bool around = *c.callLoop;
+    const std::string source =
+        "      PROGRAM ASSUMD\n"
+        "      INTEGER N, M, I, J, L\n"
+        "      PARAMETER (N = 2000)\n"
+        "      DOUBLE PRECISION A(N, N), B(N, N), C(N, N)\n"
+        "      READ (5, *) M\n"
+        "      DO 5 J = 1, N\n"
+        "         DO 5 I = 1, N\n"
+        "            A(I, J) = DBLE(I - J)\n"
+        "    5       B(I, J) = DBLE(I + J)\n" +
+        (around ? "      DO 6 L = " + std::string(c.callLoop) + "\n" + line(c.aroundPragma) : "C\nC\n") +
+        "      CALL PRODCT(A, B, C, N, M)\n" + (around ? "    6 CONTINUE\n" : "C\n") +
+        "      WRITE (6, *) C(1, 1)\n"
+        "      END\n"
+        "C     C = A * B over the first M rows and columns.\n"
+        "      SUBROUTINE PRODCT(A, B, C, N, M)\n"
+        "      INTEGER N, M, I, J, K, L\n"
+        "      DOUBLE PRECISION A(N, N), B(N, N), C(N, N), S\n" +
+        (c.ownLoop ? "      DO 40 L = 1, M\n" : "C\n") +
+        "      DO 30 J = " + c.outer + "\n" + line(c.outerPragma) +
+        "         DO 20 I = 1, " + c.inner + "\n" + line(c.innerPragma) +
+        "            S = 0.0D0\n"
+        "            DO 10 K = 1, " + c.inner + "\n" + line(c.innerPragma) +
+        "   10          S = S + A(I, K) * B(K, J)\n"
+        "            C(I, J) = S\n"
+        "   20    CONTINUE\n"
+        "   30 CONTINUE\n" +
+        (c.ownLoop ? "   40 A(1, 1) = C(N, N)\n" : "C\n") +
+        "      END\n";
+    const fs::path file = fs::temp_directory_path() / ("zarn_assumed_" + std::to_string(::getpid()) + ".f");
+    writeText(file, source);
+    TanProject p(std::vector<fs::path>{file});
+    fs::remove(file);
+    p.setProfile(installedProfile("Generic/f77"));
+    p.analyse();
+    RunResult tan = p.schedule(8, {"-ls"});
+    EXPECT_EQ(tan.status, c.status) << tan.output;
+    std::string sch = p.report(".SCH");
+    EXPECT_EQ(resultOf(reportRow(sch, 21)), c.status == 0 ? "PAR" : "seq") << sch;
+}
+
 // The front end cannot know the count of a loop whose bounds come from the
 // run (a size read from the input, handed down as an argument): it assumes
 // the mean extent of the program's arrays. A test driver calling a product
@@ -101,67 +163,32 @@ TEST(CostModel, AProgramGainingLessThanTheJobStartCostStaysSequential) {
 // for a moment, and the parallel program lost many times over (the BLAS
 // tester dblat3). A gain resting on an assumed count does not pay for
 // starting the job: only counts the program states do (constant bounds, one
-// variable plus constants on both sides, the user's DO REPEATED), whether
-// the loop is split itself or lies in its body.
+// variable plus constants on both sides, the user's REPEATED in a DO or
+// SEQDO pragma), whether the loop is split itself or lies in its body.
 TEST(CostModel, AGainRestingOnAssumedLoopCountsDoesNotPayTheJobStart) {
-    struct Case {
-        const char* name;
-        const char* outer;  // the bounds of the split loop (line 21)
-        const char* inner;  // the upper bound of the loops in its body
-        bool repeated;      // each of the three loops carries DO REPEATED(1000)
-        int status;
+    const char* repeated = "C$ZARN DO REPEATED(2000)";
+    const char* seqdo = "C$ZARN SEQDO REPEATED(2000)";
+    const AssumedCase cases[] = {
+        {"sizes read at run time", "1, M", "M", "", "", "", "", false, 127},
+        {"the same with the user's counts", "1, M", "M", repeated, repeated, "", "", false, 0},
+        {"a known split loop over a body of assumed counts", "1, 2000", "M", "", "", "", "", false, 127},
+        {"the body's counts in SEQDO pragmas", "1, 2000", "M", seqdo, "", "", "", false, 0},
+        {"every bound a constant", "1, 2000", "2000", "", "", "", "", false, 0},
+        {"one variable plus constants", "M, M + 1999", "2000", "", "", "", "", false, 0},
     };
-    const Case cases[] = {
-        {"sizes read at run time", "1, M", "M", false, 127},
-        {"the same with the user's counts", "1, M", "M", true, 0},
-        {"a known split loop over a body of assumed counts", "1, 1000", "M", false, 127},
-        {"every bound a constant", "1, 1000", "1000", false, 0},
-        {"one variable plus constants", "M, M + 999", "1000", false, 0},
+    for (const AssumedCase& c : cases) expectJobStartPaid(c);
+}
+
+// How often a level runs rests on the loops around it as much: around it in
+// its module, and around any call leading to that module.
+TEST(CostModel, ARepetitionRestingOnAssumedLoopCountsDoesNotPayTheJobStart) {
+    const AssumedCase cases[] = {
+        {"called from a loop of an assumed count", "1, 2000", "2000", "", "", "1, M", "", false, 127},
+        {"the same with the user's count", "1, 2000", "2000", "", "", "1, M", "C$ZARN DO REPEATED(3)", false, 0},
+        {"called from a loop of a known count", "1, 2000", "2000", "", "", "1, 3", "", false, 0},
+        {"inside a loop of an assumed count of its own module", "1, 2000", "2000", "", "", "", "", true, 127},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::string pragma = c.repeated ? "C$ZARN DO REPEATED(1000)\n" : "C\n";
-        const std::string source =
-            "      PROGRAM ASSUMD\n"
-            "      INTEGER N, M, I, J\n"
-            "      PARAMETER (N = 1000)\n"
-            "      DOUBLE PRECISION A(N, N), B(N, N), C(N, N)\n"
-            "      READ (5, *) M\n"
-            "      DO 5 J = 1, N\n"
-            "         DO 5 I = 1, N\n"
-            "            A(I, J) = DBLE(I - J)\n"
-            "    5       B(I, J) = DBLE(I + J)\n"
-            "      CALL PRODCT(A, B, C, N, M)\n"
-            "      WRITE (6, *) C(1, 1)\n"
-            "      END\n"
-            "C     C = A * B over the first M rows and columns.\n"
-            "      SUBROUTINE PRODCT(A, B, C, N, M)\n"
-            "      INTEGER N, M, I, J, K\n"
-            "      DOUBLE PRECISION A(N, N), B(N, N), C(N, N), S\n"
-            "C\n"
-            "C\n"
-            "C\n"
-            "C\n"
-            "      DO 30 J = " + std::string(c.outer) + "\n" + pragma +
-            "         DO 20 I = 1, " + c.inner + "\n" + pragma +
-            "            S = 0.0D0\n"
-            "            DO 10 K = 1, " + c.inner + "\n" + pragma +
-            "   10          S = S + A(I, K) * B(K, J)\n"
-            "            C(I, J) = S\n"
-            "   20    CONTINUE\n"
-            "   30 CONTINUE\n"
-            "      END\n";
-        const fs::path file = fs::temp_directory_path() / ("zarn_assumed_" + std::to_string(::getpid()) + ".f");
-        writeText(file, source);
-        TanProject p(std::vector<fs::path>{file});
-        fs::remove(file);
-        p.setProfile(installedProfile("Generic/f77"));
-        p.analyse();
-        RunResult tan = p.schedule(8, {"-ls"});
-        EXPECT_EQ(tan.status, c.status) << tan.output;
-        std::string sch = p.report(".SCH");
-        EXPECT_EQ(resultOf(reportRow(sch, 21)), c.status == 0 ? "PAR" : "seq") << sch;
-    }
+    for (const AssumedCase& c : cases) expectJobStartPaid(c);
 }
 
 }  // namespace

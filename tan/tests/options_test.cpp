@@ -141,22 +141,30 @@ TEST_F(Options, AProfileWithoutAClockRateIsWarnedAbout) {
     EXPECT_EQ(env->TICKS_PER_SECOND, Env_defaultTicksPerSecond());
 }
 
-// A start cost that is no number of ticks is the profile's fault: said, and
-// taken as none, so the schedule is the one without the key.
+// A start cost that is no number of ticks, or no base and cost per node,
+// is the profile's fault: said, and taken as none, so the schedule is the
+// one without the key. One number is a base alone.
 TEST_F(Options, AJobStartCostThatIsNoNumberOfTicksIsWarnedAboutAndIgnored) {
-    for (const char* value : {"-5", "fast", "3e9x", "", "inf"}) {
+    for (const char* value : {"-5", "fast", "3e9x", "", "inf", "1e9:-1", "1e9:x", "1e9:", ":5e7", "1e9:5e7:1"}) {
         SCOPED_TRACE(value);
         dir.write("prof", std::string("$TICKS_PER_SECOND:1000\n$JOB_START:") + value + "\n");
         auto run = runChild([&] { readProfile(dir.file("prof")); });
         EXPECT_TRUE(run.returned);
         EXPECT_NE(run.err.find("3529 : **Warning**: Incorrect format of file fun.std"), std::string::npos) << run.err;
         env->jobStartTime = 7;
+        env->jobStartPerNode = 7;
         readProfile(dir.file("prof"));
         EXPECT_EQ(env->jobStartTime, 0);
+        EXPECT_EQ(env->jobStartPerNode, 0);
     }
+    dir.write("prof", "$TICKS_PER_SECOND:1000\n$JOB_START:1.8e9: 3e8\n");
+    readProfile(dir.file("prof"));
+    EXPECT_EQ(env->jobStartTime, 1.8e9);
+    EXPECT_EQ(env->jobStartPerNode, 3e8);
     dir.write("prof", "$TICKS_PER_SECOND:1000\n$JOB_START:2.5e9\n");
     readProfile(dir.file("prof"));
     EXPECT_EQ(env->jobStartTime, 2.5e9);
+    EXPECT_EQ(env->jobStartPerNode, 0);
 }
 
 // The whole program on requests and faults: its output and exit status.

@@ -208,6 +208,38 @@ TEST(Schedules, TheLocalNetworkAndAHistoricalOneChooseDifferently) {
     }
 }
 
+// Starting the job costs the profile's $JOB_START: a base, and a cost for
+// each node when the key has two numbers. heavy.f's DO 30 (t = 2e9 ticks)
+// gains t - (t / 7 + 7 * 657680) = 1.7097e9 ticks on 8 nodes (the worked
+// figures above) and, on 4, t - (t / 3 + 3 * 1267120) = 1.3295e9: 3 parts of
+// 6667 iterations, each sending 53352 bytes in and 53360 out (100000 + 10 n
+// ticks each). Against a start of 1.5e9 whatever the count, 4 nodes do not
+// pay it and 8 do; against 2.3e8 a node, 4 nodes (9.2e8) pay it and 8
+// (1.84e9) do not; 7e8 and 1e8 a node (1.1e9, 1.5e9) are paid on both.
+TEST(Schedules, TheJobStartIsChargedForTheNodeCountOfTheSchedule) {
+    struct Case {
+        const char* key;
+        int nodes;
+        int status;
+        const char* result;
+    };
+    const Case cases[] = {
+        {"1.5e9", 4, notParallelized, "seq"}, {"1.5e9", 8, 0, "PAR"},     {"0:2.3e8", 4, 0, "PAR"},
+        {"0:2.3e8", 8, notParallelized, "seq"}, {"7e8:1e8", 4, 0, "PAR"}, {"7e8:1e8", 8, 0, "PAR"},
+    };
+    TanProject p("heavy");
+    p.analyseWithTimes(heavyTimes());
+    const std::string base = readText(tanTestProfile());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " on " + std::to_string(c.nodes));
+        writeText(p.db() / "start.txt", base + "$JOB_START:" + c.key + "\n");
+        p.setProfile((p.db() / "start.txt").string());
+        RunResult tan = p.schedule(c.nodes, {"-ls"});
+        EXPECT_EQ(tan.status, c.status) << tan.output;
+        EXPECT_EQ(resultOf(reportRow(p.report(".SCH"), 10)), c.result) << p.report(".SCH");
+    }
+}
+
 // The three figures of a level line or an instruction's row: parts,
 // sequential and parallel time, read after the given word.
 struct Figures {
