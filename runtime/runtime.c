@@ -116,7 +116,8 @@ static zarn_packet_status open_message(zarn_incoming *in, zarn_message *m) {
 static void drop_message(zarn_message *m) {
     if (m->kind == ZARN_MSG_PACKET || m->kind == ZARN_MSG_BROADCAST || m->kind == ZARN_MSG_TREE) {
         zarn_incoming in;
-        zarn_segment_source source = zarn_tr_segments(m->source);
+        zarn_segment_source source =
+            m->kind == ZARN_MSG_PACKET ? zarn_tr_segments(m->source) : zarn_tr_broadcast_segments(m->source);
         zarn_packet_status status = open_message(&in, m);
         zarn_packet_status closed = zarn_in_close(&in, status == ZARN_PACKET_OK ? &source : NULL);
         check_packet(status != ZARN_PACKET_OK ? status : closed, "dropping a packet", m->source);
@@ -491,10 +492,17 @@ void zarn_broadcast_(void *first, const int32_t *count, const int32_t *skip, con
     case kNoBroadcast:
         zarn_fatal("zarn_broadcast: no broadcast is open; zarn_init_broadcast opens one");
     case kBroadcastRoot:
-        check_packet(zarn_out_put(&R.broadcast_out, first, *count, *size, stride, 0), "zarn_broadcast", R.node);
+        /* A root that sends to every receiver itself sends large items
+           straight from the program's memory, as a packet does; one that
+           sends down the tree packs them, since its receivers pass on what
+           they received. */
+        check_packet(zarn_out_put(&R.broadcast_out, first, *count, *size, stride,
+                                  R.broadcast_by_tree ? 0 : R.threshold),
+                     "zarn_broadcast", R.node);
         return;
     case kBroadcastReceiver: {
-        zarn_packet_status status = zarn_in_get(&R.broadcast_in, first, *count, *size, stride, NULL);
+        zarn_segment_source source = zarn_tr_broadcast_segments(R.broadcast_root);
+        zarn_packet_status status = zarn_in_get(&R.broadcast_in, first, *count, *size, stride, &source);
         if (status == ZARN_PACKET_PAST_END)
             zarn_fatal("zarn_broadcast: %d elements of %d bytes are asked of a broadcast from node %d that "
                        "holds %llu more bytes", *count, *size, R.broadcast_root,
@@ -523,7 +531,8 @@ void zarn_stop_broadcast_(void) {
         free(t.nodes);
         zarn_out_clear(&R.broadcast_out);
     } else if (R.broadcast == kBroadcastReceiver) {
-        zarn_packet_status status = zarn_in_close(&R.broadcast_in, NULL);
+        zarn_segment_source source = zarn_tr_broadcast_segments(R.broadcast_root);
+        zarn_packet_status status = zarn_in_close(&R.broadcast_in, &source);
         zarn_tr_release(R.broadcast_message);
         R.broadcast_message = NULL;
         check_packet(status, "zarn_stop_broadcast", R.broadcast_root);

@@ -21,7 +21,8 @@ enum zarn_message_kind {
     ZARN_MSG_END = 4,        /* a node ends normally; the master's answer lets it go */
     ZARN_MSG_EXITED = 5,     /* the message layer saw node `source` end */
     ZARN_MSG_ABORT = 6,      /* a worker ends the whole job: the master does it, with its status */
-    ZARN_MSG_TREE = 8        /* a broadcast its receiver passes on down the tree (runtime.c) */
+    ZARN_MSG_TREE = 8,       /* a broadcast its receiver passes on down the tree (runtime.c) */
+    ZARN_MSG_BROADCAST_SEGMENT = 9  /* a large item of a broadcast (inside the transport only) */
 };
 
 /* A message as the layer hands it over; zarn_tr_release gives it back. */
@@ -51,7 +52,11 @@ size_t zarn_tr_segment_threshold(void);
    for a node that does not receive. */
 void zarn_tr_send(int node, int kind, zarn_outgoing *packet);
 
-/* Sends one packet without segments, not sealed, to several nodes. */
+/* Sends one packet, not sealed, to several nodes.  A broadcast (kind
+   ZARN_MSG_BROADCAST) may hold segments, which go to every node straight
+   from the program's memory: it then returns, as zarn_tr_send does, once
+   that memory is no longer needed.  A packet its receivers pass on has no
+   segments. */
 void zarn_tr_send_many(const int *nodes, int count, int kind, zarn_outgoing *packet);
 
 /* Sends a message received whole (zarn_tr_complete) on, as it came, to
@@ -72,8 +77,10 @@ void zarn_tr_complete(zarn_message *packet);
 /* Gives a message back to the layer once it is read or dropped. */
 void zarn_tr_release(zarn_message *message);
 
-/* Where the reader of a packet from `source` gets its segments. */
+/* Where the reader of a packet from `source` gets its segments, and the
+   reader of a broadcast from `source` (kind ZARN_MSG_BROADCAST) its own. */
 zarn_segment_source zarn_tr_segments(int source);
+zarn_segment_source zarn_tr_broadcast_segments(int source);
 
 /* Waits until every message sent has left this node's hands. */
 void zarn_tr_flush(void);

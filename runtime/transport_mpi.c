@@ -7,9 +7,10 @@
      kind of message); any other goes framed (packet.h), its tag the kind
      plus kFramed;
    - "bulk" carries the rest of a long packet and a packet's large items
-     (tag SEGMENT, in the order they were sent, per node), and the rest of a
-     long broadcast (tag BROADCAST).  A node takes them off when it reads
-     the packet or broadcast they belong to.
+     (tag SEGMENT, in the order they were sent, per node), the rest of a
+     long broadcast (tag BROADCAST) and a broadcast's large items (tag
+     BROADCAST_SEGMENT).  A node takes them off when it reads the packet or
+     broadcast they belong to.
    Sends are non-blocking, from buffers the layer keeps until they are
    delivered, except for large items, which go straight from the program's
    memory and are received straight into it.  A node whose large items are
@@ -84,7 +85,7 @@ static struct {
     zarn_message *spare_messages;  /* chunk-sized messages to post next */
 
     zarn_message *inbox_head, *inbox_tail;  /* taken off the wire, not handed over */
-    drained_queue *segments, *broadcasts;   /* per node */
+    drained_queue *segments, *broadcasts, *broadcast_segments;  /* per node */
 } T = {.posted = MPI_REQUEST_NULL};
 
 static void *allocate(size_t bytes) {
@@ -367,6 +368,14 @@ static drained_message *queue_take(drained_queue *queue) {
     return d;
 }
 
+/* Where the messages of `tag` on "bulk" from `source` wait once taken off
+   the wire early. */
+static drained_queue *drained_of(int tag, int source) {
+    if (tag == ZARN_MSG_BROADCAST) return &T.broadcasts[source];
+    if (tag == ZARN_MSG_BROADCAST_SEGMENT) return &T.broadcast_segments[source];
+    return &T.segments[source];
+}
+
 /* Takes the messages of `source` that are on "bulk" off the wire and keeps
    them for their readers, so that the node can finish its sends. */
 static void drain_bulk(int source) {
@@ -384,8 +393,7 @@ static void drain_bulk(int source) {
         byte_type((uint64_t)length, &type, &count);
         MPI_Mrecv(data, count, type, &message, MPI_STATUS_IGNORE);
         free_type(&type);
-        queue_add(status.MPI_TAG == ZARN_MSG_BROADCAST ? &T.broadcasts[source] : &T.segments[source], data,
-                  (uint64_t)length);
+        queue_add(drained_of(status.MPI_TAG, source), data, (uint64_t)length);
     }
 }
 
@@ -457,7 +465,8 @@ void zarn_tr_setup(int dynamic, int worker_program, int *node, int *nodes) {
     MPI_Comm_size(T.packets, &T.nodes);
     T.segments = calloc((size_t)T.nodes, sizeof *T.segments);
     T.broadcasts = calloc((size_t)T.nodes, sizeof *T.broadcasts);
-    if (!T.segments || !T.broadcasts) zarn_fatal("out of memory at start-up");
+    T.broadcast_segments = calloc((size_t)T.nodes, sizeof *T.broadcast_segments);
+    if (!T.segments || !T.broadcasts || !T.broadcast_segments) zarn_fatal("out of memory at start-up");
     post_receive();
     *node = T.node;
     *nodes = T.nodes;
@@ -474,6 +483,23 @@ int zarn_tr_one_host(void) {
 
 size_t zarn_tr_segment_threshold(void) { return kSegmentThreshold; }
 
+/* Sends the segments of `packet` to `node` under `tag` on "bulk", straight
+   from the program's memory, into `requests` (one per segment); answers
+   their bytes. */
+static uint64_t post_segments(int node, int tag, const zarn_outgoing *packet, MPI_Request *requests) {
+    uint64_t bytes = 0;
+    for (size_t i = 0; i < packet->segment_count; ++i) {
+        const zarn_segment_out *s = &packet->segments[i];
+        MPI_Datatype type;
+        int n;
+        element_type(s->count, s->size, s->stride, &type, &n);
+        MPI_Isend(s->first, n, type, node, tag, T.bulk, &requests[i]);
+        free_type(&type);
+        bytes += (uint64_t)(s->count * s->size);
+    }
+    return bytes;
+}
+
 void zarn_tr_send(int node, int kind, zarn_outgoing *packet) {
     progress();
     const unsigned char *data;
@@ -486,16 +512,7 @@ void zarn_tr_send(int node, int kind, zarn_outgoing *packet) {
     post_framed(node, kind, take_bytes(packet, parts(packet->bytes.length)));
     int count = (int)packet->segment_count;
     MPI_Request *requests = allocate(sizeof *requests * (size_t)count);
-    uint64_t bytes = 0;
-    for (int i = 0; i < count; ++i) {
-        const zarn_segment_out *s = &packet->segments[i];
-        MPI_Datatype type;
-        int n;
-        element_type(s->count, s->size, s->stride, &type, &n);
-        MPI_Isend(s->first, n, type, node, ZARN_MSG_SEGMENT, T.bulk, &requests[i]);
-        free_type(&type);
-        bytes += (uint64_t)(s->count * s->size);
-    }
+    uint64_t bytes = post_segments(node, ZARN_MSG_SEGMENT, packet, requests);
     wait_draining(node, count, requests, bytes);
     free(requests);
 }
@@ -510,8 +527,19 @@ void zarn_tr_send_many(const int *nodes, int count, int kind, zarn_outgoing *pac
         return;
     }
     seal(packet);
+    const int segments = (int)packet->segment_count;
     shared_buffer *owner = take_bytes(packet, count * parts(packet->bytes.length));
     for (int i = 0; i < count; ++i) post_framed(nodes[i], kind, owner);
+    if (segments == 0) return;
+    if (kind != ZARN_MSG_BROADCAST) zarn_fatal("a packet passed on down a tree holds large items");
+    /* Every receiver's copy of the large items is under way before the
+       first is waited for: on one host they copy from this memory at once. */
+    MPI_Request *requests = allocate(sizeof *requests * (size_t)segments * (size_t)count);
+    uint64_t bytes = 0;
+    for (int i = 0; i < count; ++i)
+        bytes = post_segments(nodes[i], ZARN_MSG_BROADCAST_SEGMENT, packet, requests + (size_t)i * segments);
+    for (int i = 0; i < count; ++i) wait_draining(nodes[i], segments, requests + (size_t)i * segments, bytes);
+    free(requests);
 }
 
 void zarn_tr_forward(const int *nodes, int count, int kind, const zarn_message *message) {
@@ -576,7 +604,7 @@ void zarn_tr_complete(zarn_message *message) {
     uint64_t length = get_u64(message->data);
     if (length <= message->length || length > SIZE_MAX) return;  /* whole, or damaged: the reader says so */
     int tag = is_broadcast(message->kind) ? ZARN_MSG_BROADCAST : ZARN_MSG_SEGMENT;
-    drained_queue *queue = tag == ZARN_MSG_BROADCAST ? &T.broadcasts[message->source] : &T.segments[message->source];
+    drained_queue *queue = drained_of(tag, message->source);
     unsigned char *whole = allocate((size_t)length);
     zarn_advise_buffer(whole, (size_t)length);
     memcpy(whole, message->data, message->length);
@@ -607,9 +635,13 @@ void zarn_tr_release(zarn_message *message) {
     free(message);
 }
 
+/* The segment readers; `context` points to the tag of the segments on
+   "bulk" (a packet's or a broadcast's). */
+static const int kSegmentTag = ZARN_MSG_SEGMENT, kBroadcastSegmentTag = ZARN_MSG_BROADCAST_SEGMENT;
+
 static int segment_direct(void *context, int source, void *first, int64_t count, int64_t size, int64_t stride) {
-    (void)context;
-    drained_message *d = queue_take(&T.segments[source]);
+    const int tag = *(const int *)context;
+    drained_message *d = queue_take(drained_of(tag, source));
     if (d) {
         int fits = d->length == (uint64_t)(count * size);
         for (int64_t k = 0; fits && k < count; ++k)
@@ -623,7 +655,7 @@ static int segment_direct(void *context, int source, void *first, int64_t count,
     element_type(count, size, stride, &type, &n);
     MPI_Status status;
     MPI_Request request;
-    MPI_Irecv(first, n, type, source, ZARN_MSG_SEGMENT, T.bulk, &request);
+    MPI_Irecv(first, n, type, source, tag, T.bulk, &request);
     free_type(&type);
     wait_resting(&request, &status);
     MPI_Count received = 0;
@@ -632,8 +664,8 @@ static int segment_direct(void *context, int source, void *first, int64_t count,
 }
 
 static int segment_fetch(void *context, int source, uint64_t length, unsigned char **data) {
-    (void)context;
-    drained_message *d = queue_take(&T.segments[source]);
+    const int tag = *(const int *)context;
+    drained_message *d = queue_take(drained_of(tag, source));
     if (d) {
         *data = d->data;
         int fits = d->length == length;
@@ -641,11 +673,15 @@ static int segment_fetch(void *context, int source, uint64_t length, unsigned ch
         return fits ? 0 : -1;
     }
     *data = allocate((size_t)length);
-    return receive_bulk(source, ZARN_MSG_SEGMENT, *data, length);
+    return receive_bulk(source, tag, *data, length);
 }
 
 zarn_segment_source zarn_tr_segments(int source) {
-    return (zarn_segment_source){NULL, source, segment_direct, segment_fetch};
+    return (zarn_segment_source){(void *)&kSegmentTag, source, segment_direct, segment_fetch};
+}
+
+zarn_segment_source zarn_tr_broadcast_segments(int source) {
+    return (zarn_segment_source){(void *)&kBroadcastSegmentTag, source, segment_direct, segment_fetch};
 }
 
 void zarn_tr_flush(void) {

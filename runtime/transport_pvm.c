@@ -224,6 +224,8 @@ zarn_segment_source zarn_tr_segments(int source) {
     return (zarn_segment_source){NULL, source, no_segment_direct, no_segment_fetch};
 }
 
+zarn_segment_source zarn_tr_broadcast_segments(int source) { return zarn_tr_segments(source); }
+
 void zarn_tr_flush(void) {}
 
 void zarn_tr_finish(void) {

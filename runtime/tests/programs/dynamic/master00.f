@@ -5,7 +5,8 @@ c     levels at lines 200 and 300 are parallel DO loops whose parts the
 c     workers compute between the master's packets, after which the
 c     master broadcasts the bounds and the results to every node.  Then
 c     every node sends 60000 bytes before it receives as many, which ends
-c     only if no send waits for its receiver.  At the end each worker
+c     only if no send waits for its receiver, and the master broadcasts
+c     large items (see below).  At the end each worker
 c     reports its own check to the master, as the debugging print
 c     routines do.
 
@@ -14,6 +15,8 @@ c     routines do.
       integer*4 m
       parameter ( m = 3000 )
       real*8 a(m), b(m), c(400), alpha, s, want, big(7500), got(7500)
+      real*8 w(10000), v(7500), u(5000)
+      integer*4 n2
       integer*4 n, i, bad, k, node, other, r
       real*8 x(3)
       integer*4 nb
@@ -81,6 +84,47 @@ c     Every node holds the results now.
         call zarn_net_receive( got, 7500, 0, 8 )
         call zarn_stop_receive()
         if ( got(1) .ne. 1 .or. got(7500) .ne. 7500 ) bad = bad + 1
+      endif
+c     Large broadcast items leave the root straight from its memory
+c     when it sends to every node itself: one read whole, one of every
+c     second element read in two halves, one left unread; then another
+c     broadcast, which must find its own items.
+      if ( zarn_is_master(zarn_n) ) then
+        do i = 1, 10000
+          w(i) = 3 * i + 0.5d0
+        enddo
+        n2 = 77
+        call zarn_init_broadcast_dym()
+        call zarn_broadcast( w, 7500, 0, 8 )
+        call zarn_broadcast( w, 5000, 1, 8 )
+        call zarn_broadcast( n2, 1, 0, 4 )
+        call zarn_broadcast( w(2), 5000, 1, 8 )
+        call zarn_stop_broadcast()
+        call zarn_init_broadcast_dym()
+        call zarn_broadcast( n2, 1, 0, 4 )
+        call zarn_broadcast( w(2501), 7500, 0, 8 )
+        call zarn_stop_broadcast()
+      else
+        call zarn_init_broadcast_dym()
+        call zarn_broadcast( v, 7500, 0, 8 )
+        call zarn_broadcast( u, 2500, 0, 8 )
+        call zarn_broadcast( u(2501), 2500, 0, 8 )
+        call zarn_broadcast( n2, 1, 0, 4 )
+        call zarn_stop_broadcast()
+        do i = 1, 7500
+          if ( v(i) .ne. 3 * i + 0.5d0 ) bad = bad + 1
+        enddo
+        do i = 1, 5000
+          if ( u(i) .ne. 3 * (2 * i - 1) + 0.5d0 ) bad = bad + 1
+        enddo
+        if ( n2 .ne. 77 ) bad = bad + 1
+        n2 = 0
+        call zarn_init_broadcast_dym()
+        call zarn_broadcast( n2, 1, 0, 4 )
+        call zarn_broadcast( v, 7500, 0, 8 )
+        call zarn_stop_broadcast()
+        if ( n2 .ne. 77 .or. v(1) .ne. 3 * 2501 + 0.5d0 ) bad = bad + 1
+        if ( v(7500) .ne. 30000.5d0 ) bad = bad + 1
       endif
       if ( zarn_is_master(zarn_n) ) then
         do k = 1, zarn_number_of_workers, 1
