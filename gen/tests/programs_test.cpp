@@ -87,7 +87,9 @@ INSTANTIATE_TEST_SUITE_P(Pipeline, Programs,
                                            ProgramCase{"bandrows", "dynamic", "3"},
                                            ProgramCase{"indwrite", "flow", "3"},
                                            ProgramCase{"indwrite", "dynamic", "3"},
-                                           ProgramCase{"lastk", "dynamic", "3"}),
+                                           ProgramCase{"lastk", "dynamic", "3"},
+                                           ProgramCase{"columns", "flow", "2 3"},
+                                           ProgramCase{"columns", "dynamic", "3"}),
                          [](const ::testing::TestParamInfo<ProgramCase>& info) {
                              std::string model = info.param.model;
                              model[0] = static_cast<char>(model[0] - 'a' + 'A');

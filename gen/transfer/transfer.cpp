@@ -606,6 +606,69 @@ void genFlush(Item& t, bool send) {
     code("endif");
 }
 
+// Whether the item moves with the plain transfer of its own elements
+// (genTransfer without a temporary), as genKind decides.
+bool movesItsElements(const Item& t) {
+    const int type = t.ditem->type;
+    if (t.bcast && type != DitemType_in) return true;
+    if (type == DitemType_in && t.isInput()) return !is1src();
+    return type == DitemType_out && t.isOutput();
+}
+
+// A part's whole columns lie one after the other in memory: when the
+// section's first dimension is moved by the strided call with step 1, the
+// split loop's copy variable alone is the second subscript (stepping by 1)
+// and the other subscripts are fixed, the columns of a part form one block
+// whenever, at run time, the rows are the array's whole declared extent.
+// Moved as one item, the block goes straight from and into the program's
+// memory instead of through the message buffers column by column. Answers
+// the run-time test that chooses the block ("" when the form does not
+// apply); both sides write the same test, so they choose alike.
+std::string blockTest(Item& t) {
+    if (!t.hasConv() || t.optDim != 1 || t.optIsIndex || !t.hasBigLoop || t.hasOver || !t.isLocal() || !t.lname ||
+        !t.lname->dims || t.subs.size() < 2 || !movesItsElements(t))
+        return "";
+    const Part& rows = t.subs[0];
+    if (!rows.isSection || rows.hasOver || rows.step != "1" || t.subs[1].index != "$" || doStep(t) != "1") return "";
+    for (std::size_t k = 2; k < t.subs.size(); ++k)
+        if (t.subs[k].isSection || t.subs[k].index.find('$') != std::string::npos) return "";
+    const Dim* first = nullptr;
+    for (Obj* o : t.lname->dims->array)
+        if (o && static_cast<const Dim*>(o)->num == 1) first = static_cast<const Dim*>(o);
+    if (!first) return "";
+    std::string low = withoutBlanks(S(first->slow)), up = withoutBlanks(S(first->sup));
+    if (low.empty()) low = "1";
+    if (up.empty() || up == "*" || low == "*") return "";
+    const std::string elems = Sname_of(t.prog, Sname_convElems);
+    std::string test = "(" + Sname_of(t.prog, Sname_convBytes) + " .ge. " + Sname_of(t.prog, Sname_minConvBytes) +
+                       ") .and. ((" + rows.low + ") .eq. (" + low + ")) .and. (" + elems + " .eq. (" + up + ") - (" +
+                       low + ") + 1) .and. (" + t.partUp() + " - " + t.partLow() + " .lt. 2147483647/(" + elems +
+                       " + 1 - min(" + elems + ",1)))";
+    // Both end columns pass the bounds test each column would.
+    const bool checked = t.ditem->type == DitemType_in || t.ditem->type == DitemType_out;
+    if (checked) {
+        for (const std::string& column : {t.partLow(), t.partUp()}) {
+            std::string ref = t.name + "(" + rows.low + "," + column;
+            for (std::size_t k = 2; k < t.subs.size(); ++k) ref += "," + replaceLoop(t.subs[k].index, t.loopCopy());
+            const std::string ends = extentTest(t, ref + ")", 1, elems, "1");
+            if (!ends.empty()) test += " .and. " + ends;
+        }
+    }
+    return test;
+}
+
+void genBlock(Item& t) {
+    const std::string elems = Sname_of(t.prog, Sname_convElems);
+    std::string ref = t.name + "(" + t.subs[0].low + "," + t.partLow();
+    for (std::size_t k = 2; k < t.subs.size(); ++k) ref += "," + replaceLoop(t.subs[k].index, t.loopCopy());
+    const std::string count = elems + "*(" + t.partUp() + " - " + t.partLow() + " + 1)";
+    code(fmt("call %s(%s),%s,0,%lld)", routineOf(t).c_str(), ref.c_str(), count.c_str(),
+             static_cast<long long>(t.elemLength())));
+    if (t.isSend() && Env_isSwt(EnvSwt_tm) && !t.bcast)
+        code(fmt("zarn_prof( %s ) = zarn_prof( %s ) + (%s)*%lld", sizeSlot(), sizeSlot(), count.c_str(),
+                 static_cast<long long>(t.elemLength())));
+}
+
 void genLoops(Item& t) {
     const std::vector<Part>& D = t.loopDims();
     const std::string nll = Sname_of(t.prog, Sname_notLastLoop);
@@ -652,6 +715,15 @@ void genLoops(Item& t) {
     }
     bool outerLoop = t.hasBigLoop && !t.optIsIndex;
     if (t.hasBigLoop && t.optIsIndex && !t.hasConv()) outerLoop = true;
+    const std::string block = outerLoop ? blockTest(t) : std::string();
+    if (!block.empty()) {
+        code("if (" + block + ") then");
+        in();
+        genBlock(t);
+        out();
+        code("else");
+        in();
+    }
     if (outerLoop) {
         code("do " + t.loopCopy() + " = " + t.partLow() + ", " + t.partUp() + ", (" + doStep(t) + ")");
         in();
@@ -661,6 +733,10 @@ void genLoops(Item& t) {
     if (outerLoop) {
         out();
         code("enddo");
+    }
+    if (!block.empty()) {
+        out();
+        code("endif");
     }
     if (last) {
         out();
