@@ -6,7 +6,8 @@ c       size, where the library has nothing to do), and, for comparison,
 c       the same with quotients under 2.  For each quotient 2**k (k = 0,
 c       2, ..., 30) it times MOD over 512 pairs kept in the cache, best
 c       of 5 runs, and prints nanoseconds per element; then the median
-c       over k, which the profile takes;
+c       over k (the same pairs again and again, whose branches the
+c       processor learns: the profile takes chains.f's figure);
 c     - an array element of two subscripts against one of one subscript
 c       when the subscripts follow the loop (b(i, k) and b(i) in a loop
 c       over i), as they do in most loops; the kernels' ix2 - ix1 takes

@@ -20,8 +20,10 @@
 namespace zarn::tan {
 namespace {
 
-// The installed Generic/f77's cost of starting the parallel job, in ticks.
-constexpr double kInstalledJobStart = 3e9;
+// The installed Generic/f77's cost of starting the parallel job, in ticks:
+// a base and a cost per node.
+constexpr double kInstalledJobStart = 1.8e9;
+constexpr double kInstalledJobStartPerNode = 3e8;
 
 using test::runChild;
 
@@ -114,6 +116,7 @@ TEST_F(Options, TheProfileGivesTheClockAndTheRowsAndFunUsrWins) {
     EXPECT_EQ(env->TICKS_PER_SECOND, 1e10);
     EXPECT_EQ(rows(), (std::vector<std::string>{"0:4420:5.3", "4096:45300:4.14", "65536:30000:5.6"}));
     EXPECT_EQ(env->jobStartTime, kInstalledJobStart);
+    EXPECT_EQ(env->jobStartPerNode, kInstalledJobStartPerNode);
     EXPECT_EQ(dava_use, 0);
 
     // A user profile: a row of a start size fun.std has replaces it, an
@@ -128,6 +131,7 @@ TEST_F(Options, TheProfileGivesTheClockAndTheRowsAndFunUsrWins) {
     parse({"-np2", "-FS" + std::string(ZARN_TREE_DIR) + "/fun.std/Generic/f77", "-FU" + dir.file("fun.usr")});
     EXPECT_EQ(env->TICKS_PER_SECOND, 2000);
     EXPECT_EQ(env->jobStartTime, 0);
+    EXPECT_EQ(env->jobStartPerNode, 0);
     EXPECT_EQ(rows(), (std::vector<std::string>{"0:0.00015:1e-06", "1024:0.0002:8e-07", "4096:45300:4.14",
                                                 "65536:30000:5.6"}));
 }

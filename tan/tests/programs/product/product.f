@@ -1,8 +1,8 @@
-C     A matrix product: much work for every byte a part moves, so its
-C     column loop (line 12) is worth splitting on the local network.
+C     A matrix product, much work for every byte a part moves: its loop
+C     at line 12 gains seconds on the local network, past the job start.
       PROGRAM PRODCT
       INTEGER N
-      PARAMETER (N = 1000)
+      PARAMETER (N = 2000)
       DOUBLE PRECISION A(N, N), B(N, N), C(N, N), S
       INTEGER I, J, K
       DO 5 J = 1, N
