@@ -88,18 +88,6 @@ std::vector<InsRecord> analysed(const DanProject& p, const ModuleView& v) {
     return out;
 }
 
-// The section lists of the first analysed statement of the given type.
-SectionLists statementSections(const DanProject& p, const ModuleView& v, std::int32_t type,
-                               const std::map<std::string, int>& arrays) {
-    auto statements = analysed(p, v);
-    auto lists = decodeSectionListFile(p.file(v.file("ar")), dims(v, arrays));
-    EXPECT_TRUE(lists.ok());
-    for (std::size_t i = 0; i < statements.size(); ++i)
-        if (statements[i].type == type && lists.ok() && i < lists.value().size()) return lists.value()[i];
-    ADD_FAILURE() << "no statement of type " << type;
-    return {};
-}
-
 // The rows of the first analysed statement of the given type.
 std::pair<Names, Names> statementRows(const DanProject& p, const ModuleView& v, std::int32_t type) {
     auto statements = analysed(p, v);

@@ -82,7 +82,7 @@ TEST(DataRecords, WholeFilesReadBack) {
               "    use a(const:1:10,loop1:0:1)\n    mod a(x:0:0,*:0:0)\n");
 
     UsageEntry section{kUsageSection, -4, 0, {{1, 10}}, {{0, 2, 5}}};
-    ArgumentUsage fpr{{UsageEntry{kUsageWhole, -4}, section}, {UsageEntry{}, section}, {1, 11}};
+    ArgumentUsage fpr{{UsageEntry{kUsageWhole, -4, 0, {}, {}}, section}, {UsageEntry{}, section}, {1, 11}};
     Bytes fprBytes = encoded([&](ByteWriter& w) { encodeArgumentUsage(w, fpr); });
     auto args = decodeArgumentUsage(fprBytes, 2);
     ASSERT_TRUE(args);
@@ -93,7 +93,7 @@ TEST(DataRecords, WholeFilesReadBack) {
     EXPECT_FALSE(decodeArgumentUsage(fprBytes, 3));
     GlobalUsage pgb{std::vector<UsageEntry>(6), std::vector<UsageEntry>(6)};
     pgb.use[2] = section;
-    pgb.mod[5] = UsageEntry{kUsageWhole, 3};
+    pgb.mod[5] = UsageEntry{kUsageWhole, 3, 0, {}, {}};
     Bytes pgbBytes = encoded([&](ByteWriter& w) { encodeGlobalUsage(w, pgb); });
     ASSERT_TRUE(decodeGlobalUsage(pgbBytes, 6));
     // The form of the used entries alone is the same file.

@@ -124,7 +124,9 @@ TEST_F(Names, EveryKindHasOneNameAndItsDeclaration) {
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         EXPECT_EQ(Sname_name(prog, k.kind, k.args), k.name);
-        if (!k.decl.empty()) EXPECT_EQ(Sname_decl(prog, k.kind, k.args), k.decl);
+        if (!k.decl.empty()) {
+            EXPECT_EQ(Sname_decl(prog, k.kind, k.args), k.decl);
+        }
     }
 }
 

@@ -84,7 +84,9 @@ protected:
                           listing.find("Loop is parallelized by pragma") != std::string::npos;
         EXPECT_EQ(concurrent, c.concurrent) << name << "\n" << listing;
         std::string note = placeLines(c.note, firstLine_[c.name]);
-        if (!note.empty()) EXPECT_NE(listing.find(note), std::string::npos) << name << "\n" << listing;
+        if (!note.empty()) {
+            EXPECT_NE(listing.find(note), std::string::npos) << name << "\n" << listing;
+        }
         EXPECT_EQ(loopRecords(*project_, lower), placeLines(c.records, firstLine_[c.name])) << name;
     }
 

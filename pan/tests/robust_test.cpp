@@ -57,7 +57,9 @@ TEST_P(DamagedDatabase, EndsWithACodedMessage) {
         std::string label = "damage " + std::to_string(damage);
         EXPECT_TRUE(r.status == 0 || r.status == exitCode(-6)) << label << "\n" << r.output;
         EXPECT_EQ(r.output.find("Sanitizer"), std::string::npos) << label << "\n" << r.output;
-        if (r.status != 0) EXPECT_NE(r.output.find("**Fatal**"), std::string::npos) << label << "\n" << r.output;
+        if (r.status != 0) {
+            EXPECT_NE(r.output.find("**Fatal**"), std::string::npos) << label << "\n" << r.output;
+        }
     }
 }
 

@@ -233,7 +233,9 @@ TEST(Lexer, IoControlKeywordRoles) {
   for (const Case& c : cases) {
     IoControlMatch match = matchIoControl(c.text, c.statement);
     EXPECT_EQ(match.role, c.role) << c.text << " in statement " << c.statement;
-    if (c.role == -1) EXPECT_EQ(match.messageRow, c.messageRow) << c.text << " in statement " << c.statement;
+    if (c.role == -1) {
+      EXPECT_EQ(match.messageRow, c.messageRow) << c.text << " in statement " << c.statement;
+    }
   }
 }
 
