@@ -6,6 +6,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -303,22 +304,29 @@ std::int32_t Mod_numDoEnd(Mod* mod, Prog* prog, std::int32_t line, int mode) {
     return mode == 1 ? rememberedCount : result;
 }
 
-std::int32_t Mod_chkIntrNames(Mod* mod, Prog* prog) {
-    if (!Mod_check(mod) || !Mod_hasWrk(mod, prog)) return 0;
-    static const char* const intrinsics[] = {"int", "real", "min", "max", "sqrt"};
-    for (std::int32_t i = 0; i < mod->nvl; ++i) {
-        Lname* ln = Mod_lname(mod, i);
-        if (!ln) continue;
+bool Mod_hidesIntrinsics(Mod* mod, Prog* prog, const std::set<std::string>& intrinsics) {
+    bool hides = false;
+    for (std::int32_t k = 0; k < mod->nvl; ++k) {
+        const Lname* ln = Mod_lname(mod, k);
+        const auto bit = static_cast<std::uint32_t>(k);
+        if (!ln || Vec_bit(&mod->isIntr, bit)) continue;
+        bool own = false;
+        for (const Vec* set : {&mod->isArg, &mod->isArr, &mod->isSave, &mod->isParam, &mod->isLoc, &mod->isExtern,
+                               &mod->isStatFun})
+            own = own || Vec_bit(set, bit);
+        if (!own) continue;
         std::string name = Str_s(&ln->name);
         for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        bool intrinsic = false;
-        for (const char* w : intrinsics) intrinsic = intrinsic || name == w;
-        auto k = static_cast<std::uint32_t>(i);
-        if (!intrinsic || Vec_bit(&mod->isIntr, k)) continue;
-        if (Vec_bit(&mod->isArg, k) || Vec_bit(&mod->isArr, k) || Vec_bit(&mod->isSave, k) ||
-            Vec_bit(&mod->isParam, k) || Vec_bit(&mod->isLoc, k))
-            Err_prn(AppErr_intrinsicRedeclared, name.c_str(), Mod_name(mod, prog));
+        if (!intrinsics.count(name)) continue;
+        Err_prn(AppErr_intrinsicRedeclared, name.c_str(), Mod_name(mod, prog));
+        hides = true;
     }
+    return hides;
+}
+
+std::int32_t Mod_chkIntrNames(Mod* mod, Prog* prog) {
+    if (!Mod_check(mod) || !Mod_hasWrk(mod, prog)) return 0;
+    (void)Mod_hidesIntrinsics(mod, prog, {"int", "real", "min", "max", "sqrt"});
     return mod->nvl;
 }
 

@@ -7,7 +7,9 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
 #include <span>
+#include <string>
 
 namespace zarn {
 
@@ -36,6 +38,12 @@ std::size_t Mod_addNiName(std::size_t i, std::span<const std::int32_t> tokens, V
 // DO loops ending on the label of the statement at `line`: mode 0 the
 // result, mode 1 the count remembered beside it (see the source).
 std::int32_t Mod_numDoEnd(Mod* mod, Prog* prog, std::int32_t line, int mode);
+// Whether a name of the module's own (a variable, EXTERNAL or statement
+// function; not a reference to the intrinsic itself) has, lower-cased, the
+// name of one of `intrinsics`; each such name is reported (warning 24).
+// Generated code calling that intrinsic inside the module would reach the
+// user's name instead.
+[[nodiscard]] bool Mod_hidesIntrinsics(Mod* mod, Prog* prog, const std::set<std::string>& intrinsics);
 // Warns about locals named like the intrinsic functions of the generated
 // code in a module with worker parts; the module's nvl (0 without them).
 std::int32_t Mod_chkIntrNames(Mod* mod, Prog* prog);

@@ -12,6 +12,7 @@
 
 #include "base/berror.h"
 #include "base/str.h"
+#include "flow/load/mod_readers.h"
 #include "flow/lpf/nodes.h"
 #include "flow/module/mod.h"
 #include "flow/options/env.h"
@@ -171,23 +172,7 @@ bool Mst_checkIntrinsics(Prog* prog, Mod* mod) {
     // those routines (the WORKER copies the module's whole specification
     // part, EXTERNAL statements travel with the declarations), so any of
     // them may hide one; a reference to the intrinsic itself does not.
-    bool hides = false;
-    for (std::int32_t k = 0; k < mod->nvl; ++k) {
-        const Lname* ln = Mod_lname(mod, k);
-        const auto bit = static_cast<std::uint32_t>(k);
-        if (!ln || Vec_bit(&mod->isIntr, bit)) continue;
-        bool own = false;
-        for (const Vec* set : {&mod->isArg, &mod->isArr, &mod->isSave, &mod->isParam, &mod->isLoc, &mod->isExtern,
-                               &mod->isStatFun})
-            own = own || Vec_bit(set, bit);
-        if (!own) continue;
-        const std::string name = Gen_lower(Str_s(&ln->name));
-        if (!called.count(name)) continue;
-        Gname* g = Prog_gname(prog, mod->num);
-        Err_prn(AppErr_intrinsicRedeclared, name.c_str(), g ? Str_s(&g->name) : "");
-        hides = true;
-    }
-    return hides;
+    return Mod_hidesIntrinsics(mod, prog, called);
 }
 
 void Mst_writeMod(Prog* prog, Mod* mod) {
