@@ -78,9 +78,4 @@ bool DbStream::readInt(std::int32_t& value) {
     return true;
 }
 
-int DbStream::getByte() {
-    auto b = take(1);
-    return b.empty() ? -1 : b[0];
-}
-
 }  // namespace zarn

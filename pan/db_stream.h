@@ -38,8 +38,6 @@ public:
     std::span<const std::uint8_t> peek(std::size_t n);
     // One little-endian int32; false at the end of the file.
     bool readInt(std::int32_t& value);
-    // One byte, or -1 at the end.
-    int getByte();
     // Bytes consumed since the file was opened.
     std::uint64_t position() const { return consumed_; }
 

@@ -128,8 +128,6 @@ constexpr MsgEntry messageTable[] = {
 
 }  // namespace
 
-std::span<const MsgEntry> panFatalTable() { return fatalTable; }
-std::span<const MsgEntry> panMessageTable() { return messageTable; }
 
 MsgProgram panMessageProgram() {
     MsgProgram p;

@@ -54,8 +54,6 @@ enum PanMessage : int {
     panIgnoredPragma = 31,
 };
 
-std::span<const MsgEntry> panFatalTable();
-std::span<const MsgEntry> panMessageTable();
 // The program record handed to Msg_setProgram.
 MsgProgram panMessageProgram();
 

@@ -3,6 +3,8 @@
 // a call costs what its arguments and their groups hold.
 #include "dan/load/alias.h"
 
+#include <cstdint>
+#include <span>
 #include <vector>
 
 #include "dan/load/lengths.h"
@@ -201,12 +203,6 @@ bool hasCallGroups(std::span<const std::int32_t> words) {
 }
 
 }  // namespace
-
-void Alias_callGroups(Dan& d, int m, std::span<const std::int32_t> words) {
-    if (!hasCallGroups(words)) return;
-    StorageLists lists = storageLists(d.mod);
-    callGroups(d, m, words, lists);
-}
 
 void Alias_pass(Dan& d, int m) {
     Progress_put(progressAction, "Analyzing data");

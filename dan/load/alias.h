@@ -6,17 +6,10 @@
 // statements, and starts with the module's variable lengths.
 #pragma once
 
-#include <cstdint>
-#include <span>
-
 #include "dan/state.h"
 
 namespace zarn::dan {
 
 void Alias_pass(Dan& d, int m);
-
-// The call groups of one statement's names record (its words): the alias
-// records of its calls are appended to the callees' %d.ALS files.
-void Alias_callGroups(Dan& d, int m, std::span<const std::int32_t> words);
 
 }  // namespace zarn::dan

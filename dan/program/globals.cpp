@@ -59,12 +59,6 @@ void Glob_read(Dan& d) {
     names.locals.clear();
 }
 
-int Glob_moduleCount(const Dan& d) {
-    int count = 0;
-    for (std::uint8_t flag : d.prog.isMod) count += flag != 0;
-    return count;
-}
-
 void CallGraph_read(Dan& d, int moduleCount) {
     std::vector<ModuleCallList> lists = decodedOrFatal(decodeModuleCallLists(readRequiredFile("0.mln")), "0.mln");
     if (lists.size() > static_cast<std::size_t>(moduleCount)) lists.resize(static_cast<std::size_t>(moduleCount));

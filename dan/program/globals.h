@@ -10,8 +10,6 @@ namespace zarn::dan {
 // 0.gn, 0.fn, 0.dgn and 0.tgn into d.prog; the stage's name table is set to
 // the global names.
 void Glob_read(Dan& d);
-// The number of globals flagged as modules.
-int Glob_moduleCount(const Dan& d);
 // 0.mln: at most `moduleCount` lists. Callee entries that are not the number
 // of some list become 0. A module number outside the global names, or one
 // that has two lists, is a database error.

@@ -113,8 +113,6 @@ std::string danAboutText() {
 
 void danSystem(const Dan& d, SystemRow row) { Msg_fatal(d.pos.line, d.pos.file.c_str(), row); }
 
-void danFileFault(SystemRow row, const std::string& path) { Msg_fatal(0, path.c_str(), row); }
-
 void danDatabaseError(const Dan& d) { danFatal(d, DanFatal::DatabaseError, parserError); }
 
 }  // namespace zarn::dan

@@ -66,8 +66,6 @@ template <class... A>
 // A system row (out of memory, cannot open, read, write, internal ...) at the
 // current position; never returns.
 [[noreturn]] void danSystem(const Dan& d, SystemRow row);
-// A system row naming a database file instead of a source position.
-[[noreturn]] void danFileFault(SystemRow row, const std::string& path);
 
 // A row of the module message table at the current position; returns unless
 // the row is fatal or a limit ends the run.

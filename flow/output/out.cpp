@@ -265,7 +265,6 @@ int Out_fileNum() {
 
 int Out_isMst() { return manager && (manager->curType == OutKind_master || manager->curType == OutKind_mstspr); }
 
-int Out_curType() { return manager ? manager->curType : OutKind_undef; }
 
 void Out_incNest() {
     if (!manager || manager->curType == OutKind_undef) return;

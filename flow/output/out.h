@@ -57,7 +57,6 @@ void Out_endPrj();
 void Out_addPrj(const char* name);
 int Out_fileNum();
 int Out_isMst();
-int Out_curType();
 // The path of a file in the target directory of the current Env.
 std::string Out_targetPath(const char* name);
 // Closes every file and forgets the manager, the project-list state and the

@@ -64,8 +64,6 @@ const InsIndex& insIndexOf(std::unordered_map<Mod*, InsIndex>& indexes, Mod* mod
 
 }  // namespace
 
-Prog* Prog_readingProg() { return reading.prog; }
-
 Mod* Prog_readingMod(std::int32_t num) {
     if (!reading.prog) return nullptr;
     auto found = reading.mods.find(num);

@@ -202,9 +202,8 @@ int Prog_load(Prog* prog);
 inline constexpr const char* modelFileName = "$$cflow$$.fls";
 inline constexpr const char* draftModelFileName = "$$draft_cflow$$.fls";
 inline constexpr const char* maxGainFileName = "$$maxGain_cflow$$.fls";
-// The program whose modules called-module numbers resolve to while Prog_rd
-// reads, and that look-up.
-Prog* Prog_readingProg();
+// The module a called-module number names in the program that Prog_rd is
+// reading (null outside a read).
 Mod* Prog_readingMod(std::int32_t num);
 
 // Look-ups.

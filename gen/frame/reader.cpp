@@ -237,7 +237,6 @@ void In_open(Prog* prog) {
 }
 
 void In_close() { in.reset(); }
-bool In_isOpen() { return in != nullptr; }
 
 void In_setMod(Prog* prog, Mod* mod) {
     if (!in) In_open(prog);

@@ -17,7 +17,6 @@ struct Prog;
 
 void In_open(Prog* prog);
 void In_close();
-bool In_isOpen();
 
 void In_setMod(Prog* prog, Mod* mod);
 void In_endMod();
