@@ -136,6 +136,8 @@ void handleConfigLine(Nmaker& nm, const std::string& line);
 void readConfigFile(Nmaker& nm, const std::string& path, bool quiet);
 void setupIncludeDirs(Nmaker& nm, Compiler& compiler);
 std::string usageText(const Nmaker& nm);
+// The words of a line, separated by blanks and tabs.
+std::vector<std::string> wordsOf(const std::string& line);
 
 // Project lists and include scan.
 void addProject(Nmaker& nm, const std::string& argument);

@@ -225,6 +225,8 @@ bool isHelpWord(const std::string& word) {
     return word == "-?" || word == "-h" || word == "-help" || word == "--help";
 }
 
+}  // namespace
+
 std::vector<std::string> wordsOf(const std::string& line) {
     std::vector<std::string> words;
     std::size_t start = 0;
@@ -236,8 +238,6 @@ std::vector<std::string> wordsOf(const std::string& line) {
     }
     return words;
 }
-
-}  // namespace
 
 void registerMessages() {
     Err_addSet(ErrCode_first, ErrCode_last, Err_info, nullptr);

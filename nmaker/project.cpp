@@ -71,18 +71,6 @@ bool readGroup(TextStream& in, long& number, const char* endMark, std::vector<st
     return false;
 }
 
-std::vector<std::string> splitBlanks(const std::string& line) {
-    std::vector<std::string> words;
-    std::size_t start = 0;
-    while ((start = line.find_first_not_of(" \t", start)) != std::string::npos) {
-        std::size_t end = line.find_first_of(" \t", start);
-        if (end == std::string::npos) end = line.size();
-        words.push_back(line.substr(start, end - start));
-        start = end;
-    }
-    return words;
-}
-
 // The include chain as one information message, ending with the missing name.
 void reportChain(const std::vector<Trace>& traces, const std::string& missing) {
     std::string text;
@@ -217,7 +205,7 @@ void findProjects(Nmaker& nm) {
 }
 
 bool isIncludeLine(const Compiler& compiler, const std::string& line, std::string* name) {
-    std::vector<std::string> words = splitBlanks(line);
+    std::vector<std::string> words = wordsOf(line);
     std::size_t nameWord = 0;
     if (compiler.srcType == SrcType_F) {
         if (words.size() < 2) return false;
@@ -291,7 +279,7 @@ void readProject(Nmaker& nm, NmProject& project) {
             continue;
         }
 
-        std::vector<std::string> words = splitBlanks(text);
+        std::vector<std::string> words = wordsOf(text);
         auto file = std::make_unique<File>();
         const std::string& written = words[0];
         const std::string ext = extensionOf(written);

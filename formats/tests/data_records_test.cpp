@@ -13,18 +13,10 @@
 #include "formats/data/packed_rows.h"
 #include "formats/data/section_list.h"
 #include "formats/data/usage_summary.h"
+#include "formats/tests/support.h"
 
 namespace zarn {
 namespace {
-
-using Bytes = std::vector<std::uint8_t>;
-
-template <class F>
-Bytes encoded(F&& write) {
-    ByteWriter w;
-    write(w);
-    return w.take();
-}
 
 DumpNames names() {
     DumpNames n;

@@ -8,18 +8,10 @@
 #include "formats/parallel/des_record.h"
 #include "formats/parallel/lpf_record.h"
 #include "formats/parallel/prag_text_record.h"
+#include "formats/tests/support.h"
 
 namespace zarn {
 namespace {
-
-using Bytes = std::vector<std::uint8_t>;
-
-template <class F>
-Bytes encoded(F&& write) {
-    ByteWriter w;
-    write(w);
-    return w.take();
-}
 
 TEST(ParallelRecords, RecordsReadBack) {
     Bytes times = encoded([](ByteWriter& w) {

@@ -3,11 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "formats/data/recurrence_file.h"
+#include "formats/tests/support.h"
 
 namespace zarn {
 namespace {
-
-using Bytes = std::vector<std::uint8_t>;
 
 // Two globals, two locals (k, x); x an induction variable with text "1".
 RecurrenceLevel inductionLevel() {

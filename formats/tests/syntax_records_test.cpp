@@ -24,18 +24,10 @@
 #include "formats/syntax/stop_text_record.h"
 #include "formats/syntax/type_codes.h"
 #include "formats/syntax/version_record.h"
+#include "formats/tests/support.h"
 
 namespace zarn {
 namespace {
-
-using Bytes = std::vector<std::uint8_t>;
-
-template <class F>
-Bytes encoded(F&& write) {
-    ByteWriter w;
-    write(w);
-    return w.take();
-}
 
 TEST(SyntaxRecords, FixedRecordsReadBackAtTheirSizes) {
     InsRecord ins{12, 1, 40, 1008, 10, 20, 2, 345};

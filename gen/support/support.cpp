@@ -414,6 +414,14 @@ void Sup_declNames(const GenNames* names) {
 
 void Sup_genBroadcast(std::uint32_t name, Mod* mod, Prog* prog) {
     const std::uint32_t nvg = static_cast<std::uint32_t>(prog->nvg);
+    // Global storage travels whole, under the name the generated code gives
+    // it and with its whole size.
+    auto broadcastBlock = [&](Gname* g) {
+        SnameArgs a;
+        a.gname = g;
+        Out_code_printf("call zarn_broadcast( %s, 1, 0, %ld )\n", Sname_name(prog, Sname_comName, a).c_str(),
+                        static_cast<long>(g->size));
+    };
     if (name < nvg) {
         if (Vec_bit(&prog->isMod, name)) {
             if (Vec_bit(&prog->isUnknownMod, name)) return;
@@ -424,10 +432,7 @@ void Sup_genBroadcast(std::uint32_t name, Mod* mod, Prog* prog) {
                 Flow_internal(unitSup, "gname != NULL && Prog_isCom(prog, gname->num)");
                 return;
             }
-            SnameArgs a;
-            a.gname = g;
-            Out_code_printf("call zarn_broadcast( %s, 1, 0, %ld )\n", Sname_name(prog, Sname_comName, a).c_str(),
-                            static_cast<long>(g->size));
+            broadcastBlock(g);
             return;
         }
         if (Vec_bit(&prog->isBlockData, name)) return;
@@ -436,10 +441,7 @@ void Sup_genBroadcast(std::uint32_t name, Mod* mod, Prog* prog) {
             Flow_internal(unitSup, "gname != NULL && (Prog_isCom(prog, name) || Prog_isFrog(prog, name))");
             return;
         }
-        SnameArgs a;
-        a.gname = g;
-        Out_code_printf("call zarn_broadcast( %s, 1, 0, %ld )\n", Sname_name(prog, Sname_comName, a).c_str(),
-                        static_cast<long>(g->size));
+        broadcastBlock(g);
         return;
     }
     Lname* lname = Mod_lname(mod, static_cast<std::int32_t>(name - nvg));

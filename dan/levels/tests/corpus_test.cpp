@@ -12,20 +12,8 @@ namespace {
 
 fs::path frontEndTests() { return fs::path(ZARN_SOURCE_DIR) / "san" / "tests"; }
 
-class Corpus : public ::testing::Test {
+class Corpus : public WalkTest {
 protected:
-    void SetUp() override {
-        dava_use = 0;
-        registerDanMessages();
-    }
-    void TearDown() override {
-        std::string buffer;
-        int n = 0;
-        Src_getline(nullptr, buffer, n);
-        Db_setDirectory("");
-        Stage_names() = StageNames{};
-    }
-
     // Walks every module of a database; returns how many were walked.
     int walkAll(const Database& d) {
         int walked = 0;

@@ -9,23 +9,8 @@
 namespace zarn::dan::test {
 namespace {
 
-class Levels : public ::testing::Test {
+class Levels : public WalkTest {
 protected:
-    void SetUp() override {
-        dava_use = 0;
-        registerDanMessages();
-        std::string buffer;
-        int n = 0;
-        Src_getline(nullptr, buffer, n);
-    }
-    void TearDown() override {
-        std::string buffer;
-        int n = 0;
-        Src_getline(nullptr, buffer, n);
-        Db_setDirectory("");
-        Stage_names() = StageNames{};
-    }
-
     // Loads and walks a main program; the module stays in `m`.
     void walk(const std::string& declarations, const std::string& body, Options options = {},
               double meanExtent = 1.0) {

@@ -9,23 +9,8 @@
 namespace zarn::dan::test {
 namespace {
 
-class Recurrences : public ::testing::Test {
+class Recurrences : public WalkTest {
 protected:
-    void SetUp() override {
-        dava_use = 0;
-        registerDanMessages();
-        std::string buffer;
-        int n = 0;
-        Src_getline(nullptr, buffer, n);
-    }
-    void TearDown() override {
-        std::string buffer;
-        int n = 0;
-        Src_getline(nullptr, buffer, n);
-        Db_setDirectory("");
-        Stage_names() = StageNames{};
-    }
-
     // The %d.REC dump of a main program with the given declarations and body.
     std::string rec(const std::string& declarations, const std::string& body, Options options = {}) {
         Database d = makeDatabase(scratch.path(), {{"t.f", program(declarations, body)}});

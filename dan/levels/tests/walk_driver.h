@@ -2,8 +2,8 @@
 // fixture, loads one module of the database into the stage state and walks its
 // statements in the order of the pass-2 statement analysis (rows, sections,
 // jumps, block and loop structure, recurrences), without times and calls.
-// It stands in for zarn.dan's own walk until pass 2 of the program calls
-// these analyses, so that they are tested on what the front end writes.
+// Driving the analyses alone, outside zarn.dan's own walk, tests each of
+// them on what the front end writes.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -28,6 +28,7 @@
 #include "stage/profile.h"
 #include "stage/source.h"
 #include "zivid/endian.h"
+#include "zivid/nfile.h"
 
 namespace zarn::dan::test {
 
@@ -100,6 +101,30 @@ struct Module {
         auto it = std::find(names.begin(), names.end(), local);
         EXPECT_NE(it, names.end()) << local;
         return p.mod.G + static_cast<int>(it - names.begin());
+    }
+};
+
+// The fixture of the level tests: messages without the installation's
+// profile, and every stage state a walk leaves (the source reader, the
+// database directory, the name table) reset around each test.
+class WalkTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dava_use = 0;
+        registerDanMessages();
+        resetSource();
+    }
+    void TearDown() override {
+        resetSource();
+        Db_setDirectory("");
+        Stage_names() = StageNames{};
+    }
+
+private:
+    static void resetSource() {
+        std::string buffer;
+        int n = 0;
+        Src_getline(nullptr, buffer, n);
     }
 };
 
