@@ -1,3 +1,5 @@
+C A parallel loop in a subroutine over dummy arrays of a declared size
+C and a scalar dummy passed as a constant.
       program dummies
       integer n
       parameter (n = 500)

@@ -1,3 +1,6 @@
+C DO loops whose step is not 1: a loop running downwards, a stride of 3
+C from the first element and from the second (in another unit, writing
+C the same COMMON array), all split into parts.
       program steps
       integer n
       parameter (n = 301)
