@@ -6,6 +6,8 @@
 #include <cstdarg>
 #include <vector>
 
+#include "zivid/formatted.h"
+
 namespace zarn {
 namespace {
 
@@ -103,16 +105,7 @@ void registerDriverMessages() {
 std::string formatText(const char* format, ...) {
     va_list args;
     va_start(args, format);
-    va_list copy;
-    va_copy(copy, args);
-    const int length = std::vsnprintf(nullptr, 0, format, copy);
-    va_end(copy);
-    std::string out;
-    if (length > 0) {
-        std::vector<char> buffer(static_cast<std::size_t>(length) + 1);
-        std::vsnprintf(buffer.data(), buffer.size(), format, args);
-        out.assign(buffer.data(), static_cast<std::size_t>(length));
-    }
+    std::string out = formattedV(format, args);
     va_end(args);
     return out;
 }

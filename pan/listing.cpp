@@ -14,33 +14,11 @@
 #include "stage/profile.h"
 #include "stage/source.h"
 #include "zivid/nfile.h"
+#include "zivid/formatted.h"
 
 namespace zarn {
 
 namespace {
-
-std::string vformat(const char* format, va_list args) {
-    va_list again;
-    va_copy(again, args);
-    int n = std::vsnprintf(nullptr, 0, format, args);
-    std::string out;
-    if (n > 0) {
-        out.resize(static_cast<std::size_t>(n) + 1);
-        std::vsnprintf(out.data(), out.size(), format, again);
-        out.resize(static_cast<std::size_t>(n));
-    }
-    va_end(again);
-    return out;
-}
-
-std::string format(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string format(const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    std::string out = vformat(format, args);
-    va_end(args);
-    return out;
-}
 
 bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '$' || c == '_'; }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
@@ -238,7 +216,7 @@ void ConstructLister::item(int k, int slot, int textCount, int listCount) {
             std::string vt = Name_text(V);
             std::string low = vt + "_zarn_low";
             if (kind == 64) low += !X.empty() && X[0] == '+' ? " " + X : " + (" + X + ")";
-            if (d.lowOff != 0) low += format(" %+d", d.lowOff);
+            if (d.lowOff != 0) low += formatted(" %+d", d.lowOff);
             low += ": ";
             std::string up = vt + "_zarn_up";
             if (kind == 96) {
@@ -247,7 +225,7 @@ void ConstructLister::item(int k, int slot, int textCount, int listCount) {
                 if (!X.empty() && (X[0] == '-' || X[0] == '+')) up += " - (" + X + ")";
                 else up += " - " + X;
             }
-            if (d.lowOff != 0) up += format(" %+d", d.lowOff);
+            if (d.lowOff != 0) up += formatted(" %+d", d.lowOff);
             if (X != "1") up += ": " + X;
             both(low);
             both(up);
@@ -583,7 +561,7 @@ namespace {
 
 int listPiece(PanState& s, bool breaks, const char* format, va_list args) {
     if (!s.opt.listing) return -1;
-    std::string piece = vformat(format, args);
+    std::string piece = formattedV(format, args);
     listingWrap(s, piece, breaks);
     return static_cast<int>(piece.size());
 }
@@ -610,7 +588,7 @@ int Pan_notef(PanState& s, const char* format, ...) {
     if (!s.opt.full) return -1;
     va_list args;
     va_start(args, format);
-    std::string piece = vformat(format, args);
+    std::string piece = formattedV(format, args);
     va_end(args);
     s.pragNote += piece;
     return static_cast<int>(piece.size());

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "stage/status_internal.h"
+#include "zivid/formatted.h"
 
 namespace zarn {
 
@@ -65,17 +66,8 @@ MsgEntry commonTableProgram[commonRows];  // the stages' table with the program'
 std::string messageBuffer;
 
 void formatInto(std::string& out, const char* prefix, const char* format, va_list args) {
-    va_list again;
-    va_copy(again, args);
-    int n = std::vsnprintf(nullptr, 0, format, args);
     out.assign(prefix);
-    if (n > 0) {
-        std::size_t start = out.size();
-        out.resize(start + static_cast<std::size_t>(n) + 1);
-        std::vsnprintf(out.data() + start, static_cast<std::size_t>(n) + 1, format, again);
-        out.resize(start + static_cast<std::size_t>(n));
-    }
-    va_end(again);
+    (void)appendFormattedV(out, format, args);
 }
 
 bool hasPrefix(const char* text) { return text[0] != '\0' && text[1] == ':'; }

@@ -24,6 +24,7 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "zivid/formatted.h"
 #include "zivid/funstd.h"
 #include "zivid/nfile_os.h"
 #include "zivid/nfile_virtual.h"
@@ -513,20 +514,12 @@ int nfprintf(NFILE* file, const char* format, ...) {
     }
     va_list args;
     va_start(args, format);
-    va_list again;
-    va_copy(again, args);
-    int length = std::vsnprintf(nullptr, 0, format, args);
+    std::string text;
+    const bool expanded = appendFormattedV(text, format, args);
     va_end(args);
-    if (length < 0) {
-        va_end(again);
-        return -1;
-    }
-    std::string text(static_cast<std::size_t>(length) + 1, '\0');
-    std::vsnprintf(text.data(), text.size(), format, again);
-    va_end(again);
-    text.pop_back();
+    if (!expanded) return -1;
     if (os_fwrite(text.data(), 1, text.size(), file->stream) != text.size()) return fail(nfcode::short_write, -1);
-    return length;
+    return static_cast<int>(text.size());
 }
 
 int nfseek(NFILE* file, long offset, int whence) {

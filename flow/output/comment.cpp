@@ -13,6 +13,7 @@
 #include "flow/output/out.h"
 #include "flow/prog/prog.h"
 #include "flow/support/util.h"
+#include "zivid/formatted.h"
 
 namespace zarn {
 
@@ -31,15 +32,6 @@ const char* const fileEntries[23] = {
     "buf.inc",    "unpack.inc",  "pack.inc",        "fnet.inc",        "error.inc",
     "packet.inc", "conv.inc",
 };
-
-template <class... Args>
-std::string format(const char* fmt, Args... args) {
-    int n = std::snprintf(nullptr, 0, fmt, args...);
-    std::string out(static_cast<std::size_t>(n > 0 ? n : 0) + 1, '\0');
-    std::snprintf(out.data(), out.size(), fmt, args...);
-    out.resize(static_cast<std::size_t>(n > 0 ? n : 0));
-    return out;
-}
 
 // What a comment about a node says of it: its line in the joined source
 // (the number generated routines carry), its line in the user's file, and
@@ -82,36 +74,36 @@ bool explanation(Prog* prog, int kind, std::int32_t moduleNum, Obj* node, std::s
     switch (kind) {
     case 39:
         text = std::string(prefix) +
-               format("EXEC_LEVELst_%ld\n\nPurpose\n\n    Send input data and receive output data for statements\n"
+               formatted("EXEC_LEVELst_%ld\n\nPurpose\n\n    Send input data and receive output data for statements\n"
                       "    from level of LPF started at line %ld",
                       f.number, f.userLine) +
                f.filePart;
         return true;
     case 40:
         text = std::string(prefix) +
-               format("ZARN_SEND_LEVELst_%ld\n\nPurpose\n\n    Sends input data for parallel statements belonging to "
+               formatted("ZARN_SEND_LEVELst_%ld\n\nPurpose\n\n    Sends input data for parallel statements belonging to "
                       "level\n    started at line %ld",
                       f.number, f.userLine) +
                f.filePart;
         return true;
     case 41:
         text = std::string(prefix) +
-               format("ZARN_SEND_%ld\n\nPurpose\n\n    Sends %s data for statement at line %ld", f.number,
+               formatted("ZARN_SEND_%ld\n\nPurpose\n\n    Sends %s data for statement at line %ld", f.number,
                       mst ? "input" : "output", f.userLine) +
                f.filePart + " to " + (mst ? "WORKER" : "MASTER");
         return true;
-    case 44: text = format("Send input data for block statement at line %ld", f.userLine) + f.filePart; return true;
+    case 44: text = formatted("Send input data for block statement at line %ld", f.userLine) + f.filePart; return true;
     case 45: {
         long parts = node ? static_cast<long>(Node_lb(node)->numParts) : 1;
-        text = format("Split up PARDO at line %ld", f.userLine) + f.filePart +
-               format(" into %ld parts and send input data to them.", parts);
+        text = formatted("Split up PARDO at line %ld", f.userLine) + f.filePart +
+               formatted(" into %ld parts and send input data to them.", parts);
         return true;
     }
     case 46: text = "Send packet to the network."; return true;
     case 48: text = "Pack module's dummy arguments."; return true;
     case 49: text = "Pack partition parameters of PARDO."; return true;
-    case 50: text = format("Pack %s data.", mst ? "input" : "output"); return true;
-    case 54: text = format("Main unit of program %s. Program starts here.", mst ? "MASTER" : "WORKER"); return true;
+    case 50: text = formatted("Pack %s data.", mst ? "input" : "output"); return true;
+    case 54: text = formatted("Main unit of program %s. Program starts here.", mst ? "MASTER" : "WORKER"); return true;
     case 55: {
         const Mod* mod = prog ? Prog_mod(prog, moduleNum) : nullptr;
         if (mod && prog->mainMod == mod) {
@@ -127,23 +119,23 @@ bool explanation(Prog* prog, int kind, std::int32_t moduleNum, Obj* node, std::s
     case 56: text = "Sends and receives data for parallel statements of given level."; return true;
     case 58:
         text = std::string(prefix) +
-               format("ZARN_REC_LEVELst_%ld\n\nPurpose\n\n    Receives output data for parallel statements of level \n"
+               formatted("ZARN_REC_LEVELst_%ld\n\nPurpose\n\n    Receives output data for parallel statements of level \n"
                       "    started at line %ld",
                       f.number, f.userLine) +
                f.filePart;
         return true;
     case 59:
         text = std::string(prefix) +
-               format("ZARN_REC_%ld\n\nPurpose\n\n    Receives %s data for statement at line %ld", f.number,
+               formatted("ZARN_REC_%ld\n\nPurpose\n\n    Receives %s data for statement at line %ld", f.number,
                       mst ? "output" : "input", f.userLine) +
                f.filePart;
         return true;
     case 60: text = "Unpack packet identifier"; return true;
     case 61: text = "Call the appropriate receiver."; return true;
     case 62: text = "Receive partition parameters of the parallel loop."; return true;
-    case 63: text = format("Unpack %s data.", mst ? "output" : "input"); return true;
+    case 63: text = formatted("Unpack %s data.", mst ? "output" : "input"); return true;
     case 68:
-        text = format("Statement from line %ld module %s", f.userLine, moduleName(prog, moduleNum).c_str()) +
+        text = formatted("Statement from line %ld module %s", f.userLine, moduleName(prog, moduleNum).c_str()) +
                f.filePart;
         return true;
     case 73:
@@ -165,9 +157,9 @@ void writeComment(Prog* prog, int kind, std::int32_t moduleNum, Obj* node) {
     if (kind >= 1 && kind <= 22) {
         std::string text;
         if (kind <= 4) {
-            text = format("%s%02ld.f", fileEntries[kind], static_cast<long>(Out_fileNum()));
+            text = formatted("%s%02ld.f", fileEntries[kind], static_cast<long>(Out_fileNum()));
         } else if (kind >= 8 && kind <= 12) {
-            text = format(fileEntries[kind], static_cast<long>(moduleNum), moduleName(prog, moduleNum).c_str());
+            text = formatted(fileEntries[kind], static_cast<long>(moduleNum), moduleName(prog, moduleNum).c_str());
         } else {
             text = fileEntries[kind];
         }

@@ -16,6 +16,7 @@
 #include "flow/prog/prog.h"
 #include "flow/support/progress.h"
 #include "flow/support/util.h"
+#include "zivid/formatted.h"
 
 namespace zarn {
 
@@ -371,15 +372,10 @@ void Out_line(const char* text, int labelField, int splitAnywhere) {
 
 int Out_vprintf(int labelField, int splitAnywhere, const char* format, std::va_list args) {
     if (!format) return 0;
-    std::va_list measure;
-    va_copy(measure, args);
-    int n = std::vsnprintf(nullptr, 0, format, measure);
-    va_end(measure);
-    if (n < 0) return 0;
+    std::string text;
+    if (!appendFormattedV(text, format, args)) return 0;
+    const int n = static_cast<int>(text.size());
     if (outputOff) return n;
-    std::string text(static_cast<std::size_t>(n) + 1, '\0');
-    std::vsnprintf(text.data(), text.size(), format, args);
-    text.resize(static_cast<std::size_t>(n));
     pending += text;
     std::size_t newline;
     while ((newline = pending.find('\n')) != std::string::npos) {

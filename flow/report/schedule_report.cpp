@@ -16,6 +16,7 @@
 #include "flow/prog/prog.h"
 #include "flow/stat/stat.h"
 #include "flow/support/progress.h"
+#include "zivid/formatted.h"
 
 namespace zarn {
 
@@ -46,23 +47,6 @@ double shareOf(const LB* lb, const Prog* prog) {
 
 void repeat(std::string& out, char c, long n) {
     if (n > 0) out.append(static_cast<std::size_t>(n), c);
-}
-
-// printf-style text appended to the report, which grows by doubling.
-__attribute__((format(printf, 2, 3))) void appendf(std::string& out, const char* format, ...) {
-    std::va_list args;
-    va_start(args, format);
-    std::va_list again;
-    va_copy(again, args);
-    int n = std::vsnprintf(nullptr, 0, format, args);
-    va_end(args);
-    if (n > 0) {
-        std::size_t at = out.size();
-        out.resize(at + static_cast<std::size_t>(n) + 1);
-        std::vsnprintf(out.data() + at, static_cast<std::size_t>(n) + 1, format, again);
-        out.resize(at + static_cast<std::size_t>(n));
-    }
-    va_end(again);
 }
 
 const char* placeWord(int place) {
@@ -116,7 +100,7 @@ void Lpf_wrtReportHead(Prog* prog, std::string& out, int isRes) {
         // by zero.
         double ratio = P > 0 ? S / P : 1;
         double percent = S > 0 ? (S - P) / S * 100 : 0;
-        appendf(speedup, "%-+8.3f (%-+4.0f%%)", ratio, percent);
+        appendFormatted(speedup, "%-+8.3f (%-+4.0f%%)", ratio, percent);
     }
     const char* tail[5] = {"", "", "", "", ""};
     if (dynamic) {
@@ -126,7 +110,7 @@ void Lpf_wrtReportHead(Prog* prog, std::string& out, int isRes) {
         tail[3] = "(sec.)   (bytes)";
         tail[4] = dynamicTail;
     }
-    appendf(out,
+    appendFormatted(out,
         "\n"
         "  +---------------------------------------------------------------------+\n"
         "  |                                                                     |\n"
@@ -169,7 +153,7 @@ void Lpf_wrtReportMod(Prog* prog, std::string& out, Mod* mod) {
     out.append("\n\n       +-");
     repeat(out, '-', n);
     out.append("-+\n");
-    appendf(out, "Module | %s | %s", name, text);
+    appendFormatted(out, "Module | %s | %s", name, text);
     out.append("\n       +-");
     repeat(out, '-', n);
     out.append("-+\n");
@@ -181,23 +165,23 @@ void Lpf_wrtReportLev(Prog* prog, std::string& out, Lev* lev, int isRes) {
     bool par = LB_isFlag(lb, LBFlag_par) != 0;
     out.append("\n  Level:::::::::::::::::: ");
     if (isRes && userPar) out.append("    ");
-    else appendf(out, "%-4ld", static_cast<long>(lb->numParts));
+    else appendFormatted(out, "%-4ld", static_cast<long>(lb->numParts));
     if (Lev_isEmpty(lev)) {
         repeat(out, ' ', 32);
         out.append("seq");
     } else {
-        appendf(out, " %8.2e   ", seconds(lb->seqTime));
+        appendFormatted(out, " %8.2e   ", seconds(lb->seqTime));
         if (isRes && userPar) {
             repeat(out, ' ', 20);
             out.append("PAR");
         } else {
             if (isRes && !par) repeat(out, ' ', 19);
-            else appendf(out, "%8.2e  %-+9.0f", seconds(lb->seqTime - lb->gain), shareOf(lb, prog));
+            else appendFormatted(out, "%8.2e  %-+9.0f", seconds(lb->seqTime - lb->gain), shareOf(lb, prog));
             out.append(par ? " PAR" : " seq");
         }
     }
     if (is1src() && lev->bcastSize != 0)
-        appendf(out, "            %8.2e %ld", seconds(lev->bcastGain), static_cast<long>(lev->bcastSize));
+        appendFormatted(out, "            %8.2e %ld", seconds(lev->bcastGain), static_cast<long>(lev->bcastSize));
     out.append("\n");
 }
 
@@ -212,7 +196,7 @@ void Lpf_wrtReportFile(Prog* prog, std::string& out, Ins* ins, int isRes) {
     out.append("     #=");
     repeat(out, '=', n);
     out.append("=#");
-    appendf(out, "\nFile # %s # ", name);
+    appendFormatted(out, "\nFile # %s # ", name);
     repeat(out, '=', width - n - 9);
     out.append("\n     #=");
     repeat(out, '=', n);
@@ -232,39 +216,39 @@ void Lpf_wrtReportIns(Prog* prog, std::string& out, Ins* ins, int isRes) {
 
     if (Ins_type(ins) != InsType_notDo) {
         long endLine = stat->dol ? static_cast<long>(Prog_oriLine(prog, stat->dol->end)) : 0;
-        appendf(out, "      +-%-6ld\n      |\n      +-%-6ld", static_cast<long>(stat->oriStart), endLine);
+        appendFormatted(out, "      +-%-6ld\n      |\n      +-%-6ld", static_cast<long>(stat->oriStart), endLine);
     } else {
-        appendf(out, "        %-6ld", static_cast<long>(stat->oriStart));
+        appendFormatted(out, "        %-6ld", static_cast<long>(stat->oriStart));
     }
 
     if (empty) {
         long parts = !isRes || loopWrk ? static_cast<long>(lb->numParts) : 1;
-        appendf(out, " %.10s %-4ld", InsType_reportWord(Ins_savedType(ins)), parts);
+        appendFormatted(out, " %.10s %-4ld", InsType_reportWord(Ins_savedType(ins)), parts);
     } else if (user) {
-        appendf(out, " %.10s %-4s", InsUType_reportWord(Ins_utype(ins)),
+        appendFormatted(out, " %.10s %-4s", InsUType_reportWord(Ins_utype(ins)),
                        Ins_split(ins) == InsSplit_ontoProc ? "#wrk" : "    ");
     } else {
         const char* parts = !isRes || loopWrk ? Str_s(Stat_partsText(stat)) : "1";
-        appendf(out, " %.10s %-4s", InsType_reportWord(Ins_savedType(ins)), parts);
+        appendFormatted(out, " %.10s %-4s", InsType_reportWord(Ins_savedType(ins)), parts);
     }
 
     if (empty) {
         repeat(out, ' ', 32);
         out.append("seq");
     } else {
-        appendf(out, " %8.2e   ", seconds(lb->seqTime));
+        appendFormatted(out, " %8.2e   ", seconds(lb->seqTime));
         if (isRes && userPar) {
             repeat(out, ' ', 20);
             out.append("PAR");
         } else {
             if (isRes && !loopWrk) repeat(out, ' ', 20);
-            else appendf(out, "%8.2e  %-+9.0f ", seconds(lb->seqTime - lb->gain), shareOf(lb, prog));
+            else appendFormatted(out, "%8.2e  %-+9.0f ", seconds(lb->seqTime - lb->gain), shareOf(lb, prog));
             out.append(loopWrk ? "PAR" : "seq");
         }
     }
-    appendf(out, "    %s", placeWord(LB_place(lb)));
+    appendFormatted(out, "    %s", placeWord(LB_place(lb)));
     if (is1src() && stat->bcastSize != 0)
-        appendf(out, "%8.2e %ld", seconds(stat->bcastGain), static_cast<long>(stat->bcastSize));
+        appendFormatted(out, "%8.2e %ld", seconds(stat->bcastGain), static_cast<long>(stat->bcastSize));
     out.append("\n");
     Prog_releaseStat(prog, stat);
 }

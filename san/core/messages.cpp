@@ -7,6 +7,7 @@
 
 #include "formats/syntax/version_record.h"
 #include "zivid/endian.h"
+#include "zivid/formatted.h"
 
 namespace zarn {
 
@@ -24,14 +25,8 @@ const SanMessageRow kSanMessages[kSanMessageRows] = {
 };
 
 std::string formatMessage(const char* format, std::va_list args) {
-    std::va_list copy;
-    va_copy(copy, args);
-    int n = std::vsnprintf(nullptr, 0, format, copy);
-    va_end(copy);
-    if (n < 0) return format;
-    std::string out(static_cast<std::size_t>(n) + 1, '\0');
-    std::vsnprintf(out.data(), out.size(), format, args);
-    out.resize(static_cast<std::size_t>(n));
+    std::string out;
+    if (!appendFormattedV(out, format, args)) return format;
     return out;
 }
 
