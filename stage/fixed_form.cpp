@@ -39,7 +39,7 @@ FixedFormCard readFixedFormCard(std::string_view line, std::size_t fieldWidth) {
     if (!line.empty() && line[0] == '&') {
         card.kind = CardKind::continuation;
         card.ampersand = true;
-        card.columns = "&";
+        card.columns.assign(1, '&');  // not = "&": GCC 12 -O2 warns of an overlap there (-Wrestrict)
         card.text = std::string(line.substr(1));
         return card;
     }

@@ -219,8 +219,9 @@ struct Key {
     std::int32_t i;
 };
 
-// Keys of the cached elements of one container (or all), in index order.
-std::vector<Key> cached_keys(int container) {
+// Keys of the cached elements of one container (or all), in index order;
+// only the debug build's assertions ask for them.
+[[maybe_unused]] std::vector<Key> cached_keys(int container) {
     std::vector<Key> keys;
     for (ElementRecord* head : table)
         for (ElementRecord* r = head; r; r = r->next)
