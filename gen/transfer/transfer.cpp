@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <cstdarg>
 #include <memory>
 #include <vector>
 
@@ -29,6 +28,7 @@
 #include "gen/names/model.h"
 #include "gen/names/snames.h"
 #include "gen/support/support.h"
+#include "zivid/formatted.h"
 
 namespace zarn {
 
@@ -45,27 +45,6 @@ std::string S(const Str& s) { return Str_s(&s) ? Str_s(&s) : ""; }
 using gen_lines::code;
 using gen_lines::in;
 using gen_lines::out;
-
-std::string fmt(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string fmt(const char* format, ...) {
-    std::va_list args;
-    va_start(args, format);
-    char small[512];
-    std::va_list copy;
-    va_copy(copy, args);
-    int n = std::vsnprintf(small, sizeof small, format, copy);
-    va_end(copy);
-    std::string text;
-    if (n >= 0 && static_cast<std::size_t>(n) < sizeof small) {
-        text = small;
-    } else if (n >= 0) {
-        text.resize(static_cast<std::size_t>(n) + 1);
-        std::vsnprintf(text.data(), text.size(), format, args);
-        text.resize(static_cast<std::size_t>(n));
-    }
-    va_end(args);
-    return text;
-}
 
 bool internal(const char* condition) {
     Flow_internal(unitTransfer, condition);
@@ -594,12 +573,12 @@ void genFlush(Item& t, bool send) {
     if (t.bcast) code("if (zarn_is_master(zarn_n) .and. (" + elems + ".gt.0)) then");
     else code("if (" + elems + " .gt. 0) then");
     in();
-    code(fmt("call %s(%s,1,0,%d)", routine.c_str(), elems.c_str(), 4));
+    code(formatted("call %s(%s,1,0,%d)", routine.c_str(), elems.c_str(), 4));
     if (!t.bcast) Gen_profSize(4, false);
-    code(fmt("call %s(%s,%s,0,%lld)", routine.c_str(), Sup_bufName(type).c_str(), elems.c_str(),
+    code(formatted("call %s(%s,%s,0,%lld)", routine.c_str(), Sup_bufName(type).c_str(), elems.c_str(),
              static_cast<long long>(t.elemLength())));
     if (!t.bcast && Env_isSwt(EnvSwt_tm))
-        code(fmt("zarn_prof( %s ) = zarn_prof( %s ) + (%s)*%lld", sizeSlot(), sizeSlot(), elems.c_str(),
+        code(formatted("zarn_prof( %s ) = zarn_prof( %s ) + (%s)*%lld", sizeSlot(), sizeSlot(), elems.c_str(),
                  static_cast<long long>(t.elemLength())));
     code(elems + " = 0");
     out();
@@ -662,10 +641,10 @@ void genBlock(Item& t) {
     std::string ref = t.name + "(" + t.subs[0].low + "," + t.partLow();
     for (std::size_t k = 2; k < t.subs.size(); ++k) ref += "," + replaceLoop(t.subs[k].index, t.loopCopy());
     const std::string count = elems + "*(" + t.partUp() + " - " + t.partLow() + " + 1)";
-    code(fmt("call %s(%s),%s,0,%lld)", routineOf(t).c_str(), ref.c_str(), count.c_str(),
+    code(formatted("call %s(%s),%s,0,%lld)", routineOf(t).c_str(), ref.c_str(), count.c_str(),
              static_cast<long long>(t.elemLength())));
     if (t.isSend() && Env_isSwt(EnvSwt_tm) && !t.bcast)
-        code(fmt("zarn_prof( %s ) = zarn_prof( %s ) + (%s)*%lld", sizeSlot(), sizeSlot(), count.c_str(),
+        code(formatted("zarn_prof( %s ) = zarn_prof( %s ) + (%s)*%lld", sizeSlot(), sizeSlot(), count.c_str(),
                  static_cast<long long>(t.elemLength())));
 }
 
@@ -776,11 +755,11 @@ void genElement(Item& t, bool send, const std::string& text) {
     const std::string buf = Sup_bufName(type);
     const long long len = t.elemLength();
     auto bufferCalls = [&](bool profile) {
-        code(fmt("call %s(%s,1,0,%d)", routine.c_str(), elems.c_str(), 4));
+        code(formatted("call %s(%s,1,0,%d)", routine.c_str(), elems.c_str(), 4));
         if (profile) Gen_profSize(4, false);
-        code(fmt("call %s(%s,%s,0,%lld)", routine.c_str(), buf.c_str(), elems.c_str(), len));
+        code(formatted("call %s(%s,%s,0,%lld)", routine.c_str(), buf.c_str(), elems.c_str(), len));
         if (profile && Env_isSwt(EnvSwt_tm))
-            code(fmt("zarn_prof( %s ) = zarn_prof( %s ) + (%s)*%lld", sizeSlot(), sizeSlot(), elems.c_str(), len));
+            code(formatted("zarn_prof( %s ) = zarn_prof( %s ) + (%s)*%lld", sizeSlot(), sizeSlot(), elems.c_str(), len));
     };
     if (t.bcast) {
         code("if ((" + elems + " .eq. " + maxElems + ") .or. (.not.zarn_is_master(zarn_n).and.(" + elems +
@@ -817,8 +796,8 @@ void genElement(Item& t, bool send, const std::string& text) {
     // elements, taken one by one.
     code("if ((" + elems + " .eq. 0) .or. (" + elems + " .eq. " + maxElems + ")) then");
     in();
-    code(fmt("call %s(%s,1,0,%d)", routine.c_str(), elems.c_str(), 4));
-    code(fmt("call %s(%s,%s,0,%lld)", routine.c_str(), buf.c_str(), elems.c_str(), len));
+    code(formatted("call %s(%s,1,0,%d)", routine.c_str(), elems.c_str(), 4));
+    code(formatted("call %s(%s,%s,0,%lld)", routine.c_str(), buf.c_str(), elems.c_str(), len));
     // The position in the buffer restarts at each load.
     code(elems + " = 0");
     out();
@@ -876,10 +855,10 @@ void genTransfer(Item& t, bool send, const std::string* given, bool fallback) {
     code("if (" + Sname_of(t.prog, Sname_convBytes) + " .ge. " + Sname_of(t.prog, Sname_minConvBytes) +
          (test.empty() ? std::string() : " .and. " + test) + ") then");
     in();
-    code(fmt("call %s(%s,%s,%s,%lld)", routine.c_str(), t.convRef.c_str(), Sname_of(t.prog, Sname_convElems).c_str(),
+    code(formatted("call %s(%s,%s,%s,%lld)", routine.c_str(), t.convRef.c_str(), Sname_of(t.prog, Sname_convElems).c_str(),
              Sname_of(t.prog, Sname_convStep).c_str(), static_cast<long long>(t.elemLength())));
     if (send && Env_isSwt(EnvSwt_tm) && !t.bcast)
-        code(fmt("zarn_prof( %s ) = zarn_prof( %s ) + (%s)*%lld", sizeSlot(), sizeSlot(),
+        code(formatted("zarn_prof( %s ) = zarn_prof( %s ) + (%s)*%lld", sizeSlot(), sizeSlot(),
                  Sname_of(t.prog, Sname_convElems).c_str(), static_cast<long long>(t.elemLength())));
     out();
     code("else");
@@ -1048,7 +1027,7 @@ void genCommon(Prog* prog, Mod* mod, std::int32_t num, bool bcast, bool send) {
 }
 
 void valueCall(const char* routine, const std::string& value, std::int64_t size) {
-    code(fmt("call %s( %s, 1, 0, %lld )", routine, value.c_str(), static_cast<long long>(size)));
+    code(formatted("call %s( %s, 1, 0, %lld )", routine, value.c_str(), static_cast<long long>(size)));
 }
 
 }  // namespace
@@ -1103,7 +1082,7 @@ void Ins_genTransfers(Prog* prog, Ins* ins, int direction, int side, bool bcast,
 
 void Gen_profSize(std::int64_t bytes, bool bcast) {
     if (!Env_isSwt(EnvSwt_tm) || bcast) return;
-    code(fmt("zarn_prof( %s ) = zarn_prof( %s ) + %lld", sizeSlot(), sizeSlot(), static_cast<long long>(bytes)));
+    code(formatted("zarn_prof( %s ) = zarn_prof( %s ) + %lld", sizeSlot(), sizeSlot(), static_cast<long long>(bytes)));
 }
 
 void Gen_sendScalar(const std::string& value, int dtype, bool bcast) {
@@ -1126,8 +1105,8 @@ void Gen_sendSized(const std::string& value, std::int64_t size, int dtype, bool 
 }
 
 void Gen_sendProfile() {
-    code(fmt("zarn_prof( %s ) = zarn_prof( %s ) + zarn_prof_num_params*%d", sizeSlot(), sizeSlot(), 8));
-    code(fmt("call zarn_net_send( zarn_prof, zarn_prof_num_params, 0, %d )", 8));
+    code(formatted("zarn_prof( %s ) = zarn_prof( %s ) + zarn_prof_num_params*%d", sizeSlot(), sizeSlot(), 8));
+    code(formatted("call zarn_net_send( zarn_prof, zarn_prof_num_params, 0, %d )", 8));
 }
 
 void Gen_recScalar(const std::string& value, int dtype, bool bcast) {
@@ -1146,7 +1125,7 @@ void Gen_recSized(const std::string& value, std::int64_t size, int dtype, bool b
     valueCall(bcast ? "zarn_broadcast" : "zarn_net_receive", value, size);
 }
 
-void Gen_recProfile() { code(fmt("call zarn_net_receive( zarn_prof, zarn_prof_num_params, 0, %d )", 8)); }
+void Gen_recProfile() { code(formatted("call zarn_net_receive( zarn_prof, zarn_prof_num_params, 0, %d )", 8)); }
 
 void Gen_sendCommon(Prog* prog, Mod* mod, std::int32_t num, bool bcast) { genCommon(prog, mod, num, bcast, true); }
 void Gen_recCommon(Prog* prog, Mod* mod, std::int32_t num, bool bcast) { genCommon(prog, mod, num, bcast, false); }
