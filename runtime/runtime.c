@@ -57,6 +57,8 @@ static struct runtime {
     zarn_incoming broadcast_in;
 
     unsigned char *busy;   /* per worker: it holds work and owes the master its results */
+    uint64_t *taken_at;    /* per worker: when it was last taken, counted in takings */
+    uint64_t takings;
     unsigned char *ended;  /* per node: it has ended */
     int ended_count;
     int next_worker;
@@ -278,8 +280,9 @@ void zarn_setup_(const int32_t *model, const int32_t *worker_program, const int3
         zarn_fatal("the master program of a FLOW program runs on node %d, where the worker program "
                    "belongs; start the program with ./LOAD <nodes>", R.node);
     R.busy = calloc((size_t)R.nodes, 1);
+    R.taken_at = calloc((size_t)R.nodes, sizeof *R.taken_at);
     R.ended = calloc((size_t)R.nodes, 1);
-    if (!R.busy || !R.ended) zarn_fatal("zarn_setup: out of memory");
+    if (!R.busy || !R.taken_at || !R.ended) zarn_fatal("zarn_setup: out of memory");
     R.threshold = zarn_tr_segment_threshold();
     R.broadcast_by_tree = broadcast_by_tree();
 }
@@ -322,9 +325,23 @@ static int take_free_worker(void) {
         if (R.busy[k] || R.ended[k]) continue;
         R.next_worker = k % workers + 1;
         R.busy[k] = 1;
+        R.taken_at[k] = ++R.takings;
         return k;
     }
     return -1;
+}
+
+/* The busy worker taken earliest; -1 when none is busy.  The master takes
+   the results of work it handed out in the order it handed it out, whatever
+   order they arrive in: a reduction split in three parts or more is then
+   added up in the same order on every run (floating-point addition is not
+   associative, and a program that compares such a sum exactly, as a step
+   size control may, would otherwise take another path from run to run). */
+static int earliest_busy_worker(void) {
+    int earliest = -1;
+    for (int k = 1; k < R.nodes; ++k)
+        if (R.busy[k] && (earliest < 0 || R.taken_at[k] < R.taken_at[earliest])) earliest = k;
+    return earliest;
 }
 
 int32_t zarn_start_send_(const int32_t *node) {
@@ -369,6 +386,10 @@ void zarn_start_receive_(const int32_t *node) {
     if (R.receiving) zarn_fatal("zarn_start_receive: the packet from node %d is still open", R.receive_from);
     int from = *node;
     if (from != kAnyNode) check_node(from, "zarn_start_receive");
+    if (from == kAnyNode && R.node == ZARN_MASTER_NODE) {
+        int earliest = earliest_busy_worker();
+        if (earliest >= 0) from = earliest;
+    }
     zarn_message *m = take(ZARN_MSG_PACKET, from, "zarn_start_receive");
     from = m->source;
     zarn_packet_status status = open_message(&R.in, m);
