@@ -1,5 +1,6 @@
 c     The remainder and the functions of DOUBLE PRECISION as programs
-c     use them, which the kernels of calibrate.f90 and operands.f do not:
+c     use them, which the kernels of calibrate.f90 and operands.f do
+c     not:
 c     - MOD of operands that do not repeat.  The kernels run over the
 c       same 512 pairs again and again, and the library's remainder,
 c       which works through the quotient's bits one branch at a time,
@@ -14,9 +15,10 @@ c       chain waits for each result, a loop over independent elements
 c       overlaps them;
 c     - the loop of gen/bench/montecarlo.f itself, two generator steps
 c       and an exponential and a square root per iteration.
-c     Compile with -O2 (as calibrate.f90, vectorisation off).  Run by
-c     hand (profiles/README.md); the build never runs it.  Processor
-c     nanoseconds (what a loaded machine disturbs least).
+c     Compile with -O2 (as calibrate.f90, vectorisation off), with
+c     remainders.f.  Run by hand (profiles/README.md); the build never
+c     runs it.  Processor nanoseconds (what a loaded machine disturbs
+c     least).
       program chains
       implicit none
       integer n, nk, nbest
@@ -76,22 +78,6 @@ c     Independent operands of each function, and chains.
       call chain( n, s )
       call mcloop( n, s )
       write ( *, '(A,G12.4)' ) ' (checksum', s
-      end
-
-      subroutine rem8( x, y, z, n )
-      integer n, i
-      doubleprecision x( n ), y( n ), z( n )
-      do i = 1, n
-        z( i ) = mod( x( i ), y( i ) )
-      enddo
-      end
-
-      subroutine rem4( x, y, z, n )
-      integer n, i
-      real x( n ), y( n ), z( n )
-      do i = 1, n
-        z( i ) = mod( x( i ), y( i ) )
-      enddo
       end
 
 c     Each function over n independent operands, best of 5.
@@ -197,22 +183,4 @@ c     The inner loop of gen/bench/montecarlo.f, per iteration.
         s = s + acc
       enddo
       write ( *, '(A,F9.3)' ) ' montecarlo.f inner iteration', best
-      end
-
-c     Sorts v (n is small) so that v( n / 2 ) is a median.
-      subroutine median( v, n )
-      integer n, i, j
-      doubleprecision v( n ), w
-      do i = 2, n
-        w = v( i )
-        j = i - 1
-   10   if ( j .ge. 1 ) then
-          if ( v( j ) .gt. w ) then
-            v( j + 1 ) = v( j )
-            j = j - 1
-            goto 10
-          endif
-        endif
-        v( j + 1 ) = w
-      enddo
       end

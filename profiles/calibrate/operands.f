@@ -12,8 +12,9 @@ c     - an array element of two subscripts against one of one subscript
 c       when the subscripts follow the loop (b(i, k) and b(i) in a loop
 c       over i), as they do in most loops; the kernels' ix2 - ix1 takes
 c       the subscripts from index arrays.
-c     Compile as calibrate.f90 (-O2 -fno-tree-vectorize).  Run by hand
-c     (profiles/README.md); the build never runs it.
+c     Compile as calibrate.f90 (-O2 -fno-tree-vectorize), with
+c     remainders.f.  Run by hand (profiles/README.md); the build never
+c     runs it.
       program operands
       implicit none
       integer n, nk, nrep, nbest
@@ -97,40 +98,6 @@ c     One subscript against two, the subscripts following the loop.
       call subscripts( x, z, s )
 c     Printed so that no run can be left out.
       write ( *, '(A,G12.4)' ) ' (checksum', s
-      end
-
-      subroutine rem8( x, y, z, n )
-      integer n, i
-      doubleprecision x( n ), y( n ), z( n )
-      do i = 1, n
-        z( i ) = mod( x( i ), y( i ) )
-      enddo
-      end
-
-      subroutine rem4( x, y, z, n )
-      integer n, i
-      real x( n ), y( n ), z( n )
-      do i = 1, n
-        z( i ) = mod( x( i ), y( i ) )
-      enddo
-      end
-
-c     Sorts v (n is small) so that v( n / 2 ) is a median.
-      subroutine median( v, n )
-      integer n, i, j
-      doubleprecision v( n ), w
-      do i = 2, n
-        w = v( i )
-        j = i - 1
-   10   if ( j .ge. 1 ) then
-          if ( v( j ) .gt. w ) then
-            v( j + 1 ) = v( j )
-            j = j - 1
-            goto 10
-          endif
-        endif
-        v( j + 1 ) = w
-      enddo
       end
 
 c     Times a(i) = b(i) and a(i) = b2(i, k) over 512 elements, best of 5.
