@@ -258,10 +258,10 @@ TEST(Load, RefusesABadCountAndMissingPrograms) {
 }
 
 // Open MPI's LOAD passes messages through Open MPI's own layer, which
-// starts faster than probing for another, unless the user chose one: the
-// job's "program" here prints the layer its nodes were given.
+// starts faster than probing for another, unless the user chose one; over
+// another MPI it names no layer at all.  The job's "program" here prints
+// the layer its nodes were given.
 TEST(Load, ChoosesOpenMpisOwnLayerUnlessTheUserChoseOne) {
-    if (!ZARN_OPEN_MPI) GTEST_SKIP() << "the MPI profiles are not built over Open MPI";
     Target target("dynamic", kMpiProfile);
     const fs::path script = target.path() / "master";
     std::ofstream(script) << "#!/bin/sh\necho \"pml=${OMPI_MCA_pml-unset}\"\n";
@@ -270,7 +270,8 @@ TEST(Load, ChoosesOpenMpisOwnLayerUnlessTheUserChoseOne) {
         std::vector<std::pair<std::string, std::string>> environment;
         const char* layer;
     };
-    const Case cases[] = {{{}, "pml=ob1\npml=ob1\n"}, {{{"OMPI_MCA_pml", "ucx"}}, "pml=ucx\npml=ucx\n"}};
+    const Case cases[] = {{{}, ZARN_OPEN_MPI ? "pml=ob1\npml=ob1\n" : "pml=unset\npml=unset\n"},
+                          {{{"OMPI_MCA_pml", "ucx"}}, "pml=ucx\npml=ucx\n"}};
     for (const Case& c : cases) {
         Finished f = run({"./LOAD", "2"}, target.path(), "", c.environment);
         ASSERT_FALSE(f.timedOut);
