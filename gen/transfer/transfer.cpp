@@ -59,6 +59,13 @@ std::int64_t typeLength(int dtype) {
 // The profile counter of the side being written.
 const char* sizeSlot() { return Out_isMst() ? "zarn_prof_isize" : "zarn_prof_osize"; }
 
+// Under -tm, the profile line counting the bytes of `count` elements of
+// `len` bytes sent point to point (a broadcast is not counted).
+void profElems(const std::string& count, long long len, bool bcast) {
+    if (!Env_isSwt(EnvSwt_tm) || bcast) return;
+    code(formatted("zarn_prof( %s ) = zarn_prof( %s ) + (%s)*%lld", sizeSlot(), sizeSlot(), count.c_str(), len));
+}
+
 // Statements that change program variables run only in the last of the
 // repeated transfers of a profiled packet.
 template <class F>
@@ -577,16 +584,14 @@ void genFlush(Item& t, bool send) {
     if (!t.bcast) Gen_profSize(4, false);
     code(formatted("call %s(%s,%s,0,%lld)", routine.c_str(), Sup_bufName(type).c_str(), elems.c_str(),
              static_cast<long long>(t.elemLength())));
-    if (!t.bcast && Env_isSwt(EnvSwt_tm))
-        code(formatted("zarn_prof( %s ) = zarn_prof( %s ) + (%s)*%lld", sizeSlot(), sizeSlot(), elems.c_str(),
-                 static_cast<long long>(t.elemLength())));
+    profElems(elems, t.elemLength(), t.bcast);
     code(elems + " = 0");
     out();
     code("endif");
 }
 
 // Whether the item moves with the plain transfer of its own elements
-// (genTransfer without a temporary), as genKind decides.
+// (genTransfer without a temporary); genKind and blockTest both ask.
 bool movesItsElements(const Item& t) {
     const int type = t.ditem->type;
     if (t.bcast && type != DitemType_in) return true;
@@ -643,9 +648,7 @@ void genBlock(Item& t) {
     const std::string count = elems + "*(" + t.partUp() + " - " + t.partLow() + " + 1)";
     code(formatted("call %s(%s),%s,0,%lld)", routineOf(t).c_str(), ref.c_str(), count.c_str(),
              static_cast<long long>(t.elemLength())));
-    if (t.isSend() && Env_isSwt(EnvSwt_tm) && !t.bcast)
-        code(formatted("zarn_prof( %s ) = zarn_prof( %s ) + (%s)*%lld", sizeSlot(), sizeSlot(), count.c_str(),
-                 static_cast<long long>(t.elemLength())));
+    if (t.isSend()) profElems(count, t.elemLength(), t.bcast);
 }
 
 void genLoops(Item& t) {
@@ -758,8 +761,7 @@ void genElement(Item& t, bool send, const std::string& text) {
         code(formatted("call %s(%s,1,0,%d)", routine.c_str(), elems.c_str(), 4));
         if (profile) Gen_profSize(4, false);
         code(formatted("call %s(%s,%s,0,%lld)", routine.c_str(), buf.c_str(), elems.c_str(), len));
-        if (profile && Env_isSwt(EnvSwt_tm))
-            code(formatted("zarn_prof( %s ) = zarn_prof( %s ) + (%s)*%lld", sizeSlot(), sizeSlot(), elems.c_str(), len));
+        if (profile) profElems(elems, len, false);
     };
     if (t.bcast) {
         code("if ((" + elems + " .eq. " + maxElems + ") .or. (.not.zarn_is_master(zarn_n).and.(" + elems +
@@ -857,9 +859,7 @@ void genTransfer(Item& t, bool send, const std::string* given, bool fallback) {
     in();
     code(formatted("call %s(%s,%s,%s,%lld)", routine.c_str(), t.convRef.c_str(), Sname_of(t.prog, Sname_convElems).c_str(),
              Sname_of(t.prog, Sname_convStep).c_str(), static_cast<long long>(t.elemLength())));
-    if (send && Env_isSwt(EnvSwt_tm) && !t.bcast)
-        code(formatted("zarn_prof( %s ) = zarn_prof( %s ) + (%s)*%lld", sizeSlot(), sizeSlot(),
-                 Sname_of(t.prog, Sname_convElems).c_str(), static_cast<long long>(t.elemLength())));
+    if (send) profElems(Sname_of(t.prog, Sname_convElems), t.elemLength(), t.bcast);
     out();
     code("else");
     in();
@@ -874,15 +874,11 @@ bool genKind(Item& t, bool emit, bool fallback) {
     auto transfer = [&] {
         if (emit) genTransfer(t, send, nullptr, fallback);
     };
-    if (t.bcast && type != DitemType_in) {
+    if (movesItsElements(t)) {
         transfer();
         return true;
     }
-    if ((type == DitemType_in && t.isInput()) || (type == DitemType_out && t.isOutput())) {
-        if (type == DitemType_in && is1src()) return false;
-        transfer();
-        return true;
-    }
+    if (type == DitemType_in && t.isInput()) return false;  // the master alone holds it (is1src)
     if (type == DitemType_reduction) {
         bool worker = t.side == Transfer_worker;
         if (worker && !send) {
