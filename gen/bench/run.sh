@@ -17,7 +17,10 @@
 # A job's start-up (LOAD starting N processes) is timed with an empty job
 # of the same model, linked like a generated one (a FLOW job: a master and
 # a worker program), and printed beside the run; the speed-up is given on
-# the whole run ("speed-up") and without the start-up ("net").  When the
+# the whole run ("speed-up") and without the start-up ("net"), and beside
+# them what this machine gives N-1 workers at all ("machine": N-1 copies
+# of the sequential program run at once; the master holds no part of a
+# split loop).  When the
 # scheduler finds nothing worth running in parallel the driver stops with
 # its message 25; the row then says "kept sequential" and the user keeps
 # the sequential program (speed-up 1).  When it kept the program only
@@ -66,6 +69,25 @@ best() {
     if [ -z "$b" ] || [ "$(echo "$t < $b" | bc)" = 1 ]; then b=$t; fi
   done
   printf '%.3f' "$b"
+}
+
+# ceiling <copies>: runs that many copies of the sequential program of the
+# current directory at once (RUNS times, the best kept) and prints copies x
+# its time alone / their time together: the most a split among that many
+# workers can give on this machine, since the master holds no part of a
+# split loop.  Where processors slow each other down (a shared host, one
+# memory bus) this is well below the number of workers.
+ceiling() {
+  local copies=$1 b="" t0 t1 t
+  for _ in $(seq "$runs"); do
+    t0=$EPOCHREALTIME
+    for _ in $(seq "$copies"); do ./sequential > /dev/null & done
+    wait
+    t1=$EPOCHREALTIME
+    t=$(echo "$t1 - $t0" | bc)
+    if [ -z "$b" ] || [ "$(echo "$t < $b" | bc)" = 1 ]; then b=$t; fi
+  done
+  printf '%.2f' "$(echo "scale=4; $copies * $seq_time / $b" | bc)"
 }
 
 # same <expected> <actual>: the same words, numbers within a relative 1e-9.
@@ -197,8 +219,8 @@ one_run() {
       esac
       [ -z "$fs" ] && kept=1
       [ -n "$fs" ] && verdict="also without the job start: "
-      printf '%-11s %8s  %-8s %9s %9s %9s %9s %9s %9s  %-6s %s\n' "$p" "$label" sequential "$predicted" \
-        "$seq_time" - - 1.00 1.00 - "${verdict}kept sequential; load $(load)"
+      printf '%-11s %8s  %-8s %9s %9s %9s %9s %9s %9s %9s  %-6s %s\n' "$p" "$label" sequential "$predicted" \
+        "$seq_time" - - 1.00 1.00 - - "${verdict}kept sequential; load $(load)"
     else
       echo "$p on $n nodes: the driver ended with status $pipeline:" >&2
       tail -5 zarn.log >&2
@@ -220,16 +242,23 @@ one_run() {
   start=$(cd "$work/empty/$model" && best ./LOAD "$n")
   local out=ok
   same "$dir/sequential.out" "$run/parallel.out" || { out=DIFF; status=1; }
+  local machine
+  machine=$(cd "$dir" && ceiling $((n - 1)))
   local su net_time net=- verdict=""
   su=$(printf '%.2f' "$(echo "scale=4; $seq_time / $par_time" | bc)")
   net_time=$(echo "$par_time - $start" | bc)
   [ "$(echo "$net_time > 0" | bc)" = 1 ] && net=$(printf '%.2f' "$(echo "scale=4; $seq_time / $net_time" | bc)")
   if [ -n "$target" ]; then
     local limit=${target#>= }
-    if [ "$net" != - ] && [ "$(echo "$net >= $limit" | bc)" = 1 ]; then verdict="$target: met"; else verdict="$target: MISSED"; fi
+    if [ "$net" != - ] && [ "$(echo "$net >= $limit" | bc)" = 1 ]; then
+      verdict="$target: met"
+    else
+      verdict="$target: MISSED"
+      [ "$(echo "$machine < $limit" | bc)" = 1 ] && verdict="$verdict (the machine gives $((n - 1)) workers at most ${machine}x)"
+    fi
   fi
-  printf '%-11s %8s  %-8s %9s %9s %9s %9s %9s %9s  %-6s %s\n' "$p" "$label" "$scheme" "$predicted" "$seq_time" \
-    "$par_time" "$start" "$su" "$net" "$out" "${verdict:+$verdict; }load $(load)"
+  printf '%-11s %8s  %-8s %9s %9s %9s %9s %9s %9s %9s  %-6s %s\n' "$p" "$label" "$scheme" "$predicted" "$seq_time" \
+    "$par_time" "$start" "$su" "$net" "$machine" "$out" "${verdict:+$verdict; }load $(load)"
   cd "$work"
 }
 
@@ -237,8 +266,8 @@ echo "ZARN speed benchmark: $(nproc) processors, load average at start $(load)"
 echo "installation $ZARN, profile Generic/f77, $runs run(s) per figure, best kept"
 echo "first touch of 16 MB of new memory: ${touch_one} s in one process; 8 processes at once: ${touch_eight} s each"
 echo
-printf '%-11s %8s  %-8s %9s %9s %9s %9s %9s %9s  %-6s %s\n' \
-  program nodes scheme predicted "seq (s)" "par (s)" "start (s)" speed-up net output "target / load"
+printf '%-11s %8s  %-8s %9s %9s %9s %9s %9s %9s %9s  %-6s %s\n' \
+  program nodes scheme predicted "seq (s)" "par (s)" "start (s)" speed-up net machine output "target / load"
 status=0
 for p in $programs; do
   dir=$work/$p
@@ -261,5 +290,7 @@ done
 echo
 echo "load average at the end $(load)"
 echo "predicted: the scheduler's speed-up (.SCH) for that number of nodes; speed-up: sequential / parallel"
-echo "wall time; net: the same without the job's start-up (start). Targets are read on net."
+echo "wall time; net: the same without the job's start-up (start); machine: N-1 copies of the sequential"
+echo "program run at once, N-1 x its time alone / their time together, the most N-1 workers give here."
+echo "Targets are read on net."
 exit $status
