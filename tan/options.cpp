@@ -16,6 +16,7 @@
 #include "base/libpath.h"
 #include "flow/module/mod.h"
 #include "flow/options/env.h"
+#include "flow/options/env_options.h"
 #include "flow/prog/prog.h"
 #include "flow/support/app_errors.h"
 #include "flow/support/pager.h"
@@ -26,146 +27,21 @@ namespace zarn::tan {
 
 namespace {
 
-// The decimal number at the start of a text (0 when there is none).
-long numberAfter(std::string_view rest) { return std::strtol(std::string(rest).c_str(), nullptr, 10); }
-double realAfter(std::string_view rest) { return std::strtod(std::string(rest).c_str(), nullptr); }
-
-bool holds(std::string_view text, char c) { return text.find(c) != std::string_view::npos; }
-
-// The first pass: what must be known before the profile is read.
+// The first pass: what must be known before the profile is read. The
+// scheduler answers -about and -? with its own texts; every other word
+// means what it means to the other stages that load the program model.
 void firstPass(Env* env, std::string_view a) {
-    std::string_view w = a.substr(1);
-    if (w == "about") {
+    if (a == "-about") {
         printAbout();
         normalExitWithCode(0);
-    } else if (w == "MessageList") {
-        berrorMessageList();
-        normalExitWithCode(0);
-    } else if (w == "f") {
-        dava_use = 0;
-    } else if (w.starts_with("FS")) {
-        Str_as_s(&env->funStd, std::string(w.substr(2)).c_str());
-    } else if (w == "nocfg") {
-        Env_setSwt(EnvSwt_nocfg);
-    } else if (w.starts_with("FU")) {
-        Str_as_s(&env->funUsr, std::string(w.substr(2)).c_str());
-    } else if (w.starts_with("m")) {
-        Str_as_s(&env->tmpDir, std::string(w.substr(1)).c_str());
-    } else if (w == "ide") {
-    } else if (w == "fs") {
-        Env_setSwt(EnvSwt_fs);
-    } else if (w == "draft") {
-        Env_setSwt(EnvSwt_draft);
-    } else if (w.starts_with("npm")) {
-        env->maxNumProcs = static_cast<std::int32_t>(numberAfter(w.substr(3)));
-    } else if (w.starts_with("np")) {
-        env->numProcs = static_cast<std::int32_t>(numberAfter(w.substr(2)));
-    } else if (w.starts_with("Pn")) {
-        env->nPrag = static_cast<std::int32_t>(numberAfter(w.substr(2)));
-    } else if (w.starts_with("Pp")) {
-        env->pPrag = realAfter(w.substr(2));
-    } else if (w.starts_with("1src") || w.starts_with("1sf")) {
-        env->fgc = env->oriFgc = EnvModel_dynamic;
-    } else if (w.starts_with("2src") || w.starts_with("2sf")) {
-        env->fgc = env->oriFgc = EnvModel_flow;
-    } else if (w.starts_with("swap")) {
-        Env_setSwt(EnvSwt_swap);
-    } else if (w == "?") {
+    } else if (a == "-?") {
         PageStream* ps = PageStream_new(1, 25);
         PageStream_puts(ps, usageText().c_str());
         PageStream_show(ps);
         PageStream_del(ps);
         normalExitWithCode(0);
     }
-}
-
-void setLength(int dtype, std::string_view rest) { lenDtype[static_cast<std::size_t>(dtype)] = static_cast<std::int32_t>(numberAfter(rest)); }
-
-// The second pass: everything else, and the project's name.
-void secondPass(Env* env, Prog* prog, std::string_view a) {
-    if (a.starts_with("&")) {
-        Path* path = Path_new_s(std::string(a.substr(1)).c_str());
-        Str_as_s(&prog->prj->name, path ? Path_extfile(path) : "");
-        Path_del(path);
-        return;
-    }
-    if (!a.starts_with("-")) return;
-    std::string_view w = a.substr(1);
-    if (w.starts_with("pio")) {
-        Env_setSwt(EnvSwt_pio);
-        if (holds(w, 'e')) Env_unsetSwt(EnvSwt_pioNotExtended);
-        else Env_setSwt(EnvSwt_pioNotExtended);
-        if (holds(w, 'f')) Env_setSwt(EnvSwt_pioFrame);
-        else Env_unsetSwt(EnvSwt_pioFrame);
-    } else if (w == "ide") {
-        Progress_enable();
-    } else if (w.starts_with("tm")) {
-        Env_setSwt(EnvSwt_tm);
-        if (holds(w, 'p')) {
-            Env_setSwt(EnvSwt_tmPrint);
-            Env_setSwt(EnvSwt_tmIntegral);
-        }
-        if (holds(w, 's')) {
-            Env_setSwt(EnvSwt_tmSave);
-            Env_setSwt(EnvSwt_tmIntegral);
-        }
-        if (holds(w, 'i')) Env_setSwt(EnvSwt_tmIntegral);
-    } else if (w.starts_with("Fc") || w.starts_with("fc")) {
-        Str_as_s(&env->compiler, std::string(w.substr(2)).c_str());
-    } else if (w.starts_with("pvm")) {
-        Env_setSwt(EnvSwt_pvm);
-    } else if (w.starts_with("ls")) {
-        Env_setSwt(EnvSwt_ls);
-        if (holds(w, 'e')) Env_setSwt(EnvSwt_lsExtended);
-        else Env_unsetSwt(EnvSwt_lsExtended);
-    } else if (w.starts_with("lr")) {
-        Env_setSwt(EnvSwt_lr);
-        if (holds(w, 'e')) Env_setSwt(EnvSwt_lrExtended);
-        else Env_unsetSwt(EnvSwt_lrExtended);
-    } else if (w == "cb") {
-        Env_setSwt(EnvSwt_cb);
-    } else if (w == "cu") {
-        Env_setSwt(EnvSwt_cu);
-    } else if (w == "vm") {
-        Env_setSwt(EnvSwt_vm);
-    } else if (w == "vw") {
-        Env_setSwt(EnvSwt_vw);
-    } else if (w == "im") {
-        Env_setSwt(EnvSwt_im);
-    } else if (w == "an") {
-        Env_setSwt(EnvSwt_an);
-    } else if (w.starts_with("ds")) {
-        if (holds(w.substr(1), '-')) Env_unsetSwt(EnvSwt_ds);
-        else Env_setSwt(EnvSwt_ds);
-    } else if (w.starts_with("nods")) {
-        Env_unsetSwt(EnvSwt_ds);
-    } else if (w.starts_with("BL")) {
-        Str_as_s(&env->libZARN, std::string(w.substr(2)).c_str());
-    } else if (w.starts_with("tg")) {
-        Str_as_s(&env->tgDir, std::string(w.substr(2)).c_str());
-    } else if (w.starts_with("ps")) {
-        env->maxPackSize = static_cast<std::int32_t>(numberAfter(w.substr(2)) * 1024);
-    } else if (w.starts_with("ios")) {
-        env->ioBufSize = static_cast<std::int32_t>(numberAfter(w.substr(3)) * 1024);
-    } else if (w == "R" || w == "N") {
-    } else if (w.starts_with("tl")) {
-        setLength(logicalDtype, w.substr(2));
-    } else if (w.starts_with("tr")) {
-        setLength(realDtype, w.substr(2));
-    } else if (w.starts_with("ti")) {
-        setLength(integerDtype, w.substr(2));
-    } else if (w.starts_with("tdc")) {
-        setLength(doubleComplex, w.substr(3));
-    } else if (w.starts_with("td")) {
-        setLength(doublePrecision, w.substr(2));
-    } else if (w.starts_with("tc")) {
-        setLength(complexDtype, w.substr(2));
-    } else if (w.starts_with("shmem")) {
-        Env_setSwt(EnvSwt_shmem);
-    } else if (w.starts_with("rpdt")) {
-        Env_setSwt(EnvSwt_rpdt);
-        env->numDataTransReps = static_cast<std::int32_t>(numberAfter(w.substr(4)));
-    }
+    Env_firstPassWord(env, a);
 }
 
 // The rows of a $NET line, after its first ':': entries
@@ -282,7 +158,7 @@ int Env_parseOptions(Prog* prog, int argc, char** argv) {
         if (argv[i][0] == '-') firstPass(env, argv[i]);
     if (Str_len(&env->funStd) > 0) readProfile(Str_s(&env->funStd));
     if (Str_len(&env->funUsr) > 0) readProfile(Str_s(&env->funUsr));
-    for (int i = 1; i < argc; ++i) secondPass(env, prog, argv[i]);
+    for (int i = 1; i < argc; ++i) Env_secondPassWord(env, prog, argv[i]);
 
     if (static_cast<std::uint32_t>(env->numProcs) <= 1) Err_prn(AppErr_tooFewProcessors);
     if (static_cast<std::uint32_t>(env->maxNumProcs) < static_cast<std::uint32_t>(env->numProcs)) {
