@@ -193,21 +193,9 @@ void writeUserLine(const std::string& line) {
     Out_putc('\n');
 }
 
-// The STOP of MASTER code, which ends every node through zarn_stop_2.
-bool writeStop(Stat* stat) {
-    if (const StopTextRecord* lex = lexemeAt(stat->start)) {
-        Out_stat_printf("%sif ( %s ) then\n", labelField(stat->lab1).c_str(), lex->condition.c_str());
-        Out_incNest();
-        Out_code_printf("call zarn_stop_2( zarn_n, %s )\n", lex->operand.empty() ? "0" : lex->operand.c_str());
-        Out_decNest();
-        Out_code_puts("endif");
-        return true;
-    }
-    std::string text = In_textAt(stat->start);
-    std::size_t at = lower(text).find("stop");
-    if (at == std::string::npos) return false;
-    if (stat->lab1 > 0) Out_stat_printf("%-5ld continue\n", static_cast<long>(stat->lab1));
-    std::string argument = text.substr(at + 4);
+// The stop itself: a quoted message is printed by the master alone and
+// ends with code 0; any other operand is the stop code.
+void writeStopCall(const std::string& argument) {
     bool message = !argument.empty() && (argument[0] == '\'' || argument[0] == '"');
     if (message) {
         Out_code_puts("if ( zarn_is_master(zarn_n) ) then");
@@ -217,6 +205,23 @@ bool writeStop(Stat* stat) {
         Out_code_puts("endif");
     }
     Out_code_printf("call zarn_stop_2( zarn_n, %s )\n", argument.empty() || message ? "0" : argument.c_str());
+}
+
+// The STOP of MASTER code, which ends every node through zarn_stop_2.
+bool writeStop(Stat* stat) {
+    if (const StopTextRecord* lex = lexemeAt(stat->start)) {
+        Out_stat_printf("%sif ( %s ) then\n", labelField(stat->lab1).c_str(), lex->condition.c_str());
+        Out_incNest();
+        writeStopCall(lex->operand);
+        Out_decNest();
+        Out_code_puts("endif");
+        return true;
+    }
+    std::string text = In_textAt(stat->start);
+    std::size_t at = lower(text).find("stop");
+    if (at == std::string::npos) return false;
+    if (stat->lab1 > 0) Out_stat_printf("%-5ld continue\n", static_cast<long>(stat->lab1));
+    writeStopCall(text.substr(at + 4));
     return true;
 }
 

@@ -23,6 +23,7 @@
 #include "flow/support/util.h"
 #include "formats/syntax/global_names.h"
 #include "formats/syntax/mod_line_record.h"
+#include "formats/syntax/type_codes.h"
 #include "gen/frame/reader.h"
 #include "gen/names/model.h"
 #include "gen/names/snames.h"
@@ -404,12 +405,17 @@ std::string Gname_typeText(const Gname* g) {
     return text;
 }
 
+bool Lname_hasAssumedLength(const Lname* ln) {
+    return ln->type == characterDtype && (ln->len <= 0 || ln->len == kAssumedLengthCode);
+}
+
 std::string Lname_typeText(const Lname* ln, const Mod* mod) {
     Str out;
     if (!Lname_typeStr(ln, &out)) return "";
     std::string text = Str_s(&out);
-    // A dummy CHARACTER argument of assumed length keeps it.
-    if (ln->type == characterDtype && ln->len <= 0 && mod && Vec_bit(&mod->isArg, static_cast<std::uint32_t>(ln->num)))
+    // A dummy CHARACTER argument of assumed length keeps it: the length the
+    // database stores for it only says "any length".
+    if (Lname_hasAssumedLength(ln) && mod && Vec_bit(&mod->isArg, static_cast<std::uint32_t>(ln->num)))
         text = "character*(*)";
     return text;
 }

@@ -75,6 +75,8 @@ void Mod_outLocCom(Mod* mod, Prog* prog);
 void Mod_writeBlockData(Mod* mod, Prog* prog);
 void Prog_outCom(std::int32_t block, Mod* mod, Prog* prog);
 std::string Gname_typeText(const Gname* gname);
+// A CHARACTER local of assumed length (CHARACTER*(*)).
+bool Lname_hasAssumedLength(const Lname* lname);
 std::string Lname_typeText(const Lname* lname, const Mod* mod);
 std::string Lname_declText(const Lname* lname, const Mod* mod);
 void Lname_outDecl(const Lname* lname, const Mod* mod);

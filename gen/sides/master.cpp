@@ -168,6 +168,13 @@ bool Mst_checkIntrinsics(Prog* prog, Mod* mod) {
     if (anySplit) called.insert({"sign", "isign", "min"});
     if (anySplit && Env_isSwt(EnvSwt_ds)) called.insert({"int", "real", "max", "sqrt"});
     if (Env_isSwt(EnvSwt_tm)) called.insert("int");
+    // FLOW sends a dummy of assumed length with its length.
+    if (is2src()) {
+        for (std::uint32_t k = 0; k < Vec_bits(&mod->isArg); ++k) {
+            const Lname* ln = Vec_bit(&mod->isArg, k) ? Mod_lname(mod, static_cast<std::int32_t>(k)) : nullptr;
+            if (ln && Lname_hasAssumedLength(ln)) called.insert("len");
+        }
+    }
     // Any variable, EXTERNAL or statement function of the module may reach
     // those routines (the WORKER copies the module's whole specification
     // part, EXTERNAL statements travel with the declarations), so any of

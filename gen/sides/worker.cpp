@@ -438,8 +438,16 @@ void Wrk_writeProgram(Prog* prog) {
                 const Lname* ln = Mod_lname(mod, arg);
                 if (!ln) continue;
                 ++k;
-                Out_code_printf("%s zarn_wrk_par_%ld_%ld\n", Lname_typeText(ln, mod).c_str(), static_cast<long>(mod->num),
-                                k);
+                // A dummy of assumed length is held at the longest length and
+                // passed as the part its length (received first) names.
+                Str type;
+                if (Lname_hasAssumedLength(ln) && Lname_typeStr(ln, &type)) {
+                    Out_code_printf("%s zarn_wrk_par_%ld_%ld\n", Str_s(&type), static_cast<long>(mod->num), k);
+                    Out_code_printf("integer*4 zarn_wrk_len_%ld_%ld\n", static_cast<long>(mod->num), k);
+                } else {
+                    Out_code_printf("%s zarn_wrk_par_%ld_%ld\n", Lname_typeText(ln, mod).c_str(),
+                                    static_cast<long>(mod->num), k);
+                }
                 Out_code_printf("equivalence ( zarn_wrk_par_%ld_%ld, zarn_wrk_par_buf(%ld) )\n",
                                 static_cast<long>(mod->num), k, offset);
                 offset += doubleUnits(ln->size);
@@ -496,9 +504,17 @@ void Wrk_writeProgram(Prog* prog) {
                 if (!ln) continue;
                 ++k;
                 std::string slot = "zarn_wrk_par_" + num(mod->num) + "_" + num(k);
-                if (!Vec_bit(&mod->isArr, static_cast<std::uint32_t>(arg)))
+                if (Vec_bit(&mod->isArr, static_cast<std::uint32_t>(arg))) {
+                    call += "," + slot;
+                } else if (Lname_hasAssumedLength(ln)) {
+                    const std::string length = "zarn_wrk_len_" + num(mod->num) + "_" + num(k);
+                    code("call zarn_net_receive( " + length + ", 1, 0, 4 )");
+                    code("call zarn_net_receive( " + slot + ", 1, 0, " + length + " )");
+                    call += "," + slot + "(1:" + length + ")";
+                } else {
                     Gen_recSized(slot, Lname_elemLen(ln) > 0 ? Lname_elemLen(ln) : 4, ln->type, false);
-                call += "," + slot;
+                    call += "," + slot;
+                }
             }
             code(call + ")");
             out();

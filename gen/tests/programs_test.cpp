@@ -91,7 +91,9 @@ INSTANTIATE_TEST_SUITE_P(Pipeline, Programs,
                                            ProgramCase{"columns", "flow", "2 3"},
                                            ProgramCase{"columns", "dynamic", "3"},
                                            ProgramCase{"redorder", "flow", "5"},
-                                           ProgramCase{"redorder", "dynamic", "5"}),
+                                           ProgramCase{"redorder", "dynamic", "5"},
+                                          ProgramCase{"stopmsg", "flow", "2 3"},
+                                          ProgramCase{"stopmsg", "dynamic", "2"}),
                          [](const ::testing::TestParamInfo<ProgramCase>& info) {
                              std::string model = info.param.model;
                              model[0] = static_cast<char>(model[0] - 'a' + 'A');

@@ -179,7 +179,16 @@ void writePacket(Prog* prog, Ins* ins, Mod* mod) {
         for (std::uint32_t k = 0; k < Vec_bits(&mod->isArg); ++k) {
             if (!Vec_bit(&mod->isArg, k) || Vec_bit(&mod->isArr, k)) continue;
             const Lname* ln = Mod_lname(mod, static_cast<std::int32_t>(k));
-            if (ln) Gen_sendSized(Str_s(&ln->name), Lname_elemLen(ln) > 0 ? Lname_elemLen(ln) : 4, ln->type, false);
+            if (!ln) continue;
+            if (Lname_hasAssumedLength(ln)) {
+                // Its length is the actual argument's: it travels first, and
+                // the value with exactly that many characters.
+                const std::string name = Str_s(&ln->name);
+                code("call zarn_net_send( len(" + name + "), 1, 0, 4 )");
+                code("call zarn_net_send( " + name + ", 1, 0, len(" + name + ") )");
+                continue;
+            }
+            Gen_sendSized(Str_s(&ln->name), Lname_elemLen(ln) > 0 ? Lname_elemLen(ln) : 4, ln->type, false);
         }
     }
     if (split) {

@@ -225,7 +225,16 @@ public:
                 if (n.c > 0) list(n.c, ":", true);
                 return;
             case opIntConst: put(std::to_string(n.a)); return;
-            case opTextConst: put(textOf(s_, node)); return;
+            case opTextConst:
+                // A character constant is stored as its value: the text
+                // must read as the same constant where it is compiled again
+                // (a STOP message, a condition, a loop bound).
+                if (n.a == constCharacter) {
+                    quoted(textOf(s_, node));
+                } else {
+                    put(textOf(s_, node));
+                }
+                return;
             case opComplex:
                 put("(");
                 convert(n.a, false);
@@ -240,6 +249,15 @@ public:
     std::string take() { return std::move(text_); }
 
 private:
+    void quoted(const std::string& value) {
+        text_.push_back('\'');
+        for (char c : value) {
+            text_.push_back(c);
+            if (c == '\'') text_.push_back(c);
+        }
+        text_.push_back('\'');
+    }
+
     // "(" item sep item sep ... ")": each item followed by the separator,
     // the last separator replaced by ")".
     void list(std::int32_t first, const char* separator, bool substring) {

@@ -185,8 +185,11 @@ TEST(CoreFold, ExpressionTexts) {
     std::int32_t c = lookupName(run.s, "c");
     std::int32_t sub = newCell(run.s, 0, newCell(run.s, newIntConst(run.s, 4), 0));
     std::int32_t ref = newNameRefRaw(run.s, c, 0, sub);
-    std::int32_t text = newTextConst(run.s, "'ab'", constCharacter);
+    std::int32_t text = newTextConst(run.s, "ab", constCharacter);
     EXPECT_EQ(exprText(run.s, newOperator(run.s, opEq, ref, text)), "c(:4).eq.'ab'");
+    // A character constant is stored as its value and written back quoted.
+    EXPECT_EQ(exprText(run.s, newOperator(run.s, opEq, ref, newTextConst(run.s, "it's", constCharacter))),
+              "c(:4).eq.'it''s'");
     EXPECT_EQ(exprText(run.s, newOperator(run.s, opNot, newOperator(run.s, opOr, ref, ref), 0)), ".not.(c(:4).or.c(:4))");
     EXPECT_EQ(exprText(run.s, newComplexConst(run.s, newTextConst(run.s, "1.0", constReal), newIntConst(run.s, 2))),
               "(1.0,2)");
