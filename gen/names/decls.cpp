@@ -215,6 +215,15 @@ std::string Gen_lower(std::string text) {
     return text;
 }
 
+bool Mod_isShared(const Mod* mod, std::int32_t k) {
+    const auto bit = static_cast<std::uint32_t>(k);
+    bool shared = false;
+    if (mod->coms) Lst_each<Com>(mod->coms.get(), [&](Com* com) { shared = shared || Vec_bit(&com->elems, bit); });
+    if (mod->com) shared = shared || Vec_bit(&mod->com->elems, bit);
+    if (mod->equivs) Lst_each<Vec>(mod->equivs.get(), [&](Vec* group) { shared = shared || Vec_bit(group, bit); });
+    return shared;
+}
+
 void Decls_reset() {
     memberCache.clear();
     implicitCache.clear();

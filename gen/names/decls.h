@@ -52,6 +52,10 @@ enum SpecFlags : int {
 // A Fortran name in lower case, as names are compared.
 std::string Gen_lower(std::string text);
 
+// Whether local k of the module shares its storage with other names: a
+// member of a COMMON block (the local one too) or of an EQUIVALENCE group.
+bool Mod_isShared(const Mod* mod, std::int32_t k);
+
 void Mod_insNames(Mod* mod, Ins* ins, Prog* prog, Vec* names, Vec* called, Vec* pragmaNames, Vec* bounds,
                   int selection);
 // The argument list of a generated routine for an instruction, a level or

@@ -157,18 +157,9 @@ struct PrivateLoop {
     std::string indexType;
 };
 
-bool isShared(const Mod* mod, std::int32_t k) {
-    const auto bit = static_cast<std::uint32_t>(k);
-    bool shared = false;
-    if (mod->coms) Lst_each<Com>(mod->coms.get(), [&](Com* com) { shared = shared || Vec_bit(&com->elems, bit); });
-    if (mod->com) shared = shared || Vec_bit(&mod->com->elems, bit);
-    if (mod->equivs) Lst_each<Vec>(mod->equivs.get(), [&](Vec* group) { shared = shared || Vec_bit(group, bit); });
-    return shared;
-}
-
 bool mayBeLocal(Prog* prog, const Mod* mod, std::int32_t k) {
     const auto bit = static_cast<std::uint32_t>(k);
-    if (!Mod_isVariable(mod, k) || Vec_bit(&mod->isArg, bit) || Vec_bit(&mod->isArr, bit) || isShared(mod, k))
+    if (!Mod_isVariable(mod, k) || Vec_bit(&mod->isArg, bit) || Vec_bit(&mod->isArr, bit) || Mod_isShared(mod, k))
         return false;
     // A FUNCTION's result bears the module's name.
     const Lname* ln = Mod_lname(mod, k);

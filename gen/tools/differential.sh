@@ -24,7 +24,10 @@
 # its start cost of the job, since these programs gain far less than it.
 # ZARN names the installed tree (default: build/zarn of this checkout). A
 # program's own driver switches stand in a comment line "C zarn-options: ..."
-# of its source; programs/oldcode.sh writes the large old-style program.
+# of its source, and compiler flags added to both builds, the sequential one
+# and make's (e.g. -fcheck=bounds, so that a transfer touching elements past
+# an array's end stops the run), in a line "C zarn-fflags: ...";
+# programs/oldcode.sh writes the large old-style program.
 # Exit status 0 when every cell is "same", 1 otherwise, 2 on a usage error.
 set -uo pipefail
 here=$(cd "$(dirname "$0")/../.." && pwd)
@@ -117,7 +120,9 @@ for name in $names; do
     printf '%-10s no such program\n' "$name"; failed=1; continue
   fi
   options=$(sed -n 's/^[Cc*] zarn-options: *//p' "$dir/$name.f" | head -1)
-  (cd "$dir" && run "$deadline" gfortran.log gfortran -std=legacy -O -o sequential "$name.f" &&
+  fflags=$(sed -n 's/^[Cc*] zarn-fflags: *//p' "$dir/$name.f" | head -1)
+  # shellcheck disable=SC2086
+  (cd "$dir" && run "$deadline" gfortran.log gfortran -std=legacy -O $fflags -o sequential "$name.f" &&
      run "$deadline" sequential.out ./sequential)
   if [ $? -ne 0 ]; then
     printf '%-10s sequential program failed (%s)\n' "$name" "$dir"; failed=1; continue
@@ -147,7 +152,11 @@ for name in $names; do
       printf '%-4s SERIAL (nothing handed to workers)\n' 0; failed=1; continue
     fi
     printf '%-4s' "$levels"
-    (cd "$mdir/ZARN" && run "$build_deadline" ../make.log make)
+    make_args=()
+    if [ -n "$fflags" ]; then
+      make_args=("FFLAGS=$(sed -n 's/^FFLAGS *= *//p' "$mdir/ZARN/Makefile" | head -1) $fflags")
+    fi
+    (cd "$mdir/ZARN" && run "$build_deadline" ../make.log make "${make_args[@]}")
     status=$?
     if [ $status -eq 124 ]; then
       printf ' MAKE-TIMEOUT\n'; failed=1; continue

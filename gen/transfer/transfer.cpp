@@ -2,9 +2,9 @@
 // into generated DO loops over a typed buffer, a strided call where the
 // elements lie at a constant distance (the element loop as its fallback),
 // reductions combined on the MASTER, induction variables passed as the
-// values at the start and end of each part. A dummy array's elements move
-// only inside its declared bounds: the actual argument may be smaller than
-// the section the analysis took from the loop.
+// values at the start and end of each part. An array's elements move only
+// inside its declared bounds: the section the analysis took from the loop
+// may reach past them (a smaller actual argument, guarded neighbours).
 #include "gen/transfer/transfer.h"
 
 #include <algorithm>
@@ -270,20 +270,25 @@ std::string withoutBlanks(const std::string& s) {
     return r;
 }
 
-// The declared bounds of a dummy array by dimension. A legal program
-// touches no element outside them, while the section the analysis derived
-// from the loop may reach beyond a smaller actual argument (a one-element
-// work array that the loop writes only under a condition that is false).
-// An assumed-size last dimension, or a last upper bound of 1 (the old way
-// of writing one), is of unknown extent and stays unchecked. In the FLOW
-// model the WORKER evaluates the same bounds, so they may name only
-// constants, PARAMETERs and scalar dummy arguments, which it receives
-// before the module's piece runs; any other name leaves the array unchecked.
+// The declared bounds of an array by dimension. A legal program touches no
+// element outside them, while the section the analysis derived from the
+// loop may reach beyond them: beyond a smaller actual argument of a dummy
+// (a one-element work array that the loop writes only under a condition
+// that is false), or one element past each end of a local array whose
+// neighbours the loop reads only inside it (X(I-1) under I .GT. 1). An
+// array sharing its storage through COMMON or EQUIVALENCE is left as it
+// is: old code reaches from one name into the other. An assumed-size last
+// dimension, or a last upper bound of 1 (the old way of writing one), is of
+// unknown extent and stays unchecked. In the FLOW model the WORKER
+// evaluates the same bounds, so they may name only constants, PARAMETERs
+// and scalar dummy arguments, which it receives before the module's piece
+// runs; any other name leaves the array unchecked.
 std::vector<Extent> declaredExtent(const Item& t) {
     std::vector<Extent> extent;
     if (!t.lname || !t.isLocal() || !t.lname->dims || !t.mod) return extent;
     const Mod* mod = t.mod;
-    if (!Vec_bit(&mod->isArg, static_cast<std::uint32_t>(t.lname->num))) return extent;
+    if (!Vec_bit(&mod->isArg, static_cast<std::uint32_t>(t.lname->num)) && Mod_isShared(mod, t.lname->num))
+        return extent;
     if (is2src()) {
         bool known = true;
         Lst* names = StrLst_new();
