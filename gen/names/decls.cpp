@@ -224,6 +224,16 @@ bool Mod_isShared(const Mod* mod, std::int32_t k) {
     return shared;
 }
 
+bool Mod_startsCommonBlock(Mod* mod, Prog* prog, std::int32_t k) {
+    const auto bit = static_cast<std::uint32_t>(k);
+    bool equivalenced = false;
+    if (mod->equivs) Lst_each<Vec>(mod->equivs.get(), [&](Vec* group) { equivalenced = equivalenced || Vec_bit(group, bit); });
+    if (equivalenced) return false;
+    for (const auto& [block, members] : membersOf(mod, prog))
+        if (!members.empty() && members.front() == k) return true;
+    return false;
+}
+
 void Decls_reset() {
     memberCache.clear();
     implicitCache.clear();

@@ -56,6 +56,11 @@ std::string Gen_lower(std::string text);
 // member of a COMMON block (the local one too) or of an EQUIVALENCE group.
 bool Mod_isShared(const Mod* mod, std::int32_t k);
 
+// Whether local k of the module is the first member of a COMMON block as the
+// module declares it, and in no EQUIVALENCE group: nothing of the block lies
+// before its first element.
+bool Mod_startsCommonBlock(Mod* mod, Prog* prog, std::int32_t k);
+
 void Mod_insNames(Mod* mod, Ins* ins, Prog* prog, Vec* names, Vec* called, Vec* pragmaNames, Vec* bounds,
                   int selection);
 // The argument list of a generated routine for an instruction, a level or

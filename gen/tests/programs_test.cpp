@@ -94,7 +94,8 @@ INSTANTIATE_TEST_SUITE_P(Pipeline, Programs,
                                            ProgramCase{"redorder", "dynamic", "5"},
                                           ProgramCase{"stopmsg", "flow", "2 3"},
                                           ProgramCase{"stopmsg", "dynamic", "2"},
-                                          ProgramCase{"halo", "flow", "2 3"}),
+                                          ProgramCase{"halo", "flow", "2 3"},
+                                          ProgramCase{"blockhalo", "flow", "2 3"}),
                          [](const ::testing::TestParamInfo<ProgramCase>& info) {
                              std::string model = info.param.model;
                              model[0] = static_cast<char>(model[0] - 'a' + 'A');

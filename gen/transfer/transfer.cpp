@@ -111,6 +111,7 @@ struct Item {
     std::string name, ref, subsText, text2, text3, convRef, convLoopRef;
     std::vector<Part> dims, subs;
     std::vector<Extent> extent;  // by subscript position, for a dummy array
+    bool blockStart = false;     // only the start of its COMMON block limits it
     std::int32_t optDim = 0;
     bool optIsIndex = false;
     bool hasBigLoop = false;
@@ -282,13 +283,20 @@ std::string withoutBlanks(const std::string& s) {
 // unknown extent and stays unchecked. In the FLOW model the WORKER
 // evaluates the same bounds, so they may name only constants, PARAMETERs
 // and scalar dummy arguments, which it receives before the module's piece
-// runs; any other name leaves the array unchecked.
-std::vector<Extent> declaredExtent(const Item& t) {
+// runs; any other name leaves the array unchecked. The first member of a
+// COMMON block is the exception among shared arrays: nothing of the block
+// lies before it, so an element before its first one (X(0) under a guard)
+// is outside the block on every node. For it `blockStart` is set and only
+// the start is tested, on the element's place in the array.
+std::vector<Extent> declaredExtent(const Item& t, bool& blockStart) {
     std::vector<Extent> extent;
+    blockStart = false;
     if (!t.lname || !t.isLocal() || !t.lname->dims || !t.mod) return extent;
-    const Mod* mod = t.mod;
-    if (!Vec_bit(&mod->isArg, static_cast<std::uint32_t>(t.lname->num)) && Mod_isShared(mod, t.lname->num))
-        return extent;
+    Mod* mod = t.mod;
+    if (!Vec_bit(&mod->isArg, static_cast<std::uint32_t>(t.lname->num)) && Mod_isShared(mod, t.lname->num)) {
+        if (!Mod_startsCommonBlock(mod, t.prog, t.lname->num)) return extent;
+        blockStart = true;
+    }
     if (is2src()) {
         bool known = true;
         Lst* names = StrLst_new();
@@ -313,10 +321,34 @@ std::vector<Extent> declaredExtent(const Item& t) {
         std::string low = withoutBlanks(S(dim->slow)), up = withoutBlanks(S(dim->sup));
         if (low.empty()) low = "1";
         bool last = static_cast<std::size_t>(dim->num) == rank;
+        if (blockStart && !last && !up.empty() && up != "*" && low != "*") {
+            extent[static_cast<std::size_t>(dim->num) - 1] = Extent{low, up};
+            continue;
+        }
+        if (blockStart && last && low != "*") {
+            extent[static_cast<std::size_t>(dim->num) - 1] = Extent{low, ""};
+            continue;
+        }
         if (up.empty() || up == "*" || low == "*" || (last && up == "1")) continue;
         extent[static_cast<std::size_t>(dim->num) - 1] = Extent{low, up};
     }
     return extent;
+}
+
+// The place of an element in an array from its first element, in elements
+// ("" when a bound it needs is unknown): the subscripts' distances from the
+// lower bounds, each dimension's extent apart.
+std::string placeInArray(const std::vector<std::string>& subs, const std::vector<Extent>& extent) {
+    if (subs.empty() || subs.size() != extent.size()) return "";
+    std::string place;
+    for (std::size_t k = subs.size(); k-- > 0;) {
+        const Extent& e = extent[k];
+        if (e.low.empty() || (k + 1 < subs.size() && e.up.empty())) return "";
+        const std::string distance = "(" + subs[k] + ") - (" + e.low + ")";
+        if (place.empty()) place = distance;
+        else place = distance + " + ((" + e.up + ") - (" + e.low + ") + 1)*(" + place + ")";
+    }
+    return place;
 }
 
 // The subscripts of a Fortran reference "name(s1,s2,...)", split at the
@@ -350,6 +382,16 @@ std::string extentTest(const Item& t, const std::string& ref, std::size_t ends =
                        const std::string& step = "") {
     std::vector<std::string> subs = subscriptsOf(ref);
     std::string test;
+    if (t.blockStart) {
+        std::string first = placeInArray(subs, t.extent);
+        if (first.empty()) return "";
+        test = "(" + first + ") .ge. 0";
+        if (ends >= 1 && ends <= subs.size()) {
+            subs[ends - 1] = "(" + subs[ends - 1] + ") + ((" + count + ") - 1)*(" + step + ")";
+            test += " .and. (" + placeInArray(subs, t.extent) + ") .ge. 0";
+        }
+        return test;
+    }
     auto inside = [&](const std::string& x, const Extent& e) {
         if (!test.empty()) test += " .and. ";
         test += "(" + x + ") .ge. (" + e.low + ") .and. (" + x + ") .le. (" + e.up + ")";
@@ -368,7 +410,7 @@ void parse(Item& t) {
     const std::string s1 = S(d->str1), s2 = S(d->str2), s3 = S(d->str3);
     t.name = s1.substr(0, s1.find('('));
     t.lname = t.isLocal() ? Gen_local(t.prog, t.mod, d->name) : nullptr;
-    t.extent = declaredExtent(t);
+    t.extent = declaredExtent(t, t.blockStart);
     t.hasBigLoop = s1.find('$') != std::string::npos || s2.find('$') != std::string::npos ||
                    s3.find('$') != std::string::npos;
     t.forLastOnly = d->forLastOnly != 0;
