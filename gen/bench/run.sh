@@ -78,16 +78,9 @@ best() {
 # split loop.  Where processors slow each other down (a shared host, one
 # memory bus) this is well below the number of workers.
 ceiling() {
-  local copies=$1 b="" t0 t1 t
-  for _ in $(seq "$runs"); do
-    t0=$EPOCHREALTIME
-    for _ in $(seq "$copies"); do ./sequential > /dev/null & done
-    wait
-    t1=$EPOCHREALTIME
-    t=$(echo "$t1 - $t0" | bc)
-    if [ -z "$b" ] || [ "$(echo "$t < $b" | bc)" = 1 ]; then b=$t; fi
-  done
-  printf '%.2f' "$(echo "scale=4; $copies * $seq_time / $b" | bc)"
+  local together
+  together=$(best bash -c 'for _ in $(seq "$1"); do ./sequential > /dev/null & done; wait' copies "$1") || return 1
+  printf '%.2f' "$(echo "scale=4; $1 * $seq_time / $together" | bc)"
 }
 
 # same <expected> <actual>: the same words, numbers within a relative 1e-9.

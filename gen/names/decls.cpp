@@ -215,20 +215,26 @@ std::string Gen_lower(std::string text) {
     return text;
 }
 
+namespace {
+
+bool inEquivalence(const Mod* mod, std::uint32_t bit) {
+    bool found = false;
+    if (mod->equivs) Lst_each<Vec>(mod->equivs.get(), [&](Vec* group) { found = found || Vec_bit(group, bit); });
+    return found;
+}
+
+}  // namespace
+
 bool Mod_isShared(const Mod* mod, std::int32_t k) {
     const auto bit = static_cast<std::uint32_t>(k);
-    bool shared = false;
+    bool shared = inEquivalence(mod, bit);
     if (mod->coms) Lst_each<Com>(mod->coms.get(), [&](Com* com) { shared = shared || Vec_bit(&com->elems, bit); });
     if (mod->com) shared = shared || Vec_bit(&mod->com->elems, bit);
-    if (mod->equivs) Lst_each<Vec>(mod->equivs.get(), [&](Vec* group) { shared = shared || Vec_bit(group, bit); });
     return shared;
 }
 
 bool Mod_startsCommonBlock(Mod* mod, Prog* prog, std::int32_t k) {
-    const auto bit = static_cast<std::uint32_t>(k);
-    bool equivalenced = false;
-    if (mod->equivs) Lst_each<Vec>(mod->equivs.get(), [&](Vec* group) { equivalenced = equivalenced || Vec_bit(group, bit); });
-    if (equivalenced) return false;
+    if (inEquivalence(mod, static_cast<std::uint32_t>(k))) return false;
     for (const auto& [block, members] : membersOf(mod, prog))
         if (!members.empty() && members.front() == k) return true;
     return false;

@@ -271,6 +271,14 @@ std::string withoutBlanks(const std::string& s) {
     return r;
 }
 
+// A dimension's declared bounds as written, blanks removed; an omitted lower
+// bound is 1.
+Extent declaredBounds(const Dim* dim) {
+    Extent e{withoutBlanks(S(dim->slow)), withoutBlanks(S(dim->sup))};
+    if (e.low.empty()) e.low = "1";
+    return e;
+}
+
 // The declared bounds of an array by dimension. A legal program touches no
 // element outside them, while the section the analysis derived from the
 // loop may reach beyond them: beyond a smaller actual argument of a dummy
@@ -318,19 +326,17 @@ std::vector<Extent> declaredExtent(const Item& t, bool& blockStart) {
     for (Obj* o : t.lname->dims->array) {
         const Dim* dim = static_cast<const Dim*>(o);
         if (!dim || dim->num < 1) continue;
-        std::string low = withoutBlanks(S(dim->slow)), up = withoutBlanks(S(dim->sup));
-        if (low.empty()) low = "1";
-        bool last = static_cast<std::size_t>(dim->num) == rank;
-        if (blockStart && !last && !up.empty() && up != "*" && low != "*") {
-            extent[static_cast<std::size_t>(dim->num) - 1] = Extent{low, up};
-            continue;
-        }
-        if (blockStart && last && low != "*") {
-            extent[static_cast<std::size_t>(dim->num) - 1] = Extent{low, ""};
+        const auto [low, up] = declaredBounds(dim);
+        const bool last = static_cast<std::size_t>(dim->num) == rank;
+        Extent& e = extent[static_cast<std::size_t>(dim->num) - 1];
+        if (blockStart) {
+            // The element's place needs every lower bound and the extents
+            // of all dimensions but the last.
+            if (low != "*" && (last || (!up.empty() && up != "*"))) e = Extent{low, last ? "" : up};
             continue;
         }
         if (up.empty() || up == "*" || low == "*" || (last && up == "1")) continue;
-        extent[static_cast<std::size_t>(dim->num) - 1] = Extent{low, up};
+        e = Extent{low, up};
     }
     return extent;
 }
@@ -667,8 +673,7 @@ std::string blockTest(Item& t) {
     for (Obj* o : t.lname->dims->array)
         if (o && static_cast<const Dim*>(o)->num == 1) first = static_cast<const Dim*>(o);
     if (!first) return "";
-    std::string low = withoutBlanks(S(first->slow)), up = withoutBlanks(S(first->sup));
-    if (low.empty()) low = "1";
+    const auto [low, up] = declaredBounds(first);
     if (up.empty() || up == "*" || low == "*") return "";
     const std::string elems = Sname_of(t.prog, Sname_convElems);
     std::string test = "(" + Sname_of(t.prog, Sname_convBytes) + " .ge. " + Sname_of(t.prog, Sname_minConvBytes) +
