@@ -1,0 +1,368 @@
+// The remote-execution client: one fresh RPC client per call, the start of a
+// program with its streams accepted back on the caller's loopback socket,
+// signals and exit codes.
+#include "zivid/rnexec_client.h"
+
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <memory>
+
+namespace zarn::rnexec {
+
+namespace {
+
+constexpr std::uint32_t kLoopback = INADDR_LOOPBACK;  // 127.0.0.1
+constexpr u_int kBufferSize = 16000;
+// Longest accepted argument token and number of arguments after the code.
+constexpr std::size_t kMaxToken = 507;
+constexpr std::size_t kMaxArguments = 97;
+
+std::string localHostName() {
+    std::vector<char> name(256);
+    if (gethostname(name.data(), name.size() - 1) != 0) return {};
+    name.back() = '\0';
+    return name.data();
+}
+
+bool isLoopbackName(const std::string& host) {
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    addrinfo* found = nullptr;
+    if (getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0) return false;
+    bool loopback = false;
+    for (addrinfo* a = found; a != nullptr; a = a->ai_next) {
+        auto* in = reinterpret_cast<sockaddr_in*>(a->ai_addr);
+        if ((ntohl(in->sin_addr.s_addr) >> 24) == 127) loopback = true;
+    }
+    freeaddrinfo(found);
+    return loopback;
+}
+
+std::string runDirectory() {
+    if (const char* dir = std::getenv(std::string(kRunDirectoryVariable).c_str()); dir != nullptr && *dir != '\0')
+        return dir;
+    return std::string(kSystemRunDirectory);
+}
+
+struct ClientDeleter {
+    void operator()(CLIENT* client) const { clnt_destroy(client); }
+};
+using ClientHandle = std::unique_ptr<CLIENT, ClientDeleter>;
+
+ClientHandle createLocal(const ServerRecord& server) {
+    UniqueFd fd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (!fd) return nullptr;
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (server.localSocket.size() >= sizeof address.sun_path) {
+        errno = ENAMETOOLONG;
+        return nullptr;
+    }
+    std::memcpy(address.sun_path, server.localSocket.c_str(), server.localSocket.size() + 1);
+    if (connect(fd.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return nullptr;
+    netbuf buffer{sizeof address, sizeof address, &address};
+    CLIENT* client = clnt_vc_create(fd.get(), &buffer, RNEXECPROG, RNEXECVERS, kBufferSize, kBufferSize);
+    if (client == nullptr) return nullptr;
+    clnt_control(client, CLSET_FD_CLOSE, nullptr);
+    fd.release();
+    return ClientHandle(client);
+}
+
+ClientHandle createTcp(ServerRecord& server) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(server.address.port);
+    address.sin_addr.s_addr = htonl(server.address.address);
+    int socket = RPC_ANYSOCK;
+    CLIENT* client = clnttcp_create(&address, RNEXECPROG, RNEXECVERS, &socket, kBufferSize, kBufferSize);
+    if (client == nullptr) return nullptr;
+    // The port the portmapper gave serves the following calls too.
+    server.address.port = ntohs(address.sin_port);
+    return ClientHandle(client);
+}
+
+// One call of `stub` over a fresh client. When the client cannot be made
+// (a daemon restarted on another port refuses the cached one), the
+// portmapper is asked again and the call made once more; after a failed
+// call it is repeated only when `repeatable`, since the daemon may have
+// acted on it.
+template <typename Result>
+std::optional<Result> call_rpc(ServerRecord& server, const std::function<std::optional<Result>(CLIENT*)>& stub,
+                               bool repeatable, std::string& message) {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        bool last = attempt == 1 || !server.localSocket.empty();
+        errno = 0;
+        ClientHandle client = server.localSocket.empty() ? createTcp(server) : createLocal(server);
+        if (!client) {
+            message = server.localSocket.empty() ? clnt_spcreateerror(server.hostName.c_str())
+                                                 : server.hostName + ": " + server.localSocket + ": " +
+                                                       std::strerror(errno);
+            if (last) return std::nullopt;
+            server.address.port = 0;
+            continue;
+        }
+        std::optional<Result> result = stub(client.get());
+        if (result) return result;
+        message = clnt_sperror(client.get(), server.hostName.c_str());
+        if (last || !repeatable) return std::nullopt;
+        server.address.port = 0;
+    }
+    return std::nullopt;
+}
+
+using Clock = std::chrono::steady_clock;
+
+int remainingMs(Clock::time_point deadline) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return left < 0 ? 0 : static_cast<int>(left);
+}
+
+// Waits until `fd` is readable or the deadline passes.
+bool waitReadable(int fd, Clock::time_point deadline) {
+    for (;;) {
+        pollfd p{fd, POLLIN, 0};
+        int n = poll(&p, 1, remainingMs(deadline));
+        if (n > 0) return true;
+        if (n == 0) return false;
+        if (errno != EINTR) return false;
+    }
+}
+
+// Accepts one connection from the caller's own address (where the daemon's
+// child connects from); any other peer is closed and the wait goes on.
+UniqueFd acceptFromChild(const ListenSocket& listener, Clock::time_point deadline) {
+    while (waitReadable(listener.fd(), deadline)) {
+        sockaddr_in peer{};
+        socklen_t length = sizeof peer;
+        UniqueFd fd(accept4(listener.fd(), reinterpret_cast<sockaddr*>(&peer), &length, SOCK_CLOEXEC));
+        if (!fd) {
+            if (errno == EINTR || errno == EAGAIN || errno == ECONNABORTED) continue;
+            return {};
+        }
+        if (peer.sin_family == AF_INET && ntohl(peer.sin_addr.s_addr) == listener.address().address) return fd;
+    }
+    errno = ETIMEDOUT;
+    return {};
+}
+
+bool readFull(int fd, std::uint8_t* bytes, std::size_t size, Clock::time_point deadline) {
+    std::size_t done = 0;
+    while (done < size) {
+        if (!waitReadable(fd, deadline)) {
+            errno = ETIMEDOUT;
+            return false;
+        }
+        ssize_t n = read(fd, bytes + done, size - done);
+        if (n == 0) {
+            errno = ECONNRESET;
+            return false;
+        }
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool writeFull(int fd, const std::uint8_t* bytes, std::size_t size) {
+    std::size_t done = 0;
+    while (done < size) {
+        ssize_t n = send(fd, bytes + done, size - done, MSG_NOSIGNAL);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool initAddress(ServerRecord& server, const std::string& hostName, std::string& message) {
+    std::string local = localHostName();
+    std::string host = hostName.empty() ? local : hostName;
+    if (host != "localhost" && host != local && !isLoopbackName(host)) {
+        addrinfo hints{};
+        hints.ai_family = AF_INET;
+        addrinfo* found = nullptr;
+        if (getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0) {
+            message = "Execution host " + host + " not found.";
+            return false;
+        }
+        freeaddrinfo(found);
+        message = "Execution host " + host +
+                  " refused: stages run only on this host, since a daemon elsewhere could not tell who asks.";
+        return false;
+    }
+    server = ServerRecord{};
+    server.hostName = host;
+    server.address.family = AF_INET;
+    server.address.address = kLoopback;
+    std::string socketPath = runDirectory() + "/" + std::string(kSocketFileName);
+    struct stat info{};
+    if (stat(socketPath.c_str(), &info) == 0 && S_ISSOCK(info.st_mode)) server.localSocket = socketPath;
+    return true;
+}
+
+std::string get_environment_string(const std::string& name) {
+    const char* value = std::getenv(name.c_str());
+    return value == nullptr ? std::string() : name + "=" + value;
+}
+
+std::optional<DecodedArguments> decode_arguments(std::string_view text) {
+    std::vector<std::string> tokens;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        while (i < text.size() && text[i] == ' ') ++i;
+        std::size_t start = i;
+        while (i < text.size() && text[i] != ' ') ++i;
+        if (i > start) tokens.emplace_back(text.substr(start, i - start));
+    }
+    if (tokens.empty() || tokens.size() - 1 > kMaxArguments) return std::nullopt;
+    // The code: a decimal number; 0, or no number, names nothing.
+    const std::string& first = tokens.front();
+    char* end = nullptr;
+    errno = 0;
+    long code = std::strtol(first.c_str(), &end, 10);
+    if (end == first.c_str() || errno != 0 || code == 0 || code < INT32_MIN || code > INT32_MAX) return std::nullopt;
+    DecodedArguments decoded;
+    decoded.code = static_cast<int>(code);
+    // Element 0 holds the program's place; the daemon puts the path there.
+    decoded.args.push_back(std::string(first.size(), 'x'));
+    for (std::size_t t = 1; t < tokens.size(); ++t) {
+        if (tokens[t].size() > kMaxToken) return std::nullopt;
+        decoded.args.push_back(std::move(tokens[t]));
+    }
+    decoded.args.emplace_back();
+    return decoded;
+}
+
+std::optional<ListenSocket> ListenSocket::open(std::string& message) {
+    ListenSocket listener;
+    listener.fd_.reset(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (!listener.fd_) {
+        message = std::string("(listen socket creation):") + std::strerror(errno);
+        return std::nullopt;
+    }
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(kLoopback);
+    if (bind(listener.fd_.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        listen(listener.fd_.get(), 5) != 0) {
+        message = std::string("(listen socket binding):") + std::strerror(errno);
+        return std::nullopt;
+    }
+    socklen_t length = sizeof address;
+    if (getsockname(listener.fd_.get(), reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        message = std::string("(listen socket get info):") + std::strerror(errno);
+        return std::nullopt;
+    }
+    listener.address_.family = AF_INET;
+    listener.address_.port = ntohs(address.sin_port);
+    listener.address_.address = kLoopback;
+    return listener;
+}
+
+StartedStage rnexec(ServerRecord& server, std::string_view commandText, const ListenSocket& listener,
+                    const StartOptions& options) {
+    StartedStage stage;
+    std::optional<DecodedArguments> decoded = decode_arguments(commandText);
+    if (!decoded) {
+        stage.error = EINVAL;
+        stage.message = "Invalid command: " + std::string(commandText);
+        return stage;
+    }
+    RNExec request;
+    request.envstr = options.envstr;
+    request.account = options.account;
+    request.workdir = options.workdir;
+    request.instdir = options.instdir;
+    uid_t uid = getuid();
+    pid_t pid = getpid();
+    request.pid = mixProcessId(pid, uid);
+    request.code = mixCommandCode(decoded->code, uid, pid);
+    request.ioserver = listener.address();
+    request.nice = options.nice;
+    request.errstream = options.separateErrorStream ? 1 : 0;
+    request.args = std::move(decoded->args);
+
+    std::optional<rnexec_res> result = call_rpc<rnexec_res>(
+        server, [&request](CLIENT* client) { return rnexec_1(request, client); }, false, stage.message);
+    if (!result) {
+        stage.error = errno != 0 ? errno : EIO;
+        return stage;
+    }
+    if (result->errnum != 0) {
+        stage.error = result->errnum;
+        stage.message = result->errnum == kRefused ? "The daemon refused to start " + std::string(commandText) + "."
+                                                   : "The daemon could not start " + std::string(commandText) + ": " +
+                                                         std::strerror(result->errnum);
+        return stage;
+    }
+    stage.pid = result->pid;
+
+    auto deadline = Clock::now() + std::chrono::seconds(options.acceptSeconds);
+    UniqueFd out = acceptFromChild(listener, deadline);
+    std::int32_t status = 0;
+    bool handshake = false;
+    if (out) {
+        std::array<std::uint8_t, 4> word{};
+        if (options.separateErrorStream) {
+            auto zero = encodeStatusWord(0);
+            handshake = writeFull(out.get(), zero.data(), zero.size());
+        } else {
+            handshake = true;
+        }
+        handshake = handshake && readFull(out.get(), word.data(), word.size(), deadline);
+        if (handshake) status = decodeStatusWord(word);
+    }
+    int acceptError = out && handshake ? 0 : (errno != 0 ? errno : ETIMEDOUT);
+    if (options.separateErrorStream && out && handshake && status == 0) {
+        stage.err = acceptFromChild(listener, deadline);
+        if (!stage.err) acceptError = errno != 0 ? errno : ETIMEDOUT;
+    }
+    if (acceptError != 0 || status != 0) {
+        stage.error = status != 0 ? status : acceptError;
+        stage.err.reset();
+        stage.message = "Program " + std::to_string(stage.pid) + " did not connect back: " +
+                        std::strerror(stage.error > 0 ? stage.error : EIO);
+        return stage;
+    }
+    stage.out = std::move(out);
+    return stage;
+}
+
+int rsendsignal(ServerRecord& server, int pid, int signal, std::string& message) {
+    if (pid < 0) return 0;
+    RSendSignal record{pid, signal};
+    std::optional<std::int32_t> result = call_rpc<std::int32_t>(
+        server, [&record](CLIENT* client) { return rsendsignal_1(record, client); }, true, message);
+    if (!result) return -1;
+    errno = *result;
+    return *result;
+}
+
+int rgetexitcode(ServerRecord& server, int pid, std::string& message) {
+    // Asked twice, the second answer would be "no exit code"; a lost reply
+    // is a failed stage either way, so the call is not repeated.
+    std::optional<std::int32_t> result = call_rpc<std::int32_t>(
+        server, [pid](CLIENT* client) { return rgetexitcode_1(pid, client); }, false, message);
+    return result ? *result : kNoExitCode;
+}
+
+}  // namespace zarn::rnexec

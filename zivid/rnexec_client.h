@@ -1,0 +1,96 @@
+// The client of the remote-execution daemon zarnd: start a stage program
+// with its output streams connected back, send it a signal, collect its exit
+// code. Everything a call needs is passed in (the server record, the
+// listening socket); nothing is kept between calls but what the caller owns,
+// and every wait is bounded, so an event loop can drive it.
+#pragma once
+
+#include "zivid/rnexec_protocol.h"
+#include "zivid/unique_fd.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zarn::rnexec {
+
+// Where the daemon is: one per execution host.
+struct ServerRecord {
+    std::string hostName;
+    RSockAddr address;        // loopback; port 0 until the portmapper answered
+    std::string localSocket;  // a multi-user daemon's socket; empty: TCP to address
+};
+
+// Fills the record for `hostName` (empty: this host). Only this host can be
+// served: another host is refused with a message, since nothing would prove
+// to its daemon who is asking. A multi-user daemon's socket, when one is
+// there, is preferred to the TCP service.
+[[nodiscard]] bool initAddress(ServerRecord& server, const std::string& hostName, std::string& message);
+
+// "name=value", or an empty text when the variable is unset.
+std::string get_environment_string(const std::string& name);
+
+// A command text split into its command code and the argument vector the
+// daemon is sent: a placeholder for the program name, the arguments, an
+// empty text. Nothing for a text without a non-zero code, with a token
+// longer than 507 characters or with more than 97 arguments.
+struct DecodedArguments {
+    int code = 0;
+    std::vector<std::string> args;
+};
+std::optional<DecodedArguments> decode_arguments(std::string_view commandText);
+
+// The caller's listening socket for the programs' streams: loopback only,
+// an ephemeral port, open for the caller's life.
+class ListenSocket {
+public:
+    [[nodiscard]] static std::optional<ListenSocket> open(std::string& message);
+    int fd() const { return fd_.get(); }
+    const RSockAddr& address() const { return address_; }
+
+private:
+    UniqueFd fd_;
+    RSockAddr address_;
+};
+
+struct StartOptions {
+    std::string account;   // the account the program runs under
+    std::string envstr;    // an assignment for the program, or empty
+    std::string workdir;   // empty: the program's directory
+    std::string instdir;   // the caller's installation directory
+    int nice = 0;
+    bool separateErrorStream = false;
+    int acceptSeconds = 100;  // longest wait for each back-connection
+};
+
+struct StartedStage {
+    // The started program's process id: set as soon as the daemon started
+    // it, even when its streams then never came back.
+    int pid = -1;
+    UniqueFd out;  // the program's standard output (and error, unless separate)
+    UniqueFd err;  // its standard error, when a separate stream was asked for
+    // 0 when started and connected; else an errno value, kRefused for a
+    // request the daemon refused, or the non-zero status word of the child.
+    int error = 0;
+    std::string message;  // what went wrong, for the caller to show
+    bool ok() const { return error == 0 && out.valid(); }
+};
+
+// Starts the program that `commandText` names (command code and switches,
+// separated by blanks). The request is sent once: when the daemon may have
+// received it, it is never sent again.
+StartedStage rnexec(ServerRecord& server, std::string_view commandText, const ListenSocket& listener,
+                    const StartOptions& options);
+
+// Sends `signal` (2, 9 or 15) to a program this caller started: 0 without a
+// call for a negative pid; -1 when the call failed (message tells why); else
+// the daemon's errno value.
+int rsendsignal(ServerRecord& server, int pid, int signal, std::string& message);
+
+// The exit code of a program this caller started: 0..255 as it exited,
+// kSignalBase + n when signal n ended it, kNoExitCode when none can be had
+// (the call failed, or the daemon has none).
+int rgetexitcode(ServerRecord& server, int pid, std::string& message);
+
+}  // namespace zarn::rnexec
