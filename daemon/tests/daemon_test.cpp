@@ -1,0 +1,385 @@
+// zarnd end to end: the real client against the real daemon, which starts
+// the stage stub of a test installation. The per-user daemon runs under
+// inetd's rules on a socket the test hands it, so no portmapper is needed;
+// the multi-user daemon runs as root on its local socket.
+#include "daemon/tests/harness.h"
+#include "testing/child.h"
+
+#include <arpa/inet.h>
+#include <grp.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <set>
+#include <sstream>
+#include <thread>
+
+namespace zarn::test {
+namespace {
+
+using rnexec::StartOptions;
+
+bool contains(const std::vector<std::string>& lines, const std::string& line) {
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+struct StartCase {
+    const char* what;
+    std::string command;
+    bool separate = false;
+    std::string account;  // empty: the daemon's own
+    std::string envstr;
+    std::string workdir;
+    int error = 0;
+    int exitCode = 0;
+    std::function<void(const StageOutcome&)> check;
+};
+
+TEST(ZarndStages, TableThroughTheClient) {
+    TestInstallation installation;
+    Account account = perUserAccount();
+    InetdDaemon daemon(installation, account);
+    const std::string inst = installation.path();
+    const std::string home = account.home;
+
+    std::vector<StartCase> cases = {
+        {"one stream carries both", "2 -f a", false, "", "", "", 0, 0,
+         [&](const StageOutcome& o) {
+             auto out = reportLines(o.out, "out arg ");
+             EXPECT_EQ(out, (std::vector<std::string>{"0 " + inst + "/zarn.san", "1 -f", "2 a"}));
+             EXPECT_TRUE(contains(reportLines(o.out, "err arg "), "1 -f"));
+             EXPECT_EQ(o.err, "");
+         }},
+        {"two streams apart", "3 -x", true, "", "", "", 0, 0,
+         [&](const StageOutcome& o) {
+             EXPECT_TRUE(contains(reportLines(o.out, "out arg "), "0 " + inst + "/zarn.dan"));
+             EXPECT_TRUE(reportLines(o.out, "err ").empty());
+             EXPECT_TRUE(contains(reportLines(o.err, "err arg "), "1 -x"));
+             EXPECT_TRUE(reportLines(o.err, "out ").empty());
+         }},
+        {"home directories", "4 ~/x ~ ~root/y ~nosuchaccountzz/z", true, "", "", "", 0, 0,
+         [&](const StageOutcome& o) {
+             EXPECT_EQ(reportLines(o.out, "out arg "),
+                       (std::vector<std::string>{"0 " + inst + "/zarn.pan", "1 " + home + "/x", "2 " + home,
+                                                 "3 /root/y", "4 ~nosuchaccountzz/z"}));
+         }},
+        {"exit 127", "5 exit=127", true, "", "", "", 0, 127, nullptr},
+        {"exit -6", "8 exit=-6", true, "", "", "", 0, 250, nullptr},
+        {"exit 0 of zarn.mak", "13 exit=0", true, "", "", "", 0, 0, nullptr},
+        {"killed by signal 9", "6 kill=9", true, "", "", "", 0, rnexec::kSignalBase + 9, nullptr},
+        {"environment built clean, ZARN the daemon's own", "2", true, "", "ZARN=/elsewhere", "", 0, 0,
+         [&](const StageOutcome& o) {
+             std::vector<std::string> env = reportLines(o.out, "out env ");
+             std::sort(env.begin(), env.end());
+             std::vector<std::string> names;
+             for (const auto& e : env) names.push_back(e.substr(0, e.find('=')));
+             EXPECT_EQ(names, (std::vector<std::string>{"HOME", "LOGNAME", "PATH", "SHELL", "USER", "ZARN"}));
+             EXPECT_TRUE(contains(env, "ZARN=" + inst));
+             EXPECT_TRUE(contains(env, "HOME=" + home));
+             EXPECT_TRUE(contains(env, "USER=" + account.name));
+             EXPECT_TRUE(contains(env, "PATH=/usr/local/bin:/usr/bin:/bin"));
+         }},
+        {"working directory", "2", true, "", "", "/", 0, 0,
+         [&](const StageOutcome& o) { EXPECT_EQ(reportLines(o.out, "out cwd "), std::vector<std::string>{"/"}); }},
+        {"no working directory: the program's", "2", true, "", "", "", 0, 0,
+         [&](const StageOutcome& o) { EXPECT_EQ(reportLines(o.out, "out cwd "), std::vector<std::string>{inst}); }},
+        {"runs as the account", "2", true, "", "", "", 0, 0,
+         [&](const StageOutcome& o) {
+             std::string uid = std::to_string(account.uid), gid = std::to_string(account.gid);
+             EXPECT_EQ(reportLines(o.out, "out ids "),
+                       std::vector<std::string>{uid + " " + uid + " " + gid + " " + gid});
+         }},
+        {"a directory it cannot enter ends it with 255", "2", true, "", "", "/nonexistent-zarn-dir", 0, 255,
+         [&](const StageOutcome& o) { EXPECT_EQ(o.out, ""); }},
+        {"unknown command code", "7 a", true, "", "", "", rnexec::kRefused, 0, nullptr},
+        {"code of a program outside the system", "1 a", true, "", "", "", rnexec::kRefused, 0, nullptr},
+        {"another account", "2", true, "root", "", "", rnexec::kRefused, 0, nullptr},
+        {"an account that does not exist", "2", true, "nosuchaccountzz", "", "", rnexec::kRefused, 0, nullptr},
+        {"LD_PRELOAD in the request", "2", true, "", "LD_PRELOAD=/tmp/evil.so", "", rnexec::kRefused, 0, nullptr},
+        {"PATH in the request", "2", true, "", "PATH=/tmp", "", rnexec::kRefused, 0, nullptr},
+    };
+    if (account.name == "root")  // "another account" needs another one
+        std::erase_if(cases, [](const StartCase& c) { return std::string(c.what) == "another account"; });
+
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string text = runAsAccount(account, [&] {
+            rnexec::ServerRecord server = daemon.server();
+            StartOptions options = testOptions(c.account.empty() ? account.name : c.account, c.separate);
+            options.envstr = c.envstr;
+            options.workdir = c.workdir;
+            options.instdir = "/ignored";
+            std::fputs(encodeOutcome(runStage(server, c.command, options)).c_str(), stdout);
+        });
+        StageOutcome outcome = decodeOutcome(text);
+        ASSERT_EQ(outcome.error, c.error) << outcome.message;
+        if (c.error != 0) {
+            EXPECT_EQ(outcome.pid, -1);
+            continue;
+        }
+        EXPECT_EQ(outcome.exitCode, c.exitCode) << outcome.message;
+        if (c.check) c.check(outcome);
+    }
+}
+
+TEST(ZarndStages, CallBackAddressMustBeTheCallers) {
+    TestInstallation installation;
+    Account account = perUserAccount();
+    InetdDaemon daemon(installation, account);
+    std::string text = runAsAccount(account, [&] {
+        std::string message;
+        auto listener = rnexec::ListenSocket::open(message);
+        rnexec::ServerRecord server = daemon.server();
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(server.address.port);
+        address.sin_addr.s_addr = htonl(server.address.address);
+        int socket = RPC_ANYSOCK;
+        CLIENT* client = clnttcp_create(&address, rnexec::RNEXECPROG, rnexec::RNEXECVERS, &socket, 0, 0);
+        if (client == nullptr || !listener) return;
+        for (std::uint32_t back : {0x7f000002u, 0x08080808u, 0x7f000001u}) {
+            rnexec::RNExec request;
+            request.account = account.name;
+            request.pid = rnexec::mixProcessId(getpid(), getuid());
+            request.code = rnexec::mixCommandCode(2, getuid(), getpid());
+            request.ioserver = listener->address();
+            request.ioserver.address = back;
+            request.args = {"x", "exit=0", ""};
+            auto result = rnexec::rnexec_1(request, client);
+            std::printf("%d ", result ? result->errnum : 999);
+        }
+        clnt_destroy(client);
+    });
+    // Only the caller's own address is accepted; the last one starts a
+    // program that finds nobody accepting and ends.
+    EXPECT_EQ(text, "-2 -2 0 ");
+}
+
+TEST(ZarndStages, SignalsAndExitCodesOnlyForItsOwnChildren) {
+    TestInstallation installation;
+    Account account = perUserAccount();
+    InetdDaemon daemon(installation, account);
+    std::string text = runAsAccount(account, [&] {
+        rnexec::ServerRecord server = daemon.server();
+        std::string message;
+        auto listener = rnexec::ListenSocket::open(message);
+        StartOptions options = testOptions(account.name, true);
+        std::ostringstream out;
+        // A running child: only 2, 9 and 15 are sent.
+        rnexec::StartedStage sleeper = rnexec::rnexec(server, "2 sleep=30", *listener, options);
+        out << "start " << sleeper.error << "\n";
+        out << "signal 1: " << rnexec::rsendsignal(server, sleeper.pid, 1, message) << "\n";
+        out << "signal 9: " << rnexec::rsendsignal(server, sleeper.pid, 9, message) << "\n";
+        out << "exit: " << rnexec::rgetexitcode(server, sleeper.pid, message) << "\n";
+        out << "exit again: " << rnexec::rgetexitcode(server, sleeper.pid, message) << "\n";
+        out << "signal after collection: " << rnexec::rsendsignal(server, sleeper.pid, 15, message) << "\n";
+        // A child that has ended but is not collected: nothing to send.
+        rnexec::StartedStage quick = rnexec::rnexec(server, "2 exit=3", *listener, options);
+        char buffer[4096];
+        while (read(quick.out.get(), buffer, sizeof buffer) > 0) {
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        out << "signal to ended: " << rnexec::rsendsignal(server, quick.pid, 15, message) << "\n";
+        out << "its exit: " << rnexec::rgetexitcode(server, quick.pid, message) << "\n";
+        // Processes it did not start.
+        out << "signal to init: " << rnexec::rsendsignal(server, 1, 15, message) << "\n";
+        out << "exit of init: " << rnexec::rgetexitcode(server, 1, message) << "\n";
+        out << "signal to myself: " << rnexec::rsendsignal(server, getpid(), 15, message) << "\n";
+        std::fputs(out.str().c_str(), stdout);
+    });
+    EXPECT_EQ(text, "start 0\n"
+                    "signal 1: " + std::to_string(EINVAL) + "\n"
+                    "signal 9: 0\n"
+                    "exit: 1009\n"
+                    "exit again: -1\n"
+                    "signal after collection: " + std::to_string(ESRCH) + "\n"
+                    "signal to ended: 0\n"
+                    "its exit: 3\n"
+                    "signal to init: " + std::to_string(ESRCH) + "\n"
+                    "exit of init: -1\n"
+                    "signal to myself: " + std::to_string(ESRCH) + "\n");
+}
+
+TEST(ZarndStages, ManyChildrenAtOnceEachWithItsOwnStatus) {
+    TestInstallation installation;
+    Account account = perUserAccount();
+    InetdDaemon daemon(installation, account);
+    constexpr int kChildren = 101;
+    std::string text = runAsAccount(account, [&] {
+        rnexec::ServerRecord server = daemon.server();
+        std::string message;
+        auto listener = rnexec::ListenSocket::open(message);
+        StartOptions options = testOptions(account.name, false);
+        // All started before any is collected; they end while the others
+        // start, their streams unread.
+        std::vector<rnexec::StartedStage> stages;
+        for (int i = 0; i < kChildren; ++i)
+            stages.push_back(rnexec::rnexec(server, "2 exit=" + std::to_string((i * 37) % 256), *listener, options));
+        for (int i = kChildren; i-- > 0;) {
+            if (!stages[static_cast<std::size_t>(i)].ok()) {
+                std::printf("%d failed: %s\n", i, stages[static_cast<std::size_t>(i)].message.c_str());
+                continue;
+            }
+            int code = rnexec::rgetexitcode(server, stages[static_cast<std::size_t>(i)].pid, message);
+            if (code != (i * 37) % 256) std::printf("%d: %d\n", i, code);
+        }
+        std::printf("done\n");
+    });
+    EXPECT_EQ(text, "done\n");
+}
+
+TEST(ZarndCommandLine, RefusalsBeforeStarting) {
+    TestInstallation installation;
+    TempDir run;
+    Account account = perUserAccount();
+    handOver(run.path(), account);
+    std::filesystem::permissions(run.path(), std::filesystem::perms::owner_all);
+    std::vector<std::string> environment = daemonEnvironment(installation.path(), run.path());
+
+    ProgramRun usage = runZarnd({"-x"}, environment, &account);
+    EXPECT_EQ(usage.status, 1);
+    EXPECT_EQ(usage.err, "Usage: zarnd [-m] [-s]\n");
+
+    ProgramRun noZarn = runZarnd({}, {"ZARND_RUNDIR=" + run.path()}, &account);
+    EXPECT_EQ(noZarn.status, 255);
+    EXPECT_NE(noZarn.err.find("ZARN must be set"), std::string::npos) << noZarn.err;
+
+    ProgramRun noLock = runZarnd({"-s"}, environment, &account);
+    EXPECT_EQ(noLock.status, 1);
+    EXPECT_EQ(noLock.err, "Can't find running zarnd.\n");
+
+    if (account.uid != 0) {
+        ProgramRun multi = runZarnd({"-m"}, environment, &account);
+        EXPECT_EQ(multi.status, 1);
+        EXPECT_NE(multi.err.find("needs root"), std::string::npos) << multi.err;
+    }
+    if (geteuid() == 0) {
+        ProgramRun asRoot = runZarnd({}, environment, nullptr);
+        EXPECT_EQ(asRoot.status, 1);
+        EXPECT_NE(asRoot.err.find("refusing to run as root"), std::string::npos) << asRoot.err;
+    }
+    EXPECT_FALSE(std::filesystem::exists(run.file("zarnd.lock")));
+}
+
+// The multi-user daemon: root, a test account made with useradd and a group
+// of its own beside its primary one.
+class ZarndMultiUser : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (geteuid() != 0) GTEST_SKIP() << "multi-user mode needs root";
+        if (access("/usr/sbin/useradd", X_OK) != 0 || access("/usr/sbin/groupadd", X_OK) != 0)
+            GTEST_SKIP() << "multi-user mode needs useradd and groupadd";
+        removeAccount();
+        ASSERT_EQ(runProgram({"/usr/sbin/groupadd", groupName_}, run_.file("groupadd.out")), 0)
+            << run_.read("groupadd.out");
+        ASSERT_EQ(runProgram({"/usr/sbin/useradd", "-M", "-d", "/home/" + userName_, "-G", groupName_, userName_},
+                             run_.file("useradd.out")),
+                  0)
+            << run_.read("useradd.out");
+        created_ = true;
+        user_ = *lookupAccount(userName_);
+        group_ = getgrnam(groupName_.c_str())->gr_gid;
+        std::filesystem::permissions(run_.path(), std::filesystem::perms::owner_all |
+                                                      std::filesystem::perms::group_read |
+                                                      std::filesystem::perms::group_exec |
+                                                      std::filesystem::perms::others_read |
+                                                      std::filesystem::perms::others_exec);
+        environment_ = daemonEnvironment(installation_.path(), run_.path());
+        ProgramRun start = runZarnd({"-m"}, environment_, nullptr);
+        ASSERT_EQ(start.status, 0) << start.err;
+        started_ = true;
+    }
+    void TearDown() override {
+        if (started_) {
+            ProgramRun stop = runZarnd({"-m", "-s"}, environment_, nullptr);
+            EXPECT_EQ(stop.status, 0) << stop.err;
+            EXPECT_FALSE(std::filesystem::exists(run_.file("zarnd.sock")));
+        }
+        if (created_) removeAccount();
+    }
+    void removeAccount() {
+        if (lookupAccount(userName_)) runProgram({"/usr/sbin/userdel", userName_}, run_.file("userdel.out"));
+        if (getgrnam(groupName_.c_str()) != nullptr) runProgram({"/usr/sbin/groupdel", groupName_}, run_.file("groupdel.out"));
+    }
+    rnexec::ServerRecord server() const {
+        rnexec::ServerRecord server;
+        server.hostName = "localhost";
+        server.address.family = AF_INET;
+        server.address.address = INADDR_LOOPBACK;
+        server.localSocket = run_.file("zarnd.sock");
+        return server;
+    }
+    StageOutcome stageAs(const Account& caller, const std::string& account, const std::string& command) {
+        return decodeOutcome(runAsAccount(caller, [&] {
+            rnexec::ServerRecord s = server();
+            std::fputs(encodeOutcome(runStage(s, command, testOptions(account, true))).c_str(), stdout);
+        }));
+    }
+
+    // Named after the test process, so that tests running at once never
+    // share (or remove) each other's account.
+    const std::string userName_ = "zarnrx" + std::to_string(getpid());
+    const std::string groupName_ = "zarnrg" + std::to_string(getpid());
+    TempDir run_;
+    TestInstallation installation_;
+    std::vector<std::string> environment_;
+    Account user_;
+    gid_t group_ = 0;
+    bool created_ = false;
+    bool started_ = false;
+};
+
+TEST_F(ZarndMultiUser, ChildBecomesTheAccountCompletely) {
+    StageOutcome o = stageAs(user_, userName_, "2 ~/x");
+    ASSERT_EQ(o.error, 0) << o.message;
+    EXPECT_EQ(o.exitCode, 0);
+    std::string uid = std::to_string(user_.uid), gid = std::to_string(user_.gid);
+    EXPECT_EQ(reportLines(o.out, "out ids "), std::vector<std::string>{uid + " " + uid + " " + gid + " " + gid});
+    std::vector<std::string> groups = reportLines(o.out, "out groups");
+    ASSERT_EQ(groups.size(), 1u);
+    std::set<std::string> got;
+    std::istringstream in(groups[0]);
+    for (std::string g; in >> g;) got.insert(g);
+    EXPECT_EQ(got, (std::set<std::string>{gid, std::to_string(group_)}));
+    EXPECT_TRUE(contains(reportLines(o.out, "out arg "), "1 /home/" + std::string(userName_) + "/x"));
+}
+
+TEST_F(ZarndMultiUser, CallersAreKnownByTheKernel) {
+    Account nobody = *lookupAccount("nobody");
+    EXPECT_EQ(stageAs(user_, "nobody", "2").error, rnexec::kRefused);
+    EXPECT_EQ(stageAs(nobody, userName_, "2").error, rnexec::kRefused);
+    EXPECT_EQ(stageAs(user_, "root", "2").error, rnexec::kRefused);
+
+    // A program of one account is out of another's reach.
+    std::string started = runAsAccount(nobody, [&] {
+        rnexec::ServerRecord s = server();
+        std::string message;
+        auto listener = rnexec::ListenSocket::open(message);
+        rnexec::StartedStage stage = rnexec::rnexec(s, "2 pause=30", *listener, testOptions("nobody", false));
+        std::printf("%d", stage.pid);
+    });
+    int pid = std::stoi(started);
+    std::string foreign = runAsAccount(user_, [&] {
+        rnexec::ServerRecord s = server();
+        std::string message;
+        int signalled = rnexec::rsendsignal(s, pid, 9, message);
+        std::printf("%d %d", signalled, rnexec::rgetexitcode(s, pid, message));
+    });
+    EXPECT_EQ(foreign, std::to_string(ESRCH) + " -1");
+    std::string own = runAsAccount(nobody, [&] {
+        rnexec::ServerRecord s = server();
+        std::string message;
+        int signalled = rnexec::rsendsignal(s, pid, 9, message);
+        std::printf("%d %d", signalled, rnexec::rgetexitcode(s, pid, message));
+    });
+    EXPECT_EQ(own, "0 1009");
+}
+
+}  // namespace
+}  // namespace zarn::test

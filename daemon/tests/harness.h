@@ -1,0 +1,109 @@
+// What the daemon's tests share: an unprivileged account to run the
+// per-user daemon and its client under, a test installation holding the
+// stage stub under every stage name, a daemon started under inetd's rules
+// on a socket of the test's own, and a client run as the account in a
+// forked child whose outcome comes back as text.
+#pragma once
+
+#include "testing/temp_dir.h"
+#include "zivid/rnexec_client.h"
+
+#include <sys/types.h>
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zarn::test {
+
+struct Account {
+    std::string name;
+    uid_t uid = 0;
+    gid_t gid = 0;
+    std::string home;
+};
+
+std::optional<Account> lookupAccount(const std::string& name);
+// The account the per-user daemon runs under: this user, or "nobody" when
+// the tests run as root.
+Account perUserAccount();
+
+// Makes `path` belong to `account` (when running as root) and readable.
+void handOver(const std::string& path, const Account& account);
+
+// A temporary installation: the stub under each stage name.
+class TestInstallation {
+public:
+    TestInstallation();
+    const std::string& path() const { return path_; }
+
+private:
+    TempDir dir_;
+    std::string path_;
+};
+
+// The environment zarnd is started with.
+std::vector<std::string> daemonEnvironment(const std::string& installation, const std::string& runDirectory);
+
+// Runs zarnd with `args` as `account` (nullptr: as this process), standard
+// input from /dev/null; its exit status, stdout and stderr.
+struct ProgramRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+ProgramRun runZarnd(const std::vector<std::string>& args, const std::vector<std::string>& environment,
+                    const Account* account);
+
+// zarnd under inetd's rules: a listening loopback socket as descriptor 0,
+// no portmapper. Stopped (and waited for) when destroyed.
+class InetdDaemon {
+public:
+    InetdDaemon(const TestInstallation& installation, const Account& account);
+    ~InetdDaemon();
+    InetdDaemon(const InetdDaemon&) = delete;
+    InetdDaemon& operator=(const InetdDaemon&) = delete;
+
+    rnexec::ServerRecord server() const;
+    pid_t pid() const { return pid_; }
+    const std::string& runDirectory() const { return runDirectory_; }
+
+private:
+    TempDir dir_;
+    std::string runDirectory_;
+    std::uint16_t port_ = 0;
+    pid_t pid_ = -1;
+};
+
+// What one started stage did, as the client saw it.
+struct StageOutcome {
+    int error = 0;
+    int pid = -1;
+    std::string out;
+    std::string err;
+    int exitCode = 0;
+    std::string message;
+};
+
+// The start options of the tests: `account`, bounded waits.
+rnexec::StartOptions testOptions(const std::string& account, bool separateErrorStream);
+
+// Starts `commandText`, reads both streams to their end, fetches the exit
+// code. Runs in the calling process.
+StageOutcome runStage(rnexec::ServerRecord& server, const std::string& commandText,
+                      const rnexec::StartOptions& options);
+
+// Runs `body` in a forked child as `account` (dropping from root; as is
+// otherwise) and returns what it printed on standard output.
+std::string runAsAccount(const Account& account, const std::function<void()>& body);
+
+// StageOutcome to and from text, to cross the fork.
+std::string encodeOutcome(const StageOutcome& outcome);
+StageOutcome decodeOutcome(const std::string& text);
+
+// Lines of a stub's report that begin with `prefix` (for example "out env ").
+std::vector<std::string> reportLines(const std::string& text, const std::string& prefix);
+
+}  // namespace zarn::test
