@@ -7,6 +7,8 @@
 
 #include <arpa/inet.h>
 #include <grp.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -159,6 +161,42 @@ TEST(ZarndStages, CallBackAddressMustBeTheCallers) {
     // Only the caller's own address is accepted; the last one starts a
     // program that finds nobody accepting and ends.
     EXPECT_EQ(text, "-2 -2 0 ");
+}
+
+TEST(ZarndStages, ClientClosesConnectionsFromAnyOtherAddress) {
+    TestInstallation installation;
+    Account account = perUserAccount();
+    InetdDaemon daemon(installation, account);
+    std::string text = runAsAccount(account, [&] {
+        rnexec::ServerRecord server = daemon.server();
+        std::string message;
+        auto listener = rnexec::ListenSocket::open(message);
+        // Another local peer is already waiting on the listening socket
+        // when the program's own connection comes.
+        int intruder = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in from{};
+        from.sin_family = AF_INET;
+        from.sin_addr.s_addr = htonl(0x7f000002);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(listener->address().port);
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (bind(intruder, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0 ||
+            connect(intruder, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0)
+            return;
+        rnexec::StartedStage stage = rnexec::rnexec(server, "2 exit=7", *listener, testOptions(account.name, true));
+        char byte;
+        std::printf("%d %zd ", stage.error, read(intruder, &byte, 1));
+        std::string out;
+        char buffer[4096];
+        for (ssize_t n; (n = read(stage.out.get(), buffer, sizeof buffer)) > 0;)
+            out.append(buffer, static_cast<std::size_t>(n));
+        std::printf("%d %d", out.find("out arg 1 exit=7") != std::string::npos,
+                    rnexec::rgetexitcode(server, stage.pid, message));
+        close(intruder);
+    });
+    // The intruder is closed (read gives 0), the program's streams arrive.
+    EXPECT_EQ(text, "0 0 1 7");
 }
 
 TEST(ZarndStages, SignalsAndExitCodesOnlyForItsOwnChildren) {
