@@ -5,6 +5,7 @@
 
 #include "daemon/child_start.h"
 #include "daemon/log.h"
+#include "daemon/socket_owner.h"
 
 #include <arpa/inet.h>
 #include <pwd.h>
@@ -120,6 +121,17 @@ rnexec::rnexec_res Procedures::rnexec(const rnexec::RNExec& request, const Calle
                 static_cast<unsigned>(back.port));
         return refused();
     }
+    // And the listening socket there must be the account's own, so that no
+    // caller can send a program's output to someone else's listener.
+    sockaddr_in listener{};
+    listener.sin_family = AF_INET;
+    listener.sin_port = htons(back.port);
+    listener.sin_addr.s_addr = htonl(back.address);
+    if (listeningSocketOwner(listener) != account->uid) {
+        logLine(LOG_ALERT, "call-back address %s:%u refused: not a socket of %s", dotted(back.address).c_str(),
+                static_cast<unsigned>(back.port), request.account.c_str());
+        return refused();
+    }
     if (request.args.empty()) {
         logLine(LOG_ALERT, "empty argument list refused");
         return refused();
@@ -145,9 +157,7 @@ rnexec::rnexec_res Procedures::rnexec(const rnexec::RNExec& request, const Calle
                         "SHELL=" + (account->shell.empty() ? std::string("/bin/sh") : account->shell),
                         std::string("PATH=") + kPath, "ZARN=" + identity_.installation};
     plan.workdir = request.workdir.empty() ? identity_.installation : request.workdir;
-    plan.callback.sin_family = AF_INET;
-    plan.callback.sin_port = htons(back.port);
-    plan.callback.sin_addr.s_addr = htonl(back.address);
+    plan.callback = listener;
     plan.errorStream = request.errstream != 0;
     plan.nice = request.nice;
     plan.changeIdentity = identity_.multiUser;

@@ -3,6 +3,9 @@
 // and answered here, so the service needs no process-wide dispatcher state.
 #include "daemon/rpc_server.h"
 
+#include "daemon/log.h"
+#include "daemon/socket_owner.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -43,7 +46,10 @@ struct RpcServer::Connection {
     Connection() = default;
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
-    ~Connection() { xdr_destroy(&xdrs); }
+    ~Connection() {
+        // A connection refused before its stream was made has none to free.
+        if (xdrs.x_ops != nullptr) xdr_destroy(&xdrs);
+    }
 
     static int readIt(void* handle, void* buffer, int length) {
         auto* c = static_cast<Connection*>(handle);
@@ -89,11 +95,20 @@ void RpcServer::addConnection(UniqueFd fd, bool local) {
         connection->caller.pid = credentials.pid;
         connection->caller.address = INADDR_LOOPBACK;
     } else {
-        sockaddr_in peer{};
-        socklen_t length = sizeof peer;
-        if (getpeername(fd.get(), reinterpret_cast<sockaddr*>(&peer), &length) != 0 || peer.sin_family != AF_INET)
+        sockaddr_in peer{}, self{};
+        socklen_t length = sizeof peer, selfLength = sizeof self;
+        if (getpeername(fd.get(), reinterpret_cast<sockaddr*>(&peer), &length) != 0 || peer.sin_family != AF_INET ||
+            getsockname(fd.get(), reinterpret_cast<sockaddr*>(&self), &selfLength) != 0)
             return;
         connection->caller.address = ntohl(peer.sin_addr.s_addr);
+        // The caller's end of the connection is a socket of this host (the
+        // service is on the loopback address): the kernel says whose.
+        std::optional<uid_t> owner = connectedSocketOwner(peer, self);
+        if (onlyUid_ && owner != onlyUid_) {
+            logLine(LOG_ALERT, "connection from uid %ld refused", owner ? static_cast<long>(*owner) : -1L);
+            return;
+        }
+        connection->caller.uid = owner.value_or(static_cast<uid_t>(-1));
     }
     connection->fd = std::move(fd);
     connection->id = nextId_++;

@@ -20,8 +20,8 @@ namespace zarn::daemon {
 // Who is calling, as far as the connection can tell.
 struct Caller {
     bool local = false;        // over a local socket: the ids come from the kernel
-    uid_t uid = 0;             // local only
-    pid_t pid = 0;             // local only
+    uid_t uid = 0;             // the calling socket's owner
+    pid_t pid = 0;             // local only: the connecting process
     std::uint32_t address = 0;  // the peer's IPv4 address (127.0.0.1 for a local caller)
 };
 
@@ -50,6 +50,10 @@ public:
     ~RpcServer();
     RpcServer(const RpcServer&) = delete;
     RpcServer& operator=(const RpcServer&) = delete;
+
+    // Serves TCP connections only from sockets of this account (a per-user
+    // daemon); others are closed when accepted.
+    void onlyAccount(uid_t uid) { onlyUid_ = uid; }
 
     // A listening socket whose connections are served.
     void addListener(UniqueFd fd, bool local);
@@ -83,6 +87,7 @@ private:
     std::vector<Listener> listeners_;
     std::vector<std::unique_ptr<Connection>> connections_;
     std::uint64_t nextId_ = 1;
+    std::optional<uid_t> onlyUid_;
 };
 
 }  // namespace zarn::daemon

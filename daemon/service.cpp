@@ -155,6 +155,7 @@ int serve(Service& service, const sigset_t& programMask, int signals) {
     Procedures procedures(service.identity, programMask);
     RpcServer server(procedures);
     procedures.attach(server);
+    if (!service.identity.multiUser) server.onlyAccount(service.identity.uid);
     if (service.transport.listening) server.addListener(std::move(service.transport.fd), service.transport.local);
     else server.addConnection(std::move(service.transport.fd), service.transport.local);
 

@@ -134,8 +134,11 @@ TEST(ZarndStages, CallBackAddressMustBeTheCallers) {
     TestInstallation installation;
     Account account = perUserAccount();
     InetdDaemon daemon(installation, account);
+    // A listening socket of another account (when there is one to be had).
+    std::string message;
+    std::optional<rnexec::ListenSocket> foreign;
+    if (geteuid() != account.uid) foreign = rnexec::ListenSocket::open(message);
     std::string text = runAsAccount(account, [&] {
-        std::string message;
         auto listener = rnexec::ListenSocket::open(message);
         rnexec::ServerRecord server = daemon.server();
         sockaddr_in address{};
@@ -156,11 +159,38 @@ TEST(ZarndStages, CallBackAddressMustBeTheCallers) {
             auto result = rnexec::rnexec_1(request, client);
             std::printf("%d ", result ? result->errnum : 999);
         }
+        if (foreign) {
+            rnexec::RNExec request;
+            request.account = account.name;
+            request.pid = rnexec::mixProcessId(getpid(), getuid());
+            request.code = rnexec::mixCommandCode(2, getuid(), getpid());
+            request.ioserver = foreign->address();
+            request.args = {"x", "exit=0", ""};
+            auto result = rnexec::rnexec_1(request, client);
+            std::printf("%d ", result ? result->errnum : 999);
+        }
         clnt_destroy(client);
     });
-    // Only the caller's own address is accepted; the last one starts a
-    // program that finds nobody accepting and ends.
-    EXPECT_EQ(text, "-2 -2 0 ");
+    // Only the caller's own address is accepted, and there only a socket of
+    // the caller's account; the accepted one starts a program that finds
+    // nobody accepting and ends.
+    EXPECT_EQ(text, foreign ? "-2 -2 0 -2 " : "-2 -2 0 ");
+}
+
+TEST(ZarndStages, OtherAccountsCannotCallAPerUserDaemon) {
+    Account account = perUserAccount();
+    if (geteuid() == account.uid) GTEST_SKIP() << "needs a second account: run as root";
+    TestInstallation installation;
+    InetdDaemon daemon(installation, account);
+    // This process (root) asks the daemon of "nobody" for a stage as
+    // "nobody": the connection is closed before any request is read.
+    rnexec::ServerRecord server = daemon.server();
+    StageOutcome outcome = runStage(server, "2 exit=0", testOptions(account.name, true));
+    EXPECT_NE(outcome.error, 0);
+    EXPECT_EQ(outcome.pid, -1);
+    std::string message;
+    EXPECT_EQ(rnexec::rgetexitcode(server, 1, message), rnexec::kNoExitCode);
+    EXPECT_EQ(rnexec::rsendsignal(server, 1, 15, message), -1);
 }
 
 TEST(ZarndStages, ClientClosesConnectionsFromAnyOtherAddress) {

@@ -1,0 +1,21 @@
+// Which account owns a TCP socket of this host, from the kernel's table
+// (/proc/net/tcp). A per-user daemon on the loopback address uses it to
+// know who is calling, and both modes to know whose listening socket a
+// call-back address names.
+#pragma once
+
+#include <netinet/in.h>
+#include <sys/types.h>
+
+#include <optional>
+#include <string>
+
+namespace zarn::daemon {
+
+// The owner of the connected socket with this local and remote address.
+std::optional<uid_t> connectedSocketOwner(const sockaddr_in& local, const sockaddr_in& remote,
+                                          const std::string& table = "/proc/net/tcp");
+// The owner of the socket listening on `local` (or on any address at its port).
+std::optional<uid_t> listeningSocketOwner(const sockaddr_in& local, const std::string& table = "/proc/net/tcp");
+
+}  // namespace zarn::daemon
