@@ -90,4 +90,9 @@ FixedFormCard readFixedFormCard(std::string_view line, std::size_t fieldWidth) {
     return card;
 }
 
+bool carriesNoStatement(std::string_view line) {
+    CardKind kind = readFixedFormCard(line).kind;
+    return kind == CardKind::comment || kind == CardKind::empty;
+}
+
 }  // namespace zarn

@@ -52,6 +52,11 @@ struct FixedFormCard {
 bool isCommentCharacter(char c);
 // A card is a comment card: its column 1 holds a comment character.
 bool isCommentCard(std::string_view line);
+// A line that holds no statement text: a comment card, a blank card, or a
+// card that holds only a '!' comment. Every reader that walks the lines of
+// a statement skips these and takes the others as its cards, so that a '!'
+// in column 6 continues a statement everywhere, as it does for the lexer.
+bool carriesNoStatement(std::string_view line);
 // Splits one source line (without its line end; a CR before it is
 // dropped) into a card.
 FixedFormCard readFixedFormCard(std::string_view line, std::size_t fieldWidth = kStandardFieldWidth);

@@ -6,23 +6,16 @@
 
 #include "flow/module/mod.h"
 #include "flow/stat/stat.h"
+#include "stage/fixed_form.h"
 
 namespace zarn {
 
 namespace {
 
-bool isCommentCard(const std::string& line) {
-    if (!line.empty() && (line[0] == 'c' || line[0] == 'C' || line[0] == '*')) return true;
-    return line.substr(0, 6).find('!') != std::string::npos;
-}
-
-// The statement field of a card: after a tab in the label field, else from
-// column 7, to column 72 at most, up to an inline comment.
+// The statement field of a card, by the card rules of the front end, up to
+// an inline comment.
 std::string statementField(const std::string& line) {
-    std::size_t tab = line.substr(0, 6).find('\t');
-    std::size_t from = tab != std::string::npos ? tab + 1 : 6;
-    if (from >= line.size()) return {};
-    std::string field = line.substr(from, from < 72 ? 72 - from : 0);
+    std::string field = readFixedFormCard(line).text;
     std::size_t bang = field.find('!');
     return bang == std::string::npos ? field : field.substr(0, bang);
 }
@@ -43,7 +36,7 @@ std::string collect(const Stat* stat, FS* src, bool cards) {
         if (!Str_gets(line, src)) break;
         std::string card = Str_s(line);
         if (!cards) appendSignificant(text, card);
-        else if (!isCommentCard(card)) appendSignificant(text, statementField(card));
+        else if (!carriesNoStatement(card)) appendSignificant(text, statementField(card));
     }
     Str_del(line);
     return text;

@@ -25,6 +25,7 @@
 #include "formats/syntax/stop_text_record.h"
 #include "gen/names/decls.h"
 #include "gen/names/model.h"
+#include "stage/fixed_form.h"
 #include "zivid/endian.h"
 
 namespace zarn {
@@ -489,6 +490,8 @@ std::string In_textAt(std::int32_t line) {
                 if (c == q) quote = false;
                 continue;
             }
+            // An inline comment ends the card; the next card may continue.
+            if (c == '!') break;
             if (c == '\'' || c == '"') {
                 quote = true;
                 q = c;
@@ -516,16 +519,7 @@ bool In_setRaw(bool mode) {
     return old;
 }
 
-bool In_isComment(const std::string& line) {
-    if (line.empty()) return false;
-    char c = line[0];
-    if (c == 'c' || c == 'C' || c == '*') return true;
-    for (std::size_t i = 0; i < line.size() && i < 7; ++i) {
-        if (line[i] == '\t') break;
-        if (line[i] == '!') return true;
-    }
-    return false;
-}
+bool In_isComment(const std::string& line) { return carriesNoStatement(line); }
 
 bool In_isContinued(const std::string& line) {
     std::size_t slash = line.rfind('\\');

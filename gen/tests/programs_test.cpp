@@ -95,7 +95,11 @@ INSTANTIATE_TEST_SUITE_P(Pipeline, Programs,
                                           ProgramCase{"stopmsg", "flow", "2 3"},
                                           ProgramCase{"stopmsg", "dynamic", "2"},
                                           ProgramCase{"halo", "flow", "2 3"},
-                                          ProgramCase{"blockhalo", "flow", "2 3"}),
+                                          ProgramCase{"blockhalo", "flow", "2 3"},
+                                          ProgramCase{"cards", "flow", "2 3 5"},
+                                          ProgramCase{"cards", "dynamic", "2 3 5"},
+                                          ProgramCase{"cardscu", "flow", "2 3 5"},
+                                          ProgramCase{"cardscu", "dynamic", "2 3 5"}),
                          [](const ::testing::TestParamInfo<ProgramCase>& info) {
                              std::string model = info.param.model;
                              model[0] = static_cast<char>(model[0] - 'a' + 'A');

@@ -10,6 +10,7 @@
 
 #include "testing/child.h"
 #include "stage/db.h"
+#include "stage/fixed_form.h"
 #include "stage/msg.h"
 #include "stage/source.h"
 #include "testing/temp_dir.h"
@@ -56,6 +57,20 @@ std::string statementAt(int n) {
     for (const auto& [line, text] : statements)
         if (line == n) return text;
     return "<none>";
+}
+
+// The one rule by which every reader of the joined source tells the lines
+// of a statement from the rest: column 6 continues whatever it holds but a
+// blank or a zero, '!' included; a '!' elsewhere before the text comments.
+TEST(CardRules, LinesThatCarryNoStatement) {
+    const std::vector<std::pair<std::string, bool>> cases = {
+        {"C     comment", true},  {"c", true},          {"*x", true},           {"! comment", true},
+        {"   ! comment", true},   {"      ! comment", true}, {"\t! comment", true}, {"", true},
+        {"        ", true},       {"     !    + b", false}, {"     *    + b", false}, {"     C    + b", false},
+        {"     $    + b", false}, {"     9    + b", false}, {"     x    + b", false}, {"10 ! only a label", false},
+        {"      x = 1 ! note", false}, {"\tx = 1", false},
+    };
+    for (const auto& [line, none] : cases) EXPECT_EQ(carriesNoStatement(line), none) << '"' << line << '"';
 }
 
 class Source : public ::testing::Test {
