@@ -61,7 +61,7 @@ const AppRow rows[] = {
     // 31
     {1, "Number of processors insufficient for parallel processing", ""},
     // 32
-    {3, "Number of processors is larger maximum one\n\tUse -mp option to set maximum possible number of processors",
+    {3, "Number of processors is larger maximum one\n\tUse -npm option to set maximum possible number of processors",
      ""},
     // 33
     {1, "There is no main module in the project", ""},
