@@ -3,6 +3,7 @@
 #include "stage/db.h"
 
 #include <cstdint>
+#include <set>
 
 #include "stage/msg.h"
 #include "zivid/endian.h"
@@ -12,6 +13,8 @@ namespace zarn {
 
 namespace {
 std::string prefix;
+// The paths this process has opened for writing: the only ones it removes.
+std::set<std::string> written;
 
 std::string moduleFileName(int module, std::string_view ext) {
     return std::to_string(module) + "." + std::string(ext);
@@ -37,8 +40,10 @@ NFILE* Db_open(std::string_view name, std::string_view mode) {
     // A damaged container or 0.ext is named whatever the mode: the caller's
     // own message would blame only the file it asked for.
     if (file == nullptr) Msg_databaseProblem();
+    const bool writes = mode.find_first_of("wa+") != std::string_view::npos;
     if (file == nullptr && !mode.empty() && (mode[0] == 'w' || mode[0] == 'a'))
         Msg_fatal(0, path.c_str(), systemCannotOpen);
+    if (file != nullptr && writes) written.insert(path);
     return file;
 }
 
@@ -62,7 +67,12 @@ int Db_close(NFILE* file) {
     return result;
 }
 
-int Db_remove(std::string_view name) { return nremove(Db_path(name)); }
+int Db_remove(std::string_view name) {
+    const auto own = written.find(Db_path(name));
+    if (own == written.end()) return -1;
+    written.erase(own);
+    return nremove(Db_path(name));
+}
 
 int Db_removeModFile(int module, std::string_view ext) { return Db_remove(moduleFileName(module, ext)); }
 

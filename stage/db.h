@@ -24,6 +24,9 @@ NFILE* Db_open(std::string_view name, std::string_view mode);
 std::size_t Db_read(void* buffer, std::size_t size, std::size_t count, NFILE* file);
 std::size_t Db_write(const void* buffer, std::size_t size, std::size_t count, NFILE* file);
 int Db_close(NFILE* file);
+// Removes a file that this process wrote through Db_open; any other name is
+// left alone (result -1), so a stage never removes what another program, or
+// the user, keeps under a database name.
 int Db_remove(std::string_view name);
 int Db_removeModFile(int module, std::string_view ext);
 // Opens "<module>.<ext>" for reading and positions it at the record whose

@@ -46,6 +46,24 @@ TEST_F(Db, NamesAreLowerCasedInTheDatabaseDirectory) {
     EXPECT_EQ(Db_directoryPrefix(), dir.path() + "/");
 }
 
+// A file of a database name that this process did not write is not its own:
+// it may be the user's, or another program's.
+TEST_F(Db, OnlyFilesThisProcessWroteAreRemoved) {
+    for (const char* name : {"io.swp", "1.fpr", "2.pgb"}) dir.write(name, "the user's");
+    EXPECT_EQ(Db_remove("IO.SWP"), -1);
+    EXPECT_EQ(Db_removeModFile(1, "FPR"), -1);
+    NFILE* read = Db_open("2.PGB", "rb");
+    ASSERT_NE(read, nullptr);
+    Db_close(read);
+    EXPECT_EQ(Db_removeModFile(2, "PGB"), -1);
+    for (const char* name : {"io.swp", "1.fpr", "2.pgb"}) EXPECT_EQ(dir.read(name), "the user's") << name;
+    NFILE* swap = Db_open("IO.SWP", "w+");
+    ASSERT_NE(swap, nullptr);
+    Db_close(swap);
+    EXPECT_EQ(Db_remove("IO.SWP"), 0);
+    EXPECT_FALSE(dir.exists("io.swp"));
+}
+
 TEST_F(Db, OffsetTableOfAModuleFile) {
     ByteWriter w;
     w.i32(12);
