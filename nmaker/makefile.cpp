@@ -1,7 +1,10 @@
 // The Makefile that zarn.mak writes: tools, one target per project with its
 // objects, a rule per object with its include dependencies, suffix rules and
 // the housekeeping targets, then the pass-through text of Makefile.cfg.
+#include <cctype>
+#include <cstdlib>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/berror.h"
@@ -12,6 +15,28 @@
 namespace zarn::nmaker {
 
 namespace {
+
+bool isNameCharacter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+           std::string_view("._+,/@-").find(c) != std::string_view::npos;
+}
+
+// What a character is called in the refusal.
+std::string described(char c) {
+    switch (c) {
+        case '\n': return "a line break";
+        case ' ': return "a blank";
+        case '\t': return "a tab";
+        default: break;
+    }
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return "a control character";
+    return std::string("'") + c + "'";
+}
+
+[[noreturn]] void refuseName(const std::string& text, char c) {
+    berror(NmUnsafeName, text.c_str(), described(c).c_str());
+    std::abort();  // not reached: the message is fatal
+}
 
 std::string inDir(const std::string& dir, const std::string& name) {
     return dir.empty() ? name : withSlash(dir) + name;
@@ -76,7 +101,7 @@ private:
             "\n"
             ".SUFFIXES: .o .c .cc .cpp .cxx .s .S .ln .f .f77 .for .F .l .mod .sym .def .p .r .y .h .sh .cps\n"
             "\n"
-            "ZMWD = " + nm_.settings.currentDir + "\n"
+            "ZMWD = " + makeVariableValue(nm_.settings.currentDir) + "\n"
             "\n");
     }
 
@@ -96,16 +121,16 @@ private:
         if (nm_.settings.ranlib) put("RANLIB = ranlib\n");
         put("LDFLAGS = " + env_.linkerFlags +
             "\nTOUCH = touch -mc\n\n#\n#   Targets definitions ------------------------------------------------\n#\n"
-            "MAKEFILE     = " + env_.makefileName + "\n\n");
+            "MAKEFILE     = " + makeWord(env_.makefileName) + "\n\n");
     }
 
     void targets() {
         for (std::size_t i = 0; i < env_.projects.size(); ++i) {
             const NmProject& p = *env_.projects[i];
-            put("TARGET" + n(i) + "      = " + p.target + "\nTARGET" + n(i) + "_OBJS =");
+            put("TARGET" + n(i) + "      = " + makeWord(p.target) + "\nTARGET" + n(i) + "_OBJS =");
             bool first = true;
             for (const auto& file : p.files) {
-                put((first ? " " : "\\\n\t       ") + objectName(*file));
+                put((first ? " " : "\\\n\t       ") + makeWord(objectName(*file)));
                 first = false;
             }
             put("\n\n");
@@ -178,17 +203,17 @@ private:
             if (!built) {
                 // A library without a directory is made where the Makefile is:
                 // "cd" without one would go to the home directory.
-                put(file.oriPath + ": __empty__\n\t@( cd " + (file.destDir.empty() ? "." : file.destDir) +
-                    "; make " + file.name + " )\n");
+                put(makeWord(file.oriPath) + ": __empty__\n\t@( cd " +
+                    makeWord(file.destDir.empty() ? "." : file.destDir) + "; make " + makeWord(file.name) + " )\n");
             }
             put("\n");
             return;
         }
         std::vector<const File*> deps;
         collectDeps(nm_, &file, deps);
-        const std::string object = objectName(file);
+        const std::string object = makeWord(objectName(file));
         put(object + ":");
-        for (const File* d : deps) put(" " + d->oriPath);
+        for (const File* d : deps) put(" " + makeWord(d->oriPath));
         put("\n");
         commands(file.commandsBefore);
         if (file.type == FileType_src) {
@@ -198,9 +223,9 @@ private:
                 const std::string& prefix = nm_.compiler(file.srcType).prefix;
                 put("\t$(" + prefix + "C) $(" + prefix + "FLAGS)");
                 if (!file.flags.empty() || !file.destDir.empty()) {
-                    put(" " + file.flags + " -c " + file.oriPath + " -o " + object + "\n");
+                    put(" " + file.flags + " -c " + makeWord(file.oriPath) + " -o " + object + "\n");
                 } else {
-                    put(" -c " + file.oriPath + "\n");
+                    put(" -c " + makeWord(file.oriPath) + "\n");
                 }
             }
         } else {
@@ -212,7 +237,7 @@ private:
     }
 
     void sizeList(const std::vector<const File*>& files) {
-        for (const File* f : files) put(" " + f->oriPath);
+        for (const File* f : files) put(" " + makeWord(f->oriPath));
     }
 
     void lineCounts() {
@@ -227,7 +252,7 @@ private:
         for (std::size_t i = 0; i < env_.projects.size(); ++i) {
             // A project list of another directory is named by its way from here.
             const NmProject& p = *env_.projects[i];
-            put(p.dir.empty() ? " $(TARGET" + n(i) + ").prj" : " " + p.dir + p.target + ".prj");
+            put(p.dir.empty() ? " $(TARGET" + n(i) + ").prj" : " " + makeWord(p.dir + p.target + ".prj"));
         }
         put("\n\t@echo \"** Warning **: $(MAKEFILE) is older projects. Run zarn.mak\"\n\n");
         for (const char* suffix : {".f", ".f77", ".for"}) put(std::string(suffix) + ".o:\n\t$(FC) $(FFLAGS) -c $<\n\n");
@@ -244,7 +269,7 @@ private:
             for (const File* c : cleaned) seen = seen || sameDestination(*c, *file);
             if (seen) continue;
             cleaned.push_back(file);
-            put(" " + objectName(*file));
+            put(" " + makeWord(objectName(*file)));
         }
         for (std::size_t i = 0; i < env_.projects.size(); ++i) put(" $(TARGET" + n(i) + ")");
         put(" && echo ok!\n");
@@ -252,7 +277,7 @@ private:
         put("\nprojects:\n");
         for (const auto& p : env_.projects) {
             const bool sources = p->srcTypeMax != SrcType_unknown;
-            put("\t@echo ' ' && echo '   Project: " + p->path + "'\n\t@echo 'Standalone: " +
+            put("\t@echo ' ' && echo " + recipeShellWord("   Project: " + p->path) + "\n\t@echo 'Standalone: " +
                 (p->standalone ? "YES" : "NO") + "'\n\t@echo '   Sources: " +
                 (sources ? nm_.compiler(p->srcTypeMax).prefix : std::string("UKNOWN")) + "'\n");
             if (sources) put("\t@echo -n '      Size: ' && make size_of_" + p->target + "\n");
@@ -293,6 +318,52 @@ private:
 };
 
 }  // namespace
+
+std::string makeVariableValue(const std::string& text) {
+    std::string value;
+    for (char c : singleLine(text)) {
+        if (c == '$') value += "$$";
+        else if (c == '#') value += "\\#";
+        // make would read a backslash before '#' or the line's end as an
+        // escape of its own.
+        else if (c == '\\') refuseName(text, c);
+        else value += c;
+    }
+    return value;
+}
+
+std::string recipeShellWord(const std::string& text) {
+    std::string word = "'";
+    for (char c : singleLine(text)) {
+        if (c == '\'') word += "'\\''";
+        else if (c == '$') word += "$$";
+        else word += c;
+    }
+    return word + "'";
+}
+
+const std::string& makeWord(const std::string& text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (isNameCharacter(text[i])) continue;
+        // $(NAME) or ${NAME}: a variable of make or of the environment.
+        if (text[i] == '$' && i + 1 < text.size() && (text[i + 1] == '(' || text[i + 1] == '{')) {
+            const char close = text[i + 1] == '(' ? ')' : '}';
+            std::size_t end = i + 2;
+            while (end < text.size() && (std::isalnum(static_cast<unsigned char>(text[end])) || text[end] == '_')) ++end;
+            if (end > i + 2 && end < text.size() && text[end] == close) {
+                i = end;
+                continue;
+            }
+        }
+        refuseName(text, text[i]);
+    }
+    return text;
+}
+
+const std::string& singleLine(const std::string& text) {
+    if (const std::size_t at = text.find_first_of("\n\r"); at != std::string::npos) refuseName(text, text[at]);
+    return text;
+}
 
 std::string objectName(const File& file) {
     std::string name = file.name;

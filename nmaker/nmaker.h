@@ -23,6 +23,7 @@ enum NmakerCode : int {
     NmSameDestinations = 31,
     NmInformation = 32,
     NmSameTargets = 33,
+    NmUnsafeName = 34,
 };
 
 // Registers the standard set and this program's set.
@@ -145,6 +146,20 @@ void findProjects(Nmaker& nm);
 void readProject(Nmaker& nm, NmProject& project);
 bool isIncludeLine(const Compiler& compiler, const std::string& line, std::string* name = nullptr);
 void scanIncludes(Nmaker& nm, Compiler& compiler, File& file, std::vector<Trace>& traces);
+
+// Texts written into the Makefile. Names come from directories and files of
+// the user's, so none may reach make or the shell as anything but a name.
+// A variable's value: '$' doubled and '#' escaped.
+std::string makeVariableValue(const std::string& text);
+// One shell word of a recipe: single-quoted, '$' doubled.
+std::string recipeShellWord(const std::string& text);
+// A file name in a rule (target, prerequisite, command word): returned as it
+// is when it holds only letters, digits, "._+,/@-" and make variable
+// references $(NAME); anything else is refused (fatal NmUnsafeName).
+const std::string& makeWord(const std::string& text);
+// Fatal NmUnsafeName when the text holds a line break, which no part of a
+// Makefile can carry.
+const std::string& singleLine(const std::string& text);
 
 // The Makefile.
 std::string objectName(const File& file);

@@ -38,10 +38,14 @@ const ErrInfo messages[] = {
      "Args: 1) file, 2) its project, 3) file, 4) its project."},
     {NmInformation, 4, 7, "%s", "Args: 1) text."},
     {NmSameTargets, 1, 7, "projects %s and %s have the same targets", "Args: 1) project, 2) project."},
+    {NmUnsafeName, 1, 7, "name \"%s\" cannot be written into a Makefile: it holds %s",
+     "Args: 1) the name, 2) what make or the shell would take for syntax.\nFile and project names in a Makefile "
+     "may hold letters, digits, the signs ._+,/@-\nand make variables $(NAME); directory names may hold anything "
+     "but a line break."},
 };
 
 ErrInfo lookup(int code) {
-    if (code < NmUnknownOption || code > NmSameTargets) {
+    if (code < NmUnknownOption || code > NmUnsafeName) {
         internalError("code of the Makefile generator");
         return {code, 0, 7, "", ""};
     }
@@ -241,7 +245,7 @@ std::vector<std::string> wordsOf(const std::string& line) {
 
 void registerMessages() {
     Err_addSet(ErrCode_first, ErrCode_last, Err_info, nullptr);
-    Err_addSet(NmUnknownOption - 1, NmSameTargets + 1, lookup, nullptr);
+    Err_addSet(NmUnknownOption - 1, NmUnsafeName + 1, lookup, nullptr);
 }
 
 bool Compiler::hasExt(const std::string& ext) const {

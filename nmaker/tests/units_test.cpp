@@ -24,6 +24,30 @@ protected:
     }
 };
 
+// Directory names reach the Makefile as variable values and as words of a
+// recipe's shell, and must come out of make and the shell as they went in.
+TEST_F(NmakerUnits, DirectoryNamesAreQuotedForMakeAndTheShell) {
+    struct Case {
+        std::string text;
+        std::string value;
+        std::string word;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"/a/b/", "/a/b/", "'/a/b/'"},
+             {"x';touch pwned;'", "x';touch pwned;'", "'x'\\'';touch pwned;'\\'''"},
+             {"$(shell touch pwned)", "$$(shell touch pwned)", "'$$(shell touch pwned)'"},
+             {"`touch pwned`", "`touch pwned`", "'`touch pwned`'"},
+             {"a b#c%d", "a b\\#c%d", "'a b#c%d'"},
+         }) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(makeVariableValue(c.text), c.value);
+        EXPECT_EQ(recipeShellWord(c.text), c.word);
+    }
+    for (const char* plain : {"master00.o", "../lib/libZARN.a", "$(ZARN)/libZARN.a", "${HOME}/x.f", "a+b,c@d-e.f"}) {
+        EXPECT_EQ(makeWord(plain), plain);
+    }
+}
+
 TEST_F(NmakerUnits, OptionWordsAndTheirValues) {
     struct Case {
         std::vector<std::string> words;
