@@ -119,6 +119,11 @@ int& databaseLock() {
     return fd;
 }
 
+int& targetLock() {
+    static int fd = -1;
+    return fd;
+}
+
 bool timeAfter(const struct timespec& a, const struct timespec& b) {
     return a.tv_sec > b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec > b.tv_nsec);
 }
@@ -259,6 +264,11 @@ void checkDirectoriesAreSafe(const DriverState& state) {
     auto refuse = [](const std::string& dir, const std::string& reason) {
         driverMessage(DriverMessage::DirectoryRefused, dir.c_str(), reason.c_str());
     };
+    // Both paths are written into line-based files (project lists, the
+    // Makefile), which no line break can pass.
+    for (const std::string* given : {&state.options.databaseDir, &state.options.targetDir}) {
+        if (given->find_first_of("\n\r") != std::string::npos) refuse(*given, "its name holds a line break");
+    }
     // The database directory is emptied, locked and removed as itself: a
     // symbolic link in its place would be replaced, or lead elsewhere.
     if (isSymbolicLink(state.options.databaseDir)) refuse(state.options.databaseDir, "it is a symbolic link");
@@ -283,36 +293,116 @@ void checkDirectoriesAreSafe(const DriverState& state) {
     if (isParentOf(database, target)) refuse(state.options.databaseDir, "it holds the target directory");
 }
 
-void lockDatabase(const DriverState& state) {
-    const std::string& database = state.options.databaseDir;
+namespace {
+
+// Makes `dir` the pipeline's own, or refuses it: a directory that carries
+// the mark is ours; one that holds no file (subdirectories are never
+// touched) gets the mark unless `lookOnly`; any other is the user's, and is
+// named with its first file. A missing directory is left to be created.
+void claimDirectory(const std::string& dir, PipelineDirectory kind, bool lookOnly) {
+    if (lookOnly && !fs::exists(fs::symlink_status(dir))) return;
+    const std::string mark = dir + "/" + std::string(kDirectoryMarkName);
+    const std::string text = directoryMarkText(kind);
+    struct stat info {};
+    if (lstat(mark.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+        std::ifstream in(mark, std::ios::binary);
+        const std::string held((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (held == text) return;
+    }
+    for (const DirectoryEntry& entry : listDirectory(dir)) {
+        // Subdirectories of a target are never touched; a database has none.
+        if (entry.kind != fs::file_type::directory || kind == PipelineDirectory::database) {
+            refuseForeign(dir, entry.name);
+        }
+    }
+    if (lookOnly) return;
+    std::ofstream out(mark, std::ios::binary | std::ios::trunc);
+    out << text;
+    out.close();
+    if (!out) driverMessage(DriverMessage::CannotWriteFile, mark.c_str(), errno);
+}
+
+// Creates `dir` when missing, claims it and takes its lock for the rest of
+// the run; a directory another run holds is refused with `inUse`.
+int lockDirectory(const std::string& dir, PipelineDirectory kind, DriverMessage inUse) {
+    // The database directory is never a link (checkDirectoriesAreSafe); the
+    // target directory may be one.
+    const int noFollow = kind == PipelineDirectory::database ? O_NOFOLLOW : 0;
     for (int attempt = 0; attempt < 10; ++attempt) {
-        if (mkdir(database.c_str(), 0777) != 0 && errno != EEXIST) {
-            driverMessage(DriverMessage::CannotCreateDirectory, database.c_str());
+        if (mkdir(dir.c_str(), 0777) != 0 && errno != EEXIST) {
+            driverMessage(DriverMessage::CannotCreateDirectory, dir.c_str());
         }
         // Not closed on exec: the stages hold the lock with the driver, so a
         // stage that outlives a killed driver still keeps others out.
-        const int fd = open(database.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
+        const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | noFollow);
         if (fd < 0) {
             if (errno == ENOENT) continue;  // removed by the run that held it a moment ago
-            driverMessage(DriverMessage::CannotCreateDirectory, database.c_str());
+            driverMessage(DriverMessage::CannotCreateDirectory, dir.c_str());
         }
         if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
             close(fd);
-            if (errno == EWOULDBLOCK) driverMessage(DriverMessage::DatabaseInUse, database.c_str());
-            driverMessage(DriverMessage::CannotCreateDirectory, database.c_str());
+            if (errno == EWOULDBLOCK) driverMessage(inUse, dir.c_str());
+            driverMessage(DriverMessage::CannotCreateDirectory, dir.c_str());
         }
         // The run before may have removed the directory between our open and
         // our lock; then the lock guards nothing and we start over.
         struct stat locked {};
         struct stat named {};
-        if (fstat(fd, &locked) == 0 && lstat(database.c_str(), &named) == 0 && locked.st_dev == named.st_dev &&
-            locked.st_ino == named.st_ino) {
-            databaseLock() = fd;
-            return;
+        const int found = noFollow != 0 ? lstat(dir.c_str(), &named) : stat(dir.c_str(), &named);
+        if (fstat(fd, &locked) == 0 && found == 0 && locked.st_dev == named.st_dev && locked.st_ino == named.st_ino) {
+            claimDirectory(dir, kind, false);
+            return fd;
         }
         close(fd);
     }
-    driverMessage(DriverMessage::DatabaseInUse, database.c_str());
+    driverMessage(inUse, dir.c_str());
+    return -1;
+}
+
+// The files of a target directory that clearing it removes; refused at the
+// first that is not the pipeline's.
+std::vector<std::string> removableTargetFiles(const std::string& dir, const std::string& makefileName) {
+    std::vector<std::string> removable;
+    for (const DirectoryEntry& entry : listDirectory(dir)) {
+        if (entry.kind == fs::file_type::directory) continue;  // left as it is
+        if (entry.kind != fs::file_type::regular || !isTargetFileName(entry.name, makefileName) ||
+            !carriesGeneratorTag(dir + "/" + entry.name, entry.name, makefileName)) {
+            refuseForeign(dir, entry.name);
+        }
+        if (entry.name == kDirectoryMarkName) continue;  // it stays ours
+        removable.push_back(entry.name);
+    }
+    return removable;
+}
+
+}  // namespace
+
+void checkOwnership(const DriverState& state) {
+    claimDirectory(state.options.databaseDir, PipelineDirectory::database, true);
+    claimDirectory(state.options.targetDir, PipelineDirectory::target, true);
+    // A target of ours may hold a file the user put there under a name the
+    // pipeline writes, which the run would replace: refused now, too.
+    if (isSearchableDirectory(state.options.targetDir)) {
+        (void)removableTargetFiles(state.options.targetDir, state.options.name);
+    }
+}
+
+void lockDatabase(const DriverState& state) {
+    databaseLock() = lockDirectory(state.options.databaseDir, PipelineDirectory::database,
+                                   DriverMessage::DatabaseInUse);
+}
+
+void lockTarget(const DriverState& state) {
+    targetLock() = lockDirectory(state.options.targetDir, PipelineDirectory::target, DriverMessage::TargetInUse);
+}
+
+void removeTemporaryFiles(const DriverState& state) {
+    const std::string& database = state.options.databaseDir;
+    for (const DirectoryEntry& entry : listDirectory(database)) {
+        if (entry.kind != fs::file_type::regular || !isDatabaseTemporaryName(entry.name)) continue;
+        const std::string path = database + "/" + entry.name;
+        if (unlink(path.c_str()) != 0 && errno != ENOENT) driverMessage(DriverMessage::CannotUnlink, path.c_str(), errno);
+    }
 }
 
 void prepareDirectories(const DriverState& state) {
@@ -321,31 +411,20 @@ void prepareDirectories(const DriverState& state) {
     const std::string& database = state.options.databaseDir;
     const std::vector<std::string> entries = databaseEntries(database);
     for (const std::string& name : entries) {
+        if (name == kDirectoryMarkName) continue;  // it stays ours
         const std::string path = database + "/" + name;
         if (unlink(path.c_str()) != 0 && errno != ENOENT) {
             driverMessage(DriverMessage::CannotClearDirectory, database.c_str(), errno);
         }
     }
-    const std::string& target = state.options.targetDir;
-    if (isSearchableDirectory(target)) {
-        clearDirectory(target, state.options.name);
-    } else if (mkdir(target.c_str(), 0777) != 0) {
-        driverMessage(DriverMessage::CannotCreateDirectory, target.c_str());
-    }
+    // Created, claimed and locked with the database.
+    clearDirectory(state.options.targetDir, state.options.name);
 }
 
 void clearDirectory(const std::string& dir, const std::string& makefileName) {
     // Everything is examined before anything is removed: one foreign file
     // and the directory stays as it is.
-    std::vector<std::string> removable;
-    for (const DirectoryEntry& entry : listDirectory(dir)) {
-        if (entry.kind == fs::file_type::directory) continue;  // left as it is
-        if (entry.kind != fs::file_type::regular || !isTargetFileName(entry.name, makefileName)) {
-            refuseForeign(dir, entry.name);
-        }
-        removable.push_back(entry.name);
-    }
-    for (const std::string& name : removable) {
+    for (const std::string& name : removableTargetFiles(dir, makefileName)) {
         const std::string path = dir + "/" + name;
         if (unlink(path.c_str()) != 0) driverMessage(DriverMessage::CannotUnlink, path.c_str(), errno);
     }
@@ -375,8 +454,11 @@ void removeDatabase(const DriverState& state) {
                           ("it holds " + entry.name + ", which ZARN 77 did not write").c_str());
             return;
         }
-        entries.push_back(entry.name);
+        // The mark goes last: a removal cut short leaves a directory that is
+        // still known to be ours.
+        if (entry.name != kDirectoryMarkName) entries.push_back(entry.name);
     }
+    entries.push_back(std::string(kDirectoryMarkName));
     for (const std::string& name : entries) {
         const std::string path = database + "/" + name;
         if (unlink(path.c_str()) != 0 && errno != ENOENT) {
@@ -417,6 +499,9 @@ std::string projectListText(const DriverState& state) {
     for (const std::string& input : state.inputFiles()) {
         const auto path = absolutePath(input);
         if (!path) driverMessage(DriverMessage::CannotOpenFile, input.c_str());
+        if (path->find_first_of("\n\r") != std::string::npos) {
+            driverMessage(DriverMessage::LineBreakInName, path->c_str());
+        }
         text += *path + "\n";
     }
     return text;

@@ -33,10 +33,22 @@ std::optional<std::string> absolutePath(const std::string& name, std::string* er
 // the other, and a database directory that is a symbolic link.
 void checkDirectoriesAreSafe(const DriverState& state);
 
+// Refuses, before anything is created or locked, a database or target
+// directory that is not the pipeline's own (see lockDatabase).
+void checkOwnership(const DriverState& state);
+
 // Takes the database directory for this run (creating it when missing) and
 // holds it until the driver ends: a second run on it is refused with a
-// driver message. The lock is inherited by the stages.
+// driver message. The lock is inherited by the stages. The directory must
+// carry the pipeline's mark, or hold no file and get it; any other is
+// refused, naming its first file.
 void lockDatabase(const DriverState& state);
+// The same for the target directory: two runs never write one target.
+void lockTarget(const DriverState& state);
+
+// Removes what stages killed before they ended left in the (locked)
+// database directory: their temporary files.
+void removeTemporaryFiles(const DriverState& state);
 
 // Fresh run: empties the (locked) database directory and clears the target
 // directory (or creates it). Either is refused, before anything is removed,
@@ -44,8 +56,9 @@ void lockDatabase(const DriverState& state);
 void prepareDirectories(const DriverState& state);
 
 // Removes the regular files directly inside the target directory `dir`;
-// subdirectories stay. Refused, with nothing removed, when any other entry is
-// not a regular file with a name the pipeline writes there (isTargetFileName).
+// subdirectories and the mark stay. Refused, with nothing removed, when any
+// other entry is not a regular file with a name the pipeline writes there
+// (isTargetFileName) and the tag of its generator (carriesGeneratorTag).
 void clearDirectory(const std::string& dir, const std::string& makefileName);
 
 // Copies libZARN.a and LOAD of the chosen profile into the target directory.

@@ -121,13 +121,18 @@ int runPipeline(int argc, const char* const* argv) {
 
     printInputList(state);
     if (state.inputFiles().empty()) driverMessage(DriverMessage::NoInputFiles);
+    // Every input file is named by its absolute path before any directory
+    // is looked at: a missing one is the first thing the user hears of.
+    const std::string projectList = projectListText(state);
     checkDirectoriesAreSafe(state);
+    checkOwnership(state);
     lockDatabase(state);
+    lockTarget(state);
+    removeTemporaryFiles(state);
 
     const DriverOptions& options = state.options;
     int resumeAt = readStageFile(state);
     if (resumeAt == 0) {
-        const std::string projectList = projectListText(state);
         prepareDirectories(state);
         if (!options.pio) copyRuntimeFiles(state);
         writeProjectList(state, projectList);

@@ -85,6 +85,15 @@ const MsgEntry kModuleMessageTable[] = {
     {"w:Database %s was left unfinished: %s; processing starts afresh",
      "A stage of an earlier run ended before it had closed a container of the database\ndirectory, so the "
      "database cannot be resumed and is built again"},
+    {"e:Project list %s must be named with a leading &: '&%s'",
+     "A project list is given as &<name>.prj; quote it, since an unquoted & makes the\nshell run the command in "
+     "the background"},
+    {"e:Target directory %s is in use by another ZARN 77 run",
+     "Another run of zarn, or a stage program that it started, writes into this target\ndirectory; wait until it "
+     "has ended, or give another directory with -tg"},
+    {"e:File name %s holds a line break",
+     "The input files are listed one per line in the project list of the database\ndirectory, so no name of "
+     "theirs, nor of a directory above them, may hold a line break"},
 };
 
 }  // namespace

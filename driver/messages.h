@@ -45,6 +45,9 @@ enum class DriverMessage : int {
     StageEndedBySignal = 30,
     CannotWriteFile = 31,
     DatabaseUnfinished = 32,
+    ProjectListWithoutAmpersand = 33,
+    TargetInUse = 34,
+    LineBreakInName = 35,
 };
 
 // Registers the driver's tables with the message system; the first thing

@@ -69,7 +69,9 @@ void addFileArgument(DriverState& state, const std::string& name) {
     } else if (name.ends_with(".xzp")) {
         state.xzpFile = name;
     } else if (name.ends_with(".prj")) {
-        // A project list is named after "&"; a bare one is accepted and left alone.
+        // Taken as a source it would be dropped without a word, and the run
+        // would fail later with a message that does not name it.
+        driverMessage(DriverMessage::ProjectListWithoutAmpersand, name.c_str(), name.c_str());
     } else {
         driverMessage(DriverMessage::NotFortranOrProject, name.c_str());
     }
@@ -307,6 +309,9 @@ void parseDriverOptions(DriverState& state, int argc, const char* const* argv) {
         if (arg.empty() || (arg[0] != '-' && arg[0] != '&')) {
             addFileArgument(state, arg);
         } else if (arg[0] == '&') {
+            // Only a .prj list is read: any other name would drop the
+            // argument, sources and all, without a word.
+            if (!arg.ends_with(".prj")) driverMessage(DriverMessage::NotFortranOrProject, arg.c_str());
             state.projectListName = arg.substr(1);
         } else if (!parseOption(state, arg)) {
             unknown += arg + " ";

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <fstream>
 #include <string_view>
 
 #include "zivid/ext_table.h"
@@ -15,15 +16,19 @@ namespace {
 
 // Files of the database directory with fixed names.
 constexpr std::string_view kDatabaseNames[] = {
+    ".zarn",                 // the driver's mark of its own directory
     "project.prj", "stage",  // the driver (and the GUI): input list and resume point
     "status.zarn",           // the stages' status file (switch -*)
     "0.ext",                 // the file layer's extension table
     "all.out", "io.out", "parser.out", "gen.out",  // the file layer's containers
     "COMMON.ZRN",            // zarn.san's paged working store
     "IO.SWP",                // zarn.dan's section swap file
-    "$$cflow$$.fls", "$$draft_cflow$$.fls", "$$maxGain_cflow$$.fls",  // saved program models
     "$$cflow$$.swap",        // the program model's statement swap file
 };
+
+// The saved program models (of the normal pass, the draft pass and the
+// largest gain).
+constexpr std::string_view kModelFileNames[] = {"$$cflow$$.fls", "$$draft_cflow$$.fls", "$$maxGain_cflow$$.fls"};
 
 // Extensions of the numbered database files (0.<ext> and <module>.<ext>) that
 // are plain files; every extension of the file layer's table counts as well,
@@ -38,6 +43,7 @@ constexpr std::string_view kDatabaseExtensions[] = {
 // Files of the target directory with fixed names (the Makefile's own name is
 // an option and is added by the caller).
 constexpr std::string_view kTargetNames[] = {
+    ".zarn",                                           // the driver's mark of its own directory
     "LOAD", "libZARN.a",                               // the profile's runtime files, copied by the driver
     "support.f", "support.o",                          // zarn.gen's support routines
     "master.prj", "worker.prj", "Makefile.cfg",        // zarn.gen's project lists and Makefile settings
@@ -78,14 +84,62 @@ bool isDatabaseExtension(std::string_view extension) {
     return false;
 }
 
+// A generated source: <kind><two or more digits>.<suffix>.
+bool isNumberedFile(std::string_view text, std::string_view suffix) {
+    for (std::string_view kind : kNumberedKinds) {
+        if (!text.starts_with(kind) || text.size() < kind.size() + 2 + suffix.size()) continue;
+        const std::string_view number = text.substr(kind.size(), text.size() - kind.size() - suffix.size());
+        if (allDigits(number) && text.ends_with(suffix)) return true;
+    }
+    return false;
+}
+
 }  // namespace
+
+std::string directoryMarkText(PipelineDirectory kind) {
+    return kind == PipelineDirectory::database
+               ? "ZARN 77 database directory: ZARN 77 removes it with everything in it\n"
+               : "ZARN 77 target directory: ZARN 77 replaces the files it generated here\n";
+}
+
+bool carriesGeneratorTag(const std::string& path, const std::string& name, const std::string& makefileName) {
+    char comment = 0;
+    if (!makefileName.empty() && name == makefileName) comment = '#';
+    if (name == "support.f" || isNumberedFile(name, ".f")) comment = 'C';
+    if (comment == 0) return true;
+    // The first line is a rule of 72 dashes between the comment mark and
+    // the tag.
+    std::ifstream in(path, std::ios::binary);
+    std::string line;
+    if (!in || !std::getline(in, line)) return false;
+    return line.size() > 5 && line.front() == comment && line.ends_with("-zarn");
+}
+
+bool isDatabaseTemporaryName(const std::string& name) {
+    // A replacement of 0.ext cut short leaves its temporary file.
+    if (os_is_replace_temporary(name, "0.ext")) return true;
+    // A program model is saved as <model file>.<pid> and renamed into place;
+    // its statement swap file is $$cflow$$.<pid>.swap.
+    const std::string_view text(name);
+    for (std::string_view model : kModelFileNames) {
+        if (text.size() > model.size() + 1 && text.starts_with(model) && text[model.size()] == '.' &&
+            allDigits(text.substr(model.size() + 1)))
+            return true;
+    }
+    constexpr std::string_view swapStart = "$$cflow$$.";
+    constexpr std::string_view swapEnd = ".swap";
+    return text.size() > swapStart.size() + swapEnd.size() && text.starts_with(swapStart) && text.ends_with(swapEnd) &&
+           allDigits(text.substr(swapStart.size(), text.size() - swapStart.size() - swapEnd.size()));
+}
 
 bool isDatabaseFileName(const std::string& name) {
     for (std::string_view known : kDatabaseNames) {
         if (sameIgnoringCase(name, known)) return true;
     }
-    // A replacement of 0.ext cut short leaves its temporary file.
-    if (os_is_replace_temporary(name, "0.ext")) return true;
+    for (std::string_view known : kModelFileNames) {
+        if (name == known) return true;
+    }
+    if (isDatabaseTemporaryName(name)) return true;
     const std::size_t dot = name.find('.');
     if (dot == std::string::npos) return false;
     return allDigits(std::string_view(name).substr(0, dot)) && isDatabaseExtension(std::string_view(name).substr(dot + 1));
@@ -97,12 +151,7 @@ bool isTargetFileName(const std::string& name, const std::string& makefileName) 
         if (name == known) return true;
     }
     const std::string_view text(name);
-    for (std::string_view kind : kNumberedKinds) {
-        if (!text.starts_with(kind) || text.size() < kind.size() + 4) continue;
-        const std::string_view number = text.substr(kind.size(), text.size() - kind.size() - 2);
-        const std::string_view suffix = text.substr(text.size() - 2);
-        if (number.size() >= 2 && allDigits(number) && (suffix == ".f" || suffix == ".o")) return true;
-    }
+    if (isNumberedFile(text, ".f") || isNumberedFile(text, ".o")) return true;
     for (std::string_view extension : kReportExtensions) {
         if (text.size() > extension.size() && text.ends_with(extension)) return true;
     }

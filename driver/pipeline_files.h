@@ -5,8 +5,26 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace zarn {
+
+// The file that marks a directory as the pipeline's own. The driver writes
+// it into a database or target directory that it creates, or that it finds
+// holding no file, and empties or removes no directory that lacks it: a
+// directory of the user's that merely holds files of the pipeline's names
+// (1.txt, 0.src, Makefile, master) is never taken for one of ours.
+inline constexpr std::string_view kDirectoryMarkName = ".zarn";
+enum class PipelineDirectory { database, target };
+// The one line of the mark of each kind of directory.
+std::string directoryMarkText(PipelineDirectory kind);
+
+// Does the file at `path`, named `name` in the target directory, carry the
+// tag its generator writes? The Makefile and the generated Fortran sources
+// begin with a line ending in "zarn"; a file of such a name without it is
+// the user's. Names whose files carry no tag (objects, programs, reports,
+// project lists) pass.
+bool carriesGeneratorTag(const std::string& path, const std::string& name, const std::string& makefileName);
 
 // A file the stages write into the database directory: a global or
 // per-module database file (<number>.<extension> of a known extension), a
@@ -14,6 +32,11 @@ namespace zarn {
 // models, the driver's own files. Extensions and names compare without case,
 // since the stages open lower-case names of upper-case documented ones.
 bool isDatabaseFileName(const std::string& name);
+
+// A temporary file that a stage writes into the database directory and
+// renames or removes before it ends: one that is there when no stage runs
+// was left by a stage that was killed, and is removed.
+bool isDatabaseTemporaryName(const std::string& name);
 
 // A file the stages (or the generated Makefile when the program is built)
 // write into the target directory: the copied runtime files, the generated

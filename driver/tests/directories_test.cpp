@@ -62,8 +62,18 @@ TEST(DirectoriesTest, InstallationDirectorySubstitution) {
 TEST(DirectoriesTest, PipelineFileNames) {
     for (const char* name : {"0.src", "0.ext", "12.@", "3.LEN", "0.TMP", "7.tm0", "12.ins", "project.prj", "stage",
                               "status.zarn", "all.out", "IO.SWP", "io.swp", "COMMON.ZRN", "$$cflow$$.fls",
-                              "$$maxGain_cflow$$.fls", "0.ext.a1B2c3"}) {
+                              "$$maxGain_cflow$$.fls", "0.ext.a1B2c3", ".zarn"}) {
         EXPECT_TRUE(isDatabaseFileName(name)) << name;
+    }
+    // Temporary files of stages, left when one is killed.
+    for (const char* name : {"0.ext.a1B2c3", "$$cflow$$.fls.4711", "$$draft_cflow$$.fls.12", "$$maxGain_cflow$$.fls.9",
+                              "$$cflow$$.4711.swap"}) {
+        EXPECT_TRUE(isDatabaseTemporaryName(name)) << name;
+        EXPECT_TRUE(isDatabaseFileName(name)) << name;
+    }
+    for (const char* name : {"$$cflow$$.fls", "$$cflow$$.fls.", "$$cflow$$.fls.12a", "$$cflow$$..swap",
+                              "$$cflow$$.swap", "$$other$$.fls.12", "0.src"}) {
+        EXPECT_FALSE(isDatabaseTemporaryName(name)) << name;
     }
     // Numbered names of foreign extensions are what a user's photos look like.
     for (const char* name : {"notes.txt", "main.f", "0.", ".src", "stage.bak", "1a.src", "0.src~", "x$$.fls", "1.jpg",
@@ -81,11 +91,34 @@ TEST(DirectoriesTest, PipelineFileNames) {
     }
 }
 
+TEST(DirectoriesTest, GeneratedFilesCarryTheirGeneratorsTag) {
+    TempDir dir;
+    const std::string fortran = "C" + std::string(72, '-') + "zarn\n      END\n";
+    const std::string makefile = "#" + std::string(72, '-') + "zarn\nall:\n";
+    struct Case {
+        const char* name;
+        std::string text;
+        bool tagged;
+    };
+    const Case cases[] = {
+        {"Makefile", makefile, true},          {"Makefile", "all:\n", false},
+        {"Makefile", fortran, false},          {"Makefile", "", false},
+        {"master00.f", fortran, true},         {"support.f", fortran, true},
+        {"wrkspr12.f", "      END\n", false},  {"support.f", makefile, false},
+        {"heat.RES", "results", true},         {"master", "\x7f" "ELF", true},  // no tag to carry
+    };
+    for (const Case& c : cases) {
+        test::writeText(dir.file(c.name), c.text);
+        EXPECT_EQ(carriesGeneratorTag(dir.file(c.name), c.name, "Makefile"), c.tagged) << c.name << ": " << c.text;
+    }
+}
+
 TEST(DirectoriesTest, ClearingTheTargetTouchesOnlyGeneratedFiles) {
     TempDir dir;
     const std::string target = dir.file("target");
-    test::writeText(target + "/master00.f", "");
-    test::writeText(target + "/Makefile", "");
+    const std::string generated = "C" + std::string(72, '-') + "zarn\n";
+    test::writeText(target + "/master00.f", generated);
+    test::writeText(target + "/Makefile", "#" + std::string(72, '-') + "zarn\n");
     test::writeText(target + "/sub/keep.f", "");
     clearDirectory(target, "Makefile");
     EXPECT_FALSE(test::exists(target + "/master00.f"));
@@ -106,12 +139,12 @@ TEST(DirectoriesTest, ClearingTheTargetTouchesOnlyGeneratedFiles) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        test::writeText(target + "/master01.f", "generated");
+        test::writeText(target + "/master01.f", generated);
         c.make();
         EXPECT_EXIT(clearDirectory(target, "Makefile"), testing::ExitedWithCode(250),
                     "^2126 : \\*\\*Error\\*\\* Directory .*/target is not used for ZARN 77 files: it holds " +
                         std::string(c.name) + ", which ZARN 77 did not write\n$");
-        EXPECT_EQ(test::readText(target + "/master01.f"), "generated");
+        EXPECT_EQ(test::readText(target + "/master01.f"), generated);
         EXPECT_EQ(test::readText(dir.file("outside.f")), "");
         fs::remove(target + "/" + c.name);
     }

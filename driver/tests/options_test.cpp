@@ -85,9 +85,9 @@ TEST(DriverOptionsTest, OptionsSetTheirFields) {
 
 TEST(DriverOptionsTest, FileArgumentsAreSortedByKind) {
     TempDir dir;
-    for (const char* name : {"a.F", "b.FOR", "c.f77", "d.f", "p.xzp", "q.xzp", "l.prj"}) test::writeText(dir.file(name), "");
+    for (const char* name : {"a.F", "b.FOR", "c.f77", "d.f", "p.xzp", "q.xzp"}) test::writeText(dir.file(name), "");
     const DriverState state =
-        parse({dir.file("a.F"), dir.file("p.xzp"), dir.file("b.FOR"), dir.file("l.prj"), dir.file("c.f77"), dir.file("q.xzp"), dir.file("d.f")});
+        parse({dir.file("a.F"), dir.file("p.xzp"), dir.file("b.FOR"), dir.file("c.f77"), dir.file("q.xzp"), dir.file("d.f")});
     EXPECT_EQ(state.commandLineFiles,
               (std::vector<std::string>{dir.file("a.F"), dir.file("b.FOR"), dir.file("c.f77"), dir.file("d.f")}));
     EXPECT_EQ(state.xzpFile, dir.file("q.xzp"));
@@ -111,6 +111,7 @@ TEST(DriverOptionsDeathTest, BadValuesEndTheDriverWithACodedMessage) {
     TempDir dir;
     test::writeText(dir.file("prog.c"), "");
     test::writeText(dir.file("list.PRJ"), "");
+    test::writeText(dir.file("list.prj"), "");
     const RefusedCase cases[] = {
         {{"-np1"}, "2105 : \\*\\*Error\\*\\* Illegal processor's number: 1 - for parallel system"},
         {{"-npm1"}, "2105 : \\*\\*Error\\*\\* Illegal processor's number: 1 - for parallel system"},
@@ -130,6 +131,11 @@ TEST(DriverOptionsDeathTest, BadValuesEndTheDriverWithACodedMessage) {
         {{dir.file("prog.c")}, "2104 : \\*\\*Error\\*\\* file .*/prog\\.c is not Fortran or project filename"},
         {{dir.file("list.PRJ")}, "2104 : \\*\\*Error\\*\\* file .*/list\\.PRJ is not Fortran"},
         {{dir.file("missing.f")}, "2103 : \\*\\*Error\\*\\* Unable to open file: .*/missing\\.f\n"},
+        // Arguments that would otherwise be dropped without a word.
+        {{"&heat.f", "sweep.f"}, "2104 : \\*\\*Error\\*\\* file &heat\\.f is not Fortran or project filename\n"},
+        {{"&"}, "2104 : \\*\\*Error\\*\\* file & is not Fortran"},
+        {{dir.file("list.prj")}, "2133 : \\*\\*Error\\*\\* Project list .*/list\\.prj must be named with a leading &: "
+                                 "'&.*/list\\.prj'\n"},
         {{"-xyz", "-np1"}, "^2105 : "},  // an error ends the run before the warning
     };
     for (const RefusedCase& c : cases) {

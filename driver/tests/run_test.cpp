@@ -298,7 +298,7 @@ TEST_F(DriverRunTest, DirectoriesThatCouldHoldTheUsersWorkAreRefused) {
         {{"prog.f", "-mdata"},
          "Directory data is not used for ZARN 77 files: it holds notes.txt, which ZARN 77 did not write"},
         {{"prog.f", "-mold"},
-         "Directory old is not used for ZARN 77 files: it holds keep, which ZARN 77 did not write"},
+         "Directory old is not used for ZARN 77 files: it holds 0.src, which ZARN 77 did not write"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.args));

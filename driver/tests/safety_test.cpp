@@ -17,6 +17,7 @@
 #include <set>
 #include <thread>
 
+#include "driver/pipeline_files.h"
 #include "driver/tests/support.h"
 
 namespace fs = std::filesystem;
@@ -90,6 +91,29 @@ protected:
         return names;
     }
 
+    // Starts the driver in the working directory with `args`, its data
+    // analysis held at work until the test ends it (its process id is written
+    // to `blocked`); returns the driver's process id.
+    pid_t startHeldRun(const std::string& blocked, const std::vector<std::string>& args) const {
+        const Environment env = environment({{"STUB_BLOCK_zarn_dan", blocked}});
+        const std::string driver = test::driverProgram();
+        std::vector<char*> argv{const_cast<char*>(driver.c_str())};
+        for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+        argv.push_back(nullptr);
+        std::fflush(nullptr);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            const int null = open("/dev/null", O_WRONLY);
+            dup2(null, 1);
+            dup2(null, 2);
+            if (chdir(work.c_str()) != 0) _exit(120);
+            for (const auto& [name, value] : env) setenv(name.c_str(), value->c_str(), 1);
+            execv(driver.c_str(), argv.data());
+            _exit(121);
+        }
+        return pid;
+    }
+
     std::vector<std::string> stagesRun() const {
         std::vector<std::string> programs;
         for (const auto& call : test::readStubLog(log)) programs.push_back(call.program);
@@ -121,6 +145,17 @@ TEST_F(SafetyTest, UserFilesSurviveEveryDirectoryTheDriverRefuses) {
     fs::create_symlink(work + "/heat.f", work + "/ZARN/heat.f");
     fs::create_directories(work + "/gen");
     fs::create_symlink(work + "/sweep.f", work + "/gen/Makefile");  // a link, even under a generated name
+    // The user's files under names the pipeline writes, each alone in a
+    // directory that ZARN 77 did not make.
+    const char* const databaseNames[] = {"1.txt", "0.ext", "2.tmp", "3.mod", "4.do", "0.src"};
+    const char* const targetNames[] = {"Makefile", "support.f", "heat.RES", "heat.PAR", "heat.PRF", "master"};
+    for (const char* name : databaseNames) test::writeText(root.file("userdb-" + std::string(name) + "/" + name), name);
+    for (const char* name : targetNames) test::writeText(root.file("usertg-" + std::string(name) + "/" + name), name);
+    // A target directory of the pipeline's, into which the user put a
+    // Makefile of his own: a generated one carries its generator's tag.
+    test::writeText(root.file("marked/.zarn"), directoryMarkText(PipelineDirectory::target));
+    test::writeText(root.file("marked/master00.f"), "C" + std::string(72, '-') + "zarn\n");
+    test::writeText(root.file("marked/Makefile"), "all:\n\tcc -o prog prog.c\n");
     const auto before = test::checksums(root.path());
     const std::string refused = "2126 : **Error** Directory ";
     struct Case {
@@ -144,7 +179,20 @@ TEST_F(SafetyTest, UserFilesSurviveEveryDirectoryTheDriverRefuses) {
         {{"heat.f", "-m" + (root.file("My Dir")), "-tgout"},
          (root.file("My Dir")) + " is not used for ZARN 77 files: it holds a.txt, which ZARN 77 did not write"},
     };
-    for (const Case& c : cases) {
+    std::vector<Case> table(std::begin(cases), std::end(cases));
+    const std::string foreign = ", which ZARN 77 did not write";
+    for (const char* name : databaseNames) {
+        const std::string dir = root.file("userdb-" + std::string(name));
+        table.push_back({{"heat.f", "-m" + dir, "-tgout"},
+                         dir + " is not used for ZARN 77 files: it holds " + name + foreign});
+    }
+    for (const char* name : targetNames) {
+        const std::string dir = root.file("usertg-" + std::string(name));
+        table.push_back({{"heat.f", "-tg" + dir}, dir + " is not used for ZARN 77 files: it holds " + name + foreign});
+    }
+    table.push_back({{"heat.f", "-tg" + root.file("marked")},
+                     root.file("marked") + " is not used for ZARN 77 files: it holds Makefile" + foreign});
+    for (const Case& c : table) {
         SCOPED_TRACE(testing::PrintToString(c.args));
         const RunResult result = runDriver(c.args);
         EXPECT_EQ(result.status, -6);
@@ -322,19 +370,7 @@ bool waitFor(Condition condition) {
 
 TEST_F(SafetyTest, SecondRunOnADatabaseIsRefusedAndStagesEndWithTheirDriver) {
     const std::string blocked = root.file("blocked");
-    const Environment env = environment({{"STUB_BLOCK_zarn_dan", blocked}});
-    std::fflush(nullptr);
-    const pid_t first = fork();
-    if (first == 0) {
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(null, 1);
-        dup2(null, 2);
-        if (chdir(work.c_str()) != 0) _exit(120);
-        for (const auto& [name, value] : env) setenv(name.c_str(), value->c_str(), 1);
-        const std::string driver = test::driverProgram();
-        execl(driver.c_str(), driver.c_str(), "heat.f", "sweep.f", "totals.f", static_cast<char*>(nullptr));
-        _exit(121);
-    }
+    const pid_t first = startHeldRun(blocked, {"heat.f", "sweep.f", "totals.f"});
     ASSERT_TRUE(waitFor([&] { return test::exists(blocked); })) << "the first run never reached its second stage";
     const pid_t stage = std::stoi(test::readText(blocked));
 
@@ -353,6 +389,29 @@ TEST_F(SafetyTest, SecondRunOnADatabaseIsRefusedAndStagesEndWithTheirDriver) {
     fs::remove(blocked);
     const RunResult third = runDriver({"heat.f", "sweep.f", "totals.f"});
     EXPECT_EQ(third.status, 0) << third.err;
+}
+
+// Two runs of different programs into one target directory would leave it
+// mixing both: the second is refused while the first runs.
+TEST_F(SafetyTest, SecondRunIntoATargetIsRefused) {
+    const std::string blocked = root.file("blocked");
+    const pid_t first = startHeldRun(blocked, {"heat.f", "sweep.f", "totals.f", "-mfirst.tmp"});
+    ASSERT_TRUE(waitFor([&] { return test::exists(blocked); })) << "the first run never reached its second stage";
+    const pid_t stage = std::stoi(test::readText(blocked));
+
+    const RunResult second = runDriver({"heat.f", "sweep.f", "totals.f", "-msecond.tmp"});
+    EXPECT_EQ(second.status, -6);
+    EXPECT_NE(second.err.find("2134 : **Error** Target directory ./ZARN/ is in use by another ZARN 77 run\n"),
+              std::string::npos)
+        << second.err;
+    EXPECT_FALSE(test::exists(work + "/second.tmp/0.src"));
+
+    kill(first, SIGKILL);
+    int status = 0;
+    waitpid(first, &status, 0);
+    EXPECT_TRUE(waitFor([&] { return processEnded(stage); })) << "the stage outlived its driver";
+    fs::remove(blocked);
+    EXPECT_EQ(runDriver({"heat.f", "sweep.f", "totals.f", "-msecond.tmp"}).status, 0);
 }
 
 // ---- inputs ----------------------------------------------------------------------

@@ -1,0 +1,195 @@
+// What no user input may do to the pipeline end to end: names of directories
+// and files that make or the shell would take for syntax run nothing that the
+// user did not write, through `make`, `make projects` and `./LOAD`; and a
+// scheduler killed as it renames its model into place leaves nothing that
+// stops the next run.
+#include <gtest/gtest.h>
+
+#include <sys/syscall.h>
+#include <sys/wait.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "testing/child.h"
+#include "testing/files.h"
+#include "testing/profiles.h"
+#include "testing/run.h"
+#include "testing/temp_dir.h"
+
+namespace zarn::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kTree = ZARN_TREE_DIR;
+const fs::path kExample = fs::path(ZARN_SOURCE_DIR) / "examples" / "heat";
+
+class PipelineSafety : public ::testing::Test {
+protected:
+    void SetUp() override {
+        env_ = {{"ZARN", kTree.string()}, {"HOME", dir_.path()}};
+    }
+
+    // The example's sources copied into `where`, sweep.f under `sweepName`.
+    static void copyExample(const fs::path& where, const std::string& sweepName = "sweep.f") {
+        fs::create_directories(where);
+        for (const char* name : {"heat.f", "totals.f", "grid.inc"}) fs::copy_file(kExample / name, where / name);
+        fs::copy_file(kExample / "sweep.f", where / sweepName);
+    }
+
+    RunResult zarn(const std::vector<std::string>& args, const fs::path& cwd) const {
+        std::vector<std::string> all{"-FS" + profileWithFreeNetwork()};
+        all.insert(all.end(), args.begin(), args.end());
+        return runProgram((kTree / "zarn").string(), all, cwd.string(), env_);
+    }
+
+    // Every file below the test's directory whose name says that a command
+    // hidden in a name was run.
+    std::vector<std::string> planted() const {
+        std::vector<std::string> found;
+        for (const auto& entry : fs::recursive_directory_iterator(dir_.path())) {
+            if (entry.path().filename().string().starts_with("pwned")) found.push_back(entry.path().string());
+        }
+        return found;
+    }
+
+    TempDir dir_;
+    Environment env_;
+};
+
+#if defined(ZARN_PIPELINE_COMPLETE)
+
+// One directory per kind of syntax, nested, so that one run takes every kind
+// through each place a path is written; a source of the same kind of name.
+TEST_F(PipelineSafety, HostileNamesRunNothingThroughMakeAndLoad) {
+    const fs::path work = fs::path(dir_.path()) / "x';touch pwned1;'" / "$(shell touch pwned2)" / "`touch pwned3`" /
+                          "a b#c%d;$HOME$$" / "\"q\"";
+    copyExample(work, "s'w;e$(x)#p%.f");
+    const RunResult run = zarn({"heat.f", "s'w;e$(x)#p%.f", "totals.f"}, work);
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    const fs::path target = work / "ZARN";
+    const RunResult make = runProgram("/usr/bin/make", {}, target.string(), env_);
+    EXPECT_EQ(make.status, 0) << make.out << make.err;
+    const RunResult projects = runProgram("/usr/bin/make", {"projects"}, target.string(), env_);
+    EXPECT_EQ(projects.status, 0) << projects.out << projects.err;
+    EXPECT_NE(projects.out.find("   Project: " + target.string() + "/master.prj\n"), std::string::npos)
+        << projects.out;
+    const RunResult load = runProgram((target / "LOAD").string(), {"2"}, target.string(), env_);
+    EXPECT_EQ(load.status, 0) << load.err;
+    EXPECT_EQ(load.out, readText(kExample / "expected.out"));
+    EXPECT_EQ(planted(), std::vector<std::string>{});
+}
+
+#endif
+
+// A line break cannot stand in a line of a project list or a Makefile: such a
+// name is refused with a message that names it, before anything is written.
+TEST_F(PipelineSafety, LineBreaksInNamesAreRefused) {
+    const fs::path work = fs::path(dir_.path()) / "work";
+    copyExample(work);
+    fs::copy_file(work / "sweep.f", work / "sw\neep.f");
+    copyExample(fs::path(dir_.path()) / "a\nb");
+    struct Case {
+        std::vector<std::string> args;
+        fs::path cwd;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{"heat.f", "sw\neep.f", "totals.f"}, work,
+         "2135 : **Error** File name " + work.string() + "/sw\neep.f holds a line break\n"},
+        {{"heat.f", "sweep.f", "totals.f", "-tgout\nput"}, work,
+         "2126 : **Error** Directory out\nput is not used for ZARN 77 files: its name holds a line break\n"},
+        {{"heat.f", "sweep.f", "totals.f"}, fs::path(dir_.path()) / "a\nb",
+         "2135 : **Error** File name " + dir_.path() + "/a\nb/heat.f holds a line break\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        const RunResult run = zarn(c.args, c.cwd);
+        EXPECT_EQ(run.status, -6);
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        EXPECT_FALSE(fs::exists(c.cwd / "ZARN" / "master.prj"));
+    }
+}
+
+#if defined(ZARN_PIPELINE_COMPLETE)
+
+// The scheduler saves its model through a temporary file that it renames into
+// place. Killed just before the rename, it leaves that file behind; the run
+// that resumes the pipeline removes it, succeeds, and removes the database.
+TEST_F(PipelineSafety, SchedulerKilledAtItsRenameIsFollowedByARunThatSucceeds) {
+    const fs::path work = fs::path(dir_.path()) / "work";
+    copyExample(work);
+    // An installation whose scheduler fails at once, so that the driver stops
+    // before it with the database of the three analyses kept.
+    const fs::path install = fs::path(dir_.path()) / "install";
+    fs::create_directories(install);
+    for (const auto& entry : fs::directory_iterator(kTree)) {
+        if (entry.path().filename() != "zarn.tan") fs::create_symlink(entry.path(), install / entry.path().filename());
+    }
+    fs::create_symlink("/bin/false", install / "zarn.tan");
+    env_["ZARN"] = install.string();
+    const std::vector<std::string> sources{"heat.f", "sweep.f", "totals.f"};
+    std::vector<std::string> args = sources;
+    args.insert(args.end(), {"-savetmp", "-debug4"});
+    const RunResult stopped = zarn(args, work);
+    ASSERT_EQ(stopped.status, -1) << stopped.out << stopped.err;
+    ASSERT_EQ(readText(work / "zarn.tmp" / "stage"), "3\n");
+
+    // The scheduler's arguments as the driver gave them.
+    std::smatch match;
+    ASSERT_TRUE(std::regex_search(stopped.out, match, std::regex("STAGE \\[4\\] OPTIONS: \"[^ ]+ ([^\"]*) \"")))
+        << stopped.out;
+    std::vector<std::string> schedulerArgs;
+    std::istringstream words(match[1].str());
+    for (std::string word; words >> word;) schedulerArgs.push_back(word);
+
+    // The moment of its first rename, counted on a copy of the database.
+    fs::copy(work / "zarn.tmp", work / "saved", fs::copy_options::recursive);
+    Conditions traced;
+    traced.traced = true;
+    traced.env = env_;
+    traced.env["ASAN_OPTIONS"] = "detect_leaks=0";  // the leak checker cannot run under a tracer
+    std::vector<long> changes;
+    const auto clean = runProgramUnder((kTree / "zarn.tan").string(), schedulerArgs, work.string(), traced, &changes);
+    ASSERT_TRUE(clean) << "the system refused to let the test trace the stage";
+    ASSERT_EQ(clean->status, 0) << clean->err;
+    long rename = 0;
+    while (rename < static_cast<long>(changes.size()) && changes[static_cast<std::size_t>(rename)] != SYS_rename)
+        ++rename;
+    ASSERT_LT(rename, static_cast<long>(changes.size())) << "the scheduler renamed nothing";
+    fs::remove_all(work / "zarn.tmp");
+    fs::rename(work / "saved", work / "zarn.tmp");
+
+    Conditions killing = traced;
+    killing.killAtChange = rename + 1;
+    const auto killed = runProgramUnder((kTree / "zarn.tan").string(), schedulerArgs, work.string(), killing);
+    ASSERT_TRUE(killed);
+    ASSERT_EQ(killed->status, 1000 + SIGKILL);
+    bool leftBehind = false;
+    for (const auto& entry : fs::directory_iterator(work / "zarn.tmp")) {
+        const std::string name = entry.path().filename().string();
+        leftBehind = leftBehind || (name.starts_with("$$") && name.find(".fls.") != std::string::npos);
+    }
+    EXPECT_TRUE(leftBehind) << "the kill came before the model's temporary file was written";
+
+    fs::remove(install / "zarn.tan");
+    fs::create_symlink(kTree / "zarn.tan", install / "zarn.tan");
+    const RunResult resumed = zarn(sources, work);
+    EXPECT_EQ(resumed.status, 0) << resumed.out << resumed.err;
+    EXPECT_NE(resumed.err.find("3119 : **Warning** Previous ZARN 77 processing are incomplete. Run stage 4 from 7"),
+              std::string::npos)
+        << resumed.err;
+    EXPECT_EQ(resumed.err.find("is kept"), std::string::npos) << resumed.err;
+    EXPECT_FALSE(fs::exists(work / "zarn.tmp"));
+}
+
+#endif
+
+}  // namespace
+}  // namespace zarn::test
