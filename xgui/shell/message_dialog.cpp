@@ -1,0 +1,115 @@
+// The one modal message dialog of the GUI: errors, warnings, information and
+// the yes/no and save/discard/cancel questions. Fatal types end the program.
+#include <Xm/MessageB.h>
+#include <Xm/Xm.h>
+
+#include <cstdlib>
+
+#include "xgui/shell/application.h"
+#include "xgui/shell/standins.h"
+
+namespace zarn::xgui {
+namespace {
+
+// An XmString that frees itself.
+class XmText {
+public:
+    explicit XmText(const std::string& text)
+        : string_(XmStringCreateLtoR(const_cast<char*>(text.c_str()), const_cast<char*>(XmFONTLIST_DEFAULT_TAG))) {}
+    ~XmText() { XmStringFree(string_); }
+    XmText(const XmText&) = delete;
+    XmText& operator=(const XmText&) = delete;
+    operator XmString() const { return string_; }
+
+private:
+    XmString string_;
+};
+
+struct TypeLook {
+    const char* title;
+    unsigned char motifType;
+    const char* ok;
+    const char* cancel;  // null: no Cancel button
+    bool third;          // the help button serves as the third answer
+};
+
+TypeLook lookOf(int type) {
+    switch (type) {
+        case 1: return {"XZarn Fatal Error:", XmDIALOG_ERROR, "OK", nullptr, false};
+        case 2: return {"XZarn Error:", XmDIALOG_ERROR, "OK", nullptr, false};
+        case 3: return {"XZarn Warning:", XmDIALOG_WARNING, "OK", nullptr, false};
+        case 4: return {"XZarn Information", XmDIALOG_INFORMATION, "OK", nullptr, false};
+        case 5: return {"XZarn Question:", XmDIALOG_QUESTION, "Yes", "No", false};
+        case 6: return {"XZarn", XmDIALOG_QUESTION, "Save", "Discard", true};
+        default: return {"XZarn", XmDIALOG_MESSAGE, "OK", nullptr, false};
+    }
+}
+
+// OK, Cancel and the help button's activation answer; other reasons do not.
+void Dialog_Answer(Widget, XtPointer clientData, XtPointer callData) {
+    auto& app = *static_cast<Application*>(clientData);
+    switch (static_cast<XmAnyCallbackStruct*>(callData)->reason) {
+        case XmCR_OK: app.messageDialog.answer = Answer::Ok; break;
+        case XmCR_CANCEL: app.messageDialog.answer = Answer::Cancel; break;
+        case XmCR_HELP: app.messageDialog.answer = Answer::Third; break;
+        default: break;
+    }
+}
+
+void showButton(Widget dialog, unsigned char child, bool shown) {
+    Widget button = XmMessageBoxGetChild(dialog, child);
+    if (shown)
+        XtManageChild(button);
+    else
+        XtUnmanageChild(button);
+}
+
+}  // namespace
+
+Answer Show_Message_Dialog(Application& app, DialogType dialogType, const std::string& text) {
+    const int type = static_cast<int>(dialogType);
+    MessageDialogState& state = app.messageDialog;
+    const XmText message(text);
+    if (state.dialog == nullptr) {
+        const XmText cancel("Cancel");
+        Arg args[3];
+        Cardinal n = 0;
+        XtSetArg(args[n], XmNmessageString, static_cast<XmString>(message)); ++n;
+        XtSetArg(args[n], XmNdialogStyle, XmDIALOG_SYSTEM_MODAL); ++n;
+        XtSetArg(args[n], XmNhelpLabelString, static_cast<XmString>(cancel)); ++n;
+        state.dialog = XmCreateErrorDialog(app.topLevel, const_cast<char*>("ErrorDialog"), args, n);
+        XtAddCallback(state.dialog, XmNokCallback, Dialog_Answer, &app);
+        XtAddCallback(state.dialog, XmNcancelCallback, Dialog_Answer, &app);
+        XtAddCallback(state.dialog, XmNhelpCallback, Dialog_Answer, &app);
+    } else {
+        XtVaSetValues(state.dialog, XmNmessageString, static_cast<XmString>(message), nullptr);
+    }
+    const TypeLook look = lookOf(type);
+    const XmText title(look.title);
+    const XmText ok(look.ok);
+    XtVaSetValues(state.dialog, XmNdialogTitle, static_cast<XmString>(title), XmNdialogType, look.motifType,
+                  XmNokLabelString, static_cast<XmString>(ok), nullptr);
+    if (look.cancel != nullptr) {
+        const XmText cancel(look.cancel);
+        XtVaSetValues(state.dialog, XmNcancelLabelString, static_cast<XmString>(cancel), nullptr);
+    }
+    showButton(state.dialog, XmDIALOG_CANCEL_BUTTON, look.cancel != nullptr);
+    showButton(state.dialog, XmDIALOG_HELP_BUTTON, look.third);
+
+    XtManageChild(state.dialog);
+    state.answer = Answer::Waiting;
+    if (app.dialogHook) app.dialogHook(state.dialog);
+    // X events only: stage output and timers wait until the user has answered.
+    while (state.answer == Answer::Waiting) XtAppProcessEvent(app.appContext, XtIMXEvent);
+    XtUnmanageChild(state.dialog);
+
+    if (type >= 2 && type <= 6) {
+        Flush_Display(app);
+        return state.answer;
+    }
+    if (type > 6) return state.answer;
+    Kill_All_Processes(app);
+    std::exit(2);
+}
+
+}  // namespace zarn::xgui

@@ -1,0 +1,176 @@
+// The installed xzarn started as a user starts it: its listing and usage,
+// and a start and a quit (by the window manager's close request and by
+// SIGINT) in a directory with and without default.xzarn.
+#include <gtest/gtest.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+#include "testing/run.h"
+#include "testing/temp_dir.h"
+#include "xgui/core/catalogue.h"
+#include "xgui/tests/support/x_harness.h"
+
+namespace zarn::xgui::test {
+namespace {
+
+using zarn::test::RunResult;
+using zarn::test::TempDir;
+
+TEST(XzarnProgramTest, MessageListWithoutADisplay) {
+    const RunResult run = zarn::test::runProgram(XZARN_PROGRAM, {"-MessageList"}, "/", {{"DISPLAY", std::nullopt}});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, messageListing());
+    // Byte for byte: information first, fatal last.
+    EXPECT_EQ(run.out.substr(0, 6), "I4723:");
+    EXPECT_EQ(run.out.substr(run.out.size() - 33), "F1731: Installation problems:\n%s\n");
+}
+
+TEST(XzarnProgramTest, UsageErrors) {
+    sharedXServer();
+    const RunResult hostless = zarn::test::runProgram(XZARN_PROGRAM, {"-h"}, "/", {});
+    EXPECT_EQ(hostless.status, 1);
+    EXPECT_EQ(hostless.err, std::string("\nUsage: ") + XZARN_PROGRAM + " [-h Hostname][X Window Arguments] [project.xzp]\n");
+    const RunResult two = zarn::test::runProgram(XZARN_PROGRAM, {"a.xzp", "b.xzp"}, "/", {});
+    EXPECT_EQ(two.status, 1);
+    EXPECT_NE(two.err.find("Usage: "), std::string::npos);
+}
+
+// A started xzarn: its process, and the top-level window once it shows.
+class Started {
+public:
+    Started(const std::string& cwd, const std::vector<std::string>& arguments) {
+        pid_ = fork();
+        if (pid_ == 0) {
+            if (chdir(cwd.c_str()) != 0) _exit(126);
+            std::vector<char*> argv;
+            argv.push_back(const_cast<char*>(XZARN_PROGRAM));
+            for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            execv(XZARN_PROGRAM, argv.data());
+            _exit(127);
+        }
+        display_ = XOpenDisplay(nullptr);
+    }
+    ~Started() {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        if (display_ != nullptr) XCloseDisplay(display_);
+    }
+
+    // The shown window of that title, waited for up to 60 s (a loaded machine
+    // starts a sanitized program slowly).
+    Window window(const std::string& title) {
+        for (int i = 0; i < 1200; ++i) {
+            Window root = 0, parent = 0, *children = nullptr;
+            unsigned count = 0;
+            XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count);
+            for (unsigned c = 0; c < count; ++c) {
+                char* name = nullptr;
+                if (XFetchName(display_, children[c], &name) && name != nullptr) {
+                    const std::string text = name;
+                    XFree(name);
+                    XWindowAttributes attributes{};
+                    XGetWindowAttributes(display_, children[c], &attributes);
+                    if (text == title && attributes.map_state == IsViewable) {
+                        const Window found = children[c];
+                        XFree(children);
+                        return found;
+                    }
+                }
+            }
+            if (children) XFree(children);
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return 0;
+    }
+
+    // What the window manager sends when the user closes the window.
+    void closeByWindowManager(Window window) {
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = window;
+        event.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = static_cast<long>(XInternAtom(display_, "WM_DELETE_WINDOW", False));
+        event.xclient.data.l[1] = CurrentTime;
+        XSendEvent(display_, window, False, NoEventMask, &event);
+        XFlush(display_);
+    }
+
+    // Exit status, waited for up to 60 s; -1 when it did not end.
+    int wait() {
+        for (int i = 0; i < 1200; ++i) {
+            int status = 0;
+            if (waitpid(pid_, &status, WNOHANG) == pid_) {
+                pid_ = -1;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return -1;
+    }
+    pid_t pid() const { return pid_; }
+
+private:
+    pid_t pid_ = -1;
+    Display* display_ = nullptr;
+};
+
+TEST(XzarnProgramTest, StartAndQuitWithAndWithoutDefaults) {
+    sharedXServer();
+    setenv("ZARN", ZARN_TREE_DIR, 1);
+    struct Case {
+        const char* name;
+        bool withDefaults;
+        int signal;  // 0: closed by the window manager
+        std::vector<std::string> arguments;
+        std::string title;
+    };
+    const Case cases[] = {
+        {"no defaults, closed", false, 0, {}, "XZarn [<Unnamed>]"},
+        {"defaults, SIGINT", true, SIGINT, {}, "XZarn [<Unnamed>]"},
+        // A toolkit option ends xzarn's own scan; the project file comes last.
+        {"host, display option and project, SIGQUIT", false, SIGQUIT,
+         {"-h", "elsewhere", "-display", std::getenv("DISPLAY"), "my project.xzp"}, "XZarn [my project.xzp]"},
+    };
+    for (const Case& c : cases) {
+        TempDir cwd;
+        if (c.withDefaults)
+            cwd.write("default.xzarn",
+                      "; mine\n[Options]\nnp=5\n[Config]\nprinter=rm -rf ~\nide=0\n[Projects]\nnumber=1\n"
+                      "Project0=/p/one.xzp\n");
+        Started xzarn(cwd.path(), c.arguments);
+        const Window window = xzarn.window(c.title);
+        ASSERT_NE(window, 0u) << c.name;
+        if (c.signal != 0)
+            kill(xzarn.pid(), c.signal);
+        else
+            xzarn.closeByWindowManager(window);
+        EXPECT_EQ(xzarn.wait(), c.signal != 0 ? 1 : 0) << c.name;
+        const std::string written = cwd.read("default.xzarn");
+        EXPECT_NE(written.find("[Options]\n"), std::string::npos) << c.name;
+        if (c.withDefaults) {
+            EXPECT_EQ(written.substr(0, 7), "; mine\n");
+            EXPECT_NE(written.find("\nnp=5\n"), std::string::npos);
+            EXPECT_NE(written.find("\nide=0\n"), std::string::npos);
+            EXPECT_NE(written.find("Project0=/p/one.xzp\n"), std::string::npos);
+            // A print command from the directory's own file is never taken.
+            EXPECT_NE(written.find("printer=/usr/bin/lpr\n"), std::string::npos);
+        } else {
+            EXPECT_NE(written.find("\nnCont=17\n"), std::string::npos);
+            EXPECT_NE(written.find("[Projects]\nnumber=0\n"), std::string::npos);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace zarn::xgui::test

@@ -1,0 +1,321 @@
+// The X test harness: server, warnings, pumping, widgets, dialogs, screenshots.
+#include "xgui/tests/support/x_harness.h"
+
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+#include <Xm/MessageB.h>
+#include <Xm/PushB.h>
+#include <Xm/ToggleB.h>
+#include <Xm/ToggleBG.h>
+#include <Xm/Xm.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <stdexcept>
+
+#include "xgui/tests/support/png.h"
+
+namespace zarn::xgui::test {
+namespace {
+
+// Toolkit handlers have no client data: the warnings of the test process are
+// gathered here.
+std::vector<std::string>& warningLog() {
+    static std::vector<std::string> log;
+    return log;
+}
+
+void onWarningMessage(String name, String type, String className, String defaultText, String* params,
+                      Cardinal* paramCount) {
+    std::string text = std::string(name ? name : "") + "/" + (type ? type : "") + "/" +
+                       (className ? className : "") + ": " + (defaultText ? defaultText : "");
+    for (Cardinal i = 0; params != nullptr && paramCount != nullptr && i < *paramCount; ++i)
+        text += std::string(" [") + (params[i] ? params[i] : "") + "]";
+    warningLog().push_back(text);
+}
+
+void onWarning(String message) { warningLog().push_back(std::string("warning: ") + (message ? message : "")); }
+
+int onXError(Display* display, XErrorEvent* error) {
+    char text[256] = {};
+    XGetErrorText(display, error->error_code, text, sizeof text);
+    warningLog().push_back(std::string("X error: ") + text + " (request " +
+                           std::to_string(error->request_code) + ")");
+    return 0;
+}
+
+std::string buttonLabel(Widget button) {
+    XmString label = nullptr;
+    XtVaGetValues(button, XmNlabelString, &label, nullptr);
+    char* text = static_cast<char*>(
+        XmStringUnparse(label, nullptr, XmCHARSET_TEXT, XmCHARSET_TEXT, nullptr, 0, XmOUTPUT_ALL));
+    std::string result = text ? text : "";
+    XtFree(text);
+    XmStringFree(label);
+    return result;
+}
+
+// The text of a compound string, a "\n" for each separator.
+std::string xmText(XmString string) {
+    std::string result;
+    _XmStringContext context = nullptr;
+    if (string == nullptr || !XmStringInitContext(&context, string)) return result;
+    for (;;) {
+        unsigned int length = 0;
+        XtPointer value = nullptr;
+        const XmStringComponentType type = XmStringGetNextTriple(context, &length, &value);
+        if (type == XmSTRING_COMPONENT_END) break;
+        if (type == XmSTRING_COMPONENT_TEXT || type == XmSTRING_COMPONENT_LOCALE_TEXT)
+            result.append(static_cast<const char*>(value), length);
+        else if (type == XmSTRING_COMPONENT_SEPARATOR)
+            result += '\n';
+        XtFree(static_cast<char*>(value));
+    }
+    XmStringFreeContext(context);
+    return result;
+}
+
+int shiftOf(unsigned long mask) {
+    int shift = 0;
+    while (mask != 0 && (mask & 1) == 0) {
+        mask >>= 1;
+        ++shift;
+    }
+    return shift;
+}
+
+}  // namespace
+
+XServer::XServer() : owner_(getpid()) {
+    int fds[2];
+    if (pipe(fds) != 0) throw std::runtime_error("pipe failed");
+    pid_ = fork();
+    if (pid_ < 0) throw std::runtime_error("fork failed");
+    if (pid_ == 0) {
+        close(fds[0]);
+        const std::string fd = std::to_string(fds[1]);
+        // Quiet: the server's own chatter is not the test's output.
+        const int null = open("/dev/null", O_WRONLY);
+        if (null >= 0) {
+            dup2(null, 1);
+            dup2(null, 2);
+        }
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+               "-noreset", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(fds[1]);
+    std::string number;
+    char c = 0;
+    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    if (number.empty()) {
+        kill(pid_, SIGTERM);
+        waitpid(pid_, nullptr, 0);
+        throw std::runtime_error("Xvfb did not start (is it installed? scripts/install-deps)");
+    }
+    display_ = ":" + number;
+}
+
+XServer::~XServer() {
+    // A forked child that exits must not stop its parent's server.
+    if (pid_ > 0 && getpid() == owner_) {
+        kill(pid_, SIGTERM);
+        waitpid(pid_, nullptr, 0);
+    }
+}
+
+XServer& sharedXServer() {
+    static XServer server;
+    setenv("DISPLAY", server.display().c_str(), 1);
+    return server;
+}
+
+std::vector<std::string> takeWarnings() {
+    std::vector<std::string> taken;
+    taken.swap(warningLog());
+    return taken;
+}
+
+void recordWarnings(XtAppContext context) {
+    XtAppSetWarningMsgHandler(context, onWarningMessage);
+    XtAppSetWarningHandler(context, onWarning);
+    XSetErrorHandler(onXError);
+}
+
+void pump(XtAppContext context) {
+    const XtInputMask kinds = XtIMXEvent | XtIMTimer | XtIMAlternateInput;
+    for (int round = 0; round < 10000; ++round) {
+        for (Display* display : [&] {
+                 Display** displays = nullptr;
+                 Cardinal count = 0;
+                 XtGetDisplays(context, &displays, &count);
+                 std::vector<Display*> list(displays, displays + count);
+                 XtFree(reinterpret_cast<char*>(displays));
+                 return list;
+             }())
+            XSync(display, False);
+        if ((XtAppPending(context) & kinds) == 0) return;
+        while ((XtAppPending(context) & kinds) != 0) XtAppProcessEvent(context, kinds);
+    }
+}
+
+Widget widgetAt(Widget root, const std::string& path) {
+    Widget widget = XtNameToWidget(root, path.c_str());
+    EXPECT_NE(widget, nullptr) << "no widget " << path;
+    return widget;
+}
+
+void activate(Widget widget) {
+    if (widget == nullptr) return;
+    XEvent event{};
+    event.xbutton.type = ButtonRelease;
+    event.xbutton.display = XtDisplayOfObject(widget);
+    XmPushButtonCallbackStruct call{};
+    call.reason = XmCR_ACTIVATE;
+    call.event = &event;
+    call.click_count = 1;
+    XtCallCallbacks(widget, XmNactivateCallback, &call);
+    pump(XtWidgetToApplicationContext(widget));
+}
+
+void setToggle(Widget toggle, bool state) {
+    if (toggle == nullptr) return;
+    if (XmIsToggleButtonGadget(toggle))
+        XmToggleButtonGadgetSetState(toggle, state, True);
+    else
+        XmToggleButtonSetState(toggle, state, True);
+    pump(XtWidgetToApplicationContext(toggle));
+}
+
+void dispatchKey(Widget widget, const char* keysym) {
+    Display* display = XtDisplay(widget);
+    XEvent event{};
+    event.xkey.type = KeyPress;
+    event.xkey.display = display;
+    event.xkey.window = XtWindow(widget);
+    event.xkey.root = DefaultRootWindow(display);
+    event.xkey.time = CurrentTime;
+    event.xkey.same_screen = True;
+    event.xkey.keycode = XKeysymToKeycode(display, XStringToKeysym(keysym));
+    XtDispatchEvent(&event);
+    pump(XtWidgetToApplicationContext(widget));
+}
+
+void dispatchButton(Widget widget, unsigned int button, int x, int y, bool press) {
+    Display* display = XtDisplay(widget);
+    XEvent event{};
+    event.xbutton.type = press ? ButtonPress : ButtonRelease;
+    event.xbutton.display = display;
+    event.xbutton.window = XtWindow(widget);
+    event.xbutton.root = DefaultRootWindow(display);
+    event.xbutton.time = CurrentTime;
+    event.xbutton.x = x;
+    event.xbutton.y = y;
+    event.xbutton.button = button;
+    event.xbutton.same_screen = True;
+    if (!press) event.xbutton.state = Button1Mask;
+    XtDispatchEvent(&event);
+    pump(XtWidgetToApplicationContext(widget));
+}
+
+std::string screenshot(Widget shell, const std::string& name) {
+    pump(XtWidgetToApplicationContext(shell));
+    Display* display = XtDisplay(shell);
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(display, XtWindow(shell), &attributes);
+    XImage* image = XGetImage(display, XtWindow(shell), 0, 0, static_cast<unsigned>(attributes.width),
+                              static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+    EXPECT_NE(image, nullptr) << "no image of " << name;
+    if (image == nullptr) return {};
+    std::vector<std::uint8_t> rgb;
+    rgb.reserve(static_cast<std::size_t>(image->width) * image->height * 3);
+    const int redShift = shiftOf(image->red_mask);
+    const int greenShift = shiftOf(image->green_mask);
+    const int blueShift = shiftOf(image->blue_mask);
+    for (int y = 0; y < image->height; ++y) {
+        for (int x = 0; x < image->width; ++x) {
+            const unsigned long pixel = XGetPixel(image, x, y);
+            rgb.push_back(static_cast<std::uint8_t>((pixel & image->red_mask) >> redShift));
+            rgb.push_back(static_cast<std::uint8_t>((pixel & image->green_mask) >> greenShift));
+            rgb.push_back(static_cast<std::uint8_t>((pixel & image->blue_mask) >> blueShift));
+        }
+    }
+    const std::filesystem::path directory = std::filesystem::path(ZARN_BINARY_DIR) / "xgui" / "screenshots";
+    std::filesystem::create_directories(directory);
+    const std::string path = (directory / (name + ".png")).string();
+    EXPECT_TRUE(writePng(path, image->width, image->height, rgb)) << path;
+    XDestroyImage(image);
+    return path;
+}
+
+void XTest::SetUp() {
+    sharedXServer();
+    takeWarnings();
+    char* cwd = getcwd(nullptr, 0);
+    savedDirectory_ = cwd ? cwd : "/";
+    std::free(cwd);
+    dir_ = std::make_unique<zarn::test::TempDir>();
+    ASSERT_EQ(chdir(dir_->path().c_str()), 0);
+    setenv("ZARN", ZARN_TREE_DIR, 1);
+}
+
+void XTest::openApp(const std::vector<std::string>& arguments) {
+    app_ = std::make_unique<Application>("xzarn", std::getenv("ZARN"));
+    XtToolkitInitialize();
+    app_->appContext = XtCreateApplicationContext();
+    recordWarnings(app_->appContext);
+    app_->dialogHook = [this](Widget dialog) {
+        pump(app_->appContext);
+        ShownDialog shown;
+        XmString title = nullptr;
+        XmString message = nullptr;
+        XtVaGetValues(dialog, XmNdialogTitle, &title, XmNmessageString, &message, XmNdialogType, &shown.motifType,
+                      nullptr);
+        shown.title = xmText(title);
+        shown.text = xmText(message);
+        XmStringFree(title);
+        XmStringFree(message);
+        for (unsigned char child : {XmDIALOG_OK_BUTTON, XmDIALOG_CANCEL_BUTTON, XmDIALOG_HELP_BUTTON}) {
+            Widget button = XmMessageBoxGetChild(dialog, child);
+            if (XtIsManaged(button)) shown.buttons.push_back(buttonLabel(button));
+        }
+        shown_.push_back(shown);
+        if (shown_.size() == 1) screenshot(XtParent(dialog), std::string("dialog-") +
+                                                                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        ASSERT_FALSE(presses_.empty()) << "a dialog nobody expected: " << shown.text;
+        const Press press = presses_.front();
+        presses_.erase(presses_.begin());
+        const unsigned char child = press == Press::Ok       ? XmDIALOG_OK_BUTTON
+                                    : press == Press::Cancel ? XmDIALOG_CANCEL_BUTTON
+                                                             : XmDIALOG_HELP_BUTTON;
+        activate(XmMessageBoxGetChild(dialog, child));
+    };
+    std::vector<std::string> all = {"xzarn"};
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    app_->open(all);
+    pump(app_->appContext);
+}
+
+void XTest::answerDialogs(std::vector<Press> presses) { presses_ = std::move(presses); }
+
+void XTest::TearDown() {
+    if (app_ != nullptr) pump(app_->appContext);
+    const std::vector<std::string> warnings = takeWarnings();
+    std::string joined;
+    for (const std::string& w : warnings) joined += w + "\n";
+    EXPECT_TRUE(warnings.empty()) << "toolkit warnings or X errors:\n" << joined;
+    EXPECT_TRUE(presses_.empty()) << presses_.size() << " dialog answers left unused";
+    app_.reset();
+    if (!savedDirectory_.empty()) {
+        EXPECT_EQ(chdir(savedDirectory_.c_str()), 0);
+    }
+    dir_.reset();
+}
+
+}  // namespace zarn::xgui::test

@@ -1,0 +1,95 @@
+// The X test harness of the GUI: a private Xvfb server per test process, the
+// application opened in-process with every toolkit warning and X error
+// recorded (a test that causes one fails), widgets found by name and driven
+// through their callbacks and actions, the event loop pumped until idle,
+// modal dialogs answered by a hook, and screenshots kept as PNG files.
+#pragma once
+
+// GoogleTest before X: X defines None as a macro.
+#include <gtest/gtest.h>
+#include <X11/Intrinsic.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "testing/temp_dir.h"
+#include "xgui/shell/application.h"
+
+namespace zarn::xgui::test {
+
+// An Xvfb on a display it chose itself (-displayfd), so tests running side by
+// side never meet; stopped with the process that started it.
+class XServer {
+public:
+    XServer();
+    ~XServer();
+    XServer(const XServer&) = delete;
+    XServer& operator=(const XServer&) = delete;
+    const std::string& display() const { return display_; }
+
+private:
+    pid_t pid_ = -1;
+    pid_t owner_ = -1;
+    std::string display_;
+};
+
+// The process's server, started on first use; DISPLAY names it afterwards.
+XServer& sharedXServer();
+
+// What a toolkit warning or X error said; cleared by takeWarnings.
+std::vector<std::string> takeWarnings();
+// Records toolkit warnings and errors of this context, and X errors.
+void recordWarnings(XtAppContext context);
+
+// Processes X events, expired timers and input until nothing is left after a
+// round trip to the server.
+void pump(XtAppContext context);
+
+// The widget named by an XtNameToWidget path below root ("*filePullDown.quit");
+// fails the test when there is none.
+Widget widgetAt(Widget root, const std::string& path);
+// Calls the widget's activate callbacks as a click does; then pumps.
+void activate(Widget widget);
+// Sets a toggle as a click does, with its value-changed callbacks; then pumps.
+void setToggle(Widget toggle, bool state);
+// Dispatches a synthetic event through the toolkit to widget, so that its
+// translations act on it; then pumps.
+void dispatchKey(Widget widget, const char* keysym);
+void dispatchButton(Widget widget, unsigned int button, int x, int y, bool press);
+
+// The shell's window as a PNG under the build tree
+// (<build>/xgui/screenshots/<name>.png); the path written.
+std::string screenshot(Widget shell, const std::string& name);
+
+// What a message dialog showed when it was answered.
+struct ShownDialog {
+    std::string title;
+    std::string text;
+    unsigned char motifType = 0;
+    std::vector<std::string> buttons;  // labels of the buttons shown, left to right
+};
+
+// Which button of the message dialog the hook presses.
+enum class Press { Ok, Cancel, Help };
+
+// A test's application, opened under the shared server in a fresh current
+// directory with ZARN naming the build's installation tree.
+class XTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Opens the application with these toolkit arguments after the program name.
+    void openApp(const std::vector<std::string>& arguments = {});
+    // Answers the next dialogs with these presses, recording what each showed.
+    void answerDialogs(std::vector<Press> presses);
+
+    std::unique_ptr<zarn::test::TempDir> dir_;
+    std::string savedDirectory_;
+    std::unique_ptr<Application> app_;
+    std::vector<ShownDialog> shown_;
+    std::vector<Press> presses_;
+};
+
+}  // namespace zarn::xgui::test

@@ -1,0 +1,312 @@
+// The main window, its menus, the message dialog, list panes, notebooks and
+// the busy cursor, driven in-process under a private X server.
+#include "xgui/tests/support/x_harness.h"
+
+#include <Xbae/Matrix.h>
+#include <Xm/Form.h>
+#include <Xm/Label.h>
+#include <Xm/PushBG.h>
+#include <Xm/RowColumn.h>
+#include <Xm/SeparatoG.h>
+#include <Xm/ToggleBG.h>
+#include <sys/stat.h>
+
+#include <fstream>
+
+#include "testing/files.h"
+#include "xgui/shell/standins.h"
+
+namespace zarn::xgui::test {
+namespace {
+
+using MainWindowTest = XTest;
+
+TEST_F(MainWindowTest, OpensWithItsMenusAndTitle) {
+    openApp();
+    Widget top = app_->topLevel;
+    char* title = nullptr;
+    XtVaGetValues(top, XmNtitle, &title, nullptr);
+    EXPECT_STREQ(title, "XZarn [<Unnamed>]");
+    for (const char* path : {"*menuBar.file", "*menuBar.view", "*menuBar.make", "*menuBar.project",
+                             "*menuBar.options", "*menuBar.help", "*filePullDown.open", "*filePullDown.quit",
+                             "*makePullDown.info", "*makePullDown.pragma", "*makePullDown.parallel",
+                             "*projectPullDown.saveas", "*filePullRight.addmany", "*optionsPullDown.ide"})
+        widgetAt(top, path);
+    // The history items wait for entries.
+    // The history items wait for entries; their names hold a "." and a
+    // blank, which a name path cannot spell.
+    for (Widget item : app_->historyItems) {
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(std::string(XtName(item)).substr(1), ". history");
+        EXPECT_FALSE(XtIsManaged(item));
+    }
+    screenshot(top, "main-window");
+}
+
+TEST_F(MainWindowTest, QuitItemEndsWithStatusZero) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    openApp();
+    EXPECT_EXIT(activate(widgetAt(app_->topLevel, "*filePullDown.quit")), ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(MainWindowTest, NoDefaultsFileAnywhereIsFatal) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    unsetenv("ZARN");
+    answerDialogs({Press::Ok});
+    EXPECT_EXIT(openApp(), ::testing::ExitedWithCode(2), "");
+    presses_.clear();  // answered in the child
+}
+
+TEST_F(MainWindowTest, DefaultsFromTheCurrentDirectory) {
+    dir_->write("default.xzarn",
+                "[Options]\nnp=5\nlibPath=other.a\nfc=gfortran\nstdProf=/gone/fun.std/Generic/f77\n[Config]\nautoload=0\nide=0\n"
+                "[Projects]\nnumber=6\nProject0=/p/a.xzp\nProject1=\nProject2=/p/b c.xzp\n");
+    openApp();
+    EXPECT_EQ(app_->defaultsPath, "default.xzarn");
+    EXPECT_EQ(app_->defaults.np, 5);
+    EXPECT_EQ(app_->project.settings.fc, "gfortran");
+    EXPECT_EQ(app_->project.settings.libPath, "libZARN.a");
+    // A profile that cannot be had gives way to the built-in one.
+    EXPECT_EQ(app_->project.settings.stdProf, "$ZARN/fun.std/Generic/f77");
+    EXPECT_EQ(app_->defaults.userProf, std::string(ZARN_TREE_DIR) + "/user.std");
+    EXPECT_FALSE(app_->ide);
+    EXPECT_FALSE(XmToggleButtonGadgetGetState(widgetAt(app_->topLevel, "*optionsPullDown.ide")));
+    EXPECT_EQ(app_->history.entries(), (std::vector<std::string>{"/p/a.xzp", "/p/b c.xzp"}));
+    EXPECT_TRUE(XtIsManaged(app_->historyItems[1]));
+    EXPECT_FALSE(XtIsManaged(app_->historyItems[2]));
+
+    // The option toggles keep their flags.
+    setToggle(widgetAt(app_->topLevel, "*optionsPullDown.autoload"), true);
+    setToggle(widgetAt(app_->topLevel, "*optionsPullDown.ide"), true);
+    EXPECT_TRUE(app_->autoload);
+    EXPECT_TRUE(app_->ide);
+}
+
+TEST_F(MainWindowTest, HistoryMenuFollowsTheProjectsOpened) {
+    openApp();
+    for (const char* path : {"/p/1.xzp", "/p/2.xzp", "/p/3.xzp", "/p/4.xzp", "/p/5.xzp"}) Add_To_History(*app_, path);
+    auto label = [&](int slot) {
+        XmString text = nullptr;
+        XtVaGetValues(app_->historyItems[slot], XmNlabelString, &text, nullptr);
+        char* c = static_cast<char*>(
+            XmStringUnparse(text, nullptr, XmCHARSET_TEXT, XmCHARSET_TEXT, nullptr, 0, XmOUTPUT_ALL));
+        std::string result = c;
+        XtFree(c);
+        XmStringFree(text);
+        return result;
+    };
+    EXPECT_EQ(label(0), "1. /p/5.xzp");
+    EXPECT_EQ(label(3), "4. /p/2.xzp");
+    activate(app_->historyItems[2]);
+    EXPECT_EQ(app_->project.file, "/p/3.xzp");
+    EXPECT_EQ(label(0), "1. /p/3.xzp");
+    EXPECT_EQ(label(1), "2. /p/5.xzp");
+    char* title = nullptr;
+    XtVaGetValues(app_->topLevel, XmNtitle, &title, nullptr);
+    EXPECT_STREQ(title, "XZarn [/p/3.xzp]");
+}
+
+using MessageDialogTest = XTest;
+
+TEST_F(MessageDialogTest, EachTypeShowsItsButtonsAndAnswers) {
+    openApp();
+    answerDialogs({Press::Ok, Press::Cancel, Press::Help, Press::Ok, Press::Ok});
+    EXPECT_EQ(Show_Message(*app_, Msg::OptionsChanged), Answer::Ok);
+    EXPECT_EQ(Show_Message_Dialog(*app_, DialogType::Question, "Really?"), Answer::Cancel);
+    EXPECT_EQ(Show_Message_Dialog(*app_, DialogType::SaveQuestion, "Save project?"), Answer::Third);
+    EXPECT_EQ(Show_Message(*app_, Msg::SelectFirst, "file"), Answer::Ok);
+    EXPECT_EQ(Show_Message(*app_, static_cast<Msg>(77)), Answer::Ok);
+    ASSERT_EQ(shown_.size(), 5u);
+    EXPECT_EQ(shown_[0].title, "XZarn Information");
+    EXPECT_EQ(shown_[0].text,
+              "I4723\nChanges in options do not automatically change database loaded.\nRebuild database or database "
+              "will be obsolete!");
+    EXPECT_EQ(shown_[0].motifType, XmDIALOG_INFORMATION);
+    EXPECT_EQ(shown_[0].buttons, (std::vector<std::string>{"OK"}));
+    EXPECT_EQ(shown_[1].title, "XZarn Question:");
+    EXPECT_EQ(shown_[1].buttons, (std::vector<std::string>{"Yes", "No"}));
+    EXPECT_EQ(shown_[2].title, "XZarn");
+    EXPECT_EQ(shown_[2].buttons, (std::vector<std::string>{"Save", "Discard", "Cancel"}));
+    // The same dialog, used for a warning after the question, shows OK alone.
+    EXPECT_EQ(shown_[3].title, "XZarn Warning:");
+    EXPECT_EQ(shown_[3].text, "W3719\nFirst select some file in list!");
+    EXPECT_EQ(shown_[3].buttons, (std::vector<std::string>{"OK"}));
+    EXPECT_EQ(shown_[4].text, "E2700\nGeneric Error");
+    EXPECT_EQ(shown_[4].title, "XZarn Error:");
+    EXPECT_FALSE(XtIsManaged(app_->messageDialog.dialog));
+}
+
+TEST_F(MessageDialogTest, FatalMessageEndsWithStatusTwo) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    openApp();
+    answerDialogs({Press::Ok});
+    EXPECT_EXIT(Show_Message(*app_, Msg::NoDefaultsFile), ::testing::ExitedWithCode(2), "");
+    presses_.clear();
+}
+
+// A second top-level window of the test, realized.
+Widget secondShell(Application& app, const char* name) {
+    Widget shell = XtVaAppCreateShell(name, "XZarn", topLevelShellWidgetClass, XtDisplay(app.topLevel), XmNwidth, 300,
+                                      XmNheight, 200, nullptr);
+    return shell;
+}
+
+using WindowServicesTest = XTest;
+
+TEST_F(WindowServicesTest, RegistryAndNestedBusyCursor) {
+    openApp();
+    EXPECT_EQ(app_->windows.windows.size(), 1u);
+    Widget shell = secondShell(*app_, "second");
+    XtVaCreateManagedWidget("label", xmLabelWidgetClass, shell, nullptr);
+    XtRealizeWidget(shell);
+    EXPECT_EQ(Register_Window(*app_, shell), 2u);
+    EXPECT_EQ(Register_Window(*app_, shell), 2u) << "registered once";
+
+    int presses = 0;
+    XtAddEventHandler(
+        app_->topLevel, ButtonPressMask, False,
+        [](Widget, XtPointer count, XEvent*, Boolean*) { ++*static_cast<int*>(count); }, &presses);
+    Set_Busy_Cursor(*app_, true);
+    Set_Busy_Cursor(*app_, true);
+    Set_Busy_Cursor(*app_, false);
+    EXPECT_EQ(app_->windows.busy, 1);
+    EXPECT_NE(app_->windows.watch, 0u);
+    // A click while busy is thrown away when the busy time ends.
+    XEvent click{};
+    click.xbutton.type = ButtonPress;
+    click.xbutton.window = XtWindow(app_->topLevel);
+    click.xbutton.button = 1;
+    XSendEvent(XtDisplay(app_->topLevel), XtWindow(app_->topLevel), False, ButtonPressMask, &click);
+    Set_Busy_Cursor(*app_, false);
+    EXPECT_EQ(app_->windows.busy, 0);
+    pump(app_->appContext);
+    EXPECT_EQ(presses, 0);
+
+    XtDestroyWidget(shell);
+    pump(app_->appContext);
+    EXPECT_EQ(app_->windows.windows.size(), 1u);
+}
+
+TEST_F(WindowServicesTest, ListPaneByKeyboardAndPointer) {
+    openApp();
+    Widget shell = secondShell(*app_, "panes");
+    Widget matrix = Create_Matrix(*app_, "mwFile", shell);
+    XtVaSetValues(matrix, XmNrows, 5, XmNcolumns, 2, XmNvisibleRows, 5, nullptr);
+    for (int row = 0; row < 5; ++row) {
+        const std::string text = "file" + std::to_string(row) + ".f";
+        XbaeMatrixSetCell(matrix, row, 0, const_cast<char*>(text.c_str()));
+        XbaeMatrixSetCell(matrix, row, 1, const_cast<char*>(std::to_string(row * 100).c_str()));
+    }
+    Set_Column_Widths(matrix, "10,20");
+    EXPECT_EQ(Get_Column_Widths(matrix), "10,20 ");
+    XtRealizeWidget(shell);
+    pump(app_->appContext);
+    ListPane* pane = paneOf(matrix);
+    ASSERT_NE(pane, nullptr);
+    Widget clip = XtNameToWidget(matrix, "clip");
+    ASSERT_NE(clip, nullptr);
+    // The user has clicked into the list: the keys go to its cells.
+    XmProcessTraversal(clip, XmTRAVERSE_CURRENT);
+    EXPECT_EQ(Get_Selected_Row(*app_, matrix, "file"), -1);
+
+    // Up on the first row stays; down moves the highlight.
+    dispatchKey(clip, "Up");
+    EXPECT_EQ(pane->currentRow, 0);
+    dispatchKey(clip, "Down");
+    dispatchKey(clip, "Down");
+    EXPECT_EQ(pane->currentRow, 2);
+    EXPECT_EQ(Get_Selected_Row(*app_, matrix, "file"), 2);
+    // The pointer picks a row by its place.
+    int x = 0;
+    int y = 0;
+    ASSERT_TRUE(XbaeMatrixRowColToXY(matrix, 4, 0, &x, &y));
+    int forwarded = 0;
+    XtAddEventHandler(
+        clip, ButtonReleaseMask, False,
+        [](Widget, XtPointer count, XEvent* event, Boolean*) {
+            if (event->xany.send_event) ++*static_cast<int*>(count);
+        },
+        &forwarded);
+    dispatchButton(matrix, 1, x + 2, y + 2, true);
+    EXPECT_EQ(pane->currentRow, 4);
+    // The release of the click goes on to the cells' window.
+    dispatchButton(matrix, 1, x + 2, y + 2, false);
+    EXPECT_EQ(forwarded, 1);
+    dispatchKey(clip, "Down");
+    EXPECT_EQ(pane->currentRow, 4) << "down on the last row stays";
+    // The space bar marks the row and unmarks it again.
+    dispatchKey(clip, "space");
+    EXPECT_TRUE(XbaeMatrixIsRowSelected(matrix, 4));
+    screenshot(shell, "list-pane");
+    dispatchKey(clip, "space");
+    EXPECT_FALSE(XbaeMatrixIsRowSelected(matrix, 4));
+    EXPECT_EQ(Get_Selected_Row(*app_, matrix, "file"), 4);
+    XtDestroyWidget(shell);
+}
+
+TEST_F(WindowServicesTest, NotebookShowsOnePageAtATime) {
+    openApp();
+    Widget shell = secondShell(*app_, "notebook");
+    Widget form = XtVaCreateManagedWidget("outer", xmFormWidgetClass, shell, nullptr);
+    Widget holder = Create_Notebook(form, TabOrientation::Horizontal, true);
+    // Pages of different shapes: a wide one and a tall one.
+    Widget first = XtVaCreateWidget("compilers", xmLabelWidgetClass, holder, XtVaTypedArg, XmNlabelString, XmRString,
+                                    "Fortran compiler and its flags", 31, nullptr);
+    Widget second = XtVaCreateWidget("analysis", xmLabelWidgetClass, holder, XmNmarginHeight, 40, nullptr);
+    XtWidgetGeometry wide{};
+    XtWidgetGeometry tall{};
+    XtQueryGeometry(first, nullptr, &wide);
+    XtQueryGeometry(second, nullptr, &tall);
+    Add_Notebook_Page("Compilers", first);
+    Add_Notebook_Page("Analysis", second);
+    Widget notebook = Finish_Notebook(holder);
+    XtManageChild(notebook);
+    XtRealizeWidget(shell);
+    pump(app_->appContext);
+    EXPECT_TRUE(XtIsManaged(first));
+    EXPECT_FALSE(XtIsManaged(second));
+    Dimension width = 0;
+    Dimension height = 0;
+    XtVaGetValues(holder, XmNwidth, &width, XmNheight, &height, nullptr);
+    EXPECT_GE(width, wide.width);
+    EXPECT_GE(height, tall.height);
+    EXPECT_GT(tall.height, wide.height);
+    Fit_Pages(holder);
+    Dimension pageWidth = 0;
+    XtVaGetValues(second, XmNwidth, &pageWidth, nullptr);
+    EXPECT_EQ(pageWidth, width);
+    setToggle(widgetAt(notebook, "buttons.Analysis"), true);
+    EXPECT_FALSE(XtIsManaged(first));
+    EXPECT_TRUE(XtIsManaged(second));
+    screenshot(shell, "notebook");
+    XtDestroyWidget(shell);
+}
+
+TEST_F(WindowServicesTest, OptionMenuEntry) {
+    openApp();
+    Widget shell = secondShell(*app_, "options");
+    Widget form = XtVaCreateManagedWidget("outer", xmFormWidgetClass, shell, nullptr);
+    Widget pulldown = XmCreatePulldownMenu(form, const_cast<char*>("modelPullDown"), nullptr, 0);
+    Widget buttons[3];
+    for (int i = 0; i < 3; ++i) {
+        buttons[i] = XtVaCreateManagedWidget(("model" + std::to_string(i)).c_str(), xmPushButtonGadgetClass,
+                                             pulldown, nullptr);
+        if (i == 0) XtVaCreateManagedWidget("line", xmSeparatorGadgetClass, pulldown, nullptr);
+    }
+    Arg args[1];
+    XtSetArg(args[0], XmNsubMenuId, pulldown);
+    Widget menu = XmCreateOptionMenu(form, const_cast<char*>("model"), args, 1);
+    XtManageChild(menu);
+    XtRealizeWidget(shell);
+    EXPECT_EQ(Set_Option_Menu(menu, 2), 0);
+    Widget current = nullptr;
+    XtVaGetValues(menu, XmNmenuHistory, &current, nullptr);
+    EXPECT_EQ(current, buttons[2]) << "the separator does not count";
+    EXPECT_EQ(Set_Option_Menu(menu, 3), 4);
+    XtVaGetValues(menu, XmNmenuHistory, &current, nullptr);
+    EXPECT_EQ(current, buttons[2]);
+    XtDestroyWidget(shell);
+}
+
+}  // namespace
+}  // namespace zarn::xgui::test
