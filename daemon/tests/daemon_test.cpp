@@ -177,6 +177,39 @@ TEST(ZarndStages, CallBackAddressMustBeTheCallers) {
     EXPECT_EQ(text, foreign ? "-2 -2 0 -2 " : "-2 -2 0 ");
 }
 
+TEST(ZarndStages, ProtocolErrorsAreAnsweredAsSuch) {
+    TestInstallation installation;
+    Account account = perUserAccount();
+    InetdDaemon daemon(installation, account);
+    std::string text = runAsAccount(account, [&] {
+        rnexec::ServerRecord server = daemon.server();
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(server.address.port);
+        address.sin_addr.s_addr = htonl(server.address.address);
+        const timeval timeout{25, 0};
+        std::int32_t number = 7, answer = 0;
+        auto call = [&](rpcvers_t version, rpcproc_t procedure, xdrproc_t arguments, void* argument) {
+            int socket = RPC_ANYSOCK;
+            CLIENT* client = clnttcp_create(&address, rnexec::RNEXECPROG, version, &socket, 0, 0);
+            if (client == nullptr) return std::printf("no client\n"), void();
+            // The null procedure answers nothing; the others an int.
+            clnt_stat status =
+                clnt_call(client, procedure, arguments, static_cast<char*>(argument),
+                          procedure == 0 ? rnexec::procVoid() : rnexec::procInt(), reinterpret_cast<char*>(&answer),
+                          timeout);
+            std::printf("%d\n", static_cast<int>(status));
+            clnt_destroy(client);
+        };
+        call(1, 0, rnexec::procVoid(), nullptr);  // the null procedure
+        call(1, 1, rnexec::procInt(), &number);   // RNEXEC with an int for a request
+        call(1, 9, rnexec::procInt(), &number);   // no such procedure
+        call(2, 3, rnexec::procInt(), &number);   // no such version
+    });
+    EXPECT_EQ(text, std::to_string(RPC_SUCCESS) + "\n" + std::to_string(RPC_CANTDECODEARGS) + "\n" +
+                        std::to_string(RPC_PROCUNAVAIL) + "\n" + std::to_string(RPC_PROGVERSMISMATCH) + "\n");
+}
+
 TEST(ZarndStages, OtherAccountsCannotCallAPerUserDaemon) {
     Account account = perUserAccount();
     if (geteuid() == account.uid) GTEST_SKIP() << "needs a second account: run as root";
