@@ -3,6 +3,7 @@
 // a call costs what its arguments and their groups hold.
 #include "dan/load/alias.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -44,16 +45,24 @@ StorageLists storageLists(const ModuleTables& mod) {
     return s;
 }
 
-// The state of one call site.
+// The state of one call site. Positions that share storage are joined into
+// sets; each set becomes one alias record, with the globals its positions
+// reach. Two different members of one COMMON block occupy different storage,
+// so they are joined only when something else relates them (the same name,
+// an EQUIVALENCE, the caller's own alias group): the block's byte goes with
+// each of them in records of their own, never into one record that would
+// make the callee take its dummies for one another.
 class CallSite {
 public:
     CallSite(Dan& d, const StorageLists& lists, int n)
-        : d_(d), mod_(d.mod), lists_(lists), flags_(at(d.mod.G + n + 1), 0),
-          position_(at(d.mod.N), -1) {}
+        : d_(d), mod_(d.mod), lists_(lists), n_(n), parent_(at(n)), globals_(at(n)),
+          position_(at(d.mod.N), -1) {
+        for (int p = 0; p < n; ++p) parent_[at(p)] = p;
+    }
 
     void argument(int name, int p) {
         int q = position_[at(name)];
-        if (q >= 0) flagPair(q, p);
+        if (q >= 0) join(q, p);
         place(name, p);
         // Names sharing storage with the argument count as passed at p too.
         auto relateAll = [&](const std::vector<int>& members) {
@@ -79,20 +88,38 @@ public:
             int q = position_[at(t)];
             int g = mod_.memberGlobal[at(t)];
             if (g > 0) {
-                flag(mod_.G + 1 + q);
-                flag(g);
+                reach(q, g);
             } else if (int block = mod_.commonOf[at(t)]; block >= 0) {
-                flag(mod_.G + 1 + q);
-                flag(mod_.commons[at(block)].id);
-                flagPositions(lists_.common[at(block)]);
+                reach(q, mod_.commons[at(block)].id);
             }
-            if (int group = groupOf(mod_.equivGroupOf, t); group >= 0) flagPositions(lists_.equivalence[at(group)]);
-            if (int group = groupOf(mod_.aliasGroupOf, t); group >= 0) flagPositions(lists_.alias[at(group)]);
+            if (int group = groupOf(mod_.equivGroupOf, t); group >= 0) joinPositions(q, lists_.equivalence[at(group)]);
+            if (int group = groupOf(mod_.aliasGroupOf, t); group >= 0) joinPositions(q, lists_.alias[at(group)]);
         }
     }
 
-    bool any() const { return anySet_; }
-    const Row& flags() const { return flags_; }
+    // One record per set of positions that shares storage with another
+    // position or with a global; the sets in order of their first position.
+    std::vector<Row> records() const {
+        std::vector<Row> rows;
+        std::vector<int> rowOf(at(n_), -1);
+        for (int p = 0; p < n_; ++p) {
+            int root = find(p);
+            if (rowOf[at(root)] < 0) {
+                rowOf[at(root)] = static_cast<int>(rows.size());
+                rows.emplace_back(at(mod_.G + n_ + 1), 0);
+            }
+            Row& row = rows[at(rowOf[at(root)])];
+            row[at(mod_.G + 1 + p)] = 1;
+            for (int g : globals_[at(p)]) row[at(g)] = 1;
+        }
+        std::vector<Row> kept;
+        for (Row& row : rows) {
+            int members = 0;
+            for (std::uint8_t b : row) members += b != 0;
+            if (members > 1) kept.push_back(std::move(row));
+        }
+        return kept;
+    }
 
 private:
     static int groupOf(const std::vector<std::int32_t>& table, int name) {
@@ -104,32 +131,42 @@ private:
     }
     void relate(int t, int p) {
         int q = position_[at(t)];
-        if (q >= 0) flagPair(q, p);
+        if (q >= 0) join(q, p);
         place(t, p);
     }
-    void flagPositions(const std::vector<int>& members) {
+    void joinPositions(int q, const std::vector<int>& members) {
         for (int u : members)
-            if (int r = position_[at(u)]; r >= 0) flag(mod_.G + 1 + r);
+            if (int r = position_[at(u)]; r >= 0) join(q, r);
     }
-    void flagPair(int q, int p) {
-        flag(mod_.G + 1 + q);
-        flag(mod_.G + 1 + p);
+    int find(int p) const {
+        while (parent_[at(p)] != p) p = parent_[at(p)];
+        return p;
     }
-    void flag(int i) {
-        // Positions come from this call's own items, so an index past the
-        // record is a fault of this program, never of the database.
-        if (i < 0 || at(i) >= flags_.size()) danSystem(d_, systemInternal);
-        flags_[at(i)] = 1;
-        anySet_ = true;
+    void join(int q, int p) {
+        check(q);
+        check(p);
+        int a = find(q), b = find(p);
+        if (a != b) parent_[at(std::max(a, b))] = std::min(a, b);
+    }
+    void reach(int q, int g) {
+        check(q);
+        if (g < 0 || g >= mod_.G) danSystem(d_, systemInternal);
+        globals_[at(q)].push_back(g);
+    }
+    void check(int p) const {
+        // Positions come from this call's own items, so one outside them is
+        // a fault of this program, never of the database.
+        if (p < 0 || p >= n_) danSystem(d_, systemInternal);
     }
 
     Dan& d_;
     const ModuleTables& mod_;
     const StorageLists& lists_;
-    Row flags_;
+    int n_;
+    std::vector<int> parent_;               // union-find over the positions
+    std::vector<std::vector<int>> globals_;  // per position: globals it reaches
     std::vector<int> position_;
     std::vector<int> placed_;
-    bool anySet_ = false;
 };
 
 // A NameId of a record as a name index of the module, or -1.
@@ -188,12 +225,12 @@ void callGroups(Dan& d, int m, std::span<const std::int32_t> words, const Storag
             site.argument(name, p);
         }
         site.finish();
-        if (!site.any()) continue;
+        std::vector<Row> rows = site.records();
+        if (rows.empty()) continue;
         Position_report(d);
         if (!globalCallee) continue;  // a procedure passed as an argument: no file
-        AliasRecord record{n, site.flags()};
         ByteWriter out;
-        encodeAliasRecord(out, record);
+        for (Row& row : rows) encodeAliasRecord(out, AliasRecord{n, std::move(row)});
         appendDatabaseFile(moduleFile(callee, "ALS"), out.data());
     }
 }

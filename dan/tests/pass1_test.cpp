@@ -145,6 +145,25 @@ TEST(DanPass1, AliasesReachTheCalleeThroughItsEquivalenceFile) {
     }
 }
 
+// Different members of one COMMON block are different storage: each dummy
+// bound to one shares storage with that member alone, in a row of its own; the
+// same array passed twice, whatever its subscripts, is one row.
+TEST(DanPass1, MembersOfOneCommonBlockAreNoAliasOfOneAnother) {
+    DanProject p;
+    p.write("main.f",
+            "      PROGRAM MAIN\n      COMMON /K/ V(10), W(10)\n      CALL S(V, W, V(3))\n      END\n"
+            "      SUBROUTINE S(A, B, C)\n      REAL A(10), B(10), C(8)\n      A(1) = B(1) + C(1)\n      END\n");
+    RunResult run = p.both();
+    ASSERT_EQ(run.status, 0) << run.output;
+    int m = p.module("s");
+    int N = p.globals() + static_cast<int>(locals(p, m).size());
+    auto eqv = decodeEquivalenceFile(p.file(std::to_string(m) + ".eqv"), N);
+    ASSERT_TRUE(eqv.ok());
+    ASSERT_EQ(eqv.value().aliasRows.size(), 2u);
+    EXPECT_EQ(rowNames(p, m, eqv.value().aliasRows[0]), (std::vector<std::string>{"_k@1", "a", "c"}));
+    EXPECT_EQ(rowNames(p, m, eqv.value().aliasRows[1]), (std::vector<std::string>{"_k@2", "b"}));
+}
+
 TEST(DanPass1, DistinctArgumentsAreNoAlias) {
     DanProject p;
     p.write("main.f",

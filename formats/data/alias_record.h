@@ -1,6 +1,7 @@
 // %d.ALS: what the callers of a module found about shared storage at their
-// call sites. One record per call site that found an alias, appended by the
-// caller in pass 1 and read when the module itself is loaded. The bytes lie
+// call sites. One record per set of arguments of a call site that share
+// storage with one another or with a global, appended by the caller in
+// pass 1 and read when the module itself is loaded. The bytes lie
 // over the callee's name numbering: byte g < G flags global g (a COMMON
 // block or a member name) as sharing storage with some argument, byte G (the
 // callee's own name) stays 0, byte G + 1 + j flags argument position j.
