@@ -160,6 +160,7 @@ void readSets(Dan& d, int m) {
     for (std::uint8_t f : mod.isArr) mod.maxSections += f != 0;
     mod.isExtern = localRow(mod, sets.isExtern);
     mod.isIntr = localRow(mod, sets.isIntr);
+    mod.isLoc = localRow(mod, sets.isLoc);
 
     std::vector<Row> rows;
     for (const PackedBitSet& group : sets.equivalence) rows.push_back(localRow(mod, group));

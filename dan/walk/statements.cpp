@@ -6,6 +6,7 @@
 #include "dan/walk/statements.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "dan/levels/labels.h"
 #include "dan/levels/levels.h"
@@ -81,6 +82,47 @@ private:
         lev_.modified.assign(at(N()), 0);
         for (int n = mod_.G; n < N(); ++n) lev_.modified[at(n)] = 1;
         Label_buildTable(d_, mod_.statements);
+        readLines();
+    }
+
+    // The lines of the first and the last statement that reads each local:
+    // every word of its names record but the defined names themselves (a
+    // subscript of a defined element is read; a word of a subscript group
+    // that only looks like a name widens a span, which is harmless).
+    void readLines() {
+        w_.firstRead.assign(at(N()), std::numeric_limits<std::int32_t>::max());
+        w_.lastRead.assign(at(N()), std::numeric_limits<std::int32_t>::min());
+        for (std::size_t i = 0; i < mod_.statements.size() && i < mod_.statementBodies.size(); ++i) {
+            const InsRecord& ins = mod_.statements[i];
+            if (isPragmaType(ins.type)) continue;
+            bool defined = true, subscript = false;
+            for (std::int32_t word : statementWords(StatementNamesRecord{mod_.statementBodies[i]})) {
+                if (word == kEndDefined) defined = false;
+                if (word == kSubscriptsBegin) subscript = true;
+                if (word == kSubscriptsEnd) subscript = false;
+                if (defined && !subscript) continue;
+                std::int64_t k = static_cast<std::int64_t>(word) - kLocalBase;
+                if (k < 0 || k >= mod_.L) continue;
+                std::size_t n = at(mod_.G + k);
+                w_.firstRead[n] = std::min(w_.firstRead[n], ins.start);
+                w_.lastRead[n] = std::max(w_.lastRead[n], ins.start);
+            }
+        }
+    }
+
+    // A plain local scalar that no statement outside the loop reads: its
+    // value after the loop is never read (statements outside only assign
+    // it), so a branch that leaves it unassigned in some iteration is no
+    // reason to keep the loop sequential. A read in the loop that no
+    // assignment of the same iteration precedes is an exposed read anyway. Everything that could carry the value elsewhere (an
+    // argument, COMMON, SAVE or DATA, EQUIVALENCE, an alias, a bound of an
+    // array, the result of a function) keeps the cautious rule.
+    bool deadAfterLoop(int n, int L) const {
+        if (n < mod_.G || n >= N() - 1 || isArray(d_, n)) return false;
+        if (mod_.isLoc[at(n)] == 0 || mod_.isArg[at(n)] != 0 || mod_.isSave[at(n)] != 0) return false;
+        if (mod_.commonOf[at(n)] >= 0 || mod_.memberGlobal[at(n)] != 0 || mod_.isDimVar[at(n)] != 0) return false;
+        if (mod_.equivGroupOf[at(n)] >= 0 || mod_.aliasGroupOf[at(n)] >= 0) return false;
+        return w_.firstRead[at(n)] >= lev_.loopInfo[at(L)].startLine && w_.lastRead[at(n)] <= w_.ins.start;
     }
 
     // Constructs that do not nest, or are left open: a fatal diagnostic.
@@ -447,7 +489,7 @@ private:
             // elements a worker skips must first carry the master's values;
             // a scalar's last value may come from any iteration, so the loop
             // must stay sequential.
-            if (w_.defRows[at(dd)][at(n)] == 0) {
+            if (w_.defRows[at(dd)][at(n)] == 0 && !deadAfterLoop(n, L)) {
                 lev_.useRows[at(L)][at(n)] = 1;
                 if (isArray(d_, n)) Sec_modAlsoUse(d_, L, n);
             }
