@@ -178,7 +178,7 @@ public:
     bool overflowed() const { return overflow_; }
 };
 
-void classify(Dan& d) {
+void classify(Dan& d, bool guarded) {
     std::string token;
     const int t = Tok_next(token);
     if (!d.mod.isLocal(t)) return Rec_killModified(d);
@@ -194,7 +194,7 @@ void classify(Dan& d) {
     cell.line = d.walk.ins.start;
     if (!c.product() && cell.kind == recProduct) cell.kind = recNone;
     const int level = d.lev.curLevel;
-    if (c.closedFormShape() && !c.overflowed() && cell.kind == recAdditive && !Levels_isArray(d, t) &&
+    if (!guarded && c.closedFormShape() && !c.overflowed() && cell.kind == recAdditive && !Levels_isArray(d, t) &&
         d.walk.levelBlock[at(level)] == d.walk.blockDepth && !d.lev.loopInfo[at(level)].jumpFlag)
         Rec_setClosedForm(d, t, c.increment());
     for (int n = d.mod.G; n < d.mod.N; ++n)
@@ -373,7 +373,8 @@ void Rec_setClosedForm(Dan& d, std::int32_t x, const std::string& increment) {
 }
 
 void Rec_statement(Dan& d, std::int32_t line) {
-    if (d.walk.ins.type != typeAssignment) return Rec_killModified(d);
+    const bool guarded = d.walk.ins.type == underLogicalIf + typeAssignment;
+    if (d.walk.ins.type != typeAssignment && !guarded) return Rec_killModified(d);
     for (RecCell& c : d.lev.stmtCells) c = RecCell();
     Levels_reportPosition(d);
     std::string text;
@@ -386,7 +387,13 @@ void Rec_statement(Dan& d, std::int32_t line) {
     if (tab != std::string::npos) start = tab + 1;
     std::replace(text.begin(), text.end(), '\t', ' ');
     Tok_setText(text, std::min(start, text.size()));
-    classify(d);
+    // IF (c) S = S + T adds T in some iterations only: still a sum, never
+    // an induction with a closed form. The condition is passed over whole.
+    if (guarded) {
+        std::string token;
+        if (Tok_scan(token) != tokName || token != "if" || skipSubscripts() == -1) return Rec_killModified(d);
+    }
+    classify(d, guarded);
 }
 
 void Rec_exitLevel(Dan& d, int r) {
