@@ -219,6 +219,12 @@ void Loop_exit(Dan& d, int depth) {
             if (!sure) d.lev.useRows[at(e)][k] = 1;
         }
         orRow(d.lev.modRows[at(e)], d.lev.modRows[at(l)]);
+        // A jump out of the inner loop that lands inside the enclosing loop
+        // (so far the enclosing loop has no exit of its own) ends the inner
+        // loop only: each iteration of the enclosing loop still runs from its
+        // top to its end, so the jump is no reason to keep it sequential.
+        const int control = d.mod.N - 1;
+        if (e > 0 && d.mod.hasControl && !d.lev.loopInfo[at(e)].exitFlag) d.lev.modRows[at(e)][at(control)] = 0;
     };
     foldRows();
 
