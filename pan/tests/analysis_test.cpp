@@ -222,6 +222,132 @@ TEST_F(LoopTable, SaveDataAndArgumentsPassedTwice) {
     }
 }
 
+// The verdicts of a module's DO loops in listing order: 'c' concurrent,
+// 's' not.
+std::string verdicts(const std::string& listing) {
+    std::string out;
+    for (std::size_t at = 0; (at = listing.find("Loop is ", at)) != std::string::npos; ++at) {
+        if (listing.compare(at, 18, "Loop is concurrent") == 0) out += 'c';
+        if (listing.compare(at, 22, "Loop is not concurrent") == 0) out += 's';
+    }
+    return out;
+}
+
+// What real kernels need: dummies bound to different members of one COMMON
+// block are not one another, temporaries of one IF branch that nothing
+// reads after the loop are private, a sum under a logical IF is a sum, and
+// a GOTO that leaves an inner loop keeps only that loop sequential. Beside
+// each, the case that must stay sequential.
+TEST_F(LoopTable, StorageAndPrivatesOfRealKernels) {
+    struct Case {
+        const char* module;
+        const char* verdicts;
+        const char* text;  // a line the module's listing holds, or ""
+    };
+    const Case cases[] = {
+        {"MEMBER", "c", ""},
+        {"SHIFT", "s", "NOTE:   Implicit equivalence (y,x) prevents parallelization"},
+        {"BRANCH", "c", ""},
+        {"LIVE", "s", "NOTE:   Possibly recursive variable: 't'"},
+        {"GUARDS", "c", "        k : SUM"},
+        {"COUNTS", "s", "NOTE:   Possibly recursive variable: 'k'"},
+        {"LEAVE", "cs", ""},
+        {"OUT", "ss", "NOTE:   Loop contains GOTOs"},
+    };
+    project_ = std::make_unique<PanProject>(scratch_.path());
+    project_->source("main.f",
+                     "      PROGRAM MAIN\n"
+                     "      DOUBLE PRECISION A(100), B(100), W(100), S\n"
+                     "      COMMON /V/ A, B, W\n"
+                     "      CALL MEMBER(A, B, 100)\n"
+                     "      CALL SHIFT(W, W(2), 99)\n"
+                     "      CALL BRANCH(A, 100)\n"
+                     "      CALL LIVE(A, 100)\n"
+                     "      CALL GUARDS(A, 100, S, K)\n"
+                     "      CALL COUNTS(A, 100)\n"
+                     "      CALL LEAVE(A, 100)\n"
+                     "      CALL OUT(A, 100)\n"
+                     "      END\n"
+                     "      SUBROUTINE MEMBER(X, Y, N)\n"
+                     "      DOUBLE PRECISION X(N), Y(N)\n"
+                     "      DO 10 I = 1, N\n"
+                     "         Y(I) = 2 * X(I)\n"
+                     "   10 CONTINUE\n"
+                     "      END\n"
+                     "      SUBROUTINE SHIFT(X, Y, N)\n"
+                     "      DOUBLE PRECISION X(N), Y(N)\n"
+                     "      DO 10 I = 1, N\n"
+                     "         Y(I) = X(I) + 1\n"
+                     "   10 CONTINUE\n"
+                     "      END\n"
+                     "      SUBROUTINE BRANCH(X, N)\n"
+                     "      DOUBLE PRECISION X(N), T\n"
+                     "      T = 0\n"
+                     "      DO 10 I = 1, N\n"
+                     "         IF (X(I) .GT. 0) THEN\n"
+                     "            T = SQRT(X(I))\n"
+                     "            X(I) = T + 1\n"
+                     "         END IF\n"
+                     "   10 CONTINUE\n"
+                     "      END\n"
+                     "      SUBROUTINE LIVE(X, N)\n"
+                     "      DOUBLE PRECISION X(N), T\n"
+                     "      DO 10 I = 1, N\n"
+                     "         IF (X(I) .GT. 0) THEN\n"
+                     "            T = SQRT(X(I))\n"
+                     "            X(I) = T + 1\n"
+                     "         END IF\n"
+                     "   10 CONTINUE\n"
+                     "      X(1) = T\n"
+                     "      END\n"
+                     "      SUBROUTINE GUARDS(X, N, S, K)\n"
+                     "      DOUBLE PRECISION X(N), S\n"
+                     "      DO 10 I = 1, N\n"
+                     "         IF (X(I) .GT. 1) S = S + X(I)\n"
+                     "         IF (X(I) .GT. 2) K = K + 1\n"
+                     "   10 CONTINUE\n"
+                     "      END\n"
+                     "      SUBROUTINE COUNTS(X, N)\n"
+                     "      DOUBLE PRECISION X(N)\n"
+                     "      K = 0\n"
+                     "      DO 10 I = 1, N\n"
+                     "         IF (X(I) .GT. 2) K = K + 1\n"
+                     "         X(I) = K\n"
+                     "   10 CONTINUE\n"
+                     "      END\n"
+                     "      SUBROUTINE LEAVE(X, N)\n"
+                     "      DOUBLE PRECISION X(N)\n"
+                     "      DO 20 I = 1, N\n"
+                     "         M = I\n"
+                     "         DO 10 J = 1, 50\n"
+                     "            IF (M .LT. 2) GOTO 15\n"
+                     "            M = M / 2\n"
+                     "   10    CONTINUE\n"
+                     "   15    X(I) = M\n"
+                     "   20 CONTINUE\n"
+                     "      END\n"
+                     "      SUBROUTINE OUT(X, N)\n"
+                     "      DOUBLE PRECISION X(N)\n"
+                     "      DO 20 I = 1, N\n"
+                     "         M = I\n"
+                     "         DO 10 J = 1, 50\n"
+                     "            IF (M .LT. 2) GOTO 30\n"
+                     "            M = M / 2\n"
+                     "   10    CONTINUE\n"
+                     "         X(I) = M\n"
+                     "   20 CONTINUE\n"
+                     "   30 CONTINUE\n"
+                     "      END\n");
+    ASSERT_TRUE(project_->analyseWithStages()) << project_->sanOutput << project_->danOutput;
+    result_ = project_->pan({"-info"});
+    ASSERT_EQ(result_.status, 0) << result_.output;
+    for (const Case& c : cases) {
+        std::string listing = moduleListing(project_->listing(), c.module);
+        EXPECT_EQ(verdicts(listing), c.verdicts) << c.module << "\n" << listing;
+        EXPECT_NE(listing.find(c.text), std::string::npos) << c.module << "\n" << listing;
+    }
+}
+
 // The records of the module's <n>.lpf whose depth is odd: its linear areas.
 std::string areaRecords(const PanProject& p, const std::string& module) {
     std::string out;
