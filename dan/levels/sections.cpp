@@ -221,6 +221,53 @@ Span normaliseOther(const Dan& d, int level, const ArraySection& s, size_t dim) 
     return {true, desc, s.low[dim], s.up[dim]};
 }
 
+// One dimension of a section as a range whose ends are each a variable (or
+// 0 for a constant) plus an offset: the form of DO I = 2, N - 1. Only the
+// cover test uses it, where two ranges compare when each end has the same
+// base; the base must keep its value through the whole module.
+struct SymbolicSpan {
+    bool known = false;
+    std::int32_t lowBase = 0, upBase = 0;
+    std::int64_t low = 0, up = 0;
+};
+
+// A variable whose value no statement of the module can change: a local or
+// an argument outside COMMON and storage groups that no statement assigns
+// or passes to a routine.
+bool invariantBase(const Dan& d, std::int32_t base) {
+    if (base == 0) return true;
+    const ModuleTables& m = d.mod;
+    if (base < m.G || base >= m.N - 1 || at(base) >= d.walk.assigned.size()) return false;
+    if (m.commonOf[at(base)] >= 0 || m.memberGlobal[at(base)] != 0) return false;
+    if (m.equivGroupOf[at(base)] >= 0 || m.aliasGroupOf[at(base)] >= 0) return false;
+    return d.walk.assigned[at(base)] == 0;
+}
+
+// The range of loop k's variable from the linear forms of its bounds,
+// shifted by the offsets. A written range must come from a loop of step 1
+// (every element between the ends); a read range from any positive step
+// (the elements read lie between the ends).
+SymbolicSpan loopSymbolicRange(const Dan& d, std::int64_t k, std::int64_t low, std::int64_t up, bool written) {
+    if (k < 1 || k > d.lev.nloops) return {};
+    const DoLoop& loop = d.mod.loops[at(k)];
+    const LoopBounds& b = loop.linear;
+    if (loop.step == kNotConstant || (written ? loop.step != 1 : loop.step < 1)) return {};
+    if (b.lowForm.base == kNoName || b.upForm.base == kNoName) return {};
+    if (!invariantBase(d, b.lowForm.base) || !invariantBase(d, b.upForm.base)) return {};
+    return {true, b.lowForm.base, b.upForm.base, b.lowForm.offset + low, b.upForm.offset + up};
+}
+
+SymbolicSpan symbolicSpan(const Dan& d, int level, const ArraySection& s, size_t dim, bool written) {
+    std::int32_t desc = s.desc[dim];
+    if (desc == descUnknown) return {};
+    if (loopDescriptor(d, desc)) return loopSymbolicRange(d, -static_cast<std::int64_t>(desc), s.low[dim], s.up[dim], written);
+    if (!written && level != d.lev.S() && d.lev.loopDepth > 0 && level == d.lev.stackLevel[at(d.lev.loopDepth)] &&
+        desc == d.lev.stackVar[at(d.lev.loopDepth)])
+        return loopSymbolicRange(d, level, s.low[dim], s.up[dim], false);
+    if (desc != 0 && !invariantBase(d, desc)) return {};
+    return {true, desc, desc, s.low[dim], s.up[dim]};
+}
+
 bool numericLoop(const Dan& d, int loop) {
     std::int64_t start = d.mod.loops[at(loop)].start, end = d.mod.loops[at(loop)].end,
                  step = d.mod.loops[at(loop)].step;
@@ -535,8 +582,16 @@ int Sec_modCoversUse(const Dan& d, int modLevel, int useLevel, std::int32_t arra
     for (size_t dim = 0; dim < m->desc.size(); ++dim) {
         Span ms = normaliseMod(d, *m, dim);
         Span us = normaliseOther(d, useLevel, *u, dim);
-        if (!ms.known || !us.known || ms.desc != us.desc) return 0;
-        if (us.low < ms.low || us.up > ms.up) return 0;
+        if (ms.known && us.known && ms.desc == us.desc) {
+            if (us.low < ms.low || us.up > ms.up) return 0;
+            continue;
+        }
+        // Ranges with a variable end (a work array filled for I = 1, N and
+        // read for I = 2, N - 1 at I - 1 and I + 1) compare end by end.
+        SymbolicSpan sm = symbolicSpan(d, modLevel, *m, dim, true);
+        SymbolicSpan su = symbolicSpan(d, useLevel, *u, dim, false);
+        if (!sm.known || !su.known || sm.lowBase != su.lowBase || sm.upBase != su.upBase) return 0;
+        if (su.low < sm.low || su.up > sm.up) return 0;
     }
     return 1;
 }
