@@ -235,9 +235,11 @@ std::string verdicts(const std::string& listing) {
 
 // What real kernels need: dummies bound to different members of one COMMON
 // block are not one another, temporaries of one IF branch that nothing
-// reads after the loop are private, a sum under a logical IF is a sum, and
-// a GOTO that leaves an inner loop keeps only that loop sequential. Beside
-// each, the case that must stay sequential.
+// reads after the loop are private, a sum under a logical IF is a sum, a
+// GOTO that leaves an inner loop keeps only that loop sequential, and a
+// work array filled for I = 1, N before it is read for I = 2, N - 1 is
+// private. Beside each, the case that must stay sequential (a work array
+// filled from 2 only, or whose bound is a variable the routine assigns).
 TEST_F(LoopTable, StorageAndPrivatesOfRealKernels) {
     struct Case {
         const char* module;
@@ -253,6 +255,9 @@ TEST_F(LoopTable, StorageAndPrivatesOfRealKernels) {
         {"COUNTS", "s", "NOTE:   Possibly recursive variable: 'k'"},
         {"LEAVE", "cs", ""},
         {"OUT", "ss", "NOTE:   Loop contains GOTOs"},
+        {"WORK", "ccc", ""},
+        {"HOLE", "scc", "NOTE:   Possible recursion in array 'w'"},
+        {"MOVED", "scc", "NOTE:   Possible recursion in array 'w'"},
     };
     project_ = std::make_unique<PanProject>(scratch_.path());
     project_->source("main.f",
@@ -267,6 +272,9 @@ TEST_F(LoopTable, StorageAndPrivatesOfRealKernels) {
                      "      CALL COUNTS(A, 100)\n"
                      "      CALL LEAVE(A, 100)\n"
                      "      CALL OUT(A, 100)\n"
+                     "      CALL WORK(A, 10, 10)\n"
+                     "      CALL HOLE(A, 10, 10)\n"
+                     "      CALL MOVED(A, 10, 10)\n"
                      "      END\n"
                      "      SUBROUTINE MEMBER(X, Y, N)\n"
                      "      DOUBLE PRECISION X(N), Y(N)\n"
@@ -336,6 +344,40 @@ TEST_F(LoopTable, StorageAndPrivatesOfRealKernels) {
                      "   10    CONTINUE\n"
                      "         X(I) = M\n"
                      "   20 CONTINUE\n"
+                     "   30 CONTINUE\n"
+                     "      END\n"
+                     "      SUBROUTINE WORK(X, N, M)\n"
+                     "      DOUBLE PRECISION X(N, M), W(100)\n"
+                     "      DO 30 J = 1, M\n"
+                     "         DO 10 I = 1, N\n"
+                     "            W(I) = X(I, J) * 2\n"
+                     "   10    CONTINUE\n"
+                     "         DO 20 I = 2, N - 1\n"
+                     "            X(I, J) = W(I - 1) + W(I + 1)\n"
+                     "   20    CONTINUE\n"
+                     "   30 CONTINUE\n"
+                     "      END\n"
+                     "      SUBROUTINE HOLE(X, N, M)\n"
+                     "      DOUBLE PRECISION X(N, M), W(100)\n"
+                     "      DO 30 J = 1, M\n"
+                     "         DO 10 I = 2, N\n"
+                     "            W(I) = X(I, J) * 2\n"
+                     "   10    CONTINUE\n"
+                     "         DO 20 I = 2, N - 1\n"
+                     "            X(I, J) = W(I - 1) + W(I + 1)\n"
+                     "   20    CONTINUE\n"
+                     "   30 CONTINUE\n"
+                     "      END\n"
+                     "      SUBROUTINE MOVED(X, N, M)\n"
+                     "      DOUBLE PRECISION X(N, M), W(100)\n"
+                     "      K = N\n"
+                     "      DO 30 J = 1, M\n"
+                     "         DO 10 I = 1, K\n"
+                     "            W(I) = X(I, J) * 2\n"
+                     "   10    CONTINUE\n"
+                     "         DO 20 I = 2, K - 1\n"
+                     "            X(I, J) = W(I - 1) + W(I + 1)\n"
+                     "   20    CONTINUE\n"
                      "   30 CONTINUE\n"
                      "      END\n");
     ASSERT_TRUE(project_->analyseWithStages()) << project_->sanOutput << project_->danOutput;
