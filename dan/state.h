@@ -297,8 +297,6 @@ struct WalkState {
     // Per name index: the first and last 0.src line of a statement that
     // reads it; a name whose reads all lie in one loop is dead after it.
     std::vector<std::int32_t> firstRead, lastRead;
-    // Per name index: some statement assigns it or passes it to a routine.
-    Row assigned;
 
     // What the walk writes for every analysed statement, kept until the
     // module ends: the packed USE and MOD rows of %d.IO, the time records of

@@ -224,47 +224,82 @@ Span normaliseOther(const Dan& d, int level, const ArraySection& s, size_t dim) 
 // One dimension of a section as a range whose ends are each a variable (or
 // 0 for a constant) plus an offset: the form of DO I = 2, N - 1. Only the
 // cover test uses it, where two ranges compare when each end has the same
-// base; the base must keep its value through the whole module.
+// base; the base must keep its value between the write and the read.
 struct SymbolicSpan {
     bool known = false;
     std::int32_t lowBase = 0, upBase = 0;
     std::int64_t low = 0, up = 0;
 };
 
-// A variable whose value no statement of the module can change: a local or
-// an argument outside COMMON and storage groups that no statement assigns
-// or passes to a routine.
-bool invariantBase(const Dan& d, std::int32_t base) {
+// The two levels of a cover test: a variable that neither modifies (the
+// writing level holds everything since its iteration began, the reading one
+// the read itself) has one value for both ranges. A name that shares
+// storage (an EQUIVALENCE, or an alias of a dummy: the COMMON member its
+// caller passed) changes with every name of its group, so none of them may
+// be modified; a mapped COMMON member counts through its local. COMMON
+// members themselves are left out.
+struct CoverLevels {
+    int write = 0, read = 0;
+};
+
+bool modifiedIn(const Dan& d, std::int32_t name, CoverLevels levels) {
+    for (int level : {levels.write, levels.read}) {
+        const Row& mod = d.lev.modRows[at(level)];
+        if (at(name) >= mod.size() || mod[at(name)] != 0) return true;
+    }
+    return false;
+}
+
+bool groupModifiedIn(const Dan& d, const Row& group, CoverLevels levels) {
+    const ModuleTables& m = d.mod;
+    for (int x = 0; x < m.N && at(x) < group.size(); ++x) {
+        if (group[at(x)] == 0) continue;
+        if (modifiedIn(d, x, levels)) return true;
+        if (x < m.G && at(x) < m.memberLocal.size() && m.memberLocal[at(x)] != 0 &&
+            modifiedIn(d, m.memberLocal[at(x)], levels))
+            return true;
+    }
+    return false;
+}
+
+bool invariantBase(const Dan& d, std::int32_t base, CoverLevels levels) {
     if (base == 0) return true;
     const ModuleTables& m = d.mod;
-    if (base < m.G || base >= m.N - 1 || at(base) >= d.walk.assigned.size()) return false;
+    if (base < m.G || base >= m.N - 1) return false;
     if (m.commonOf[at(base)] >= 0 || m.memberGlobal[at(base)] != 0) return false;
-    if (m.equivGroupOf[at(base)] >= 0 || m.aliasGroupOf[at(base)] >= 0) return false;
-    return d.walk.assigned[at(base)] == 0;
+    if (modifiedIn(d, base, levels)) return false;
+    if (std::int32_t g = m.equivGroupOf[at(base)]; g >= 0 && groupModifiedIn(d, m.equivGroups[at(g)], levels))
+        return false;
+    if (std::int32_t g = m.aliasGroupOf[at(base)]; g >= 0 && groupModifiedIn(d, m.aliasGroups[at(g)], levels))
+        return false;
+    return true;
 }
 
 // The range of loop k's variable from the linear forms of its bounds,
 // shifted by the offsets. A written range must come from a loop of step 1
 // (every element between the ends); a read range from any positive step
 // (the elements read lie between the ends).
-SymbolicSpan loopSymbolicRange(const Dan& d, std::int64_t k, std::int64_t low, std::int64_t up, bool written) {
+SymbolicSpan loopSymbolicRange(const Dan& d, std::int64_t k, std::int64_t low, std::int64_t up, bool written,
+                               CoverLevels levels) {
     if (k < 1 || k > d.lev.nloops) return {};
     const DoLoop& loop = d.mod.loops[at(k)];
     const LoopBounds& b = loop.linear;
     if (loop.step == kNotConstant || (written ? loop.step != 1 : loop.step < 1)) return {};
     if (b.lowForm.base == kNoName || b.upForm.base == kNoName) return {};
-    if (!invariantBase(d, b.lowForm.base) || !invariantBase(d, b.upForm.base)) return {};
+    if (!invariantBase(d, b.lowForm.base, levels) || !invariantBase(d, b.upForm.base, levels)) return {};
     return {true, b.lowForm.base, b.upForm.base, b.lowForm.offset + low, b.upForm.offset + up};
 }
 
-SymbolicSpan symbolicSpan(const Dan& d, int level, const ArraySection& s, size_t dim, bool written) {
+SymbolicSpan symbolicSpan(const Dan& d, const ArraySection& s, size_t dim, bool written, CoverLevels levels) {
     std::int32_t desc = s.desc[dim];
     if (desc == descUnknown) return {};
-    if (loopDescriptor(d, desc)) return loopSymbolicRange(d, -static_cast<std::int64_t>(desc), s.low[dim], s.up[dim], written);
+    if (loopDescriptor(d, desc))
+        return loopSymbolicRange(d, -static_cast<std::int64_t>(desc), s.low[dim], s.up[dim], written, levels);
+    const int level = levels.read;
     if (!written && level != d.lev.S() && d.lev.loopDepth > 0 && level == d.lev.stackLevel[at(d.lev.loopDepth)] &&
         desc == d.lev.stackVar[at(d.lev.loopDepth)])
-        return loopSymbolicRange(d, level, s.low[dim], s.up[dim], false);
-    if (desc != 0 && !invariantBase(d, desc)) return {};
+        return loopSymbolicRange(d, level, s.low[dim], s.up[dim], false, levels);
+    if (desc != 0 && !invariantBase(d, desc, levels)) return {};
     return {true, desc, desc, s.low[dim], s.up[dim]};
 }
 
@@ -588,8 +623,9 @@ int Sec_modCoversUse(const Dan& d, int modLevel, int useLevel, std::int32_t arra
         }
         // Ranges with a variable end (a work array filled for I = 1, N and
         // read for I = 2, N - 1 at I - 1 and I + 1) compare end by end.
-        SymbolicSpan sm = symbolicSpan(d, modLevel, *m, dim, true);
-        SymbolicSpan su = symbolicSpan(d, useLevel, *u, dim, false);
+        const CoverLevels levels{modLevel, useLevel};
+        SymbolicSpan sm = symbolicSpan(d, *m, dim, true, levels);
+        SymbolicSpan su = symbolicSpan(d, *u, dim, false, levels);
         if (!sm.known || !su.known || sm.lowBase != su.lowBase || sm.upBase != su.upBase) return 0;
         if (su.low < sm.low || su.up > sm.up) return 0;
     }

@@ -88,25 +88,21 @@ private:
     // The lines of the first and the last statement that reads each local:
     // every word of its names record but the defined names themselves (a
     // subscript of a defined element is read; a word of a subscript group
-    // that only looks like a name widens a span, which is harmless); and
-    // the locals some statement assigns or passes to a routine.
+    // that only looks like a name widens a span, which is harmless).
     void readLines() {
         w_.firstRead.assign(at(N()), std::numeric_limits<std::int32_t>::max());
         w_.lastRead.assign(at(N()), std::numeric_limits<std::int32_t>::min());
-        w_.assigned.assign(at(N()), 0);
         for (std::size_t i = 0; i < mod_.statements.size() && i < mod_.statementBodies.size(); ++i) {
             const InsRecord& ins = mod_.statements[i];
             if (isPragmaType(ins.type)) continue;
-            bool defined = true, subscript = false, calls = false;
+            bool defined = true, subscript = false;
             for (std::int32_t word : statementWords(StatementNamesRecord{mod_.statementBodies[i]})) {
                 if (word == kEndDefined) defined = false;
-                if (word == kEndUsed) calls = true;
                 if (word == kSubscriptsBegin) subscript = true;
                 if (word == kSubscriptsEnd) subscript = false;
                 std::int64_t k = static_cast<std::int64_t>(word) - kLocalBase;
                 if (k < 0 || k >= mod_.L) continue;
                 std::size_t n = at(mod_.G + k);
-                if ((defined || calls) && !subscript) w_.assigned[n] = 1;
                 if (defined && !subscript) continue;
                 w_.firstRead[n] = std::min(w_.firstRead[n], ins.start);
                 w_.lastRead[n] = std::max(w_.lastRead[n], ins.start);

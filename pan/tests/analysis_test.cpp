@@ -239,7 +239,8 @@ std::string verdicts(const std::string& listing) {
 // GOTO that leaves an inner loop keeps only that loop sequential, and a
 // work array filled for I = 1, N before it is read for I = 2, N - 1 is
 // private. Beside each, the case that must stay sequential (a work array
-// filled from 2 only, or whose bound is a variable the routine assigns).
+// filled from 2 only, or whose bound changes between the write and the
+// read).
 TEST_F(LoopTable, StorageAndPrivatesOfRealKernels) {
     struct Case {
         const char* module;
@@ -375,6 +376,7 @@ TEST_F(LoopTable, StorageAndPrivatesOfRealKernels) {
                      "         DO 10 I = 1, K\n"
                      "            W(I) = X(I, J) * 2\n"
                      "   10    CONTINUE\n"
+                     "         K = N - MOD(J, 2)\n"
                      "         DO 20 I = 2, K - 1\n"
                      "            X(I, J) = W(I - 1) + W(I + 1)\n"
                      "   20    CONTINUE\n"
