@@ -66,7 +66,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"ProductPlusOne", "      P = P * X + 1\n", " p=1"},
         Case{"TargetLast", "      X = Y + X\n", " x=11"},
         Case{"Reduction", "      X = X + A(I)\n", " x=11"},
-        Case{"GuardedByLogicalIf", "      IF (Y .GT. 0) K = K + 1\n", " k=1"},
+        Case{"GuardedByLogicalIf", "      IF (Y .GT. 0) K = K + 1\n", " k=11"},
         Case{"InsideIfBlock", "      IF (Y .GT. 0) THEN\n      K = K + 1\n      END IF\n", " k=11"},
         Case{"ReadAfterIncrement", "      K = K + 1\n      Y = K\n", " k=64[1]{_stop,_control} y=1"},
         Case{"EquivalencedTarget", "      S = S + 1\n", " s=1 z=1"},
