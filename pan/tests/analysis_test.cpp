@@ -233,6 +233,17 @@ std::string verdicts(const std::string& listing) {
     return out;
 }
 
+// A routine with a work array W filled for I = first, bound and read for
+// I = 2, bound - 1 at I - 1 and I + 1 in every column; `before` and
+// `between` are statements before the loop and between the two inner ones.
+std::string workRoutine(const std::string& name, const std::string& before, const std::string& bound,
+                        const std::string& first, const std::string& between) {
+    return "      SUBROUTINE " + name + "(X, N, M)\n      DOUBLE PRECISION X(N, M), W(100)\n" + before +
+           "      DO 30 J = 1, M\n         DO 10 I = " + first + ", " + bound +
+           "\n            W(I) = X(I, J) * 2\n   10    CONTINUE\n" + between + "         DO 20 I = 2, " + bound +
+           " - 1\n            X(I, J) = W(I - 1) + W(I + 1)\n   20    CONTINUE\n   30 CONTINUE\n      END\n";
+}
+
 // What real kernels need: dummies bound to different members of one COMMON
 // block are not one another, temporaries of one IF branch that nothing
 // reads after the loop are private, a sum under a logical IF is a sum, a
@@ -346,42 +357,9 @@ TEST_F(LoopTable, StorageAndPrivatesOfRealKernels) {
                      "         X(I) = M\n"
                      "   20 CONTINUE\n"
                      "   30 CONTINUE\n"
-                     "      END\n"
-                     "      SUBROUTINE WORK(X, N, M)\n"
-                     "      DOUBLE PRECISION X(N, M), W(100)\n"
-                     "      DO 30 J = 1, M\n"
-                     "         DO 10 I = 1, N\n"
-                     "            W(I) = X(I, J) * 2\n"
-                     "   10    CONTINUE\n"
-                     "         DO 20 I = 2, N - 1\n"
-                     "            X(I, J) = W(I - 1) + W(I + 1)\n"
-                     "   20    CONTINUE\n"
-                     "   30 CONTINUE\n"
-                     "      END\n"
-                     "      SUBROUTINE HOLE(X, N, M)\n"
-                     "      DOUBLE PRECISION X(N, M), W(100)\n"
-                     "      DO 30 J = 1, M\n"
-                     "         DO 10 I = 2, N\n"
-                     "            W(I) = X(I, J) * 2\n"
-                     "   10    CONTINUE\n"
-                     "         DO 20 I = 2, N - 1\n"
-                     "            X(I, J) = W(I - 1) + W(I + 1)\n"
-                     "   20    CONTINUE\n"
-                     "   30 CONTINUE\n"
-                     "      END\n"
-                     "      SUBROUTINE MOVED(X, N, M)\n"
-                     "      DOUBLE PRECISION X(N, M), W(100)\n"
-                     "      K = N\n"
-                     "      DO 30 J = 1, M\n"
-                     "         DO 10 I = 1, K\n"
-                     "            W(I) = X(I, J) * 2\n"
-                     "   10    CONTINUE\n"
-                     "         K = N - MOD(J, 2)\n"
-                     "         DO 20 I = 2, K - 1\n"
-                     "            X(I, J) = W(I - 1) + W(I + 1)\n"
-                     "   20    CONTINUE\n"
-                     "   30 CONTINUE\n"
-                     "      END\n");
+                     "      END\n" +
+                         workRoutine("WORK", "", "N", "1", "") + workRoutine("HOLE", "", "N", "2", "") +
+                         workRoutine("MOVED", "      K = N\n", "K", "1", "         K = N - MOD(J, 2)\n"));
     ASSERT_TRUE(project_->analyseWithStages()) << project_->sanOutput << project_->danOutput;
     result_ = project_->pan({"-info"});
     ASSERT_EQ(result_.status, 0) << result_.output;
