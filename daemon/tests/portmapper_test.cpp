@@ -5,6 +5,8 @@
 #include "daemon/tests/harness.h"
 #include "zivid/zarnd_lock.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -37,6 +39,12 @@ bool portmapperAnswers() {
 class ZarndDaemonMode : public ::testing::Test {
 protected:
     void SetUp() override {
+        // CTest's resource lock keeps one run's tests apart; this keeps apart
+        // the runs of several checkouts on one host, which share its one
+        // portmapper and the program number registered there.
+        hostLock_.reset(::open("/tmp/zarnd-portmapper-tests.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0666));
+        ASSERT_TRUE(hostLock_.valid());
+        ASSERT_EQ(flock(hostLock_.get(), LOCK_EX), 0);
         if (!portmapperAnswers()) {
             if (geteuid() != 0 || access("/usr/sbin/rpcbind", X_OK) != 0)
                 GTEST_SKIP() << "no portmapper, and none can be started here";
@@ -85,6 +93,7 @@ protected:
         return decodeOutcome(text.substr(line + 1));
     }
 
+    UniqueFd hostLock_;  // released last, after the portmapper is stopped
     pid_t rpcbind_ = -1;
     TempDir dir_;
     TestInstallation installation_;
