@@ -101,6 +101,12 @@ const AppRow rows[] = {
     {3, "Dummy procedure '%s' of module '%s' is used in a part placed on workers: the module stays sequential",
      "Args: 1) name of the dummy procedure, 2) name of the module.\nThe routine a caller passes for a dummy "
      "procedure is known only where the call\nhappens: it cannot be sent to a worker with the part's data."},
+    // 44
+    {2, "Routine '%s' is not in the project and is named like a routine of the parallel program: rename it",
+     "Args: 1) name of the routine.\nThe parallel program has routines of its own and calls the runtime "
+     "library,\nwhose names begin with zarn_ (or are master, worker, master_main,\nworker_main). A routine of "
+     "the project named so is given another name in\nthe parallel program; one from a library outside the "
+     "project keeps its\nname, and the two would meet when the program is linked."},
 };
 
 static_assert(std::size(rows) == AppErrCode__last - AppErrCode__first - 1, "one row per code");

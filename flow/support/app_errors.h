@@ -31,7 +31,8 @@ enum AppErrCode : int {
     AppErr_unknownDummySize = 41,
     AppErr_calledFromIo = 42,
     AppErr_procedureDummyOnWorker = 43,
-    AppErrCode__last = 44,
+    AppErr_routineNamedLikeGenerated = 44,
+    AppErrCode__last = 45,
 };
 
 // The row of a code of the set; any other code is an internal error.

@@ -25,6 +25,7 @@
 #include "formats/syntax/stop_text_record.h"
 #include "gen/names/decls.h"
 #include "gen/names/model.h"
+#include "gen/names/user_names.h"
 #include "stage/fixed_form.h"
 #include "zivid/endian.h"
 
@@ -184,6 +185,22 @@ void loadLexemes(const std::string& path) {
     }
 }
 
+// The user's names that meet generated ones, respelled in the statement
+// fields of the source and in the lexemes' texts. A character constant
+// continued onto the next card stays a constant there.
+void respellSource(const UserNames& names) {
+    char quote = 0;
+    for (std::size_t n = 1; n < in->lines.size(); ++n) {
+        std::string& line = in->lines[n];
+        if (readFixedFormCard(line).kind == CardKind::initial) quote = 0;
+        line = names.respellCard(line, quote);
+    }
+    for (auto& [start, lexeme] : in->lexemes) {
+        lexeme.condition = names.respell(lexeme.condition);
+        lexeme.operand = names.respell(lexeme.operand);
+    }
+}
+
 const StopTextRecord* lexemeAt(std::int32_t line) {
     auto found = in->lexemes.find(line);
     return found == in->lexemes.end() ? nullptr : &found->second;
@@ -228,7 +245,7 @@ bool writeStop(Stat* stat) {
 
 }  // namespace
 
-void In_open(Prog* prog) {
+void In_open(Prog* prog, const UserNames* names) {
     if (in) {
         Flow_internal(unitIn, "in == NULL");
         return;
@@ -240,6 +257,7 @@ void In_open(Prog* prog) {
     std::string dir = Str_s(&env->tmpDir);
     if (!dir.empty() && dir.back() != '/') dir += '/';
     loadLexemes(dir + "0.prt");
+    if (names && !names->empty()) respellSource(*names);
 }
 
 void In_close() { in.reset(); }

@@ -14,8 +14,11 @@ namespace zarn {
 
 struct Mod;
 struct Prog;
+class UserNames;
 
-void In_open(Prog* prog);
+// With `names`, the user's names that meet generated ones are respelled in
+// every line and text the reader gives out.
+void In_open(Prog* prog, const UserNames* names = nullptr);
 void In_close();
 
 void In_setMod(Prog* prog, Mod* mod);

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "base/berror.h"
@@ -22,6 +23,7 @@
 #include "gen/frame/reader.h"
 #include "gen/names/decls.h"
 #include "gen/names/model.h"
+#include "gen/names/user_names.h"
 #include "gen/pragma/pragma_copy.h"
 #include "gen/sides/master.h"
 #include "gen/sides/worker.h"
@@ -129,8 +131,16 @@ int runGenerator(int argc, char** argv) {
         In_close();
     } else if (Env_isNotSwt(EnvSwt_an) && Prog_isWrkLower(prog)) {
         Prog_loadStats(prog);
-        if (Gen_refuseUnsafeModules(prog)) {
-            In_open(prog);
+        // The user's names that meet generated ones are respelled before
+        // anything is written, so every writer sees the fresh spellings.
+        const UserNames names = UserNames::of(prog);
+        for (const std::string& routine : names.outsideRoutines())
+            Err_prn(AppErr_routineNamedLikeGenerated, routine.c_str());
+        names.applyTo(prog);
+        if (!names.outsideRoutines().empty()) {
+            status = genNameRefused;
+        } else if (Gen_refuseUnsafeModules(prog)) {
+            In_open(prog, &names);
             Gen_writeProgram(prog);
             In_close();
         } else {

@@ -10,8 +10,11 @@ struct Prog;
 
 // Exit status when the program has no work placed on workers.
 inline constexpr int genNotParallelized = 127;
+// Exit status when a routine from outside the project is named like one of
+// the parallel program's own.
+inline constexpr int genNameRefused = 2;
 
-// The whole program: its exit status (0 or 127), or no return after a
+// The whole program: its exit status (0, 2 or 127), or no return after a
 // fatal message or an information request.
 int runGenerator(int argc, char** argv);
 

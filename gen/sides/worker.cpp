@@ -37,6 +37,7 @@ namespace zarn {
 namespace {
 
 inline constexpr const char* unitWork = "source/work";
+// Labels of worker_main, which holds no statement of the user.
 inline constexpr long labelWait = 5268;
 inline constexpr long labelData = 6268;
 inline constexpr long labelStop = 6269;
@@ -657,7 +658,10 @@ void Wrk_writeExecLevel(Prog* prog, Mod* mod, Lev* lev) {
     profileDeclarations(false);
     Mod_copySpecs(mod, Specs_externals, prog);
     Mod_copyStatFuns(mod, prog, &statFuns);
-    Sup_labelContinue(labelWait);
+    // The user's loops are copied into this routine: its own label is one
+    // that no statement of the module carries.
+    const long wait = In_freeLabel();
+    Sup_labelContinue(wait);
     code("call zarn_start_receive( zarn_master_node )");
     Gen_recScalar("zarn_packet_type", 17, false);
     code("if ( zarn_packet_type .eq. zarn_stop_packet ) then");
@@ -691,7 +695,7 @@ void Wrk_writeExecLevel(Prog* prog, Mod* mod, Lev* lev) {
     code("call zarn_wrk_error(zarn_error_internal, zarn_n)");
     out();
     code("endif");
-    Out_code_printf("goto %ld\n", labelWait);
+    Out_code_printf("goto %ld\n", wait);
     code("end");
     for (std::size_t n = 0; n < list.size(); ++n) {
         const PrivateLoop& loop = fast[n];

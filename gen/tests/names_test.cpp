@@ -1,6 +1,7 @@
 // The generated names: one table of every kind with what its name and its
 // declaration read, the refusals of kinds that cannot be declared, and the
-// dry pass that collects the names a routine body will use.
+// dry pass that collects the names a routine body will use; the user's
+// names that meet generated ones and their fresh spellings in the cards.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -12,6 +13,7 @@
 #include "flow/prog/prog.h"
 #include "flow/support/app_errors.h"
 #include "gen/names/snames.h"
+#include "gen/names/user_names.h"
 
 namespace zarn {
 namespace {
@@ -163,6 +165,64 @@ TEST_F(Names, DryPassCollectsEachTypedNameOnceAndWritesNothing) {
     EXPECT_EQ(names.entries[0].len, 12);
     EXPECT_EQ(names.entries[1].name, "zarn_dim_1");
     EXPECT_EQ(Sname_collection(), nullptr);
+}
+
+// Routines of the project and COMMON names named like the parallel program's
+// own get fresh spellings (first letter kept, never longer); a routine from
+// outside the project cannot be renamed and is reported instead.
+TEST_F(Names, UserNamesThatMeetGeneratedOnesAreRespelled) {
+    auto global = [&](std::int32_t num, const char* name, bool outside) {
+        Gname* g = Gname_new(num, name);
+        g->gtype = gt_mod;
+        GnameArr_addAt(prog->gnames.get(), g, num);
+        Vec_set(&prog->isMod, static_cast<std::uint32_t>(num));
+        if (outside) Vec_set(&prog->isUnknownMod, static_cast<std::uint32_t>(num));
+    };
+    global(2, "ZARN_ERROR", false);
+    global(3, "master_main", false);
+    global(4, "zarn_setup", true);
+    global(5, "blk_1", false);  // the transferable name of block blk
+    global(6, "solve", false);
+    const UserNames names = UserNames::of(prog);
+    EXPECT_EQ(names.spell("zarn_error"), "zrn_error");
+    EXPECT_EQ(names.spell("MASTER_MAIN"), "master_mai1");
+    EXPECT_EQ(names.spell("blk_1"), "blk_3");  // blk_2 is the member's
+    EXPECT_EQ(names.spell("solve"), "solve");
+    EXPECT_EQ(names.spell("zarn_setup"), "zarn_setup");
+    EXPECT_EQ(names.outsideRoutines(), std::vector<std::string>{"zarn_setup"});
+    names.applyTo(prog);
+    EXPECT_STREQ(Str_s(&Prog_gname(prog, 2)->name), "zrn_error");
+    EXPECT_STREQ(Str_s(&Prog_gname(prog, 4)->name), "zarn_setup");
+    for (const char* name : {"zarn_n", "I_ZARN_LOW", "worker", "master_main"})
+        EXPECT_TRUE(UserNames::isGeneratedName(name)) << name;
+    for (const char* name : {"zarnish", "mastery", "x_zar"}) EXPECT_FALSE(UserNames::isGeneratedName(name)) << name;
+}
+
+TEST(UserNameCards, OnlyTheStatementFieldOutsideConstantsAndCommentsChanges) {
+    UserNames names;
+    names.add("zarn_n", "zrn_n");
+    const std::string sequence = "      x = zarn_n" + std::string(56, ' ') + "SEQ00010";
+    struct CardCase {
+        std::string line, respelled;
+    };
+    const std::vector<CardCase> cases = {
+        {"      x = ZARN_N + 1", "      x = zrn_n + 1"},
+        {"     !   + zarn_n", "     !   + zrn_n"},
+        {"C     x = zarn_n", "C     x = zarn_n"},
+        {"      print *, 'zarn_n', zarn_n", "      print *, 'zarn_n', zrn_n"},
+        {"      x = zarn_n ! zarn_n's value", "      x = zrn_n  ! zarn_n's value"},
+        {"10\tx = 1d0*zarn_n", "10\tx = 1d0*zrn_n"},
+        {"      x = 4Hzarn", "      x = 4Hzarn"},
+        {sequence, "      x = zrn_n" + std::string(57, ' ') + "SEQ00010"},
+    };
+    for (const CardCase& c : cases) {
+        char quote = 0;
+        EXPECT_EQ(names.respellCard(c.line, quote), c.respelled) << c.line;
+    }
+    // A character constant continued onto the next card stays one there.
+    char quote = 0;
+    EXPECT_EQ(names.respellCard("      print *, 'a zarn_n", quote), "      print *, 'a zarn_n");
+    EXPECT_EQ(names.respellCard("     &b zarn_n', zarn_n", quote), "     &b zarn_n', zrn_n");
 }
 
 }  // namespace

@@ -6,7 +6,8 @@
 // models); the script runs the whole matrix. Beside it, the generator's own
 // ways of not producing a program: a module kept sequential because a local
 // hides an intrinsic the generated code calls (and exit 127 when nothing is
-// left), and -an, which writes nothing.
+// left), a routine from outside the project named like a generated one,
+// and -an, which writes nothing.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -102,7 +103,9 @@ INSTANTIATE_TEST_SUITE_P(Pipeline, Programs,
                                           ProgramCase{"cards", "flow", "2 3 5"},
                                           ProgramCase{"cards", "dynamic", "2 3 5"},
                                           ProgramCase{"cardscu", "flow", "2 3 5"},
-                                          ProgramCase{"cardscu", "dynamic", "2 3 5"}),
+                                          ProgramCase{"cardscu", "dynamic", "2 3 5"},
+                                          ProgramCase{"names", "flow", "2 3 5"},
+                                          ProgramCase{"names", "dynamic", "2 3 5"}),
                          [](const ::testing::TestParamInfo<ProgramCase>& info) {
                              std::string model = info.param.model;
                              model[0] = static_cast<char>(model[0] - 'a' + 'A');
@@ -164,6 +167,20 @@ TEST_F(Generator, NothingLeftOnWorkersAfterARefusalEndsWith127) {
     EXPECT_NE(log.find("Variable 'sign' in module 's' redeclares intrinsic function used by ZARN"), std::string::npos)
         << log;
     EXPECT_NE(log.find("Can't generate parallel program due to your project has not been parallelized"),
+              std::string::npos)
+        << log;
+    EXPECT_FALSE(generated("master00.f"));
+}
+
+// A routine from a library outside the project cannot be renamed: named
+// like a routine of the parallel program, it is refused before anything is
+// written.
+TEST_F(Generator, OutsideRoutineNamedLikeAGeneratedOneIsRefused) {
+    std::string source = splitLoopProgram("w");
+    source.replace(source.find("      print *"), 0, "      call zarn_setup(a)\n");
+    EXPECT_NE(zarn("outside", source, {"-2sf"}), 0) << log;
+    EXPECT_NE(log.find("Routine 'zarn_setup' is not in the project and is named like a routine of the parallel "
+                       "program: rename it"),
               std::string::npos)
         << log;
     EXPECT_FALSE(generated("master00.f"));
