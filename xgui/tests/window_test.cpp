@@ -106,6 +106,20 @@ TEST_F(MainWindowTest, HistoryMenuFollowsTheProjectsOpened) {
     EXPECT_STREQ(title, "XZarn [/p/3.xzp]");
 }
 
+TEST_F(MainWindowTest, MakeItemsChooseTheAction) {
+    openApp();
+    struct Case {
+        const char* item;
+        bool infoOnly;
+        bool pragma;
+    };
+    for (const Case& c : {Case{"parallel", false, false}, Case{"pragma", false, true}, Case{"info", true, false}}) {
+        activate(widgetAt(app_->topLevel, std::string("*makePullDown.") + c.item));
+        EXPECT_EQ(app_->infoOnly, c.infoOnly) << c.item;
+        EXPECT_EQ(app_->pragma, c.pragma) << c.item;
+    }
+}
+
 using MessageDialogTest = XTest;
 
 TEST_F(MessageDialogTest, EachTypeShowsItsButtonsAndAnswers) {
