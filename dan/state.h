@@ -14,6 +14,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "dan/program/known_values.h"
+#include "formats/data/known_counts_file.h"
 #include "formats/data/times_record.h"
 #include "formats/data/usage_summary.h"
 #include "formats/syntax/ins_record.h"
@@ -100,6 +102,10 @@ struct ProgramTables {
     int extentCount = 0;
     double meanExtent = 1.0;
     int maxSrcLine = 0;
+    // Pass 2: the values known when the program is compiled, and the loops
+    // whose count they gave (written to 0.KNC at the end of the run).
+    std::optional<KnownValues> known;
+    std::vector<KnownCount> knownCounts;
 };
 
 // One COMMON block of the module.

@@ -36,6 +36,7 @@ constexpr std::string_view kModelFileNames[] = {"$$cflow$$.fls", "$$draft_cflow$
 constexpr std::string_view kDatabaseExtensions[] = {
     "src", "ver", "prt",               // zarn.san: joined source, version file, lexemes
     "tm0", "dt0",                      // zarn.dan: statement and region times
+    "knc",                             // zarn.dan: loops of a count known when compiled
     "dpd",                             // the program model's pragma store
     "sps",                             // specification files of the program model
 };

@@ -19,6 +19,7 @@
 #include "flow/prog/prog.h"
 #include "flow/support/app_errors.h"
 #include "flow/support/progress.h"
+#include "formats/data/known_counts_file.h"
 #include "formats/data/length_file.h"
 #include "formats/syntax/global_names.h"
 #include "formats/syntax/global_sets.h"
@@ -27,6 +28,7 @@
 #include "formats/syntax/module_call_list.h"
 #include "formats/syntax/type_codes.h"
 #include "tan/sched.h"
+#include "zivid/nfile.h"
 
 namespace zarn::tan {
 
@@ -269,6 +271,19 @@ void sizeCommons(Prog* prog) {
     }
 }
 
+// The loops whose counts the data-usage analysis found known when the
+// program is compiled count as known here, as constant bounds do. A
+// database without the file (one its analysis did not write) has none.
+void readKnownCounts() {
+    const std::string path = Flow_dbPath("0.knc");
+    NFILE* probe = nfopen(path, "rb");
+    if (!probe) return;
+    nfclose(probe);
+    auto counts = Flow_decodeDbFile<std::vector<KnownCount>>(path, decodeKnownCounts);
+    if (!counts) return;
+    for (const KnownCount& c : *counts) Sched_noteUserCount(c.line);
+}
+
 }  // namespace
 
 void Prog_rdFileNames(Prog* prog) {
@@ -285,6 +300,7 @@ void Prog_rdFileNames(Prog* prog) {
 void loadTanDatabase(Prog* prog) {
     if (!Prog_check(prog)) return;
     Sched_forgetUserCounts();
+    readKnownCounts();
     Prog_rdFileNames(prog);
     Mes_progress(prog, MesProgress_readingDatabase);
 

@@ -172,12 +172,35 @@ std::int32_t Loop_boundsCount(Dan& d, int loop, std::int32_t var) {
                                                               std::numeric_limits<std::int32_t>::max()));
 }
 
+std::optional<std::int32_t> Loop_knownCount(const Dan& d, int loop) {
+    if (!d.prog.known) return std::nullopt;
+    const DoLoop& l = d.mod.loops[at(loop)];
+    std::array<std::optional<std::int64_t>, 3> v;
+    for (std::size_t i = 0; i < 3; ++i) {
+        const std::int32_t given = i == 0 ? l.start : i == 1 ? l.end : l.step;
+        if (isNumber(given)) v[i] = given;
+        else if (i == 2 && l.texts[2].empty()) v[i] = 1;
+        else v[i] = d.prog.known->evaluate(d.mod.number, l.texts[i]);
+        if (!v[i] || *v[i] < std::numeric_limits<std::int32_t>::min() || *v[i] > std::numeric_limits<std::int32_t>::max())
+            return std::nullopt;
+    }
+    return Loop_tripCount(*v[0], *v[1], *v[2]);
+}
+
 std::int32_t Loop_exitCount(Dan& d, int loop) {
     const std::int32_t start = d.mod.loops[at(loop)].start, end = d.mod.loops[at(loop)].end,
                        step = d.mod.loops[at(loop)].step;
     std::optional<std::int32_t> b;
     if (isNumber(start) && isNumber(end) && isNumber(step) && step != 0) b = Loop_tripCount(start, end, step);
     std::int32_t count = b ? *b : Loop_boundsCount(d, loop, d.mod.loops[at(loop)].var);
+    // Bounds that are no constants here may still be known when the program
+    // is compiled: their count replaces the estimate (whose section checks
+    // above still run), and the scheduler learns that it may trust it.
+    if (!b && !Loop_isWhile(d, loop))
+        if (std::optional<std::int32_t> known = Loop_knownCount(d, loop)) {
+            count = std::max(*known, d.opt.minOneTrip);
+            d.prog.knownCounts.push_back({d.lev.loopInfo[at(loop)].startLine, count});
+        }
     if (d.lev.loopInfo[at(loop)].exitFlag) count /= 2;
     return std::max(count, 1);
 }

@@ -27,6 +27,10 @@ void Loop_exit(Dan& d, int blockDepth);
 [[nodiscard]] std::int32_t Loop_count(const Dan& d, int loop);
 // Estimated count of a loop whose start, end or step is not a number.
 [[nodiscard]] std::int32_t Loop_boundsCount(Dan& d, int loop, std::int32_t var);
+// The count of a loop whose bounds are values known when the program is
+// compiled (PARAMETERs, variables set once from them, constants its
+// callers pass); empty otherwise.
+[[nodiscard]] std::optional<std::int32_t> Loop_knownCount(const Dan& d, int loop);
 // The count of the loop as its exit takes it (before a pragma DO): exact,
 // else estimated; halved when a jump leaves the loop; at least 1.
 [[nodiscard]] std::int32_t Loop_exitCount(Dan& d, int loop);

@@ -8,9 +8,11 @@ target_sources(dan PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/position.cpp
   ${CMAKE_CURRENT_LIST_DIR}/memory.cpp
   ${CMAKE_CURRENT_LIST_DIR}/globals.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/known_values.cpp
   ${CMAKE_CURRENT_LIST_DIR}/run.cpp)
 
 zarn_test(dan_program_tests
   ${CMAKE_CURRENT_LIST_DIR}/tests/options_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tests/call_order_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/tests/known_values_test.cpp
   LIBS dan)

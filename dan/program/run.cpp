@@ -2,7 +2,9 @@
 // recursion report and the end of the run.
 #include "dan/program/run.h"
 
+#include <algorithm>
 #include <cmath>
+#include <map>
 #include <cstdio>
 #include <unordered_set>
 
@@ -12,6 +14,7 @@
 #include "dan/program/call_order.h"
 #include "dan/program/db_files.h"
 #include "dan/program/globals.h"
+#include "dan/program/known_values.h"
 #include "dan/program/memory.h"
 #include "dan/program/messages.h"
 #include "dan/program/position.h"
@@ -136,6 +139,11 @@ void Dan_pass2(Dan& d) {
     ProgramTables& p = d.prog;
     p.meanExtent = p.extentCount == 0 ? 1.0 : std::exp(p.extentLogSum / p.extentCount);
     p.arrSets.assign(at(p.G), {});
+    std::map<int, std::string> moduleNames;
+    for (int g = 0; g < p.G; ++g)
+        if (p.isMod[at(g)] != 0) moduleNames[g] = p.globNames[at(g)];
+    p.known.emplace(KnownValues_readStatements(), moduleNames);
+    p.knownCounts.clear();
     const CallGraph& graph = p.graph;
     if (graph.numMods() < 2) {
         processPass2(d, firstModule(d));
@@ -163,6 +171,11 @@ void Dan_endRun(Dan& d) {
     ByteWriter version;
     encodeDanVersionRecord(version, DanVersionRecord{kDanDatabaseVersion, p.meanExtent});
     writeDatabaseFile("0.VER", version.data());
+    std::sort(p.knownCounts.begin(), p.knownCounts.end(),
+              [](const KnownCount& a, const KnownCount& b) { return a.line < b.line; });
+    ByteWriter counts;
+    encodeKnownCounts(counts, p.knownCounts);
+    writeDatabaseFile("0.KNC", counts.data());
     Progress_put(progressLine, 0L);
     long unused = 0;
     Src_locate(-1, unused);

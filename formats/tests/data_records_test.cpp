@@ -9,6 +9,7 @@
 #include "formats/data/alias_record.h"
 #include "formats/data/dan_version_record.h"
 #include "formats/data/equivalence_file.h"
+#include "formats/data/known_counts_file.h"
 #include "formats/data/length_file.h"
 #include "formats/data/packed_rows.h"
 #include "formats/data/section_list.h"
@@ -36,6 +37,13 @@ TEST(DataRecords, WholeFilesReadBack) {
     EXPECT_EQ(version, (Bytes{'1', '.', '1', '1', 0, 0, 0, 0, 0, 0, 0xF0, 0x3F}));
     ASSERT_TRUE(decodeDanVersionRecord(version));
     EXPECT_EQ(dumpDanVersionRecord(decodeDanVersionRecord(version).value()), "0.VER: 1.11 mean extent 1");
+
+    std::vector<KnownCount> known{{12, 131072}, {40, 3}};
+    Bytes knc = encoded([&](ByteWriter& w) { encodeKnownCounts(w, known); });
+    EXPECT_EQ(knc, (Bytes{2, 0, 0, 0, 12, 0, 0, 0, 0, 0, 2, 0, 40, 0, 0, 0, 3, 0, 0, 0}));
+    auto counts = decodeKnownCounts(knc);
+    ASSERT_TRUE(counts);
+    EXPECT_EQ(dumpKnownCounts(counts.value()), "  src 12 count 131072\n  src 40 count 3\n");
 
     AliasRecord alias{2, {0, 0, 1, 0, 0, 0, 0, 1, 1}};
     Bytes als = encoded([&](ByteWriter& w) {
@@ -109,6 +117,9 @@ TEST(DataRecords, DamagedFilesAreRefused) {
         {"length count past the end", [] { return decodeLengths(Bytes{3, 0, 0, 0, 1, 0, 0, 0}).ok(); }},
         {"negative length count", [] { return decodeLengths(Bytes{0xFF, 0xFF, 0xFF, 0xFF}).ok(); }},
         {"lengths beyond the count", [] { return decodeLengths(Bytes{0, 0, 0, 0, 1, 0, 0, 0}).ok(); }},
+        {"known counts past the end", [] { return decodeKnownCounts(Bytes{2, 0, 0, 0, 1, 0, 0, 0, 5, 0, 0, 0}).ok(); }},
+        {"known counts out of line order",
+         [] { return decodeKnownCounts(Bytes{2, 0, 0, 0, 9, 0, 0, 0, 5, 0, 0, 0, 9, 0, 0, 0, 5, 0, 0, 0}).ok(); }},
         {"version cut short", [] { return decodeDanVersionRecord(Bytes{'1', '.', '1', '1'}).ok(); }},
         {"alias record past the end", [] { return decodeAliasRecords(Bytes{5, 0, 0, 0, 1, 1}, 2).ok(); }},
         {"negative alias count", [] { return decodeAliasRecords(Bytes{0xFE, 0xFF, 0xFF, 0xFF, 1}, 0).ok(); }},

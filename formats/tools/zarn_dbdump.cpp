@@ -17,6 +17,7 @@
 
 #include "formats/data/dan_version_record.h"
 #include "formats/data/equivalence_file.h"
+#include "formats/data/known_counts_file.h"
 #include "formats/data/length_file.h"
 #include "formats/data/packed_rows.h"
 #include "formats/data/recurrence_file.h"
@@ -351,6 +352,11 @@ void DatabaseDump::dataUsageGlobals() {
         return;
     }
     out_ << "0.LEN:\n" << dumpLengths(lengths.value(), static_cast<std::int32_t>(names_.globalCount()), names_);
+    if (auto bytes = file("0.knc")) {
+        auto counts = decodeKnownCounts(*bytes);
+        if (counts) out_ << "0.KNC:\n" << dumpKnownCounts(counts.value());
+        else problem("0.knc damaged: " + describe(counts.error()));
+    }
 }
 
 // The data-usage files of a module zarn.dan analysed (its %d.ln ends with

@@ -164,7 +164,9 @@ void expectJobStartPaid(const AssumedCase& c) {
 // tester dblat3). A gain resting on an assumed count does not pay for
 // starting the job: only counts the program states do (constant bounds, one
 // variable plus constants on both sides, the user's REPEATED in a DO or
-// SEQDO pragma), whether the loop is split itself or lies in its body.
+// SEQDO pragma, values known when the program is compiled such as a dummy
+// its callers pass a constant for), whether the loop is split itself or lies
+// in its body.
 TEST(CostModel, AGainRestingOnAssumedLoopCountsDoesNotPayTheJobStart) {
     const char* repeated = "C$ZARN DO REPEATED(2000)";
     const char* seqdo = "C$ZARN SEQDO REPEATED(2000)";
@@ -175,6 +177,8 @@ TEST(CostModel, AGainRestingOnAssumedLoopCountsDoesNotPayTheJobStart) {
         {"the body's counts in SEQDO pragmas", "1, 2000", "M", seqdo, "", "", "", false, 0},
         {"every bound a constant", "1, 2000", "2000", "", "", "", "", false, 0},
         {"one variable plus constants", "M, M + 1999", "2000", "", "", "", "", false, 0},
+        {"a dummy its only caller passes a PARAMETER for", "1, N", "N", "", "", "", "", false, 0},
+        {"the same reaching past a count read at run time", "1, N", "M", "", "", "", "", false, 127},
     };
     for (const AssumedCase& c : cases) expectJobStartPaid(c);
 }

@@ -1,0 +1,548 @@
+// Integer values known when the program is compiled, read from the
+// statements' texts. The reading is deliberately plain (names, integer
+// constants, + - * / ** and a few intrinsics): a loop bound that needs more
+// keeps the estimate from the array extents. Every way a variable can
+// change besides its one definition (a second assignment, a DO, a READ, an
+// EQUIVALENCE, being passed to a routine that changes that argument or that
+// lies outside the project) makes it unknown.
+#include "dan/program/known_values.h"
+
+#include <algorithm>
+#include <cctype>
+#include <set>
+
+#include "dan/program/db_files.h"
+#include "formats/syntax/mod_line_record.h"
+#include "stage/source.h"
+
+namespace zarn::dan {
+namespace {
+
+constexpr std::int64_t kLargest = std::int64_t{1} << 62;
+
+bool isNameStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; }
+bool isNameChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_' || c == '$'; }
+bool isDigit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
+
+// Lower case, blanks dropped outside character constants (fixed form
+// ignores them).
+std::string normalised(std::string_view text) {
+    std::string out;
+    char quote = 0;
+    for (char c : text) {
+        if (quote != 0) {
+            out += c;
+            if (c == quote) quote = 0;
+            continue;
+        }
+        if (c == '\'' || c == '"') quote = c;
+        if (c == ' ' || c == '\t') continue;
+        out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return out;
+}
+
+// The index just past the parenthesis that closes the one at `open`, or
+// npos when the text ends first.
+std::size_t closing(std::string_view t, std::size_t open) {
+    int depth = 0;
+    char quote = 0;
+    for (std::size_t i = open; i < t.size(); ++i) {
+        char c = t[i];
+        if (quote != 0) {
+            if (c == quote) quote = 0;
+            continue;
+        }
+        if (c == '\'' || c == '"') quote = c;
+        else if (c == '(') ++depth;
+        else if (c == ')' && --depth == 0) return i + 1;
+    }
+    return std::string_view::npos;
+}
+
+// The text split at commas outside parentheses and character constants.
+std::vector<std::string> splitTop(std::string_view t) {
+    std::vector<std::string> parts;
+    int depth = 0;
+    char quote = 0;
+    std::string cur;
+    for (char c : t) {
+        if (quote != 0) {
+            if (c == quote) quote = 0;
+        } else if (c == '\'' || c == '"') {
+            quote = c;
+        } else if (c == '(') {
+            ++depth;
+        } else if (c == ')') {
+            --depth;
+        } else if (c == ',' && depth == 0) {
+            parts.push_back(cur);
+            cur.clear();
+            continue;
+        }
+        cur += c;
+    }
+    if (!t.empty()) parts.push_back(cur);
+    return parts;
+}
+
+bool isBareName(std::string_view t) {
+    return !t.empty() && isNameStart(t[0]) && std::all_of(t.begin(), t.end(), isNameChar);
+}
+
+// The leading name of a text, "" when it does not start with one.
+std::string leadingName(std::string_view t) {
+    std::size_t i = 0;
+    if (t.empty() || !isNameStart(t[0])) return {};
+    while (i < t.size() && isNameChar(t[i])) ++i;
+    return std::string(t.substr(0, i));
+}
+
+// Every name in a text outside character constants.
+std::vector<std::string> namesIn(std::string_view t) {
+    std::vector<std::string> out;
+    char quote = 0;
+    for (std::size_t i = 0; i < t.size();) {
+        char c = t[i];
+        if (quote != 0) {
+            if (c == quote) quote = 0;
+            ++i;
+        } else if (c == '\'' || c == '"') {
+            quote = c;
+            ++i;
+        } else if (isNameStart(c) && (i == 0 || !isNameChar(t[i - 1]))) {
+            std::size_t j = i;
+            while (j < t.size() && isNameChar(t[j])) ++j;
+            out.emplace_back(t.substr(i, j - i));
+            i = j;
+        } else {
+            ++i;
+        }
+    }
+    return out;
+}
+
+bool startsWith(std::string_view t, std::string_view p) { return t.substr(0, p.size()) == p; }
+
+// An integer expression; names are looked up through `lookup`.
+template <typename Lookup>
+class Evaluator {
+public:
+    Evaluator(std::string_view t, const Lookup& lookup) : t_(t), lookup_(lookup) {}
+
+    std::optional<std::int64_t> run() {
+        auto v = expr();
+        if (!v || pos_ != t_.size()) return std::nullopt;
+        return v;
+    }
+
+private:
+    static std::optional<std::int64_t> checked(__int128 v) {
+        if (v > kLargest || v < -kLargest) return std::nullopt;
+        return static_cast<std::int64_t>(v);
+    }
+
+    bool eat(char c) {
+        if (pos_ < t_.size() && t_[pos_] == c) {
+            ++pos_;
+            return true;
+        }
+        return false;
+    }
+
+    std::optional<std::int64_t> expr() {
+        std::optional<std::int64_t> v;
+        if (eat('-')) {
+            auto t = term();
+            if (!t) return std::nullopt;
+            v = -*t;
+        } else {
+            eat('+');
+            v = term();
+        }
+        while (v && pos_ < t_.size() && (t_[pos_] == '+' || t_[pos_] == '-')) {
+            bool minus = t_[pos_++] == '-';
+            auto r = term();
+            if (!r) return std::nullopt;
+            v = checked(minus ? __int128{*v} - *r : __int128{*v} + *r);
+        }
+        return v;
+    }
+
+    std::optional<std::int64_t> term() {
+        auto v = power();
+        while (v && pos_ < t_.size() && (t_[pos_] == '*' || t_[pos_] == '/') &&
+               !(t_[pos_] == '*' && pos_ + 1 < t_.size() && t_[pos_ + 1] == '*')) {
+            bool divide = t_[pos_++] == '/';
+            auto r = power();
+            if (!r) return std::nullopt;
+            if (divide) {
+                if (*r == 0) return std::nullopt;
+                v = *v / *r;
+            } else {
+                v = checked(__int128{*v} * *r);
+            }
+        }
+        return v;
+    }
+
+    std::optional<std::int64_t> power() {
+        auto base = primary();
+        if (!base || pos_ + 1 >= t_.size() || t_[pos_] != '*' || t_[pos_ + 1] != '*') return base;
+        pos_ += 2;
+        std::optional<std::int64_t> exponent;
+        if (eat('-')) return std::nullopt;
+        eat('+');
+        exponent = power();
+        if (!exponent || *exponent < 0) return std::nullopt;
+        __int128 v = 1;
+        for (std::int64_t k = 0; k < *exponent; ++k) {
+            v *= *base;
+            if (v > kLargest || v < -kLargest) return std::nullopt;
+            if (v == 0 || v == 1) break;
+        }
+        return checked(v);
+    }
+
+    std::optional<std::int64_t> primary() {
+        if (pos_ >= t_.size()) return std::nullopt;
+        char c = t_[pos_];
+        if (c == '(') {
+            ++pos_;
+            auto v = expr();
+            if (!v || !eat(')')) return std::nullopt;
+            return v;
+        }
+        if (isDigit(c)) {
+            std::int64_t v = 0;
+            while (pos_ < t_.size() && isDigit(t_[pos_])) {
+                v = v * 10 + (t_[pos_++] - '0');
+                if (v > kLargest) return std::nullopt;
+            }
+            // A real constant (1.5, 1e3, 1d0) is no integer.
+            if (pos_ < t_.size() && (t_[pos_] == '.' || isNameStart(t_[pos_]))) return std::nullopt;
+            return v;
+        }
+        if (!isNameStart(c)) return std::nullopt;
+        std::string name = leadingName(t_.substr(pos_));
+        pos_ += name.size();
+        if (pos_ < t_.size() && t_[pos_] == '(') return intrinsic(name);
+        return lookup_(name);
+    }
+
+    // MAX, MIN, MOD and ABS of integers, the intrinsics loop bounds use.
+    std::optional<std::int64_t> intrinsic(const std::string& name) {
+        std::size_t end = closing(t_, pos_);
+        if (end == std::string_view::npos) return std::nullopt;
+        std::vector<std::int64_t> args;
+        for (const std::string& a : splitTop(t_.substr(pos_ + 1, end - pos_ - 2))) {
+            auto v = Evaluator(a, lookup_).run();
+            if (!v) return std::nullopt;
+            args.push_back(*v);
+        }
+        pos_ = end;
+        if (args.empty()) return std::nullopt;
+        if ((name == "max" || name == "max0") && args.size() >= 2) return *std::max_element(args.begin(), args.end());
+        if ((name == "min" || name == "min0") && args.size() >= 2) return *std::min_element(args.begin(), args.end());
+        if (name == "mod" && args.size() == 2 && args[1] != 0) return args[0] % args[1];
+        if ((name == "abs" || name == "iabs") && args.size() == 1) return args[0] < 0 ? -args[0] : args[0];
+        return std::nullopt;
+    }
+
+    std::string_view t_;
+    const Lookup& lookup_;
+    std::size_t pos_ = 0;
+};
+
+}  // namespace
+
+KnownValues::KnownValues(const std::vector<KnownStatement>& statements, const std::map<int, std::string>& moduleNames) {
+    for (const auto& [number, name] : moduleNames) {
+        modules_[number].name = normalised(name);
+        moduleByName_[modules_[number].name] = number;
+    }
+    for (const KnownStatement& s : statements) scan(s);
+    for (std::size_t i = 0; i < calls_.size(); ++i) callsTo_[calls_[i].callee].push_back(i);
+    modifiedDummies();
+    solve();
+}
+
+std::string KnownValues::key(int module, const std::string& name) const {
+    auto m = modules_.find(module);
+    if (m != modules_.end()) {
+        auto member = m->second.members.find(name);
+        if (member != m->second.members.end())
+            return "/" + member->second.first + "/" + std::to_string(member->second.second);
+    }
+    return std::to_string(module) + ":" + name;
+}
+
+void KnownValues::scan(const KnownStatement& s) {
+    Module& mod = modules_[s.module];
+    std::string t = normalised(s.text);
+    auto unknown = [&](const std::string& name) { definitions_[key(s.module, name)].push_back({s.module, {}}); };
+    switch (static_cast<ModLineKind>(s.kind)) {
+    case ModLineKind::unitHeader: {
+        std::size_t at = t.find(mod.name + "(");
+        if (at == std::string::npos || mod.name.empty()) return;
+        std::size_t open = at + mod.name.size();
+        std::size_t end = closing(t, open);
+        if (end == std::string::npos) return;
+        mod.dummies = splitTop(std::string_view(t).substr(open + 1, end - open - 2));
+        return;
+    }
+    case ModLineKind::specification: {
+        if (startsWith(t, "parameter(")) {
+            std::size_t end = closing(t, 9);
+            if (end == std::string::npos) return;
+            for (const std::string& item : splitTop(std::string_view(t).substr(10, end - 11))) {
+                std::size_t eq = item.find('=');
+                if (eq != std::string::npos) mod.parameters[item.substr(0, eq)] = item.substr(eq + 1);
+            }
+        } else if (startsWith(t, "common")) {
+            // common/a/x,y(10)/b/z or common x,y (blank COMMON)
+            std::string block;
+            std::map<std::string, int> next;
+            std::string_view rest = std::string_view(t).substr(6);
+            std::size_t i = 0;
+            while (i < rest.size()) {
+                if (rest[i] == '/') {
+                    std::size_t close = rest.find('/', i + 1);
+                    if (close == std::string_view::npos) return;
+                    block = std::string(rest.substr(i + 1, close - i - 1));
+                    i = close + 1;
+                    continue;
+                }
+                if (rest[i] == ',') {
+                    ++i;
+                    continue;
+                }
+                std::string name = leadingName(rest.substr(i));
+                if (name.empty()) return;
+                i += name.size();
+                if (i < rest.size() && rest[i] == '(') {
+                    std::size_t end = closing(rest, i);
+                    if (end == std::string_view::npos) return;
+                    i = end;
+                }
+                mod.members[name] = {block, next[block]++};
+            }
+        } else if (startsWith(t, "equivalence")) {
+            for (const std::string& name : namesIn(std::string_view(t).substr(11))) unknown(name);
+        }
+        return;
+    }
+    case ModLineKind::data: {
+        // data n/100/, a,b/2*0/
+        std::string_view rest = std::string_view(t).substr(4);
+        while (!rest.empty()) {
+            if (rest[0] == ',') {
+                rest.remove_prefix(1);
+                continue;
+            }
+            std::size_t slash = rest.find('/');
+            if (slash == std::string_view::npos) return;
+            std::size_t close = rest.find('/', slash + 1);
+            if (close == std::string_view::npos) return;
+            std::vector<std::string> names = splitTop(rest.substr(0, slash));
+            std::vector<std::string> values;
+            for (const std::string& v : splitTop(rest.substr(slash + 1, close - slash - 1))) {
+                std::size_t star = v.find('*');
+                std::int64_t repeat = 1;
+                std::string value = v;
+                if (star != std::string::npos && star > 0 &&
+                    std::all_of(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(star), isDigit)) {
+                    repeat = std::stoll(v.substr(0, star));
+                    value = v.substr(star + 1);
+                }
+                for (std::int64_t k = 0; k < repeat && values.size() <= names.size(); ++k) values.push_back(value);
+            }
+            bool plain = values.size() == names.size() && std::all_of(names.begin(), names.end(), [](const std::string& n) {
+                             return isBareName(n);
+                         });
+            for (std::size_t k = 0; k < names.size(); ++k) {
+                if (!isBareName(names[k])) continue;
+                definitions_[key(s.module, names[k])].push_back({s.module, plain ? values[k] : std::string()});
+            }
+            rest.remove_prefix(close + 1);
+        }
+        return;
+    }
+    case ModLineKind::executable: {
+        // A statement under a logical IF counts as one that may run.
+        if (startsWith(t, "if(")) {
+            std::size_t end = closing(t, 2);
+            if (end == std::string::npos || end == t.size() || startsWith(std::string_view(t).substr(end), "then") ||
+                isDigit(t[end]))
+                return;
+            scan({s.module, s.kind, t.substr(end)});
+            return;
+        }
+        if (startsWith(t, "call")) {
+            std::string callee = leadingName(std::string_view(t).substr(4));
+            CallSite site{s.module, callee, {}};
+            std::size_t open = 4 + callee.size();
+            if (open < t.size() && t[open] == '(') {
+                std::size_t end = closing(t, open);
+                if (end == std::string::npos) return;
+                site.args = splitTop(std::string_view(t).substr(open + 1, end - open - 2));
+            }
+            calls_.push_back(std::move(site));
+            return;
+        }
+        if (startsWith(t, "read")) {
+            for (const std::string& name : namesIn(std::string_view(t).substr(4))) unknown(name);
+            return;
+        }
+        // do10i=1,n or do10,i=1,n: a DO statement's variable takes many
+        // values (an assignment's right-hand side has no comma outside
+        // parentheses).
+        if (startsWith(t, "do")) {
+            std::size_t k = 2;
+            while (k < t.size() && isDigit(t[k])) ++k;
+            if (k < t.size() && t[k] == ',') ++k;
+            std::string var = leadingName(std::string_view(t).substr(k));
+            std::size_t eq = k + var.size();
+            if (!var.empty() && eq < t.size() && t[eq] == '=' && splitTop(std::string_view(t).substr(eq + 1)).size() > 1) {
+                unknown(var);
+                return;
+            }
+        }
+        std::string name = leadingName(t);
+        if (name.empty() || name.size() >= t.size() || t[name.size()] != '=') return;
+        definitions_[key(s.module, name)].push_back({s.module, t.substr(name.size() + 1)});
+        return;
+    }
+    default: return;
+    }
+}
+
+// A dummy that its routine changes, or passes on to one that does or to one
+// outside the project, passes no value back to what its callers know: each
+// bare variable its callers pass there gets a definition of unknown value.
+void KnownValues::modifiedDummies() {
+    std::set<std::pair<int, std::size_t>> modified;
+    auto isModified = [&](const std::string& callee, std::size_t position) {
+        auto m = moduleByName_.find(callee);
+        if (m == moduleByName_.end()) return true;
+        return modified.count({m->second, position}) != 0;
+    };
+    for (const auto& [number, mod] : modules_)
+        for (std::size_t p = 0; p < mod.dummies.size(); ++p)
+            if (definitions_.count(key(number, mod.dummies[p]))) modified.insert({number, p});
+    for (bool changed = true; changed;) {
+        changed = false;
+        for (const CallSite& site : calls_) {
+            const Module& caller = modules_[site.caller];
+            for (std::size_t a = 0; a < site.args.size(); ++a) {
+                if (!isModified(site.callee, a)) continue;
+                auto p = std::find(caller.dummies.begin(), caller.dummies.end(), site.args[a]);
+                if (p != caller.dummies.end() &&
+                    modified.insert({site.caller, static_cast<std::size_t>(p - caller.dummies.begin())}).second)
+                    changed = true;
+            }
+        }
+    }
+    for (const CallSite& site : calls_)
+        for (std::size_t a = 0; a < site.args.size(); ++a)
+            if (isBareName(site.args[a]) && isModified(site.callee, a))
+                definitions_[key(site.caller, site.args[a])].push_back({site.caller, {}});
+}
+
+void KnownValues::solve() {
+    std::map<std::string, std::int64_t> byKey;
+    std::size_t before = static_cast<std::size_t>(-1);
+    // Each round can only add values; it ends when one adds none. The bound
+    // keeps a pathological chain of definitions from taking long.
+    for (int round = 0; round < 64; ++round) {
+        for (auto& [number, mod] : modules_) {
+            for (const auto& [name, text] : mod.parameters)
+                if (!mod.values.count(name))
+                    if (auto v = evaluate(number, text)) mod.values[name] = *v;
+        }
+        for (const auto& [k, defs] : definitions_) {
+            if (defs.size() != 1 || defs.front().text.empty() || byKey.count(k)) continue;
+            if (auto v = evaluate(defs.front().module, defs.front().text)) byKey[k] = *v;
+        }
+        for (auto& [number, mod] : modules_) {
+            for (std::size_t p = 0; p < mod.dummies.size(); ++p) {
+                const std::string& dummy = mod.dummies[p];
+                if (mod.values.count(dummy) || definitions_.count(key(number, dummy))) continue;
+                // Callers that pass different values: the largest, since the
+                // calls that do the most work decide the program's time.
+                std::optional<std::int64_t> largest;
+                bool all = true;
+                auto sites = callsTo_.find(mod.name);
+                if (sites == callsTo_.end()) continue;
+                for (std::size_t index : sites->second) {
+                    const CallSite& site = calls_[index];
+                    std::optional<std::int64_t> v;
+                    if (p < site.args.size()) v = evaluate(site.caller, site.args[p]);
+                    if (!v) {
+                        all = false;
+                        break;
+                    }
+                    largest = largest ? std::max(*largest, *v) : *v;
+                }
+                if (all && largest) mod.values[dummy] = *largest;
+            }
+        }
+        for (auto& [number, mod] : modules_)
+            for (const auto& [name, member] : mod.members) {
+                auto v = byKey.find(key(number, name));
+                if (v != byKey.end()) mod.values[name] = v->second;
+            }
+        for (const auto& [k, v] : byKey) {
+            std::size_t colon = k.find(':');
+            if (k[0] == '/' || colon == std::string::npos) continue;
+            modules_[std::stoi(k.substr(0, colon))].values[k.substr(colon + 1)] = v;
+        }
+        std::size_t known = byKey.size();
+        for (const auto& [number, mod] : modules_) known += mod.values.size();
+        if (known == before) break;
+        before = known;
+    }
+}
+
+std::optional<std::int64_t> KnownValues::value(int module, std::string_view name) const {
+    auto m = modules_.find(module);
+    if (m == modules_.end()) return std::nullopt;
+    auto v = m->second.values.find(std::string(name));
+    if (v == m->second.values.end()) return std::nullopt;
+    return v->second;
+}
+
+std::optional<std::int64_t> KnownValues::evaluate(int module, std::string_view text) const {
+    std::string t = normalised(text);
+    auto lookup = [&](const std::string& name) { return value(module, name); };
+    return Evaluator<decltype(lookup)>(t, lookup).run();
+}
+
+std::vector<KnownStatement> KnownValues_readStatements() {
+    std::vector<KnownStatement> out;
+    auto bytes = readDatabaseFile("0.MOD");
+    if (!bytes) return out;
+    auto records = decodeModLineRecords(*bytes);
+    if (!records) return out;
+    std::map<std::int32_t, const ModLineRecord*> byLine;
+    for (const ModLineRecord& r : records.value()) {
+        auto kind = static_cast<ModLineKind>(r.kind);
+        if (kind == ModLineKind::executable || kind == ModLineKind::specification || kind == ModLineKind::unitHeader ||
+            kind == ModLineKind::data)
+            byLine[r.beg] = &r;
+    }
+    std::string buffer;
+    for (int line = Src_nextStatement("0.src", buffer); line > 0; line = Src_nextStatement("0.src", buffer)) {
+        auto r = byLine.find(line);
+        if (r == byLine.end()) continue;
+        // The statement field: after a tab in the label field, else from column 7.
+        std::size_t start = 6;
+        const std::size_t tab = buffer.substr(0, 6).find('\t');
+        if (tab != std::string::npos) start = tab + 1;
+        out.push_back({r->second->num, r->second->kind, buffer.size() > start ? buffer.substr(start) : std::string()});
+    }
+    Src_nextStatement(nullptr, buffer);
+    return out;
+}
+
+}  // namespace zarn::dan

@@ -1,0 +1,70 @@
+// Integer values known when the program is compiled: PARAMETERs, variables
+// set once from such values (by an assignment or DATA), COMMON members set
+// once anywhere in the program, and dummies whose callers pass such values.
+// They feed only the time estimates (a loop's iteration count in place of
+// the mean array extent), never what the analysis concludes about data, so
+// a value that is wrong at run time costs speed, never an answer.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zarn::dan {
+
+// One statement of the project as the front end classified it.
+struct KnownStatement {
+    int module = 0;     // module number (global name index of its unit)
+    int kind = 0;       // a ModLineKind
+    std::string text;   // the statement from column 7 on, continuation cards joined
+};
+
+class KnownValues {
+public:
+    // `moduleNames` maps a module number to its lower-case name.
+    KnownValues(const std::vector<KnownStatement>& statements, const std::map<int, std::string>& moduleNames);
+
+    // The value of a name in a module, when it is known.
+    [[nodiscard]] std::optional<std::int64_t> value(int module, std::string_view name) const;
+    // The value of an integer expression text in a module, when every name
+    // it uses is known and it holds nothing but + - * / ** and parentheses.
+    [[nodiscard]] std::optional<std::int64_t> evaluate(int module, std::string_view text) const;
+
+private:
+    struct Assignment {
+        int module = 0;
+        std::string text;  // right-hand side; empty for a value never known (READ, DO)
+    };
+    struct CallSite {
+        int caller = 0;
+        std::string callee;
+        std::vector<std::string> args;
+    };
+    struct Module {
+        std::string name;
+        std::vector<std::string> dummies;
+        std::map<std::string, std::string> parameters;            // name -> its expression
+        std::map<std::string, std::pair<std::string, int>> members;  // COMMON member -> block, position
+        std::map<std::string, std::int64_t> values;                // what is known, filled by solve()
+    };
+
+    void scan(const KnownStatement& s);
+    void solve();
+    [[nodiscard]] std::string key(int module, const std::string& name) const;
+    void modifiedDummies();
+
+    std::map<int, Module> modules_;
+    std::map<std::string, int> moduleByName_;
+    std::map<std::string, std::vector<Assignment>> definitions_;  // key -> every definition
+    std::vector<CallSite> calls_;
+    std::map<std::string, std::vector<std::size_t>> callsTo_;  // callee -> its sites in calls_
+};
+
+// The statements of the project's database (0.mod and 0.src), each with the
+// text the analysis stages fetch for it.
+[[nodiscard]] std::vector<KnownStatement> KnownValues_readStatements();
+
+}  // namespace zarn::dan
