@@ -209,6 +209,7 @@ struct LoopInfo {
     std::int32_t startLine = 0;
     std::int32_t endLine = 0;
     std::int32_t reachLine = 0;
+    std::size_t firstRowByte = 0;  // where the body's statement rows begin in WalkState::statementRows
 };
 
 struct LabelEntry {

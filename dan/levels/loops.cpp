@@ -15,6 +15,7 @@
 #include "dan/program/messages.h"
 #include "dan/levels/recurrences.h"
 #include "dan/levels/sections.h"
+#include "formats/data/packed_rows.h"
 #include "stage/db.h"
 #include "stage/msg.h"
 #include "stage/names.h"
@@ -44,6 +45,53 @@ std::optional<std::int32_t> symbolicCount(const Dan& d, int loop) {
     if (b.lowForm.base == kNoName || b.lowForm.base != b.upForm.base || b.lowForm.base == 0) return std::nullopt;
     if (b.stepForm.base != 0 || b.stepForm.offset == 0) return std::nullopt;
     return Loop_tripCount(b.lowForm.offset, b.upForm.offset, b.stepForm.offset);
+}
+
+// An iteration that needs the value the last one computed cannot start
+// before it: the processor overlaps nothing, and each operation costs its
+// latency instead of the throughput the profile's figures measure. A random
+// number generator's step (x = f(x) through a product, a truncation and a
+// difference) runs 6 to 7 times slower than the sum of its operations.
+constexpr double chainLatencyFactor = 6.0;
+
+// Whether the loop is an innermost loop of plain statements (no loop, no
+// call in its body) that reads a scalar before it assigns it, other than
+// its reductions and inductions (one addition or product a step, which the
+// processor overlaps with the rest of the body): each iteration then waits
+// for the last one. A body with loops or calls has more to overlap, and
+// there a scalar that a jump or a call leaves unsure is no sign of a chain.
+bool carriesChain(const Dan& d, int loop) {
+    const auto& cells = d.lev.recCells[at(loop)];
+    if (cells.empty() || d.lev.levelCount != loop) return false;
+    // The body's statements in order, as their USE and MOD rows: a scalar
+    // whose first statement reads it (x = f(x) included) carries a value
+    // from the last iteration; one a statement assigns first (in a branch
+    // too) does not.
+    const std::vector<std::uint8_t>& rows = d.walk.statementRows.data();
+    const std::size_t width = packedRowBytes(d.mod.N);
+    auto member = [&](std::size_t row, int n) { return (rows[row + at(n) / 8] >> (n % 8) & 1) != 0; };
+    std::vector<std::uint8_t> seen(at(d.mod.N), 0), readFirst(at(d.mod.N), 0);
+    for (std::size_t row = d.lev.loopInfo[at(loop)].firstRowByte; width > 0 && row + 2 * width <= rows.size();
+         row += 2 * width)
+        for (int n = d.mod.G; n <= d.mod.lastOwnName(); ++n) {
+            if (seen[at(n)] != 0) continue;
+            const bool used = member(row, n), changed = member(row + width, n);
+            if (used || changed) seen[at(n)] = 1;
+            if (used) readFirst[at(n)] = 1;
+        }
+    bool carried = false;
+    for (int n = d.mod.G; n <= d.mod.lastOwnName() && !carried; ++n) {
+        if (Levels_isArray(d, n) || at(n - d.mod.G) >= cells.size()) continue;
+        carried = readFirst[at(n)] != 0 && d.lev.modRows[at(loop)][at(n)] != 0 && cells[at(n - d.mod.G)].kind == recNone;
+    }
+    if (!carried) return false;
+    const std::int32_t first = d.lev.loopInfo[at(loop)].startLine, last = d.walk.ins.start;
+    const auto& statements = d.mod.statements;
+    auto s = std::lower_bound(statements.begin(), statements.end(), first,
+                              [](const InsRecord& r, std::int32_t line) { return r.start < line; });
+    for (; s != statements.end() && s->start <= last; ++s)
+        if (s->numCalls > 0) return false;
+    return true;
 }
 
 void orRow(Row& target, const Row& source) {
@@ -83,6 +131,7 @@ void Loop_enter(Dan& d, int blockDepth) {
     info.startLine = ins.start;
     info.endLine = Label_line(d, ins.lab2 == -1 ? ins.start + pseudoLabelBase : ins.lab2);
     info.reachLine = info.startLine;
+    info.firstRowByte = d.walk.statementRows.size();
     if (d.mod.maxSections > 0) d.lev.useSections[at(l)].present = d.lev.modSections[at(l)].present = true;
 
     d.lev.stackLabel[at(d.lev.loopDepth)] = d.mod.loops[at(l)].label;
@@ -257,6 +306,10 @@ void Loop_exit(Dan& d, int depth) {
     auto& minTime = d.walk.minTime;
     Times& times = d.lev.levelTimes[at(l)];
     sumTime[at(depth + 1)] += loopIter;
+    if (carriesChain(d, l)) {
+        sumTime[at(depth + 1)] *= chainLatencyFactor;
+        minTime[at(depth + 1)] *= chainLatencyFactor;
+    }
     times.time = sumTime[at(depth + 1)];
     if (times.numIters == -1)
         times.numIters = b;

@@ -255,10 +255,11 @@ Figures figuresAfter(const std::string& line, const std::string& word) {
 }
 
 // The times zarn.dan itself estimates, under the test profile: heavy.f's
-// DO 30 costs t of about 1.8e8 ticks (4e6 inner iterations of a square root,
-// a division and a few operations). Its fixed data cost W = 200400 ticks as
-// with chosen times, so sqrt(t / W) + 0.5 is about 30 parts, at most one per
-// worker: 7, each t / 7 and its sends of 657680 ticks. nothing.f holds a
+// DO 30 costs t of about 1.1e9 ticks (4e6 inner iterations of a square root,
+// a division and a few operations, each iteration waiting for the last: the
+// chain costs six times its operations). Its fixed data cost W = 200400
+// ticks as with chosen times, so sqrt(t / W) + 0.5 is about 70 parts, at
+// most one per worker: 7, each t / 7 and its sends of 657680 ticks. nothing.f holds a
 // recurrence only: no candidate, 127 and message 25.
 TEST(Schedules, TheDataUsageStagesOwnTimesDecideAsWorkedOut) {
     TanProject heavy("heavy");
@@ -271,8 +272,9 @@ TEST(Schedules, TheDataUsageStagesOwnTimesDecideAsWorkedOut) {
     Figures f = figuresAfter(row, "parDo");
     EXPECT_EQ(f.parts, 7) << row;
     EXPECT_GT(f.seq, 1e-2) << "zarn.dan's estimate of 4e6 iterations of real work";
-    // To the report's three digits (seq / 7 moves by up to 7e-6 s).
-    EXPECT_NEAR(f.par, f.seq / 7 + 7 * 657680e-10, 1e-5) << row;
+    // To the report's three digits (seq / 7 moves by up to 7e-5 s, par by
+    // 5e-5 s).
+    EXPECT_NEAR(f.par, f.seq / 7 + 7 * 657680e-10, 1.2e-4) << row;
     EXPECT_EQ(resultOf(reportRow(sch, 7)), "seq") << "DO 10 costs less than its data's messages";
 
     TanProject nothing("nothing");
@@ -287,7 +289,8 @@ TEST(Schedules, TheDataUsageStagesOwnTimesDecideAsWorkedOut) {
 // each of its 7 parts receives its 2858 elements of X (22880 bytes, 328800
 // ticks), in DYNAMIC every node holds X already and a part receives 16 bytes
 // (100160 ticks); what comes back is the same. So DYNAMIC is faster by 7 x
-// 228640 ticks on the loop, and the automatic choice takes it.
+// 228640 ticks on the loop, and the automatic choice takes it. (Both
+// times, about 1.6e-2 s, are read to the report's three digits.)
 TEST(Schedules, TheAutomaticModelTakesDynamicWhenTheInputNeedNotTravel) {
     TanProject p("reduce");
     p.analyse();
@@ -302,7 +305,7 @@ TEST(Schedules, TheAutomaticModelTakesDynamicWhenTheInputNeedNotTravel) {
     };
     double flow = loopTime({"-ls", "-2sf"});
     double dynamic = loopTime({"-ls", "-1sf"});
-    EXPECT_NEAR(flow - dynamic, 7 * 228640e-10, 1e-5);
+    EXPECT_NEAR(flow - dynamic, 7 * 228640e-10, 1e-4);
     loopTime({"-ls"});
     EXPECT_TRUE(has(p.report(".SCH"), "scheme   of  parallelizing: dynamic (SPMD)\n"));
 }
