@@ -68,7 +68,11 @@ SplitTimes Stat_splitTimes(const Stat* stat, const Prog* prog, int useOptimum) {
 
     const std::int64_t I0 = Des_inSize(loopDes, prog, 0, DesSelect_fixed);
     const std::int64_t O0 = Des_outSize(loopDes, prog, 0, DesSelect_fixed);
-    const double W = dynamic ? R * send(O0) : R * (send(I0) + send(O0));
+    // The fixed cost of one part in one execution is a round trip between
+    // the master and a worker, whatever the part computes: in DYNAMIC the
+    // 16-byte message that starts it and its result, in FLOW its input and
+    // its result.
+    const double W = dynamic ? R * (send(16) + send(O0)) : R * (send(I0) + send(O0));
 
     std::int64_t opt;
     const char* sparts = Str_s(&dol->sparts);
