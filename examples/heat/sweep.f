@@ -1,37 +1,22 @@
-C     SETUP -- initial temperature: a hot square in a cold plate.
-      SUBROUTINE SETUP
+C     SWEEP -- NSTEP explicit steps on the interior points of every plate;
+C     the edges keep their temperature.
+      SUBROUTINE SWEEP(NSTEP)
       INCLUDE 'grid.inc'
-      INTEGER I, J
-      ALPHA = 0.2D0
-      DO 20 J = 1, NY
-         DO 10 I = 1, NX
-            T(I, J) = 0.0D0
-            IF (I .GT. NX/4 .AND. I .LE. 3*NX/4 .AND.
-     &          J .GT. NY/4 .AND. J .LE. 3*NY/4) T(I, J) = 100.0D0
-            TNEW(I, J) = T(I, J)
-   10    CONTINUE
-   20 CONTINUE
-      END
-C
-C     SWEEP -- one explicit step on the interior points.
-      SUBROUTINE SWEEP
-      INCLUDE 'grid.inc'
-      INTEGER I, J
-      DO 20 J = 2, NY - 1
-         DO 10 I = 2, NX - 1
-            TNEW(I, J) = T(I, J) + ALPHA * (T(I-1, J) + T(I+1, J)
-     &                 + T(I, J-1) + T(I, J+1) - 4.0D0 * T(I, J))
-   10    CONTINUE
-   20 CONTINUE
-      END
-C
-C     COPY -- the new field becomes the current one.
-      SUBROUTINE COPY
-      INCLUDE 'grid.inc'
-      INTEGER I, J
-      DO 20 J = 1, NY
-         DO 10 I = 1, NX
-            T(I, J) = TNEW(I, J)
-   10    CONTINUE
-   20 CONTINUE
+      INTEGER NSTEP, STEP, I, J, P
+      DO 40 P = 1, NP
+         DO 30 STEP = 1, NSTEP
+            DO 20 J = 2, NY - 1
+               DO 10 I = 2, NX - 1
+                  TNEW(I, J, P) = T(I, J, P) + ALPHA(P) *
+     &               (T(I-1, J, P) + T(I+1, J, P) + T(I, J-1, P)
+     &                + T(I, J+1, P) - 4.0D0 * T(I, J, P))
+   10          CONTINUE
+   20       CONTINUE
+            DO 25 J = 2, NY - 1
+               DO 15 I = 2, NX - 1
+                  T(I, J, P) = TNEW(I, J, P)
+   15          CONTINUE
+   25       CONTINUE
+   30    CONTINUE
+   40 CONTINUE
       END

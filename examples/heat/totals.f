@@ -1,25 +1,19 @@
-C     DELTA -- largest change of the last step (a MAX reduction).
-      SUBROUTINE DELTA(DIFF)
+C     TOTALS -- the heat left on each plate (a sum reduction) and its
+C     hottest point (a MAX reduction).
+      SUBROUTINE TOTALS(TOTAL, PEAK)
       INCLUDE 'grid.inc'
-      DOUBLE PRECISION DIFF
-      INTEGER I, J
-      DIFF = 0.0D0
-      DO 20 J = 1, NY
-         DO 10 I = 1, NX
-            DIFF = MAX(DIFF, ABS(TNEW(I, J) - T(I, J)))
-   10    CONTINUE
-   20 CONTINUE
-      END
-C
-C     TOTALS -- total heat on the plate (a sum reduction).
-      SUBROUTINE TOTALS(TOTAL)
-      INCLUDE 'grid.inc'
-      DOUBLE PRECISION TOTAL
-      INTEGER I, J
-      TOTAL = 0.0D0
-      DO 20 J = 1, NY
-         DO 10 I = 1, NX
-            TOTAL = TOTAL + T(I, J)
-   10    CONTINUE
-   20 CONTINUE
+      DOUBLE PRECISION TOTAL(NP), PEAK(NP), S, H
+      INTEGER I, J, P
+      DO 30 P = 1, NP
+         S = 0.0D0
+         H = 0.0D0
+         DO 20 J = 1, NY
+            DO 10 I = 1, NX
+               S = S + T(I, J, P)
+               H = MAX(H, T(I, J, P))
+   10       CONTINUE
+   20    CONTINUE
+         TOTAL(P) = S
+         PEAK(P) = H
+   30 CONTINUE
       END

@@ -210,7 +210,7 @@ TEST(OutRun, DriverRunsTheSyntaxStageOnTheExample) {
     EXPECT_EQ(check.status, 0) << check.output;
     std::string dump = dumpDatabase(scratch.path(), db).output;
     EXPECT_NE(dump.find("0.fn: heat.f grid.inc sweep.f totals.f"), std::string::npos) << dump;
-    EXPECT_NE(dump.find("  *main -> setup sweep delta copy totals\n"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("  *main -> setup sweep totals\n"), std::string::npos) << dump;
 }
 
 }  // namespace

@@ -359,7 +359,7 @@ TEST(ParseActions, ProjectOfSeveralFiles) {
     nextName = r.firstName + r.nameCount;
     nextStatement = r.firstStatement + r.statementCount;
   }
-  EXPECT_EQ(units, (std::vector<std::string>{"*main", "setup", "sweep", "copy", "delta", "totals"}));
+  EXPECT_EQ(units, (std::vector<std::string>{"*main", "setup", "sweep", "totals"}));
   EXPECT_EQ(fileNameCount(run.s()), 4);  // the three sources and grid.inc
 }
 
