@@ -1,0 +1,222 @@
+#!/usr/bin/env bash
+# Real programs through ZARN: the NAS Parallel Benchmarks (NPB 3.3, serial
+# version) built three ways and timed side by side.
+#
+#   sequential  gfortran -O2, the benchmarks' own makefiles
+#   ftree       gfortran -O2 -ftree-parallelize-loops=8 (the compiler's own
+#               automatic parallelization, on threads)
+#   zarn        the benchmark's sources converted by `zarn -npN` with the
+#               default profile, `make` in ZARN/, `./LOAD N`
+#
+# For CG, EP, FT and MG at class A on 8 and 4 nodes it prints the time each
+# benchmark reports for itself ("Time in seconds"), best of RUNS runs, the
+# whole run of the converted program (LOAD's job start included), the
+# speed-ups over the sequential build and the target; every run must print
+# "Verification    =               SUCCESSFUL". Then, for the seven class S
+# benchmarks (BT CG EP FT LU MG SP), whether ZARN keeps each sequential or
+# converts it, and whether the converted one verifies.
+#
+# usage: gen/bench/npb.sh <NPB3.3-SER directory> [build directory]
+#   Without a build directory it configures and builds build-bench (Release,
+#   no sanitizers) in the repository. RUNS (default 3), NODES (default
+#   "8 4"), BENCHMARKS (default "CG EP FT MG"), CLASS (default A) and SMALL
+#   (default "BT CG EP FT LU MG SP"; empty skips the class S table) narrow
+#   it. The benchmark tree is copied; nothing is written into it. Other
+#   processes slow the parallel runs most: read the load average printed
+#   beside the figures.
+set -euo pipefail
+here=$(cd "$(dirname "$0")/../.." && pwd)
+[ $# -ge 1 ] && [ -d "$1/common" ] || { echo "usage: $0 <NPB3.3-SER directory> [build directory]" >&2; exit 2; }
+npb=$(cd "$1" && pwd)
+if [ $# -ge 2 ]; then
+  build=$(cd "$2" && pwd)
+else
+  build=$here/build-bench
+  cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZARN_SANITIZE=OFF >/dev/null
+  cmake --build "$build" -j "$(nproc)" >/dev/null
+fi
+export ZARN=$build/zarn
+[ -x "$ZARN/zarn" ] || { echo "$0: no $ZARN/zarn; build first" >&2; exit 2; }
+runs=${RUNS:-3}
+nodes_list=${NODES:-8 4}
+benchmarks=${BENCHMARKS:-CG EP FT MG}
+class=${CLASS:-A}
+small=${SMALL-BT CG EP FT LU MG SP}
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/zarn-npb.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+load() { cut -d' ' -f1-3 /proc/loadavg; }
+
+# The benchmarks time themselves with a C routine (wall clock); the converted
+# program is Fortran only and takes this one, which reads the same clock.
+cat > "$work/wtime.f" <<'EOF'
+      subroutine wtime( t )
+      double precision t
+      integer*8 count, rate
+      call system_clock( count, rate )
+      t = dble( count ) / dble( rate )
+      end
+EOF
+
+# tree <name> <fflags>: a copy of the benchmark tree whose make.def builds
+# with gfortran and those flags, with the Fortran timer beside the C one.
+tree() {
+  local t=$work/$1
+  cp -r "$npb" "$t"
+  mkdir -p "$t/bin"
+  cp "$work/wtime.f" "$t/common/wtime.f"
+  cat > "$t/config/make.def" <<EOF
+F77 = gfortran
+FLINK = gfortran
+FFLAGS = -std=legacy $2
+FLINKFLAGS = $2
+CC = cc
+CLINK = cc
+CFLAGS = -O2
+CLINKFLAGS = -O2
+UCC = cc
+BINDIR = ../bin
+RAND = randdp
+WTIME = wtime.c
+EOF
+}
+
+# build <tree> <benchmark> <class>: prints the executable's path.
+build_npb() {
+  (cd "$work/$1" && make "$2" CLASS="$3" > "$work/$1.$2.$3.log" 2>&1) ||
+    { tail -20 "$work/$1.$2.$3.log" >&2; echo "$0: building $2 class $3 in $1 failed" >&2; return 1; }
+  echo "$work/$1/bin/$(echo "$2" | tr A-Z a-z).$3.x"
+}
+
+# reported <output>: the time the benchmark reports; fails unless it verified.
+reported() {
+  grep -q 'Verification *= *SUCCESSFUL' "$1" || return 1
+  sed -n 's/^ *Time in seconds *= *\([0-9.Ee+-]*\).*/\1/p' "$1" | head -1
+}
+
+# best <dir> <command...>: runs the command in dir RUNS times; prints the
+# best reported time and the best wall time. Fails when a run fails or does
+# not verify.
+best() {
+  local dir=$1 b="" w="" t0 t1 t wall
+  shift
+  for _ in $(seq "$runs"); do
+    t0=$EPOCHREALTIME
+    (cd "$dir" && timeout 1200 "$@") > "$work/out" 2> "$work/err" || { tail -5 "$work/err" >&2; return 1; }
+    t1=$EPOCHREALTIME
+    t=$(reported "$work/out") || { echo "no successful verification:" >&2; tail -5 "$work/out" >&2; return 1; }
+    wall=$(echo "$t1 - $t0" | bc)
+    if [ -z "$b" ] || [ "$(echo "$t < $b" | bc)" = 1 ]; then b=$t; fi
+    if [ -z "$w" ] || [ "$(echo "$wall < $w" | bc)" = 1 ]; then w=$wall; fi
+  done
+  printf '%.3f %.3f' "$b" "$w"
+}
+
+# sources <benchmark>: the Fortran files its makefile links, in order, with
+# the common routines it names (random numbers from randdp).
+sources() {
+  sed -n '/^OBJS/,/^$/p' "$npb/$1/Makefile" | tr ' \\\t' '\n\n\n' | sed -n 's/\.o$//p' |
+    sed 's/\$(VEC)//;s|\${COMMON}/\${RAND}|common/randdp|;s|\${COMMON}/|common/|' |
+    while read -r f; do
+      case $f in common/*) echo "$f.f" ;; *) echo "$1/$f.f" ;; esac
+    done
+}
+
+# convert <tree> <benchmark> <class> <nodes> <dir>: the converted program in
+# dir/ZARN; status 0 converted, 3 kept sequential, 1 failed.
+convert() {
+  local t=$work/$1 b=$2 dir=$5
+  rm -rf "$dir"
+  mkdir -p "$dir"
+  local files=()
+  for f in $(sources "$b"); do
+    cp "$t/$f" "$dir/"
+    files+=("$(basename "$f")")
+  done
+  cp "$t/$b"/*.h "$t/$b"/*.incl "$dir/" 2>/dev/null || true
+  cp "$t/$b"/*.data.sample "$t/$b"/*.input.sample "$dir/" 2>/dev/null || true
+  local status=0
+  (cd "$dir" && "$ZARN/zarn" -np"$4" "${files[@]}") > "$dir/zarn.log" 2>&1 || status=$?
+  if [ "$status" -ne 0 ]; then
+    grep -q "not enough efficient" "$dir/zarn.log" && return 3
+    echo "$b class $3: zarn ended with status $status" >&2
+    tail -5 "$dir/zarn.log" >&2
+    return 1
+  fi
+  (cd "$dir/ZARN" && make > ../make.log 2>&1) || { echo "$b class $3: make failed" >&2; tail -5 "$dir/make.log" >&2; return 1; }
+}
+
+predicted() { sed -n 's/^ *speedup: *+*\([0-9.]*\).*/\1/p' "$1"/ZARN/*.SCH 2>/dev/null | head -1; }
+ratio() { printf '%.2f' "$(echo "scale=4; $1 / $2" | bc)"; }
+target() {
+  case $1 in EP) echo 3.75 ;; CG) echo 2.9 ;; FT | MG) echo 2.85 ;; *) echo - ;; esac
+}
+
+echo "ZARN on NPB 3.3 serial: $(nproc) processors, load average at start $(load)"
+echo "installation $ZARN, profile Generic/f77, best of $runs run(s), class $class"
+tree seq "-O2"
+tree ftree "-O2 -ftree-parallelize-loops=8"
+status=0
+printf '\n%-4s %5s %9s %9s %7s %9s %9s %9s %7s %7s %9s  %s\n' bench nodes "seq (s)" "ftree (s)" ftree \
+  "zarn (s)" "whole (s)" predicted zarn whole target "verdict / load"
+for b in $benchmarks; do
+  seqx=$(build_npb seq "$b" "$class") || { status=1; continue; }
+  ftx=$(build_npb ftree "$b" "$class") || { status=1; continue; }
+  times=$(best "$(dirname "$seqx")" "$seqx") || { echo "$b: the sequential run failed" >&2; status=1; continue; }
+  read -r seq_t _ <<< "$times"
+  times=$(OMP_NUM_THREADS=8 best "$(dirname "$ftx")" "$ftx") || { echo "$b: the ftree run failed" >&2; status=1; continue; }
+  read -r ft_t _ <<< "$times"
+  for n in $nodes_list; do
+    dir=$work/zarn-$b-$n
+    c=0
+    convert seq "$b" "$class" "$n" "$dir" || c=$?
+    tgt=-
+    [ "$n" = 8 ] && tgt=$(target "$b")
+    if [ "$c" = 3 ]; then
+      printf '%-4s %5s %9s %9s %7s %9s %9s %9s %7s %7s %9s  %s\n' "$b" "$n" "$seq_t" "$ft_t" "$(ratio "$seq_t" "$ft_t")" \
+        - - - 1.00 1.00 "$tgt" "kept sequential; load $(load)"
+      continue
+    fi
+    [ "$c" = 0 ] || { status=1; continue; }
+    if ! times=$(best "$dir/ZARN" ./LOAD "$n"); then
+      echo "$b on $n nodes: the converted run failed or did not verify" >&2
+      status=1
+      continue
+    fi
+    read -r z_t z_w <<< "$times"
+    su=$(ratio "$seq_t" "$z_t")
+    verdict=""
+    if [ "$tgt" != - ]; then
+      if [ "$(echo "$su >= $tgt" | bc)" = 1 ]; then verdict="met"; else verdict="MISSED"; fi
+      [ "$(echo "$z_t < $ft_t" | bc)" = 1 ] || verdict="$verdict, not ahead of ftree"
+    fi
+    [ "$(echo "$z_w < $seq_t" | bc)" = 1 ] || verdict="${verdict:+$verdict, }whole run slower than sequential"
+    printf '%-4s %5s %9s %9s %7s %9s %9s %9s %7s %7s %9s  %s\n' "$b" "$n" "$seq_t" "$ft_t" "$(ratio "$seq_t" "$ft_t")" \
+      "$z_t" "$z_w" "$(predicted "$dir")" "$su" "$(ratio "$seq_t" "$z_w")" "$tgt" "${verdict:+$verdict; }load $(load)"
+  done
+done
+
+if [ -n "$small" ]; then
+  printf '\n%-4s %-6s %s\n' bench class "zarn -np8 (default profile)"
+  for b in $small; do
+    dir=$work/zarn-$b-S
+    (cd "$work/seq" && make "$b" CLASS=S > "$work/seq.$b.S.log" 2>&1) || { echo "$b class S: build failed" >&2; status=1; continue; }
+    c=0
+    convert seq "$b" S 8 "$dir" || c=$?
+    case $c in
+      3) printf '%-4s %-6s %s\n' "$b" S "stays sequential" ;;
+      0) if runs=1 best "$dir/ZARN" ./LOAD 8 > /dev/null; then
+           printf '%-4s %-6s %s\n' "$b" S "converts (predicted speed-up $(predicted "$dir")), verifies"
+         else
+           printf '%-4s %-6s %s\n' "$b" S "converts, FAILS to verify"
+           status=1
+         fi ;;
+      *) printf '%-4s %-6s %s\n' "$b" S "zarn or make failed"; status=1 ;;
+    esac
+  done
+fi
+echo
+echo "load average at the end $(load)"
+echo "seq, ftree, zarn: the time the benchmark reports ('Time in seconds'); whole: the converted"
+echo "program's whole run (./LOAD, job start included); ftree, zarn, whole: speed-up over seq."
+exit $status
