@@ -173,8 +173,10 @@ for b in $benchmarks; do
     tgt=-
     [ "$n" = 8 ] && tgt=$(target "$b")
     if [ "$c" = 3 ]; then
+      missed=""
+      [ "$tgt" != - ] && missed=", MISSED"
       printf '%-4s %5s %9s %9s %7s %9s %9s %9s %7s %7s %9s  %s\n' "$b" "$n" "$seq_t" "$ft_t" "$(ratio "$seq_t" "$ft_t")" \
-        - - - 1.00 1.00 "$tgt" "kept sequential; load $(load)"
+        - - - 1.00 1.00 "$tgt" "kept sequential$missed; load $(load)"
       continue
     fi
     [ "$c" = 0 ] || { status=1; continue; }
