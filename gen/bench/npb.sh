@@ -19,9 +19,9 @@
 # usage: gen/bench/npb.sh <NPB3.3-SER directory> [build directory]
 #   Without a build directory it configures and builds build-bench (Release,
 #   no sanitizers) in the repository. RUNS (default 3), NODES (default
-#   "8 4"), BENCHMARKS (default "CG EP FT MG"), CLASS (default A) and SMALL
-#   (default "BT CG EP FT LU MG SP"; empty skips the class S table) narrow
-#   it. The benchmark tree is copied; nothing is written into it. Other
+#   "8 4"), BENCHMARKS (default "CG EP FT MG"; empty skips the class A
+#   table), CLASS (default A) and SMALL (default "BT CG EP FT LU MG SP";
+#   empty skips the class S table) narrow it. The benchmark tree is copied; nothing is written into it. Other
 #   processes slow the parallel runs most: read the load average printed
 #   beside the figures.
 set -euo pipefail
@@ -39,7 +39,7 @@ export ZARN=$build/zarn
 [ -x "$ZARN/zarn" ] || { echo "$0: no $ZARN/zarn; build first" >&2; exit 2; }
 runs=${RUNS:-3}
 nodes_list=${NODES:-8 4}
-benchmarks=${BENCHMARKS:-CG EP FT MG}
+benchmarks=${BENCHMARKS-CG EP FT MG}
 class=${CLASS:-A}
 small=${SMALL-BT CG EP FT LU MG SP}
 
