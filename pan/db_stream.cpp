@@ -1,6 +1,7 @@
 // The window of a DbStream grows only to the largest record asked for and is
 // refilled in large reads, so a long statement file costs a few big reads
-// and no more memory than its largest record.
+// and no more memory than its largest record; a length past the end of the
+// file costs no more than the file.
 #include "pan/db_stream.h"
 
 #include "stage/db.h"
@@ -43,9 +44,11 @@ bool DbStream::fill(std::size_t n) {
         window_.erase(window_.begin(), window_.begin() + static_cast<std::ptrdiff_t>(start_));
         start_ = 0;
     }
+    // Read by chunks: a record length from a damaged file can ask for far
+    // more than the file holds, and the window must grow only with bytes
+    // that are really there.
     while (window_.size() < n && !eof_) {
-        std::size_t want = n - window_.size();
-        if (want < readChunk) want = readChunk;
+        std::size_t want = readChunk;
         std::size_t old = window_.size();
         window_.resize(old + want);
         std::size_t got = nfread(window_.data() + old, 1, want, file_);
