@@ -100,6 +100,10 @@ bool readLocalNames(Mod* m) {
     return true;
 }
 
+// A local's number in the database is 10000 + its place among the
+// module's locals; anything else comes from damage.
+bool isLocalNumber(const Mod* m, std::int32_t number) { return number >= 10000 && number - 10000 < m->nvl; }
+
 bool readArrayBounds(Mod* m) {
     std::string path = Flow_modPath(m->num, ".ard");
     auto bytes = Flow_readDbFile(path);
@@ -108,6 +112,10 @@ bool readArrayBounds(Mod* m) {
     while (!in.at_end()) {
         ArrayBoundsRecord r;
         if (!decodeArrayBoundsRecord(in, r)) {
+            Flow_damaged(path);
+            return false;
+        }
+        if (!isLocalNumber(m, r.nameId)) {
             Flow_damaged(path);
             return false;
         }
@@ -347,7 +355,7 @@ bool readStatements(Mod* m, Prog* prog) {
                 return false;
             }
             copyTimes(stat->dol->times.get(), (*dtm)[nextDtm++]);
-            if (!decodeDoLoopRecord(doIn, loop)) {
+            if (!decodeDoLoopRecord(doIn, loop) || !isLocalNumber(m, loop.variable)) {
                 Flow_damaged(doPath);
                 release();
                 return false;

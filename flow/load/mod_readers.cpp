@@ -154,18 +154,21 @@ void Mod_rdDes(Mod* mod, Prog* prog) {
     }
 }
 
-std::size_t Mod_addNiName(std::size_t i, std::span<const std::int32_t> tokens, Vec* set, std::int32_t nvg) {
-    auto bitOf = [nvg](std::int32_t token) {
-        return static_cast<std::uint32_t>(token <= 9999 ? token : token + nvg - 10000);
-    };
+void NiNames::add(std::int32_t token) {
+    const std::int64_t bit = token <= 9999 ? std::int64_t{token} : std::int64_t{token} + nvg - 10000;
+    if (bit < 0 || bit >= names) damaged = true;
+    else Vec_set(set, static_cast<std::uint32_t>(bit));
+}
+
+std::size_t Mod_addNiName(std::size_t i, std::span<const std::int32_t> tokens, NiNames& names) {
     if (i + 1 < tokens.size() && tokens[i + 1] == kSubscriptsBegin) {
-        Vec_set(set, static_cast<std::uint32_t>(nvg + tokens[i] - 10000));
+        names.add(tokens[i]);
         std::size_t j = i + 2;
         for (; j < tokens.size() && tokens[j] != kSubscriptsEnd; j += 2)
-            if (tokens[j] != 0 && tokens[j] != 1) Vec_set(set, bitOf(tokens[j]));
+            if (tokens[j] != 0 && tokens[j] != 1) names.add(tokens[j]);
         return j + 1;
     }
-    if (i < tokens.size()) Vec_set(set, bitOf(tokens[i]));
+    if (i < tokens.size()) names.add(tokens[i]);
     return i + 1;
 }
 
@@ -173,20 +176,19 @@ namespace {
 
 // The names of one statement's token list: defined, used, and the called
 // modules with their arguments.
-void usedNamesOf(std::span<const std::int32_t> t, std::int32_t numCalls, std::int32_t nvg, Vec* set) {
+void usedNamesOf(std::span<const std::int32_t> t, std::int32_t numCalls, NiNames& names) {
     std::size_t i = 0;
-    while (i < t.size() && t[i] != kEndDefined) i = Mod_addNiName(i, t, set, nvg);
+    while (i < t.size() && t[i] != kEndDefined) i = Mod_addNiName(i, t, names);
     ++i;
-    while (i < t.size() && t[i] != kEndUsed) i = Mod_addNiName(i, t, set, nvg);
+    while (i < t.size() && t[i] != kEndUsed) i = Mod_addNiName(i, t, names);
     if (numCalls == 0) return;
     ++i;
     for (std::int32_t call = 0; call < numCalls && i < t.size(); ++call) {
-        for (; i < t.size() && t[i] != kCallArguments; ++i)
-            Vec_set(set, static_cast<std::uint32_t>(t[i] > 9999 ? t[i] + nvg - 10000 : t[i]));
+        for (; i < t.size() && t[i] != kCallArguments; ++i) names.add(t[i]);
         ++i;
         while (i < t.size() && t[i] != kEndCall) {
             if (t[i] == 32004) ++i;
-            else i = Mod_addNiName(i, t, set, nvg);
+            else i = Mod_addNiName(i, t, names);
         }
         ++i;
     }
@@ -216,7 +218,13 @@ void Mod_rdUsedNames(Mod* mod, Prog* prog) {
         if (r.type >= 404 && r.type <= kLastPragmaType) continue;
         std::vector<std::int32_t> tokens = statementWords(names);
         Vec set;
-        usedNamesOf(tokens, r.numCalls, prog->nvg, &set);
+        // One more than the locals: the control pseudo-name may be named.
+        NiNames used{&set, prog->nvg, std::int64_t{prog->nvg} + mod->nvl + 1};
+        usedNamesOf(tokens, r.numCalls, used);
+        if (used.damaged) {
+            Flow_damaged(niPath);
+            return;
+        }
         if (!Prog_hasStat(prog, r.start)) continue;
         Stat* stat = Prog_getStat(prog, r.start);
         if (!stat) return;

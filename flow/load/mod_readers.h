@@ -31,10 +31,20 @@ bool Des_checkHeader(const DesFile& file, const Mod* mod, const Prog* prog);
 void Des_applyUserType(const DesConstruct& c, Stat* stat, Mod* mod, Prog* prog);
 bool Des_applySplit(Stat* stat);
 void Mod_rdUsedNames(Mod* mod, Prog* prog);
-// Adds the name entry at tokens[i] of a statement's name list to `set`
-// (a local k as bit nvg + k; an array element with the names of its
-// subscripts); the index of the next entry.
-std::size_t Mod_addNiName(std::size_t i, std::span<const std::int32_t> tokens, Vec* set, std::int32_t nvg);
+// The names of a statement's name list as bits of a set: a global g as bit
+// g, a local k (number 10000 + k) as bit nvg + k. A number that is no name
+// of the module comes from damage: it is not added, and `damaged` is set.
+struct NiNames {
+    Vec* set;
+    std::int32_t nvg;
+    std::int64_t names;  // nvg + the module's locals
+    bool damaged = false;
+
+    void add(std::int32_t token);
+};
+// Adds the name entry at tokens[i] of a statement's name list (an array
+// element with the names of its subscripts); the index of the next entry.
+std::size_t Mod_addNiName(std::size_t i, std::span<const std::int32_t> tokens, NiNames& names);
 // DO loops ending on the label of the statement at `line`: mode 0 the
 // result, mode 1 the count remembered beside it (see the source).
 std::int32_t Mod_numDoEnd(Mod* mod, Prog* prog, std::int32_t line, int mode);

@@ -30,6 +30,14 @@ struct OutManager : Obj {
     Prog* prog = nullptr;
 
     OutManager() : Obj(OutClass) {}
+    // A run that ends on a fatal message leaves its streams open; they go
+    // with the manager, not lost at the exit.
+    ~OutManager() {
+        for (OutCtrl& ctrl : outs)
+            if (ctrl.stream) FS_close(&ctrl.stream);
+    }
+    OutManager(const OutManager&) = delete;
+    OutManager& operator=(const OutManager&) = delete;
 };
 
 // Project-list state of a run: one list of the DYNAMIC model (every kind in
