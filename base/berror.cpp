@@ -205,6 +205,20 @@ int internalError(const char* reason, std::source_location where) {
 
 void normalExitWithCode(int status) { nexit(status); }
 
+void runToNormalExit(int (*body)(int, char**), int argc, char** argv) {
+    int status = 0;
+    try {
+        status = body(argc, argv);
+    } catch (const std::bad_alloc&) {
+        // The unwinding has given back what the failed work held, so the
+        // report itself has memory to run in.
+        Err_notExit = 0;
+        Err_prn(ErrOutOfMemory);
+        status = -6;
+    }
+    normalExitWithCode(status);
+}
+
 void Err_resetSets() { registry().clear(); }
 
 }  // namespace zarn

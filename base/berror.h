@@ -63,6 +63,10 @@ int Err_prn(int code, ...);
 void berrorMessageList();
 // The normal end of a program: closes the file layer, then exits.
 [[noreturn]] void normalExitWithCode(int status);
+// A program's whole run: `body`, then normalExitWithCode with its status.
+// Running out of memory anywhere in it is reported as code 0 (fatal) and
+// ends the program with the status of every fatal message, never an abort.
+[[noreturn]] void runToNormalExit(int (*body)(int, char**), int argc, char** argv);
 
 // Internal error (code 10) with the reporting site and a reason. Returns 0
 // when the report returns (exit mode off); otherwise the program ends.

@@ -22,5 +22,5 @@ int main(int argc, char** argv) {
     case Options::Request::run: break;
     }
     Msg_start(argc, argv);
-    runDataAnalysis(d, argc, argv);
+    Msg_reportingOutOfMemory([&] { runDataAnalysis(d, argc, argv); });
 }

@@ -2,4 +2,4 @@
 #include "base/berror.h"
 #include "gen/frame/run.h"
 
-int main(int argc, char** argv) { zarn::normalExitWithCode(zarn::runGenerator(argc, argv)); }
+int main(int argc, char** argv) { zarn::runToNormalExit(zarn::runGenerator, argc, argv); }

@@ -2,4 +2,4 @@
 #include "base/berror.h"
 #include "informer/informer.h"
 
-int main(int argc, char** argv) { zarn::normalExitWithCode(zarn::informer::runInformer(argc, argv)); }
+int main(int argc, char** argv) { zarn::runToNormalExit(zarn::informer::runInformer, argc, argv); }

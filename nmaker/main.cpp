@@ -2,4 +2,4 @@
 #include "base/berror.h"
 #include "nmaker/nmaker.h"
 
-int main(int argc, char** argv) { zarn::normalExitWithCode(zarn::nmaker::runNmaker(argc, argv)); }
+int main(int argc, char** argv) { zarn::runToNormalExit(zarn::nmaker::runNmaker, argc, argv); }

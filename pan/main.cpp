@@ -20,5 +20,5 @@ int main(int argc, char** argv) {
     }
     Msg_setProgram(panMessageProgram());
     Msg_start(argc, argv);
-    Pan_run(argc, argv);
+    Msg_reportingOutOfMemory([&] { Pan_run(argc, argv); });
 }

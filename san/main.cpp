@@ -22,5 +22,7 @@ int main(int argc, char** argv) {
                    stdout);
         Msg_exit(-1);
     }
-    Msg_exit(runSyntaxAnalysis(argc, argv, settings));
+    int status = 0;
+    Msg_reportingOutOfMemory([&] { status = runSyntaxAnalysis(argc, argv, settings); });
+    Msg_exit(status);
 }

@@ -7,6 +7,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "stage/status_internal.h"
 #include "zivid/formatted.h"
@@ -175,6 +176,16 @@ void Msg_commonv(long line, const char* file, int index, ...) {
     va_start(args, index);
     printRow(Msg_commonTable(), index, '0', '1', line, file, args);
     va_end(args);
+}
+
+void Msg_reportingOutOfMemory(const std::function<void()>& body) {
+    try {
+        body();
+    } catch (const std::bad_alloc&) {
+        // The unwinding has given back what the failed work held, so the
+        // report itself has memory to run in.
+        Msg_fatal(0, nullptr, systemOutOfMemory);
+    }
 }
 
 void Msg_print(const char* code, long line, const char* file, const char* text) {

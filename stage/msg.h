@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -138,6 +139,11 @@ void Msg_start(int argc, char** argv);
 // The only way these programs end: writes the status file in status-file
 // mode, then closes the file layer (or exits directly for the default name).
 [[noreturn]] void Msg_exit(int status);
+
+// Runs `body`, a program's work after its options; running out of memory
+// anywhere in it ends the program with system message 0 ("Out of memory."),
+// fatal, never with an abort. Returns when `body` does.
+void Msg_reportingOutOfMemory(const std::function<void()>& body);
 
 // The SIGINT handler installed by Msg_start.
 extern "C" void Msg_onInterrupt(int signal);

@@ -2,4 +2,4 @@
 #include "base/berror.h"
 #include "tan/run.h"
 
-int main(int argc, char** argv) { zarn::normalExitWithCode(zarn::tan::runScheduler(argc, argv)); }
+int main(int argc, char** argv) { zarn::runToNormalExit(zarn::tan::runScheduler, argc, argv); }
