@@ -2,6 +2,7 @@
 // exits, set registry and the -MessageList listing.
 #include <cerrno>
 #include <fstream>
+#include <new>
 #include <sstream>
 #include <string>
 
@@ -122,6 +123,16 @@ TEST_F(BerrorTest, SystemErrorNamesTheFunctionAndErrno) {
 TEST_F(BerrorTest, NormalExitEndsWithTheGivenStatus) {
     dava_use = 0;
     EXPECT_EXIT(normalExitWithCode(3), testing::ExitedWithCode(3), "^$");
+}
+
+// A program's whole run: its status when the work returns one; running out
+// of memory anywhere in it is the fatal code 0, never an abort.
+TEST_F(BerrorTest, RunningOutOfMemoryEndsWithCodeZero) {
+    dava_use = 0;
+    auto exhausted = [](int, char**) -> int { throw std::bad_alloc(); };
+    EXPECT_EXIT(runToNormalExit(exhausted, 0, nullptr), testing::ExitedWithCode(kFatalStatus),
+                "^0000 : \\*\\*Error\\*\\*: Out of memory\n$");
+    EXPECT_EXIT(runToNormalExit([](int argc, char**) { return argc; }, 3, nullptr), testing::ExitedWithCode(3), "^$");
 }
 
 TEST_F(BerrorTest, SetRegistryQueries) {

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -106,6 +107,17 @@ TEST(MessageLine, CodesSeveritiesAndPositions) {
         {"no code", [] { Msg_print(nullptr, 1, "f", "e:plain"); }, "**Error** f (1): plain\n", 77},
     };
     for (const auto& c : cases) expectCase(danLike(), c);
+}
+
+// Running out of memory in a program's work is system message 0, fatal;
+// work that ends normally returns to the caller.
+TEST(MessageLine, RunningOutOfMemoryIsSystemMessageZero) {
+    const std::vector<LineCase> cases = {
+        {"out of memory", [] { Msg_reportingOutOfMemory([] { throw std::bad_alloc(); }); },
+         "0000 : **Fatal** Out of memory.\n", -6},
+        {"work that returns", [] { Msg_reportingOutOfMemory([] {}); }, "", 77},
+    };
+    for (const LineCase& c : cases) expectCase(danLike(), c);
 }
 
 TEST(MessageLine, LongArgumentIsNotCut) {
