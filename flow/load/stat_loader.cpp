@@ -154,6 +154,14 @@ void Prog_loadStats(Prog* prog) {
     const Env* env = Env_current();
     auto records = Flow_decodeDbFile<std::vector<ModLineRecord>>(Flow_dbPath("0.mod"), decodeModLineRecords);
     if (!records) return;
+    // A statement's extent is reckoned from the next record's line, so every
+    // line is checked before any is used.
+    for (const ModLineRecord& r : *records) {
+        if (r.beg < 0) {
+            Flow_damaged(Flow_dbPath("0.mod"));
+            return;
+        }
+    }
     SourceReader src;
     src.fs = FS_open(Str_s(&env->src), "r");
     if (!FS_isOpen(src.fs)) {
