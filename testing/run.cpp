@@ -14,7 +14,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
@@ -126,7 +128,30 @@ void drainPipes(int out, int err, std::string& outText, std::string& errText) {
     }
 }
 
+// In the child: the memory limit. An address-space limit where the program
+// is built plainly; under the address sanitizer, which reserves terabytes
+// of address space, a limit on each single allocation instead.
+bool limitMemory(long bytes) {
+#if defined(ZARN_TESTING_SANITIZED)
+    const char* old = std::getenv("ASAN_OPTIONS");
+    std::string options = old != nullptr ? std::string(old) + ":" : std::string();
+    options += "max_allocation_size_mb=" + std::to_string(std::max(1L, bytes >> 20));
+    return setenv("ASAN_OPTIONS", options.c_str(), 1) == 0;
+#else
+    const rlimit limit{static_cast<rlim_t>(bytes), static_cast<rlim_t>(bytes)};
+    return setrlimit(RLIMIT_AS, &limit) == 0;
+#endif
+}
+
 }  // namespace
+
+bool memoryLimitCoversEverything() {
+#if defined(ZARN_TESTING_SANITIZED)
+    return false;
+#else
+    return true;
+#endif
+}
 
 std::optional<RunResult> runProgramUnder(const std::string& program, const std::vector<std::string>& args,
                                          const std::string& cwd, const Conditions& conditions,
@@ -148,6 +173,7 @@ std::optional<RunResult> runProgramUnder(const std::string& program, const std::
     int errPipe[2] = {-1, -1};
     if (piped && (pipe(outPipe) != 0 || pipe(errPipe) != 0)) return std::nullopt;
     std::fflush(nullptr);
+    const auto started = std::chrono::steady_clock::now();
     const pid_t child = fork();
     if (child == 0) {
         const int out = piped ? outPipe[1] : open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -164,6 +190,7 @@ std::optional<RunResult> runProgramUnder(const std::string& program, const std::
             const rlimit limit{static_cast<rlim_t>(conditions.fileSizeLimit), static_cast<rlim_t>(conditions.fileSizeLimit)};
             if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(kSetupRefused);
         }
+        if (conditions.memoryLimit >= 0 && !limitMemory(conditions.memoryLimit)) _exit(kSetupRefused);
         if (conditions.traced) {
             if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) _exit(kSetupRefused);
             raise(SIGSTOP);
@@ -172,6 +199,7 @@ std::optional<RunResult> runProgramUnder(const std::string& program, const std::
         _exit(121);
     }
     int status = 0;
+    rusage usage{};
     std::vector<long> counted;
     std::string pipedOut;
     std::string pipedErr;
@@ -183,12 +211,16 @@ std::optional<RunResult> runProgramUnder(const std::string& program, const std::
     if (conditions.traced) {
         status = traceChild(child, conditions.killAtChange, counted);
     } else {
-        waitpid(child, &status, 0);
+        wait4(child, &status, 0, &usage);
     }
     if (changes != nullptr) *changes = std::move(counted);
     if (WIFEXITED(status) && WEXITSTATUS(status) == kSetupRefused) return std::nullopt;
     RunResult result;
     result.status = WIFEXITED(status) ? static_cast<signed char>(WEXITSTATUS(status)) : 1000 + WTERMSIG(status);
+    result.peakKilobytes = usage.ru_maxrss;
+    result.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                        static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     result.out = piped ? pipedOut : readText(outPath);
     result.err = piped ? pipedErr : readText(errPath);
     return result;

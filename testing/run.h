@@ -15,6 +15,9 @@ struct RunResult {
     int status = 0;  // exit status as the program returned it (-1, -6, ...), or 1000 + signal
     std::string out;
     std::string err;
+    long peakKilobytes = 0;  // the child's largest resident set
+    double seconds = 0;      // wall-clock time from start to end
+    double cpuSeconds = 0;   // the child's processor time, user and system
 };
 
 using Environment = std::map<std::string, std::optional<std::string>>;
@@ -28,6 +31,11 @@ RunResult runProgram(const std::string& program, const std::vector<std::string>&
 struct Conditions {
     Environment env;
     long fileSizeLimit = -1;  // bytes (RLIMIT_FSIZE); -1 = none
+    // Address space of the child (RLIMIT_AS); -1 = none. A sanitized build
+    // reserves far more address space than it uses, so there the limit is
+    // put on each single allocation instead (one that is larger fails as
+    // out of memory) and the caller checks peakKilobytes.
+    long memoryLimit = -1;
     // A file system of this many bytes mounted on `smallDisk` for the child
     // alone (a private mount namespace); 0 = none.
     long smallDiskBytes = 0;
@@ -46,6 +54,10 @@ struct Conditions {
 // are there on the machines the suite runs on, as root or not (user
 // namespaces, tracing one's own child). A traced run gives the
 // system call number of each change it counted, in order, in `changes`.
+// True when Conditions::memoryLimit bounds all the memory of the child, not
+// only each single allocation (a plain build, not a sanitized one).
+bool memoryLimitCoversEverything();
+
 std::optional<RunResult> runProgramUnder(const std::string& program, const std::vector<std::string>& args,
                                          const std::string& cwd, const Conditions& conditions,
                                          std::vector<long>* changes = nullptr);
