@@ -103,6 +103,8 @@ bool readLocalNames(Mod* m) {
 // A local's number in the database is 10000 + its place among the
 // module's locals; anything else comes from damage.
 bool isLocalNumber(const Mod* m, std::int32_t number) { return number >= 10000 && number - 10000 < m->nvl; }
+// A DO WHILE loop names the control pseudo-name, the one after the locals.
+bool isLoopVariable(const Mod* m, std::int32_t number) { return number >= 10000 && number - 10000 <= m->nvl; }
 
 bool readArrayBounds(Mod* m) {
     std::string path = Flow_modPath(m->num, ".ard");
@@ -355,7 +357,7 @@ bool readStatements(Mod* m, Prog* prog) {
                 return false;
             }
             copyTimes(stat->dol->times.get(), (*dtm)[nextDtm++]);
-            if (!decodeDoLoopRecord(doIn, loop) || !isLocalNumber(m, loop.variable)) {
+            if (!decodeDoLoopRecord(doIn, loop) || !isLoopVariable(m, loop.variable)) {
                 Flow_damaged(doPath);
                 release();
                 return false;
