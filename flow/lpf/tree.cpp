@@ -69,7 +69,8 @@ Lnode* Stree_cur(Stree* st) { return st->stack.empty() ? nullptr : &st->stack.ba
 int Stree_up(Stree* st, std::int32_t depth) {
     if (!Stree_check(st)) return 0;
     while (!st->stack.empty() && st->stack.back().depth >= depth) st->stack.pop_back();
-    std::int32_t wanted = depth % 2 == 0 ? depth - 2 : depth - 1;
+    // In 64 bits: a depth from a damaged .lpf may be the least int32.
+    const std::int64_t wanted = std::int64_t{depth} - (depth % 2 == 0 ? 2 : 1);
     if (st->stack.empty() || st->stack.back().depth != wanted) {
         Flow_internal(unitLpf, "st->curLnode->depth == ((depth%2 == 0) ? depth-2 : depth-1)");
         return 0;
