@@ -269,6 +269,10 @@ void readArrays(Dan& d, int m) {
         mod.maxDims = std::max(mod.maxDims, D);
         auto& bounds = mod.dimBounds[at(n)];
         std::vector<BoundTexts> texts;
+        // An array of one element is the old stand-in for an array of any
+        // size, whose subscripts the analysis cannot trust; a dimension of
+        // one among others (B(5,1)) is an ordinary array.
+        bool oneElement = D > 0;
         for (const ArrayDimension& dim : record.dimensions) {
             bounds.push_back(DimBounds{dim.lower, dim.upper});
             bool constant = dim.lower != kNotConstant && dim.upper != kNotConstant;
@@ -279,14 +283,16 @@ void readArrays(Dan& d, int m) {
                 if (extent > 0) prog.extentLogSum += std::log(static_cast<double>(extent));
                 ++prog.extentCount;
             }
-            if (constant && d.passNo == 2 && dim.lower == dim.upper) {
-                danMessage(d, DanMessage::DimensionedEqualBounds, mod.locNames[at(n - mod.G)],
-                           static_cast<long>(dim.lower), static_cast<long>(dim.upper));
-                mod.unreliable[at(n)] = 1;
-            }
+            if (!constant || dim.lower != dim.upper) oneElement = false;
             std::size_t colon = dim.text.find(':');
             texts.push_back(colon == std::string::npos ? BoundTexts{dim.text, ""}
                                                        : BoundTexts{dim.text.substr(0, colon), dim.text.substr(colon + 1)});
+        }
+        if (oneElement && d.passNo == 2) {
+            const ArrayDimension& last = record.dimensions.back();
+            danMessage(d, DanMessage::DimensionedEqualBounds, mod.locNames[at(n - mod.G)],
+                       static_cast<long>(last.lower), static_cast<long>(last.upper));
+            mod.unreliable[at(n)] = 1;
         }
         Bounds_setTexts(d, n, std::move(texts));
     }

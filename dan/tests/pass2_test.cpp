@@ -368,6 +368,25 @@ TEST(DanPass2, ADummyWhoseLastBoundIsOneIsOfAnySize) {
     EXPECT_EQ(dio[3][static_cast<std::size_t>(t.N - 1)], 1) << "the loop over a local W(1)";
 }
 
+// One dimension of extent one among others is an ordinary array: no error,
+// and its loop is not kept sequential; an array of one element in every
+// dimension still is the stand-in for one of any size.
+TEST(DanPass2, ALocalArrayWithOneColumnIsOrdinary) {
+    DanProject p;
+    p.write("main.f",
+            "      PROGRAM MAIN\n      CALL T(5)\n      END\n"
+            "      SUBROUTINE T(N)\n      REAL B(5, 1), V(0:0, 2:2)\n      DO 10 I = 1, N\n        B(I, 1) = I\n"
+            "   10 CONTINUE\n      V(0, 2) = B(1, 1)\n      PRINT *, B(N, 1), V(0, 2)\n      END\n");
+    RunResult run = p.both();
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.output.find("Array 'b'"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("Array 'v' is dimensioned 2:2"), std::string::npos) << run.output;
+    ModuleView t(p, "t");
+    auto dio = rows(p, t, "dio");
+    ASSERT_GE(dio.size(), 4u);
+    EXPECT_EQ(dio[3][static_cast<std::size_t>(t.N - 1)], 0) << "the loop over a local B(5,1)";
+}
+
 // A parallel run cuts a loop's written section into parts, each the hull of
 // what its iterations write. Where that hull has holes (a diagonal or band,
 // the loop variable in two subscripts; a subscript an induction moves) each
