@@ -417,7 +417,9 @@ void ConstructLister::estimations() {
     Pan_listf(s_, "\nESTIMATIONS:");
     Pan_listf(s_, "\n   Execution time: ");
     double T = R.time / ticks;
-    Pan_listf(s_, "%lf seconds", T);
+    // Times of a statement run to microseconds and below: six significant
+    // digits, not six decimals, which would print most of them as zero.
+    Pan_listf(s_, "%.6g seconds", T);
     Pan_listf(s_, "  repeated %.1lf times", R.numReps);
     float P = static_cast<float>(T / s_.programTime * 100 * R.numReps);
     if (P >= 0 && P <= 100) Pan_listf(s_, "  (%4.1f%%)", static_cast<double>(P));
@@ -435,8 +437,8 @@ void ConstructLister::estimations() {
                           Pan_netTime(static_cast<long>(w * s_.bytesOutIter + s_.bytesOut)) * d / w) /
                          static_cast<double>(c) / ticks;
     if (!isLoop) return;
-    Pan_listf(s_, "\n   Flow overhead time   :  %lf (seconds)", s_.flowOverhead);
-    Pan_listf(s_, "\n   Dynamic overhead time:  %lf (seconds)", s_.dynamicOverhead);
+    Pan_listf(s_, "\n   Flow overhead time   :  %.6g (seconds)", s_.flowOverhead);
+    Pan_listf(s_, "\n   Dynamic overhead time:  %.6g (seconds)", s_.dynamicOverhead);
     double t = R.time;
     double seq = t * static_cast<double>(n);
     double k = static_cast<double>((n + w - 1) / w);
