@@ -107,6 +107,13 @@ const AppRow rows[] = {
      "library,\nwhose names begin with zarn_ (or are master, worker, master_main,\nworker_main). A routine of "
      "the project named so is given another name in\nthe parallel program; one from a library outside the "
      "project keeps its\nname, and the two would meet when the program is linked."},
+    // 45
+    {3, "DO loop at line %ld of module '%s' steps by '%s', which a worker cannot evaluate: the module stays "
+        "sequential in the FLOW model",
+     "Args: 1) line of the DO loop, 2) name of the module, 3) the array or function in its step.\nA worker runs "
+     "its part of the loop with the loop's own step; it receives the\nscalars the step names, but not the "
+     "arrays or the functions of the program.\nStep by a variable set before the loop, or use the DYNAMIC "
+     "model (-1sf)."},
 };
 
 static_assert(std::size(rows) == AppErrCode__last - AppErrCode__first - 1, "one row per code");

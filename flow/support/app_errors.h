@@ -32,7 +32,8 @@ enum AppErrCode : int {
     AppErr_calledFromIo = 42,
     AppErr_procedureDummyOnWorker = 43,
     AppErr_routineNamedLikeGenerated = 44,
-    AppErrCode__last = 45,
+    AppErr_stepOnWorker = 45,
+    AppErrCode__last = 46,
 };
 
 // The row of a code of the set; any other code is an internal error.

@@ -184,6 +184,42 @@ std::vector<Ins*> allInstructions(const Lev* lev) {
     return list;
 }
 
+// The statement functions a statement uses, in the body of its DO loop too,
+// and the variables their definitions use, one definition calling another
+// included: a routine that runs the statement elsewhere copies those
+// definitions, so it must receive and declare what they name. The
+// functions themselves are set only for declarations (`declared`): they
+// are no arguments. The model's name sets leave function references out,
+// so the statements' texts are read.
+void statementFunctionNames(Mod* mod, Prog* prog, Stat* stat, Vec* names, bool declared) {
+    if (!Vec_hasSet(&mod->isStatFun)) return;
+    const std::uint32_t nvg = nvgOf(prog);
+    std::vector<std::int32_t> pending;
+    std::set<std::int32_t> seen;
+    auto scan = [&](std::int32_t line, bool definition) {
+        for (const Identifier& id : identifiersOf(In_textAt(line))) {
+            const Lname* ln = Mod_findLname(mod, id.name.c_str());
+            if (!ln) continue;
+            const auto bit = static_cast<std::uint32_t>(ln->num);
+            if (Vec_bit(&mod->isStatFun, bit)) {
+                if (seen.insert(ln->num).second) pending.push_back(ln->num);
+            } else if (definition && (!id.applied || isArray(mod, ln->num)) && Mod_isVariable(mod, ln->num)) {
+                Vec_set(names, nvg + bit);
+            }
+        }
+    };
+    const std::int32_t last = stat->dol ? stat->dol->end : stat->start;
+    for (std::int32_t line = stat->start; line <= last; ++line)
+        if (Prog_hasStat(prog, line)) scan(line, false);
+    while (!pending.empty()) {
+        const std::int32_t k = pending.back();
+        pending.pop_back();
+        if (declared) Vec_set(names, nvg + static_cast<std::uint32_t>(k));
+        const Lname* ln = Mod_lname(mod, k);
+        if (ln && ln->declLine > 0) scan(ln->declLine, true);
+    }
+}
+
 // The name set of a node for argument lists and declarations.
 void nodeNames(Mod* mod, Prog* prog, Obj* node, int selection, Vec* names, Vec* called, Vec* pragmaNames,
                Vec* bounds) {
@@ -238,6 +274,28 @@ bool Mod_startsCommonBlock(Mod* mod, Prog* prog, std::int32_t k) {
     for (const auto& [block, members] : membersOf(mod, prog))
         if (!members.empty() && members.front() == k) return true;
     return false;
+}
+
+StepNames Gen_stepNames(Prog* prog, Ins* ins) {
+    StepNames found;
+    HeldStat stat(prog, ins);
+    const Dol* dol = stat ? stat->dol.get() : nullptr;
+    if (!dol || Str_len(&dol->sstep) == 0) return found;
+    Mod* mod = stat->mod;
+    for (const Identifier& id : identifiersOf(Str_s(&dol->sstep))) {
+        Lname* ln = Mod_findLname(mod, id.name.c_str());
+        if (!ln) continue;  // an intrinsic function the module does not declare
+        const auto bit = static_cast<std::uint32_t>(ln->num);
+        const bool userFunction = id.applied && !isArray(mod, ln->num) && Vec_bit(&mod->isIntr, bit) == 0;
+        if ((id.applied && isArray(mod, ln->num)) || userFunction) {
+            if (found.unknown.empty()) found.unknown = Str_s(&ln->name);
+            continue;
+        }
+        if (id.applied || !Mod_isVariable(mod, ln->num)) continue;
+        if (std::find(found.scalars.begin(), found.scalars.end(), ln) == found.scalars.end())
+            found.scalars.push_back(ln);
+    }
+    return found;
 }
 
 void Decls_reset() {
@@ -360,6 +418,7 @@ void Mod_insNames(Mod* mod, Ins* ins, Prog* prog, Vec* names, Vec* called, Vec* 
         for (std::uint32_t e = 2 * nvg + nvl; e < Vec_bits(used); ++e)
             if (Vec_bit(used, e)) Vec_set(names, nvg + (e - (2 * nvg + nvl)));
     }
+    if (selection & Select_used) statementFunctionNames(mod, prog, stat.get(), names, called != nullptr);
     // Locals in COMMON travel with their block.
     for (std::uint32_t bit = nvg; bit < Vec_bits(names); ++bit)
         if (Vec_bit(names, bit)) replaceByBlock(mod, prog, names, bit);

@@ -116,6 +116,15 @@ bool Mod_hasImplicit(Mod* mod, Prog* prog);
 void Mod_implicitNone(Mod* mod, Prog* prog);
 // The local COMMON block of the module when it has members, or null.
 bool Mod_hasLocalCommon(const Mod* mod);
+// What the step of a split DO loop names. The FLOW worker runs the loop
+// with the user's step but executes none of the statements that set the
+// step's variables, so the master sends it the scalars; an array element
+// or a function of the user (`unknown`, its name) it cannot evaluate.
+struct StepNames {
+    std::vector<Lname*> scalars;
+    std::string unknown;
+};
+StepNames Gen_stepNames(Prog* prog, Ins* ins);
 // Clears what the writers remember of modules (between runs and tests).
 void Decls_reset();
 

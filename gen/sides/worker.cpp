@@ -391,6 +391,20 @@ bool Wrk_checkProcedureDummies(Prog* prog, Mod* mod) {
     return !used.empty();
 }
 
+bool Wrk_checkSplitSteps(Prog* prog, Mod* mod) {
+    if (!is2src()) return false;
+    bool unsafe = false;
+    for (Ins* ins : workerInstructions(mod)) {
+        if (Ins_wtype(ins) != InsWType_loopWrk) continue;
+        const std::string unknown = Gen_stepNames(prog, ins).unknown;
+        if (unknown.empty()) continue;
+        Gname* g = Prog_gname(prog, mod->num);
+        Err_prn(AppErr_stepOnWorker, static_cast<long>(ins->start), g ? Str_s(&g->name) : "", unknown.c_str());
+        unsafe = true;
+    }
+    return unsafe;
+}
+
 void Wrk_clean(Prog* prog) {
     if (!prog->wrk) return;
     if (prog->wrk->mods) Lst_clean(prog->wrk->mods.get(), nullptr);

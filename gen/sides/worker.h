@@ -20,6 +20,9 @@ bool Wrk_checkUnknownSizes(Prog* prog, Mod* mod);
 // procedures (each reported): the routine passed for it cannot reach the
 // worker, so the module must stay sequential.
 bool Wrk_checkProcedureDummies(Prog* prog, Mod* mod);
+// FLOW: a split loop of the module whose step names an array element or a
+// function of the user, which the worker cannot evaluate (warning 45).
+bool Wrk_checkSplitSteps(Prog* prog, Mod* mod);
 void Wrk_clean(Prog* prog);
 void Wrk_writeProgram(Prog* prog);
 void Wrk_writeMod(Prog* prog, Mod* mod);

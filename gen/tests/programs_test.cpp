@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "testing/child.h"
@@ -99,6 +100,9 @@ INSTANTIATE_TEST_SUITE_P(Pipeline, Programs,
                                           ProgramCase{"stopmsg", "flow", "2 3"},
                                           ProgramCase{"stopmsg", "dynamic", "2"},
                                           ProgramCase{"halo", "flow", "2 3"},
+                                          ProgramCase{"stride", "flow", "2 3"},
+                                          ProgramCase{"stride", "dynamic", "3"},
+                                          ProgramCase{"stfunc", "dynamic", "2"},
                                           ProgramCase{"blockhalo", "flow", "2 3"},
                                           ProgramCase{"cards", "flow", "2 3 5"},
                                           ProgramCase{"cards", "dynamic", "2 3 5"},
@@ -111,6 +115,61 @@ INSTANTIATE_TEST_SUITE_P(Pipeline, Programs,
                              model[0] = static_cast<char>(model[0] - 'a' + 'A');
                              return std::string(info.param.name) + model;
                          });
+
+// Switches that change the generated program but not what it prints, end
+// to end in both models on one harness program: the run prints what the
+// sequential one prints (the harness leaves the traces and the integral
+// time out of the comparison) and shows what the switch asked for. Only the
+// GUI passes -rpdt to the generator, so the harness generates again for it.
+struct SwitchCase {
+    const char* name;
+    const char* driver;     // the driver's switches (-o)
+    const char* generator;  // switches added when generating again (-g)
+    const char* file;       // a file of the model's work directory
+    const char* shows;      // a text it holds
+};
+
+class Switches : public ::testing::TestWithParam<std::tuple<SwitchCase, const char*>> {};
+
+TEST_P(Switches, ProgramPrintsTheSequentialOutputAndShowsTheSwitch) {
+    const auto& [c, model] = GetParam();
+    ASSERT_FALSE(test::findProgram("gfortran").empty()) << "gfortran is not installed";
+    test::TempDir dir;
+    ::setenv("ZARN", kTree.c_str(), 1);
+    const std::string work = dir.file("work");
+    std::vector<std::string> argv = {test::findProgram("bash"),
+                                     (kSource / "gen" / "tools" / "differential.sh").string(),
+                                     "-v", "-p", "steps", "-m", model, "-n", "3", "-t", "200", "-k", work,
+                                     "-f", test::profileWithoutJobStart(), "-o", c.driver};
+    if (*c.generator != '\0') argv.insert(argv.end(), {"-g", c.generator});
+    ASSERT_EQ(run(argv, dir.path(), dir.file("table")), 0) << dir.read("table");
+    std::string text;
+    const fs::path where = fs::path(work) / "steps" / model;
+    if (std::string(c.file) == "sources") {
+        for (const auto& entry : fs::directory_iterator(where / "ZARN"))
+            if (entry.path().extension() == ".f") text += test::readText(entry.path().string());
+    } else {
+        ASSERT_TRUE(fs::exists(where / c.file)) << c.file;
+        text = test::readText((where / c.file).string());
+    }
+    EXPECT_NE(text.find(c.shows), std::string::npos) << c.file << " has no '" << c.shows << "'";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pipeline, Switches,
+    ::testing::Combine(
+        ::testing::Values(SwitchCase{"Vw", "-vw", "", "run3.out", ": input data are packed & sent"},
+                          SwitchCase{"Vm", "-vm", "", "run3.out", " start zarn_send_level_"},
+                          SwitchCase{"Tms", "-tms", "", "ZARN/project.prj.PRF", "****** DATA TRANSFER PROFILE ******"},
+                          SwitchCase{"Rpdt", "-tms", "-rpdt2", "sources", "do zarn_prof_rep = 1, zarn_prof_numReps"},
+                          SwitchCase{"Shmem", "-shmem", "", "sources", "zarn_n = zarn_current_proc()"},
+                          SwitchCase{"Cu", "-cu", "", "sources", "C     the elements from the second, in another unit"}),
+        ::testing::Values("flow", "dynamic")),
+    [](const ::testing::TestParamInfo<std::tuple<SwitchCase, const char*>>& info) {
+        std::string model = std::get<1>(info.param);
+        model[0] = static_cast<char>(model[0] - 'a' + 'A');
+        return std::string(std::get<0>(info.param).name) + model;
+    });
 
 class Generator : public ::testing::Test {
 protected:
@@ -184,6 +243,34 @@ TEST_F(Generator, OutsideRoutineNamedLikeAGeneratedOneIsRefused) {
               std::string::npos)
         << log;
     EXPECT_FALSE(generated("master00.f"));
+}
+
+// A FLOW worker runs its part of a loop with the loop's own step: the
+// master sends it the scalars a step names, but an array element it could
+// not evaluate, so that module stays sequential; every node of the DYNAMIC
+// model holds the array.
+TEST_F(Generator, AStepOfAnArrayElementKeepsTheFlowModuleSequential) {
+    const std::string source = "      program p\n"
+                               "      double precision a(300)\n"
+                               "      integer is(3), i, k\n"
+                               "      is(2) = 2\n"
+                               "      do 10 i = 1, 300\n"
+                               "        a(i) = 0\n"
+                               " 10   continue\n"
+                               "      do 20 i = 1, 300, is(2)\n"
+                               "        do 20 k = 1, 300\n"
+                               "          a(i) = a(i) + sqrt(dble(i + k))\n"
+                               " 20   continue\n"
+                               "      print *, a(1), a(299)\n"
+                               "      end\n";
+    EXPECT_NE(zarn("flow", source, {"-2sf"}), 0) << log;
+    EXPECT_NE(log.find("DO loop at line 8 of module '*main' steps by 'is', which a worker cannot evaluate"),
+              std::string::npos)
+        << log;
+    EXPECT_FALSE(generated("master00.f"));
+    EXPECT_EQ(zarn("dynamic", source, {"-1sf"}), 0) << log;
+    EXPECT_EQ(log.find("which a worker cannot evaluate"), std::string::npos) << log;
+    EXPECT_TRUE(generated("master00.f"));
 }
 
 TEST_F(Generator, AnalysisOnlyWritesNoProgram) {

@@ -18,8 +18,15 @@
 # machine takes minutes to build).
 #
 #   gen/tools/differential.sh [-p "names"] [-n "2 3 5"] [-m "flow dynamic"]
-#                             [-t seconds] [-k workdir] [-f profile] [-v]
+#                             [-t seconds] [-k workdir] [-f profile]
+#                             [-o "switches"] [-g "switches"] [-v]
 #
+# -o adds driver switches for every program (after its own), e.g. -vw or
+# -tms; -g generates the sources again with zarn.gen after the driver, with
+# these switches added to the model's, for switches only the GUI passes to
+# the generator (-rpdt<n> with -tms in -o); the lines the generated program's traces print (-vm: "start
+# <routine>", -vw: "line <n>...: input data are packed & sent" and the like)
+# are not the program's output either and are left out of the comparison.
 # -f gives the driver a profile (-FS): the tests give the default one without
 # its start cost of the job, since these programs gain far less than it.
 # ZARN names the installed tree (default: build/zarn of this checkout). A
@@ -41,7 +48,9 @@ deadline=120
 keep=""
 verbose=0
 profile=()
-while getopts "p:n:m:t:k:f:v" opt; do
+switches=""
+generator=""
+while getopts "p:n:m:t:k:f:o:g:v" opt; do
   case $opt in
     p) names=$OPTARG ;;
     n) nodes=$OPTARG ;;
@@ -49,6 +58,8 @@ while getopts "p:n:m:t:k:f:v" opt; do
     t) deadline=$OPTARG ;;
     k) keep=$OPTARG ;;
     f) profile=("-FS$OPTARG") ;;
+    o) switches=$OPTARG ;;
+    g) generator=$OPTARG ;;
     v) verbose=1 ;;
     *) exit 2 ;;
   esac
@@ -77,6 +88,8 @@ same_output() {
     function abs(x) { return x < 0 ? -x : x }
     NR == FNR { want[FNR] = $0; n = FNR; next }
     /^ Parallel program was stoped\.$/ || /^ Integral time : / { next }
+    /^ start [a-z_0-9]+$/ { next }
+    /^ line [0-9]+.*: (input data are packed & sent|output data are received & unpacked) *$/ { next }
     {
       got++
       if (!(got in want)) exit 1
@@ -119,7 +132,7 @@ for name in $names; do
   if ! source_of "$name" "$dir"; then
     printf '%-10s no such program\n' "$name"; failed=1; continue
   fi
-  options=$(sed -n 's/^[Cc*] zarn-options: *//p' "$dir/$name.f" | head -1)
+  options="$(sed -n 's/^[Cc*] zarn-options: *//p' "$dir/$name.f" | head -1) $switches"
   fflags=$(sed -n 's/^[Cc*] zarn-fflags: *//p' "$dir/$name.f" | head -1)
   # shellcheck disable=SC2086
   (cd "$dir" && run "$deadline" gfortran.log gfortran -std=legacy -O $fflags -o sequential "$name.f" &&
@@ -146,6 +159,18 @@ for name in $names; do
       printf '%-4s ZARN-FAILED (status %s)\n' - "$status"; failed=1
       [ $verbose = 1 ] && tail -n 20 "$mdir/zarn.log" "$mdir/zarn.log.err"
       continue
+    fi
+    if [ -n "$generator" ]; then
+      # The driver's database (-savetmp keeps it, in plain files) and its
+      # compiler, as Makefile.cfg records it.
+      fc=$(sed -n 's/^-fc *//p' "$mdir/ZARN/Makefile.cfg" | head -1)
+      # shellcheck disable=SC2086
+      (cd "$mdir" && run "$build_deadline" generator.log "$ZARN/zarn.gen" -m./zarn.tmp/ -tg./ZARN/ -f \
+         "${profile[@]}" "-BL$ZARN/libZARN.a" "-Fc${fc:-f77}" $options $generator $switch)
+      status=$?
+      if [ $status -ne 0 ]; then
+        printf '%-4s GENERATOR-FAILED (status %s)\n' - "$status"; failed=1; continue
+      fi
     fi
     levels=$(cat "$mdir"/ZARN/master*.f 2>/dev/null | grep -ci '^ *call zarn_exec_level_')
     if [ "$levels" -eq 0 ]; then

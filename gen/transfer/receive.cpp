@@ -52,6 +52,7 @@ void writeUnpack(Prog* prog, Ins* ins) {
         int type = index ? index->type : integerDtype;
         for (int kind : {Sname_lst, Sname_cur, Sname_low, Sname_up, Sname_stp})
             Gen_recScalar(Sname_ofLoop(prog, kind, ins), type, false);
+        if (!master && is2src()) Gen_stepScalars(prog, ins, Transfer_receive);
     }
     Comment_header(prog, 63, ins);
     Ins_genTransfers(prog, ins, Transfer_receive, master ? Transfer_master : Transfer_worker, false, nullptr);

@@ -176,10 +176,19 @@ void writePacket(Prog* prog, Ins* ins, Mod* mod) {
     Gen_sendScalar("zarn_data_packet", 17, false);
     Gen_sendScalar(num(ins->start), 17, false);
     if (is2src() && master) {
+        // worker_main takes the module's dummy arguments once, before it
+        // calls the module; a repeated packet (-rpdt) goes straight to the
+        // module's own receive, so only the first repetition carries them.
+        bool guarded = false;
         for (std::uint32_t k = 0; k < Vec_bits(&mod->isArg); ++k) {
             if (!Vec_bit(&mod->isArg, k) || Vec_bit(&mod->isArr, k)) continue;
             const Lname* ln = Mod_lname(mod, static_cast<std::int32_t>(k));
             if (!ln) continue;
+            if (!guarded && Env_isSwt(EnvSwt_rpdt)) {
+                code("if ( zarn_prof_rep.eq.1 ) then");
+                in();
+                guarded = true;
+            }
             if (Lname_hasAssumedLength(ln)) {
                 // Its length is the actual argument's: it travels first, and
                 // the value with exactly that many characters.
@@ -189,6 +198,10 @@ void writePacket(Prog* prog, Ins* ins, Mod* mod) {
                 continue;
             }
             Gen_sendSized(Str_s(&ln->name), Lname_elemLen(ln) > 0 ? Lname_elemLen(ln) : 4, ln->type, false);
+        }
+        if (guarded) {
+            out();
+            code("endif");
         }
     }
     if (split) {
@@ -217,6 +230,7 @@ void writePacket(Prog* prog, Ins* ins, Mod* mod) {
         }
         Gen_sendScalar(up, type, false);
         Gen_sendScalar(stp, type, false);
+        if (master && is2src()) Gen_stepScalars(prog, ins, Transfer_send);
     }
     Comment_header(prog, 42, ins);
     Ins_genTransfers(prog, ins, Transfer_send, master ? Transfer_master : Transfer_worker, false, nullptr);

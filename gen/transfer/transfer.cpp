@@ -1175,6 +1175,14 @@ void Gen_recSized(const std::string& value, std::int64_t size, int dtype, bool b
 
 void Gen_recProfile() { code(formatted("call zarn_net_receive( zarn_prof, zarn_prof_num_params, 0, %d )", 8)); }
 
+void Gen_stepScalars(Prog* prog, Ins* ins, int direction) {
+    for (const Lname* ln : Gen_stepNames(prog, ins).scalars) {
+        const std::int64_t size = Lname_elemLen(ln) > 0 ? Lname_elemLen(ln) : 4;
+        if (direction == Transfer_send) Gen_sendSized(Str_s(&ln->name), size, ln->type, false);
+        else Gen_recSized(Str_s(&ln->name), size, ln->type, false);
+    }
+}
+
 void Gen_sendCommon(Prog* prog, Mod* mod, std::int32_t num, bool bcast) { genCommon(prog, mod, num, bcast, true); }
 void Gen_recCommon(Prog* prog, Mod* mod, std::int32_t num, bool bcast) { genCommon(prog, mod, num, bcast, false); }
 

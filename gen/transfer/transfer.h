@@ -34,6 +34,10 @@ void Gen_recScalar(const std::string& value, int dtype, bool bcast);
 void Gen_recSized(const std::string& value, std::int64_t size, int dtype, bool bcast);
 void Gen_recProfile();
 
+// The scalars of a split loop's step (Gen_stepNames), sent by the master
+// or received by the FLOW worker after the loop's partition.
+void Gen_stepScalars(Prog* prog, Ins* ins, int direction);
+
 // A COMMON block or member named by a global, moved in the form in which
 // the routine being written declares the block for `mod` (its own members
 // when the module declares the block, else the generated names).

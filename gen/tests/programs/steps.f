@@ -17,11 +17,13 @@ C the same COMMON array), all split into parts.
  25     continue
  20   continue
       do 30 i = 1, n, 3
+C       every third element from the first; work takes those from the second
         c(i) = 0
         do 35 k = 1, 300
           c(i) = c(i) + cos(a(i) * dble(k))
  35     continue
  30   continue
+C     the elements from the second, in another unit
       call work(n)
       s = 0
       do 40 i = 1, n
