@@ -266,11 +266,16 @@ bool invariantBase(const Dan& d, std::int32_t base, CoverLevels levels) {
     if (base == 0) return true;
     const ModuleTables& m = d.mod;
     if (base < m.G || base >= m.N - 1) return false;
-    if (m.commonOf[at(base)] >= 0 || m.memberGlobal[at(base)] != 0) return false;
+    // A name the storage tables do not cover counts as shared storage, never
+    // as invariant: a range that cannot be proved only costs precision.
+    auto entry = [&](const std::vector<std::int32_t>& table, std::int32_t fallback) {
+        return at(base) < table.size() ? table[at(base)] : fallback;
+    };
+    if (entry(m.commonOf, 0) >= 0 || entry(m.memberGlobal, 1) != 0) return false;
     if (modifiedIn(d, base, levels)) return false;
-    if (std::int32_t g = m.equivGroupOf[at(base)]; g >= 0 && groupModifiedIn(d, m.equivGroups[at(g)], levels))
+    if (std::int32_t g = entry(m.equivGroupOf, -1); g >= 0 && groupModifiedIn(d, m.equivGroups[at(g)], levels))
         return false;
-    if (std::int32_t g = m.aliasGroupOf[at(base)]; g >= 0 && groupModifiedIn(d, m.aliasGroups[at(g)], levels))
+    if (std::int32_t g = entry(m.aliasGroupOf, -1); g >= 0 && groupModifiedIn(d, m.aliasGroups[at(g)], levels))
         return false;
     return true;
 }
