@@ -30,11 +30,12 @@ struct OutManager : Obj {
     Prog* prog = nullptr;
 
     OutManager() : Obj(OutClass) {}
-    // A run that ends on a fatal message leaves its streams open; they go
-    // with the manager, not lost at the exit.
+    // A run that ends on a fatal message leaves its streams open; their
+    // records go with the manager, not lost at the exit. Their handles are
+    // the file layer's, which releases them itself and may already have done
+    // so when the manager goes at the exit: they are never touched here.
     ~OutManager() {
-        for (OutCtrl& ctrl : outs)
-            if (ctrl.stream) FS_close(&ctrl.stream);
+        for (OutCtrl& ctrl : outs) delete ctrl.stream;
     }
     OutManager(const OutManager&) = delete;
     OutManager& operator=(const OutManager&) = delete;
