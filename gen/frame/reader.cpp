@@ -426,7 +426,7 @@ void In_copyStat() {
         const std::string& text = sourceLine(line);
         if (gst->code == static_cast<std::int32_t>(ModLineKind::pragma)) {
             writeUserLine(text);
-        } else if (In_isComment(text)) {
+        } else if (carriesNoStatement(text)) {
             int kind = In_commentKind(text);
             if (Env_isSwt(EnvSwt_cu) && kind != inGenerated) writeUserLine(text);
         } else if (!gst->omitted && copyText) {
@@ -495,7 +495,7 @@ std::string In_textAt(std::int32_t line) {
     char q = 0;
     for (std::int32_t n = stat->start; n <= stat->end; ++n) {
         std::string l = sourceLine(n);
-        if (In_isComment(l)) continue;
+        if (carriesNoStatement(l)) continue;
         for (std::size_t i = 0; i < l.size() && i < 6; ++i) {
             if (l[i] == '\t') break;
             l[i] = ' ';
@@ -537,7 +537,6 @@ bool In_setRaw(bool mode) {
     return old;
 }
 
-bool In_isComment(const std::string& line) { return carriesNoStatement(line); }
 
 bool In_isContinued(const std::string& line) {
     std::size_t slash = line.rfind('\\');
@@ -546,7 +545,7 @@ bool In_isContinued(const std::string& line) {
 }
 
 int In_commentKind(const std::string& line) {
-    if (!In_isComment(line)) {
+    if (!carriesNoStatement(line)) {
         in->commentState = normal;
         return normal;
     }

@@ -51,7 +51,6 @@ std::int32_t In_numLines();
 // Re-copy mode: copied statements are copied again. Returns the old mode.
 bool In_setRaw(bool mode);
 
-bool In_isComment(const std::string& line);
 bool In_isContinued(const std::string& line);
 int In_commentKind(const std::string& line);
 
