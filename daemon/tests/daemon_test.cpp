@@ -212,7 +212,7 @@ TEST(ZarndStages, ProtocolErrorsAreAnsweredAsSuch) {
 
 TEST(ZarndStages, OtherAccountsCannotCallAPerUserDaemon) {
     Account account = perUserAccount();
-    if (geteuid() == account.uid) GTEST_SKIP() << "needs a second account: run as root";
+    ASSERT_NE(geteuid(), account.uid) << "needs a second account: run as root, as scripts/test does";
     TestInstallation installation;
     InetdDaemon daemon(installation, account);
     // This process (root) asks the daemon of "nobody" for a stage as
@@ -373,9 +373,9 @@ TEST(ZarndCommandLine, RefusalsBeforeStarting) {
 class ZarndMultiUser : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (geteuid() != 0) GTEST_SKIP() << "multi-user mode needs root";
-        if (access("/usr/sbin/useradd", X_OK) != 0 || access("/usr/sbin/groupadd", X_OK) != 0)
-            GTEST_SKIP() << "multi-user mode needs useradd and groupadd";
+        ASSERT_EQ(geteuid(), 0u) << "multi-user mode needs root, as scripts/test runs";
+        ASSERT_EQ(access("/usr/sbin/useradd", X_OK), 0) << "multi-user mode needs useradd";
+        ASSERT_EQ(access("/usr/sbin/groupadd", X_OK), 0) << "multi-user mode needs groupadd";
         removeAccount();
         ASSERT_EQ(runProgram({"/usr/sbin/groupadd", groupName_}, run_.file("groupadd.out")), 0)
             << run_.read("groupadd.out");

@@ -46,8 +46,8 @@ protected:
         ASSERT_TRUE(hostLock_.valid());
         ASSERT_EQ(flock(hostLock_.get(), LOCK_EX), 0);
         if (!portmapperAnswers()) {
-            if (geteuid() != 0 || access("/usr/sbin/rpcbind", X_OK) != 0)
-                GTEST_SKIP() << "no portmapper, and none can be started here";
+            ASSERT_EQ(geteuid(), 0u) << "no portmapper answers, and only root can start one";
+            ASSERT_EQ(access("/usr/sbin/rpcbind", X_OK), 0) << "no portmapper answers and rpcbind is not installed";
             std::fflush(nullptr);
             rpcbind_ = fork();
             if (rpcbind_ == 0) {

@@ -3,6 +3,7 @@
 
 #include "testing/temp_dir.h"
 
+#include <cstdio>
 #include <arpa/inet.h>
 
 #include <gtest/gtest.h>
@@ -19,14 +20,18 @@ sockaddr_in address(const char* dotted, std::uint16_t port) {
 }
 
 TEST(SocketOwner, ListeningAndConnectedSocketsFromTheTable) {
-    if (htonl(1) == 1) GTEST_SKIP() << "the fixture table is that of a little-endian host";
+    // The kernel's table prints an address as the 32-bit word the host
+    // stores, so the fixture spells the loopback address the same way.
+    char word[9];
+    std::snprintf(word, sizeof word, "%08X", static_cast<unsigned>(address("127.0.0.1", 0).sin_addr.s_addr));
+    const std::string lo = word;
     test::TempDir dir;
     std::string table = dir.write("tcp",
         "  sl  local_address rem_address   st tx_queue rx_queue tr tm->when retrnsmt   uid  timeout inode\n"
-        "   0: 0100007F:1F90 00000000:0000 0A 00000000:00000000 00:00000000 00000000  1000        0 11 1\n"
+        "   0: " + lo + ":1F90 00000000:0000 0A 00000000:00000000 00:00000000 00000000  1000        0 11 1\n"
         "   1: 00000000:2328 00000000:0000 0A 00000000:00000000 00:00000000 00000000     0        0 12 1\n"
-        "   2: 0100007F:C350 0100007F:1F90 01 00000000:00000000 00:00000000 00000000  1001        0 13 1\n"
-        "   3: 0100007F:1F90 0100007F:C350 01 00000000:00000000 00:00000000 00000000  1000        0 14 1\n");
+        "   2: " + lo + ":C350 " + lo + ":1F90 01 00000000:00000000 00:00000000 00000000  1001        0 13 1\n"
+        "   3: " + lo + ":1F90 " + lo + ":C350 01 00000000:00000000 00:00000000 00000000  1000        0 14 1\n");
     EXPECT_EQ(listeningSocketOwner(address("127.0.0.1", 8080), table), 1000u);
     EXPECT_EQ(listeningSocketOwner(address("127.0.0.1", 9000), table), 0u);  // bound to any address
     EXPECT_EQ(listeningSocketOwner(address("127.0.0.1", 50000), table), std::nullopt);  // connected, not listening
