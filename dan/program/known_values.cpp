@@ -422,27 +422,36 @@ void KnownValues::scan(const KnownStatement& s) {
 // bare variable its callers pass there gets a definition of unknown value.
 void KnownValues::modifiedDummies() {
     std::set<std::pair<int, std::size_t>> modified;
+    // A worklist: each dummy found changed revisits only the calls of its own
+    // routine, so the pass grows with the calls, not with calls times depth.
+    std::vector<std::pair<int, std::size_t>> work;
+    auto mark = [&](int module, std::size_t position) {
+        if (modified.insert({module, position}).second) work.push_back({module, position});
+    };
+    auto passesOn = [&](const CallSite& site, std::size_t a) {
+        const Module& caller = modules_[site.caller];
+        auto p = std::find(caller.dummies.begin(), caller.dummies.end(), site.args[a]);
+        if (p != caller.dummies.end()) mark(site.caller, static_cast<std::size_t>(p - caller.dummies.begin()));
+    };
+    for (const auto& [number, mod] : modules_)
+        for (std::size_t p = 0; p < mod.dummies.size(); ++p)
+            if (definitions_.count(key(number, mod.dummies[p]))) mark(number, p);
+    for (const CallSite& site : calls_)
+        if (!moduleByName_.count(site.callee))
+            for (std::size_t a = 0; a < site.args.size(); ++a) passesOn(site, a);
+    while (!work.empty()) {
+        auto [module, position] = work.back();
+        work.pop_back();
+        auto sites = callsTo_.find(modules_[module].name);
+        if (sites == callsTo_.end()) continue;
+        for (std::size_t index : sites->second)
+            if (position < calls_[index].args.size()) passesOn(calls_[index], position);
+    }
     auto isModified = [&](const std::string& callee, std::size_t position) {
         auto m = moduleByName_.find(callee);
         if (m == moduleByName_.end()) return true;
         return modified.count({m->second, position}) != 0;
     };
-    for (const auto& [number, mod] : modules_)
-        for (std::size_t p = 0; p < mod.dummies.size(); ++p)
-            if (definitions_.count(key(number, mod.dummies[p]))) modified.insert({number, p});
-    for (bool changed = true; changed;) {
-        changed = false;
-        for (const CallSite& site : calls_) {
-            const Module& caller = modules_[site.caller];
-            for (std::size_t a = 0; a < site.args.size(); ++a) {
-                if (!isModified(site.callee, a)) continue;
-                auto p = std::find(caller.dummies.begin(), caller.dummies.end(), site.args[a]);
-                if (p != caller.dummies.end() &&
-                    modified.insert({site.caller, static_cast<std::size_t>(p - caller.dummies.begin())}).second)
-                    changed = true;
-            }
-        }
-    }
     for (const CallSite& site : calls_)
         for (std::size_t a = 0; a < site.args.size(); ++a)
             if (isBareName(site.args[a]) && isModified(site.callee, a))
