@@ -7,23 +7,10 @@
 
 #include "xgui/shell/application.h"
 #include "xgui/shell/standins.h"
+#include "xgui/shell/xm_text.h"
 
 namespace zarn::xgui {
 namespace {
-
-// An XmString that frees itself.
-class XmText {
-public:
-    explicit XmText(const std::string& text)
-        : string_(XmStringCreateLtoR(const_cast<char*>(text.c_str()), const_cast<char*>(XmFONTLIST_DEFAULT_TAG))) {}
-    ~XmText() { XmStringFree(string_); }
-    XmText(const XmText&) = delete;
-    XmText& operator=(const XmText&) = delete;
-    operator XmString() const { return string_; }
-
-private:
-    XmString string_;
-};
 
 struct TypeLook {
     const char* title;

@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "xgui/shell/xm_text.h"
 #include "xgui/tests/support/png.h"
 
 namespace zarn::xgui::test {
@@ -57,26 +58,6 @@ std::string buttonLabel(Widget button) {
     std::string result = text ? text : "";
     XtFree(text);
     XmStringFree(label);
-    return result;
-}
-
-// The text of a compound string, a "\n" for each separator.
-std::string xmText(XmString string) {
-    std::string result;
-    _XmStringContext context = nullptr;
-    if (string == nullptr || !XmStringInitContext(&context, string)) return result;
-    for (;;) {
-        unsigned int length = 0;
-        XtPointer value = nullptr;
-        const XmStringComponentType type = XmStringGetNextTriple(context, &length, &value);
-        if (type == XmSTRING_COMPONENT_END) break;
-        if (type == XmSTRING_COMPONENT_TEXT || type == XmSTRING_COMPONENT_LOCALE_TEXT)
-            result.append(static_cast<const char*>(value), length);
-        else if (type == XmSTRING_COMPONENT_SEPARATOR)
-            result += '\n';
-        XtFree(static_cast<char*>(value));
-    }
-    XmStringFreeContext(context);
     return result;
 }
 
@@ -277,8 +258,8 @@ void XTest::openApp(const std::vector<std::string>& arguments) {
         XmString message = nullptr;
         XtVaGetValues(dialog, XmNdialogTitle, &title, XmNmessageString, &message, XmNdialogType, &shown.motifType,
                       nullptr);
-        shown.title = xmText(title);
-        shown.text = xmText(message);
+        shown.title = textOf(title);
+        shown.text = textOf(message);
         XmStringFree(title);
         XmStringFree(message);
         for (unsigned char child : {XmDIALOG_OK_BUTTON, XmDIALOG_CANCEL_BUTTON, XmDIALOG_HELP_BUTTON}) {
