@@ -9,19 +9,31 @@ function(zarn_program target)
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${ZARN_TREE})
 endfunction()
 
-# zarn_test(<target> <sources...> LIBS <libs...>)
-# A GoogleTest binary registered with CTest. Tests run with ZARN_TREE and
-# ZARN_SOURCE_DIR in their environment so they can find the installation tree
-# and the repository's fixtures.
+# zarn_test(<target> <sources...> LIBS <libs...> [LABELS <labels...>] [TIMEOUT <seconds>])
+# A GoogleTest binary registered with CTest. Tests find the installation tree,
+# the repository's fixtures and the build directory through the compile
+# definitions ZARN_TREE_DIR, ZARN_SOURCE_DIR and ZARN_BINARY_DIR, and run with
+# ZARN_TREE in their environment. LABELS marks every test of the binary (slow:
+# whole-pipeline rows that take minutes; the suite runs them too, and starts
+# them first so that they do not finish alone at its end). TIMEOUT replaces
+# ctest's own limit for tests that are known to take longer.
 function(zarn_test target)
-  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT" "LIBS;LABELS" ${ARGN})
   add_executable(${target} ${ARG_UNPARSED_ARGUMENTS})
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} zarn_testing GTest::gtest GTest::gtest_main)
   target_compile_definitions(${target} PRIVATE
     ZARN_TREE_DIR="${ZARN_TREE}"
     ZARN_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     ZARN_BINARY_DIR="${PROJECT_BINARY_DIR}")
-  gtest_discover_tests(${target}
-    PROPERTIES ENVIRONMENT "ZARN_TREE=${ZARN_TREE};ZARN_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
-    DISCOVERY_TIMEOUT 60)
+  set(properties ENVIRONMENT "ZARN_TREE=${ZARN_TREE}")
+  if(ARG_LABELS)
+    list(APPEND properties LABELS "${ARG_LABELS}")
+    if("slow" IN_LIST ARG_LABELS)
+      list(APPEND properties COST 1000)
+    endif()
+  endif()
+  if(ARG_TIMEOUT)
+    list(APPEND properties TIMEOUT ${ARG_TIMEOUT})
+  endif()
+  gtest_discover_tests(${target} PROPERTIES ${properties} DISCOVERY_TIMEOUT 60)
 endfunction()
