@@ -19,6 +19,7 @@
 #include <tuple>
 #include <vector>
 
+#include "gen/tests/harness_rows.h"
 #include "testing/child.h"
 #include "testing/files.h"
 #include "testing/temp_dir.h"
@@ -43,11 +44,7 @@ int run(const std::vector<std::string>& argv, const std::string& dir, const std:
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-struct ProgramCase {
-    const char* name;   // gen/tests/programs/<name>.f
-    const char* model;  // flow or dynamic
-    const char* nodes;  // node counts, blank-separated
-};
+using test::ProgramCase;
 
 class Programs : public ::testing::TestWithParam<ProgramCase> {};
 
@@ -64,52 +61,7 @@ TEST_P(Programs, ParallelRunPrintsTheSequentialOutput) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Pipeline, Programs,
-                         ::testing::Values(ProgramCase{"steps", "flow", "2 3"}, ProgramCase{"steps", "dynamic", "2 3"},
-                                           ProgramCase{"dowhile", "flow", "2 3"},
-                                           ProgramCase{"dowhile", "dynamic", "3"},
-                                           ProgramCase{"dummies", "flow", "2"},
-                                           ProgramCase{"implicit", "flow", "2"},
-                                           ProgramCase{"nests", "dynamic", "2"},
-                                           ProgramCase{"segment", "flow", "2"},
-                                           ProgramCase{"segment", "dynamic", "3"},
-                                           ProgramCase{"reduction", "flow", "2 3"},
-                                           ProgramCase{"commonargs", "flow", "2 3"},
-                                           ProgramCase{"branchtmp", "dynamic", "3"},
-                                           ProgramCase{"workarr", "flow", "2"},
-                                           ProgramCase{"callees", "flow", "2"},
-                                           ProgramCase{"anysize", "dynamic", "2"},
-                                           ProgramCase{"rewrite", "flow", "2 3"},
-                                           ProgramCase{"passed", "flow", "2"},
-                                           ProgramCase{"passed", "dynamic", "2"},
-                                           ProgramCase{"results", "flow", "2"},
-                                           ProgramCase{"unwritten", "flow", "2 3"},
-                                           ProgramCase{"unwritten", "dynamic", "3"},
-                                           ProgramCase{"pivot", "flow", "2 3"},
-                                           ProgramCase{"minbound", "flow", "2"},
-                                           ProgramCase{"minbound", "dynamic", "3"},
-                                           ProgramCase{"privates", "dynamic", "3"},
-                                           ProgramCase{"bandrows", "flow", "2 3"},
-                                           ProgramCase{"bandrows", "dynamic", "3"},
-                                           ProgramCase{"indwrite", "flow", "3"},
-                                           ProgramCase{"indwrite", "dynamic", "3"},
-                                           ProgramCase{"lastk", "dynamic", "3"},
-                                           ProgramCase{"columns", "flow", "2 3"},
-                                           ProgramCase{"columns", "dynamic", "3"},
-                                           ProgramCase{"redorder", "flow", "5"},
-                                           ProgramCase{"redorder", "dynamic", "5"},
-                                          ProgramCase{"stopmsg", "flow", "2 3"},
-                                          ProgramCase{"stopmsg", "dynamic", "2"},
-                                          ProgramCase{"halo", "flow", "2 3"},
-                                          ProgramCase{"stride", "flow", "2 3"},
-                                          ProgramCase{"stride", "dynamic", "3"},
-                                          ProgramCase{"stfunc", "dynamic", "2"},
-                                          ProgramCase{"blockhalo", "flow", "2 3"},
-                                          ProgramCase{"cards", "flow", "2 3 5"},
-                                          ProgramCase{"cards", "dynamic", "2 3 5"},
-                                          ProgramCase{"cardscu", "flow", "2 3 5"},
-                                          ProgramCase{"cardscu", "dynamic", "2 3 5"},
-                                          ProgramCase{"names", "flow", "2 3 5"},
-                                          ProgramCase{"names", "dynamic", "2 3 5"}),
+                         ::testing::ValuesIn(test::kQuickHarnessRows),
                          [](const ::testing::TestParamInfo<ProgramCase>& info) {
                              std::string model = info.param.model;
                              model[0] = static_cast<char>(model[0] - 'a' + 'A');

@@ -13,6 +13,11 @@
 # "gen" is the number of levels handed to workers (0 proves nothing and is a
 # failure); a cell is same, DIFFERENT, TIMEOUT, CRASH (LOAD failed), or the
 # whole row ZARN-FAILED / MAKE-FAILED / SERIAL (or ZARN- / MAKE-TIMEOUT).
+# A program the scheduler keeps sequential on purpose in a model says so in
+# a line "C zarn-sequential: <model> <code> <why>" of its source: that row
+# reads "kept sequential (<code>)" and passes when the driver ends without a
+# parallel program and its output carries message <code>; should the
+# program convert after all, the row fails, so the line is kept true.
 # Every run has a deadline: -t seconds for each run of a program, five
 # times that for the driver and for make (a large program on a loaded
 # machine takes minutes to build).
@@ -150,11 +155,14 @@ for name in $names; do
     rm -rf "$mdir" && mkdir -p "$mdir"
     cp "$dir/$name.f" "$mdir/"
     printf '%-10s %-8s ' "$name" "$model"
+    kept=$(sed -n "s/^[Cc*] zarn-sequential: *$model  *\([0-9][0-9]*\).*/\1/p" "$dir/$name.f" | head -1)
     # shellcheck disable=SC2086
     (cd "$mdir" && run "$build_deadline" zarn.log "$ZARN/zarn" -savetmp "${profile[@]}" $switch $options "$name.f")
     status=$?
     if [ $status -eq 124 ]; then
       printf '%-4s ZARN-TIMEOUT\n' -; failed=1; continue
+    elif [ $status -ne 0 ] && [ -n "$kept" ] && grep -q "^$kept : " "$mdir/zarn.log" "$mdir/zarn.log.err"; then
+      printf '%-4s kept sequential (%s)\n' - "$kept"; continue
     elif [ $status -ne 0 ]; then
       printf '%-4s ZARN-FAILED (status %s)\n' - "$status"; failed=1
       [ $verbose = 1 ] && tail -n 20 "$mdir/zarn.log" "$mdir/zarn.log.err"
@@ -173,6 +181,14 @@ for name in $names; do
       fi
     fi
     levels=$(cat "$mdir"/ZARN/master*.f 2>/dev/null | grep -ci '^ *call zarn_exec_level_')
+    if [ -n "$kept" ]; then
+      if [ "$levels" -eq 0 ] && grep -q "^$kept : " "$mdir/zarn.log" "$mdir/zarn.log.err"; then
+        printf '%-4s kept sequential (%s)\n' 0 "$kept"
+      else
+        printf '%-4s CONVERTED (the source says kept sequential: %s)\n' "$levels" "$kept"; failed=1
+      fi
+      continue
+    fi
     if [ "$levels" -eq 0 ]; then
       printf '%-4s SERIAL (nothing handed to workers)\n' 0; failed=1; continue
     fi

@@ -2,6 +2,9 @@ c     Functions whose result a split loop sums: the workers' copy of each
 c     function is a subroutine, so the result must be declared there with
 c     the type the function gives it, whether the FUNCTION line, a later
 c     type statement or an IMPLICIT statement gives it.
+c zarn-sequential: dynamic 3525 each function is referenced in a PRINT
+c     statement, and the dynamic model runs I/O and what it calls on the
+c     master alone.
       program results
       integer n, i, tally
       parameter (n = 1500)

@@ -1,0 +1,67 @@
+// The rows of the differential harness (gen/tools/differential.sh) that the
+// quick test runs on every build: a program of gen/tests/programs in one
+// model on a few node counts. The slow test runs every other row of the
+// harness, on 2, 3 and 5 nodes, so that each program runs in both models.
+#pragma once
+
+#include <array>
+
+namespace zarn::test {
+
+struct ProgramCase {
+    const char* name;   // gen/tests/programs/<name>.f, or oldcode (written by programs/oldcode.sh)
+    const char* model;  // flow or dynamic
+    const char* nodes;  // node counts, blank-separated
+};
+
+inline constexpr std::array kQuickHarnessRows = {
+    ProgramCase{"steps", "flow", "2 3"},
+    ProgramCase{"steps", "dynamic", "2 3"},
+    ProgramCase{"dowhile", "flow", "2 3"},
+    ProgramCase{"dowhile", "dynamic", "3"},
+    ProgramCase{"dummies", "flow", "2"},
+    ProgramCase{"implicit", "flow", "2"},
+    ProgramCase{"nests", "dynamic", "2"},
+    ProgramCase{"segment", "flow", "2"},
+    ProgramCase{"segment", "dynamic", "3"},
+    ProgramCase{"reduction", "flow", "2 3"},
+    ProgramCase{"commonargs", "flow", "2 3"},
+    ProgramCase{"branchtmp", "dynamic", "3"},
+    ProgramCase{"workarr", "flow", "2"},
+    ProgramCase{"callees", "flow", "2"},
+    ProgramCase{"anysize", "dynamic", "2"},
+    ProgramCase{"rewrite", "flow", "2 3"},
+    ProgramCase{"passed", "flow", "2"},
+    ProgramCase{"passed", "dynamic", "2"},
+    ProgramCase{"results", "flow", "2"},
+    ProgramCase{"unwritten", "flow", "2 3"},
+    ProgramCase{"unwritten", "dynamic", "3"},
+    ProgramCase{"pivot", "flow", "2 3"},
+    ProgramCase{"minbound", "flow", "2"},
+    ProgramCase{"minbound", "dynamic", "3"},
+    ProgramCase{"privates", "dynamic", "3"},
+    ProgramCase{"bandrows", "flow", "2 3"},
+    ProgramCase{"bandrows", "dynamic", "3"},
+    ProgramCase{"indwrite", "flow", "3"},
+    ProgramCase{"indwrite", "dynamic", "3"},
+    ProgramCase{"lastk", "dynamic", "3"},
+    ProgramCase{"columns", "flow", "2 3"},
+    ProgramCase{"columns", "dynamic", "3"},
+    ProgramCase{"redorder", "flow", "5"},
+    ProgramCase{"redorder", "dynamic", "5"},
+    ProgramCase{"stopmsg", "flow", "2 3"},
+    ProgramCase{"stopmsg", "dynamic", "2"},
+    ProgramCase{"halo", "flow", "2 3"},
+    ProgramCase{"stride", "flow", "2 3"},
+    ProgramCase{"stride", "dynamic", "3"},
+    ProgramCase{"stfunc", "dynamic", "2"},
+    ProgramCase{"blockhalo", "flow", "2 3"},
+    ProgramCase{"cards", "flow", "2 3 5"},
+    ProgramCase{"cards", "dynamic", "2 3 5"},
+    ProgramCase{"cardscu", "flow", "2 3 5"},
+    ProgramCase{"cardscu", "dynamic", "2 3 5"},
+    ProgramCase{"names", "flow", "2 3 5"},
+    ProgramCase{"names", "dynamic", "2 3 5"},
+};
+
+}  // namespace zarn::test
