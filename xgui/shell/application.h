@@ -14,6 +14,7 @@
 #include "xgui/core/ini_store.h"
 #include "xgui/core/settings.h"
 #include "xgui/core/startup.h"
+#include "xgui/help/help_state.h"
 #include "xgui/shell/windows.h"
 
 namespace zarn::xgui {
@@ -83,6 +84,7 @@ public:
     std::string defaultsPath;  // where the defaults were read from
 
     MessageDialogState messageDialog;
+    ContextHelpState contextHelp;
     WindowRegistry windows;
 
     // Tests answer modal dialogs here: called once each time a modal dialog

@@ -6,6 +6,7 @@
 #include <Xm/SeparatoG.h>
 #include <Xm/ToggleBG.h>
 
+#include "xgui/help/help_viewer.h"
 #include "xgui/shell/application.h"
 #include "xgui/shell/standins.h"
 

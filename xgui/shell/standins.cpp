@@ -25,13 +25,6 @@ void Create_View_Menu(Application&, Widget menuBar) {
     XtVaCreateManagedWidget("view", xmCascadeButtonWidgetClass, menuBar, XmNsubMenuId, pulldown, nullptr);
 }
 
-void Create_Help_Menu(Application&, Widget menuBar) {
-    Widget pulldown = XmCreatePulldownMenu(menuBar, const_cast<char*>("helpPullDown"), nullptr, 0);
-    Widget cascade =
-        XtVaCreateManagedWidget("help", xmCascadeButtonWidgetClass, menuBar, XmNsubMenuId, pulldown, nullptr);
-    XtVaSetValues(menuBar, XmNmenuHelpWidget, cascade, nullptr);
-}
-
 void Show_Info_Bar(Application&) {}
 void Show_Stage_Name(Application&, int) {}
 void Show_Ready(Application&, bool) {}

@@ -1,6 +1,6 @@
 // What the shell calls of the windows and layers that are still to come: the
 // work area and information bar, the project commands, the stage processes,
-// the log window, the help menu and the view settings. Each does the least
+// the log window and the view settings. Each does the least
 // that keeps the shell whole until its own window replaces it.
 #pragma once
 
@@ -32,11 +32,10 @@ void Ask_Save_Project(Application& app, bool forced);
 void Project_Command(Application& app, const std::string& item);
 void Open_File_To_Edit(Application& app);
 
-// Profiles, options, log window, help and view settings.
+// Profiles, options, log window and view settings.
 [[nodiscard]] bool Select_Profile(Application& app, const std::string& expandedProfile);
 void Show_Options_Dialog(Application& app);
 void Show_Log_Config(Application& app);
-void Create_Help_Menu(Application& app, Widget menuBar);
 void Read_View_Settings(Application& app, const std::string& path);
 void Write_View_Settings(Application& app, const std::string& path);
 void Read_Log_Settings(Application& app, const std::string& path);
