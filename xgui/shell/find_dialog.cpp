@@ -17,8 +17,8 @@
 #include <string>
 
 #include "xgui/core/text_search.h"
+#include "xgui/help/context_help.h"
 #include "xgui/shell/application.h"
-#include "xgui/shell/standins.h"
 
 namespace zarn::xgui {
 namespace {

@@ -56,6 +56,5 @@ void Read_View_Settings(Application&, const std::string&) {}
 void Write_View_Settings(Application&, const std::string&) {}
 void Read_Log_Settings(Application&, const std::string&) {}
 void Write_Log_Settings(Application&, const std::string&) {}
-void Show_Widget_Help(Application&, Widget) {}
 
 }  // namespace zarn::xgui

@@ -41,7 +41,4 @@ void Write_View_Settings(Application& app, const std::string& path);
 void Read_Log_Settings(Application& app, const std::string& path);
 void Write_Log_Settings(Application& app, const std::string& path);
 
-// Context help: the Help button of a dialog shows the text of that button.
-void Show_Widget_Help(Application& app, Widget widget);
-
 }  // namespace zarn::xgui
