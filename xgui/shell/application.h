@@ -85,6 +85,7 @@ public:
 
     MessageDialogState messageDialog;
     ContextHelpState contextHelp;
+    HelpViewerState helpViewer;
     WindowRegistry windows;
 
     // Tests answer modal dialogs here: called once each time a modal dialog

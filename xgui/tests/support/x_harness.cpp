@@ -205,6 +205,8 @@ void dispatchButton(Widget widget, unsigned int button, int x, int y, bool press
     pump(XtWidgetToApplicationContext(widget));
 }
 
+std::string labelOf(Widget widget) { return buttonLabel(widget); }
+
 std::string screenshot(Widget shell, const std::string& name) {
     pump(XtWidgetToApplicationContext(shell));
     Display* display = XtDisplay(shell);

@@ -58,6 +58,9 @@ void setToggle(Widget toggle, bool state);
 void dispatchKey(Widget widget, const char* keysym);
 void dispatchButton(Widget widget, unsigned int button, int x, int y, bool press);
 
+// The text of a label or button's labelString.
+std::string labelOf(Widget widget);
+
 // The shell's window as a PNG under the build tree
 // (<build>/xgui/screenshots/<name>.png); the path written.
 std::string screenshot(Widget shell, const std::string& name);
