@@ -280,11 +280,28 @@ std::optional<ListenSocket> ListenSocket::open(std::string& message) {
 
 StartedStage rnexec(ServerRecord& server, std::string_view commandText, const ListenSocket& listener,
                     const StartOptions& options) {
-    StartedStage stage;
     std::optional<DecodedArguments> decoded = decode_arguments(commandText);
     if (!decoded) {
+        StartedStage stage;
         stage.error = EINVAL;
         stage.message = "Invalid command: " + std::string(commandText);
+        return stage;
+    }
+    std::vector<std::string> arguments(decoded->args.begin() + 1, decoded->args.end() - 1);
+    return rnexec(server, decoded->code, arguments, listener, options);
+}
+
+StartedStage rnexec_request(ServerRecord& server, int code, const std::vector<std::string>& arguments,
+                            const ListenSocket& listener, const StartOptions& options) {
+    StartedStage stage;
+    const std::optional<std::string_view> program = programForCode(code);
+    const std::string name = program ? std::string(*program) : "command " + std::to_string(code);
+    bool valid = code != 0 && arguments.size() <= kMaxArguments;
+    for (const std::string& argument : arguments)
+        valid = valid && argument.size() <= kMaxToken && argument.find('\0') == std::string::npos;
+    if (!valid) {
+        stage.error = EINVAL;
+        stage.message = "Invalid command for " + name + ".";
         return stage;
     }
     RNExec request;
@@ -295,11 +312,14 @@ StartedStage rnexec(ServerRecord& server, std::string_view commandText, const Li
     uid_t uid = getuid();
     pid_t pid = getpid();
     request.pid = mixProcessId(pid, uid);
-    request.code = mixCommandCode(decoded->code, uid, pid);
+    request.code = mixCommandCode(code, uid, pid);
     request.ioserver = listener.address();
     request.nice = options.nice;
     request.errstream = options.separateErrorStream ? 1 : 0;
-    request.args = std::move(decoded->args);
+    // Element 0 holds the program's place; the daemon puts the path there.
+    request.args.push_back(std::to_string(code));
+    request.args.insert(request.args.end(), arguments.begin(), arguments.end());
+    request.args.emplace_back();
 
     std::optional<rnexec_res> result = call_rpc<rnexec_res>(
         server, [&request](CLIENT* client) { return rnexec_1(request, client); }, false, stage.message);
@@ -309,12 +329,19 @@ StartedStage rnexec(ServerRecord& server, std::string_view commandText, const Li
     }
     if (result->errnum != 0) {
         stage.error = result->errnum;
-        stage.message = result->errnum == kRefused ? "The daemon refused to start " + std::string(commandText) + "."
-                                                   : "The daemon could not start " + std::string(commandText) + ": " +
+        stage.message = result->errnum == kRefused ? "The daemon refused to start " + name + "."
+                                                   : "The daemon could not start " + name + ": " +
                                                          std::strerror(result->errnum);
         return stage;
     }
     stage.pid = result->pid;
+    return stage;
+}
+
+StartedStage rnexec(ServerRecord& server, int code, const std::vector<std::string>& arguments,
+                    const ListenSocket& listener, const StartOptions& options) {
+    StartedStage stage = rnexec_request(server, code, arguments, listener, options);
+    if (stage.error != 0) return stage;
 
     auto deadline = Clock::now() + std::chrono::seconds(options.acceptSeconds);
     UniqueFd out = acceptFromChild(listener, deadline);

@@ -82,6 +82,19 @@ struct StartedStage {
 // received it, it is never sent again.
 StartedStage rnexec(ServerRecord& server, std::string_view commandText, const ListenSocket& listener,
                     const StartOptions& options);
+// The same with the arguments as a vector: each element reaches the program
+// as one argument, so a path with a blank stays whole.
+StartedStage rnexec(ServerRecord& server, int code, const std::vector<std::string>& arguments,
+                    const ListenSocket& listener, const StartOptions& options);
+
+// Only the request of a start: the daemon's answer, without waiting for the
+// program's streams. A caller with an event loop accepts them itself on
+// `listener` (the first connection; with a separate error stream it writes a
+// zero status word there, reads the program's status word, then accepts the
+// second), so that it never blocks while the program connects back. `pid`
+// is set when the program was started (error 0).
+StartedStage rnexec_request(ServerRecord& server, int code, const std::vector<std::string>& arguments,
+                            const ListenSocket& listener, const StartOptions& options);
 
 // Sends `signal` (2, 9 or 15) to a program this caller started: 0 without a
 // call for a negative pid; -1 when the call failed (message tells why); else

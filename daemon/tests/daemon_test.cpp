@@ -262,6 +262,34 @@ TEST(ZarndStages, ClientClosesConnectionsFromAnyOtherAddress) {
     EXPECT_EQ(text, "0 0 1 7");
 }
 
+TEST(ZarndStages, ArgumentVectorKeepsBlanksInsideArguments) {
+    TestInstallation installation;
+    Account account = perUserAccount();
+    InetdDaemon daemon(installation, account);
+    std::string text = runAsAccount(account, [&] {
+        rnexec::ServerRecord server = daemon.server();
+        std::string message;
+        auto listener = rnexec::ListenSocket::open(message);
+        rnexec::StartedStage stage =
+            rnexec::rnexec(server, 3, {"-m/my work/data", "exit=4"}, *listener, testOptions(account.name, true));
+        std::string out;
+        char buffer[4096];
+        for (ssize_t n; (n = read(stage.out.get(), buffer, sizeof buffer)) > 0;)
+            out.append(buffer, static_cast<std::size_t>(n));
+        std::printf("%s\nstatus %d %d", out.substr(0, out.find("out env")).c_str(), stage.error,
+                    rnexec::rgetexitcode(server, stage.pid, message));
+        // An argument past the protocol's length never reaches the daemon.
+        rnexec::StartedStage tooLong =
+            rnexec::rnexec(server, 3, {std::string(600, 'a')}, *listener, testOptions(account.name, true));
+        std::printf(" %d %d\n", tooLong.error, tooLong.pid);
+    });
+    std::vector<std::string> lines = reportLines(text, "out arg ");
+    ASSERT_EQ(lines.size(), 3u) << text;
+    EXPECT_EQ(lines[1], "1 -m/my work/data");
+    EXPECT_EQ(lines[2], "2 exit=4");
+    EXPECT_EQ(reportLines(text, "status "), std::vector<std::string>{"0 4 " + std::to_string(EINVAL) + " -1"});
+}
+
 TEST(ZarndStages, SignalsAndExitCodesOnlyForItsOwnChildren) {
     TestInstallation installation;
     Account account = perUserAccount();
