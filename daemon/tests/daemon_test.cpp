@@ -31,6 +31,13 @@ bool contains(const std::vector<std::string>& lines, const std::string& line) {
     return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
 
+std::string readToEnd(int fd) {
+    std::string out;
+    char buffer[4096];
+    for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) out.append(buffer, static_cast<std::size_t>(n));
+    return out;
+}
+
 struct StartCase {
     const char* what;
     std::string command;
@@ -250,10 +257,7 @@ TEST(ZarndStages, ClientClosesConnectionsFromAnyOtherAddress) {
         rnexec::StartedStage stage = rnexec::rnexec(server, "2 exit=7", *listener, testOptions(account.name, true));
         char byte;
         std::printf("%d %zd ", stage.error, read(intruder, &byte, 1));
-        std::string out;
-        char buffer[4096];
-        for (ssize_t n; (n = read(stage.out.get(), buffer, sizeof buffer)) > 0;)
-            out.append(buffer, static_cast<std::size_t>(n));
+        std::string out = readToEnd(stage.out.get());
         std::printf("%d %d", out.find("out arg 1 exit=7") != std::string::npos,
                     rnexec::rgetexitcode(server, stage.pid, message));
         close(intruder);
@@ -272,10 +276,7 @@ TEST(ZarndStages, ArgumentVectorKeepsBlanksInsideArguments) {
         auto listener = rnexec::ListenSocket::open(message);
         rnexec::StartedStage stage =
             rnexec::rnexec(server, 3, {"-m/my work/data", "exit=4"}, *listener, testOptions(account.name, true));
-        std::string out;
-        char buffer[4096];
-        for (ssize_t n; (n = read(stage.out.get(), buffer, sizeof buffer)) > 0;)
-            out.append(buffer, static_cast<std::size_t>(n));
+        std::string out = readToEnd(stage.out.get());
         std::printf("%s\nstatus %d %d", out.substr(0, out.find("out env")).c_str(), stage.error,
                     rnexec::rgetexitcode(server, stage.pid, message));
         // An argument past the protocol's length never reaches the daemon.

@@ -15,9 +15,18 @@
 #include "xgui/core/settings.h"
 #include "xgui/core/startup.h"
 #include "xgui/help/help_state.h"
+#include "xgui/run/run_state.h"
 #include "xgui/shell/windows.h"
 
 namespace zarn::xgui {
+
+// One source variant of a project: the sources themselves (0) or their
+// pragma copies (1), with how far its build got.
+struct SourceVariant {
+    std::vector<std::string> files;
+    int readyLevel = 0;        // stages completed, as in the stage file
+    bool wasCompiled = false;  // a model of this variant has been built
+};
 
 // The open project as far as the shell needs it; the project commands fill
 // in the rest.
@@ -26,9 +35,21 @@ struct ProjectState {
     std::string file;                   // the .xzp path; empty: unnamed
     std::string title = "Empty project";
     std::string time;
-    bool wasCompiled[2] = {false, false};  // per source variant: sources, pragma copies
+    SourceVariant variants[2];
+    int current = 0;  // the variant built and shown
+    std::vector<std::string> extraFiles;
+    bool pragmaReady = false;
     bool modified = false;
     bool skipDava = true;
+
+    SourceVariant& variant() { return variants[current]; }
+};
+
+// What the stand-ins of later windows keep (see standins.h).
+struct StandInState {
+    std::string log;
+    bool programLoaded = false;
+    std::vector<std::string> loadArguments;
 };
 
 // The message dialog, created on first use and reused.
@@ -87,6 +108,8 @@ public:
     ContextHelpState contextHelp;
     HelpViewerState helpViewer;
     WindowRegistry windows;
+    RunState stages;
+    StandInState standIns;
 
     // Tests answer modal dialogs here: called once each time a modal dialog
     // starts to wait, with the dialog's widget; the hook presses a button.

@@ -14,8 +14,6 @@ namespace {
 
 constexpr const char* kDefaultsFile = "default.xzarn";
 constexpr const char* kBuiltInProfile = "$ZARN/fun.std/Generic/f77";
-constexpr int kLoadingDefaults = 7;
-constexpr int kSavingDefaults = 8;
 
 void setToggle(Widget toggle, bool state) {
     if (toggle != nullptr) XmToggleButtonGadgetSetState(toggle, state ? True : False, False);
@@ -66,7 +64,7 @@ bool Read_Defaults(Application& app) {
         Read_Settings(app, *path, app.defaults);
         app.project.settings = app.defaults;
         app.project.time.clear();
-        app.project.wasCompiled[0] = false;
+        app.project.variants[0].wasCompiled = false;
         app.project.title = "Empty project";
         app.printer = trustedPrinter(app, *path);
         Flush_Display(app);

@@ -3,36 +3,11 @@
 #include "xgui/shell/standins.h"
 
 #include <unistd.h>
-#include <Xm/CascadeB.h>
 #include <Xm/Form.h>
-#include <Xm/Label.h>
-#include <Xm/RowColumn.h>
 
 #include "xgui/shell/application.h"
 
 namespace zarn::xgui {
-
-void Create_Work_Area(Application&, Widget parent) {
-    Widget form = XtVaCreateWidget("workform", xmFormWidgetClass, parent, nullptr);
-    XtVaCreateManagedWidget("workLabel", xmLabelWidgetClass, form, XmNtopAttachment, XmATTACH_FORM,
-                            XmNleftAttachment, XmATTACH_FORM, XmNrightAttachment, XmATTACH_FORM,
-                            XmNbottomAttachment, XmATTACH_FORM, nullptr);
-    XtManageChild(form);
-}
-
-void Create_View_Menu(Application&, Widget menuBar) {
-    Widget pulldown = XmCreatePulldownMenu(menuBar, const_cast<char*>("viewPullDown"), nullptr, 0);
-    XtVaCreateManagedWidget("view", xmCascadeButtonWidgetClass, menuBar, XmNsubMenuId, pulldown, nullptr);
-}
-
-void Show_Info_Bar(Application&) {}
-void Show_Stage_Name(Application&, int) {}
-void Show_Ready(Application&, bool) {}
-
-void Make_Project(Application&) {}
-bool Connect_Daemon(Application&, const std::string&, const std::string&) { return true; }
-int Count_Processes(Application&) { return 0; }
-void Kill_All_Processes(Application&) {}
 
 void Open_Project(Application& app, const std::string& path) {
     app.project.file = path;
@@ -42,6 +17,36 @@ void Close_Project(Application&) {}
 void Ask_Save_Project(Application&, bool) {}
 void Project_Command(Application&, const std::string&) {}
 void Open_File_To_Edit(Application&) {}
+void Add_Source_File_Dialog(Application&) {}
+void Add_Extra_File_Dialog(Application&) {}
+void Edit_Selected_File(Application&) {}
+void Delete_Selected_File(Application&) {}
+Widget Create_Source_Switch(Application&, Widget parent) {
+    return XtVaCreateManagedWidget("sourceSwitch", xmFormWidgetClass, parent, nullptr);
+}
+void Stamp_Project_Time(Application&) {}
+void Enable_Pragma_Source(Application& app, bool on) { app.project.pragmaReady = on; }
+
+// The log keeps its text, so that what a stage said is not lost before the
+// log window shows it.
+void Log_Append(Application& app, const std::string& text) { app.standIns.log += text; }
+std::string Log_Text(Application& app) { return app.standIns.log; }
+void Show_Log_Window(Application&) {}
+
+Answer Query_Save_Editor(Application&, const std::string&) { return Answer::Ok; }
+
+void Read_Database(Application& app, const std::vector<std::string>& arguments) {
+    app.standIns.loadArguments = arguments;
+    app.standIns.programLoaded = true;
+}
+void Unload_Database(Application& app) { app.standIns.programLoaded = false; }
+bool Is_Program_Loaded(Application& app) { return app.standIns.programLoaded; }
+Widget Create_Summary_Panel(Application&, Widget parent) {
+    return XtVaCreateWidget("summaryPanel", xmFormWidgetClass, parent, nullptr);
+}
+void Create_Module_Panes(Application&, Widget) {}
+void Show_Call_Tree(Application&) {}
+void Show_Profile_Browser(Application&) {}
 
 // The profile database must at least be there to be chosen from.
 bool Select_Profile(Application&, const std::string& expandedProfile) {

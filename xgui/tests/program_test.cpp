@@ -140,7 +140,7 @@ TEST(XzarnProgramTest, StartAndQuitWithAndWithoutDefaults) {
         {"defaults, SIGINT", true, SIGINT, {}, "XZarn [<Unnamed>]"},
         // A toolkit option ends xzarn's own scan; the project file comes last.
         {"host, display option and project, SIGQUIT", false, SIGQUIT,
-         {"-h", "elsewhere", "-display", std::getenv("DISPLAY"), "my project.xzp"}, "XZarn [my project.xzp]"},
+         {"-h", "localhost", "-display", std::getenv("DISPLAY"), "my project.xzp"}, "XZarn [my project.xzp]"},
     };
     for (const Case& c : cases) {
         TempDir cwd;

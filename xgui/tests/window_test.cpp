@@ -113,11 +113,15 @@ TEST_F(MainWindowTest, MakeItemsChooseTheAction) {
         bool infoOnly;
         bool pragma;
     };
+    // The project is empty: each action is chosen, then refused for want of sources.
+    answerDialogs({Press::Ok, Press::Ok, Press::Ok});
     for (const Case& c : {Case{"parallel", false, false}, Case{"pragma", false, true}, Case{"info", true, false}}) {
         activate(widgetAt(app_->topLevel, std::string("*makePullDown.") + c.item));
         EXPECT_EQ(app_->infoOnly, c.infoOnly) << c.item;
         EXPECT_EQ(app_->pragma, c.pragma) << c.item;
     }
+    ASSERT_EQ(shown_.size(), 3u);
+    EXPECT_NE(shown_[0].text.find("Add some source files to project to get information!"), std::string::npos);
 }
 
 using MessageDialogTest = XTest;

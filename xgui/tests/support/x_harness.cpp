@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -235,6 +236,24 @@ std::string screenshot(Widget shell, const std::string& name) {
     EXPECT_TRUE(writePng(path, image->width, image->height, rgb)) << path;
     XDestroyImage(image);
     return path;
+}
+
+namespace {
+void wakeUp(XtPointer clientData, XtIntervalId*) { *static_cast<bool*>(clientData) = true; }
+}  // namespace
+
+bool runUntil(XtAppContext context, const std::function<bool()>& done, int seconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        // A timer, so that the loop never sleeps past the deadline.
+        // A fired timer's id may already name a newer one: only a pending one is removed.
+        bool fired = false;
+        const XtIntervalId timer = XtAppAddTimeOut(context, 20, wakeUp, &fired);
+        XtAppProcessEvent(context, XtIMAll);
+        if (!fired) XtRemoveTimeOut(timer);
+    }
+    return true;
 }
 
 void XTest::SetUp() {

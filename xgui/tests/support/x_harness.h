@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <X11/Intrinsic.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -45,6 +46,10 @@ void recordWarnings(XtAppContext context);
 // Processes X events, expired timers and input until nothing is left after a
 // round trip to the server.
 void pump(XtAppContext context);
+
+// Runs the event loop (events, timers, input, idle work procedures) until
+// `done` holds or `seconds` have passed; whether it held.
+bool runUntil(XtAppContext context, const std::function<bool()>& done, int seconds);
 
 // The widget named by an XtNameToWidget path below root ("*filePullDown.quit");
 // fails the test when there is none.

@@ -1,0 +1,328 @@
+// The stage pipeline of the make actions: where a build starts, the project's
+// work directories, the stage file, and the chain of completion callbacks
+// that starts each next stage.
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "xgui/core/switches.h"
+#include "xgui/run/work_files.h"
+#include "xgui/shell/application.h"
+#include "xgui/shell/standins.h"
+
+namespace zarn::xgui {
+namespace {
+
+// One row of the stage table.
+struct Stage {
+    int key;
+    int code;  // the daemon's command code
+    void (*switches)(SwitchContext&, Switches&);
+    bool projectList;
+    const char* failure;  // "Failed to %s."
+    const char* program;  // "ZARN %s Not Found."
+};
+
+void sanSwitches(SwitchContext& c, Switches& out) { San_Switches(c, out); }
+void danSwitches(SwitchContext& c, Switches& out) { Dan_Switches(c, out); }
+void panSwitches(SwitchContext& c, Switches& out) { Pan_Switches(c, out); }
+void tanSwitches(SwitchContext& c, Switches& out) { Tan_Switches(c, out); }
+void genSwitches(SwitchContext& c, Switches& out) { Gen_Switches(c, out); }
+void makSwitches(SwitchContext& c, Switches& out) { Mak_Switches(c, out); }
+
+const Stage kStages[] = {
+    {0, 2, sanSwitches, true, "perform Syntax Analysis", "Syntax Analyzer (zarn.san)"},
+    {1, 3, danSwitches, true, "perform Data Flow Analysis", "Sets Creation/Estimator (zarn.dan)"},
+    {2, 4, panSwitches, true, "perform Parallel Analysis", "Parallel Analyzer (zarn.pan)"},
+    {3, 5, tanSwitches, false, "Select Parallel Blocks", "Time Analyzer (zarn.tan)"},
+    {4, 8, genSwitches, false, "Generate Source", "Source Generator (zarn.gen)"},
+    {5, 13, makSwitches, false, "Generate Makefile", "Make Generator (zarn.mak)"},
+};
+
+SwitchContext switchContext(Application& app) {
+    return SwitchContext{app.project.settings, app.installDir, app.ide, app.infoOnly,
+                         app.pragma,           app.draft,      app.project.skipDava};
+}
+
+Switches stageArguments(Application& app, const Stage& stage) {
+    SwitchContext context = switchContext(app);
+    Switches arguments;
+    stage.switches(context, arguments);
+    app.project.skipDava = context.skipDava;
+    if (stage.projectList) arguments.push_back("&" + app.stages.pipeline.projectList);
+    return arguments;
+}
+
+void launchFailed(Application& app, const Stage& stage) {
+    (void)Show_Message(app, Msg::NotFound, stage.program);
+    Show_Ready(app, false);
+}
+
+// Starts a stage: its name in the status line, "Loading..." in the bar.
+void startStage(Application& app, const Stage& stage, void (*after)(Application&, int)) {
+    const Switches arguments = stageArguments(app, stage);
+    Show_Stage_Name(app, stage.key);
+    Reset_Info_Bar(app, true);
+    const bool started = Launch_Stage(
+        app, stage.key, stage.code, arguments, [&app, after](int code) { after(app, code); },
+        [&app, &stage] { launchFailed(app, stage); });
+    if (!started) launchFailed(app, stage);
+}
+
+void stageFailed(Application& app, const char* failure) {
+    Write_Stage_File(app, 0);
+    Show_Ready(app, false);
+    (void)Show_Message(app, Msg::Failed, failure);
+}
+
+std::vector<std::string> loadArguments(Application& app) {
+    SwitchContext context = switchContext(app);
+    Switches arguments = {"database"};
+    Gen_Switches(context, arguments);
+    arguments.push_back("&" + app.stages.pipeline.projectList);
+    return arguments;
+}
+
+// The chain's common step: a stage that starts the next one.
+void chain(Application& app, int code, const Stage& finished, int completed, const Stage& next,
+           void (*after)(Application&, int), bool accept127 = false) {
+    Reset_Info_Bar(app, false);
+    if (code != 0 && !(accept127 && code == 127)) {
+        stageFailed(app, finished.failure);
+        return;
+    }
+    Write_Stage_File(app, completed);
+    startStage(app, next, after);
+}
+
+// Clears and recreates one directory of the work directory; the path is
+// kept in `setting`.
+void prepareDirectory(Application& app, const std::string& sub, bool clear, std::string& setting) {
+    PipelineState& pipeline = app.stages.pipeline;
+    setting = pipeline.workDir + "/" + sub;
+    std::string error;
+    if (clear && !Remove_Work_Subdirectory(pipeline.workDir, sub, error))
+        (void)Show_Message(app, Msg::CommandFailed, ("remove " + setting + ": " + error).c_str(), -1);
+    if (!Create_Directory(setting, error)) std::fprintf(stderr, "%s\n", error.c_str());
+}
+
+// After the generator: the extra files join both project lists, and the
+// profile's runtime files are copied into the target.
+void completeTarget(Application& app) {
+    const std::string& target = app.project.settings.genPath;
+    if (!app.project.extraFiles.empty()) {
+        Append_Lines(target + "/master.prj", app.project.extraFiles);
+        Append_Lines(target + "/worker.prj", app.project.extraFiles);
+    }
+    const std::string triplet = Profile_Triplet(Expand_Install_Variable(app.project.settings.stdProf, app.installDir));
+    for (const char* name : {"LOAD", "libZARN.a"}) {
+        const std::string from = app.installDir + "config/" + triplet + "/" + name;
+        const std::string command = "copy " + from + " " + target + "/";
+        std::string error;
+        // The triplet comes from a project file: it may name a profile, never
+        // a place outside the installation's config tree.
+        if (!Is_Safe_Triplet(triplet)) {
+            (void)Show_Message(app, Msg::CommandFailed, command.c_str(), -EINVAL);
+            continue;
+        }
+        if (!Copy_File(from, target + "/" + name, error))
+            (void)Show_Message(app, Msg::CommandFailed, (command + ": " + error).c_str(), -1);
+    }
+}
+
+void fullBuild(Application& app) {
+    app.project.modified = true;
+    app.project.variant().wasCompiled = false;
+    Write_Stage_File(app, 0);
+    startStage(app, kStages[0], After_Syntax_Analysis);
+}
+
+// The time of 0.src, or nothing when there is none.
+bool databaseTime(const std::string& databaseDir, timespec& time) {
+    struct stat info {};
+    if (stat((databaseDir + "/0.src").c_str(), &info) != 0) return false;
+    time = info.st_mtim;
+    return true;
+}
+
+bool later(const timespec& a, const timespec& b) {
+    return a.tv_sec != b.tv_sec ? a.tv_sec > b.tv_sec : a.tv_nsec > b.tv_nsec;
+}
+
+}  // namespace
+
+void Show_Ready(Application& app, bool keepLogLine) {
+    Set_Field_Text(app.stages.work.statusField, "READY");
+    Reset_Info_Bar(app, false);
+    if (!keepLogLine) Log_Append(app, "\n");
+}
+
+void Write_Stage_File(Application& app, int level) {
+    app.project.variant().readyLevel = level;
+    Write_Stage_Number(app.project.settings.tempPath, level);
+}
+
+void Write_Project_List(Application& app) {
+    const std::string path = app.project.settings.tempPath + "/project.prj";
+    if (!Write_Lines(path, app.project.variant().files)) {
+        (void)Show_Message(app, Msg::FileError, "opening/creating", path.c_str());
+        return;
+    }
+    app.stages.pipeline.projectList = path;
+}
+
+void Prepare_Database_Directory(Application& app, bool clear) {
+    prepareDirectory(app, app.project.current == 0 ? "data" : "data.pragma", clear, app.project.settings.tempPath);
+}
+
+void Prepare_Target_Directory(Application& app) {
+    prepareDirectory(app, app.pragma ? "pragmas" : "parallel", true, app.project.settings.genPath);
+}
+
+void Make_Project(Application& app) {
+    ProjectState& project = app.project;
+    SourceVariant& variant = project.variant();
+    if (variant.files.empty()) {
+        (void)Show_Message(app, Msg::NoSourceFiles);
+        return;
+    }
+    for (const std::string& file : variant.files)
+        if (Query_Save_Editor(app, file) == Answer::Third) return;
+
+    // The work directory derives from the project file: a project without
+    // one must be given one first.
+    if (project.file.empty()) Ask_Save_Project(app, true);
+    if (project.file.empty()) {
+        (void)Show_Message(app, Msg::NoProjectFileName);
+        return;
+    }
+    app.stages.pipeline.workDir = Make_Work_Directory(project.file);
+    project.settings.tempPath = app.stages.pipeline.workDir + "/" + (project.current == 0 ? "data" : "data.pragma");
+
+    // A source changed since the last analysis: everything runs again.
+    timespec analysed{};
+    if (databaseTime(project.settings.tempPath, analysed)) {
+        for (const std::string& file : variant.files) {
+            struct stat info {};
+            if (stat(file.c_str(), &info) != 0) {
+                (void)Show_Message(app, Msg::FileError, "accessing", file.c_str());
+                return;
+            }
+            if (later(info.st_mtim, analysed)) {
+                variant.readyLevel = 0;
+                break;
+            }
+        }
+    }
+
+    // Only the generation.
+    if (!app.infoOnly && variant.wasCompiled && variant.readyLevel >= 4) {
+        Prepare_Target_Directory(app);
+        Write_Project_List(app);
+        After_Scheduling(app, 0);
+        return;
+    }
+
+    Unload_Database(app);
+    Ask_Save_Project(app, true);
+    Prepare_Database_Directory(app, variant.readyLevel == 0);
+    Prepare_Target_Directory(app);
+    Write_Project_List(app);
+    switch (variant.readyLevel) {
+        case 1: After_Syntax_Analysis(app, 0); return;
+        case 2: After_Data_Analysis(app, 0); return;
+        case 3: After_Parallel_Analysis(app, 0); return;
+        case 4:
+            if (app.infoOnly) After_Last_Stage(app, 0);
+            else After_Scheduling(app, 0);
+            return;
+        case 5:
+            if (Show_Message_Dialog(app, DialogType::Question, "Rebuild database?") != Answer::Ok) {
+                if (app.infoOnly || app.pragma) After_Last_Stage(app, 0);
+                else After_Generation(app, 0);
+                return;
+            }
+            Prepare_Database_Directory(app, true);
+            Prepare_Target_Directory(app);
+            Write_Project_List(app);
+            fullBuild(app);
+            return;
+        default: fullBuild(app); return;
+    }
+}
+
+void After_Syntax_Analysis(Application& app, int code) {
+    chain(app, code, kStages[0], 1, kStages[1], After_Data_Analysis);
+}
+
+void After_Data_Analysis(Application& app, int code) {
+    chain(app, code, kStages[1], 2, kStages[2], After_Parallel_Analysis);
+}
+
+void After_Parallel_Analysis(Application& app, int code) {
+    chain(app, code, kStages[2], 3, kStages[3], app.infoOnly ? After_Last_Stage : After_Scheduling);
+}
+
+void After_Scheduling(Application& app, int code) {
+    chain(app, code, kStages[3], 4, kStages[4], app.pragma ? After_Last_Stage : After_Generation, true);
+}
+
+void After_Generation(Application& app, int code) {
+    Reset_Info_Bar(app, false);
+    if (code != 0 && code != 127) {
+        stageFailed(app, kStages[4].failure);
+        return;
+    }
+    Write_Stage_File(app, 5);
+    if (code == 127) {
+        (void)Show_Message(app, Msg::NotParallelized);
+    } else {
+        completeTarget(app);
+        startStage(app, kStages[5], After_Makefile_Generation);
+    }
+    Stamp_Project_Time(app);
+    app.stages.pipeline.loadArguments = loadArguments(app);
+    app.project.variant().wasCompiled = true;
+    if (!Is_Program_Loaded(app)) Read_Database(app, app.stages.pipeline.loadArguments);
+    if (code == 127) Show_Ready(app, false);
+}
+
+void After_Last_Stage(Application& app, int code) {
+    Reset_Info_Bar(app, false);
+    if (code != 0 && code != 127) {
+        stageFailed(app, kStages[4].failure);
+        return;
+    }
+    Write_Stage_File(app, 5);
+    Reset_Info_Bar(app, false);
+    Show_Stage_Name(app, kLoadingInformation);
+    Stamp_Project_Time(app);
+    app.stages.pipeline.loadArguments = loadArguments(app);
+    app.project.variant().wasCompiled = true;
+    if (app.pragma) {
+        std::vector<std::string>& copies = app.project.variants[1].files;
+        copies.clear();
+        for (const std::string& source : app.project.variants[0].files) {
+            const std::size_t slash = source.rfind('/');
+            const std::string name = slash == std::string::npos ? source : source.substr(slash + 1);
+            copies.push_back(app.project.settings.genPath + "/" + name + ".PRG");
+        }
+        Enable_Pragma_Source(app, true);
+    }
+    if (!Is_Program_Loaded(app)) Read_Database(app, app.stages.pipeline.loadArguments);
+    Show_Ready(app, false);
+}
+
+void After_Makefile_Generation(Application& app, int code) {
+    Reset_Info_Bar(app, false);
+    if (code != 0) {
+        stageFailed(app, kStages[5].failure);
+        return;
+    }
+    Write_Stage_File(app, 5);
+    Show_Ready(app, false);
+}
+
+}  // namespace zarn::xgui

@@ -1,0 +1,269 @@
+// The stages run through the daemon: each is started with an argument
+// vector, its connections are accepted as they arrive (the event loop never
+// waits for them), its two streams are read by input handlers, and when both
+// have ended its exit code is fetched and its completion callback called.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "xgui/shell/application.h"
+#include "xgui/shell/standins.h"
+
+namespace zarn::xgui {
+namespace {
+
+// The soft limit of open files becomes the hard one: many sources, an editor
+// or two and the stages' sockets must all fit.
+void raiseFileLimit() {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return;
+    limit.rlim_cur = limit.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &limit);
+}
+
+void stopWatching(ProcEntry& entry) {
+    for (XtInputId* id : {&entry.listenInput, &entry.outInput, &entry.errInput}) {
+        if (*id != 0) XtRemoveInput(*id);
+        *id = 0;
+    }
+    if (entry.connectTimer != 0) XtRemoveTimeOut(entry.connectTimer);
+    entry.connectTimer = 0;
+}
+
+std::vector<std::unique_ptr<ProcEntry>>::iterator findEntry(ProcessTable& table, const ProcEntry* entry) {
+    return std::find_if(table.entries.begin(), table.entries.end(),
+                        [entry](const std::unique_ptr<ProcEntry>& e) { return e.get() == entry; });
+}
+
+// Ends an entry: no more watching, streams closed, the stage killed when
+// asked, its exit code collected from the daemon, the entry out of the table.
+int finishEntry(Application& app, ProcEntry* entry, bool kill) {
+    ProcessTable& table = app.stages.processes;
+    auto at = findEntry(table, entry);
+    if (at == table.entries.end()) return rnexec::kNoExitCode;
+    std::unique_ptr<ProcEntry> owned = std::move(*at);
+    table.entries.erase(at);
+    stopWatching(*owned);
+    owned->listener.reset();
+    owned->err.reset();
+    owned->out.reset();
+    std::string message;
+    if (kill && owned->remotePid >= 0) rnexec::rsendsignal(table.server, owned->remotePid, 9, message);
+    if (owned->remotePid < 0) return rnexec::kNoExitCode;
+    return rnexec::rgetexitcode(table.server, owned->remotePid, message);
+}
+
+// The stage started but its streams never came back (or came back wrong):
+// it is killed, and the caller hears of it.
+void launchFailed(Application& app, ProcEntry* entry) {
+    std::function<void()> failed = entry->launchFailed;
+    (void)finishEntry(app, entry, true);
+    if (failed) failed();
+}
+
+void streamEnded(Application& app, ProcEntry* entry, bool errorStream) {
+    XtInputId& id = errorStream ? entry->errInput : entry->outInput;
+    if (id != 0) XtRemoveInput(id);
+    id = 0;
+    (errorStream ? entry->errClosed : entry->outClosed) = true;
+    if (!entry->outClosed || !entry->errClosed) return;
+    // The callback runs after the entry is gone, so that it may start the
+    // next stage at once.
+    std::function<void(int)> completion = std::move(entry->completion);
+    const int code = finishEntry(app, entry, entry->readFailed);
+    if (completion) completion(code);
+}
+
+void readStream(Application& app, ProcEntry* entry, bool errorStream) {
+    const int fd = errorStream ? entry->err.get() : entry->out.get();
+    char buffer[1024];
+    const ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
+    if (n < 0) {
+        const std::string text = std::strerror(errno);
+        entry->readFailed = true;
+        streamEnded(app, entry, errorStream);
+        (void)Show_Message(app, Msg::CommunicationError, text.c_str());
+        return;
+    }
+    if (n == 0) {
+        streamEnded(app, entry, errorStream);
+        return;
+    }
+    const std::string_view chunk(buffer, static_cast<std::size_t>(n));
+    if (errorStream) Log_Append(app, std::string(chunk));
+    else Parse_Progress(app, chunk);
+}
+
+void onError(XtPointer clientData, int*, XtInputId*) {
+    auto* entry = static_cast<ProcEntry*>(clientData);
+    readStream(*entry->app, entry, true);
+}
+
+void onOutput(XtPointer clientData, int*, XtInputId*);
+
+// Accepts one connection on the stage's own listening socket; a peer that
+// is not this host's loopback address is closed and the wait goes on.
+UniqueFd acceptStage(ProcEntry& entry) {
+    sockaddr_in peer{};
+    socklen_t length = sizeof peer;
+    UniqueFd fd(accept4(entry.listener->fd(), reinterpret_cast<sockaddr*>(&peer), &length, SOCK_CLOEXEC));
+    if (!fd) return {};
+    if (peer.sin_family != AF_INET || ntohl(peer.sin_addr.s_addr) != entry.listener->address().address) return {};
+    return fd;
+}
+
+void running(ProcEntry& entry) {
+    Application& app = *entry.app;
+    if (entry.listenInput != 0) XtRemoveInput(entry.listenInput);
+    entry.listenInput = 0;
+    entry.listener.reset();
+    if (entry.connectTimer != 0) XtRemoveTimeOut(entry.connectTimer);
+    entry.connectTimer = 0;
+    entry.phase = ProcEntry::Phase::Running;
+    if (entry.err)
+        entry.errInput = XtAppAddInput(app.appContext, entry.err.get(), reinterpret_cast<XtPointer>(XtInputReadMask),
+                                       onError, &entry);
+    else
+        entry.errClosed = true;
+}
+
+void onListen(XtPointer clientData, int*, XtInputId*) {
+    auto* entry = static_cast<ProcEntry*>(clientData);
+    Application& app = *entry->app;
+    UniqueFd fd = acceptStage(*entry);
+    if (!fd) return;
+    if (entry->phase == ProcEntry::Phase::AwaitOutput) {
+        // The stage waits for a zero word before it tells how its start went.
+        const auto zero = rnexec::encodeStatusWord(0);
+        if (send(fd.get(), zero.data(), zero.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(zero.size())) {
+            launchFailed(app, entry);
+            return;
+        }
+        entry->out = std::move(fd);
+        entry->phase = ProcEntry::Phase::AwaitStatus;
+        XtRemoveInput(entry->listenInput);
+        entry->listenInput = 0;
+        entry->outInput = XtAppAddInput(app.appContext, entry->out.get(),
+                                        reinterpret_cast<XtPointer>(XtInputReadMask), onOutput, entry);
+    } else if (entry->phase == ProcEntry::Phase::AwaitErrors) {
+        entry->err = std::move(fd);
+        running(*entry);
+    }
+}
+
+void onOutput(XtPointer clientData, int*, XtInputId*) {
+    auto* entry = static_cast<ProcEntry*>(clientData);
+    Application& app = *entry->app;
+    if (entry->phase != ProcEntry::Phase::AwaitStatus) {
+        readStream(app, entry, false);
+        return;
+    }
+    // The status word first: exactly its four bytes, whatever follows.
+    const ssize_t n = read(entry->out.get(), entry->status.data() + entry->statusBytes, 4 - entry->statusBytes);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
+    if (n <= 0) {
+        launchFailed(app, entry);
+        return;
+    }
+    entry->statusBytes += static_cast<std::size_t>(n);
+    if (entry->statusBytes < 4) return;
+    if (rnexec::decodeStatusWord(entry->status) != 0) {
+        launchFailed(app, entry);
+        return;
+    }
+    entry->phase = ProcEntry::Phase::AwaitErrors;
+    entry->listenInput = XtAppAddInput(app.appContext, entry->listener->fd(),
+                                       reinterpret_cast<XtPointer>(XtInputReadMask), onListen, entry);
+}
+
+void onConnectTimeout(XtPointer clientData, XtIntervalId*) {
+    auto* entry = static_cast<ProcEntry*>(clientData);
+    entry->connectTimer = 0;
+    launchFailed(*entry->app, entry);
+}
+
+}  // namespace
+
+bool Connect_Daemon(Application& app, const std::string& host, const std::string& user) {
+    (void)user;  // the account is the application's user name, sent with each start
+    raiseFileLimit();
+    std::string message;
+    if (!rnexec::initAddress(app.stages.processes.server, host, message)) {
+        std::printf("%s\n", message.c_str());
+        return false;
+    }
+    // Each stage gets a listening socket of its own; one is opened here only
+    // to learn at start whether it can be.
+    if (!rnexec::ListenSocket::open(message)) {
+        std::printf("%s\n", message.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool Launch_Stage(Application& app, int key, int code, const std::vector<std::string>& arguments,
+                  std::function<void(int)> completion, std::function<void()> failed) {
+    ProcessTable& table = app.stages.processes;
+    if (table.entries.size() >= ProcessTable::kMaxEntries) return false;
+    char* cwd = getcwd(nullptr, 0);
+    if (cwd == nullptr) return false;
+    rnexec::StartOptions options;
+    options.workdir = cwd;
+    std::free(cwd);
+    options.account = app.userName;
+    options.envstr = rnexec::get_environment_string("ZARN");
+    if (const char* zarn = std::getenv("ZARN")) options.instdir = zarn;
+    options.separateErrorStream = true;
+
+    std::string message;
+    auto entry = std::make_unique<ProcEntry>();
+    entry->listener = rnexec::ListenSocket::open(message);
+    if (!entry->listener) {
+        std::printf("%s\n", message.c_str());
+        return false;
+    }
+    rnexec::StartedStage started = rnexec::rnexec_request(table.server, code, arguments, *entry->listener, options);
+    if (started.error != 0) {
+        if (!started.message.empty()) Log_Append(app, started.message + "\n");
+        return false;
+    }
+    entry->app = &app;
+    entry->key = key;
+    entry->remotePid = started.pid;
+    entry->completion = std::move(completion);
+    entry->launchFailed = std::move(failed);
+    ProcEntry* raw = entry.get();
+    table.entries.push_back(std::move(entry));
+    raw->listenInput = XtAppAddInput(app.appContext, raw->listener->fd(), reinterpret_cast<XtPointer>(XtInputReadMask),
+                                     onListen, raw);
+    raw->connectTimer = XtAppAddTimeOut(app.appContext, static_cast<unsigned long>(table.connectSeconds) * 1000,
+                                        onConnectTimeout, raw);
+    return true;
+}
+
+int Remove_Process(Application& app, int key, bool kill) {
+    ProcessTable& table = app.stages.processes;
+    auto at = std::find_if(table.entries.begin(), table.entries.end(),
+                           [key](const std::unique_ptr<ProcEntry>& e) { return e->key == key; });
+    if (at == table.entries.end()) return -1;
+    return finishEntry(app, at->get(), kill);
+}
+
+void Kill_All_Processes(Application& app) {
+    ProcessTable& table = app.stages.processes;
+    while (!table.entries.empty()) (void)finishEntry(app, table.entries.front().get(), true);
+}
+
+int Count_Processes(Application& app) { return static_cast<int>(app.stages.processes.entries.size()); }
+
+}  // namespace zarn::xgui

@@ -1,0 +1,86 @@
+// The work area with its information bar, the stage processes through the
+// daemon, and the stage pipeline: what the rest of the GUI calls of them.
+#pragma once
+
+#include <X11/Intrinsic.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "xgui/run/progress.h"
+
+namespace zarn::xgui {
+
+class Application;
+
+// ---- work area ---------------------------------------------------------
+void Create_Work_Area(Application& app, Widget parent);
+Widget Create_Info_Bar(Application& app, Widget parent);
+Widget Create_File_Panel(Application& app, Widget parent);
+Widget Create_Module_View_Panel(Application& app, Widget parent);
+void Create_View_Menu(Application& app, Widget menuBar);
+void Toggle_Panel(Application& app, Widget panel, bool set);
+void Show_Info_Bar(Application& app);
+// The activity names of the status line, by index.
+enum StageName {
+    kSyntaxAnalysis = 0,
+    kSetsEstimation = 1,
+    kParallelAnalysis = 2,
+    kLoadBalancing = 3,
+    kSourceGeneration = 4,
+    kMakefileGeneration = 5,
+    kLoadingInformation = 6,
+    kLoadingDefaults = 7,
+    kSavingDefaults = 8,
+    kClosingProject = 9,
+    kLoadingProject = 10,
+    kSavingProject = 11,
+};
+const char* Stage_Name_Text(int index);
+void Show_Stage_Name(Application& app, int index);
+void Reset_Info_Bar(Application& app, bool loading);
+void Parse_Progress(Application& app, std::string_view chunk);
+void Show_Progress_Token(Application& app, std::string_view token);
+void Show_Progress(Application& app, int kind, const std::string& value);
+void Show_Progress(Application& app, int kind, long line);
+void Method_Changed(Application& app, int index);
+void Processors_Changed(Application& app);
+void Database_Type_Changed(Application& app, int which, bool set);
+void Stop_Processing(Application& app);
+int Get_Text_Int(Widget textField);
+void Start_File_Info(Application& app, Widget matrix, std::vector<std::string> paths);
+// The text of a read-only field of the work area.
+std::string Field_Text(Widget field);
+void Set_Field_Text(Widget field, const std::string& text);
+
+// ---- stage processes ---------------------------------------------------
+[[nodiscard]] bool Connect_Daemon(Application& app, const std::string& host, const std::string& user);
+// Starts stage program `code` with `arguments` through the daemon; standard
+// output goes to the progress reader, standard error to the log. When both
+// have ended the exit code is fetched and `completion` called with it (a
+// code that cannot be had is kNoExitCode, never 0). False when the daemon
+// refused or could not be asked; `launchFailed` is called when the stage
+// started but its streams never came back.
+[[nodiscard]] bool Launch_Stage(Application& app, int key, int code, const std::vector<std::string>& arguments,
+                                std::function<void(int)> completion, std::function<void()> launchFailed);
+int Remove_Process(Application& app, int key, bool kill);
+void Kill_All_Processes(Application& app);
+int Count_Processes(Application& app);
+
+// ---- stage pipeline ----------------------------------------------------
+void Make_Project(Application& app);
+void Show_Ready(Application& app, bool keepLogLine);
+void After_Syntax_Analysis(Application& app, int code);
+void After_Data_Analysis(Application& app, int code);
+void After_Parallel_Analysis(Application& app, int code);
+void After_Scheduling(Application& app, int code);
+void After_Generation(Application& app, int code);
+void After_Last_Stage(Application& app, int code);
+void After_Makefile_Generation(Application& app, int code);
+void Write_Stage_File(Application& app, int level);
+void Write_Project_List(Application& app);
+void Prepare_Database_Directory(Application& app, bool clear);
+void Prepare_Target_Directory(Application& app);
+
+}  // namespace zarn::xgui

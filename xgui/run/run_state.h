@@ -1,0 +1,102 @@
+// What the work area, the stage processes and the pipeline keep for the
+// life of the program: one RunState in the Application.
+#pragma once
+
+#include <X11/Intrinsic.h>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "xgui/run/progress.h"
+#include "zivid/rnexec_client.h"
+
+namespace zarn::xgui {
+
+class Application;
+
+// The widgets of the work area that are written after it is built.
+struct WorkArea {
+    Widget form = nullptr;
+    Widget actionField = nullptr, fileField = nullptr, moduleField = nullptr, lineField = nullptr,
+           passField = nullptr;
+    Widget infoBar = nullptr;
+    Widget statusForm = nullptr;
+    Widget statusField = nullptr;
+    Widget dateField = nullptr;
+    Widget methodMenu = nullptr;
+    Widget methodField = nullptr;
+    Widget processorsField = nullptr;  // opNumField: the count to use
+    Widget usedProcessorsField = nullptr;
+    Widget normalToggle = nullptr, draftToggle = nullptr;
+    Widget startButton = nullptr;
+    Widget profileField = nullptr, profileButton = nullptr;
+    Widget seqField = nullptr, parField = nullptr, prizeField = nullptr, prizeMaxField = nullptr;
+    Widget filePanel = nullptr, summaryPanel = nullptr, moduleView = nullptr;
+    Widget fileMatrix = nullptr;
+    Widget viewToggles[3] = {};
+    bool infoBarShown = true;
+
+    ProgressReader progress;
+
+    // The statistics of the project files, one file per idle call.
+    std::vector<std::string> statPaths;
+    std::vector<FileStatistics> statistics;
+    Widget statMatrix = nullptr;
+    std::size_t nextStatRow = 0;
+    XtWorkProcId statWorkProc = 0;
+
+    // The stop question while it is open: 0 open, 1 stop, 2 continue.
+    int stopAnswer = 0;
+};
+
+// One stage started through the daemon, from its launch to its end.
+struct ProcEntry {
+    Application* app = nullptr;
+    int key = 0;
+    int remotePid = -1;
+    std::function<void(int exitCode)> completion;
+    std::function<void()> launchFailed;
+
+    // The connections come back to a listening socket of this stage's own,
+    // so that nothing of an earlier stage can ever be taken for its streams.
+    enum class Phase { AwaitOutput, AwaitStatus, AwaitErrors, Running };
+    Phase phase = Phase::AwaitOutput;
+    std::optional<rnexec::ListenSocket> listener;
+    XtInputId listenInput = 0;
+    XtIntervalId connectTimer = 0;
+    std::array<std::uint8_t, 4> status{};
+    std::size_t statusBytes = 0;
+
+    UniqueFd out, err;
+    XtInputId outInput = 0, errInput = 0;
+    bool outClosed = false, errClosed = false;
+    bool readFailed = false;
+};
+
+// The stages running now (the pipeline has at most one) and the daemon.
+struct ProcessTable {
+    static constexpr std::size_t kMaxEntries = 50;
+    rnexec::ServerRecord server;
+    std::vector<std::unique_ptr<ProcEntry>> entries;
+    int connectSeconds = 100;  // longest wait for a stage's connections
+};
+
+// What the pipeline keeps between its stages.
+struct PipelineState {
+    std::string workDir;
+    std::string projectList;  // path of the project list handed to the first stages
+    std::vector<std::string> loadArguments;  // the model load command
+};
+
+struct RunState {
+    WorkArea work;
+    ProcessTable processes;
+    PipelineState pipeline;
+};
+
+}  // namespace zarn::xgui

@@ -1,0 +1,522 @@
+// The work area of the main window: the project panel with the start/stop
+// button, the three switchable panels, the status line and the information
+// bar that the stages' progress tokens feed; the View menu; the statistics
+// of the project files, filled one file per idle call.
+#include <X11/xpm.h>
+#include <Xbae/Matrix.h>
+#include <Xm/CascadeB.h>
+#include <Xm/Form.h>
+#include <Xm/Frame.h>
+#include <Xm/LabelG.h>
+#include <Xm/MessageB.h>
+#include <Xm/PanedW.h>
+#include <Xm/PushB.h>
+#include <Xm/PushBG.h>
+#include <Xm/RowColumn.h>
+#include <Xm/SeparatoG.h>
+#include <Xm/TextF.h>
+#include <Xm/ToggleBG.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+#include "xgui/core/switches.h"
+#include "xgui/help/context_help.h"
+#include "xgui/help/help_viewer.h"
+#include "xgui/shell/application.h"
+#include "xgui/shell/standins.h"
+
+namespace zarn::xgui {
+namespace {
+
+const char* const kStageNames[] = {
+    "SYNTAX ANALYSIS",   "I/O SETS ESTIMATION", "PARALLEL ANALYSIS", "LOAD BALANCING", "SOURCE GENERATION",
+    "MAKEFILE GENERATION", "LOADING INFORMATION", "LOADING DEFAULTS", "SAVING DEFAULTS", "CLOSING PROJECT",
+    "LOADING PROJECT",   "SAVING PROJECT",      "COMPILING",         "LINKING",
+};
+
+// A single-line field the program writes and the user only reads.
+Widget readOnlyField(Widget parent, const char* name, int columns, ArgList extra = nullptr, Cardinal extraCount = 0) {
+    Widget field = XtVaCreateManagedWidget(name, xmTextFieldWidgetClass, parent, XmNcolumns, columns, XmNeditable,
+                                           False, XmNcursorPositionVisible, False, XmNtraversalOn, False, nullptr);
+    if (extraCount > 0) XtSetValues(field, extra, extraCount);
+    return field;
+}
+
+void addCallback(Application& app, Widget widget, const char* callbackName, std::function<void(XtPointer)> action) {
+    Add_Action(app, widget, callbackName, std::move(action));
+}
+
+// The start/stop button's picture: a round dial on a dark tile, its left
+// half a green "go" triangle, its right half a red "stop" bar.
+std::vector<std::string> startStopImage() {
+    constexpr int kSize = 48;
+    std::vector<std::string> lines = {"48 48 6 1",   "  c #1B2838", ". c #2F4F6F", "o c #E8B030",
+                                      "g c #2FA84F", "r c #C8302C", "w c #F4F4F4"};
+    const double centre = (kSize - 1) / 2.0;
+    for (int y = 0; y < kSize; ++y) {
+        std::string row(kSize, ' ');
+        for (int x = 0; x < kSize; ++x) {
+            const double d = std::hypot(x - centre, y - centre);
+            char c = ' ';
+            if (d <= 22.5) c = 'o';
+            if (d <= 20.0) c = '.';
+            // Go: a triangle pointing right in the left half.
+            const int ty = y - 24;
+            if (x >= 9 && x <= 22 && std::abs(ty) * 2 <= (22 - x) + 1 && std::abs(ty) <= 9) c = 'g';
+            // Stop: a bar in the right half.
+            if (x >= 27 && x <= 37 && y >= 15 && y <= 33) c = 'r';
+            if (d > 22.5 && (x == 0 || y == 0 || x == kSize - 1 || y == kSize - 1)) c = 'w';
+            row[static_cast<std::size_t>(x)] = c;
+        }
+        lines.push_back(std::move(row));
+    }
+    return lines;
+}
+
+Pixmap startStopPixmap(Widget widget) {
+    std::vector<std::string> lines = startStopImage();
+    std::vector<char*> data;
+    for (std::string& line : lines) data.push_back(line.data());
+    Pixmap pixmap = 0;
+    XpmAttributes attributes{};
+    attributes.valuemask = XpmCloseness;
+    attributes.closeness = 65535;
+    Display* display = XtDisplay(widget);
+    const int status = XpmCreatePixmapFromData(display, RootWindowOfScreen(XtScreen(widget)), data.data(), &pixmap,
+                                               nullptr, &attributes);
+    if (status != XpmSuccess) {
+        std::fprintf(stderr, "XpmError: %s\n", XpmGetErrorString(status));
+        std::exit(1);
+    }
+    XpmFreeAttributes(&attributes);
+    return pixmap;
+}
+
+Widget createProjectPanel(Application& app, Widget form) {
+    WorkArea& work = app.stages.work;
+    Widget panel = XtVaCreateManagedWidget("projPanel", xmFormWidgetClass, form, XmNleftAttachment, XmATTACH_FORM,
+                                           XmNtopAttachment, XmATTACH_FORM, XmNrightAttachment, XmATTACH_FORM,
+                                           nullptr);
+    // The start/stop button at the right, centred in its frame.
+    Widget frame = XtVaCreateManagedWidget("iconFrame", xmFrameWidgetClass, panel, XmNrightAttachment,
+                                           XmATTACH_FORM, XmNtopAttachment, XmATTACH_FORM, XmNbottomAttachment,
+                                           XmATTACH_FORM, nullptr);
+    work.startButton = XtVaCreateManagedWidget("label", xmPushButtonWidgetClass, frame, XmNlabelType, XmPIXMAP,
+                                               XmNlabelPixmap, startStopPixmap(app.topLevel), nullptr);
+    addCallback(app, work.startButton, XmNactivateCallback, [&app](XtPointer) { Stop_Processing(app); });
+
+    auto row = [&](const char* name, Widget above) {
+        return XtVaCreateManagedWidget(name, xmRowColumnWidgetClass, panel, XmNorientation, XmHORIZONTAL,
+                                       XmNpacking, XmPACK_TIGHT, XmNleftAttachment, XmATTACH_FORM,
+                                       XmNrightAttachment, XmATTACH_WIDGET, XmNrightWidget, frame,
+                                       XmNtopAttachment, above != nullptr ? XmATTACH_WIDGET : XmATTACH_FORM,
+                                       XmNtopWidget, above, XmNentryVerticalAlignment, XmALIGNMENT_CENTER,
+                                       nullptr);
+    };
+
+    // The machine profile.
+    Widget profileRow = row("profileRow", nullptr);
+    XtVaCreateManagedWidget("funLabel", xmLabelGadgetClass, profileRow, nullptr);
+    work.profileField = readOnlyField(profileRow, "projFun", 40);
+    work.profileButton = XtVaCreateManagedWidget("funBrowse", xmPushButtonWidgetClass, profileRow, nullptr);
+    addCallback(app, work.profileButton, XmNactivateCallback, [&app](XtPointer) { Show_Profile_Browser(app); });
+
+    // Scheduling method, processors, normal or draft database.
+    Widget methodRow = row("methodRow", profileRow);
+    Widget methodPulldown = XmCreatePulldownMenu(methodRow, const_cast<char*>("switchPullDown"), nullptr, 0);
+    int index = 0;
+    for (const char* name : {"automatic", "flow", "dynamic"}) {
+        Widget button = XtVaCreateManagedWidget(name, xmPushButtonGadgetClass, methodPulldown, nullptr);
+        addCallback(app, button, XmNactivateCallback, [&app, index](XtPointer) { Method_Changed(app, index); });
+        ++index;
+    }
+    Arg menuArgs[1];
+    XtSetArg(menuArgs[0], XmNsubMenuId, methodPulldown);
+    work.methodMenu = XmCreateOptionMenu(methodRow, const_cast<char*>("switch"), menuArgs, 1);
+    XtManageChild(work.methodMenu);
+    work.methodField = readOnlyField(methodRow, "methodField", 7);
+    XtVaCreateManagedWidget("numLabel", xmLabelGadgetClass, methodRow, XmNalignment, XmALIGNMENT_END, nullptr);
+    work.processorsField = XtVaCreateManagedWidget("opNumField", xmTextFieldWidgetClass, methodRow, XmNcolumns, 5,
+                                                   nullptr);
+    addCallback(app, work.processorsField, XmNactivateCallback, [&app](XtPointer) { Processors_Changed(app); });
+    work.usedProcessorsField = readOnlyField(methodRow, "numField", 5);
+    Widget dbtype = XmCreateRadioBox(methodRow, const_cast<char*>("dbtype"), nullptr, 0);
+    XtVaSetValues(dbtype, XmNorientation, XmHORIZONTAL, nullptr);
+    work.normalToggle = XtVaCreateManagedWidget("normal", xmToggleButtonGadgetClass, dbtype, XmNset, True, nullptr);
+    work.draftToggle = XtVaCreateManagedWidget("draft", xmToggleButtonGadgetClass, dbtype, nullptr);
+    for (int which : {0, 1}) {
+        addCallback(app, which == 0 ? work.normalToggle : work.draftToggle, XmNvalueChangedCallback,
+                    [&app, which](XtPointer callData) {
+                        Database_Type_Changed(app, which,
+                                              static_cast<XmToggleButtonCallbackStruct*>(callData)->set != 0);
+                    });
+    }
+    XtManageChild(dbtype);
+
+    // Times and speed-ups of the loaded program.
+    Widget timesRow = row("timesRow", methodRow);
+    XtVaSetValues(timesRow, XmNbottomAttachment, XmATTACH_FORM, nullptr);
+    for (auto [label, field, target] :
+         {std::tuple{"seqLabel", "seqField", &work.seqField}, std::tuple{"parLabel", "parField", &work.parField},
+          std::tuple{"prizeLabel", "prizeField", &work.prizeField},
+          std::tuple{"maxPrizeLabel", "prizeMaxField", &work.prizeMaxField}}) {
+        XtVaCreateManagedWidget(label, xmLabelGadgetClass, timesRow, nullptr);
+        *target = readOnlyField(timesRow, field, 15);
+    }
+    return panel;
+}
+
+Widget createStatusLine(Application& app, Widget form) {
+    WorkArea& work = app.stages.work;
+    work.statusForm = XtVaCreateManagedWidget("status", xmFormWidgetClass, form, XmNleftAttachment, XmATTACH_FORM,
+                                              XmNrightAttachment, XmATTACH_FORM, XmNbottomAttachment,
+                                              XmATTACH_WIDGET, XmNbottomWidget, work.infoBar, nullptr);
+    work.dateField = readOnlyField(work.statusForm, "dateField", 25);
+    XtVaSetValues(work.dateField, XmNrightAttachment, XmATTACH_FORM, XmNtopAttachment, XmATTACH_FORM,
+                  XmNbottomAttachment, XmATTACH_FORM, nullptr);
+    Widget dateLabel = XtVaCreateManagedWidget("dateLabel", xmLabelGadgetClass, work.statusForm, XmNrightAttachment,
+                                               XmATTACH_WIDGET, XmNrightWidget, work.dateField, XmNtopAttachment,
+                                               XmATTACH_FORM, XmNbottomAttachment, XmATTACH_FORM, nullptr);
+    work.statusField = readOnlyField(work.statusForm, "status", 30);
+    XtVaSetValues(work.statusField, XmNvalue, "READY", XmNleftAttachment, XmATTACH_FORM, XmNrightAttachment,
+                  XmATTACH_WIDGET, XmNrightWidget, dateLabel, XmNtopAttachment, XmATTACH_FORM, XmNbottomAttachment,
+                  XmATTACH_FORM, nullptr);
+    return work.statusForm;
+}
+
+// Attaches a panel to the region between the two separators.
+void attachPanel(Widget panel, Widget top, Widget bottom) {
+    XtVaSetValues(panel, XmNleftAttachment, XmATTACH_FORM, XmNrightAttachment, XmATTACH_FORM, XmNtopAttachment,
+                  XmATTACH_WIDGET, XmNtopWidget, top, XmNbottomAttachment, XmATTACH_WIDGET, XmNbottomWidget, bottom,
+                  nullptr);
+}
+
+void setField(Widget field, const std::string& text) {
+    if (field != nullptr) XmTextFieldSetString(field, const_cast<char*>(text.c_str()));
+}
+
+Widget fieldOf(WorkArea& work, ProgressField field) {
+    switch (field) {
+        case ProgressField::Action: return work.actionField;
+        case ProgressField::File: return work.fileField;
+        case ProgressField::Module: return work.moduleField;
+        case ProgressField::Line: return work.lineField;
+        case ProgressField::Pass: return work.passField;
+    }
+    return nullptr;
+}
+
+// After the method or the processor count changed: every stage runs again
+// at the next make.
+void optionsChanged(Application& app) {
+    app.project.modified = true;
+    app.project.variants[0].readyLevel = 0;
+    app.project.variants[1].readyLevel = 0;
+    Fill_Options_Dialog(app);
+    if (Is_Program_Loaded(app)) (void)Show_Message(app, Msg::OptionsChanged);
+}
+
+Boolean fileInfoStep(XtPointer clientData) {
+    Application& app = *static_cast<Application*>(clientData);
+    WorkArea& work = app.stages.work;
+    if (work.nextStatRow >= work.statPaths.size()) {
+        work.statWorkProc = 0;
+        return True;
+    }
+    const std::size_t row = work.nextStatRow++;
+    const FileStatistics statistics = Count_File(work.statPaths[row]);
+    work.statistics[row] = statistics;
+    if (work.statMatrix != nullptr && static_cast<int>(row) < XbaeMatrixNumRows(work.statMatrix)) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%7ld", statistics.lines);
+        XbaeMatrixSetCell(work.statMatrix, static_cast<int>(row), 1, text);
+        std::snprintf(text, sizeof text, "%7lld", statistics.size);
+        XbaeMatrixSetCell(work.statMatrix, static_cast<int>(row), 2, text);
+    }
+    return False;
+}
+
+void stopAnswered(Widget, XtPointer clientData, XtPointer callData) {
+    auto* work = static_cast<WorkArea*>(clientData);
+    const auto* call = static_cast<XmAnyCallbackStruct*>(callData);
+    work->stopAnswer = call->reason == XmCR_OK ? 1 : 2;
+}
+
+void stopClosed(Widget, XtPointer clientData, XtPointer) { static_cast<WorkArea*>(clientData)->stopAnswer = 2; }
+
+}  // namespace
+
+const char* Stage_Name_Text(int index) {
+    constexpr int count = static_cast<int>(sizeof kStageNames / sizeof kStageNames[0]);
+    return index >= 0 && index < count ? kStageNames[index] : "ERROR";
+}
+
+std::string Field_Text(Widget field) {
+    if (field == nullptr) return {};
+    char* text = XmTextFieldGetString(field);
+    std::string value = text != nullptr ? text : "";
+    XtFree(text);
+    return value;
+}
+
+void Set_Field_Text(Widget field, const std::string& text) { setField(field, text); }
+
+Widget Create_Info_Bar(Application& app, Widget parent) {
+    WorkArea& work = app.stages.work;
+    Widget bar = XtVaCreateManagedWidget("infoBar", xmFormWidgetClass, parent, XmNleftAttachment, XmATTACH_FORM,
+                                         XmNrightAttachment, XmATTACH_FORM, XmNbottomAttachment, XmATTACH_FORM,
+                                         nullptr);
+    auto along = [bar](Widget w, Widget left) {
+        XtVaSetValues(w, XmNtopAttachment, XmATTACH_FORM, XmNbottomAttachment, XmATTACH_FORM, XmNleftAttachment,
+                      left != nullptr ? XmATTACH_WIDGET : XmATTACH_FORM, XmNleftWidget, left, nullptr);
+        (void)bar;
+    };
+    work.actionField = readOnlyField(bar, "actionField", 25);
+    along(work.actionField, nullptr);
+    Widget left = work.actionField;
+    for (auto [label, name, columns, target] :
+         {std::tuple{"file", "fileField", 20, &work.fileField}, std::tuple{"module", "moduleField", 10, &work.moduleField},
+          std::tuple{"line", "lineField", 5, &work.lineField}, std::tuple{"pass", "passField", 2, &work.passField}}) {
+        Widget labelWidget = XtVaCreateManagedWidget(label, xmLabelGadgetClass, bar, nullptr);
+        along(labelWidget, left);
+        *target = readOnlyField(bar, name, columns);
+        along(*target, labelWidget);
+        left = *target;
+    }
+    XtVaSetValues(work.passField, XmNrightAttachment, XmATTACH_FORM, nullptr);
+    work.infoBar = bar;
+    work.infoBarShown = true;
+    return bar;
+}
+
+Widget Create_File_Panel(Application& app, Widget parent) {
+    WorkArea& work = app.stages.work;
+    Widget panel = XtVaCreateWidget("viewFile", xmFormWidgetClass, parent, nullptr);
+    Widget title = XtVaCreateManagedWidget("listTitle", xmLabelGadgetClass, panel, XmNtopAttachment, XmATTACH_FORM,
+                                           XmNleftAttachment, XmATTACH_FORM, nullptr);
+    Widget buttons = XtVaCreateManagedWidget("rowcol", xmRowColumnWidgetClass, panel, XmNorientation, XmHORIZONTAL,
+                                             XmNleftAttachment, XmATTACH_FORM, XmNrightAttachment, XmATTACH_FORM,
+                                             XmNbottomAttachment, XmATTACH_FORM, nullptr);
+    const std::pair<const char*, void (*)(Application&)> actions[] = {
+        {"add", Add_Source_File_Dialog},
+        {"adde", Add_Extra_File_Dialog},
+        {"edit", Edit_Selected_File},
+        {"delete", Delete_Selected_File},
+    };
+    for (const auto& [name, action] : actions) {
+        Widget button = XtVaCreateManagedWidget(name, xmPushButtonGadgetClass, buttons, nullptr);
+        addCallback(app, button, XmNactivateCallback, [&app, action = action](XtPointer) { action(app); });
+    }
+    Create_Source_Switch(app, buttons);
+    Widget help = XtVaCreateManagedWidget("help", xmPushButtonGadgetClass, buttons, nullptr);
+    addCallback(app, help, XmNactivateCallback, [&app](XtPointer) { Help_Callback(app, "Project file list"); });
+
+    work.fileMatrix = Create_Matrix(app, "mwFile", panel);
+    XtVaSetValues(work.fileMatrix, XmNtopAttachment, XmATTACH_WIDGET, XmNtopWidget, title, XmNleftAttachment,
+                  XmATTACH_FORM, XmNrightAttachment, XmATTACH_FORM, XmNbottomAttachment, XmATTACH_WIDGET,
+                  XmNbottomWidget, buttons, nullptr);
+    return panel;
+}
+
+Widget Create_Module_View_Panel(Application& app, Widget parent) {
+    Widget view = XtVaCreateWidget("moduleView", xmPanedWindowWidgetClass, parent, nullptr);
+    Create_Module_Panes(app, view);
+    return view;
+}
+
+void Create_Work_Area(Application& app, Widget parent) {
+    WorkArea& work = app.stages.work;
+    work.form = XtVaCreateWidget("workform", xmFormWidgetClass, parent, nullptr);
+    Widget panel = createProjectPanel(app, work.form);
+    Create_Info_Bar(app, work.form);
+    createStatusLine(app, work.form);
+    Widget upper = XtVaCreateManagedWidget("separator", xmSeparatorGadgetClass, work.form, XmNleftAttachment,
+                                           XmATTACH_FORM, XmNrightAttachment, XmATTACH_FORM, XmNtopAttachment,
+                                           XmATTACH_WIDGET, XmNtopWidget, panel, nullptr);
+    Widget lower = XtVaCreateManagedWidget("separator", xmSeparatorGadgetClass, work.form, XmNleftAttachment,
+                                           XmATTACH_FORM, XmNrightAttachment, XmATTACH_FORM, XmNbottomAttachment,
+                                           XmATTACH_WIDGET, XmNbottomWidget, work.statusForm, nullptr);
+    work.filePanel = Create_File_Panel(app, work.form);
+    work.summaryPanel = Create_Summary_Panel(app, work.form);
+    work.moduleView = Create_Module_View_Panel(app, work.form);
+    for (Widget p : {work.filePanel, work.summaryPanel, work.moduleView}) attachPanel(p, upper, lower);
+    XtManageChild(work.filePanel);
+
+    setField(work.processorsField, std::to_string(app.project.settings.np));
+    Set_Option_Menu(work.methodMenu, app.project.settings.oneSf);
+    XtManageChild(work.form);
+}
+
+void Create_View_Menu(Application& app, Widget menuBar) {
+    WorkArea& work = app.stages.work;
+    Widget menu = XmCreatePulldownMenu(menuBar, const_cast<char*>("viewPullDown"), nullptr, 0);
+    XtVaSetValues(menu, XmNradioBehavior, True, XmNradioAlwaysOne, True, nullptr);
+    XtVaCreateManagedWidget("view", xmCascadeButtonWidgetClass, menuBar, XmNsubMenuId, menu, nullptr);
+    const char* names[] = {"files", "summary", "modules"};
+    Widget panels[] = {work.filePanel, work.summaryPanel, work.moduleView};
+    for (int i = 0; i < 3; ++i) {
+        work.viewToggles[i] = XtVaCreateManagedWidget(names[i], xmToggleButtonGadgetClass, menu, XmNset,
+                                                      i == 0 ? True : False, XmNindicatorType, XmONE_OF_MANY,
+                                                      nullptr);
+        Widget panel = panels[i];
+        addCallback(app, work.viewToggles[i], XmNvalueChangedCallback, [&app, panel](XtPointer callData) {
+            Toggle_Panel(app, panel, static_cast<XmToggleButtonCallbackStruct*>(callData)->set != 0);
+        });
+    }
+    XtVaCreateManagedWidget("separator", xmSeparatorGadgetClass, menu, nullptr);
+    Widget log = XtVaCreateManagedWidget("log", xmPushButtonGadgetClass, menu, nullptr);
+    addCallback(app, log, XmNactivateCallback, [&app](XtPointer) { Show_Log_Window(app); });
+    Widget graph = XtVaCreateManagedWidget("graph", xmPushButtonGadgetClass, menu, nullptr);
+    addCallback(app, graph, XmNactivateCallback, [&app](XtPointer) { Show_Call_Tree(app); });
+}
+
+void Toggle_Panel(Application& app, Widget panel, bool set) {
+    if (panel == nullptr) return;
+    // The shell may grow while a panel is hidden; it keeps its size while
+    // the new one is shown.
+    if (set) {
+        XtManageChild(panel);
+        XtVaSetValues(app.topLevel, XmNallowShellResize, False, nullptr);
+    } else {
+        XtVaSetValues(app.topLevel, XmNallowShellResize, True, nullptr);
+        XtUnmanageChild(panel);
+    }
+}
+
+void Show_Info_Bar(Application& app) {
+    WorkArea& work = app.stages.work;
+    if (work.infoBar == nullptr || work.infoBarShown == app.ide) return;
+    if (app.ide) {
+        XtManageChild(work.infoBar);
+        XtVaSetValues(work.statusForm, XmNbottomAttachment, XmATTACH_WIDGET, XmNbottomWidget, work.infoBar, nullptr);
+    } else {
+        XtVaSetValues(work.statusForm, XmNbottomAttachment, XmATTACH_FORM, nullptr);
+        XtUnmanageChild(work.infoBar);
+    }
+    work.infoBarShown = app.ide;
+}
+
+void Show_Stage_Name(Application& app, int index) { setField(app.stages.work.statusField, Stage_Name_Text(index)); }
+
+void Reset_Info_Bar(Application& app, bool loading) {
+    WorkArea& work = app.stages.work;
+    setField(work.actionField, loading ? "Loading..." : "Done");
+    for (Widget field : {work.fileField, work.moduleField, work.lineField, work.passField}) setField(field, "");
+}
+
+void Show_Progress_Token(Application& app, std::string_view token) {
+    const ProgressRoute route = Route_Progress_Token(token);
+    if (route.toLog) {
+        Log_Append(app, route.text);
+        return;
+    }
+    setField(fieldOf(app.stages.work, route.field), route.text);
+}
+
+void Parse_Progress(Application& app, std::string_view chunk) {
+    app.stages.work.progress.feed(
+        chunk, [&app](std::string_view token) { Show_Progress_Token(app, token); },
+        [&app](std::string_view overflow) { Log_Append(app, std::string(overflow)); });
+}
+
+void Show_Progress(Application& app, int kind, const std::string& value) {
+    if (!app.ide) return;
+    WorkArea& work = app.stages.work;
+    switch (kind) {
+        case 1: setField(work.moduleField, value); break;
+        case 2: setField(work.actionField, value); break;
+        case 4: setField(work.fileField, value.empty() ? std::string() : Shorten_File_Name(value, 19)); break;
+        case 5: setField(work.passField, value); break;
+        default: return;
+    }
+    Flush_Display(app);
+}
+
+void Show_Progress(Application& app, int kind, long line) {
+    if (!app.ide || kind != 0) return;
+    setField(app.stages.work.lineField, std::to_string(line));
+    Flush_Display(app);
+}
+
+void Method_Changed(Application& app, int index) {
+    app.project.settings.oneSf = index;
+    optionsChanged(app);
+}
+
+int Get_Text_Int(Widget textField) { return std::atoi(Field_Text(textField).c_str()); }
+
+void Processors_Changed(Application& app) {
+    WorkArea& work = app.stages.work;
+    const int count = Get_Text_Int(work.processorsField);
+    if (count == app.project.settings.np) return;
+    if (count < 2) {
+        setField(work.processorsField, std::to_string(app.project.settings.np));
+        (void)Show_Message(app, Msg::TooFewProcessors);
+        return;
+    }
+    app.project.settings.np = count;
+    optionsChanged(app);
+}
+
+void Database_Type_Changed(Application& app, int which, bool set) {
+    if (!set || !Is_Program_Loaded(app)) return;
+    Stamp_Project_Time(app);
+    app.draft = which == 1;
+    SwitchContext context{app.project.settings, app.installDir, app.ide, app.infoOnly, app.pragma, app.draft,
+                          app.project.skipDava};
+    Switches arguments = {"database"};
+    Gen_Switches(context, arguments);
+    arguments.push_back("&" + app.project.settings.tempPath + "/project.prj");
+    Read_Database(app, arguments);
+}
+
+void Stop_Processing(Application& app) {
+    if (Count_Processes(app) == 0) {
+        app.pragma = false;
+        app.infoOnly = true;
+        Make_Project(app);
+        return;
+    }
+    WorkArea& work = app.stages.work;
+    Arg args[1];
+    XtSetArg(args[0], XmNdialogStyle, XmDIALOG_FULL_APPLICATION_MODAL);
+    Widget dialog = XmCreateQuestionDialog(app.topLevel, const_cast<char*>("stopdialog"), args, 1);
+    auto text = [](const char* s) { return XmStringCreateLocalized(const_cast<char*>(s)); };
+    XmString title = text("Stop processing?");
+    XmString message = text("Do you really want to stop processing?");
+    XmString stop = text("Stop");
+    XmString keepOn = text("Continue");
+    XtVaSetValues(dialog, XmNdialogTitle, title, XmNmessageString, message, XmNokLabelString, stop,
+                  XmNcancelLabelString, keepOn, nullptr);
+    for (XmString s : {title, message, stop, keepOn}) XmStringFree(s);
+    XtAddCallback(dialog, XmNokCallback, stopAnswered, &work);
+    XtAddCallback(dialog, XmNcancelCallback, stopAnswered, &work);
+    XtAddCallback(dialog, XmNhelpCallback, Widget_Help_Callback, &app);
+    // A close by the window manager answers nothing: it keeps the stages running.
+    Add_Delete_Window_Handler(XtParent(dialog), stopClosed, &work);
+    work.stopAnswer = 0;
+    XtManageChild(dialog);
+    if (app.dialogHook) app.dialogHook(dialog);
+    // Stage output keeps flowing while the question waits.
+    while (work.stopAnswer == 0) XtAppProcessEvent(app.appContext, XtIMAll);
+    const int answer = work.stopAnswer;
+    XtDestroyWidget(XtParent(dialog));
+    if (answer == 1) {
+        Kill_All_Processes(app);
+        Show_Ready(app, false);
+    }
+}
+
+void Start_File_Info(Application& app, Widget matrix, std::vector<std::string> paths) {
+    WorkArea& work = app.stages.work;
+    work.statPaths = std::move(paths);
+    work.statistics.assign(work.statPaths.size(), FileStatistics{});
+    work.statMatrix = matrix;
+    work.nextStatRow = 0;
+    if (work.statWorkProc == 0) work.statWorkProc = XtAppAddWorkProc(app.appContext, fileInfoStep, &app);
+}
+
+}  // namespace zarn::xgui

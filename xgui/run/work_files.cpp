@@ -1,0 +1,118 @@
+// The project's work directories and the files the pipeline writes there.
+#include "xgui/run/work_files.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+namespace zarn::xgui {
+namespace fs = std::filesystem;
+
+std::string Get_Directory_Part(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string Work_Directory_Of(const std::string& projectFile) {
+    const std::size_t slash = projectFile.rfind('/');
+    std::string name = slash == std::string::npos ? projectFile : projectFile.substr(slash + 1);
+    const std::size_t dot = name.rfind('.');
+    if (dot != std::string::npos && dot > 0) name.resize(dot);
+    std::string dir = Get_Directory_Part(projectFile);
+    if (dir.back() != '/') dir += '/';
+    return dir + "ZARN/" + name;
+}
+
+bool Create_Directory(const std::string& path, std::string& error) {
+    // mkdir applies the user's umask to 0777, as every other tool does.
+    if (mkdir(path.c_str(), 0777) == 0) return true;
+    struct stat info {};
+    if (errno == EEXIST && stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return true;
+    error = path + ": " + std::strerror(errno);
+    return false;
+}
+
+std::string Make_Work_Directory(const std::string& projectFile) {
+    const std::string work = Work_Directory_Of(projectFile);
+    std::string error;
+    if (!Create_Directory(Get_Directory_Part(work), error) || !Create_Directory(work, error))
+        std::fprintf(stderr, "%s\n", error.c_str());
+    return work;
+}
+
+bool Remove_Work_Subdirectory(const std::string& work, const std::string& sub, std::string& error) {
+    if (sub.empty() || sub == "." || sub == ".." || sub.find('/') != std::string::npos) {
+        error = "not a directory of the project: " + sub;
+        return false;
+    }
+    const fs::path workPath(work);
+    const fs::path zarnPath = workPath.parent_path();
+    std::error_code ec;
+    // The project's own tree only: <dir>/ZARN/<name>, both real directories,
+    // so that a link planted there never leads the removal elsewhere.
+    if (zarnPath.filename() != "ZARN" || !fs::is_directory(fs::symlink_status(zarnPath, ec)) ||
+        !fs::is_directory(fs::symlink_status(workPath, ec))) {
+        error = work + ": not the project's own ZARN directory";
+        return false;
+    }
+    // remove_all never follows a link: a link inside is removed, not its target.
+    fs::remove_all(workPath / sub, ec);
+    if (ec) {
+        error = (workPath / sub).string() + ": " + ec.message();
+        return false;
+    }
+    return true;
+}
+
+bool Write_Stage_Number(const std::string& databaseDir, int level) {
+    std::ofstream out(databaseDir + "/stage", std::ios::trunc);
+    if (!out) return false;
+    out << level << '\n';
+    return static_cast<bool>(out.flush());
+}
+
+int Read_Stage_Number(const std::string& databaseDir) {
+    std::ifstream in(databaseDir + "/stage");
+    int level = 0;
+    if (!(in >> level)) return 0;
+    return level;
+}
+
+bool Write_Lines(const std::string& listPath, const std::vector<std::string>& lines) {
+    std::ofstream out(listPath, std::ios::trunc);
+    if (!out) return false;
+    for (const std::string& line : lines) out << line << '\n';
+    return static_cast<bool>(out.flush());
+}
+
+bool Append_Lines(const std::string& listPath, const std::vector<std::string>& lines) {
+    std::error_code ec;
+    if (!fs::is_regular_file(listPath, ec)) return false;
+    std::ofstream out(listPath, std::ios::app);
+    if (!out) return false;
+    for (const std::string& line : lines) out << line << '\n';
+    return static_cast<bool>(out.flush());
+}
+
+bool Copy_File(const std::string& from, const std::string& to, std::string& error) {
+    std::error_code ec;
+    fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
+    if (!ec) return true;
+    error = ec.message();
+    return false;
+}
+
+bool Is_Safe_Triplet(const std::string& triplet) {
+    const fs::path path(triplet);
+    if (triplet.empty() || path.is_absolute()) return false;
+    for (const fs::path& part : path)
+        if (part == "." || part == "..") return false;
+    return true;
+}
+
+}  // namespace zarn::xgui

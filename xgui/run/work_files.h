@@ -1,0 +1,52 @@
+// The files and directories a build of the GUI keeps for a project: the work
+// directory <dir>/ZARN/<name> beside the project file, its database and
+// target directories, the stage file, the project list and the runtime
+// files copied from the profile. No shell anywhere: directories are made and
+// removed, and files copied, with the library's file operations.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace zarn::xgui {
+
+// The part of a path before its last "/", or "." when it has none.
+std::string Get_Directory_Part(const std::string& path);
+
+// <dir>/ZARN/<name> for a project file <dir>/<name>.<ext>.
+std::string Work_Directory_Of(const std::string& projectFile);
+
+// Creates <dir>/ZARN and <dir>/ZARN/<name> with the user's umask; an
+// existing directory is fine, any other failure is written to stderr.
+// Returns the work directory.
+std::string Make_Work_Directory(const std::string& projectFile);
+
+// Removes <work>/<sub> and everything in it, never following a link and only
+// when <work> is a real directory named ZARN/<name> (no link on the way):
+// the project's own tree. `sub` is one plain name. False with `error` set
+// when it refused or failed; a missing directory is no failure.
+[[nodiscard]] bool Remove_Work_Subdirectory(const std::string& work, const std::string& sub, std::string& error);
+
+// Creates the directory with the user's umask; an existing one is fine.
+[[nodiscard]] bool Create_Directory(const std::string& path, std::string& error);
+
+// Writes "<level>\n" into <database>/stage (truncated); false when it
+// cannot be written.
+bool Write_Stage_Number(const std::string& databaseDir, int level);
+// The stage file's number, or 0 when there is none or it holds no number.
+int Read_Stage_Number(const std::string& databaseDir);
+
+// Writes each path and a newline into `listPath`; false when it cannot.
+[[nodiscard]] bool Write_Lines(const std::string& listPath, const std::vector<std::string>& lines);
+// Appends each line and a newline to an existing list; false (nothing
+// written) when the list is not there or cannot be opened.
+bool Append_Lines(const std::string& listPath, const std::vector<std::string>& lines);
+
+// Copies a file over any older copy; false with `error` set on failure.
+[[nodiscard]] bool Copy_File(const std::string& from, const std::string& to, std::string& error);
+
+// True when the profile triplet names a directory below config/ and nothing
+// outside it: relative, no "." or ".." part, not empty.
+bool Is_Safe_Triplet(const std::string& triplet);
+
+}  // namespace zarn::xgui

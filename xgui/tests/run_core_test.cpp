@@ -1,0 +1,175 @@
+// The parts of the work area and the pipeline with no X in them: the
+// progress protocol, file statistics and the project's work directories.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "testing/temp_dir.h"
+#include "xgui/run/progress.h"
+#include "xgui/run/work_files.h"
+
+namespace zarn::xgui {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> feedAll(ProgressReader& reader, const std::vector<std::string>& chunks,
+                                 std::vector<std::string>* overflow = nullptr) {
+    std::vector<std::string> tokens;
+    for (const std::string& chunk : chunks)
+        reader.feed(
+            chunk, [&](std::string_view t) { tokens.emplace_back(t); },
+            [&](std::string_view t) {
+                if (overflow != nullptr) overflow->emplace_back(t);
+            });
+    return tokens;
+}
+
+TEST(ProgressReaderTest, TokensSurviveAnyCutOfTheStream) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> chunks;
+        std::vector<std::string> tokens;
+        std::string carry;
+    };
+    const Case cases[] = {
+        {"a token and half of the next", {"ACT Parsing$MOD ma", "in$"}, {"ACT Parsing", "MOD main"}, ""},
+        {"dollars only, then a token", {"$$$", "LIN 12$"}, {"LIN 12"}, ""},
+        {"text before the first token joins it", {"hello\nACT x$"}, {"hello\nACT x"}, ""},
+        {"the rest waits", {"PAS 1$FIL a.f"}, {"PAS 1"}, "FIL a.f"},
+        {"one byte at a time", {"A", "C", "T", " ", "y", "$"}, {"ACT y"}, ""},
+    };
+    for (const Case& c : cases) {
+        ProgressReader reader;
+        EXPECT_EQ(feedAll(reader, c.chunks), c.tokens) << c.what;
+        EXPECT_EQ(reader.carry(), c.carry) << c.what;
+    }
+}
+
+TEST(ProgressReaderTest, TextWithoutDollarsIsBoundedAndGoesToTheLog) {
+    ProgressReader reader;
+    std::vector<std::string> overflow;
+    const std::string block(1024, 'x');
+    EXPECT_TRUE(feedAll(reader, {block, block}, &overflow).empty());
+    ASSERT_EQ(overflow.size(), 1u);
+    EXPECT_EQ(overflow[0], block + block);
+    // The token after the overflow is read whole.
+    EXPECT_EQ(feedAll(reader, {"ACT z$"}), std::vector<std::string>{"ACT z"});
+}
+
+TEST(ProgressReaderTest, TokensRouteToTheirFields) {
+    struct Case {
+        std::string token;
+        bool toLog;
+        ProgressField field;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"ACT", false, ProgressField::Action, ""},
+        {"ACT ", false, ProgressField::Action, ""},
+        {"ACT Parsing", false, ProgressField::Action, "Parsing"},
+        {"ACT:Parsing", false, ProgressField::Action, "Parsing"},
+        {"FIL " + std::string(19, 'f'), false, ProgressField::File, std::string(19, 'f')},
+        {"FIL abcdefgh/0123456789ab", false, ProgressField::File, "...0123456789ab"},
+        {"MOD main", false, ProgressField::Module, "main"},
+        {"LIN 120", false, ProgressField::Line, "120"},
+        {"PAS 2", false, ProgressField::Pass, "2"},
+        {"*** error 12 in a.f", true, ProgressField::Action, "*** error 12 in a.f"},
+        {"AC", true, ProgressField::Action, "AC"},
+    };
+    for (const Case& c : cases) {
+        const ProgressRoute route = Route_Progress_Token(c.token);
+        EXPECT_EQ(route.toLog, c.toLog) << c.token;
+        if (!c.toLog) {
+            EXPECT_EQ(route.field, c.field) << c.token;
+        }
+        EXPECT_EQ(route.text, c.text) << c.token;
+    }
+}
+
+TEST(FileStatisticsTest, LinesAndSizes) {
+    test::TempDir dir;
+    dir.write("empty.f", "");
+    dir.write("two.f", "a\nb\n");
+    dir.write("nul.f", std::string("a\n\0\n\n", 5));
+    struct Case {
+        std::string name;
+        long lines;
+        long long size;
+    };
+    for (const Case& c : {Case{"empty.f", 1, 0}, Case{"two.f", 3, 4}, Case{"nul.f", 2, 5}, Case{"missing.f", 0, 0}}) {
+        const FileStatistics s = Count_File(dir.file(c.name));
+        EXPECT_EQ(s.lines, c.lines) << c.name;
+        EXPECT_EQ(s.size, c.size) << c.name;
+    }
+}
+
+TEST(WorkFilesTest, WorkDirectoryOfAProjectFile) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"/p/heat.xzp", "/p/ZARN/heat"},
+        {"heat.xzp", "./ZARN/heat"},
+        {"/my work/a.b.xzp", "/my work/ZARN/a.b"},
+        {"/heat", "/ZARN/heat"},
+    };
+    for (const auto& [file, work] : cases) EXPECT_EQ(Work_Directory_Of(file), work) << file;
+    EXPECT_EQ(Get_Directory_Part("a.f"), ".");
+}
+
+TEST(WorkFilesTest, DirectoriesTakeTheUsersUmask) {
+    test::TempDir dir;
+    const mode_t old = umask(027);
+    const std::string work = Make_Work_Directory(dir.file("p.xzp"));
+    umask(old);
+    EXPECT_EQ(work, dir.file("ZARN/p"));
+    EXPECT_EQ(fs::status(work).permissions(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+    // An existing directory is fine.
+    std::string error;
+    EXPECT_TRUE(Create_Directory(work, error)) << error;
+}
+
+TEST(WorkFilesTest, RemovalStaysInsideTheProjectsOwnTree) {
+    test::TempDir dir;
+    const std::string work = Make_Work_Directory(dir.file("p.xzp"));
+    fs::create_directories(work + "/data/sub");
+    fs::create_directory(dir.file("keep"));
+    dir.write("keep/precious.f", "user's\n");
+    fs::create_directory_symlink(dir.file("keep"), work + "/data/link");
+    std::string error;
+    EXPECT_TRUE(Remove_Work_Subdirectory(work, "data", error)) << error;
+    EXPECT_FALSE(fs::exists(work + "/data"));
+    EXPECT_TRUE(fs::exists(dir.file("keep/precious.f")));
+    EXPECT_TRUE(Remove_Work_Subdirectory(work, "data", error)) << "a missing directory is no failure";
+
+    // A ZARN directory that is a link, or a name that leaves the tree, is refused.
+    fs::create_directories(dir.file("other/p/parallel"));
+    fs::create_directory(dir.file("q"));
+    fs::create_directory_symlink(dir.file("other"), dir.file("q/ZARN"));
+    EXPECT_FALSE(Remove_Work_Subdirectory(dir.file("q/ZARN/p"), "parallel", error));
+    EXPECT_TRUE(fs::exists(dir.file("other/p/parallel")));
+    for (const char* bad : {"..", ".", "", "a/b"}) EXPECT_FALSE(Remove_Work_Subdirectory(work, bad, error)) << bad;
+    EXPECT_FALSE(Remove_Work_Subdirectory(dir.file("keep"), "x", error)) << "not below ZARN";
+}
+
+TEST(WorkFilesTest, StageFileAndLists) {
+    test::TempDir dir;
+    EXPECT_EQ(Read_Stage_Number(dir.path()), 0);
+    EXPECT_TRUE(Write_Stage_Number(dir.path(), 3));
+    EXPECT_EQ(dir.read("stage"), "3\n");
+    EXPECT_EQ(Read_Stage_Number(dir.path()), 3);
+    EXPECT_FALSE(Write_Stage_Number(dir.file("none"), 1));
+
+    EXPECT_FALSE(Append_Lines(dir.file("master.prj"), {"x.f"})) << "a list that is not there is skipped";
+    EXPECT_TRUE(Write_Lines(dir.file("master.prj"), {"/a/b c.f", "d.f"}));
+    EXPECT_TRUE(Append_Lines(dir.file("master.prj"), {"extra.f"}));
+    EXPECT_EQ(dir.read("master.prj"), "/a/b c.f\nd.f\nextra.f\n");
+}
+
+TEST(WorkFilesTest, OnlyTripletsBelowTheConfigTree) {
+    for (const char* good : {"Generic/f77", "PII-400-Linux/g77/mpi"}) EXPECT_TRUE(Is_Safe_Triplet(good)) << good;
+    for (const char* bad : {"", "../../etc", "/etc", "Generic/../../x", "./Generic"})
+        EXPECT_FALSE(Is_Safe_Triplet(bad)) << bad;
+}
+
+}  // namespace
+}  // namespace zarn::xgui

@@ -1,0 +1,145 @@
+// The work area under a real X server: the information bar fed by progress
+// tokens, the project panel's fields, the View menu, the start/stop button
+// while nothing runs, and the file statistics.
+// GoogleTest before X: X defines None as a macro.
+#include "xgui/tests/support/x_harness.h"
+
+#include <Xbae/Matrix.h>
+#include <Xm/TextF.h>
+
+#include "xgui/run/run.h"
+#include "xgui/shell/standins.h"
+
+namespace zarn::xgui::test {
+namespace {
+
+using WorkAreaTest = XTest;
+
+std::string fieldText(Widget root, const std::string& path) { return Field_Text(widgetAt(root, path)); }
+
+TEST_F(WorkAreaTest, InformationBarFollowsTheTokens) {
+    openApp();
+    Widget top = app_->topLevel;
+    EXPECT_EQ(fieldText(top, "*status.status"), "READY");
+    Reset_Info_Bar(*app_, true);
+    EXPECT_EQ(fieldText(top, "*infoBar.actionField"), "Loading...");
+
+    Parse_Progress(*app_, "ACT Parsing$MOD swe");
+    EXPECT_EQ(fieldText(top, "*infoBar.actionField"), "Parsing");
+    EXPECT_EQ(fieldText(top, "*infoBar.moduleField"), "");
+    Parse_Progress(*app_, "ep$FIL /home/someone/heat/src/sweep.f$LIN 42$PAS 2$");
+    EXPECT_EQ(fieldText(top, "*infoBar.moduleField"), "sweep");
+    EXPECT_EQ(fieldText(top, "*infoBar.fileField"), ".../src/sweep.f");
+    EXPECT_EQ(fieldText(top, "*infoBar.lineField"), "42");
+    EXPECT_EQ(fieldText(top, "*infoBar.passField"), "2");
+    // Anything that is no token goes to the log, never to the bar.
+    Parse_Progress(*app_, "*** Error 12: no END$ACT$");
+    EXPECT_EQ(fieldText(top, "*infoBar.actionField"), "");
+    EXPECT_NE(Log_Text(*app_).find("*** Error 12: no END"), std::string::npos);
+
+    Show_Stage_Name(*app_, kParallelAnalysis);
+    EXPECT_EQ(fieldText(top, "*status.status"), "PARALLEL ANALYSIS");
+    Show_Stage_Name(*app_, 99);
+    EXPECT_EQ(fieldText(top, "*status.status"), "ERROR");
+    screenshot(top, "work-area-progress");
+
+    // With the progress display off the loader's items change nothing, and
+    // the bar goes away.
+    setToggle(widgetAt(top, "*optionsPullDown.ide"), false);
+    Show_Progress(*app_, 1, "other");
+    Show_Progress(*app_, 0, 7L);
+    EXPECT_EQ(fieldText(top, "*infoBar.moduleField"), "sweep");
+    EXPECT_FALSE(XtIsManaged(widgetAt(top, "*infoBar")));
+    setToggle(widgetAt(top, "*optionsPullDown.ide"), true);
+    Show_Progress(*app_, 4, std::string(20, 'n'));
+    EXPECT_EQ(fieldText(top, "*infoBar.fileField"), "..." + std::string(12, 'n'));
+    EXPECT_TRUE(XtIsManaged(widgetAt(top, "*infoBar")));
+}
+
+TEST_F(WorkAreaTest, ProcessorCountAndMethod) {
+    openApp();
+    Widget field = widgetAt(app_->topLevel, "*projPanel*opNumField");
+    EXPECT_EQ(Field_Text(field), "8");
+    app_->project.variants[0].readyLevel = 4;
+    app_->project.variants[1].readyLevel = 2;
+    auto type = [&](const char* text) {
+        XmTextFieldSetString(field, const_cast<char*>(text));
+        XtCallCallbacks(field, XmNactivateCallback, nullptr);
+        pump(app_->appContext);
+    };
+    // The same count: nothing at all happens.
+    type("8");
+    EXPECT_EQ(app_->project.variants[0].readyLevel, 4);
+    EXPECT_FALSE(app_->project.modified);
+    // Below 2: refused, the old count comes back.
+    answerDialogs({Press::Ok, Press::Ok});
+    type("1");
+    type("0");
+    ASSERT_EQ(shown_.size(), 2u);
+    EXPECT_NE(shown_[0].text.find("Number of processors must be greater than 1."), std::string::npos);
+    EXPECT_EQ(Field_Text(field), "8");
+    EXPECT_EQ(app_->project.settings.np, 8);
+    type("16");
+    EXPECT_EQ(app_->project.settings.np, 16);
+    EXPECT_TRUE(app_->project.modified);
+    EXPECT_EQ(app_->project.variants[0].readyLevel, 0);
+    EXPECT_EQ(app_->project.variants[1].readyLevel, 0);
+
+    app_->project.variants[0].readyLevel = 3;
+    activate(widgetAt(app_->topLevel, "*switchPullDown.dynamic"));
+    EXPECT_EQ(app_->project.settings.oneSf, 2);
+    EXPECT_EQ(app_->project.variants[0].readyLevel, 0);
+    // Without a loaded model the database type only moves the selection.
+    setToggle(widgetAt(app_->topLevel, "*dbtype.draft"), true);
+    EXPECT_FALSE(app_->draft);
+}
+
+TEST_F(WorkAreaTest, ViewMenuShowsOnePanelAtATime) {
+    openApp();
+    Widget top = app_->topLevel;
+    EXPECT_TRUE(XtIsManaged(widgetAt(top, "*workform.viewFile")));
+    setToggle(widgetAt(top, "*viewPullDown.summary"), true);
+    EXPECT_FALSE(XtIsManaged(widgetAt(top, "*workform.viewFile")));
+    EXPECT_TRUE(XtIsManaged(widgetAt(top, "*workform.summaryPanel")));
+    setToggle(widgetAt(top, "*viewPullDown.modules"), true);
+    EXPECT_FALSE(XtIsManaged(widgetAt(top, "*workform.summaryPanel")));
+    EXPECT_TRUE(XtIsManaged(widgetAt(top, "*workform.moduleView")));
+    setToggle(widgetAt(top, "*viewPullDown.files"), true);
+    EXPECT_TRUE(XtIsManaged(widgetAt(top, "*workform.viewFile")));
+    EXPECT_FALSE(XtIsManaged(widgetAt(top, "*workform.moduleView")));
+}
+
+TEST_F(WorkAreaTest, StartButtonWhileIdleStartsTheInformationAction) {
+    openApp();
+    app_->infoOnly = false;
+    app_->pragma = true;
+    answerDialogs({Press::Ok});
+    activate(widgetAt(app_->topLevel, "*iconFrame.label"));
+    EXPECT_TRUE(app_->infoOnly);
+    EXPECT_FALSE(app_->pragma);
+    ASSERT_EQ(shown_.size(), 1u);
+    EXPECT_NE(shown_[0].text.find("Add some source files"), std::string::npos);
+}
+
+TEST_F(WorkAreaTest, FileStatisticsFillTheListOneFileAtATime) {
+    openApp();
+    dir_->write("a.f", "      PROGRAM A\n      END\n");
+    dir_->write("empty.f", "");
+    Widget matrix = widgetAt(app_->topLevel, "*viewFile*mwFile");
+    XbaeMatrixAddRows(matrix, 0, nullptr, nullptr, nullptr, 3);
+    const std::vector<std::string> names = {"a.f", "empty.f", "missing.f"};
+    for (int row = 0; row < 3; ++row)
+        XbaeMatrixSetCell(matrix, row, 0, const_cast<char*>(names[static_cast<std::size_t>(row)].c_str()));
+    Start_File_Info(*app_, matrix, {dir_->file("a.f"), dir_->file("empty.f"), dir_->file("missing.f")});
+    ASSERT_TRUE(runUntil(app_->appContext, [&] { return app_->stages.work.statWorkProc == 0; }, 10));
+    auto cell = [&](int row, int column) { return std::string(XbaeMatrixGetCell(matrix, row, column)); };
+    EXPECT_EQ(cell(0, 1), "      3");
+    EXPECT_EQ(cell(0, 2), "     26");
+    EXPECT_EQ(cell(1, 1), "      1");
+    EXPECT_EQ(cell(1, 2), "      0");
+    EXPECT_EQ(cell(2, 1), "      0");
+    screenshot(app_->topLevel, "work-area-files");
+}
+
+}  // namespace
+}  // namespace zarn::xgui::test
