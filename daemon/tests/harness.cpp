@@ -121,7 +121,10 @@ ProgramRun runZarnd(const std::vector<std::string>& args, const std::vector<std:
     return run;
 }
 
-InetdDaemon::InetdDaemon(const TestInstallation& installation, const Account& account) {
+InetdDaemon::InetdDaemon(const TestInstallation& installation, const Account& account)
+    : InetdDaemon(installation.path(), account) {}
+
+InetdDaemon::InetdDaemon(const std::string& installation, const Account& account) {
     namespace fs = std::filesystem;
     fs::permissions(dir_.path(), fs::perms::owner_all | fs::perms::others_exec | fs::perms::group_exec);
     runDirectory_ = dir_.file("run");
@@ -140,7 +143,7 @@ InetdDaemon::InetdDaemon(const TestInstallation& installation, const Account& ac
         return;
     }
     port_ = ntohs(address.sin_port);
-    std::vector<std::string> environment = daemonEnvironment(installation.path(), runDirectory_);
+    std::vector<std::string> environment = daemonEnvironment(installation, runDirectory_);
     std::fflush(nullptr);
     pid_ = fork();
     if (pid_ == 0) {

@@ -62,6 +62,8 @@ ProgramRun runZarnd(const std::vector<std::string>& args, const std::vector<std:
 class InetdDaemon {
 public:
     InetdDaemon(const TestInstallation& installation, const Account& account);
+    // With an installation of the real stage programs.
+    InetdDaemon(const std::string& installation, const Account& account);
     ~InetdDaemon();
     InetdDaemon(const InetdDaemon&) = delete;
     InetdDaemon& operator=(const InetdDaemon&) = delete;

@@ -1,0 +1,275 @@
+// The make actions end to end: xzarn in-process under its own X server, the
+// real zarnd started by the test, the real stage programs, and a project of
+// three modules with a loop worth running in parallel. When the tests run as
+// root they run as "nobody", like the per-user daemon they talk to.
+#include "xgui/tests/support/x_harness.h"
+
+#include <Xbae/Matrix.h>
+
+#include <grp.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include "daemon/tests/harness.h"
+#include "testing/run.h"
+#include "xgui/core/ini_store.h"
+#include "xgui/run/run.h"
+#include "xgui/run/work_files.h"
+#include "xgui/shell/standins.h"
+
+namespace zarn::xgui::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const kSources[] = {"heat.f", "sweep.f", "totals.f"};
+
+// What a run of the pipeline showed while it ran.
+struct Observed {
+    std::vector<std::string> activities;  // status line texts, each change once
+    std::vector<int> stageFile;           // values of the stage file, each change once
+};
+
+class PipelineTest : public XTest {
+protected:
+    void SetUp() override {
+        XTest::SetUp();
+        daemon_ = std::make_unique<zarn::test::InetdDaemon>(std::string(ZARN_TREE_DIR),
+                                                            zarn::test::perUserAccount());
+    }
+    void TearDown() override {
+        XTest::TearDown();
+        daemon_.reset();
+    }
+
+    // The example project copied into `directory` (below the test's own),
+    // opened in a fresh xzarn that talks to the test's daemon.
+    void openProject(const std::string& directory) {
+        projectDir_ = dir_->file(directory);
+        fs::create_directories(projectDir_);
+        for (const char* name : {"heat.f", "sweep.f", "totals.f", "grid.inc"})
+            fs::copy_file(std::string(ZARN_SOURCE_DIR) + "/examples/heat/" + name, projectDir_ + "/" + name);
+        openApp();
+        app_->stages.processes.server = daemon_->server();
+        app_->project.file = projectDir_ + "/heat.xzp";
+        for (const char* name : kSources) app_->project.variants[0].files.push_back(projectDir_ + "/" + name);
+    }
+
+    std::string workDir() const { return projectDir_ + "/ZARN/heat"; }
+
+    // Chooses a make item and runs the event loop until the pipeline is over.
+    Observed make(const char* item, const std::function<void()>& whileRunning = {}) {
+        activate(widgetAt(app_->topLevel, std::string("*makePullDown.") + item));
+        if (whileRunning) whileRunning();
+        return waitForReady();
+    }
+
+    Observed waitForReady() {
+        Observed seen;
+        Widget status = widgetAt(app_->topLevel, "*status.status");
+        auto note = [&] {
+            const std::string activity = Field_Text(status);
+            if (seen.activities.empty() || seen.activities.back() != activity) seen.activities.push_back(activity);
+            const int stage = fs::exists(workDir() + "/data/stage") ? Read_Stage_Number(workDir() + "/data") : -1;
+            if (stage >= 0 && (seen.stageFile.empty() || seen.stageFile.back() != stage))
+                seen.stageFile.push_back(stage);
+        };
+        const bool ended = runUntil(
+            app_->appContext,
+            [&] {
+                note();
+                return Count_Processes(*app_) == 0 && Field_Text(status) == "READY";
+            },
+            300);
+        EXPECT_TRUE(ended) << "the pipeline did not end; log:\n" << Log_Text(*app_);
+        return seen;
+    }
+
+    std::unique_ptr<zarn::test::InetdDaemon> daemon_;
+    std::string projectDir_;
+};
+
+// A generated file without its header (the leading lines marked "zarn"),
+// which names the file, the date and the version.
+std::string withoutHeader(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::string line;
+    std::string text;
+    bool header = true;
+    while (std::getline(in, line)) {
+        if (header && line.size() >= 4 && line.compare(line.size() - 4, 4, "zarn") == 0) continue;
+        header = false;
+        text += line + "\n";
+    }
+    return text;
+}
+
+// The files of a target directory without their headers, the directory's
+// own path (which the Makefile names) written as "<target>".
+std::map<std::string, std::string> directoryContents(const std::string& directory) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::directory_iterator(directory)) {
+        std::string text = withoutHeader(entry.path());
+        for (std::size_t at; (at = text.find(directory)) != std::string::npos;)
+            text.replace(at, directory.size(), "<target>");
+        files[entry.path().filename().string()] = text;
+    }
+    return files;
+}
+
+TEST_F(PipelineTest, ParallelActionWritesWhatTheDriverWrites) {
+    openProject("heat");
+    const Observed seen = make("parallel");
+    EXPECT_EQ(seen.stageFile, (std::vector<int>{0, 1, 2, 3, 4, 5})) << Log_Text(*app_);
+    EXPECT_EQ(seen.activities, (std::vector<std::string>{"SYNTAX ANALYSIS", "I/O SETS ESTIMATION", "PARALLEL ANALYSIS",
+                                        "LOAD BALANCING", "SOURCE GENERATION", "MAKEFILE GENERATION", "READY"}));
+    const std::string target = workDir() + "/parallel";
+    EXPECT_EQ(app_->project.settings.genPath, target);
+    EXPECT_EQ(app_->project.variants[0].readyLevel, 5);
+    EXPECT_TRUE(app_->project.variants[0].wasCompiled);
+    ASSERT_TRUE(Is_Program_Loaded(*app_));
+    EXPECT_EQ(app_->standIns.loadArguments.front(), "database");
+    EXPECT_EQ(app_->standIns.loadArguments.back(), "&" + workDir() + "/data/project.prj");
+    // The file list as the project layer fills it, with the statistics.
+    Widget matrix = widgetAt(app_->topLevel, "*viewFile*mwFile");
+    XbaeMatrixAddRows(matrix, 0, nullptr, nullptr, nullptr, 3);
+    for (int row = 0; row < 3; ++row)
+        XbaeMatrixSetCell(matrix, row, 0, const_cast<char*>(app_->project.variants[0].files[static_cast<std::size_t>(row)].c_str()));
+    Start_File_Info(*app_, matrix, app_->project.variants[0].files);
+    runUntil(app_->appContext, [&] { return app_->stages.work.statWorkProc == 0; }, 10);
+    screenshot(app_->topLevel, "work-area-after-parallel");
+
+    // The driver with the same settings and sources.
+    const std::string xzp = dir_->file("same.xzp");
+    Write_Settings(app_->ini, xzp, app_->project.settings);
+    app_->ini.Set_Ini_Int(xzp, "Files", "number", 3);
+    for (int i = 0; i < 3; ++i) app_->ini.Set_Ini_String(xzp, "Files", "file" + std::to_string(i),
+                                                             app_->project.variants[0].files[static_cast<std::size_t>(i)]);
+    ASSERT_TRUE(app_->ini.Write_Ini_File(xzp));
+    const zarn::test::RunResult driver =
+        zarn::test::runProgram(std::string(ZARN_TREE_DIR) + "/zarn",
+                               {xzp, "-m" + dir_->file("driver.db"), "-tg" + dir_->file("driver.par")}, dir_->path(),
+                               {{"ZARN", std::string(ZARN_TREE_DIR)}});
+    ASSERT_EQ(driver.status, 0) << driver.out << driver.err;
+    const auto ours = directoryContents(target);
+    auto theirs = directoryContents(dir_->file("driver.par"));
+    // The driver's own: the mark of a directory it made, and the report it
+    // asks zarn.pan for.
+    theirs.erase(".zarn");
+    theirs.erase("project.prj.PAR");
+    std::set<std::string> ourNames, theirNames;
+    for (const auto& [name, text] : ours) ourNames.insert(name);
+    for (const auto& [name, text] : theirs) theirNames.insert(name);
+    EXPECT_EQ(ourNames, theirNames);
+    for (const auto& [name, text] : theirs) {
+        if (!ours.contains(name)) continue;
+        EXPECT_EQ(ours.at(name), text) << name;
+    }
+    for (const char* name : {"Makefile", "master.prj", "worker.prj", "LOAD", "libZARN.a", "master00.f", "net.inc"})
+        EXPECT_TRUE(ours.contains(name)) << name;
+}
+
+TEST_F(PipelineTest, StageFileResumesAndATouchedSourceRestarts) {
+    openProject("heat");
+    // The information action ends with zarn.tan: its stage file goes from 3 to 5.
+    Observed seen = make("info");
+    EXPECT_EQ(seen.stageFile, (std::vector<int>{0, 1, 2, 3, 5})) << Log_Text(*app_);
+    EXPECT_EQ(seen.activities.back(), "READY");
+    EXPECT_TRUE(Is_Program_Loaded(*app_));
+
+    // A stage file of 3, as a project opened after a stop after zarn.pan
+    // would have it: the build goes on with zarn.tan.
+    ASSERT_TRUE(Write_Stage_Number(workDir() + "/data", 3));
+    app_->project.variants[0].readyLevel = 3;
+    dir_->write("marker", "");
+    fs::copy_file(dir_->file("marker"), workDir() + "/data/marker");
+    seen = make("info");
+    EXPECT_EQ(seen.activities, (std::vector<std::string>{"LOAD BALANCING", "READY"}));
+    EXPECT_EQ(seen.stageFile, (std::vector<int>{3, 5}));
+    EXPECT_TRUE(fs::exists(workDir() + "/data/marker")) << "a resumed build keeps its database";
+
+    // A source newer than the database: everything again, in a cleared database.
+    const fs::path touched = projectDir_ + "/sweep.f";
+    fs::last_write_time(touched, fs::last_write_time(workDir() + "/data/0.src") + std::chrono::seconds(5));
+    seen = make("info");
+    ASSERT_FALSE(seen.activities.empty());
+    EXPECT_EQ(seen.activities.front(), "SYNTAX ANALYSIS");
+    EXPECT_EQ(seen.stageFile.back(), 5);
+    EXPECT_FALSE(fs::exists(workDir() + "/data/marker")) << "a fresh build starts in an empty database";
+}
+
+TEST_F(PipelineTest, PragmaActionInADirectoryWithABlank) {
+    openProject("my project");
+    const Observed seen = make("pragma");
+    EXPECT_EQ(seen.stageFile.back(), 5) << Log_Text(*app_);
+    const std::string target = workDir() + "/pragmas";
+    std::vector<std::string> copies;
+    for (const char* name : kSources) copies.push_back(target + "/" + name + ".PRG");
+    EXPECT_EQ(app_->project.variants[1].files, copies);
+    for (const std::string& copy : copies) EXPECT_TRUE(fs::exists(copy)) << copy;
+    EXPECT_TRUE(app_->project.pragmaReady);
+    EXPECT_FALSE(fs::exists(workDir() + "/parallel/Makefile"));
+}
+
+TEST_F(PipelineTest, StopEndsTheStageAndNothingFollows) {
+    openProject("heat");
+    // Continue leaves it running; Stop ends it at once.
+    answerDialogs({Press::Cancel, Press::Ok});
+    activate(widgetAt(app_->topLevel, "*makePullDown.info"));
+    ASSERT_EQ(Count_Processes(*app_), 1);
+    activate(widgetAt(app_->topLevel, "*iconFrame.label"));
+    EXPECT_EQ(Count_Processes(*app_), 1);
+    activate(widgetAt(app_->topLevel, "*iconFrame.label"));
+    EXPECT_EQ(Count_Processes(*app_), 0);
+    ASSERT_EQ(shown_.size(), 2u);
+    EXPECT_EQ(shown_[0].title, "Stop processing?");
+    EXPECT_EQ(shown_[0].text, "Do you really want to stop processing?");
+    EXPECT_EQ(shown_[0].buttons, (std::vector<std::string>{"Stop", "Continue", "Help"}));
+    EXPECT_EQ(Field_Text(widgetAt(app_->topLevel, "*status.status")), "READY");
+    // No completion callback after the stop: nothing more starts or writes.
+    runUntil(app_->appContext, [] { return false; }, 3);
+    EXPECT_EQ(Count_Processes(*app_), 0);
+    EXPECT_EQ(Read_Stage_Number(workDir() + "/data"), 0);
+    EXPECT_EQ(app_->project.variants[0].readyLevel, 0);
+    EXPECT_EQ(Field_Text(widgetAt(app_->topLevel, "*status.status")), "READY");
+}
+
+TEST_F(PipelineTest, BrokenSourceFailsWithItsMessageInTheLog) {
+    openProject("heat");
+    std::ofstream(projectDir_ + "/sweep.f", std::ios::app) << "      SUBROUTINE BROKEN(\n      END\n";
+    answerDialogs({Press::Ok});
+    const Observed seen = make("parallel");
+    ASSERT_EQ(shown_.size(), 1u);
+    EXPECT_NE(shown_[0].text.find("Failed to perform Syntax Analysis."), std::string::npos) << shown_[0].text;
+    EXPECT_EQ(seen.stageFile, std::vector<int>{0});
+    EXPECT_EQ(dir_->read("heat/ZARN/heat/data/stage"), "0\n");
+    EXPECT_NE(Log_Text(*app_).find("sweep.f"), std::string::npos) << Log_Text(*app_);
+    EXPECT_FALSE(app_->project.variants[0].wasCompiled);
+}
+
+}  // namespace
+}  // namespace zarn::xgui::test
+
+// As root, the tests become "nobody" before anything starts: the per-user
+// daemon serves its own account only.
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    if (geteuid() == 0) {
+        const zarn::test::Account nobody = zarn::test::perUserAccount();
+        const std::string shots = std::string(ZARN_BINARY_DIR) + "/xgui/screenshots";
+        std::filesystem::create_directories(shots);
+        if (chown(shots.c_str(), nobody.uid, nobody.gid) != 0) return 3;
+        if (setgroups(0, nullptr) != 0 || setgid(nobody.gid) != 0 || setuid(nobody.uid) != 0) return 3;
+        // The leak checker inspects the process at its end, which a changed
+        // identity would forbid.
+        prctl(PR_SET_DUMPABLE, 1);
+    }
+    return RUN_ALL_TESTS();
+}
