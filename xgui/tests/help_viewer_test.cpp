@@ -260,7 +260,7 @@ TEST_F(HelpViewerTest, EveryTopicOpensAndEveryLinkLeadsToATopic) {
             EXPECT_TRUE(linked.count(title)) << title << " has no link to it";
         }
     }
-    Help_Callback(*app_, "ZARN Help Contents");
+    Help_Callback(*app_, "Reading a schedule");
     screenshot(viewer().shell, "help-viewer");
 }
 
