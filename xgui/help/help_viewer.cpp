@@ -21,6 +21,7 @@
 #include "xgui/help/help_file.h"
 #include "xgui/help/hyper.h"
 #include "xgui/shell/application.h"
+#include "xgui/shell/xm_text.h"
 
 namespace zarn::xgui {
 namespace {
@@ -36,13 +37,9 @@ struct HelpRequest {
     bool fresh = false;
 };
 
-XmStringPtr xmString(const std::string& text) {
-    return XmStringPtr(XmStringCreateLocalized(const_cast<char*>(text.c_str())));
-}
-
 void setLabel(Widget label, const std::string& text) {
-    const XmStringPtr string = xmString(text);
-    XtVaSetValues(label, XmNlabelString, string.get(), nullptr);
+    const XmText string(text);
+    XtVaSetValues(label, XmNlabelString, static_cast<XmString>(string), nullptr);
 }
 
 bool isDefaultLooking(Widget button) {
@@ -170,8 +167,8 @@ void Show_Help_Window(Application& app, const std::string& title, const std::str
     if (text != nullptr) Set_Hyper_Text(viewer.text, *text);
     XmListDeleteAllItems(viewer.list);
     for (const std::string& name : related) {
-        const XmStringPtr item = xmString(name);
-        XmListAddItemUnselected(viewer.list, item.get(), 0);
+        const XmText item(name);
+        XmListAddItemUnselected(viewer.list, item, 0);
     }
     if (!related.empty()) XmListSelectPos(viewer.list, 1, False);
     XmProcessTraversal(viewer.list, XmTRAVERSE_CURRENT);

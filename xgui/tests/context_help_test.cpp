@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "xgui/help/context_help.h"
+#include "xgui/shell/xm_text.h"
 
 namespace zarn::xgui::test {
 namespace {
@@ -40,16 +41,10 @@ std::vector<std::pair<std::string, std::string>> runsOf(XmString string) {
     return runs;
 }
 
-std::string plainText(XmString string) {
-    std::string text;
-    for (const auto& run : runsOf(string)) text += run.second;
-    return text;
-}
-
 std::string messageOf(Widget dialog) {
     XmString message = nullptr;
     XtVaGetValues(dialog, XmNmessageString, &message, nullptr);
-    std::string text = plainText(message);
+    std::string text = textOf(message);
     XmStringFree(message);
     return text;
 }
@@ -76,7 +71,7 @@ TEST(HelpMarkup, PiecesAfterAtSignsSwitchFonts) {
     }
     // A runaway text is cut.
     XmStringPtr long_text = Markup_To_XmString(std::string(3000, 'x'));
-    EXPECT_EQ(plainText(long_text.get()).size(), 2047u);
+    EXPECT_EQ(textOf(long_text.get()).size(), 2047u);
 }
 
 using ContextHelpTest = XTest;
@@ -100,11 +95,11 @@ TEST_F(ContextHelpTest, TextsComeFromTheResourcesByPath) {
     EXPECT_EQ(runs.front(), std::make_pair(std::string("bf"), std::string("The menu bar")));
 
     const XmStringPtr make = Get_Context_Help_Text(*app_, widgetAt(top, "*menuBar.make"));
-    EXPECT_EQ(plainText(make.get()).rfind("Help for xzarn.mainWindow.menuBar.make:\n\n", 0), 0u) << plainText(make.get());
+    EXPECT_EQ(textOf(make.get()).rfind("Help for xzarn.mainWindow.menuBar.make:\n\n", 0), 0u) << textOf(make.get());
 
     Widget bare = bareButton(top);
     const XmStringPtr none = Get_Context_Help_Text(*app_, bare);
-    EXPECT_EQ(plainText(none.get()), "No help available for \"" + Widget_Path(bare) + "\"");
+    EXPECT_EQ(textOf(none.get()), "No help available for \"" + Widget_Path(bare) + "\"");
 }
 
 TEST_F(ContextHelpTest, OneDialogPerWindowAndHelpOnHelp) {

@@ -15,6 +15,7 @@
 #include "xgui/help/help_source.h"
 #include "xgui/help/help_viewer.h"
 #include "xgui/help/hyper.h"
+#include "xgui/shell/xm_text.h"
 
 namespace zarn::xgui::test {
 namespace {
@@ -168,12 +169,7 @@ protected:
         XmStringTable items = nullptr;
         int count = 0;
         XtVaGetValues(viewer().list, XmNitems, &items, XmNitemCount, &count, nullptr);
-        for (int i = 0; i < count; ++i) {
-            char* text = static_cast<char*>(
-                XmStringUnparse(items[i], nullptr, XmCHARSET_TEXT, XmCHARSET_TEXT, nullptr, 0, XmOUTPUT_ALL));
-            names.emplace_back(text ? text : "");
-            XtFree(text);
-        }
+        for (int i = 0; i < count; ++i) names.push_back(textOf(items[i]));
         return names;
     }
     // Clicks the first link run shown as text.
