@@ -82,7 +82,7 @@ bool readLocalNames(Mod* m) {
             len = code;
         } else if (code >= -lastSizedType) {
             type = -code;
-            if (type >= firstSizedType) len = lenDtype[static_cast<std::size_t>(type)];
+            if (type >= firstSizedType) len = Dtype_length(type);
         } else {
             Flow_internal(unitMod, "-37 <= code");
             return false;

@@ -170,7 +170,7 @@ int Env_parseOptions(Prog* prog, int argc, char** argv) {
     Path_del(src);
     // The packet size is a whole number of DOUBLE PRECISION values; with a
     // length of 0 there is no such number and the size stays as given.
-    auto d = static_cast<std::uint32_t>(lenDtype[doublePrecision]);
+    auto d = static_cast<std::uint32_t>(Dtype_length(doublePrecision));
     if (d > 0) {
         auto size = static_cast<std::uint32_t>(env->maxPackSize);
         std::uint32_t k = size / d + (size % d != 0 ? 1 : 0);

@@ -8,6 +8,7 @@
 #include "flow/options/env.h"
 #include "flow/prog/prog.h"
 #include "flow/report/schedule_report.h"
+#include "flow/run/run.h"
 #include "flow/support/app_errors.h"
 #include "flow/support/progress.h"
 #include "tan/io_check.h"
@@ -66,8 +67,10 @@ int runScheduler(int argc, char** argv) {
         printBanner();
         return 0;
     }
-    Env* env = tan::Env_new();
-    Env_setCurrent(env);
+    // Everything this run builds lives in `run` and goes with it.
+    ModelRun run(tan::Env_new());
+    RunScope use(run);
+    Env* env = run.env();
     Prog* prog = Prog_new();
     Env_parseOptions(prog, argc, argv);
     loadTanDatabase(prog);
@@ -88,8 +91,6 @@ int runScheduler(int argc, char** argv) {
     // "Done" is the last word about the program, said while it is held.
     Mes_progress(prog, MesProgress_done);
     Prog_del(prog);
-    Env_setCurrent(nullptr);
-    Env_del(env);
     return status;
 }
 

@@ -14,6 +14,7 @@
 #include "flow/load/db_files.h"
 #include "flow/lpf/tree.h"
 #include "flow/prog/prog.h"
+#include "flow/run/run.h"
 #include "flow/stat/stat.h"
 #include "flow/support/app_errors.h"
 #include "formats/parallel/des_record.h"
@@ -273,10 +274,22 @@ void Mod_rdUsedNames(Mod* mod, Prog* prog) {
     }
 }
 
+namespace {
+
+// The answer Mod_numDoEnd gave last in a run, asked again for each loop end.
+struct DoEndMemory : RunPart {
+    std::int32_t line = -1;
+    int mode = -1;
+    std::int32_t count = 0;
+};
+
+}  // namespace
+
 std::int32_t Mod_numDoEnd(Mod* mod, Prog* prog, std::int32_t line, int mode) {
-    static std::int32_t rememberedLine = -1;
-    static int rememberedMode = -1;
-    static std::int32_t rememberedCount = 0;
+    DoEndMemory& memory = Run_of(prog).part<DoEndMemory>();
+    std::int32_t& rememberedLine = memory.line;
+    int& rememberedMode = memory.mode;
+    std::int32_t& rememberedCount = memory.count;
     std::int32_t result = 0;
     if (line != rememberedLine || mode != rememberedMode) {
         rememberedMode = mode;

@@ -2,6 +2,7 @@
 #include <array>
 
 #include "flow/module/mod.h"
+#include "flow/run/run.h"
 
 namespace zarn {
 
@@ -61,9 +62,14 @@ const char* const names[dtypeTableLength] = {
 
 }  // namespace
 
-std::array<std::int32_t, dtypeTableLength> lenDtype = initialLengths;
+const std::array<std::int32_t, dtypeTableLength>& Dtype_initialLengths() { return initialLengths; }
 
-void Dtype_resetLengths() { lenDtype = initialLengths; }
+std::array<std::int32_t, dtypeTableLength>& Dtype_lengths() { return Run_current(unitMod).lengths; }
+
+std::int32_t Dtype_length(int dtype) {
+    if (dtype <= __firstDtype || dtype >= __lastDtype) return 0;
+    return Dtype_lengths()[static_cast<std::size_t>(dtype)];
+}
 
 int Dtype_check(int dtype) {
     if (__firstDtype < dtype && dtype < __lastDtype) return 1;

@@ -201,7 +201,7 @@ Lname* Lname_rd(FS* fs) {
 
 std::int32_t Lname_elemLen(const Lname* ln) {
     if (!Lname_check(ln) || !Dtype_check(ln->type)) return 0;
-    std::int32_t length = lenDtype[static_cast<std::size_t>(ln->type)];
+    std::int32_t length = Dtype_length(ln->type);
     return ln->type == characterDtype ? length * ln->len : length;
 }
 

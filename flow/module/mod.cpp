@@ -97,7 +97,7 @@ std::int32_t Com_size(const Com* com, const Mod* mod) {
         Flow_internal(unitMod, "ComLst_mem(mod->coms, com) != NULL");
         return 0;
     }
-    std::int64_t unit = lenDtype[doublePrecision];
+    std::int64_t unit = Dtype_length(doublePrecision);
     std::int64_t total = 0;
     for (std::uint32_t i = 0; i < Vec_bits(&com->elems); ++i) {
         if (!Vec_bit(&com->elems, i)) continue;

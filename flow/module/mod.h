@@ -37,11 +37,13 @@ enum Dtype : int {
 };
 inline constexpr int dtypeTableLength = __lastDtype - __firstDtype - 1;
 
-// Byte length of one element of each type. The type-length options change
-// entries 2 to 7; the model file saves the table and a load takes it over.
-extern std::array<std::int32_t, dtypeTableLength> lenDtype;
-// Restores the initial lengths (for programs and tests that start over).
-void Dtype_resetLengths();
+// Byte length of one element of each type, in the run in use: the
+// type-length options change entries 2 to 7; the model file saves the table
+// and a load takes it over. A fresh run starts from the initial lengths.
+const std::array<std::int32_t, dtypeTableLength>& Dtype_initialLengths();
+std::array<std::int32_t, dtypeTableLength>& Dtype_lengths();
+// One entry of Dtype_lengths; 0 outside the table.
+std::int32_t Dtype_length(int dtype);
 int Dtype_check(int dtype);
 // The keyword of a type ("" for none, "integer*2", "character" ...).
 const char* Dtype_name(int dtype);

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "flow/run/run.h"
 #include "flow/support/forms.h"
 #include "stage/profile.h"
 #include "zivid/nfile.h"
@@ -14,8 +15,6 @@
 namespace zarn {
 
 namespace {
-
-Env* currentEnv = nullptr;
 
 // A cost row as the look-ups see it.
 struct Row {
@@ -30,7 +29,8 @@ struct Row {
 // second profile) can never leave a look-up on stale rows.
 template <class F>
 void forEachRow(F&& f) {
-    const Lst* lst = currentEnv ? currentEnv->NetDif.get() : nullptr;
+    const Env* env = Env_current();
+    const Lst* lst = env ? env->NetDif.get() : nullptr;
     if (lst && lst->len) {
         Lst_any<const NetDif>(lst, [&](const NetDif* r) { return !f(Row{r->START_SIZE, r->SEND_INIT_TIME, r->SEND_CONST}); });
         return;
@@ -152,7 +152,6 @@ Env* Env_new() {
 
 void Env_del(Env* env) {
     if (!env || !Env_check(env)) return;
-    if (env == currentEnv) currentEnv = nullptr;
     delete env;
 }
 
@@ -267,17 +266,20 @@ Env* Env_rd(FS* fs) {
     return env;
 }
 
-Env* Env_current() { return currentEnv; }
-void Env_setCurrent(Env* env) { currentEnv = env; }
+Env* Env_current() {
+    ModelRun* run = Run_inUse();
+    return run ? run->env() : nullptr;
+}
 
 namespace {
 
 Env* checkedCurrent() {
-    if (!currentEnv) {
+    Env* env = Env_current();
+    if (!env) {
         Flow_internal(unitEnv, "env != NULL");
         return nullptr;
     }
-    return Env_check(currentEnv) ? currentEnv : nullptr;
+    return Env_check(env) ? env : nullptr;
 }
 
 }  // namespace

@@ -124,9 +124,9 @@ int Env_wrt(const Env* env, FS* fs);
 // (a damaged one fails the next check). Null when a read failed.
 Env* Env_rd(FS* fs);
 
-// The current Env, which the switch tests and the look-ups read.
+// The Env of the run in use (flow/run/run.h), which the switch tests and the
+// look-ups read; null when no run is in use.
 Env* Env_current();
-void Env_setCurrent(Env* env);
 int Env_isSwt(int n);
 int Env_isNotSwt(int n);
 void Env_setSwt(int n);

@@ -24,7 +24,7 @@ double realAfter(std::string_view rest) { return std::strtod(std::string(rest).c
 bool holds(std::string_view text, char c) { return text.find(c) != std::string_view::npos; }
 
 void setLength(int dtype, std::string_view rest) {
-    lenDtype[static_cast<std::size_t>(dtype)] = static_cast<std::int32_t>(numberAfter(rest));
+    Dtype_lengths()[static_cast<std::size_t>(dtype)] = static_cast<std::int32_t>(numberAfter(rest));
 }
 
 void setText(Str* field, std::string_view rest) { Str_as_s(field, std::string(rest).c_str()); }
@@ -164,7 +164,7 @@ void Env_finishOptions(Env* env) {
     std::string src = Str_s(&env->tmpDir);
     if (!src.empty() && src.back() != '/') src += '/';
     Str_as_s(&env->src, (src + "0.src").c_str());
-    std::int32_t unit = lenDtype[doublePrecision];
+    std::int32_t unit = Dtype_length(doublePrecision);
     if (unit > 0) {
         std::int32_t size = env->maxPackSize;
         std::int32_t rounded = size <= 0 ? unit : ((size + unit - 1) / unit) * unit;

@@ -1,5 +1,5 @@
 // The output-file manager and the Fortran line writer of the code generator.
-// One manager per program keeps a stream, a file number, a nesting depth and
+// One manager per run keeps a stream, a file number, a nesting depth and
 // a character count per output kind; files of a kind are truncated when
 // first opened in a run and appended to when the kind comes back.
 #include "flow/output/out.h"
@@ -14,6 +14,7 @@
 #include "flow/options/env.h"
 #include "flow/output/comment.h"
 #include "flow/prog/prog.h"
+#include "flow/run/run.h"
 #include "flow/support/progress.h"
 #include "flow/support/util.h"
 #include "zivid/formatted.h"
@@ -30,10 +31,8 @@ struct OutManager : Obj {
     Prog* prog = nullptr;
 
     OutManager() : Obj(OutClass) {}
-    // A run that ends on a fatal message leaves its streams open; their
-    // records go with the manager, not lost at the exit. Their handles are
-    // the file layer's, which releases them itself and may already have done
-    // so when the manager goes at the exit: they are never touched here.
+    // The run that owns the manager closes its streams first (OutState);
+    // whatever record is left goes with the manager.
     ~OutManager() {
         for (OutCtrl& ctrl : outs) delete ctrl.stream;
     }
@@ -51,19 +50,34 @@ struct ProjectLists {
     std::set<std::string> worker;
 };
 
-std::unique_ptr<OutManager> manager;
-ProjectLists lists;
-bool outputOff = false;
-std::string pending;  // the printf family's text after its last newline
+void closeStream(OutCtrl& ctrl);
+
+// The writer of one run: its files, project lists, suppression and the
+// printf family's text after its last newline. The files still open when
+// the run ends are closed with it.
+struct OutState : RunPart {
+    std::unique_ptr<OutManager> manager;
+    ProjectLists lists;
+    bool outputOff = false;
+    std::string pending;
+
+    ~OutState() override {
+        if (manager)
+            for (OutCtrl& ctrl : manager->outs) closeStream(ctrl);
+    }
+};
+
+OutState& out() { return Run_current(unitOut).part<OutState>(); }
 
 const char* const kindNames[] = {"master", "mstspr", "worker", "wrkspr"};
 
 OutCtrl* current() {
-    if (!manager) {
+    OutState& state = out();
+    if (!state.manager) {
         Flow_internal(unitOut, "out != NULL");
         return nullptr;
     }
-    return &manager->outs[static_cast<std::size_t>(manager->curType)];
+    return &state.manager->outs[static_cast<std::size_t>(state.manager->curType)];
 }
 
 void closeStream(OutCtrl& ctrl) {
@@ -124,7 +138,7 @@ std::size_t tokenLength(const std::string& text, std::size_t i) {
 }
 
 void writeLine(OutCtrl& ctrl, const std::string& line) {
-    if (outputOff || !ctrl.stream) return;
+    if (out().outputOff || !ctrl.stream) return;
     if (FS_write(ctrl.stream, line.data(), line.size())) ctrl.bytes += static_cast<std::uint32_t>(line.size());
 }
 
@@ -140,28 +154,20 @@ std::string Out_targetPath(const char* name) {
     return dir + name;
 }
 
-void Out_reset() {
-    if (manager)
-        for (OutCtrl& ctrl : manager->outs) closeStream(ctrl);
-    manager.reset();
-    lists = ProjectLists{};
-    outputOff = false;
-    pending.clear();
-}
-
 void Out_open(Prog* prog, int kind, const char* name, const char* mode) {
-    if (!manager) manager = std::make_unique<OutManager>();
-    manager->prog = prog;
+    OutState& state = out();
+    if (!state.manager) state.manager = std::make_unique<OutManager>();
+    state.manager->prog = prog;
     if (kind == OutKind_undef) return;
     if (kind < 0 || kind > OutKind_undef || (kind == OutKind_any && !name)) {
         Flow_internal(unitOut, "Fals");
         return;
     }
     Out_close();
-    manager->curType = kind;
+    state.manager->curType = kind;
     if (kind <= OutKind_support) Mes_progress(prog, progressOf(kind));
     Out_nextFiles(1);
-    OutCtrl& ctrl = manager->outs[static_cast<std::size_t>(kind)];
+    OutCtrl& ctrl = state.manager->outs[static_cast<std::size_t>(kind)];
     std::string fileName;
     if (kind <= OutKind_wrkspr) {
         char number[16];
@@ -184,10 +190,11 @@ void Out_open(Prog* prog, int kind, const char* name, const char* mode) {
 }
 
 void Out_close() {
-    if (!manager) return;
-    int kind = manager->curType;
+    OutState& state = out();
+    if (!state.manager) return;
+    int kind = state.manager->curType;
     if (kind == OutKind_undef) return;
-    OutCtrl& ctrl = manager->outs[static_cast<std::size_t>(kind)];
+    OutCtrl& ctrl = state.manager->outs[static_cast<std::size_t>(kind)];
     if (!ctrl.stream) return;
     closeStream(ctrl);
     if (kind == OutKind_any) {
@@ -203,24 +210,25 @@ void Out_close() {
 }
 
 void Out_nextFiles(int support) {
-    if (!manager) return;
+    OutState& state = out();
+    if (!state.manager) return;
     // support.f has no number: a second file of that kind would restart it,
     // so it never rolls over.
     static constexpr int mainKinds[] = {OutKind_master, OutKind_worker};
     static constexpr int supportKinds[] = {OutKind_mstspr, OutKind_wrkspr};
     auto advance = [&](int kind) {
-        OutCtrl& ctrl = manager->outs[static_cast<std::size_t>(kind)];
+        OutCtrl& ctrl = state.manager->outs[static_cast<std::size_t>(kind)];
         if (ctrl.bytes <= outFileLimit) return;
         ++ctrl.fileNum;
         ctrl.bytes = 0;
         ctrl.opened = 0;
-        if (manager->curType == kind && ctrl.stream) {
+        if (state.manager->curType == kind && ctrl.stream) {
             // The code of one routine may stand at a nesting depth: keep it.
             std::int32_t nest = ctrl.nest;
             std::int32_t omit = ctrl.omit;
             ctrl.nest = 0;
             ctrl.omit = 0;
-            Out_open(manager->prog, kind);
+            Out_open(state.manager->prog, kind);
             ctrl.nest = nest;
             ctrl.omit = omit;
         }
@@ -232,20 +240,22 @@ void Out_nextFiles(int support) {
 }
 
 void Out_addPrj(const char* name) {
-    if (!manager || !name) return;
-    int kind = manager->curType;
+    OutState& state = out();
+    if (!state.manager || !name) return;
+    int kind = state.manager->curType;
     if (kind < OutKind_master || kind > OutKind_wrkspr) return;
     bool toWorker = !is1src() && (kind == OutKind_worker || kind == OutKind_wrkspr);
-    std::set<std::string>& written = toWorker ? lists.worker : lists.master;
+    std::set<std::string>& written = toWorker ? state.lists.worker : state.lists.master;
     if (!written.insert(name).second) return;
-    bool* first = toWorker ? &lists.firstWorker : is1src() ? &lists.firstDynamicMaster : &lists.firstMaster;
+    bool* first = toWorker ? &state.lists.firstWorker : is1src() ? &state.lists.firstDynamicMaster : &state.lists.firstMaster;
     appendLine(toWorker ? "worker.prj" : "master.prj", *first, std::string(name) + "\n");
     *first = false;
 }
 
 void Out_endPrj() {
+    OutState& state = out();
     const Env* env = Env_current();
-    if (!manager || !env || Env_isSwt(EnvSwt_an) || !Prog_isWrkLower(manager->prog)) return;
+    if (!state.manager || !env || Env_isSwt(EnvSwt_an) || !Prog_isWrkLower(state.manager->prog)) return;
     std::string closing = std::string("support.f\n") + Str_s(&env->libZARN) + "\n";
     appendLine("master.prj", false, closing);
     if (!is1src()) appendLine("worker.prj", false, closing);
@@ -273,18 +283,23 @@ int Out_fileNum() {
     return ctrl ? ctrl->fileNum : 0;
 }
 
-int Out_isMst() { return manager && (manager->curType == OutKind_master || manager->curType == OutKind_mstspr); }
+int Out_isMst() {
+    const OutState& state = out();
+    return state.manager && (state.manager->curType == OutKind_master || state.manager->curType == OutKind_mstspr);
+}
 
 
 void Out_incNest() {
-    if (!manager || manager->curType == OutKind_undef) return;
+    OutState& state = out();
+    if (!state.manager || state.manager->curType == OutKind_undef) return;
     OutCtrl* ctrl = current();
     if (ctrl->nest < outMaxNest) ++ctrl->nest;
     else ++ctrl->omit;
 }
 
 void Out_decNest() {
-    if (!manager || manager->curType == OutKind_undef) return;
+    OutState& state = out();
+    if (!state.manager || state.manager->curType == OutKind_undef) return;
     OutCtrl* ctrl = current();
     if (ctrl->omit > 0) {
         --ctrl->omit;
@@ -297,12 +312,12 @@ void Out_decNest() {
     }
 }
 
-void Out_off() { outputOff = true; }
-void Out_on() { outputOff = false; }
-int Out_isOff() { return outputOff ? 1 : 0; }
+void Out_off() { out().outputOff = true; }
+void Out_on() { out().outputOff = false; }
+int Out_isOff() { return out().outputOff ? 1 : 0; }
 
 int Out_putc(int c) {
-    if (outputOff) return 0;
+    if (out().outputOff) return 0;
     OutCtrl* ctrl = current();
     if (!ctrl || !ctrl->stream) return 0;
     char ch = static_cast<char>(c);
@@ -312,7 +327,7 @@ int Out_putc(int c) {
 }
 
 long Out_putRaw(const char* text) {
-    if (!text || outputOff) return 0;
+    if (!text || out().outputOff) return 0;
     OutCtrl* ctrl = current();
     if (!ctrl || !ctrl->stream) return 0;
     std::size_t n = std::char_traits<char>::length(text);
@@ -328,7 +343,7 @@ void Out_line(const char* text, int labelField, int splitAnywhere) {
         Flow_internal(unitOut, "s != NULL");
         return;
     }
-    if (outputOff) return;
+    if (out().outputOff) return;
     OutCtrl* ctrl = current();
     if (!ctrl) return;
     std::string s(text);
@@ -380,16 +395,17 @@ void Out_line(const char* text, int labelField, int splitAnywhere) {
 }
 
 int Out_vprintf(int labelField, int splitAnywhere, const char* format, std::va_list args) {
+    OutState& state = out();
     if (!format) return 0;
     std::string text;
     if (!appendFormattedV(text, format, args)) return 0;
     const int n = static_cast<int>(text.size());
-    if (outputOff) return n;
-    pending += text;
+    if (state.outputOff) return n;
+    state.pending += text;
     std::size_t newline;
-    while ((newline = pending.find('\n')) != std::string::npos) {
-        std::string line = pending.substr(0, newline);
-        pending.erase(0, newline + 1);
+    while ((newline = state.pending.find('\n')) != std::string::npos) {
+        std::string line = state.pending.substr(0, newline);
+        state.pending.erase(0, newline + 1);
         // An empty line is written as one newline.
         Out_line(line.empty() ? "\n" : line.c_str(), labelField, splitAnywhere);
     }

@@ -59,9 +59,6 @@ int Out_fileNum();
 int Out_isMst();
 // The path of a file in the target directory of the current Env.
 std::string Out_targetPath(const char* name);
-// Closes every file and forgets the manager, the project-list state and the
-// pending line: the end of a run (and the start of each test).
-void Out_reset();
 
 // Nesting of code lines.
 void Out_incNest();

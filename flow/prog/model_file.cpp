@@ -11,6 +11,7 @@
 
 #include "flow/options/env.h"
 #include "flow/prog/prog.h"
+#include "flow/run/run.h"
 #include "flow/support/app_errors.h"
 #include "flow/support/progress.h"
 #include "zivid/endian.h"
@@ -21,12 +22,13 @@ namespace zarn {
 
 namespace {
 
-// The program being read, with its modules by number.
-struct ReadingContext {
+// The program a run is reading, with its modules by number.
+struct ReadingContext : RunPart {
     Prog* prog = nullptr;
     std::unordered_map<std::int32_t, Mod*> mods;
 };
-ReadingContext reading;
+
+ReadingContext& readingOf(const Prog* prog) { return Run_of(prog).part<ReadingContext>(); }
 
 std::string databasePath(const char* name) {
     const Env* env = Env_current();
@@ -65,6 +67,7 @@ const InsIndex& insIndexOf(std::unordered_map<Mod*, InsIndex>& indexes, Mod* mod
 }  // namespace
 
 Mod* Prog_readingMod(std::int32_t num) {
+    const ReadingContext& reading = readingOf(nullptr);
     if (!reading.prog) return nullptr;
     auto found = reading.mods.find(num);
     return found == reading.mods.end() ? nullptr : found->second;
@@ -72,6 +75,7 @@ Mod* Prog_readingMod(std::int32_t num) {
 
 int Prog_wrt(Prog* prog, FS* fs) {
     if (!Prog_check(prog) || !FS_check(fs)) return 0;
+    RunScope use(Run_of(prog));
     FormWriter w(fs);
     w.i32(prog->isA);
     w.i32(prog->nvg);
@@ -79,7 +83,7 @@ int Prog_wrt(Prog* prog, FS* fs) {
     w.arr(prog->gnames.get(), gnameWrt, nullptr);
     for (Vec Prog::*set : globalSets) w.vec(prog->*set);
     w.i32(dtypeTableLength);
-    for (std::int32_t length : lenDtype) w.i32(length);
+    for (std::int32_t length : Dtype_lengths()) w.i32(length);
     w.u32(prog->mods->len);
     Lst_each(prog->mods.get(), [&](const Obj* m) { w.i32(static_cast<const Mod*>(m)->num); });
     Lst_each(prog->mods.get(), [&](const Obj* m) { Mod_wrtForm(static_cast<const Mod*>(m), w); });
@@ -151,7 +155,7 @@ int readProg(Prog* prog, FS* fs) {
         Flow_internal(unitProg, "len == __lastDtype - __firstDtype - 1");
         return 0;
     }
-    for (std::int32_t& entry : lenDtype) entry = r.i32();
+    for (std::int32_t& entry : Dtype_lengths()) entry = r.i32();
 
     if (prog->mods->len != 0) {
         Flow_internal(unitProg, "prog->mods->len == 0");
@@ -170,7 +174,7 @@ int readProg(Prog* prog, FS* fs) {
         if (!r.good()) return 0;
         Mod* mod = Mod_new(num);
         ModLst_app(prog->mods.get(), mod);
-        reading.mods.emplace(num, mod);
+        readingOf(prog).mods.emplace(num, mod);
     }
     bool ok = true;
     Lst_each(prog->mods.get(), [&](Obj* m) { ok = ok && Mod_rdInto(static_cast<Mod*>(m), fs); });
@@ -266,9 +270,15 @@ int readProg(Prog* prog, FS* fs) {
 
 int Prog_rd(Prog* prog, FS* fs) {
     if (!Prog_check(prog) || !FS_check(fs)) return 0;
-    reading = ReadingContext{prog, {}};
+    // The deep readers (an instruction's called modules, the type lengths)
+    // find the model's run as the one in use.
+    RunScope use(Run_of(prog));
+    ReadingContext& reading = readingOf(prog);
+    reading.prog = prog;
+    reading.mods.clear();
     int ok = readProg(prog, fs);
-    reading = ReadingContext{};
+    reading.prog = nullptr;
+    reading.mods.clear();
     return ok;
 }
 
@@ -300,7 +310,9 @@ int writeReplacing(const std::string& path, F&& writeBody) {
 }  // namespace
 
 int Prog_save(Prog* prog) {
-    if (!Prog_check(prog) || !Env_check(Env_current())) return 0;
+    if (!Prog_check(prog)) return 0;
+    RunScope use(Run_of(prog));
+    if (!Env_check(Env_current())) return 0;
     const Env* env = Env_current();
     int saved = writeReplacing(databasePath(modelName()), [&](FS* fs) {
         Str* version = Str_new_s(Env_version);
@@ -345,6 +357,7 @@ bool readVersion(FS* fs, std::string& text, bool& tooLong) {
 
 int Prog_load(Prog* prog) {
     if (!Prog_check(prog)) return 0;
+    RunScope use(Run_of(prog));
     Env* env = Env_current();
     if (!Env_check(env)) return 0;
     Mes_progress(prog, MesProgress_readingDatabase);

@@ -1,6 +1,7 @@
 // The records of the program level (Gname, File, Prj, Mst, Wrk, Prog) and
 // the program-level look-ups.
 #include "flow/prog/prog.h"
+#include "flow/run/run.h"
 
 #include <cstdio>
 #include <string>
@@ -299,6 +300,7 @@ Prog* Prog_new() {
     prog->prj.reset(Prj_new());
     prog->wrk.reset(Wrk_new());
     prog->mst.reset(Mst_new());
+    prog->run = Run_inUse();
     return prog;
 }
 

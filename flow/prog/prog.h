@@ -20,6 +20,8 @@
 
 namespace zarn {
 
+class ModelRun;
+
 // --- Gname ----------------------------------------------------------------
 
 enum GnameType : std::int32_t {
@@ -172,6 +174,7 @@ struct Prog : Obj {
     Own<Mst, Mst_del> mst;
 
     // Bookkeeping of this process, never stored.
+    ModelRun* run = nullptr;  // the run the model belongs to: the one in use when it was made
     struct SwappedRefs {
         File* file = nullptr;
         Mod* mod = nullptr;
@@ -234,13 +237,13 @@ void Prog_chgStat(Prog* prog, Stat* stat);
 Stat* Prog_insStat(Prog* prog, const Ins* ins);
 // Allocates the table over lines 0..lastLine (firstLine and lastLine set first).
 void Prog_newStatTable(Prog* prog);
-const char* Prog_swapName(const Prog* prog);
+std::string Prog_swapName(const Prog* prog);
 void Prog_openSwap(Prog* prog);
 void Prog_swapOut(Prog* prog);
 std::uint32_t Prog_maxStatsInMem(const Prog* prog);
 std::int32_t Prog_maxModLines(const Prog* prog);
-// The memory budget the table is kept under (Env_memLimit's 3276800 bytes
-// unless a test or benchmark sets another).
+// The memory budget the tables of the run in use are kept under
+// (Env_memLimit's 3276800 bytes unless a test or benchmark sets another).
 void Prog_setMemLimit(std::uint32_t bytes);
 
 // Lines of 0.src to modules and user source lines.

@@ -14,6 +14,7 @@
 // While a Stat is swapped out, the addresses of its File, Mod and Ins stay
 // in Prog::swappedRefs by line; its stored form holds only their numbers,
 // which the read-back checks against them.
+#include <cinttypes>
 #include <cstdio>
 #include <string>
 
@@ -21,6 +22,7 @@
 
 #include "flow/options/env.h"
 #include "flow/prog/prog.h"
+#include "flow/run/run.h"
 #include "formats/syntax/joined_source.h"
 #include "zivid/endian.h"
 
@@ -28,7 +30,10 @@ namespace zarn {
 
 namespace {
 
-std::uint32_t memLimit = 3276800;
+// The memory budget of a run's statement tables.
+struct MemoryBudget : RunPart {
+    std::uint32_t bytes = Env_memLimit();
+};
 
 bool lineInProgram(const Prog* prog, std::int32_t line) {
     return prog->firstLine <= line && line <= prog->lastLine &&
@@ -52,7 +57,7 @@ std::string inDatabase(const Prog*, const char* name) {
 
 }  // namespace
 
-void Prog_setMemLimit(std::uint32_t bytes) { memLimit = bytes; }
+void Prog_setMemLimit(std::uint32_t bytes) { Run_current(unitProg).part<MemoryBudget>().bytes = bytes; }
 
 void Prog_newStatTable(Prog* prog) {
     if (!Prog_check(prog)) return;
@@ -168,18 +173,18 @@ Stat* Prog_insStat(Prog* prog, const Ins* ins) {
     return Prog_getStat(prog, static_cast<std::int32_t>(ins->start));
 }
 
-const char* Prog_swapName(const Prog* prog) {
-    // The swap file is private to its process: named by the process, so two
-    // programs on one database never write into each other's.
-    static std::string name;
-    name = "$$cflow$$." + std::to_string(static_cast<long>(getpid())) + ".swap";
-    (void)prog;
-    return name.c_str();
+std::string Prog_swapName(const Prog* prog) {
+    // The swap file is private to its model: named by the process and the
+    // model, so neither two programs nor two models of one process on one
+    // database write into each other's.
+    char model[32];
+    std::snprintf(model, sizeof model, "%" PRIxPTR, reinterpret_cast<std::uintptr_t>(prog));
+    return "$$cflow$$." + std::to_string(static_cast<long>(getpid())) + "." + model + ".swap";
 }
 
 void Prog_openSwap(Prog* prog) {
     if (!Prog_check(prog) || prog->swap) return;
-    prog->swapPath = inDatabase(prog, Prog_swapName(prog));
+    prog->swapPath = inDatabase(prog, Prog_swapName(prog).c_str());
     FS* fs = FS_open(prog->swapPath.c_str(), "w+b");
     if (!FS_isOpen(fs)) {
         FS_close(&fs);
@@ -193,7 +198,9 @@ void Prog_openSwap(Prog* prog) {
     FS_write(fs, filler.data().data(), filler.size());
 }
 
-std::uint32_t Prog_maxStatsInMem(const Prog*) { return memLimit / (12u * Stat_avgStorage(nullptr)); }
+std::uint32_t Prog_maxStatsInMem(const Prog* prog) {
+    return Run_of(prog).part<MemoryBudget>().bytes / (12u * Stat_avgStorage(nullptr));
+}
 
 std::int32_t Prog_maxModLines(const Prog* prog) {
     if (!Prog_check(prog)) return 0;

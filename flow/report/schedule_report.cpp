@@ -14,6 +14,7 @@
 #include "flow/lpf/tree.h"
 #include "flow/options/env.h"
 #include "flow/prog/prog.h"
+#include "flow/run/run.h"
 #include "flow/stat/stat.h"
 #include "flow/support/progress.h"
 #include "zivid/formatted.h"
@@ -22,11 +23,17 @@ namespace zarn {
 
 namespace {
 
-ReportClock reportClock = [] { return std::time(nullptr); };
+std::time_t systemClock() { return std::time(nullptr); }
 
-// The source file and the report kind of the last file banner.
-const File* bannerFile = nullptr;
-int bannerKind = -1;
+// A run's report state: its clock, and the source file and report kind of
+// the last file banner (a file's banner is written once in a row).
+struct ReportState : RunPart {
+    ReportClock clock = systemClock;
+    const File* bannerFile = nullptr;
+    int bannerKind = -1;
+};
+
+ReportState& reportState(const Prog* prog) { return Run_of(prog).part<ReportState>(); }
 
 const char* const separator = "______________________________________________________________________________";
 const char* const dynamicTail = "_______________";
@@ -61,14 +68,10 @@ const char* placeWord(int place) {
 }  // namespace
 
 ReportClock Lpf_setReportClock(ReportClock clock) {
-    ReportClock previous = reportClock;
-    reportClock = clock;
+    ReportState& state = reportState(nullptr);
+    ReportClock previous = state.clock;
+    state.clock = clock ? clock : systemClock;
     return previous;
-}
-
-void Lpf_resetReportBanner() {
-    bannerFile = nullptr;
-    bannerKind = -1;
 }
 
 std::string Lpf_reportPath(const Prog* prog, int isRes) {
@@ -81,7 +84,7 @@ std::string Lpf_reportPath(const Prog* prog, int isRes) {
 
 void Lpf_wrtReportHead(Prog* prog, std::string& out, int isRes) {
     const Env* env = Env_current();
-    std::time_t now = reportClock();
+    std::time_t now = reportState(prog).clock();
     if (now == static_cast<std::time_t>(-1)) berror(ErrSystem, "time");
     std::tm utc{};
     gmtime_r(&now, &utc);
@@ -187,9 +190,10 @@ void Lpf_wrtReportLev(Prog* prog, std::string& out, Lev* lev, int isRes) {
 
 void Lpf_wrtReportFile(Prog* prog, std::string& out, Ins* ins, int isRes) {
     const File* file = Prog_fileOfLine(prog, static_cast<std::int32_t>(ins->start));
-    if (file == bannerFile && isRes == bannerKind) return;
-    bannerFile = file;
-    bannerKind = isRes;
+    ReportState& state = reportState(prog);
+    if (file == state.bannerFile && isRes == state.bannerKind) return;
+    state.bannerFile = file;
+    state.bannerKind = isRes;
     const char* name = file ? Str_s(&file->name) : "";
     long n = static_cast<long>(std::strlen(name));
     long width = is1src() ? 92 : 77;

@@ -29,12 +29,9 @@ void Lpf_wrtReportLev(Prog* prog, std::string& out, Lev* lev, int isRes);
 void Lpf_wrtReportFile(Prog* prog, std::string& out, Ins* ins, int isRes);
 void Lpf_wrtReportIns(Prog* prog, std::string& out, Ins* ins, int isRes);
 
-// The clock of the head's date and time (UTC); time() unless a test sets
-// another. Returns the previous one.
+// The clock of the head's date and time (UTC) in the run in use; time()
+// unless a test sets another. Returns the previous one.
 using ReportClock = std::time_t (*)();
 ReportClock Lpf_setReportClock(ReportClock clock);
-// Forgets the source file and report kind of the last file banner, which
-// otherwise persist between the reports of one process.
-void Lpf_resetReportBanner();
 
 }  // namespace zarn

@@ -9,6 +9,7 @@
 #include "flow/lpf/nodes.h"
 #include "flow/module/mod.h"
 #include "flow/prog/prog.h"
+#include "flow/run/run.h"
 #include "formats/data/times_record.h"
 #include "zivid/endian.h"
 
@@ -492,28 +493,29 @@ long Stat_storage(const Stat* stat) {
 }
 
 namespace {
-std::uint32_t avgValue = 0;
-std::uint32_t avgCount = 0;
+
+// The running average of a run's swapped Stats.
+struct AverageStorage : RunPart {
+    std::uint32_t value = 0;
+    std::uint32_t count = 0;
+};
+
 }  // namespace
 
 std::uint32_t Stat_avgStorage(const Stat* stat) {
+    AverageStorage& avg = Run_current(unitStat).part<AverageStorage>();
     if (stat) {
-        std::uint32_t average = avgCount > 0 ? avgValue / avgCount : 0;
-        ++avgCount;
-        avgValue = (average + static_cast<std::uint32_t>(Stat_storage(stat))) / avgCount;
+        std::uint32_t average = avg.count > 0 ? avg.value / avg.count : 0;
+        ++avg.count;
+        avg.value = (average + static_cast<std::uint32_t>(Stat_storage(stat))) / avg.count;
     }
-    if (avgValue == 0) {
+    if (avg.value == 0) {
         Stat* empty = Stat_new_0();
-        avgValue = static_cast<std::uint32_t>(Stat_storage(empty));
+        avg.value = static_cast<std::uint32_t>(Stat_storage(empty));
         Stat_del(empty);
     }
-    if (!(avgValue > 0)) Flow_internal(unitStat, "ret > 0");
-    return avgValue;
-}
-
-void Stat_resetAvgStorage() {
-    avgValue = 0;
-    avgCount = 0;
+    if (!(avg.value > 0)) Flow_internal(unitStat, "ret > 0");
+    return avg.value;
 }
 
 Des* Stat_des(const Stat* stat) {

@@ -190,10 +190,10 @@ std::uint64_t Stat_formSize(const Stat* stat);
 // left in `refs` (may be null) for the caller to resolve. 0 on failure.
 int Stat_rd(Stat* stat, FS* fs, StatRefs* refs);
 long Stat_storage(const Stat* stat);
-// The running average of the storage of the Stats written to the swap
-// file; given null, it only reads it (the storage of an empty Stat at first).
+// The running average of the storage of the Stats the run in use wrote to
+// its swap file; given null, it only reads it (the storage of an empty Stat
+// at first).
 std::uint32_t Stat_avgStorage(const Stat* stat);
-void Stat_resetAvgStorage();
 
 // The parts, or one shared empty part when the statement has none.
 Des* Stat_des(const Stat* stat);

@@ -1,21 +1,26 @@
 // Progress messages by code, over the stage library's token writer. The
-// module, file and line announced last are remembered for the whole process
-// so that repeated announcements write nothing.
+// module, file and line announced last are remembered for the run so that
+// repeated announcements write nothing.
 #include "flow/support/progress.h"
 
 #include <string>
 
 #include "flow/module/mod.h"
 #include "flow/prog/prog.h"
+#include "flow/run/run.h"
 
 namespace zarn {
 
 namespace {
 
-bool moduleAnnounced = false;
-std::int32_t lastModule = 0;
-std::string lastFile;
-unsigned long lastLine = 0;
+struct Announced : RunPart {
+    bool module = false;
+    std::int32_t lastModule = 0;
+    std::string lastFile;
+    unsigned long lastLine = 0;
+};
+
+Announced& announced(const Prog* prog) { return Run_of(prog).part<Announced>(); }
 
 const char* const actions[] = {
     "Analyzing data",   "Scheduling",      "Reading source program", "Writing %s.LPF file",
@@ -50,33 +55,36 @@ void Mes_progress(const Prog* prog, int code, const Mod* mod) {
         wrongCode();
         return;
     }
-    if (moduleAnnounced && lastModule == mod->num) return;
-    moduleAnnounced = true;
-    lastModule = mod->num;
+    Announced& last = announced(prog);
+    if (last.module && last.lastModule == mod->num) return;
+    last.module = true;
+    last.lastModule = mod->num;
     Progress_put(progressModule, Mod_name(mod, prog));
 }
 
-void Mes_progress(const Prog*, int code, const char* file) {
+void Mes_progress(const Prog* prog, int code, const char* file) {
     if (code != MesProgress_file) {
         wrongCode();
         return;
     }
     std::string text = file ? file : "";
-    if (text == lastFile) return;
-    lastFile = text;
+    Announced& last = announced(prog);
+    if (text == last.lastFile) return;
+    last.lastFile = text;
     Progress_put(progressFile, text.c_str());
 }
 
-void Mes_progress(const Prog*, int code, long line, int mode) {
+void Mes_progress(const Prog* prog, int code, long line, int mode) {
     if (code != MesProgress_line) {
         wrongCode();
         return;
     }
     auto n = static_cast<unsigned long>(line);
-    if (n == lastLine || n == 0) return;
+    Announced& last = announced(prog);
+    if (n == last.lastLine || n == 0) return;
     bool announce = mode == 1 || (mode == 0 && (n % 7 == 0 || n % 12 == 0 || n % 50 == 0));
     if (!announce) return;
-    lastLine = n;
+    last.lastLine = n;
     Progress_put(progressLine, line);
 }
 
@@ -86,13 +94,6 @@ void Mes_progress(const Prog*, int code, long pass) {
         return;
     }
     Progress_put(progressPass, std::to_string(pass + 5).c_str());
-}
-
-void Mes_progressReset() {
-    moduleAnnounced = false;
-    lastModule = 0;
-    lastFile.clear();
-    lastLine = 0;
 }
 
 }  // namespace zarn

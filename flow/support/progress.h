@@ -45,7 +45,5 @@ void Mes_progress(const Prog* prog, int code, const char* file);
 void Mes_progress(const Prog* prog, int code, long line, int mode);
 // Code 3: a pass number.
 void Mes_progress(const Prog* prog, int code, long pass);
-// Forgets the module, file and line announced last.
-void Mes_progressReset();
 
 }  // namespace zarn

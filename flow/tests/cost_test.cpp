@@ -9,6 +9,7 @@
 #include "flow/lpf/nodes.h"
 #include "flow/options/env.h"
 #include "flow/prog/prog.h"
+#include "flow/run/run.h"
 #include "flow/stat/stat.h"
 #include "flow/support/app_errors.h"
 #include "flow_test_support.h"
@@ -21,8 +22,6 @@ using test::runChild;
 class Cost : public ::testing::Test {
 protected:
     void SetUp() override {
-        env = Env_new();
-        Env_setCurrent(env);
         env->fgc = EnvModel_flow;
         env->numProcs = 8;
     }
@@ -31,7 +30,6 @@ protected:
             Ins_del(s->ins);
             Stat_del(s);
         }
-        Env_del(env);
     }
 
     // A DO loop statement of n iterations, R executions of time T each, that
@@ -60,7 +58,9 @@ protected:
         return s;
     }
 
-    Env* env = nullptr;
+    ModelRun run;
+    RunScope use{run};
+    Env* env = run.env();
     std::vector<Stat*> made;
 };
 

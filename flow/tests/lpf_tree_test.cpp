@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "flow/lpf/tree.h"
+#include "flow/run/run.h"
 #include "flow_test_support.h"
 #include "formats/parallel/lpf_record.h"
 #include "formats/syntax/ins_record.h"
@@ -57,8 +58,6 @@ class LpfTree : public ::testing::Test {
 protected:
     void SetUp() override {
         dava_use = 0;
-        env = Env_new();
-        Env_setCurrent(env);
         Str_as_s(&env->tmpDir, dir.path().c_str());
         writeSourceLines(dir.path(), 40, 40);
         prog = Prog_new();
@@ -72,8 +71,6 @@ protected:
     }
     void TearDown() override {
         Prog_del(prog);
-        Env_setCurrent(nullptr);
-        Env_del(env);
     }
     void write(const LpfFiles& f) {
         dir.write("2.lpf", f.lpf.data());
@@ -81,7 +78,9 @@ protected:
     }
 
     FlowTemp dir;
-    Env* env = nullptr;
+    ModelRun run;
+    RunScope use{run};
+    Env* env = run.env();
     Prog* prog = nullptr;
     Mod* mod = nullptr;
 };
@@ -182,8 +181,6 @@ class LpfWalk : public ::testing::Test {
 protected:
     void SetUp() override {
         dava_use = 0;
-        env = Env_new();
-        Env_setCurrent(env);
         Str_as_s(&env->tmpDir, dir.path().c_str());
         prog = buildSampleModel(dir.path());
         main = prog->mainMod;
@@ -191,8 +188,6 @@ protected:
     }
     void TearDown() override {
         Prog_del(prog);
-        Env_setCurrent(nullptr);
-        Env_del(env);
     }
     std::string walk(int mode, Obj* node) {
         std::string out;
@@ -207,7 +202,9 @@ protected:
     }
 
     FlowTemp dir;
-    Env* env = nullptr;
+    ModelRun run;
+    RunScope use{run};
+    Env* env = run.env();
     Prog* prog = nullptr;
     Mod* main = nullptr;
     Mod* sub = nullptr;

@@ -14,6 +14,7 @@
 #include "flow/options/env.h"
 #include "flow/options/env_options.h"
 #include "flow/prog/prog.h"
+#include "flow/run/run.h"
 #include "flow/support/app_errors.h"
 #include "flow_test_support.h"
 #include "formats/syntax/ins_record.h"
@@ -43,12 +44,6 @@ std::string written(FlowTemp& dir, F&& write) {
 
 class Options : public ::testing::Test {
 protected:
-    void SetUp() override {
-        env = Env_new();
-        Env_setCurrent(env);
-    }
-    void TearDown() override { Env_del(env); }
-
     NetDif row(std::int32_t start, double init, double perByte) {
         NetDif r;
         r.START_SIZE = start;
@@ -57,7 +52,9 @@ protected:
         return r;
     }
 
-    Env* env = nullptr;
+    ModelRun run;
+    RunScope use{run};
+    Env* env = run.env();
     FlowTemp dir;
 };
 
@@ -335,9 +332,9 @@ TEST(ParsedOptions, SwitchesAndValues) {
         std::string trace;
         for (const std::string& w : c.words) trace += w + " ";
         SCOPED_TRACE(trace);
-        Dtype_resetLengths();
-        Env* env = Env_new();
-        Env_setCurrent(env);
+        ModelRun run;
+        RunScope use(run);
+        Env* env = run.env();
         Prog* prog = Prog_new();
         std::vector<char*> argv{const_cast<char*>("zarn.gen")};
         for (const std::string& w : c.words) argv.push_back(const_cast<char*>(w.c_str()));
@@ -347,9 +344,7 @@ TEST(ParsedOptions, SwitchesAndValues) {
         for (int s : c.off) EXPECT_FALSE(Env_isSwt(s)) << "switch " << s;
         if (c.check) c.check(env, prog);
         Prog_del(prog);
-        Env_del(env);
     }
-    Dtype_resetLengths();
     dava_use = 1;
 }
 
@@ -357,7 +352,8 @@ TEST(ParsedOptions, ZarnMustBeSetBeforeAnything) {
     auto run = test::runChild([] {
         unsetenv("ZARN");
         AppErr_register();
-        Env_setCurrent(Env_new());
+        ModelRun model;
+        RunScope use(model);
         char* argv[] = {const_cast<char*>("zarn.gen"), const_cast<char*>("-about")};
         Env_parseOptions(Prog_new(), 2, argv);
     });

@@ -12,6 +12,7 @@
 #include "flow/output/comment.h"
 #include "flow/output/out.h"
 #include "flow/prog/prog.h"
+#include "flow/run/run.h"
 #include "flow/support/app_errors.h"
 #include "testing/child.h"
 #include "flow_test_support.h"
@@ -30,17 +31,12 @@ class Output : public ::testing::Test {
 protected:
     void SetUp() override {
         AppErr_register();
-        env = Env_new();
-        Env_setCurrent(env);
         Str_as_s(&env->tgDir, dir.path().c_str());
         prog = Prog_new();
         Str_as_s(&prog->prj->name, "demo");
-        Out_reset();
     }
     void TearDown() override {
-        Out_reset();
         Prog_del(prog);
-        Env_del(env);
     }
     // Writes into a named file (which has no header) and returns its lines.
     template <class F>
@@ -57,7 +53,9 @@ protected:
         LB_setFlag(main->lb.get(), LBFlag_isWrkLower);
     }
 
-    Env* env = nullptr;
+    ModelRun run;
+    RunScope use{run};
+    Env* env = run.env();
     Prog* prog = nullptr;
     FlowTemp dir;
 };
@@ -191,6 +189,10 @@ TEST_F(Output, ProjectListsAndMakefileSettings) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        // Each case writes its lists afresh, as a run of its own.
+        ModelRun caseRun;
+        RunScope caseUse(caseRun);
+        Env* env = caseRun.env();
         FlowTemp target;
         Str_as_s(&env->tgDir, target.path().c_str());
         Str_as_s(&env->libZARN, "lib.a");
@@ -198,7 +200,6 @@ TEST_F(Output, ProjectListsAndMakefileSettings) {
         env->fgc = c.model;
         for (int s = 0; s < EnvSwt__count; ++s) Env_unsetSwt(s);
         for (int s : c.switches) Env_setSwt(s);
-        Out_reset();
         for (int kind : {OutKind_master, OutKind_mstspr, OutKind_worker, OutKind_wrkspr, OutKind_master})
             Out_open(prog, kind);
         Out_endPrj();

@@ -13,6 +13,7 @@
 
 #include "flow/options/env.h"
 #include "flow/prog/prog.h"
+#include "flow/run/run.h"
 #include "flow/support/app_errors.h"
 #include "flow_test_support.h"
 #include "model_fixture.h"
@@ -28,16 +29,10 @@ class Model : public ::testing::Test {
 protected:
     void SetUp() override {
         dava_use = 0;
-        env = Env_new();
-        Env_setCurrent(env);
         Str_as_s(&env->tmpDir, dir.path().c_str());
         AppErr_register();
     }
     void TearDown() override {
-        Prog_setMemLimit(3276800);
-        Stat_resetAvgStorage();
-        Dtype_resetLengths();
-        Env_del(env);
     }
 
     std::size_t swapFiles() const {
@@ -47,7 +42,9 @@ protected:
         return n;
     }
 
-    Env* env = nullptr;
+    ModelRun run;
+    RunScope use{run};
+    Env* env = run.env();
     FlowTemp dir;
 };
 
@@ -262,7 +259,7 @@ TEST_F(Model, SavedByOneProcessLoadedByAnother) {
         row.SEND_INIT_TIME = 5;
         row.SEND_CONST = 0.25;
         Env_addNetDif(env, &row);
-        lenDtype[realDtype] = 8;
+        Dtype_lengths()[realDtype] = 8;
         Prog* prog = buildSampleModel(dir.path());
         if (!Prog_save(prog)) _exit(3);
         Env_setSwt(EnvSwt_draft);
@@ -286,7 +283,7 @@ TEST_F(Model, SavedByOneProcessLoadedByAnother) {
     EXPECT_EQ(env->TICKS_PER_SECOND, 3e8);
     ASSERT_EQ(env->NetDif->len, 1u);
     EXPECT_EQ(NetDifLst_memInPos(env->NetDif.get(), 1)->START_SIZE, 64);
-    EXPECT_EQ(lenDtype[realDtype], 8);
+    EXPECT_EQ(Dtype_length(realDtype), 8);
     EXPECT_EQ(env->numProcs, 4) << "the loader's own option";
     // Relinked in this process: the statement's module and instruction, the
     // call lists and the module of each global name.

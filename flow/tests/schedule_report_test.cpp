@@ -10,6 +10,7 @@
 
 #include "flow/lpf/tree.h"
 #include "flow/report/schedule_report.h"
+#include "flow/run/run.h"
 #include "flow_test_support.h"
 #include "model_fixture.h"
 #include "zivid/nfile.h"
@@ -32,23 +33,18 @@ class ScheduleReport : public ::testing::Test {
 protected:
     void SetUp() override {
         dava_use = 0;
-        env = Env_new();
-        Env_setCurrent(env);
         Str_as_s(&env->tmpDir, dir.path().c_str());
         Str_as_s(&env->tgDir, dir.path().c_str());
         env->TICKS_PER_SECOND = 1000;
         env->numProcs = 4;
         env->fgc = EnvModel_flow;
         previousClock = Lpf_setReportClock(fixedClock);
-        Lpf_resetReportBanner();
         prog = buildSampleModel(dir.path());
         schedule();
     }
     void TearDown() override {
         Lpf_setReportClock(previousClock);
         Prog_del(prog);
-        Env_setCurrent(nullptr);
-        Env_del(env);
     }
 
     // The decisions of a scheduler: the top level of the main program runs
@@ -83,7 +79,9 @@ protected:
     }
 
     FlowTemp dir;
-    Env* env = nullptr;
+    ModelRun run;
+    RunScope use{run};
+    Env* env = run.env();
     Prog* prog = nullptr;
     ReportClock previousClock = nullptr;
 };

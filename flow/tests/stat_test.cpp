@@ -7,6 +7,7 @@
 
 #include "flow/module/mod.h"
 #include "flow/prog/prog.h"
+#include "flow/run/run.h"
 #include "flow/stat/des.h"
 #include "flow/stat/stat.h"
 #include "flow/support/app_errors.h"
@@ -268,7 +269,8 @@ TEST(Stat, ReferencesAreStoredAsNumbersNeverAddresses) {
 }
 
 TEST(Stat, StorageEstimatesAndDefaults) {
-    Stat_resetAvgStorage();
+    ModelRun run;
+    RunScope use(run);
     Stat* s = Stat_new(3, 3);
     EXPECT_EQ(Stat_storage(s), Vec_storage(&s->bcast) + 72);
     EXPECT_EQ(Stat_avgStorage(nullptr), static_cast<std::uint32_t>(Stat_storage(s)));
@@ -281,7 +283,6 @@ TEST(Stat, StorageEstimatesAndDefaults) {
     Stat_avgStorage(s);
     EXPECT_EQ(Stat_avgStorage(nullptr),
               (static_cast<std::uint32_t>(Stat_storage(full)) / 1 + static_cast<std::uint32_t>(Stat_storage(s))) / 2);
-    Stat_resetAvgStorage();
     Stat_del(s);
     Stat_del(full);
 }

@@ -9,6 +9,7 @@
 
 #include <unistd.h>
 
+#include "flow/run/run.h"
 #include "flow/support/app_errors.h"
 #include "flow/support/pager.h"
 #include "flow/support/progress.h"
@@ -142,7 +143,8 @@ TEST(AppErrors, MessageListShowsEveryRowOnce) {
 
 std::string progressOf(const std::function<void()>& body, bool enabled = true) {
     auto run = runChild([&] {
-        Mes_progressReset();
+        ModelRun model;
+        RunScope use(model);
         if (enabled) Progress_enable();
         body();
     });

@@ -16,6 +16,7 @@
 
 #include "flow/options/env.h"
 #include "flow/prog/prog.h"
+#include "flow/run/run.h"
 #include "flow/support/app_errors.h"
 #include "formats/syntax/joined_source.h"
 #include "zivid/endian.h"
@@ -80,8 +81,9 @@ Prog* buildModel(const std::string& dir, std::int32_t perModule) {
 void modelRun(const char* label, std::int32_t perModule, bool swap) {
     char pattern[] = "/tmp/zarn_flow_bench_XXXXXX";
     std::string dir = mkdtemp(pattern);
-    Env* env = Env_new();
-    Env_setCurrent(env);
+    ModelRun run;
+    RunScope use(run);
+    Env* env = run.env();
     Str_as_s(&env->tmpDir, dir.c_str());
     if (swap) Env_setSwt(EnvSwt_swap);
 
@@ -115,11 +117,12 @@ void modelRun(const char* label, std::int32_t perModule, bool swap) {
     std::printf("%-22s %7ld statements  build %6.3f s  save %6.3f s  load %6.3f s  walk %6.3f s  "
                 "model file %5.1f MB  held after build %zu\n",
                 label, statements, built, saved, read, walked, static_cast<double>(bytes) / 1e6, held);
-    Env_del(env);
     std::filesystem::remove_all(dir);
 }
 
 void callGraphRun(int layers) {
+    ModelRun run;
+    RunScope use(run);
     Prog* prog = Prog_new();
     std::vector<Mod*> mods;
     for (int i = 0; i < 2 * layers + 1; ++i) {

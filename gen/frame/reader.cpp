@@ -19,6 +19,7 @@
 #include "flow/options/env.h"
 #include "flow/output/out.h"
 #include "flow/prog/prog.h"
+#include "flow/run/run.h"
 #include "flow/stat/stat.h"
 #include "formats/file_bytes.h"
 #include "formats/syntax/mod_line_record.h"
@@ -53,24 +54,29 @@ struct Reader {
     std::map<std::int32_t, std::vector<std::pair<std::int32_t, bool>>> loopsEndingOn;
 };
 
-std::unique_ptr<Reader> in;
+// The source a run's writers read, while it is open.
+struct OpenSource : RunPart {
+    std::unique_ptr<Reader> reader;
+};
+
+std::unique_ptr<Reader>& openReader() { return Run_current(unitIn).part<OpenSource>().reader; }
 
 bool checkModule() {
-    if (!in || !in->curMod) {
+    if (!openReader() || !openReader()->curMod) {
         Flow_internal(unitIn, "in->curMod != NULL");
         return false;
     }
     return true;
 }
 
-Stup* stupOf(std::int32_t line) { return &in->prog->stups[static_cast<std::size_t>(line)]; }
+Stup* stupOf(std::int32_t line) { return &openReader()->prog->stups[static_cast<std::size_t>(line)]; }
 bool isCopied(std::int32_t line) { return Stup_isSet(stupOf(line), StupState_copied); }
 void markCopied(std::int32_t line) { stupOf(line)->flags |= StupState_copied; }
 
 const std::string& sourceLine(std::int32_t line) {
     static const std::string none;
-    if (line <= 0 || static_cast<std::size_t>(line) >= in->lines.size()) return none;
-    return in->lines[static_cast<std::size_t>(line)];
+    if (line <= 0 || static_cast<std::size_t>(line) >= openReader()->lines.size()) return none;
+    return openReader()->lines[static_cast<std::size_t>(line)];
 }
 
 std::string lower(std::string text) {
@@ -162,9 +168,9 @@ void loadSource(const char* path) {
         FS_close(&fs);
         return;
     }
-    in->lines.assign(1, std::string());
+    openReader()->lines.assign(1, std::string());
     Str line;
-    while (Str_gets(&line, fs)) in->lines.emplace_back(Str_s(&line));
+    while (Str_gets(&line, fs)) openReader()->lines.emplace_back(Str_s(&line));
     FS_close(&fs);
 }
 
@@ -181,7 +187,7 @@ void loadLexemes(const std::string& path) {
             Err_prn(ErrReadFile, path.c_str());
             return;
         }
-        in->lexemes[r.start] = r;
+        openReader()->lexemes[r.start] = r;
     }
 }
 
@@ -190,20 +196,20 @@ void loadLexemes(const std::string& path) {
 // continued onto the next card stays a constant there.
 void respellSource(const UserNames& names) {
     char quote = 0;
-    for (std::size_t n = 1; n < in->lines.size(); ++n) {
-        std::string& line = in->lines[n];
+    for (std::size_t n = 1; n < openReader()->lines.size(); ++n) {
+        std::string& line = openReader()->lines[n];
         if (readFixedFormCard(line).kind == CardKind::initial) quote = 0;
         line = names.respellCard(line, quote);
     }
-    for (auto& [start, lexeme] : in->lexemes) {
+    for (auto& [start, lexeme] : openReader()->lexemes) {
         lexeme.condition = names.respell(lexeme.condition);
         lexeme.operand = names.respell(lexeme.operand);
     }
 }
 
 const StopTextRecord* lexemeAt(std::int32_t line) {
-    auto found = in->lexemes.find(line);
-    return found == in->lexemes.end() ? nullptr : &found->second;
+    auto found = openReader()->lexemes.find(line);
+    return found == openReader()->lexemes.end() ? nullptr : &found->second;
 }
 
 void writeUserLine(const std::string& line) {
@@ -246,12 +252,12 @@ bool writeStop(Stat* stat) {
 }  // namespace
 
 void In_open(Prog* prog, const UserNames* names) {
-    if (in) {
+    if (openReader()) {
         Flow_internal(unitIn, "in == NULL");
         return;
     }
-    in = std::make_unique<Reader>();
-    in->prog = prog;
+    openReader() = std::make_unique<Reader>();
+    openReader()->prog = prog;
     const Env* env = Env_current();
     loadSource(Str_s(&env->src));
     std::string dir = Str_s(&env->tmpDir);
@@ -260,56 +266,56 @@ void In_open(Prog* prog, const UserNames* names) {
     if (names && !names->empty()) respellSource(*names);
 }
 
-void In_close() { in.reset(); }
+void In_close() { openReader().reset(); }
 
 void In_setMod(Prog* prog, Mod* mod) {
-    if (!in) In_open(prog);
-    in->curMod = mod;
-    in->commentState = normal;
-    in->usedLabels.clear();
-    in->nextFreeLabel = 0;
-    in->loopsEndingOn.clear();
+    if (!openReader()) In_open(prog);
+    openReader()->curMod = mod;
+    openReader()->commentState = normal;
+    openReader()->usedLabels.clear();
+    openReader()->nextFreeLabel = 0;
+    openReader()->loopsEndingOn.clear();
     for (std::int32_t line = mod->firstLine; line <= mod->lastLine; ++line) {
         if (!Prog_hasStat(prog, line)) continue;
         HeldStat stat(prog, line);
         if (!stat) continue;
-        if (stat->lab1 > 0) in->usedLabels.insert(stat->lab1);
+        if (stat->lab1 > 0) openReader()->usedLabels.insert(stat->lab1);
         if (stat->type == statTypeDo && stat->lab2 > 0)
-            in->loopsEndingOn[stat->lab2].emplace_back(line, stat->ins && Ins_wtype(stat->ins) != InsWType_undef);
+            openReader()->loopsEndingOn[stat->lab2].emplace_back(line, stat->ins && Ins_wtype(stat->ins) != InsWType_undef);
     }
     In_seek(mod->firstLine);
 }
 
 void In_endMod() {
     if (!checkModule()) return;
-    for (std::int32_t line = in->curMod->firstLine; line <= in->curMod->lastLine; ++line)
-        if (Prog_hasStat(in->prog, line)) stupOf(line)->flags &= ~static_cast<std::uint32_t>(StupState_copied);
-    in->curMod = nullptr;
-    in->cur = 0;
+    for (std::int32_t line = openReader()->curMod->firstLine; line <= openReader()->curMod->lastLine; ++line)
+        if (Prog_hasStat(openReader()->prog, line)) stupOf(line)->flags &= ~static_cast<std::uint32_t>(StupState_copied);
+    openReader()->curMod = nullptr;
+    openReader()->cur = 0;
 }
 
-bool In_atEnd() { return checkModule() ? in->cur == 0 : true; }
+bool In_atEnd() { return checkModule() ? openReader()->cur == 0 : true; }
 
 void In_seek(std::int32_t line) {
     if (!checkModule()) return;
-    Mod* mod = in->curMod;
+    Mod* mod = openReader()->curMod;
     if (!(mod->firstLine <= line && line <= mod->lastLine)) {
         Flow_internal(unitIn, "in->curMod->firstLine <= line && line <= in->curMod->lastLine");
         return;
     }
     // A line without a statement stands for the next statement after it.
-    while (line <= mod->lastLine && !Prog_hasStat(in->prog, line)) ++line;
-    in->cur = line <= mod->lastLine ? line : 0;
+    while (line <= mod->lastLine && !Prog_hasStat(openReader()->prog, line)) ++line;
+    openReader()->cur = line <= mod->lastLine ? line : 0;
 }
 
 bool In_next() {
-    if (!checkModule() || in->cur == 0) return false;
-    for (std::int32_t line = in->cur + 1; line <= in->curMod->lastLine; ++line)
-        if (Prog_hasStat(in->prog, line)) {
-            in->cur = line;
+    if (!checkModule() || openReader()->cur == 0) return false;
+    for (std::int32_t line = openReader()->cur + 1; line <= openReader()->curMod->lastLine; ++line)
+        if (Prog_hasStat(openReader()->prog, line)) {
+            openReader()->cur = line;
             return true;
         }
-    in->cur = 0;
+    openReader()->cur = 0;
     return true;
 }
 
@@ -319,7 +325,7 @@ void In_advance() {
 
 void In_skipStat() {
     if (In_atEnd()) return;
-    markCopied(in->cur);
+    markCopied(openReader()->cur);
     In_next();
 }
 
@@ -330,34 +336,34 @@ void In_skipLine(std::int32_t line) {
 
 void In_skipUpTo(std::int32_t line, std::int32_t last) {
     In_seek(line);
-    while (!In_atEnd() && in->cur <= last) In_skipStat();
+    while (!In_atEnd() && openReader()->cur <= last) In_skipStat();
 }
 
 void In_copyLine(std::int32_t line) {
     if (!checkModule()) return;
-    std::int32_t back = in->cur;
+    std::int32_t back = openReader()->cur;
     In_seek(line);
     In_copyStat();
-    in->cur = back;
+    openReader()->cur = back;
 }
 
 void In_markCopied(std::int32_t line) {
-    if (checkModule() && Prog_hasStat(in->prog, line)) markCopied(line);
+    if (checkModule() && Prog_hasStat(openReader()->prog, line)) markCopied(line);
 }
 
 void In_copyUpTo(std::int32_t line, std::int32_t last) {
     In_seek(line);
-    while (!In_atEnd() && in->cur <= last) In_copyStat();
+    while (!In_atEnd() && openReader()->cur <= last) In_copyStat();
 }
 
 void In_copyStat() {
     if (In_atEnd()) return;
-    Prog* prog = in->prog;
-    HeldStat stat(prog, in->cur);
+    Prog* prog = openReader()->prog;
+    HeldStat stat(prog, openReader()->cur);
     if (!stat) return;
     Gst* gst = Stat_gst(stat.get());
-    if (gst->prevPragLine > 0 && gst->prevPragLine >= in->curMod->firstLine) In_copyLine(gst->prevPragLine);
-    if (isCopied(stat->start) && !in->raw) {
+    if (gst->prevPragLine > 0 && gst->prevPragLine >= openReader()->curMod->firstLine) In_copyLine(gst->prevPragLine);
+    if (isCopied(stat->start) && !openReader()->raw) {
         In_skipStat();
         return;
     }
@@ -368,9 +374,9 @@ void In_copyStat() {
     bool closeIf = false;
     std::vector<std::int32_t> jumps;  // user labels an I/O statement of the DYNAMIC model may jump to
     std::int32_t jumpFlagLabel = 0;
-    Mod* mod = in->curMod;
+    Mod* mod = openReader()->curMod;
     if (!pio) {
-        const bool localCommon = mod->com && Vec_hasSet(&mod->com->elems) && !in->hideLocalCommon;
+        const bool localCommon = mod->com && Vec_hasSet(&mod->com->elems) && !openReader()->hideLocalCommon;
         if (Env_isSwt(EnvSwt_im) && gst->code2 == Gst2_implicitNone) {
             copyText = false;
         } else if ((gst->code == static_cast<std::int32_t>(ModLineKind::save) ||
@@ -451,15 +457,15 @@ void In_copyStat() {
         for (std::int32_t n = In_doEnds(stat->start, 0); n > 0; --n) Out_code_puts("enddo");
     if (gst->postPragLine > 0 && gst->postPragLine <= mod->lastLine) In_copyLine(gst->postPragLine);
     markCopied(stat->start);
-    if (in->cur == stat->start) In_next();
+    if (openReader()->cur == stat->start) In_next();
 }
 
 std::int32_t In_doEnds(std::int32_t line, int mode) {
     if (!checkModule()) return 0;
-    HeldStat stat(in->prog, line);
+    HeldStat stat(openReader()->prog, line);
     if (!stat || stat->lab1 <= 0) return 0;
-    auto found = in->loopsEndingOn.find(stat->lab1);
-    if (found == in->loopsEndingOn.end()) return 0;
+    auto found = openReader()->loopsEndingOn.find(stat->lab1);
+    if (found == openReader()->loopsEndingOn.end()) return 0;
     std::int32_t before = 0;  // loops before the first one placed on workers
     std::int32_t from = 0;    // that loop and the later ones
     for (const auto& [start, onWorker] : found->second) {
@@ -471,24 +477,24 @@ std::int32_t In_doEnds(std::int32_t line, int mode) {
     return from > 0 ? before : 0;
 }
 
-std::int32_t In_line() { return In_atEnd() ? 0 : in->cur; }
+std::int32_t In_line() { return In_atEnd() ? 0 : openReader()->cur; }
 
 std::int32_t In_code() {
     if (In_atEnd()) return 0;
-    HeldStat stat(in->prog, in->cur);
+    HeldStat stat(openReader()->prog, openReader()->cur);
     return stat ? Stat_gst(stat.get())->code : 0;
 }
 
 std::int32_t In_code2() {
     if (In_atEnd()) return 0;
-    HeldStat stat(in->prog, in->cur);
+    HeldStat stat(openReader()->prog, openReader()->cur);
     return stat ? Stat_gst(stat.get())->code2 : 0;
 }
 
-std::string In_text() { return In_atEnd() ? std::string() : In_textAt(in->cur); }
+std::string In_text() { return In_atEnd() ? std::string() : In_textAt(openReader()->cur); }
 
 std::string In_textAt(std::int32_t line) {
-    HeldStat stat(in->prog, line);
+    HeldStat stat(openReader()->prog, line);
     if (!stat) return {};
     std::string text;
     bool quote = false;
@@ -529,11 +535,11 @@ std::string In_rawLines(std::int32_t first, std::int32_t last) {
     return text;
 }
 
-std::int32_t In_numLines() { return in ? static_cast<std::int32_t>(in->lines.size()) - 1 : 0; }
+std::int32_t In_numLines() { return openReader() ? static_cast<std::int32_t>(openReader()->lines.size()) - 1 : 0; }
 
 bool In_setRaw(bool mode) {
-    bool old = in->raw;
-    in->raw = mode;
+    bool old = openReader()->raw;
+    openReader()->raw = mode;
     return old;
 }
 
@@ -546,36 +552,36 @@ bool In_isContinued(const std::string& line) {
 
 int In_commentKind(const std::string& line) {
     if (!carriesNoStatement(line)) {
-        in->commentState = normal;
+        openReader()->commentState = normal;
         return normal;
     }
     std::string upper = line.substr(0, 80);
     for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     bool continued = In_isContinued(line);
     if (upper.rfind("C ZARN", 0) == 0) {
-        in->commentState = continued ? inGenerated : normal;
+        openReader()->commentState = continued ? inGenerated : normal;
         return inGenerated;
     }
     if (upper.rfind("C$ZARN", 0) == 0) {
-        in->commentState = continued ? inPragma : normal;
+        openReader()->commentState = continued ? inPragma : normal;
         return inPragma;
     }
-    int result = in->commentState;
+    int result = openReader()->commentState;
     if (isGeneratorTag(upper)) result = inGenerated;
-    if (!continued) in->commentState = normal;
+    if (!continued) openReader()->commentState = normal;
     return result;
 }
 
 void In_hideLocalCommon(bool hide) {
-    if (in) in->hideLocalCommon = hide;
+    if (openReader()) openReader()->hideLocalCommon = hide;
 }
 
 std::int32_t In_freeLabel() {
-    if (!in) return 99000;
-    if (in->nextFreeLabel == 0) in->nextFreeLabel = 99000;
-    while (in->usedLabels.count(in->nextFreeLabel)) --in->nextFreeLabel;
-    in->usedLabels.insert(in->nextFreeLabel);
-    return in->nextFreeLabel--;
+    if (!openReader()) return 99000;
+    if (openReader()->nextFreeLabel == 0) openReader()->nextFreeLabel = 99000;
+    while (openReader()->usedLabels.count(openReader()->nextFreeLabel)) --openReader()->nextFreeLabel;
+    openReader()->usedLabels.insert(openReader()->nextFreeLabel);
+    return openReader()->nextFreeLabel--;
 }
 
 }  // namespace zarn

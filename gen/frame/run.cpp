@@ -16,6 +16,7 @@
 #include "flow/options/env_options.h"
 #include "flow/output/out.h"
 #include "flow/prog/prog.h"
+#include "flow/run/run.h"
 #include "flow/support/app_errors.h"
 #include "flow/support/progress.h"
 #include "flow/support/unit.h"
@@ -117,8 +118,9 @@ int runGenerator(int argc, char** argv) {
         std::fprintf(stderr, "%s %s\n%s\n", Env_programName(), Env_version, Env_notice);
         normalExitWithCode(0);
     }
-    Env* env = Env_new();
-    Env_setCurrent(env);
+    // Everything this run builds lives in `run` and goes with it.
+    ModelRun run;
+    RunScope use(run);
     Prog* prog = Prog_new();
     Env_parseOptions(prog, argc, argv);
     // A model that cannot be read has been reported as fatal.
@@ -152,11 +154,8 @@ int runGenerator(int argc, char** argv) {
         Err_prn(AppErr_notParallelized, Str_s(&prog->prj->name));
         status = genNotParallelized;
     }
-    Out_reset();
-    Decls_reset();
     Mes_progress(prog, MesProgress_done);
     Prog_del(prog);
-    Env_del(env);
     return status;
 }
 

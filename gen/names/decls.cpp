@@ -18,6 +18,7 @@
 #include "flow/options/env.h"
 #include "flow/output/out.h"
 #include "flow/prog/prog.h"
+#include "flow/run/run.h"
 #include "flow/stat/stat.h"
 #include "flow/support/app_errors.h"
 #include "flow/support/util.h"
@@ -35,8 +36,13 @@ namespace {
 
 inline constexpr const char* unitDecls = "source/decls";
 
-std::map<const Mod*, std::map<std::int32_t, std::vector<std::int32_t>>> memberCache;
-std::map<const Mod*, bool> implicitCache;
+// What a run has learnt of each module's declarations.
+struct DeclCaches : RunPart {
+    std::map<const Mod*, std::map<std::int32_t, std::vector<std::int32_t>>> members;
+    std::map<const Mod*, bool> implicit;
+};
+
+DeclCaches& caches(const Prog* prog) { return Run_of(prog).part<DeclCaches>(); }
 
 std::uint32_t nvgOf(const Prog* prog) { return static_cast<std::uint32_t>(prog->nvg); }
 
@@ -102,6 +108,7 @@ void parseCommon(const std::string& text, std::map<std::string, std::vector<std:
 }
 
 const std::map<std::int32_t, std::vector<std::int32_t>>& membersOf(Mod* mod, Prog* prog) {
+    auto& memberCache = caches(prog).members;
     auto found = memberCache.find(mod);
     if (found != memberCache.end()) return found->second;
     std::map<std::int32_t, std::vector<std::int32_t>>& result = memberCache[mod];
@@ -298,11 +305,6 @@ StepNames Gen_stepNames(Prog* prog, Ins* ins) {
     return found;
 }
 
-void Decls_reset() {
-    memberCache.clear();
-    implicitCache.clear();
-}
-
 std::vector<std::int32_t> Mod_comMembers(Mod* mod, Prog* prog, std::int32_t block) {
     if (mod->com && mod->com->num == block) {
         std::vector<std::int32_t> locals;
@@ -330,6 +332,7 @@ bool Mod_isVariable(const Mod* mod, std::int32_t k) {
 }
 
 bool Mod_hasImplicit(Mod* mod, Prog* prog) {
+    auto& implicitCache = caches(prog).implicit;
     auto found = implicitCache.find(mod);
     if (found != implicitCache.end()) return found->second;
     bool has = false;
@@ -537,7 +540,7 @@ void Prog_outCom(std::int32_t block, Mod* mod, Prog* prog) {
     if (!Vec_bit(&prog->isInvCom, static_cast<std::uint32_t>(block))) {
         // A block declared otherwise in every unit, as one array of its size.
         std::string element = "doubleprecision";
-        std::int32_t unit = lenDtype[doublePrecision];
+        std::int32_t unit = Dtype_length(doublePrecision);
         if (unit <= 0 || g->size % unit != 0) {
             element = g->size % 4 == 0 ? "integer*4" : "integer*1";
             unit = g->size % 4 == 0 ? 4 : 1;

@@ -125,7 +125,5 @@ struct StepNames {
     std::string unknown;
 };
 StepNames Gen_stepNames(Prog* prog, Ins* ins);
-// Clears what the writers remember of modules (between runs and tests).
-void Decls_reset();
 
 }  // namespace zarn

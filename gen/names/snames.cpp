@@ -9,6 +9,7 @@
 #include "flow/module/mod.h"
 #include "flow/output/out.h"
 #include "flow/prog/prog.h"
+#include "flow/run/run.h"
 #include "flow/stat/stat.h"
 
 namespace zarn {
@@ -17,8 +18,13 @@ namespace {
 
 inline constexpr const char* unitSname = "source/sname";
 
-GenNames* collection = nullptr;
-int collectionDepth = 0;
+// The names a run's dry pass collects, and how deep its passes nest.
+struct Collection : RunPart {
+    GenNames* names = nullptr;
+    int depth = 0;
+};
+
+Collection& collectionOfRun() { return Run_current(unitSname).part<Collection>(); }
 
 struct Base {
     std::string text;
@@ -191,6 +197,7 @@ int Sname_dtype(Prog* prog, int kind, const SnameArgs& a) {
 std::string Sname_name(Prog* prog, int kind, const SnameArgs& a) {
     if (!checkKind(kind)) return "";
     Built b = build(prog, kind, a);
+    GenNames* collection = collectionOfRun().names;
     if (collection && b.dtype != noDtype && collected(kind)) collection->add(b.ident, b.dtype, b.len);
     return b.ident;
 }
@@ -250,26 +257,28 @@ bool GenNames::has(const std::string& name) const {
 }
 
 void Sname_startCollection(GenNames* names) {
-    if (collection && collection != names) {
+    Collection& c = collectionOfRun();
+    if (c.names && c.names != names) {
         Flow_internal(unitSname, "lnames == snameCollection");
         return;
     }
-    if (!collection) {
-        collection = names;
+    if (!c.names) {
+        c.names = names;
         Out_off();
     }
-    ++collectionDepth;
+    ++c.depth;
 }
 
 GenNames* Sname_endCollection() {
-    GenNames* active = collection;
-    if (collectionDepth > 0 && --collectionDepth == 0) {
-        collection = nullptr;
+    Collection& c = collectionOfRun();
+    GenNames* active = c.names;
+    if (c.depth > 0 && --c.depth == 0) {
+        c.names = nullptr;
         Out_on();
     }
     return active;
 }
 
-GenNames* Sname_collection() { return collection; }
+GenNames* Sname_collection() { return collectionOfRun().names; }
 
 }  // namespace zarn

@@ -75,7 +75,7 @@ std::vector<std::int32_t> dummyArguments(const Mod* mod) {
 }
 
 std::int32_t doubleUnits(std::int32_t bytes) {
-    std::int32_t unit = lenDtype[doublePrecision] > 0 ? lenDtype[doublePrecision] : 8;
+    std::int32_t unit = Dtype_length(doublePrecision) > 0 ? Dtype_length(doublePrecision) : 8;
     return (bytes + unit - 1) / unit;
 }
 
@@ -345,7 +345,7 @@ void Wrk_analyse(Prog* prog) {
         std::int32_t sum = 0;
         for (std::int32_t k : dummyArguments(mod)) {
             const Lname* ln = Mod_lname(mod, k);
-            if (ln) sum += doubleUnits(ln->size) * (lenDtype[doublePrecision] > 0 ? lenDtype[doublePrecision] : 8);
+            if (ln) sum += doubleUnits(ln->size) * (Dtype_length(doublePrecision) > 0 ? Dtype_length(doublePrecision) : 8);
         }
         largest = std::max(largest, sum);
     });
@@ -430,7 +430,7 @@ void Wrk_writeProgram(Prog* prog) {
     Sup_implicitNone();
     for (const char* inc : {"net.inc", "conv.inc", "packet.inc", "error.inc"})
         code(std::string("include '") + inc + "'");
-    const std::int32_t unit = lenDtype[doublePrecision] > 0 ? lenDtype[doublePrecision] : 8;
+    const std::int32_t unit = Dtype_length(doublePrecision) > 0 ? Dtype_length(doublePrecision) : 8;
     std::vector<Mod*> mods;
     Lst_each<Mod>(prog->mods.get(), [&](Mod* mod) {
         if (Mod_hasWrk(mod, prog)) mods.push_back(mod);

@@ -236,7 +236,7 @@ std::string Sup_bufName(const BufferType& t) {
 }
 
 std::int32_t Sup_typeLength(const BufferType& t) {
-    std::int32_t length = lenDtype[static_cast<std::size_t>(t.dtype)];
+    std::int32_t length = Dtype_length(t.dtype);
     return t.dtype == characterDtype ? length * t.len : length;
 }
 

@@ -11,6 +11,7 @@
 #include "flow/options/env.h"
 #include "flow/output/out.h"
 #include "flow/prog/prog.h"
+#include "flow/run/run.h"
 #include "flow/support/app_errors.h"
 #include "gen/names/snames.h"
 #include "gen/names/user_names.h"
@@ -22,8 +23,6 @@ class Names : public ::testing::Test {
 protected:
     void SetUp() override {
         AppErr_register();
-        env = Env_new();
-        Env_setCurrent(env);
         prog = Prog_new();
         prog->nvg = 3;
         Gname* blk = Gname_new(0, "blk");
@@ -46,10 +45,10 @@ protected:
         Lname_del(i);
         Lname_del(c);
         Prog_del(prog);
-        Env_del(env);
-        Out_reset();
     }
-    Env* env = nullptr;
+    ModelRun run;
+    RunScope use{run};
+    Env* env = run.env();
     Prog* prog = nullptr;
     Lname* x = nullptr;
     Lname* i = nullptr;

@@ -8,6 +8,7 @@
 #include "flow/options/env.h"
 #include "flow/output/out.h"
 #include "flow/prog/prog.h"
+#include "flow/run/run.h"
 #include "flow/support/app_errors.h"
 #include "gen/names/decls.h"
 #include "model_fixture.h"
@@ -22,22 +23,18 @@ protected:
     void SetUp() override {
         dava_use = 0;
         AppErr_register();
-        env = Env_new();
-        Env_setCurrent(env);
         Str_as_s(&env->tmpDir, dir.path().c_str());
         Str_as_s(&env->tgDir, dir.path().c_str());
-        Out_reset();
         prog = buildSampleModel(dir.path());
     }
     void TearDown() override {
-        Out_reset();
-        Decls_reset();
         Prog_del(prog);
-        Env_del(env);
     }
 
     test::TempDir dir;
-    Env* env = nullptr;
+    ModelRun run;
+    RunScope use{run};
+    Env* env = run.env();
     Prog* prog = nullptr;
 };
 

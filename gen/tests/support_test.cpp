@@ -12,6 +12,7 @@
 #include "flow/options/env.h"
 #include "flow/output/out.h"
 #include "flow/prog/prog.h"
+#include "flow/run/run.h"
 #include "flow/support/app_errors.h"
 #include "gen/support/support.h"
 #include "model_fixture.h"
@@ -54,26 +55,28 @@ TEST_P(Support, FilesCompile) {
     test::TempDir dir;
     dava_use = 0;
     AppErr_register();
-    Env* env = Env_new();
-    Env_setCurrent(env);
-    Str_as_s(&env->tmpDir, dir.path().c_str());
-    Str_as_s(&env->tgDir, dir.path().c_str());
-    Str_as_s(&env->zarnDir, ZARN_TREE_DIR);
-    env->fgc = c.model;
-    for (int s : c.switches) Env_setSwt(s);
-    Out_reset();
-    Prog* prog = buildSampleModel(dir.path());
-    Sup_writeSupport(prog);
-    Out_reset();
+    bool profiled = false;
+    {
+        ModelRun run;
+        RunScope use(run);
+        Env* env = run.env();
+        Str_as_s(&env->tmpDir, dir.path().c_str());
+        Str_as_s(&env->tgDir, dir.path().c_str());
+        Str_as_s(&env->zarnDir, ZARN_TREE_DIR);
+        env->fgc = c.model;
+        for (int s : c.switches) Env_setSwt(s);
+        profiled = Env_isSwt(EnvSwt_tm) != 0;
+        Prog* prog = buildSampleModel(dir.path());
+        Sup_writeSupport(prog);
+        Prog_del(prog);
+    }  // the run closes every file it wrote
 
     for (const char* name : {"packet.inc", "error.inc", "split.inc", "warning.inc", "net.inc", "memory.inc",
                              "conv.inc", "support.f"})
         EXPECT_TRUE(fs::exists(dir.file(name))) << name;
-    EXPECT_EQ(fs::exists(dir.file("profile.inc")), Env_isSwt(EnvSwt_tm) != 0);
+    EXPECT_EQ(fs::exists(dir.file("profile.inc")), profiled);
     EXPECT_EQ(compileAll(dir, false), "");
     EXPECT_EQ(compileAll(dir, true), "");
-    Prog_del(prog);
-    Env_del(env);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -11,6 +11,7 @@
 
 #include "flow/lpf/nodes.h"
 #include "flow/module/mod.h"
+#include "flow/run/run.h"
 #include "flow/stat/stat.h"
 #include "gen/names/snames.h"
 #include "gen/transfer/transfer.h"
@@ -46,14 +47,13 @@ protected:
         Ins_setWtype(loop, InsWType_loopWrk);
     }
     void TearDown() override {
-        Transfer_reset();
         SampleModelTest::TearDown();
     }
     void addLocal(Mod* mod, std::int32_t num, const char* name, int type, std::int32_t len,
                   std::vector<std::pair<const char*, const char*>> dims) {
         Lname* ln = Lname_new(num, name, type);
         ln->len = len;
-        std::int32_t elem = type == characterDtype ? len : lenDtype[static_cast<std::size_t>(type)];
+        std::int32_t elem = type == characterDtype ? len : Dtype_length(type);
         std::int32_t count = 1;
         for (std::size_t k = 0; k < dims.size(); ++k) {
             Dim* d = Dim_new(static_cast<std::int32_t>(k) + 1);

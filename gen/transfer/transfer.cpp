@@ -20,6 +20,7 @@
 #include "flow/options/env.h"
 #include "flow/output/out.h"
 #include "flow/prog/prog.h"
+#include "flow/run/run.h"
 #include "flow/stat/des.h"
 #include "flow/stat/stat.h"
 #include "flow/support/app_errors.h"
@@ -38,7 +39,10 @@ inline constexpr const char* unitTransfer = "source/pack";
 inline constexpr int integer4 = 17;
 inline constexpr int real8 = 23;
 
-std::uint32_t starWarnedFor = 0;
+// The instruction whose undetermined overlap a run reported last.
+struct OverlapWarning : RunPart {
+    std::uint32_t reportedFor = 0;
+};
 
 std::string S(const Str& s) { return Str_s(&s) ? Str_s(&s) : ""; }
 
@@ -53,7 +57,7 @@ bool internal(const char* condition) {
 
 std::int64_t typeLength(int dtype) {
     if (dtype <= noDtype || dtype >= dtypeTableLength) return 0;
-    return lenDtype[static_cast<std::size_t>(dtype)];
+    return Dtype_length(dtype);
 }
 
 // The profile counter of the side being written.
@@ -216,8 +220,9 @@ bool parseSection(Item& t, const std::string& s, std::size_t& i, Part& p, bool w
         std::string o = replaceLoop(over, copy);
         if (o == "*") {
             if (warn) {
-                if (starWarnedFor != t.ins->start) {
-                    starWarnedFor = t.ins->start;
+                std::uint32_t& reportedFor = Run_of(t.prog).part<OverlapWarning>().reportedFor;
+                if (reportedFor != t.ins->start) {
+                    reportedFor = t.ins->start;
                     HeldStat stat(t.prog, t.ins);
                     File* file = Prog_fileOfLine(t.prog, static_cast<std::int32_t>(t.ins->start));
                     Err_prn(AppErr_starInOverlap, file ? Str_s(&file->name) : "",
@@ -1094,8 +1099,6 @@ bool Gen_isForwardIndex(const std::string& x) {
     if (lastPos) return true;
     return sign(x[at + 1]);
 }
-
-void Transfer_reset() { starWarnedFor = 0; }
 
 void Ins_genTransfers(Prog* prog, Ins* ins, int direction, int side, bool bcast, GenNames* collect) {
     if (!Node_isWrk(ins)) {

@@ -50,7 +50,5 @@ void Gen_recCommon(Prog* prog, Mod* mod, std::int32_t num, bool bcast);
 // elements backwards and is refused.
 bool Gen_isForwardIndex(const std::string& subscript);
 
-// Forgets the instruction whose undetermined overlap was reported.
-void Transfer_reset();
 
 }  // namespace zarn

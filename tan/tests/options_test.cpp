@@ -10,6 +10,7 @@
 #include "flow/module/mod.h"
 #include "flow/options/env.h"
 #include "flow/prog/prog.h"
+#include "flow/run/run.h"
 #include "flow/support/app_errors.h"
 #include "testing/child.h"
 #include "testing/temp_dir.h"
@@ -37,16 +38,10 @@ protected:
         AppErr_setModule(5);
         AppErr_register();
         Env_setProgramName("zarn.tan");
-        Dtype_resetLengths();
-        env = tan::Env_new();
-        Env_setCurrent(env);
         prog = Prog_new();
     }
     void TearDown() override {
         Prog_del(prog);
-        Env_setCurrent(nullptr);
-        Env_del(env);
-        Dtype_resetLengths();
     }
     void parse(std::vector<std::string> words) {
         words.insert(words.begin(), "zarn.tan");
@@ -68,7 +63,9 @@ protected:
     }
 
     test::TempDir dir;
-    Env* env = nullptr;
+    ModelRun run{tan::Env_new()};
+    RunScope use{run};
+    Env* env = run.env();
     Prog* prog = nullptr;
 };
 
@@ -90,7 +87,7 @@ TEST_F(Options, BothPassesFillTheEnvAndTheProject) {
     EXPECT_FALSE(Env_isSwt(EnvSwt_ds));
     EXPECT_FALSE(Env_isSwt(EnvSwt_rpdt)) << "-rpdt without -tm is dropped";
     EXPECT_EQ(env->numDataTransReps, 0);
-    EXPECT_EQ(lenDtype[doublePrecision], 4);
+    EXPECT_EQ(Dtype_length(doublePrecision), 4);
     EXPECT_TRUE(Env_isSwt(EnvSwt_fs) && Env_isSwt(EnvSwt_swap) && Env_isSwt(EnvSwt_an));
     EXPECT_TRUE(Env_isSwt(EnvSwt_pio) && Env_isSwt(EnvSwt_pioFrame));
     EXPECT_FALSE(Env_isSwt(EnvSwt_pioNotExtended));
@@ -105,7 +102,7 @@ TEST_F(Options, PacketSizesAreWholeDoublePrecisionValues) {
     const Case cases[] = {{{"-np2"}, 4072}, {{"-np2", "-ps0"}, 8}, {{"-np2", "-ps2"}, 2048}, {{"-np2", "-td0"}, 4068}};
     for (const Case& c : cases) {
         env->maxPackSize = 4068;
-        Dtype_resetLengths();
+        Dtype_lengths() = Dtype_initialLengths();
         parse(c.words);
         EXPECT_EQ(env->maxPackSize, c.size) << c.words.back();
     }

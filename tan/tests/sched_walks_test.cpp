@@ -9,6 +9,7 @@
 #include "flow/lpf/tree.h"
 #include "flow/options/env.h"
 #include "flow/prog/prog.h"
+#include "flow/run/run.h"
 #include "tan/sched.h"
 
 namespace zarn::tan {
@@ -17,15 +18,11 @@ namespace {
 class SchedWalks : public ::testing::Test {
 protected:
     void SetUp() override {
-        env = Env_new();
-        Env_setCurrent(env);
         prog = Prog_new();
         prog->nvg = 100;
     }
     void TearDown() override {
         Prog_del(prog);
-        Env_setCurrent(nullptr);
-        Env_del(env);
     }
 
     // Module `num` with one level of `calls` instructions, each calling
@@ -46,7 +43,9 @@ protected:
         return ins;
     }
 
-    Env* env = nullptr;
+    ModelRun run;
+    RunScope use{run};
+    Env* env = run.env();
     Prog* prog = nullptr;
     std::vector<Mod*> mods;
 };
