@@ -114,8 +114,9 @@ TEST_F(HyperTest, LayoutAtTwoFontSizes) {
         fonts.push_back(loaded);
         const int height = loaded->ascent + loaded->descent;
         const int charWidth = loaded->max_bounds.width;
+        if (fonts.size() == 1) Set_Hyper_Text(hyper, text);
+        // A new font lays the same text out again, without setting it anew.
         XtVaSetValues(hyper, kHyperNormalFont, loaded, kHyperHighlightFont, loaded, nullptr);
-        Set_Hyper_Text(hyper, text);
         pump(app_->appContext);
         const auto segments = Hyper_Segments(hyper);
         ASSERT_EQ(segments.size(), 7u);
