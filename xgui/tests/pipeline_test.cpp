@@ -174,6 +174,57 @@ TEST_F(PipelineTest, ParallelActionWritesWhatTheDriverWrites) {
     }
     for (const char* name : {"Makefile", "master.prj", "worker.prj", "LOAD", "libZARN.a", "master00.f", "net.inc"})
         EXPECT_TRUE(ours.contains(name)) << name;
+
+    // Built once, the parallel action only generates again; the project's
+    // extra files follow the generator's lines in both lists.
+    app_->project.extraFiles = {projectDir_ + "/timer.c"};
+    const Observed again = make("parallel");
+    EXPECT_EQ(again.activities, (std::vector<std::string>{"SOURCE GENERATION", "MAKEFILE GENERATION", "READY"}));
+    for (const char* list : {"master.prj", "worker.prj"}) {
+        const std::string text = withoutHeader(target + "/" + list);
+        EXPECT_EQ(text, theirs.at(list) + projectDir_ + "/timer.c\n") << list;
+    }
+}
+
+TEST_F(PipelineTest, NothingParallelStillLoadsTheModel) {
+    openProject("seq");
+    std::ofstream(projectDir_ + "/seq.f") << "      PROGRAM SEQ\n      INTEGER I\n      REAL S\n      S = 0.0\n"
+                                             "      DO 10 I = 1, 10\n         S = S + I\n   10 CONTINUE\n"
+                                             "      WRITE (*, *) S\n      END\n";
+    app_->project.file = projectDir_ + "/heat.xzp";
+    app_->project.variants[0].files = {projectDir_ + "/seq.f"};
+    answerDialogs({Press::Ok});
+    const Observed seen = make("parallel");
+    ASSERT_EQ(shown_.size(), 1u) << Log_Text(*app_);
+    EXPECT_NE(shown_[0].text.find("has not been parallelized"), std::string::npos) << shown_[0].text;
+    EXPECT_EQ(seen.stageFile.back(), 5);
+    EXPECT_TRUE(Is_Program_Loaded(*app_));
+    EXPECT_FALSE(fs::exists(workDir() + "/parallel/Makefile"));
+}
+
+TEST_F(PipelineTest, NoDaemonOrNoExitCodeIsAFailedStage) {
+    openProject("heat");
+    EXPECT_FALSE(Connect_Daemon(*app_, "no-such-host.invalid", app_->userName));
+    rnexec::ServerRecord working = app_->stages.processes.server;
+
+    // Nobody answers where the daemon should be: the stage is not started.
+    rnexec::ServerRecord nowhere = working;
+    nowhere.address.port = 1;
+    app_->stages.processes.server = nowhere;
+    answerDialogs({Press::Ok});
+    make("info");
+    ASSERT_EQ(shown_.size(), 1u);
+    EXPECT_NE(shown_[0].text.find("ZARN Syntax Analyzer (zarn.san) Not Found."), std::string::npos) << shown_[0].text;
+    EXPECT_EQ(Read_Stage_Number(workDir() + "/data"), 0);
+
+    // The stage runs, but its exit code cannot be had: a failure, never success.
+    app_->stages.processes.server = working;
+    answerDialogs({Press::Ok});
+    make("info", [&] { app_->stages.processes.server = nowhere; });
+    ASSERT_EQ(shown_.size(), 2u);
+    EXPECT_NE(shown_[1].text.find("Failed to perform Syntax Analysis."), std::string::npos) << shown_[1].text;
+    EXPECT_EQ(Read_Stage_Number(workDir() + "/data"), 0);
+    app_->stages.processes.server = working;
 }
 
 TEST_F(PipelineTest, StageFileResumesAndATouchedSourceRestarts) {
@@ -194,6 +245,15 @@ TEST_F(PipelineTest, StageFileResumesAndATouchedSourceRestarts) {
     EXPECT_EQ(seen.activities, (std::vector<std::string>{"LOAD BALANCING", "READY"}));
     EXPECT_EQ(seen.stageFile, (std::vector<int>{3, 5}));
     EXPECT_TRUE(fs::exists(workDir() + "/data/marker")) << "a resumed build keeps its database";
+
+    // Complete already: the question; No only loads the model again.
+    Unload_Database(*app_);
+    answerDialogs({Press::Cancel});
+    seen = make("info");
+    ASSERT_EQ(shown_.size(), 1u);
+    EXPECT_EQ(shown_[0].text, "Rebuild database?");
+    EXPECT_EQ(seen.activities, std::vector<std::string>{"READY"});
+    EXPECT_TRUE(Is_Program_Loaded(*app_));
 
     // A source newer than the database: everything again, in a cleared database.
     const fs::path touched = projectDir_ + "/sweep.f";
