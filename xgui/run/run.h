@@ -22,6 +22,9 @@ Widget Create_Module_View_Panel(Application& app, Widget parent);
 void Create_View_Menu(Application& app, Widget menuBar);
 void Toggle_Panel(Application& app, Widget panel, bool set);
 void Show_Info_Bar(Application& app);
+// The method and processor count of the project panel set again from the
+// settings, after they were read or applied.
+void Show_Project_Settings(Application& app);
 // The activity names of the status line, by index.
 enum StageName {
     kSyntaxAnalysis = 0,

@@ -345,9 +345,14 @@ void Create_Work_Area(Application& app, Widget parent) {
     for (Widget p : {work.filePanel, work.summaryPanel, work.moduleView}) attachPanel(p, upper, lower);
     XtManageChild(work.filePanel);
 
-    setField(work.processorsField, std::to_string(app.project.settings.np));
-    Set_Option_Menu(work.methodMenu, app.project.settings.oneSf);
+    Show_Project_Settings(app);
     XtManageChild(work.form);
+}
+
+void Show_Project_Settings(Application& app) {
+    WorkArea& work = app.stages.work;
+    setField(work.processorsField, std::to_string(app.project.settings.np));
+    if (work.methodMenu != nullptr) Set_Option_Menu(work.methodMenu, app.project.settings.oneSf);
 }
 
 void Create_View_Menu(Application& app, Widget menuBar) {

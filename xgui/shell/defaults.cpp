@@ -83,6 +83,7 @@ bool Read_Defaults(Application& app) {
         setToggle(app.ideToggle, app.ide);
 
         Show_Info_Bar(app);
+        Show_Project_Settings(app);
         Update_History_Menu(app);
         Read_View_Settings(app, *path);
         Read_Log_Settings(app, *path);

@@ -89,6 +89,14 @@ TEST_F(WorkAreaTest, ProcessorCountAndMethod) {
     activate(widgetAt(app_->topLevel, "*switchPullDown.dynamic"));
     EXPECT_EQ(app_->project.settings.oneSf, 2);
     EXPECT_EQ(app_->project.variants[0].readyLevel, 0);
+    // Settings read again show in the panel.
+    app_->project.settings.np = 5;
+    app_->project.settings.oneSf = 1;
+    Show_Project_Settings(*app_);
+    EXPECT_EQ(Field_Text(field), "5");
+    Widget chosen = nullptr;
+    XtVaGetValues(widgetAt(app_->topLevel, "*projPanel*switch"), XmNmenuHistory, &chosen, nullptr);
+    EXPECT_EQ(chosen, widgetAt(app_->topLevel, "*switchPullDown.flow"));
     // Without a loaded model the database type only moves the selection.
     setToggle(widgetAt(app_->topLevel, "*dbtype.draft"), true);
     EXPECT_FALSE(app_->draft);
