@@ -28,12 +28,6 @@ namespace {
 
 MultiSelection& dialogOf(XtPointer clientData) { return *static_cast<MultiSelection*>(clientData); }
 
-std::string fieldText(Widget field) {
-    char* text = XmTextFieldGetString(field);
-    std::string result = text ? text : "";
-    XtFree(text);
-    return result;
-}
 
 void setFieldText(Widget field, const std::string& text) {
     XmTextFieldSetString(field, const_cast<char*>(text.c_str()));
@@ -77,7 +71,7 @@ void onFieldFocus(Widget w, XtPointer clientData, XtPointer) {
 }
 
 void applyFilter(MultiSelection& dialog) {
-    const std::string text = fieldText(dialog.filterField);
+    const std::string text = Field_Text(dialog.filterField);
     const std::size_t slash = text.rfind('/');
     if (slash == std::string::npos) {
         dialog.pattern = text;
@@ -101,7 +95,7 @@ void applyFilter(MultiSelection& dialog) {
 void onFilter(Widget, XtPointer clientData, XtPointer) { applyFilter(dialogOf(clientData)); }
 
 void selectByPattern(MultiSelection& dialog) {
-    const std::string pattern = fieldText(dialog.selectField);
+    const std::string pattern = Field_Text(dialog.selectField);
     XmListDeselectAllItems(dialog.fileList);
     // Multiple selection adds each item to the selection instead of replacing it.
     XtVaSetValues(dialog.fileList, XmNselectionPolicy, XmMULTIPLE_SELECT, nullptr);

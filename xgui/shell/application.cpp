@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "xgui/editor/editor.h"
 #include "xgui/shell/icon.h"
 #include "xgui/shell/standins.h"
 

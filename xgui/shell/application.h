@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <list>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,8 @@
 #include "xgui/shell/windows.h"
 
 namespace zarn::xgui {
+
+struct EditorTable;  // xgui/editor/editor.h: the open editors and the windows they share
 
 // One source variant of a project: the sources themselves (0) or their
 // pragma copies (1), with how far its build got.
@@ -107,6 +110,7 @@ public:
     MessageDialogState messageDialog;
     ContextHelpState contextHelp;
     HelpViewerState helpViewer;
+    std::unique_ptr<EditorTable> editors;  // made by the first editor
     WindowRegistry windows;
     RunState stages;
     StandInState standIns;

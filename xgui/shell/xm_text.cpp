@@ -1,6 +1,8 @@
 // Reading the text back out of a Motif compound string.
 #include "xgui/shell/xm_text.h"
 
+#include <Xm/TextF.h>
+
 namespace zarn::xgui {
 
 std::string textOf(XmString string) {
@@ -19,6 +21,13 @@ std::string textOf(XmString string) {
         XtFree(static_cast<char*>(value));
     }
     XmStringFreeContext(context);
+    return result;
+}
+
+std::string Field_Text(Widget field) {
+    char* text = XmTextFieldGetString(field);
+    std::string result = text ? text : "";
+    XtFree(text);
     return result;
 }
 
