@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "xgui/core/switches.h"
+#include "xgui/editor/editor.h"
 #include "xgui/run/work_files.h"
 #include "xgui/shell/application.h"
 #include "xgui/shell/standins.h"

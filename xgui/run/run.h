@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "xgui/run/progress.h"
+#include "xgui/shell/xm_text.h"
 
 namespace zarn::xgui {
 
@@ -54,7 +55,6 @@ void Stop_Processing(Application& app);
 int Get_Text_Int(Widget textField);
 void Start_File_Info(Application& app, Widget matrix, std::vector<std::string> paths);
 // The text of a read-only field of the work area.
-std::string Field_Text(Widget field);
 void Set_Field_Text(Widget field, const std::string& text);
 
 // ---- stage processes ---------------------------------------------------

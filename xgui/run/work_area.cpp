@@ -254,14 +254,6 @@ const char* Stage_Name_Text(int index) {
     return index >= 0 && index < count ? kStageNames[index] : "ERROR";
 }
 
-std::string Field_Text(Widget field) {
-    if (field == nullptr) return {};
-    char* text = XmTextFieldGetString(field);
-    std::string value = text != nullptr ? text : "";
-    XtFree(text);
-    return value;
-}
-
 void Set_Field_Text(Widget field, const std::string& text) { setField(field, text); }
 
 Widget Create_Info_Bar(Application& app, Widget parent) {

@@ -33,7 +33,6 @@ void Log_Append(Application& app, const std::string& text) { app.standIns.log +=
 std::string Log_Text(Application& app) { return app.standIns.log; }
 void Show_Log_Window(Application&) {}
 
-Answer Query_Save_Editor(Application&, const std::string&) { return Answer::Ok; }
 
 void Read_Database(Application& app, const std::vector<std::string>& arguments) {
     app.standIns.loadArguments = arguments;

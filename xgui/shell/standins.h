@@ -39,10 +39,6 @@ void Log_Append(Application& app, const std::string& text);
 std::string Log_Text(Application& app);
 void Show_Log_Window(Application& app);
 
-// Editor: a source open with unsaved changes is saved or the user asked;
-// Answer::Third is Cancel.
-Answer Query_Save_Editor(Application& app, const std::string& path);
-
 // The loaded program model and the panels that show it.
 void Read_Database(Application& app, const std::vector<std::string>& arguments);
 void Unload_Database(Application& app);

@@ -25,6 +25,7 @@ std::string textOf(XmString string) {
 }
 
 std::string Field_Text(Widget field) {
+    if (field == nullptr) return {};
     char* text = XmTextFieldGetString(field);
     std::string result = text ? text : "";
     XtFree(text);

@@ -23,7 +23,7 @@ private:
 
 // The text of a compound string, one "\n" between its lines.
 std::string textOf(XmString string);
-// The text of a single-line text field.
+// The text of a single-line text field; empty for none.
 std::string Field_Text(Widget field);
 
 }  // namespace zarn::xgui
