@@ -223,6 +223,7 @@ for name in $names; do
       printf ' %-9s' "$cell"
       if [ "$cell" != same ] && [ $verbose = 1 ]; then
         printf '\n'; diff "$dir/sequential.out" "$out" | head -20
+        [ "$cell" = DIFFERENT ] || { echo "status $status; its standard error:"; tail -n 20 "$out.err"; }
       fi
     done
     printf '\n'
