@@ -286,6 +286,22 @@ TEST_F(PipelineTest, StopEndsTheStageAndNothingFollows) {
     ASSERT_EQ(Count_Processes(*app_), 1);
     activate(widgetAt(app_->topLevel, "*iconFrame.label"));
     EXPECT_EQ(Count_Processes(*app_), 1);
+    // A close by the window manager answers Continue.
+    auto answerByButtons = app_->dialogHook;
+    app_->dialogHook = [&](Widget dialog) {
+        Widget shell = XtParent(dialog);
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.display = XtDisplay(shell);
+        event.xclient.window = XtWindow(shell);
+        event.xclient.message_type = XInternAtom(XtDisplay(shell), "WM_PROTOCOLS", False);
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = static_cast<long>(XInternAtom(XtDisplay(shell), "WM_DELETE_WINDOW", False));
+        XSendEvent(XtDisplay(shell), XtWindow(shell), False, NoEventMask, &event);
+    };
+    activate(widgetAt(app_->topLevel, "*iconFrame.label"));
+    EXPECT_EQ(Count_Processes(*app_), 1);
+    app_->dialogHook = answerByButtons;
     activate(widgetAt(app_->topLevel, "*iconFrame.label"));
     EXPECT_EQ(Count_Processes(*app_), 0);
     ASSERT_EQ(shown_.size(), 2u);
@@ -293,11 +309,14 @@ TEST_F(PipelineTest, StopEndsTheStageAndNothingFollows) {
     EXPECT_EQ(shown_[0].text, "Do you really want to stop processing?");
     EXPECT_EQ(shown_[0].buttons, (std::vector<std::string>{"Stop", "Continue", "Help"}));
     EXPECT_EQ(Field_Text(widgetAt(app_->topLevel, "*status.status")), "READY");
-    // No completion callback after the stop: nothing more starts or writes.
+    // No completion callback after the stop: nothing more starts or writes,
+    // and the stage file keeps the last stage completed.
+    const int atStop = Read_Stage_Number(workDir() + "/data");
+    EXPECT_EQ(app_->project.variants[0].readyLevel, atStop);
     runUntil(app_->appContext, [] { return false; }, 3);
     EXPECT_EQ(Count_Processes(*app_), 0);
-    EXPECT_EQ(Read_Stage_Number(workDir() + "/data"), 0);
-    EXPECT_EQ(app_->project.variants[0].readyLevel, 0);
+    EXPECT_EQ(Read_Stage_Number(workDir() + "/data"), atStop);
+    EXPECT_EQ(app_->project.variants[0].readyLevel, atStop);
     EXPECT_EQ(Field_Text(widgetAt(app_->topLevel, "*status.status")), "READY");
 }
 

@@ -100,6 +100,16 @@ TEST_F(WorkAreaTest, ProcessorCountAndMethod) {
     // Without a loaded model the database type only moves the selection.
     setToggle(widgetAt(app_->topLevel, "*dbtype.draft"), true);
     EXPECT_FALSE(app_->draft);
+    // With one, the other saved model is loaded.
+    setToggle(widgetAt(app_->topLevel, "*dbtype.normal"), true);
+    app_->standIns.programLoaded = true;
+    setToggle(widgetAt(app_->topLevel, "*dbtype.draft"), true);
+    EXPECT_TRUE(app_->draft);
+    const std::vector<std::string>& load = app_->standIns.loadArguments;
+    ASSERT_FALSE(load.empty());
+    EXPECT_EQ(load.front(), "database");
+    EXPECT_NE(std::find(load.begin(), load.end(), "-draft"), load.end());
+    EXPECT_EQ(load.back(), "&" + app_->project.settings.tempPath + "/project.prj");
 }
 
 TEST_F(WorkAreaTest, ViewMenuShowsOnePanelAtATime) {
