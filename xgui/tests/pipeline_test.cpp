@@ -217,12 +217,23 @@ TEST_F(PipelineTest, NoDaemonOrNoExitCodeIsAFailedStage) {
     EXPECT_NE(shown_[0].text.find("ZARN Syntax Analyzer (zarn.san) Not Found."), std::string::npos) << shown_[0].text;
     EXPECT_EQ(Read_Stage_Number(workDir() + "/data"), 0);
 
+    // Started, but its streams are not in before the wait is over: the
+    // stage is killed and reported as not started.
+    app_->stages.processes.server = working;
+    app_->stages.processes.connectSeconds = 0;
+    answerDialogs({Press::Ok});
+    make("info");
+    ASSERT_EQ(shown_.size(), 2u);
+    EXPECT_NE(shown_[1].text.find("ZARN Syntax Analyzer (zarn.san) Not Found."), std::string::npos) << shown_[1].text;
+    EXPECT_EQ(Count_Processes(*app_), 0);
+    app_->stages.processes.connectSeconds = 100;
+
     // The stage runs, but its exit code cannot be had: a failure, never success.
     app_->stages.processes.server = working;
     answerDialogs({Press::Ok});
     make("info", [&] { app_->stages.processes.server = nowhere; });
-    ASSERT_EQ(shown_.size(), 2u);
-    EXPECT_NE(shown_[1].text.find("Failed to perform Syntax Analysis."), std::string::npos) << shown_[1].text;
+    ASSERT_EQ(shown_.size(), 3u);
+    EXPECT_NE(shown_[2].text.find("Failed to perform Syntax Analysis."), std::string::npos) << shown_[2].text;
     EXPECT_EQ(Read_Stage_Number(workDir() + "/data"), 0);
     app_->stages.processes.server = working;
 }
