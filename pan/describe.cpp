@@ -218,7 +218,7 @@ int Pan_describeConstruct(PanState& s, int type, int region, std::int32_t statem
                     if (s.prag.flagsB[side][static_cast<std::size_t>(k)]) rowClear(row, k);
         }
     }
-    if ((type == 0 || type == 4) && s.rec.numCalls == 0 && s.rec.type != 8) mode = 3;
+    if ((type == 0 || type == 4) && s.rec.numCalls == 0 && s.rec.type != typeDo) mode = 3;
     if (user)
         for (int k : {0, 1, T - 1})
             if (s.prag.flagsB[0][static_cast<std::size_t>(k)]) {

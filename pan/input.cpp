@@ -524,7 +524,7 @@ void Pan_stepStatement(PanState& s) {
     TimesRecord& t = m.statTimes[m.nextStatTime++];
     t.numReps *= m.execCount;
     if (!(t.numReps > 0)) t.numReps = 0;  // negative (or negative zero) is stored as 0
-    if (s.rec.type == 8) {
+    if (s.rec.type == typeDo) {
         int loop = m.regionPos + 1;
         if (loop < R) {
             TimesRecord& region = m.regions[static_cast<std::size_t>(loop)];

@@ -648,8 +648,8 @@ void Pan_listConstruct(PanState& s, int type, int region, std::int32_t statement
     s.curOut = &out;
     s.curRegion = region;
     s.userConstruct = type == 2 || type == 3;
-    bool listed = s.userConstruct || type == 1 || s.rec.numCalls != 0 || s.rec.type == 8 || s.rec.type == 405 ||
-                  s.rec.type == 406;
+    bool listed = s.userConstruct || type == 1 || s.rec.numCalls != 0 || s.rec.type == typeDo || s.rec.type == pragmaPardo ||
+                  s.rec.type == pragmaSeqdo;
     if (!listed) return;
     static const char* const words[] = {"INSTRUCTION", "\nDO LOOP BODY", "USER PARELLELIZED INSTRUCTION",
                                         "\nUSER PARELLELIZED DO LOOP BODY", "\nUSER NON-PARALLEL DO LOOP BODY"};

@@ -32,7 +32,7 @@ void takeLoopPragma(PanState& s) {
     InsRecord r;
     ByteReader reader(next);
     if (next.size() != kInsRecordSize || !decodeInsRecord(reader, r)) return;
-    if (r.type != 405 && r.type != 406) return;
+    if (r.type != pragmaPardo && r.type != pragmaSeqdo) return;
     Pan_nextInsRecord(s);
     Pan_progressPosition(s);
     Pan_readStatement(s);

@@ -74,14 +74,14 @@ void blockBookkeeping(PanState& s, int taken) {
     s.curStatement = s.rec.start;
     Pan_locate(s, s.rec.start);
     s.curLine = s.rec.oriStart;
-    if (kind == 401) {
+    if (kind == pragmaParbegin) {
         if (s.blockStart == 0 && s.pardoScope == 0) s.blockStart = s.blockOpen = s.rec.start;
         return;
     }
     if (s.blockOpen == 0) return;
-    if (kind == 400) {
+    if (kind == pragmaParend) {
         if (taken == 0) Pan_diag(s, panEmptyPragma);
-    } else if (kind == 402 || kind == 403) {
+    } else if (kind == pragmaParOn || kind == pragmaParOff) {
         Pan_diag(s, panParendExpected);
     } else if (taken > 0) {
         return;
@@ -146,7 +146,8 @@ void Pan_segment(PanState& s, std::int32_t endLabel) {
             if (taken > 0 && (s.rec.lab1 == endLabel || s.endFlag)) break;
             if (!Pan_readRecord(s)) break;
             std::int32_t kind = s.rec.type;
-            if (kind == 201 || kind == 202 || kind == 404 || kind == 405 || kind == 406 || kind == 411) {
+            if (kind == typeNoStatement || kind == typeNoStatementToo || kind == pragmaData || kind == pragmaPardo ||
+                kind == pragmaSeqdo || kind == pragmaDo) {
                 ++taken;
                 continue;
             }
@@ -154,12 +155,12 @@ void Pan_segment(PanState& s, std::int32_t endLabel) {
         }
         std::int32_t kind = s.rec.type;
         if (s.rec.lab1 != 0 && taken > 0 && s.blockOpen == 0) break;
-        if (kind == 401 || kind == 400) {
+        if (kind == pragmaParbegin || kind == pragmaParend) {
             s.pendingRecord = false;
             break;
         }
         bool endsAfter = false;
-        if (kind == 402 || kind == 403) {
+        if (kind == pragmaParOn || kind == pragmaParOff) {
             s.pendingRecord = false;
             if (s.modulePar != s.segmentPar) break;
         } else if (Pan_isLinearKind(kind)) {
@@ -173,7 +174,7 @@ void Pan_segment(PanState& s, std::int32_t endLabel) {
             item.weight = s.rec.numCalls;
             item.first = item.last = s.rec.start;
             total += item.weight;
-            if (kind == 8) {
+            if (kind == typeDo) {
                 bool parBefore = s.modulePar;
                 bool jumpsOut = Pan_analyseDoLoop(s, item.in, item.out, item.first);
                 ++item.weight;
@@ -187,7 +188,7 @@ void Pan_segment(PanState& s, std::int32_t endLabel) {
                 Pan_describeConstruct(s, 0, s.R(), item.first, item.in, item.out, 0);
             }
             items.push_back(std::move(item));
-        } else if (kind < 400 || kind > 500) {
+        } else if (!isPragmaRange(kind)) {
             break;  // stays pending for the walker
         } else {
             s.pendingRecord = false;

@@ -18,6 +18,7 @@
 #include "formats/data/times_record.h"
 #include "formats/parallel/lpf_record.h"
 #include "formats/syntax/ins_record.h"
+#include "formats/syntax/pragma_body.h"
 #include "pan/options.h"
 #include "formats/syntax/name_ids.h"
 

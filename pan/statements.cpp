@@ -224,7 +224,7 @@ void PragmaReader::sections() {
 
 void PragmaReader::read(int kind) {
     s_.prag.kind = kind;
-    if (kind >= 400 && kind <= 403) return;
+    if (kind >= pragmaParend && kind <= pragmaParOff) return;
     if (kind == pragmaPardo) {
         std::string text;
         for (;;) {
@@ -270,7 +270,7 @@ std::size_t skipSubscripts(PanState& s, const std::vector<std::int32_t>& t, std:
 
 void writeCalls(PanState& s, const std::vector<std::int32_t>& tokens) {
     std::int32_t kind = s.rec.type;
-    if (kind == 201 || kind == 202 || kind == 204 || (kind >= 400 && kind <= 499)) return;
+    if (kind == typeNoStatement || kind == typeNoStatementToo || kind == typeNoCalls || isPragmaRange(kind)) return;
     Pan_stepStatement(s);
     if (s.rec.numCalls <= 0) return;
     std::size_t i = 0;
@@ -286,8 +286,10 @@ void writeCalls(PanState& s, const std::vector<std::int32_t>& tokens) {
         callees.push_back(callee);
         if (callee < G) {
             double reps = s.statTime.numReps;
-            if (kind <= 99) s.execCount[static_cast<std::size_t>(callee)] += reps;
-            else if (kind > 1000) s.execCount[static_cast<std::size_t>(callee)] += reps / 2;
+            // A call of a plain statement counts whole, one under a logical
+            // IF half; the kinds between (pragma ranges) not at all.
+            if (kind < 100) s.execCount[static_cast<std::size_t>(callee)] += reps;
+            else if (kind > kLogicalIfType) s.execCount[static_cast<std::size_t>(callee)] += reps / 2;
             if (s.blockStart == 0 && s.pardoScope == 0) s.countKnown[static_cast<std::size_t>(callee)] = 1;
         }
         while (i < tokens.size() && tokens[i] != kEndCall) {
@@ -345,8 +347,8 @@ void Pan_readStatement(PanState& s) {
     Pan_locate(s, s.rec.start);
     s.curLine = s.rec.oriStart;
     std::int32_t kind = s.rec.type;
-    bool pragma = kind >= 400 && kind <= 499;
-    if (pragma && kind != 406 && !s.countKnown[static_cast<std::size_t>(s.curModule)]) {
+    bool pragma = isPragmaRange(kind);
+    if (pragma && kind != pragmaSeqdo && !s.countKnown[static_cast<std::size_t>(s.curModule)]) {
         Pan_diag(s, panPragmaNoEffect);
         Pan_skipStatementNames(s);
         return;
@@ -359,23 +361,23 @@ void Pan_readStatement(PanState& s) {
         case pragmaPardo:
             if (s.pendingPardo != 0 || (s.blockStart != 0 && s.blockOpen == 0) || s.pardoScope != 0) return misplaced();
             s.pendingPardo = s.rec.start;
-            readPragma(s, 405);
+            readPragma(s, pragmaPardo);
             return;
         case pragmaSeqdo:
             s.pendingSeqdo = s.rec.start;
-            readPragma(s, 406);
+            readPragma(s, pragmaSeqdo);
             return;
         case pragmaParbegin:
             if (s.pardoScope != 0 || s.blockStart != 0) return misplaced();
-            readPragma(s, 401);
+            readPragma(s, pragmaParbegin);
             return;
         case pragmaParend:
             if (s.blockStart == 0 || s.pardoScope != 0) return misplaced();
-            readPragma(s, 400);
+            readPragma(s, pragmaParend);
             return;
         case pragmaData:
             if (s.blockStart == 0 || s.pardoScope != 0) return Pan_skipStatementNames(s);
-            readPragma(s, 404);
+            readPragma(s, pragmaData);
             s.blockOpen = s.rec.start;
             return;
         case pragmaParOn:

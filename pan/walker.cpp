@@ -9,15 +9,15 @@ namespace zarn {
 
 bool Pan_isLinearKind(std::int32_t type) {
     switch (type) {
-        case 1:
-        case 8:
-        case 11:
-        case 20:
-        case 21:
-        case 1001:
-        case 1011:
-        case 1020:
-        case 1021: return true;
+        case typeAssignment:
+        case typeDo:
+        case typeContinue:
+        case typeCall:
+        case typeIo:
+        case kLogicalIfType + typeAssignment:
+        case kLogicalIfType + typeContinue:
+        case kLogicalIfType + typeCall:
+        case kLogicalIfType + typeIo: return true;
         default: return false;
     }
 }
@@ -25,8 +25,8 @@ bool Pan_isLinearKind(std::int32_t type) {
 bool Pan_readRecord(PanState& s) {
     if (!Pan_nextInsRecord(s)) return false;
     std::int32_t kind = s.rec.type;
-    if (kind == 23) s.endFlag = true;
-    if (kind == 405 || kind == 406) {
+    if (kind == typeEndDo) s.endFlag = true;
+    if (kind == pragmaPardo || kind == pragmaSeqdo) {
         // A PARDO or SEQDO that no DO statement took.
         Pan_diag(s, panMisplacedPragma);
         Pan_skipStatementNames(s);
@@ -48,12 +48,12 @@ void Pan_walkStatements(PanState& s, std::int32_t endLabel) {
         if (!s.pendingRecord) {
             if (!Pan_readRecord(s)) break;
             std::int32_t kind = s.rec.type;
-            if (kind == 401 && s.blockStart == 0 && s.pardoScope == 0) s.blockStart = s.blockOpen = s.rec.start;
-            if ((kind == 400 || kind == 402 || kind == 403) && s.blockOpen != 0) {
-                if (kind != 400) Pan_diag(s, panParendExpected);
+            if (kind == pragmaParbegin && s.blockStart == 0 && s.pardoScope == 0) s.blockStart = s.blockOpen = s.rec.start;
+            if ((kind == pragmaParend || kind == pragmaParOn || kind == pragmaParOff) && s.blockOpen != 0) {
+                if (kind != pragmaParend) Pan_diag(s, panParendExpected);
                 s.blockStart = s.blockOpen = 0;
             }
-            if (kind == 201 || kind == 202 || (kind >= 400 && kind <= 500)) continue;
+            if (kind == typeNoStatement || kind == typeNoStatementToo || isPragmaRange(kind)) continue;
             s.pendingRecord = true;
         }
         if (Pan_isLinearKind(s.rec.type) || s.blockOpen != 0) {
@@ -77,7 +77,7 @@ void Pan_walkStatements(PanState& s, std::int32_t endLabel) {
         }
         s.lpfNodes.clear();
     }
-    if (s.rec.type == 23) s.endFlag = false;
+    if (s.rec.type == typeEndDo) s.endFlag = false;
 }
 
 }  // namespace zarn

@@ -39,8 +39,8 @@ bool checkModule(Prog* prog, Mod* mod, int message) {
         }
         std::size_t modified = at + row;
         at += 2 * row;
-        std::int32_t kind = r.type > kLogicalIfType ? r.type - kLogicalIfType : r.type;
-        if (kind != statTypeIo) continue;
+        std::int32_t kind = baseStatementType(r.type);
+        if (kind != typeIo) continue;
         Vec written;
         Vec_fromBytes(&written, std::span<const std::uint8_t>(*io).subspan(modified, row));
         Vec_shiftRight(&written, static_cast<std::uint32_t>(prog->nvg));

@@ -34,9 +34,6 @@ namespace zarn::tan {
 
 namespace {
 
-constexpr std::int32_t maxType = 37;
-constexpr std::int32_t characterType = 38;
-
 template <class F>
 void forEachMod(Prog* prog, F&& f) {
     Lst_each<Mod>(prog->mods.get(), f);
@@ -74,9 +71,9 @@ std::int32_t readGlobalNames(Prog* prog) {
         if (!g) return -1;
         std::int32_t code = (*codes)[static_cast<std::size_t>(num)];
         if (code > 0) {
-            g->dtype = characterType;
+            g->dtype = typeNumberCharacter;
             g->len = code;
-        } else if (code >= -maxType) {
+        } else if (code >= -kLastTypeNumber) {
             g->dtype = -code;
         } else {
             Gname_del(g);
@@ -224,9 +221,9 @@ void markUnused(Prog* prog) {
 }
 
 void markUsedTypes(Prog* prog) {
-    for (int t : {3, 17, 10, 38}) Vec_set(&prog->isUsedType, static_cast<std::uint32_t>(t));
+    for (int t : {typeNumberInteger, typeNumberInteger4, typeNumberLogical4, typeNumberCharacter}) Vec_set(&prog->isUsedType, static_cast<std::uint32_t>(t));
     if (Env_isSwt(EnvSwt_tm))
-        for (int t : {17, 23}) Vec_set(&prog->isUsedType, static_cast<std::uint32_t>(t));
+        for (int t : {typeNumberInteger4, typeNumberReal8}) Vec_set(&prog->isUsedType, static_cast<std::uint32_t>(t));
     forEachMod(prog, [&](Mod* mod) {
         const Arr* lnames = mod->lnames.get();
         for (std::int32_t k = lnames->low; k <= lnames->up; ++k) {

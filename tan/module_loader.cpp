@@ -16,6 +16,7 @@
 #include "flow/prog/prog.h"
 #include "flow/stat/stat.h"
 #include "flow/support/progress.h"
+#include "formats/syntax/name_ids.h"
 #include "tan/sched.h"
 #include "formats/data/length_file.h"
 #include "formats/parallel/des_record.h"
@@ -36,10 +37,9 @@ namespace zarn::tan {
 
 namespace {
 
-constexpr std::int32_t characterType = 38;
-constexpr std::int32_t firstSizedType = 8;
-constexpr std::int32_t lastSizedType = 37;
-constexpr std::int32_t noArgument = 32004;
+// Type numbers from LOGICAL*1 on carry their own size; below it the default
+// sizes of the type-length table apply.
+constexpr std::int32_t firstSizedType = typeNumberLogical1;
 
 bool bit(const Vec& v, std::int32_t i) { return i >= 0 && Vec_bit(&v, static_cast<std::uint32_t>(i)); }
 
@@ -78,9 +78,9 @@ bool readLocalNames(Mod* m) {
         std::int32_t type = 0;
         std::int32_t len = 0;
         if (code > 0) {
-            type = characterType;
+            type = typeNumberCharacter;
             len = code;
-        } else if (code >= -lastSizedType) {
+        } else if (code >= -kLastTypeNumber) {
             type = -code;
             if (type >= firstSizedType) len = Dtype_length(type);
         } else {
@@ -270,7 +270,7 @@ bool readCalls(std::span<const std::int32_t> t, std::int32_t numCalls, Stat* sta
         }
         ++i;
         while (i < t.size() && t[i] != kEndCall) {
-            if (t[i] != noArgument && i + 1 < t.size() && t[i + 1] == kSubscriptsBegin) {
+            if (t[i] != kNoName && i + 1 < t.size() && t[i + 1] == kSubscriptsBegin) {
                 while (i < t.size() && t[i] != kSubscriptsEnd) ++i;
             }
             ++i;
@@ -342,13 +342,13 @@ bool readStatements(Mod* m, Prog* prog) {
             copyTimes(stat->times.get(), (*tm)[nextTm++]);
             if (stat->ins) stat->ins->lb->seqTime = Stat_time(stat);
         }
-        if (kind == statTypeIo || kind == kStopType || Env_isSwt(EnvSwt_vm)) m->hasFile = 1;
+        if (kind == typeIo || kind == typeStop || Env_isSwt(EnvSwt_vm)) m->hasFile = 1;
         if (kind == 203) {
             Flow_internal(unitMod, "type != 203");
             release();
             return false;
         }
-        if (kind == kDoType) {
+        if (kind == typeDo) {
             if (!stat->dol) stat->dol.reset(Dol_new());
             DoLoopRecord loop;
             if (nextDtm >= dtm->size()) {
@@ -373,14 +373,14 @@ bool readStatements(Mod* m, Prog* prog) {
         // A loop pragma's REPEATED (DO, PARDO or SEQDO) gives the innermost
         // open loop its iteration count.
         if (!open.empty() && pragmaRepeatedCount(kind, names.body)) Sched_noteUserCount(open.back().first);
-        if (!names.body.empty() && kind <= 201) {
+        if (!names.body.empty() && kind <= typeNoStatement) {
             std::vector<std::int32_t> words = statementWords(names);
             if (!readCalls(words, r.numCalls, stat, prog)) {
                 release();
                 return false;
             }
         }
-        if (kind == kDoType) {
+        if (kind == typeDo) {
             stat->dol->cycle = ++cycle;
             open.emplace_back(r.start, stat->dol->end > 0 ? stat->dol->end : std::numeric_limits<std::int32_t>::max());
         }

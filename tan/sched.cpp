@@ -361,7 +361,7 @@ void findReachedFromIo(Prog* prog) {
     };
     Lst_each<Mod>(prog->mods.get(), [&](Mod* mod) {
         eachStat(mod, [&](Stat* stat) {
-            if (stat->type == statTypeIo) addCalled(stat);
+            if (stat->type == typeIo) addCalled(stat);
         });
     });
     while (!pending.empty()) {
@@ -908,7 +908,7 @@ public:
             Stat* stat = Prog_getStat(prog_, line);
             if (!stat) continue;
             std::vector<Mod*> callees;
-            if (stat->type == statTypeDo && countAssumed(stat, line)) found = true;
+            if (stat->type == typeDo && countAssumed(stat, line)) found = true;
             calleesOf(stat, callees);
             Prog_releaseStat(prog_, stat);
             for (Mod* callee : callees)
@@ -946,7 +946,7 @@ private:
                 if (!Prog_hasStat(prog_, line)) continue;
                 Stat* stat = Prog_getStat(prog_, line);
                 if (!stat) continue;
-                if (stat->type == statTypeDo && stat->dol && countAssumed(stat, line))
+                if (stat->type == typeDo && stat->dol && countAssumed(stat, line))
                     loops_[mod].push_back({line, stat->dol->end});
                 std::vector<Mod*> callees;
                 calleesOf(stat, callees);

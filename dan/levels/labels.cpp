@@ -23,8 +23,6 @@ constexpr std::int32_t pseudoLabelBase = 100000;
 
 std::size_t at(std::int64_t i) { return static_cast<std::size_t>(i); }
 
-std::int32_t baseType(std::int32_t type) { return type > underLogicalIf ? type - underLogicalIf : type; }
-
 struct OpenDo {
     bool labelled = false;
     std::int32_t label = 0;    // terminal label of a labelled DO
@@ -46,7 +44,7 @@ void Label_buildTable(Dan& d, std::span<const InsRecord> records) {
     d.lev.labelTable.clear();
     std::vector<OpenDo> open;
     for (const InsRecord& r : records) {
-        const std::int32_t type = baseType(r.type);
+        const std::int32_t type = baseStatementType(r.type);
         if (r.lab1 != 0) {
             d.lev.labelTable.push_back({r.lab1, r.start});
             if (type != typeEndDo)
@@ -129,7 +127,7 @@ void Label_goto(Dan& d, std::int32_t label) { Label_jumpToLine(d, Label_line(d, 
 
 void Label_statementJumps(Dan& d) {
     const InsRecord& ins = d.walk.ins;
-    const std::int32_t type = baseType(ins.type);
+    const std::int32_t type = baseStatementType(ins.type);
     if (type == typeDo) return;
     if (type == typeExit) {
         // EXIT leaves the innermost loop: a jump just beyond its end.
@@ -145,7 +143,7 @@ void Label_statementJumps(Dan& d) {
 
 int Label_loopsClosedHere(const Dan& d) {
     const InsRecord& ins = d.walk.ins;
-    if (baseType(ins.type) == typeEndDo) return d.lev.loopDepth > 0 ? 1 : 0;
+    if (baseStatementType(ins.type) == typeEndDo) return d.lev.loopDepth > 0 ? 1 : 0;
     if (ins.lab1 == 0) return 0;
     int count = 0;
     for (int k = d.lev.loopDepth; k >= 1 && d.lev.stackLabel[at(k)] == ins.lab1; --k) ++count;

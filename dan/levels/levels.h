@@ -6,20 +6,12 @@
 #include <cstdint>
 
 #include "dan/state.h"
+#include "formats/syntax/ins_record.h"
+#include "formats/syntax/pragma_body.h"
+#include "formats/syntax/type_codes.h"
 
 namespace zarn::dan {
 
-// InsRecord type codes the level analyses branch on.
-inline constexpr std::int32_t typeAssignment = 1;
-inline constexpr std::int32_t typeDo = 8;
-inline constexpr std::int32_t typeReturn = 16;
-inline constexpr std::int32_t typeEndDo = 23;
-inline constexpr std::int32_t typeExit = 24;
-inline constexpr std::int32_t underLogicalIf = 1000;
-inline constexpr std::int32_t pragmaPardo = 405;
-inline constexpr std::int32_t pragmaSeqdo = 406;
-inline constexpr std::int32_t pragmaDo = 411;
-inline constexpr std::int32_t integerType = -3;  // database type code of INTEGER
 inline constexpr std::int32_t moduleEndLine = 32003;
 
 // Recurrence kinds of a name in a level.

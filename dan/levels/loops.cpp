@@ -353,7 +353,7 @@ LinearForm Lin_parse(const Dan& d, std::string_view text) {
             }
         } else if (code >= 0) {
             const bool local = code >= d.mod.G && code <= d.mod.N - 2;
-            if (!local || d.mod.nameTypes[at(code)] != integerType || ++names > 1) return none;
+            if (!local || d.mod.nameTypes[at(code)] != -typeNumberInteger || ++names > 1) return none;
             if (!lastOperator.empty() && lastOperator != "+") return none;
             base = code;
         } else {

@@ -184,7 +184,7 @@ void classify(Dan& d, bool guarded) {
     if (!d.mod.isLocal(t)) return Rec_killModified(d);
     if (Levels_isArray(d, t) && (Sec_useEqualsMod(d, t, d.lev.S()) != 1 || skipSubscripts() == -1))
         return Rec_killModified(d);
-    if (d.opt.roundoff && d.mod.nameTypes[at(t)] != integerType) return;
+    if (d.opt.roundoff && d.mod.nameTypes[at(t)] != -typeNumberInteger) return;
     if (Tok_next(token) != tokOperator || token != "=") return Rec_killModified(d);
 
     Classifier c(d, t);
@@ -297,7 +297,7 @@ private:
     }
 
     void carried() {
-        if (d_.mod.nameTypes[at(n_)] != integerType && subscriptsTargetUse()) {
+        if (d_.mod.nameTypes[at(n_)] != -typeNumberInteger && subscriptsTargetUse()) {
             s_.kind = recNone;
             return;
         }
@@ -373,7 +373,7 @@ void Rec_setClosedForm(Dan& d, std::int32_t x, const std::string& increment) {
 }
 
 void Rec_statement(Dan& d, std::int32_t line) {
-    const bool guarded = d.walk.ins.type == underLogicalIf + typeAssignment;
+    const bool guarded = d.walk.ins.type == kLogicalIfType + typeAssignment;
     if (d.walk.ins.type != typeAssignment && !guarded) return Rec_killModified(d);
     for (RecCell& c : d.lev.stmtCells) c = RecCell();
     Levels_reportPosition(d);

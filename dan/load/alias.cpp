@@ -12,6 +12,8 @@
 #include "dan/program/db_files.h"
 #include "dan/program/messages.h"
 #include "dan/program/position.h"
+#include "formats/syntax/ins_record.h"
+#include "formats/syntax/pragma_body.h"
 #include "formats/syntax/statement_names_record.h"
 #include "formats/data/alias_record.h"
 #include "stage/progress.h"
@@ -262,9 +264,10 @@ void Alias_pass(Dan& d, int m) {
         if (r == nullptr) continue;
         prog.maxSrcLine = std::max(prog.maxSrcLine, static_cast<int>(r->start));
         if (r->lab1 != 0) ++prog.numLabelled[at(m)];
-        if (r->type == kDoType) ++prog.numLoops[at(m)];
-        if (r->type == 3) prog.numIfSlots[at(m)] += 2;
-        if (r->type != 201 && r->type != 202 && !(r->type >= 401 && r->type <= 499)) ++prog.numStmts[at(m)];
+        if (r->type == typeDo) ++prog.numLoops[at(m)];
+        if (r->type == typeIfThen) prog.numIfSlots[at(m)] += 2;
+        if (r->type != typeNoStatement && r->type != typeNoStatementToo &&
+            !(r->type >= pragmaParbegin && r->type <= kLastPragmaRange)) ++prog.numStmts[at(m)];
     }
 }
 

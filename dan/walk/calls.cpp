@@ -45,7 +45,7 @@ public:
 
     void apply(std::size_t marker) {
         const auto& words = d_.walk.tokens;
-        if (d_.walk.ins.type == 20 || d_.walk.ins.type == underLogicalIf + 20)
+        if (d_.walk.ins.type == typeCall || d_.walk.ins.type == kLogicalIfType + typeCall)
             d_.walk.stmtTime += costs_.CALL_TIME - costs_.FUNC_TIME;
         if (d_.opt.optLevel >= 1)
             for (int n = mod_.G; n < mod_.N - 1; ++n)

@@ -30,16 +30,6 @@ namespace {
 
 std::size_t at(std::int64_t i) { return static_cast<std::size_t>(i); }
 
-constexpr std::int32_t typeArithmeticIf = 2;
-constexpr std::int32_t typeIfThen = 3;
-constexpr std::int32_t typeElse = 4;
-constexpr std::int32_t typeElseIf = 5;
-constexpr std::int32_t typeEndIf = 6;
-constexpr std::int32_t typeContinue = 11;
-constexpr std::int32_t typeGoto = 18;
-constexpr std::int32_t typeCall = 20;
-constexpr std::int32_t typeIo = 21;
-
 bool isArray(const Dan& d, int n) { return Levels_isArray(d, n); }
 
 void clearRow(Row& row) { std::fill(row.begin(), row.end(), 0); }
@@ -155,7 +145,7 @@ private:
 
         switch (ins.type) {
         case typeAssignment: case typeArithmeticIf: case typeDo: case typeContinue: case typeCall: case typeIo:
-        case typeEndDo: case underLogicalIf + typeGoto: w_.unconditional = true; break;
+        case typeEndDo: case kLogicalIfType + typeGoto: w_.unconditional = true; break;
         default: w_.unconditional = false; break;
         }
         w_.stmtTime = ins.cost + (ins.type == typeDo ? costs_.LOOP_ORG : 0.0);
@@ -171,7 +161,7 @@ private:
         Row& use = lev_.useRows[at(S())];
         Row& mod = lev_.modRows[at(S())];
         use[at(control())] = 1;
-        if (ins.type == typeIo || ins.type == underLogicalIf + typeIo) use[kFilePseudoName] = mod[kFilePseudoName] = 1;
+        if (ins.type == typeIo || ins.type == kLogicalIfType + typeIo) use[kFilePseudoName] = mod[kFilePseudoName] = 1;
         std::size_t callMarker = names();
 
         if (d_.opt.optLevel >= 1) {
@@ -206,7 +196,7 @@ private:
     void pragma(const InsRecord& ins, const std::vector<std::uint8_t>& body) {
         if (ins.type == pragmaPardo || ins.type == pragmaSeqdo || ins.type == pragmaDo)
             Loop_pragmaDo(d_, lev_.curLevel, ins.type, body);
-        if (ins.type == 404) {
+        if (ins.type == pragmaData) {
             // The 12-byte time header of the pragma's fields: given, seconds.
             ByteReader in(body);
             std::int32_t given = in.i32();
@@ -277,7 +267,7 @@ private:
     // the call-group marker (the end of the words when there is none).
     std::size_t names() {
         const auto& words = w_.tokens;
-        const bool underIf = w_.ins.type > underLogicalIf;
+        const bool underIf = w_.ins.type > kLogicalIfType;
         bool used = false;
         std::size_t k = 0;
         for (; k < words.size(); ++k) {
@@ -390,7 +380,7 @@ private:
             w_.branchFactor /= 2;
             w_.levelReps[at(L)] /= 2;
         }
-        if (ins.type > underLogicalIf && ins.numCalls != 0) {
+        if (ins.type > kLogicalIfType && ins.numCalls != 0) {
             t.balance /= 2;
             t.time /= 2;
         }

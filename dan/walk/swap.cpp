@@ -12,6 +12,7 @@
 #include "formats/data/packed_rows.h"
 #include "formats/data/recurrence_block.h"
 #include "formats/data/section_list.h"
+#include "formats/syntax/ins_record.h"
 #include "stage/db.h"
 #include "stage/progress.h"
 #include "zivid/nfile.h"
@@ -179,7 +180,7 @@ void Swap_memCheck(Dan& d) {
     }
     const InsRecord& ins = d.walk.ins;
     if (ins.numCalls == 0) s.baseMode = 1;
-    else if (ins.type == 8) s.baseMode = 17;
+    else if (ins.type == typeDo) s.baseMode = 17;
     s.memLevel = memoryLevel(probe);
     int shown = s.baseMode + s.memLevel;
     if (shown != s.lastShown || shown > 16) {

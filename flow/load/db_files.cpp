@@ -34,9 +34,4 @@ void Vec_fromBytes(Vec* vec, std::span<const std::uint8_t> bytes) {
     for (std::size_t b = 0; b < bytes.size(); ++b) *Vec_byte(vec, static_cast<std::uint32_t>(b)) = bytes[b];
 }
 
-bool Ins_hasUsageRows(std::int32_t type) {
-    std::int32_t kind = type > kLogicalIfType ? type - kLogicalIfType : type;
-    return kind >= 0 && kind != 201 && kind != 202 && !(kind >= kFirstPragmaType && kind <= 499);
-}
-
 }  // namespace zarn

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "formats/decoded.h"
+#include "formats/syntax/ins_record.h"  // Ins_hasUsageRows, for the readers of %d.io
 
 namespace zarn {
 
@@ -42,12 +43,5 @@ std::optional<T> Flow_decodeDbFile(const std::string& path, Decode decode) {
 // A packed bit set's bytes as a Vec of 8 bits a byte, bit i of byte i / 8
 // least significant first.
 void Vec_fromBytes(Vec* vec, std::span<const std::uint8_t> bytes);
-
-// Whether a statement record of %d.ins has two usage rows in %d.io and one
-// record in the time files %d.tm0 and %d.tm: every record but the pragma
-// records and those that stand for no statement of their own. The data-usage
-// analysis writes the rows and the parallelism analysis reads them by the
-// same rule, so every reader keeps the files in step.
-bool Ins_hasUsageRows(std::int32_t type);
 
 }  // namespace zarn

@@ -19,6 +19,8 @@
 #include "flow/support/app_errors.h"
 #include "formats/parallel/des_record.h"
 #include "formats/syntax/ins_record.h"
+#include "formats/syntax/name_ids.h"
+#include "formats/syntax/pragma_body.h"
 #include "formats/syntax/statement_names_record.h"
 
 namespace zarn {
@@ -118,7 +120,7 @@ void Mod_rdDes(Mod* mod, Prog* prog) {
         if (!stat) return;
         if (!stat->des) stat->des.reset(Des_new());
         bool loop = isLoopConstruct(c.type);
-        bool texts = (stat->ins && Ins_wtype(stat->ins) != InsWType_undef) || stat->type == statTypeIo;
+        bool texts = (stat->ins && Ins_wtype(stat->ins) != InsWType_undef) || stat->type == typeIo;
         if (desHasPardoText(c.type)) {
             if (!Dol_check(stat->dol.get())) {
                 Prog_releaseStat(prog, stat);
@@ -188,7 +190,7 @@ void usedNamesOf(std::span<const std::int32_t> t, std::int32_t numCalls, NiNames
         for (; i < t.size() && t[i] != kCallArguments; ++i) names.add(t[i]);
         ++i;
         while (i < t.size() && t[i] != kEndCall) {
-            if (t[i] == 32004) ++i;
+            if (t[i] == kNoName) ++i;
             else i = Mod_addNiName(i, t, names);
         }
         ++i;
@@ -216,7 +218,7 @@ void Mod_rdUsedNames(Mod* mod, Prog* prog) {
             return;
         }
         if (names.body.empty()) continue;
-        if (r.type >= 404 && r.type <= kLastPragmaType) continue;
+        if (r.type >= pragmaData && r.type <= kLastPragmaType) continue;
         std::vector<std::int32_t> tokens = statementWords(names);
         Vec set;
         // One more than the locals: the control pseudo-name may be named.
@@ -307,7 +309,7 @@ std::int32_t Mod_numDoEnd(Mod* mod, Prog* prog, std::int32_t line, int mode) {
             for (std::int32_t l = mod->firstLine; l < line; ++l) {
                 if (!Prog_hasStat(prog, l)) continue;
                 Stat* s = Prog_getStat(prog, l);
-                if (s && s->type == statTypeDo && s->lab2 == label) {
+                if (s && s->type == typeDo && s->lab2 == label) {
                     if (onWorker(s) || second > 0) ++second;
                     else ++first;
                 }

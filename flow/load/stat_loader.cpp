@@ -274,11 +274,11 @@ void Mod_addIoBcast(Prog* prog, Mod* mod) {
         }
         // The second row, the names the statement modifies, is the one kept.
         at += row;
-        std::int32_t kind = r.type > kLogicalIfType ? r.type - kLogicalIfType : r.type;
-        if (kind == statTypeIo) {
+        std::int32_t kind = baseStatementType(r.type);
+        if (kind == typeIo) {
             Vec_fromBytes(&set, std::span<const std::uint8_t>(*io).subspan(at, row));
             Stat* stat = Prog_newStat(prog, r.start, nullptr, mod);
-            if (stat && stat->type == statTypeIo) {
+            if (stat && stat->type == typeIo) {
                 Vec_as_or(&stat->bcast, &set);
                 Vec_unset(&stat->bcast, n);
             }

@@ -127,7 +127,7 @@ int Stree_setInsType(Stree* st, int type) {
 const InsRecord* Lpf_nextDoRec(const std::vector<InsRecord>& records, std::size_t* cursor) {
     while (*cursor < records.size()) {
         const InsRecord& r = records[(*cursor)++];
-        if (r.type == kDoType) return &r;
+        if (r.type == typeDo) return &r;
     }
     return nullptr;
 }

@@ -39,11 +39,10 @@ bool checkModule(Prog* prog, Mod* mod, const Env* env) {
             ByteReader in(bytes);
             InsRecord record;
             if (!decodeInsRecord(in, record)) break;
-            std::int32_t kind = record.type;
-            if (kind > kLogicalIfType) kind -= kLogicalIfType;
-            if (kind < 0 || kind > 199) continue;
+            if (!Ins_hasUsageRows(record.type)) continue;
+            std::int32_t kind = baseStatementType(record.type);
             if (row > 0 && (!FS_read(io, used.data(), row) || !FS_read(io, modified.data(), row))) break;
-            if (kind != statTypeIo) continue;
+            if (kind != typeIo) continue;
             Vec written;
             written.bits = static_cast<std::uint32_t>(row * 8);
             written.data = modified;

@@ -13,6 +13,7 @@
 #include "flow/stat/des.h"
 #include "flow/support/forms.h"
 #include "flow/support/unit.h"
+#include "formats/syntax/ins_record.h"
 
 namespace zarn {
 
@@ -137,9 +138,6 @@ enum GstClass2 : std::int32_t {
 
 // --- Stat -----------------------------------------------------------------
 
-inline constexpr std::int32_t statTypeDo = 8;
-inline constexpr std::int32_t statTypeIo = 21;
-
 struct Stat : Obj {
     std::int32_t start = 0;
     std::int32_t end = 0;
@@ -147,7 +145,7 @@ struct Stat : Obj {
     File* file = nullptr;
     Mod* mod = nullptr;
     Ins* ins = nullptr;         // the LPF instruction that starts here, or null
-    std::int32_t type = -1;     // kind of its .ins record
+    std::int32_t type = -1;     // kind of its .ins record (StatementType)
     std::int32_t lab1 = 0;
     std::int32_t lab2 = 0;
     Vec bcast;

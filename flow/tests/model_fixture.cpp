@@ -160,7 +160,7 @@ Prog* buildSampleModel(const std::string& dir) {
     Prog_releaseStat(prog, s2);
 
     Stat* s3 = Prog_getStat(prog, 3);
-    s3->type = statTypeDo;
+    s3->type = typeDo;
     s3->lab2 = -1;
     s3->dol.reset(Dol_new());
     s3->dol->end = 7;
@@ -182,7 +182,7 @@ Prog* buildSampleModel(const std::string& dir) {
     Prog_releaseStat(prog, s8);
 
     Stat* s9 = Prog_newStat(prog, 9, nullptr, main);
-    s9->type = statTypeIo;
+    s9->type = typeIo;
     Vec_set(&s9->bcast, 8);
     s9->bcastSize = 400;
     s9->bcastGain = -12.5;

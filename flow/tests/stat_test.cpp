@@ -191,7 +191,7 @@ TEST(Times, StoredFormAndTimeFileRecord) {
 Stat* fullStatement() {
     Stat* s = Stat_new(40, 44);
     s->oriStart = 12;
-    s->type = statTypeDo;
+    s->type = typeDo;
     s->lab1 = 100;
     Vec_set(&s->bcast, 70);
     s->bcastSize = 16;

@@ -23,14 +23,55 @@ struct InsRecord {
     std::int32_t cost = 0;      // estimated cost, never negative
 };
 inline constexpr std::size_t kInsRecordSize = 32;
+
+// Statement type codes of InsRecord::type, the one table every stage that
+// branches on a statement's kind uses. The pragma records' codes 400-411
+// are PragmaType (pragma_body.h).
+enum StatementType : std::int32_t {
+    typeAssignment = 1,     // assignment; ASSIGN label TO variable
+    typeArithmeticIf = 2,
+    typeIfThen = 3,
+    typeElse = 4,
+    typeElseIf = 5,
+    typeEndIf = 6,
+    typeDo = 8,             // DO, DO WHILE
+    typeContinue = 11,
+    typeReturn = 16,
+    typeComputedGoto = 17,
+    typeGoto = 18,          // GO TO label; assigned GO TO
+    typeStop = 19,          // STOP, PAUSE
+    typeCall = 20,
+    typeIo = 21,            // READ, WRITE, PRINT and the file-control statements
+    typeEndDo = 23,
+    typeExit = 24,
+    // Records without a statement of their own: no %d.io rows belong to
+    // them, and 204 carries no calls. zarn.san writes none of them today;
+    // the readers still step over them.
+    typeNoStatement = 201,
+    typeNoStatementToo = 202,
+    typeNoCalls = 204,
+};
 // Added to the type of a statement that is the object of a logical IF.
 inline constexpr std::int32_t kLogicalIfType = 1000;
-inline constexpr std::int32_t kDoType = 8;
-inline constexpr std::int32_t kStopType = 19;
 inline constexpr std::int32_t kFirstPragmaType = 400;
 inline constexpr std::int32_t kLastPragmaType = 411;
+// The range the readers reserve for pragma records (only 400-411 are written).
+inline constexpr std::int32_t kLastPragmaRange = 499;
 
 inline bool isPragmaType(std::int32_t type) { return type >= kFirstPragmaType && type <= kLastPragmaType; }
+// A kind in the range reserved for pragma records.
+inline bool isPragmaRange(std::int32_t type) { return type >= kFirstPragmaType && type <= kLastPragmaRange; }
+// The statement's own kind, without kLogicalIfType.
+inline std::int32_t baseStatementType(std::int32_t type) { return type > kLogicalIfType ? type - kLogicalIfType : type; }
+// Whether a statement record has two usage rows in %d.io and one record in
+// the time files %d.tm0 and %d.tm: every record but the pragma records and
+// those that stand for no statement of their own. The data-usage analysis
+// writes the rows and every reader steps through them by this one rule, so
+// the files stay in step.
+inline bool Ins_hasUsageRows(std::int32_t type) {
+    std::int32_t kind = baseStatementType(type);
+    return kind >= 0 && kind != typeNoStatement && kind != typeNoStatementToo && !isPragmaRange(kind);
+}
 
 void encodeInsRecord(ByteWriter& out, const InsRecord& r);
 [[nodiscard]] bool decodeInsRecord(ByteReader& in, InsRecord& r);

@@ -14,6 +14,36 @@ namespace zarn {
 
 inline constexpr std::int32_t kAssumedLengthCode = 32767;  // CHARACTER*(*)
 
+// Fortran type numbers: a negative database type code is minus one of them,
+// and the program model numbers its data types by them (CHARACTER, which
+// has no negative code, is 38 there).
+enum TypeNumber : std::int32_t {
+    typeNumberByte = 1,
+    typeNumberLogical = 2,  // default size
+    typeNumberInteger = 3,  // default size
+    typeNumberReal = 4,     // default size
+    typeNumberDoublePrecision = 5,
+    typeNumberComplex = 6,  // default size
+    typeNumberDoubleComplex = 7,
+    typeNumberLogical1 = 8,
+    typeNumberLogical2 = 9,
+    typeNumberLogical4 = 10,
+    typeNumberLogical8 = 11,
+    typeNumberInteger1 = 15,
+    typeNumberInteger2 = 16,
+    typeNumberInteger4 = 17,
+    typeNumberInteger8 = 18,
+    typeNumberReal4 = 22,
+    typeNumberReal8 = 23,
+    typeNumberReal16 = 24,
+    typeNumberComplex8 = 31,
+    typeNumberComplex16 = 32,
+    typeNumberComplex32 = 33,
+    typeNumberCharacter = 38,
+};
+// Negative database codes run from -1 to minus this.
+inline constexpr std::int32_t kLastTypeNumber = 37;
+
 void encodeTypeCode(ByteWriter& out, std::int32_t code);
 // The codes in file order; a part code at the end is damage. The caller
 // checks that there is one per name line.

@@ -280,7 +280,7 @@ void DatabaseDump::module(std::int32_t m) {
         out_ << "    " << dumpStatementNames(words, names_) << "\n";
         if (callGroupCount(words) != record.numCalls)
             problem(prefix + "ins numCalls differs from the call groups at src " + std::to_string(record.start));
-        if (record.type % kLogicalIfType == kDoType) {
+        if (record.type % kLogicalIfType == typeDo) {
             ++doStatements;
             DoLoopRecord loop;
             if (!decodeDoLoopRecord(dr, loop)) {
@@ -384,10 +384,9 @@ bool DatabaseDump::dataUsage(std::int32_t m, std::int32_t locals, const std::vec
     std::size_t analysed = 0, rowPairs = 0, loops = 0;
     for (const InsRecord& r : statements) {
         if (isPragmaType(r.type)) continue;
-        loops += r.type == kDoType;
-        std::int32_t kind = r.type > kLogicalIfType ? r.type - kLogicalIfType : r.type;
+        loops += r.type == typeDo;
         out_ << "    src " << r.start << "\n";
-        if (io && kind >= 0 && kind < 200 && 2 * rowPairs + 1 < io.value().size()) {
+        if (io && Ins_hasUsageRows(r.type) && 2 * rowPairs + 1 < io.value().size()) {
             out_ << "  " << dumpRow("use", io.value()[2 * rowPairs], G, names_) << "\n";
             out_ << "  " << dumpRow("mod", io.value()[2 * rowPairs + 1], G, names_) << "\n";
             ++rowPairs;

@@ -280,7 +280,7 @@ void In_setMod(Prog* prog, Mod* mod) {
         HeldStat stat(prog, line);
         if (!stat) continue;
         if (stat->lab1 > 0) openReader()->usedLabels.insert(stat->lab1);
-        if (stat->type == statTypeDo && stat->lab2 > 0)
+        if (stat->type == typeDo && stat->lab2 > 0)
             openReader()->loopsEndingOn[stat->lab2].emplace_back(line, stat->ins && Ins_wtype(stat->ins) != InsWType_undef);
     }
     In_seek(mod->firstLine);
@@ -409,7 +409,7 @@ void In_copyStat() {
                 Out_decNest();
                 copyText = false;
             }
-        } else if (stat->type == statTypeDo && stat->lab2 > 0) {
+        } else if (stat->type == typeDo && stat->lab2 > 0) {
             Lname* index = Stat_dol(stat.get())->index >= 0 ? Mod_lname(mod, Stat_dol(stat.get())->index) : nullptr;
             const Dol* dol = Stat_dol(stat.get());
             if (isLoopControlName(index) || Str_len(&dol->sup) == 0) {

@@ -15,8 +15,7 @@ Lname* Gen_loopIndex(Prog* prog, Ins* loop) {
 }
 
 bool Gen_isIoStat(const Stat* stat) {
-    // A statement under a logical IF has its kind plus 1000.
-    return (stat->type > 1000 ? stat->type - 1000 : stat->type) == statTypeIo;
+    return baseStatementType(stat->type) == typeIo;
 }
 
 const Des* Gen_insDes(Stat* stat, const Ins* ins) {

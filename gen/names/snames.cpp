@@ -11,6 +11,7 @@
 #include "flow/prog/prog.h"
 #include "flow/run/run.h"
 #include "flow/stat/stat.h"
+#include "formats/syntax/type_codes.h"
 
 namespace zarn {
 
@@ -182,7 +183,7 @@ int Sname_dtype(Prog* prog, int kind, const SnameArgs& a) {
     case Sname_bufElems:
     case Sname_convElems:
     case Sname_convBytes:
-    case Sname_convStep: return 17;  // integer*4
+    case Sname_convStep: return typeNumberInteger4;
     case Sname_bndN: return integerDtype;
     case Sname_buf: return a.dtype;
     case Sname_bndCom:
@@ -240,7 +241,7 @@ std::string Sname_decl(Prog* prog, int kind, const SnameArgs& a) {
         text += "\nparameter ( " + b.ident + " = " + std::to_string(a.num) + " )";
         break;
     case Sname_buf: text += "( " + Sname_ofType(prog, Sname_maxElems, a.dtype) + " )"; break;
-    case Sname_bufCom: text += "/ " + Sname_ofType(prog, Sname_buf, 17); break;
+    case Sname_bufCom: text += "/ " + Sname_ofType(prog, Sname_buf, typeNumberInteger4); break;
     default: break;
     }
     return text;

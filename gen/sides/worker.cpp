@@ -23,6 +23,7 @@
 #include "flow/support/app_errors.h"
 #include "flow/support/progress.h"
 #include "formats/syntax/mod_line_record.h"
+#include "formats/syntax/type_codes.h"
 #include "gen/frame/reader.h"
 #include "gen/frame/lines.h"
 #include "gen/names/decls.h"
@@ -471,7 +472,7 @@ void Wrk_writeProgram(Prog* prog) {
     code("");
     Sup_labelContinue(labelWait);
     code("call zarn_start_receive( zarn_master_node )");
-    Gen_recScalar("zarn_packet_type", 17, false);
+    Gen_recScalar("zarn_packet_type", typeNumberInteger4, false);
     code("if ( zarn_packet_type .eq. zarn_stop_packet ) then");
     in();
     Out_code_printf("goto %ld\n", labelStop);
@@ -493,7 +494,7 @@ void Wrk_writeProgram(Prog* prog) {
     code("");
     Sup_labelContinue(labelData);
     Comment_header(prog, 60);
-    Gen_recScalar("zarn_statement_number", 17, false);
+    Gen_recScalar("zarn_statement_number", typeNumberInteger4, false);
     Comment_header(prog, 61);
     bool first = true;
     for (Mod* mod : mods) {
@@ -677,7 +678,7 @@ void Wrk_writeExecLevel(Prog* prog, Mod* mod, Lev* lev) {
     const long wait = In_freeLabel();
     Sup_labelContinue(wait);
     code("call zarn_start_receive( zarn_master_node )");
-    Gen_recScalar("zarn_packet_type", 17, false);
+    Gen_recScalar("zarn_packet_type", typeNumberInteger4, false);
     code("if ( zarn_packet_type .eq. zarn_stop_packet ) then");
     in();
     code("call zarn_stop_receive()");
@@ -686,7 +687,7 @@ void Wrk_writeExecLevel(Prog* prog, Mod* mod, Lev* lev) {
     code("else if ( zarn_packet_type .eq. zarn_data_packet ) then");
     in();
     Comment_header(prog, 60, lev);
-    Gen_recScalar("zarn_statement_number", 17, false);
+    Gen_recScalar("zarn_statement_number", typeNumberInteger4, false);
     Comment_header(prog, 61, lev);
     writeBranches(prog, mod, list, "zarn_statement_number", true, &fast);
     if (!list.empty()) {

@@ -16,6 +16,7 @@
 #include "flow/output/out.h"
 #include "flow/prog/prog.h"
 #include "flow/support/util.h"
+#include "formats/syntax/type_codes.h"
 #include "gen/names/snames.h"
 #include "gen/sides/worker.h"
 #include "gen/support/master_support.h"
@@ -25,8 +26,6 @@ namespace zarn {
 namespace {
 
 inline constexpr const char* unitSup = "source/sup";
-inline constexpr int integer4 = 17;
-inline constexpr int real8 = 23;
 
 void code(const char* text) { Out_code_puts(text); }
 void codeTok(const char* text) { Out_code_putsTok(text); }
@@ -169,8 +168,8 @@ void writeConvInclude(Prog* prog) {
             Out_code_printf("parameter ( %s = %s / %d )\n", maxName.c_str(), Sname_of(prog, Sname_bufSize).c_str(),
                             static_cast<int>(Sup_typeLength(t)));
         Out_code_printf("%s %s( %s )\n", keyword.c_str(), Sup_bufName(t).c_str(), maxName.c_str());
-        if (t.dtype == integer4) code(Sname_decl(prog, Sname_bufCom).c_str());
-        else Out_code_printf("equivalence ( %s, %s )\n", Sup_bufName(t).c_str(), Sname_ofType(prog, Sname_buf, integer4).c_str());
+        if (t.dtype == typeNumberInteger4) code(Sname_decl(prog, Sname_bufCom).c_str());
+        else Out_code_printf("equivalence ( %s, %s )\n", Sup_bufName(t).c_str(), Sname_ofType(prog, Sname_buf, typeNumberInteger4).c_str());
     }
     box("Bufferring staff");
     code(Sname_decl(prog, Sname_bufElems).c_str());
@@ -194,7 +193,7 @@ void decNest() { Out_decNest(); }
 }  // namespace
 
 std::vector<BufferType> Sup_bufferTypes(Prog* prog) {
-    std::vector<BufferType> types{{integer4, 0}};
+    std::vector<BufferType> types{{typeNumberInteger4, 0}};
     auto add = [&](const Lname* lname) {
         BufferType t{lname->type, lname->type == characterDtype ? lname->len : 0};
         if (t.dtype == noDtype || (t.dtype == characterDtype && t.len <= 0)) return;

@@ -13,6 +13,7 @@
 #include "flow/output/out.h"
 #include "flow/prog/prog.h"
 #include "flow/stat/stat.h"
+#include "formats/syntax/type_codes.h"
 #include "gen/frame/lines.h"
 #include "gen/names/decls.h"
 #include "gen/names/model.h"
@@ -27,7 +28,6 @@ namespace zarn {
 namespace {
 
 inline constexpr const char* unitRec = "source/unpack";
-inline constexpr int integer4 = 17;
 
 using gen_lines::code;
 using gen_lines::in;
@@ -90,17 +90,17 @@ void Lev_genRecLevel(Prog* prog, Lev* lev) {
     Labels labels;
     Sup_labelEntry(labels);
     code("call zarn_start_receive(-1)");
-    Gen_recScalar("zarn_packet_type", integer4, false);
+    Gen_recScalar("zarn_packet_type", typeNumberInteger4, false);
     code("if ( zarn_packet_type .eq. zarn_error_packet ) then");
     in();
-    Gen_recScalar("zarn_error_type", integer4, false);
-    Gen_recScalar("zarn_error_inf", integer4, false);
+    Gen_recScalar("zarn_error_type", typeNumberInteger4, false);
+    Gen_recScalar("zarn_error_inf", typeNumberInteger4, false);
     code("call zarn_stop_receive()");
     code("call zarn_error( zarn_error_type, zarn_worker_error, zarn_error_inf )");
     out();
     code("else if ( zarn_packet_type .eq. zarn_warning_packet ) then");
     in();
-    Gen_recScalar("zarn_warning_type", integer4, false);
+    Gen_recScalar("zarn_warning_type", typeNumberInteger4, false);
     code("call zarn_stop_receive()");
     code("return");
     out();
@@ -113,7 +113,7 @@ void Lev_genRecLevel(Prog* prog, Lev* lev) {
     code("else if ( zarn_packet_type .eq. zarn_data_packet ) then");
     in();
     Comment_header(prog, 60, lev);
-    Gen_recScalar("zarn_statement_number", integer4, false);
+    Gen_recScalar("zarn_statement_number", typeNumberInteger4, false);
     Comment_header(prog, 61, lev);
     std::vector<Ins*> list = workerInstructions(lev);
     bool firstBranch = true;

@@ -15,6 +15,7 @@
 #include "flow/output/out.h"
 #include "flow/prog/prog.h"
 #include "flow/stat/stat.h"
+#include "formats/syntax/type_codes.h"
 #include "gen/frame/reader.h"
 #include "gen/frame/lines.h"
 #include "gen/names/decls.h"
@@ -173,8 +174,8 @@ void writeSendPrologue(Prog* prog, Ins* ins, Stat* stat) {
 void writePacket(Prog* prog, Ins* ins, Mod* mod) {
     const bool master = Out_isMst() != 0;
     const bool split = Ins_wtype(ins) == InsWType_loopWrk;
-    Gen_sendScalar("zarn_data_packet", 17, false);
-    Gen_sendScalar(num(ins->start), 17, false);
+    Gen_sendScalar("zarn_data_packet", typeNumberInteger4, false);
+    Gen_sendScalar(num(ins->start), typeNumberInteger4, false);
     if (is2src() && master) {
         // worker_main takes the module's dummy arguments once, before it
         // calls the module; a repeated packet (-rpdt) goes straight to the

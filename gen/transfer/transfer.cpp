@@ -36,8 +36,6 @@ namespace zarn {
 namespace {
 
 inline constexpr const char* unitTransfer = "source/pack";
-inline constexpr int integer4 = 17;
-inline constexpr int real8 = 23;
 
 // The instruction whose undetermined overlap a run reported last.
 struct OverlapWarning : RunPart {

@@ -167,7 +167,7 @@ void writeStatementKinds(SanState& s, const GlobalNumbering& g, const std::strin
         encodeModLineRecord(mod.out(), {r.joinedLine, static_cast<std::int32_t>(kind), current});
         mod.flushIfLarge();
         if (r.kind == stmtStop && r.condition > 0) {
-            encodeStopTextRecord(prt.out(), {r.joinedLine, kStopType + kLogicalIfType, exprText(s, r.condition),
+            encodeStopTextRecord(prt.out(), {r.joinedLine, typeStop + kLogicalIfType, exprText(s, r.condition),
                                              r.op1 > 0 ? exprText(s, r.op1) : std::string()});
         }
     }
