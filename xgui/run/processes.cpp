@@ -195,7 +195,8 @@ void onConnectTimeout(XtPointer clientData, XtIntervalId*) {
 }  // namespace
 
 bool Connect_Daemon(Application& app, const std::string& host, const std::string& user) {
-    (void)user;  // the account is the application's user name, sent with each start
+    // The account is sent with each start: the application's user name.
+    (void)user;
     raiseFileLimit();
     std::string message;
     if (!rnexec::initAddress(app.stages.processes.server, host, message)) {

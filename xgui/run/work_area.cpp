@@ -261,10 +261,10 @@ Widget Create_Info_Bar(Application& app, Widget parent) {
     Widget bar = XtVaCreateManagedWidget("infoBar", xmFormWidgetClass, parent, XmNleftAttachment, XmATTACH_FORM,
                                          XmNrightAttachment, XmATTACH_FORM, XmNbottomAttachment, XmATTACH_FORM,
                                          nullptr);
-    auto along = [bar](Widget w, Widget left) {
+    // Left to right, each field and label the height of the bar.
+    auto along = [](Widget w, Widget left) {
         XtVaSetValues(w, XmNtopAttachment, XmATTACH_FORM, XmNbottomAttachment, XmATTACH_FORM, XmNleftAttachment,
                       left != nullptr ? XmATTACH_WIDGET : XmATTACH_FORM, XmNleftWidget, left, nullptr);
-        (void)bar;
     };
     work.actionField = readOnlyField(bar, "actionField", 25);
     along(work.actionField, nullptr);
