@@ -78,14 +78,6 @@ void stageFailed(Application& app, const char* failure) {
     (void)Show_Message(app, Msg::Failed, failure);
 }
 
-std::vector<std::string> loadArguments(Application& app) {
-    SwitchContext context = switchContext(app);
-    Switches arguments = {"database"};
-    Gen_Switches(context, arguments);
-    arguments.push_back("&" + app.stages.pipeline.projectList);
-    return arguments;
-}
-
 // The chain's common step: a stage that starts the next one.
 void chain(Application& app, int code, const Stage& finished, int completed, const Stage& next,
            void (*after)(Application&, int), bool accept127 = false) {
@@ -153,6 +145,14 @@ bool later(const timespec& a, const timespec& b) {
 }
 
 }  // namespace
+
+std::vector<std::string> Model_Load_Arguments(Application& app) {
+    SwitchContext context = switchContext(app);
+    Switches arguments = {"database"};
+    Gen_Switches(context, arguments);
+    arguments.push_back("&" + app.stages.pipeline.projectList);
+    return arguments;
+}
 
 void Show_Ready(Application& app, bool keepLogLine) {
     Set_Field_Text(app.stages.work.statusField, "READY");
@@ -284,7 +284,7 @@ void After_Generation(Application& app, int code) {
         startStage(app, kStages[5], After_Makefile_Generation);
     }
     Stamp_Project_Time(app);
-    app.stages.pipeline.loadArguments = loadArguments(app);
+    app.stages.pipeline.loadArguments = Model_Load_Arguments(app);
     app.project.variant().wasCompiled = true;
     if (!Is_Program_Loaded(app)) Read_Database(app, app.stages.pipeline.loadArguments);
     if (code == 127) Show_Ready(app, false);
@@ -300,7 +300,7 @@ void After_Last_Stage(Application& app, int code) {
     Reset_Info_Bar(app, false);
     Show_Stage_Name(app, kLoadingInformation);
     Stamp_Project_Time(app);
-    app.stages.pipeline.loadArguments = loadArguments(app);
+    app.stages.pipeline.loadArguments = Model_Load_Arguments(app);
     app.project.variant().wasCompiled = true;
     if (app.pragma) {
         std::vector<std::string>& copies = app.project.variants[1].files;

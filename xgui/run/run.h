@@ -85,5 +85,8 @@ void Write_Stage_File(Application& app, int level);
 void Write_Project_List(Application& app);
 void Prepare_Database_Directory(Application& app, bool clear);
 void Prepare_Target_Directory(Application& app);
+// The model load command of the current variant: "database", the
+// generator's switches and the project list.
+std::vector<std::string> Model_Load_Arguments(Application& app);
 
 }  // namespace zarn::xgui

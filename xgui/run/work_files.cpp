@@ -45,28 +45,47 @@ std::string Make_Work_Directory(const std::string& projectFile) {
     return work;
 }
 
+namespace {
+
+// The project's own tree only: <dir>/ZARN/<name> with a plain name, both
+// real directories, so that a link planted there never leads a removal
+// elsewhere.
+bool isOwnWorkTree(const fs::path& work, std::string& error) {
+    std::error_code ec;
+    const fs::path name = work.filename();
+    const fs::path zarn = work.parent_path();
+    if (name.empty() || name == "." || name == ".." || zarn.filename() != "ZARN" ||
+        !fs::is_directory(fs::symlink_status(zarn, ec)) || !fs::is_directory(fs::symlink_status(work, ec))) {
+        error = work.string() + ": not the project's own ZARN directory";
+        return false;
+    }
+    return true;
+}
+
+// remove_all never follows a link: a link inside is removed, not its target.
+bool removeTree(const fs::path& path, std::string& error) {
+    std::error_code ec;
+    fs::remove_all(path, ec);
+    if (!ec) return true;
+    error = path.string() + ": " + ec.message();
+    return false;
+}
+
+}  // namespace
+
 bool Remove_Work_Subdirectory(const std::string& work, const std::string& sub, std::string& error) {
     if (sub.empty() || sub == "." || sub == ".." || sub.find('/') != std::string::npos) {
         error = "not a directory of the project: " + sub;
         return false;
     }
-    const fs::path workPath(work);
-    const fs::path zarnPath = workPath.parent_path();
+    return isOwnWorkTree(work, error) && removeTree(fs::path(work) / sub, error);
+}
+
+bool Remove_Work_Directory(const std::string& projectFile, std::string& error) {
+    const fs::path work(Work_Directory_Of(projectFile));
     std::error_code ec;
-    // The project's own tree only: <dir>/ZARN/<name>, both real directories,
-    // so that a link planted there never leads the removal elsewhere.
-    if (zarnPath.filename() != "ZARN" || !fs::is_directory(fs::symlink_status(zarnPath, ec)) ||
-        !fs::is_directory(fs::symlink_status(workPath, ec))) {
-        error = work + ": not the project's own ZARN directory";
-        return false;
-    }
-    // remove_all never follows a link: a link inside is removed, not its target.
-    fs::remove_all(workPath / sub, ec);
-    if (ec) {
-        error = (workPath / sub).string() + ": " + ec.message();
-        return false;
-    }
-    return true;
+    if (!fs::exists(fs::symlink_status(work, ec))) return true;
+    return isOwnWorkTree(work, error) && removeTree(work, error);
 }
 
 bool Write_Stage_Number(const std::string& databaseDir, int level) {

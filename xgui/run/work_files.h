@@ -27,6 +27,10 @@ std::string Make_Work_Directory(const std::string& projectFile);
 // when it refused or failed; a missing directory is no failure.
 [[nodiscard]] bool Remove_Work_Subdirectory(const std::string& work, const std::string& sub, std::string& error);
 
+// Removes the whole work directory of a project file on the same terms;
+// a work directory that is not there is no failure.
+[[nodiscard]] bool Remove_Work_Directory(const std::string& projectFile, std::string& error);
+
 // Creates the directory with the user's umask; an existing one is fine.
 [[nodiscard]] bool Create_Directory(const std::string& path, std::string& error);
 

@@ -13,40 +13,17 @@
 
 #include "xgui/core/catalogue.h"
 #include "xgui/core/ini_store.h"
+#include "xgui/core/project.h"
 #include "xgui/core/settings.h"
 #include "xgui/core/startup.h"
 #include "xgui/help/help_state.h"
 #include "xgui/run/run_state.h"
+#include "xgui/shell/project_commands.h"
 #include "xgui/shell/windows.h"
 
 namespace zarn::xgui {
 
 struct EditorTable;  // xgui/editor/editor.h: the open editors and the windows they share
-
-// One source variant of a project: the sources themselves (0) or their
-// pragma copies (1), with how far its build got.
-struct SourceVariant {
-    std::vector<std::string> files;
-    int readyLevel = 0;        // stages completed, as in the stage file
-    bool wasCompiled = false;  // a model of this variant has been built
-};
-
-// The open project as far as the shell needs it; the project commands fill
-// in the rest.
-struct ProjectState {
-    Settings settings;
-    std::string file;                   // the .xzp path; empty: unnamed
-    std::string title = "Empty project";
-    std::string time;
-    SourceVariant variants[2];
-    int current = 0;  // the variant built and shown
-    std::vector<std::string> extraFiles;
-    bool pragmaReady = false;
-    bool modified = false;
-    bool skipDava = true;
-
-    SourceVariant& variant() { return variants[current]; }
-};
 
 // What the stand-ins of later windows keep (see standins.h).
 struct StandInState {
@@ -104,6 +81,7 @@ public:
     IniStore ini;
     Settings defaults;  // built in, overwritten by default.xzarn's Options at start
     ProjectState project;
+    ProjectDialogs projectDialogs;
     std::string printer = "/usr/bin/lpr";
     std::string defaultsPath;  // where the defaults were read from
 

@@ -19,6 +19,7 @@
 #include "xgui/core/text_search.h"
 #include "xgui/help/context_help.h"
 #include "xgui/shell/application.h"
+#include "xgui/shell/xm_text.h"
 
 namespace zarn::xgui {
 namespace {
@@ -30,9 +31,8 @@ struct XtFreeDeleter {
 using ToolkitText = std::unique_ptr<char, XtFreeDeleter>;
 
 void setLabel(Widget widget, const char* text) {
-    XmString label = XmStringCreateLocalized(const_cast<char*>(text));
-    XtVaSetValues(widget, XmNlabelString, label, nullptr);
-    XmStringFree(label);
+    const XmText label(text);
+    XtVaSetValues(widget, XmNlabelString, static_cast<XmString>(label), nullptr);
 }
 
 bool fieldHasText(const FindContext& ctx) {
@@ -216,13 +216,12 @@ void Show_Not_Found(Application& app, FindContext& ctx) {
     }
     ctx.notFound = XtVaCreatePopupShell("Find & Replace", xmDialogShellWidgetClass, ctx.owner, XmNdeleteResponse,
                                         XmDO_NOTHING, nullptr);
-    XmString message = XmStringCreateLocalized(const_cast<char*>("Search String Not Found"));
-    XmString title = XmStringCreateLocalized(const_cast<char*>("Find & Replace"));
+    const XmText message("Search String Not Found");
+    const XmText title("Find & Replace");
     Widget box = XtVaCreateWidget("dialog", xmMessageBoxWidgetClass, ctx.notFound, XmNdialogType,
                                   XmDIALOG_INFORMATION, XmNdialogStyle, XmDIALOG_FULL_APPLICATION_MODAL,
-                                  XmNmessageString, message, XmNdialogTitle, title, nullptr);
-    XmStringFree(message);
-    XmStringFree(title);
+                                  XmNmessageString, static_cast<XmString>(message), XmNdialogTitle,
+                                  static_cast<XmString>(title), nullptr);
     XtUnmanageChild(XmMessageBoxGetChild(box, XmDIALOG_CANCEL_BUTTON));
     XtUnmanageChild(XmMessageBoxGetChild(box, XmDIALOG_HELP_BUTTON));
     XtAddCallback(box, XmNokCallback, dismissNotice, &ctx);

@@ -9,24 +9,6 @@
 
 namespace zarn::xgui {
 
-void Open_Project(Application& app, const std::string& path) {
-    app.project.file = path;
-    Update_Title(app);
-}
-void Close_Project(Application&) {}
-void Ask_Save_Project(Application&, bool) {}
-void Project_Command(Application&, const std::string&) {}
-void Open_File_To_Edit(Application&) {}
-void Add_Source_File_Dialog(Application&) {}
-void Add_Extra_File_Dialog(Application&) {}
-void Edit_Selected_File(Application&) {}
-void Delete_Selected_File(Application&) {}
-Widget Create_Source_Switch(Application&, Widget parent) {
-    return XtVaCreateManagedWidget("sourceSwitch", xmFormWidgetClass, parent, nullptr);
-}
-void Stamp_Project_Time(Application&) {}
-void Enable_Pragma_Source(Application& app, bool on) { app.project.pragmaReady = on; }
-
 // The log keeps its text, so that what a stage said is not lost before the
 // log window shows it.
 void Log_Append(Application& app, const std::string& text) { app.standIns.log += text; }

@@ -148,6 +148,8 @@ TEST(XzarnProgramTest, StartAndQuitWithAndWithoutDefaults) {
             cwd.write("default.xzarn",
                       "; mine\n[Options]\nnp=5\n[Config]\nprinter=rm -rf ~\nide=0\n[Projects]\nnumber=1\n"
                       "Project0=/p/one.xzp\n");
+        // The project opens without a message: it has a source to show.
+        cwd.write("my project.xzp", "[Files]\nnumber=1\nfile0=/dev/null\n");
         Started xzarn(cwd.path(), c.arguments);
         const Window window = xzarn.window(c.title);
         ASSERT_NE(window, 0u) << c.name;

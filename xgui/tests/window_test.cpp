@@ -97,6 +97,8 @@ TEST_F(MainWindowTest, HistoryMenuFollowsTheProjectsOpened) {
     };
     EXPECT_EQ(label(0), "1. /p/5.xzp");
     EXPECT_EQ(label(3), "4. /p/2.xzp");
+    // A project file that is not there opens as an empty project.
+    answerDialogs({Press::Ok});
     activate(app_->historyItems[2]);
     EXPECT_EQ(app_->project.file, "/p/3.xzp");
     EXPECT_EQ(label(0), "1. /p/3.xzp");

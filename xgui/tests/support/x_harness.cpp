@@ -3,8 +3,10 @@
 
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
+#include <Xm/FileSB.h>
 #include <Xm/MessageB.h>
 #include <Xm/PushB.h>
+#include <Xm/TextF.h>
 #include <Xm/ToggleB.h>
 #include <Xm/ToggleBG.h>
 #include <Xm/Xm.h>
@@ -274,6 +276,10 @@ void XTest::openApp(const std::vector<std::string>& arguments) {
     recordWarnings(app_->appContext);
     app_->dialogHook = [this](Widget dialog) {
         pump(app_->appContext);
+        if (XmIsFileSelectionBox(dialog)) {
+            answerFileDialog(dialog);
+            return;
+        }
         ShownDialog shown;
         XmString title = nullptr;
         XmString message = nullptr;
@@ -290,9 +296,11 @@ void XTest::openApp(const std::vector<std::string>& arguments) {
         shown_.push_back(shown);
         if (shown_.size() == 1) screenshot(XtParent(dialog), std::string("dialog-") +
                                                                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        ASSERT_FALSE(presses_.empty()) << "a dialog nobody expected: " << shown.text;
-        const Press press = presses_.front();
-        presses_.erase(presses_.begin());
+        // An unexpected dialog fails the test and is answered with OK, so
+        // the loop that waits for it ends.
+        EXPECT_FALSE(presses_.empty()) << "a dialog nobody expected: " << shown.text;
+        const Press press = presses_.empty() ? Press::Ok : presses_.front();
+        if (!presses_.empty()) presses_.erase(presses_.begin());
         const unsigned char child = press == Press::Ok       ? XmDIALOG_OK_BUTTON
                                     : press == Press::Cancel ? XmDIALOG_CANCEL_BUTTON
                                                              : XmDIALOG_HELP_BUTTON;
@@ -306,6 +314,34 @@ void XTest::openApp(const std::vector<std::string>& arguments) {
 
 void XTest::answerDialogs(std::vector<Press> presses) { presses_ = std::move(presses); }
 
+void XTest::answerFileDialogs(std::vector<std::string> names) { fileAnswers_ = std::move(names); }
+
+void XTest::answerFileDialog(Widget dialog) {
+    ShownDialog shown;
+    XmString title = nullptr;
+    XtVaGetValues(dialog, XmNdialogTitle, &title, nullptr);
+    shown.title = textOf(title);
+    XmStringFree(title);
+    for (unsigned char child : {XmDIALOG_OK_BUTTON, XmDIALOG_CANCEL_BUTTON, XmDIALOG_HELP_BUTTON}) {
+        Widget button = XmFileSelectionBoxGetChild(dialog, child);
+        if (XtIsManaged(button)) shown.buttons.push_back(buttonLabel(button));
+    }
+    shown_.push_back(shown);
+    ASSERT_FALSE(fileAnswers_.empty()) << "a file dialog nobody expected: " << shown.title;
+    const std::string name = fileAnswers_.front();
+    fileAnswers_.erase(fileAnswers_.begin());
+    if (name.empty()) {
+        activate(XmFileSelectionBoxGetChild(dialog, XmDIALOG_CANCEL_BUTTON));
+        return;
+    }
+    chooseFile(dialog, name);
+}
+
+void chooseFile(Widget dialog, const std::string& name) {
+    XmTextFieldSetString(XmFileSelectionBoxGetChild(dialog, XmDIALOG_TEXT), const_cast<char*>(name.c_str()));
+    activate(XmFileSelectionBoxGetChild(dialog, XmDIALOG_OK_BUTTON));
+}
+
 void XTest::TearDown() {
     if (app_ != nullptr) pump(app_->appContext);
     const std::vector<std::string> warnings = takeWarnings();
@@ -313,6 +349,7 @@ void XTest::TearDown() {
     for (const std::string& w : warnings) joined += w + "\n";
     EXPECT_TRUE(warnings.empty()) << "toolkit warnings or X errors:\n" << joined;
     EXPECT_TRUE(presses_.empty()) << presses_.size() << " dialog answers left unused";
+    EXPECT_TRUE(fileAnswers_.empty()) << fileAnswers_.size() << " file dialog answers left unused";
     app_.reset();
     if (!savedDirectory_.empty()) {
         EXPECT_EQ(chdir(savedDirectory_.c_str()), 0);

@@ -70,6 +70,10 @@ std::string labelOf(Widget widget);
 // (<build>/xgui/screenshots/<name>.png); the path written.
 std::string screenshot(Widget shell, const std::string& name);
 
+// Types the name into a file selection dialog's selection field and presses
+// its OK button; then pumps.
+void chooseFile(Widget dialog, const std::string& name);
+
 // What a message dialog showed when it was answered.
 struct ShownDialog {
     std::string title;
@@ -92,12 +96,19 @@ protected:
     void openApp(const std::vector<std::string>& arguments = {});
     // Answers the next dialogs with these presses, recording what each showed.
     void answerDialogs(std::vector<Press> presses);
+    // Answers the next file selection dialogs that wait for an answer with
+    // these names (an empty name presses Cancel), recording their titles.
+    void answerFileDialogs(std::vector<std::string> names);
 
     std::unique_ptr<zarn::test::TempDir> dir_;
     std::string savedDirectory_;
     std::unique_ptr<Application> app_;
     std::vector<ShownDialog> shown_;
     std::vector<Press> presses_;
+    std::vector<std::string> fileAnswers_;
+
+private:
+    void answerFileDialog(Widget dialog);
 };
 
 }  // namespace zarn::xgui::test

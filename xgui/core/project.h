@@ -1,0 +1,77 @@
+// The open project of the GUI and its project file `<name>.xzp`: the record,
+// the keys it keeps in the INI store, the name a chosen file gets and the
+// `.prj` list an import reads. No X here.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "xgui/core/ini_store.h"
+#include "xgui/core/settings.h"
+
+namespace zarn::xgui {
+
+// One source variant of a project: the sources themselves (0) or their
+// pragma copies (1), with how far its build got.
+struct SourceVariant {
+    std::int64_t srcTime = 0;     // modification time of 0.src when the project was closed
+    std::int64_t allOutTime = 0;  // the same for all.out
+    bool wasCompiled = false;     // a model of this variant has been built
+    int readyLevel = 0;           // stages completed, as in the stage file
+    std::vector<std::string> files;
+};
+
+struct ProjectState {
+    Settings settings;
+    std::string file;  // the .xzp path as the user or the history named it; empty: unnamed
+    std::string title = "Empty project";
+    std::string time;  // of the last build, shown in the work area
+    SourceVariant variants[2];
+    int current = 0;  // the variant built and shown
+    std::vector<std::string> extraFiles;  // added to the generated project lists
+    bool pragmaReady = false;             // variant 1 exists and may be chosen
+    bool modified = false;
+    bool skipDava = true;
+
+    SourceVariant& variant() { return variants[current]; }
+};
+
+inline constexpr const char* kProjectSection = "Project";
+inline constexpr const char* kNewProjectTitle = "Enter here name of Your new project";
+
+// What a project file holds besides its settings, as read.
+struct ProjectFileContents {
+    std::string title;
+    std::string time;
+    bool skipDava = false;
+    bool pragmaReady = false;
+    int pragmaActive = 0;
+    SourceVariant variants[2];  // wasCompiled, readyLevel from the keys, the times, the lists
+    std::vector<std::string> extraFiles;
+};
+
+// Reads the Project, Files, EFiles and PFiles sections (PFiles only when
+// pragmaReady); a file that cannot be read gives the defaults.
+ProjectFileContents readProjectFile(IniStore& ini, const std::string& path);
+
+// Sets what Save_Project keeps in the cached file: the title and time, the
+// lists (PFiles only when pragmaReady), the build state and the settings.
+void storeProject(IniStore& ini, const std::string& path, const ProjectState& project);
+
+// Sets what Close_Project keeps: the flags and the times of each variant.
+void storeProjectTimes(IniStore& ini, const std::string& path, const ProjectState& project);
+
+// The name a project gets from a save dialog: ".xzp" appended unless it has
+// at least five characters and ends in ".xzp".
+std::string projectFileName(const std::string& chosen);
+
+// The paths of a `.prj` list as an import takes them: absolute lines as they
+// are, others joined to the list's directory when that path is readable.
+// False when the list cannot be opened.
+[[nodiscard]] bool readProjectList(const std::string& listPath, std::vector<std::string>& files);
+
+// The modification time of a file, 0 when it is missing.
+std::int64_t modificationTime(const std::string& path);
+
+}  // namespace zarn::xgui

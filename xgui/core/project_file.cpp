@@ -1,0 +1,140 @@
+// The project file `<name>.xzp` in the INI store and the `.prj` list an
+// import reads.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+
+#include "xgui/core/project.h"
+#include "xgui/run/work_files.h"
+
+namespace zarn::xgui {
+namespace {
+
+constexpr const char* kUnknownFile = "unknown.f";
+constexpr const char* kEmptyTitle = "Enter here name of your project";
+constexpr const char* kDefaultTitle = "Project to parallelize";
+
+std::int64_t getTime(IniStore& ini, const std::string& path, const char* key) {
+    const std::string text = ini.Get_Ini_String(path, kProjectSection, key, "0");
+    errno = 0;
+    char* end = nullptr;
+    const long long value = std::strtoll(text.c_str(), &end, 10);
+    return end == text.c_str() || errno == ERANGE ? 0 : value;
+}
+
+bool getFlag(IniStore& ini, const std::string& path, const char* key) {
+    return ini.Get_Ini_Int(path, kProjectSection, key, 0) != 0;
+}
+
+// A list section: `number` and then "file0", "file1", ... A count past the
+// lines the section really holds is damage: the keys it names cannot be
+// there, so it is cut to them instead of filling memory with "unknown.f".
+std::vector<std::string> getList(IniStore& ini, const std::string& path, const char* section) {
+    std::vector<std::string> files;
+    IniFile* file = ini.Load_Ini_File(path);
+    if (file == nullptr) return files;
+    IniSection* const* found = file->sections.Find_Hash_Entry(section);
+    if (found == nullptr) return files;
+    const long lines = static_cast<long>((*found)->lines.size());
+    const long number = std::min<long>(ini.Get_Ini_Int(path, section, "number", 0), lines);
+    for (long i = 0; i < number; ++i)
+        files.push_back(ini.Get_Ini_String(path, section, "file" + std::to_string(i), kUnknownFile));
+    return files;
+}
+
+void setList(IniStore& ini, const std::string& path, const char* section, const std::vector<std::string>& files) {
+    ini.Set_Ini_Int(path, section, "number", static_cast<int>(files.size()));
+    for (std::size_t i = 0; i < files.size(); ++i)
+        ini.Set_Ini_String(path, section, "file" + std::to_string(i), files[i]);
+}
+
+void setTime(IniStore& ini, const std::string& path, const char* key, std::int64_t value) {
+    ini.Set_Ini_String(path, kProjectSection, key, std::to_string(value));
+}
+
+}  // namespace
+
+ProjectFileContents readProjectFile(IniStore& ini, const std::string& path) {
+    ProjectFileContents contents;
+    contents.title = ini.Get_Ini_String(path, kProjectSection, "name", kDefaultTitle);
+    contents.time = ini.Get_Ini_String(path, kProjectSection, "time", "");
+    contents.skipDava = getFlag(ini, path, "skipDava");
+    contents.extraFiles = getList(ini, path, "EFiles");
+
+    SourceVariant& original = contents.variants[0];
+    original.files = getList(ini, path, "Files");
+    original.wasCompiled = getFlag(ini, path, "wasCompiled");
+    original.readyLevel = ini.Get_Ini_Int(path, kProjectSection, "readyLevel", original.wasCompiled ? 5 : 0);
+    original.srcTime = getTime(ini, path, "0.src");
+    original.allOutTime = getTime(ini, path, "all.out");
+
+    contents.pragmaReady = getFlag(ini, path, "pragmaReady");
+    SourceVariant& pragma = contents.variants[1];
+    if (contents.pragmaReady) pragma.files = getList(ini, path, "PFiles");
+    pragma.wasCompiled = getFlag(ini, path, "pragmaCompiled");
+    pragma.readyLevel = ini.Get_Ini_Int(path, kProjectSection, "pragmaReadyLevel", pragma.wasCompiled ? 5 : 0);
+    pragma.srcTime = getTime(ini, path, "pragma.0.src");
+    pragma.allOutTime = getTime(ini, path, "pragma.all.out");
+    contents.pragmaActive = ini.Get_Ini_Int(path, kProjectSection, "pragmaActive", 0) == 1 ? 1 : 0;
+    return contents;
+}
+
+void storeProject(IniStore& ini, const std::string& path, const ProjectState& project) {
+    ini.Set_Ini_String(path, kProjectSection, "name", project.title.empty() ? kEmptyTitle : project.title);
+    ini.Set_Ini_String(path, kProjectSection, "time", project.time);
+    setList(ini, path, "EFiles", project.extraFiles);
+    setList(ini, path, "Files", project.variants[0].files);
+    if (project.pragmaReady) setList(ini, path, "PFiles", project.variants[1].files);
+    ini.Set_Ini_Int(path, kProjectSection, "wasCompiled", project.variants[0].wasCompiled);
+    ini.Set_Ini_Int(path, kProjectSection, "readyLevel", project.variants[0].readyLevel);
+    ini.Set_Ini_Int(path, kProjectSection, "pragmaReady", project.pragmaReady);
+    ini.Set_Ini_Int(path, kProjectSection, "pragmaCompiled", project.variants[1].wasCompiled);
+    ini.Set_Ini_Int(path, kProjectSection, "pragmaReadyLevel", project.variants[1].readyLevel);
+    ini.Set_Ini_Int(path, kProjectSection, "pragmaActive", project.current);
+    Write_Settings(ini, path, project.settings);
+}
+
+void storeProjectTimes(IniStore& ini, const std::string& path, const ProjectState& project) {
+    ini.Set_Ini_Int(path, kProjectSection, "wasCompiled", project.variants[0].wasCompiled);
+    ini.Set_Ini_Int(path, kProjectSection, "pragmaReady", project.pragmaReady);
+    ini.Set_Ini_Int(path, kProjectSection, "pragmaCompiled", project.variants[1].wasCompiled);
+    ini.Set_Ini_Int(path, kProjectSection, "pragmaActive", project.current);
+    ini.Set_Ini_Int(path, kProjectSection, "skipDava", project.skipDava);
+    setTime(ini, path, "0.src", project.variants[0].srcTime);
+    setTime(ini, path, "all.out", project.variants[0].allOutTime);
+    setTime(ini, path, "pragma.0.src", project.variants[1].srcTime);
+    setTime(ini, path, "pragma.all.out", project.variants[1].allOutTime);
+}
+
+std::string projectFileName(const std::string& chosen) {
+    constexpr std::string_view kExtension = ".xzp";
+    if (chosen.size() >= 5 && chosen.ends_with(kExtension)) return chosen;
+    return chosen + std::string(kExtension);
+}
+
+bool readProjectList(const std::string& listPath, std::vector<std::string>& files) {
+    std::ifstream list(listPath);
+    if (!list) return false;
+    const std::string directory = Get_Directory_Part(listPath);
+    std::string line;
+    while (std::getline(list, line)) {
+        if (line.empty()) continue;
+        if (line.front() == '/') {
+            files.push_back(line);
+            continue;
+        }
+        std::string joined = directory + "/" + line;
+        if (access(joined.c_str(), R_OK) == 0) files.push_back(std::move(joined));
+    }
+    return true;
+}
+
+std::int64_t modificationTime(const std::string& path) {
+    struct stat status {};
+    return stat(path.c_str(), &status) == 0 ? static_cast<std::int64_t>(status.st_mtime) : 0;
+}
+
+}  // namespace zarn::xgui

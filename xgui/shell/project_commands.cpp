@@ -1,0 +1,652 @@
+// The project commands: the project file and its dialogs, the file commands,
+// the source switch, and the project's title and time.
+#include "xgui/shell/project_commands.h"
+
+#include <Xbae/Matrix.h>
+#include <Xm/FileSB.h>
+#include <Xm/Frame.h>
+#include <Xm/MessageB.h>
+#include <Xm/PushBG.h>
+#include <Xm/RowColumn.h>
+#include <Xm/Text.h>
+#include <Xm/TextF.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <ctime>
+#include <functional>
+
+#include "xgui/core/project.h"
+#include "xgui/editor/editor.h"
+#include "xgui/editor/multisel.h"
+#include "xgui/help/context_help.h"
+#include "xgui/run/work_files.h"
+#include "xgui/shell/application.h"
+#include "xgui/shell/standins.h"
+#include "xgui/shell/xm_text.h"
+
+namespace zarn::xgui {
+namespace {
+
+// A busy bracket that always closes.
+class Busy {
+public:
+    explicit Busy(Application& app) : app_(app) { Set_Busy_Cursor(app_, true); }
+    ~Busy() { Set_Busy_Cursor(app_, false); }
+    Busy(const Busy&) = delete;
+    Busy& operator=(const Busy&) = delete;
+
+private:
+    Application& app_;
+};
+
+void showActivity(Application& app, int name) {
+    Show_Stage_Name(app, name);
+    Flush_Display(app);
+}
+
+bool readable(const std::string& path) { return access(path.c_str(), R_OK) == 0; }
+
+// The same file, by name or by identity (a dialog hands out full paths where
+// the project may have been opened by a relative one).
+bool sameFile(const std::string& a, const std::string& b) {
+    if (a == b) return true;
+    struct stat first {};
+    struct stat second {};
+    return stat(a.c_str(), &first) == 0 && stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
+           first.st_ino == second.st_ino;
+}
+
+bool inProject(const ProjectState& project, const std::string& name) {
+    const auto has = [&name](const std::vector<std::string>& list) {
+        return std::find(list.begin(), list.end(), name) != list.end();
+    };
+    return has(project.variants[0].files) || has(project.extraFiles);
+}
+
+void resetStageLevels(ProjectState& project) {
+    project.variants[0].readyLevel = 0;
+    project.variants[1].readyLevel = 0;
+}
+
+Widget workWidget(Application& app, const char* path) { return XtNameToWidget(app.topLevel, path); }
+
+void setFieldText(Widget field, const std::string& text) {
+    if (field == nullptr) return;
+    if (XmIsTextField(field))
+        XmTextFieldSetString(field, const_cast<char*>(text.c_str()));
+    else if (XmIsText(field))
+        XmTextSetString(field, const_cast<char*>(text.c_str()));
+}
+
+std::string selectedFile(XtPointer callData) {
+    auto* call = static_cast<XmFileSelectionBoxCallbackStruct*>(callData);
+    return call == nullptr ? std::string() : textOf(call->value);
+}
+
+// A file selection dialog: full application modal, Cancel hides it, Help
+// gives its context help; OK hands the chosen name to `chosen`.
+Widget fileDialog(Application& app, const char* name, const char* pattern, const char* title,
+                  std::function<void(Widget dialog, const std::string& file)> chosen) {
+    const XmText patternText(pattern);
+    const XmText titleText(title);
+    Arg args[4];
+    Cardinal n = 0;
+    XtSetArg(args[n], XmNautoUnmanage, False); ++n;
+    XtSetArg(args[n], XmNpattern, static_cast<XmString>(patternText)); ++n;
+    XtSetArg(args[n], XmNdialogTitle, static_cast<XmString>(titleText)); ++n;
+    XtSetArg(args[n], XmNdialogStyle, XmDIALOG_FULL_APPLICATION_MODAL); ++n;
+    Widget dialog = XmCreateFileSelectionDialog(app.topLevel, const_cast<char*>(name), args, n);
+    Add_Action(app, dialog, XmNcancelCallback, [dialog](XtPointer) { XtUnmanageChild(dialog); });
+    Add_Action(app, dialog, XmNhelpCallback, [&app, dialog](XtPointer) { Show_Widget_Help(app, dialog); });
+    Add_Action(app, dialog, XmNokCallback, [dialog, chosen = std::move(chosen)](XtPointer callData) {
+        chosen(dialog, selectedFile(callData));
+    });
+    return dialog;
+}
+
+void showDialog(Widget dialog) {
+    XmFileSelectionDoSearch(dialog, nullptr);
+    XtManageChild(dialog);
+}
+
+// Shows the kept dialog of `slot`, making it on first use; OK hides it and
+// hands the chosen name to `then`.
+void chooseThen(Application& app, Widget& slot, const char* name, const char* pattern, const char* title,
+                std::function<void(const std::string& file)> then) {
+    if (slot == nullptr)
+        slot = fileDialog(app, name, pattern, title, [then = std::move(then)](Widget dialog, const std::string& file) {
+            XtUnmanageChild(dialog);
+            then(file);
+        });
+    showDialog(slot);
+}
+
+// Sets the six controls that change files or start the pragma action.
+void setFileControls(Application& app, bool sensitive) {
+    for (const char* path : {"*makePullDown.pragma", "*viewFile.rowcol.add", "*viewFile.rowcol.delete",
+                             "*filePullRight.add", "*filePullRight.addmany", "*filePullRight.delete"})
+        if (Widget control = workWidget(app, path)) XtSetSensitive(control, sensitive ? True : False);
+}
+
+// The work directory of a project file, its variant's database directory.
+std::string databaseDirectory(const std::string& projectFile, int variant) {
+    return Work_Directory_Of(projectFile) + (variant == 0 ? "/data" : "/data.pragma");
+}
+
+// Whether a compiled variant's database is still the one it was built into.
+bool databaseUnchanged(const std::string& databaseDir, const SourceVariant& variant, bool skipDava) {
+    const std::string source = databaseDir + "/0.src";
+    if (!readable(source) || modificationTime(source) != variant.srcTime) return false;
+    if (skipDava) return true;
+    const std::string allOut = databaseDir + "/all.out";
+    return readable(allOut) && modificationTime(allOut) == variant.allOutTime;
+}
+
+// Checks a variant of a project being opened against its database directory.
+void checkVariant(Application& app, int index, int storedLevel) {
+    ProjectState& project = app.project;
+    project.current = index;
+    Prepare_Database_Directory(app, false);
+    SourceVariant& variant = project.variants[index];
+    if (variant.wasCompiled && !databaseUnchanged(project.settings.tempPath, variant, project.skipDava))
+        variant.wasCompiled = false;
+    const std::string database = project.settings.tempPath;
+    variant.readyLevel = access((database + "/stage").c_str(), F_OK) == 0 ? Read_Stage_Number(database) : storedLevel;
+}
+
+void loadModelIfBuilt(Application& app) {
+    if (app.project.variant().wasCompiled) Read_Database(app, Model_Load_Arguments(app));
+}
+
+}  // namespace
+
+// ---- the project file --------------------------------------------------
+
+void Open_Project(Application& app, const std::string& path) {
+    showActivity(app, kLoadingProject);
+    const Busy busy(app);
+    Close_Project(app);
+    ProjectState& project = app.project;
+    project.modified = false;
+    project.file = path;
+
+    ProjectFileContents contents = readProjectFile(app.ini, path);
+    project.skipDava = contents.skipDava;
+    Set_Project_Title(app, contents.title);
+    Set_Project_Time(app, contents.time);
+
+    for (const std::string& file : contents.extraFiles)
+        if (!readable(file)) (void)Show_Message(app, Msg::FileError, "accessing", file.c_str());
+    project.extraFiles = std::move(contents.extraFiles);
+    for (const std::string& file : contents.variants[0].files)
+        if (!readable(file)) (void)Show_Message(app, Msg::FileError, "accessing", file.c_str());
+    if (contents.variants[0].files.empty()) (void)Show_Message(app, Msg::ProjectWithoutFiles, "");
+
+    project.pragmaReady = contents.pragmaReady;
+    if (project.pragmaReady) {
+        for (const std::string& file : contents.variants[1].files)
+            if (!readable(file)) project.pragmaReady = false;
+        if (contents.variants[1].files.empty()) {
+            project.pragmaReady = false;
+            (void)Show_Message(app, Msg::ProjectWithoutFiles, " with pragma");
+        }
+    }
+
+    Read_Settings(app, path, project.settings);
+    const int storedLevels[2] = {contents.variants[0].readyLevel, contents.variants[1].readyLevel};
+    for (int index = 0; index < 2; ++index) project.variants[index] = std::move(contents.variants[index]);
+
+    checkVariant(app, 0, storedLevels[0]);
+    if (project.pragmaReady) {
+        checkVariant(app, 1, storedLevels[1]);
+        project.current = contents.pragmaActive;
+    } else {
+        project.current = 0;
+    }
+    Prepare_Database_Directory(app, false);
+    Write_Project_List(app);
+    Read_View_Settings(app, path);
+    loadModelIfBuilt(app);
+
+    Enable_Pragma_Source(app, project.pragmaReady);
+    Select_Source_Variant(app, project.current);
+    Update_Title(app);
+    Fill_File_List(app);
+    Fill_Options_Dialog(app);
+}
+
+void Save_Project(Application& app) {
+    ProjectState& project = app.project;
+    if (project.file.empty()) {
+        (void)Show_Message(app, Msg::NoProjectFileName);
+        return;
+    }
+    showActivity(app, kSavingProject);
+    const Busy busy(app);
+    storeProject(app.ini, project.file, project);
+    // A project file that cannot be written is said so, and the project stays
+    // modified: the user's changes exist nowhere else.
+    if (!app.ini.Write_Ini_File(project.file)) {
+        (void)Show_Message(app, Msg::FileError, "saving", project.file.c_str());
+        return;
+    }
+    project.modified = false;
+}
+
+void Save_Project_Command(Application& app) {
+    if (app.project.file.empty())
+        Save_Project_As(app);
+    else
+        Save_Project(app);
+}
+
+void Save_Project_As(Application& app) {
+    chooseThen(app, app.projectDialogs.saveAs, "saveProject", "*.xzp", "Save Project",
+               [&app](const std::string& file) { Save_Project_As_Chosen(app, file); });
+}
+
+void Save_Project_As_Chosen(Application& app, const std::string& chosen) {
+    ProjectState& project = app.project;
+    project.file = projectFileName(chosen);
+    for (SourceVariant& variant : project.variants) {
+        variant.wasCompiled = false;
+        variant.readyLevel = 0;
+    }
+    Update_Title(app);
+    Save_Project(app);
+    Add_To_History(app, project.file);
+}
+
+void Close_Project(Application& app) {
+    showActivity(app, kClosingProject);
+    const Busy busy(app);
+    Ask_Save_Project(app, false);
+    Unload_Database(app);
+    ProjectState& project = app.project;
+    if (!project.file.empty()) {
+        for (int index = 0; index < 2; ++index) {
+            SourceVariant& variant = project.variants[index];
+            const bool built = variant.wasCompiled && (index == 0 || project.pragmaReady);
+            const std::string database = databaseDirectory(project.file, index);
+            variant.srcTime = built ? modificationTime(database + "/0.src") : 0;
+            variant.allOutTime = built ? modificationTime(database + "/all.out") : 0;
+        }
+        storeProjectTimes(app.ini, project.file, project);
+        Write_View_Settings(app, project.file);
+        (void)app.ini.Write_Ini_File(project.file);
+        app.ini.Free_Ini_File(project.file);
+        project.file.clear();
+    }
+    Update_Title(app);
+    project.title.clear();
+    if (Widget pane = workWidget(app, "*mwFile")) {
+        Start_File_Info(app, pane, {});
+        XbaeMatrixDeleteRows(pane, 0, XbaeMatrixNumRows(pane));
+    }
+    for (SourceVariant& variant : project.variants) variant = SourceVariant{};
+    project.extraFiles.clear();
+    Set_Project_Time(app, "");
+    for (const char* field : {"*seqField", "*parField", "*prizeField", "*prizeMaxField"})
+        setFieldText(workWidget(app, field), "");
+    project.pragmaReady = false;
+    project.current = 0;
+    project.settings = app.defaults;
+    Fill_Options_Dialog(app);
+}
+
+void Ask_Save_Project(Application& app, bool forced) {
+    ProjectState& project = app.project;
+    if (!project.modified || app.quitting) return;
+    if (!forced && !project.file.empty() &&
+        Show_Message_Dialog(app, DialogType::Question, "Save current project?") != Answer::Ok)
+        return;
+    if (!project.file.empty()) {
+        Save_Project(app);
+        return;
+    }
+    // A dialog of its own for this one question, with a loop of its own: the
+    // stage output keeps flowing meanwhile. Forced, it has no Cancel and
+    // stays until the project has a file.
+    bool done = false;
+    Widget dialog = fileDialog(app, "SaveProject", "*.xzp", "Save Project",
+                               [&app, &done](Widget, const std::string& file) {
+                                   if (file.empty()) return;
+                                   Save_Project_As_Chosen(app, file);
+                                   done = true;
+                               });
+    if (forced)
+        XtUnmanageChild(XmFileSelectionBoxGetChild(dialog, XmDIALOG_CANCEL_BUTTON));
+    else
+        Add_Action(app, dialog, XmNcancelCallback, [&done](XtPointer) { done = true; });
+    showDialog(dialog);
+    if (app.dialogHook) app.dialogHook(dialog);
+    while (!done) XtAppProcessEvent(app.appContext, XtIMAll);
+    XtDestroyWidget(XtParent(dialog));
+    Flush_Display(app);
+}
+
+void New_Project(Application& app) {
+    Close_Project(app);
+    Set_Project_Title(app, kNewProjectTitle);
+}
+
+void Import_Project_List(Application& app, const std::string& path) {
+    showActivity(app, kLoadingProject);
+    const Busy busy(app);
+    Close_Project(app);
+    ProjectState& project = app.project;
+    project.modified = true;
+    resetStageLevels(project);
+    std::vector<std::string> files;
+    if (!readProjectList(path, files)) {
+        (void)Show_Message(app, Msg::FileError, "openning", path.c_str());
+        return;
+    }
+    project.variants[0].files = std::move(files);
+    project.extraFiles.clear();
+    Enable_Pragma_Source(app, project.pragmaReady);
+    Select_Source_Variant(app, project.current);
+    Fill_File_List(app);
+    Fill_Options_Dialog(app);
+}
+
+void Confirm_Remove_Project(Application& app, const std::string& chosen) {
+    const bool current = !app.project.file.empty() && sameFile(chosen, app.project.file);
+    const std::string text = std::string("Do you really want to remove the ") +
+                             (current ? "CURRENT project" : "project") + " \"" + chosen +
+                             "\",\nand all related information (databases, sources with pragmas)?";
+    const XmText message(text);
+    const XmText title("Remove Project?");
+    const XmText remove("Remove");
+    const XmText keep("Keep");
+    Arg args[5];
+    Cardinal n = 0;
+    XtSetArg(args[n], XmNmessageString, static_cast<XmString>(message)); ++n;
+    XtSetArg(args[n], XmNdialogTitle, static_cast<XmString>(title)); ++n;
+    XtSetArg(args[n], XmNokLabelString, static_cast<XmString>(remove)); ++n;
+    XtSetArg(args[n], XmNcancelLabelString, static_cast<XmString>(keep)); ++n;
+    XtSetArg(args[n], XmNdialogStyle, XmDIALOG_FULL_APPLICATION_MODAL); ++n;
+    Widget dialog = XmCreateQuestionDialog(app.topLevel, const_cast<char*>("dialog"), args, n);
+    XtUnmanageChild(XmMessageBoxGetChild(dialog, XmDIALOG_HELP_BUTTON));
+    Answer answer = Answer::Waiting;
+    Add_Action(app, dialog, XmNokCallback, [&answer](XtPointer) { answer = Answer::Ok; });
+    Add_Action(app, dialog, XmNcancelCallback, [&answer](XtPointer) { answer = Answer::Cancel; });
+    XtManageChild(dialog);
+    if (app.dialogHook) app.dialogHook(dialog);
+    while (answer == Answer::Waiting) XtAppProcessEvent(app.appContext, XtIMAll);
+    XtDestroyWidget(XtParent(dialog));
+    if (answer != Answer::Ok) return;
+    if (current) Close_Project(app);
+    Remove_Project_Files(app, chosen);
+}
+
+void Remove_Project_Files(Application& app, const std::string& path) {
+    std::string error;
+    // Only the project's own ZARN/<name> tree goes, and never through a link;
+    // when that is refused the project file stays, so nothing is half gone.
+    if (!Remove_Work_Directory(path, error)) {
+        (void)Show_Message(app, Msg::Failed, ("remove the work directory: " + error).c_str());
+        return;
+    }
+    if (unlink(path.c_str()) != 0 && errno != ENOENT)
+        (void)Show_Message(app, Msg::FileError, "removing", path.c_str());
+}
+
+void Project_Command(Application& app, const std::string& item) {
+    ProjectDialogs& dialogs = app.projectDialogs;
+    if (item == "new") {
+        New_Project(app);
+    } else if (item == "open") {
+        chooseThen(app, dialogs.open, "OpenProject", "*.xzp", "Open Project", [&app](const std::string& file) {
+            Open_Project(app, file);
+            Add_To_History(app, file);
+        });
+    } else if (item == "import") {
+        chooseThen(app, dialogs.import, "ImportProject", "*.prj", "Import Project",
+                   [&app](const std::string& file) { Import_Project_List(app, file); });
+    } else if (item == "save") {
+        Save_Project_Command(app);
+    } else if (item == "saveas") {
+        Save_Project_As(app);
+    } else if (item == "remove") {
+        chooseThen(app, dialogs.remove, "RemoveProject", "*.xzp", "Remove Project",
+                   [&app](const std::string& file) { Confirm_Remove_Project(app, file); });
+    } else if (item == "add") {
+        Add_Source_File_Dialog(app);
+    } else if (item == "addmany") {
+        Add_Many_Files_Dialog(app);
+    } else if (item == "edit") {
+        Edit_Selected_File(app);
+    } else if (item == "delete") {
+        Delete_Selected_File(app);
+    }
+}
+
+void Open_File_To_Edit(Application& app) {
+    ProjectDialogs& dialogs = app.projectDialogs;
+    if (dialogs.loadToEdit == nullptr)
+        dialogs.loadToEdit = fileDialog(app, "AddToProject", "*", "Load file to edit",
+                                        [&app](Widget dialog, const std::string& file) {
+                                            if (file.empty()) {
+                                                (void)Show_Message(app, Msg::BadFileName);
+                                                return;
+                                            }
+                                            if (!readable(file)) {
+                                                (void)Show_Message(app, Msg::FileError, "accessing", file.c_str());
+                                                return;
+                                            }
+                                            XtUnmanageChild(dialog);
+                                            (void)Edit_File(app, file);
+                                        });
+    showDialog(dialogs.loadToEdit);
+}
+
+// ---- files -------------------------------------------------------------
+
+void Add_Many_Files_Dialog(Application& app) {
+    ProjectDialogs& dialogs = app.projectDialogs;
+    if (dialogs.addMany == nullptr) {
+        MultiSelectionSetup setup;
+        setup.title = "Add FILES to project";
+        setup.pattern = "*.f";
+        setup.okAction = [&app](Widget, const std::vector<std::string>& files, XtPointer) {
+            Add_Source_Files(app, files);
+        };
+        setup.helpAction = [&app](Widget help, XtPointer) { Show_Widget_Help(app, help); };
+        dialogs.addMany = Create_Multi_Selection(app.topLevel, std::move(setup));
+    }
+    XtManageChild(dialogs.addMany);
+}
+
+void Add_Source_File_Dialog(Application& app) {
+    ProjectDialogs& dialogs = app.projectDialogs;
+    if (dialogs.addSource == nullptr)
+        dialogs.addSource = fileDialog(app, "AddToProject", "*.f", "Add file to project",
+                                       [&app](Widget, const std::string& file) { Add_Source_File(app, file); });
+    showDialog(dialogs.addSource);
+}
+
+void Add_Extra_File_Dialog(Application& app) {
+    ProjectDialogs& dialogs = app.projectDialogs;
+    if (dialogs.addExtra == nullptr)
+        dialogs.addExtra = fileDialog(app, "AddToProject", "*.f", "Add extra file to project",
+                                      [&app](Widget, const std::string& file) { Add_Extra_File(app, file); });
+    showDialog(dialogs.addExtra);
+}
+
+namespace {
+
+// The tests both additions make; false when the name is refused.
+bool acceptable(Application& app, const std::string& name) {
+    if (inProject(app.project, name)) {
+        (void)Show_Message(app, Msg::FileAlreadyInProject, "");
+        return false;
+    }
+    if (!readable(name)) {
+        (void)Show_Message(app, Msg::FileError, "accessing", name.c_str());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void Add_Source_File(Application& app, const std::string& name) {
+    if (!acceptable(app, name)) return;
+    ProjectState& project = app.project;
+    project.variants[0].files.push_back(name);
+    Fill_File_List(app);
+    resetStageLevels(project);
+    project.modified = true;
+    if (app.projectDialogs.addSource != nullptr) XtUnmanageChild(app.projectDialogs.addSource);
+}
+
+void Add_Extra_File(Application& app, const std::string& name) {
+    if (!acceptable(app, name)) return;
+    app.project.extraFiles.push_back(name);
+    Fill_File_List(app);
+    if (app.projectDialogs.addExtra != nullptr) XtUnmanageChild(app.projectDialogs.addExtra);
+}
+
+void Add_Source_Files(Application& app, const std::vector<std::string>& names) {
+    ProjectState& project = app.project;
+    bool told = false;
+    for (const std::string& name : names) {
+        if (inProject(project, name)) {
+            if (!told) (void)Show_Message(app, Msg::FileAlreadyInProject, "Only new files added");
+            told = true;
+            continue;
+        }
+        project.variants[0].files.push_back(name);
+    }
+    Fill_File_List(app);
+    project.modified = true;
+    resetStageLevels(project);
+}
+
+void Edit_Selected_File(Application& app) {
+    Widget pane = workWidget(app, "*mwFile");
+    if (pane == nullptr) return;
+    const int row = Get_Selected_Row(app, pane, "file");
+    if (row < 0) return;
+    const std::vector<std::string>& sources = app.project.variant().files;
+    const std::size_t index = static_cast<std::size_t>(row);
+    if (index < sources.size())
+        (void)Edit_File(app, sources[index]);
+    else if (index - sources.size() < app.project.extraFiles.size())
+        (void)Edit_File(app, app.project.extraFiles[index - sources.size()]);
+}
+
+void Delete_Selected_File(Application& app) {
+    Widget pane = workWidget(app, "*mwFile");
+    if (pane == nullptr) return;
+    const int row = Get_Selected_Row(app, pane, "file");
+    if (row < 0) return;
+    ProjectState& project = app.project;
+    std::vector<std::string>& sources = project.variants[0].files;
+    const std::size_t index = static_cast<std::size_t>(row);
+    XbaeMatrixDisableRedisplay(pane);
+    XbaeMatrixDeleteRows(pane, row, 1);
+    XbaeMatrixEnableRedisplay(pane, True);
+    if (index < sources.size()) {
+        sources.erase(sources.begin() + row);
+        Start_File_Info(app, pane, sources);
+        project.modified = true;
+        resetStageLevels(project);
+    } else if (index - sources.size() < project.extraFiles.size()) {
+        project.extraFiles.erase(project.extraFiles.begin() + static_cast<long>(index - sources.size()));
+    }
+}
+
+void Fill_File_List(Application& app) {
+    Widget pane = workWidget(app, "*mwFile");
+    if (pane == nullptr) return;
+    const ProjectState& project = app.project;
+    XbaeMatrixDisableRedisplay(pane);
+    XbaeMatrixDeleteRows(pane, 0, XbaeMatrixNumRows(pane));
+    std::vector<std::string> rows = project.variants[project.current].files;
+    rows.insert(rows.end(), project.extraFiles.begin(), project.extraFiles.end());
+    if (!rows.empty()) XbaeMatrixAddRows(pane, 0, nullptr, nullptr, nullptr, static_cast<int>(rows.size()));
+    for (std::size_t row = 0; row < rows.size(); ++row)
+        XbaeMatrixSetCell(pane, static_cast<int>(row), 0, const_cast<char*>(rows[row].c_str()));
+    XbaeMatrixEnableRedisplay(pane, True);
+    Start_File_Info(app, pane, project.variants[project.current].files);
+}
+
+// ---- the source switch ---------------------------------------------------
+
+Widget Create_Source_Switch(Application& app, Widget parent) {
+    Widget frame = XtVaCreateManagedWidget("fframe", xmFrameWidgetClass, parent, nullptr);
+    Widget pulldown = XmCreatePulldownMenu(frame, const_cast<char*>("switchPullDown"), nullptr, 0);
+    const XmText label("Sources:");
+    Arg args[3];
+    Cardinal n = 0;
+    XtSetArg(args[n], XmNsubMenuId, pulldown); ++n;
+    XtSetArg(args[n], XmNlabelString, static_cast<XmString>(label)); ++n;
+    XtSetArg(args[n], XmNmnemonic, static_cast<KeySym>('S')); ++n;
+    Widget menu = XmCreateOptionMenu(frame, const_cast<char*>("switch"), args, n);
+    const std::pair<const char*, char> entries[] = {{"Original", 'O'}, {"With pragmas", 'P'}};
+    for (int index = 0; index < 2; ++index) {
+        const XmText text(entries[index].first);
+        Widget entry = XtVaCreateManagedWidget("pushButton", xmPushButtonGadgetClass, pulldown, XmNlabelString,
+                                               static_cast<XmString>(text), XmNmnemonic,
+                                               static_cast<KeySym>(entries[index].second), nullptr);
+        Add_Action(app, entry, XmNactivateCallback, [&app, index](XtPointer) { Switch_Source_Variant(app, index); });
+        if (index == 1) app.projectDialogs.pragmaEntry = entry;
+    }
+    XtManageChild(menu);
+    app.projectDialogs.sourceSwitch = menu;
+    Enable_Pragma_Source(app, false);
+    return frame;
+}
+
+void Enable_Pragma_Source(Application& app, bool on) {
+    if (app.projectDialogs.sourceSwitch == nullptr) return;
+    XtSetSensitive(app.projectDialogs.pragmaEntry, on ? True : False);
+    app.project.pragmaReady = on;
+}
+
+void Select_Source_Variant(Application& app, int variant) {
+    if (app.projectDialogs.sourceSwitch != nullptr) (void)Set_Option_Menu(app.projectDialogs.sourceSwitch, variant);
+    setFileControls(app, variant == 0);
+}
+
+void Switch_Source_Variant(Application& app, int variant) {
+    ProjectState& project = app.project;
+    if (variant == project.current) return;
+    Unload_Database(app);
+    if (variant != 0 && variant != 1) {
+        (void)Show_Message(app, Msg::Invalid, "source switch.");
+        return;
+    }
+    project.current = variant;
+    Prepare_Database_Directory(app, false);
+    Write_Project_List(app);
+    loadModelIfBuilt(app);
+    Fill_File_List(app);
+    setFileControls(app, variant == 0);
+}
+
+// ---- title and time ------------------------------------------------------
+
+void Set_Project_Title(Application& app, const std::string& title) { app.project.title = title; }
+
+void Set_Project_Time(Application& app, const std::string& time) {
+    app.project.time = time;
+    setFieldText(workWidget(app, "*dateField"), time);
+}
+
+void Stamp_Project_Time(Application& app) {
+    const std::time_t now = std::time(nullptr);
+    char text[64] = {};
+    std::tm local{};
+    // The ctime text without its newline: "Tue Dec 15 18:13:59 2026".
+    if (now == static_cast<std::time_t>(-1) || localtime_r(&now, &local) == nullptr ||
+        std::strftime(text, sizeof text, "%a %b %e %H:%M:%S %Y", &local) == 0)
+        text[0] = '\0';
+    Set_Project_Time(app, text);
+}
+
+}  // namespace zarn::xgui

@@ -1,0 +1,286 @@
+// Project files and project commands: the .xzp round trip byte for byte,
+// import of a .prj list, removal of a project's own tree only, paths with
+// blanks and damaged project files.
+#include "xgui/tests/support/x_harness.h"
+
+#include <Xbae/Matrix.h>
+#include <Xm/Form.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "xgui/core/project.h"
+#include "xgui/run/work_files.h"
+#include "xgui/shell/project_commands.h"
+
+namespace zarn::xgui::test {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+
+TEST(ProjectFileName, AppendsTheExtensionUnlessThere) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"/p/model", "/p/model.xzp"}, {"/p/model.xzp", "/p/model.xzp"}, {"a.xzp", "a.xzp"},
+        {".xzp", ".xzp.xzp"},         {"model.XZP", "model.XZP.xzp"},   {"my dir/x", "my dir/x.xzp"},
+    };
+    for (const auto& [chosen, expected] : cases) EXPECT_EQ(projectFileName(chosen), expected) << chosen;
+}
+
+TEST(ImportList, AbsoluteLinesUncheckedOthersOnlyWhenReadable) {
+    zarn::test::TempDir dir;
+    fs::create_directory(dir.file("list dir"));
+    dir.write("list dir/b.f", "      END\n");
+    const std::string list = dir.write("list dir/p.prj", "/abs/a.f\nb.f\nmissing.f\n\n");
+    std::vector<std::string> files;
+    ASSERT_TRUE(readProjectList(list, files));
+    EXPECT_EQ(files, (std::vector<std::string>{"/abs/a.f", dir.file("list dir/b.f")}));
+    EXPECT_FALSE(readProjectList(dir.file("none.prj"), files));
+}
+
+TEST(ProjectFile, DamagedFileGivesDefaultsAndBoundedLists) {
+    zarn::test::TempDir dir;
+    const std::string path = dir.write("bad.xzp",
+                                       "\x7f" "ELF\x01\0\x02\n[Project]\nwasCompiled=yes\nreadyLevel=\n"
+                                       "0.src=99999999999999999999999\n[Files]\nnumber=2147483647\n"
+                                       "file0=/src/a.f\n[EFiles]\nnumber=-5\n[PFiles\n"s);
+    IniStore ini;
+    const ProjectFileContents contents = readProjectFile(ini, path);
+    EXPECT_EQ(contents.title, "Project to parallelize");
+    EXPECT_FALSE(contents.variants[0].wasCompiled);
+    EXPECT_EQ(contents.variants[0].readyLevel, 0);
+    EXPECT_EQ(contents.variants[0].srcTime, 0);
+    // A count far past the keys the section holds is cut to them.
+    EXPECT_EQ(contents.variants[0].files, (std::vector<std::string>{"/src/a.f", "unknown.f"}));
+    EXPECT_TRUE(contents.extraFiles.empty());
+    EXPECT_FALSE(contents.pragmaReady);
+}
+
+// The tree of a project, with a link in it that points out of it.
+class WorkTree : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fs::create_directories(dir_.file("projects/ZARN/my model/data"));
+        dir_.write("projects/ZARN/my model/data/0.src", "x");
+        fs::create_directories(dir_.file("outside"));
+        dir_.write("outside/keep.f", "      END\n");
+        fs::create_directory_symlink(dir_.file("outside"), dir_.file("projects/ZARN/my model/data/link"));
+        fs::create_directories(dir_.file("projects/ZARN/other"));
+    }
+    zarn::test::TempDir dir_;
+};
+
+TEST_F(WorkTree, RemovesOnlyTheProjectsOwnTreeAndNoLinkTarget) {
+    std::string error;
+    ASSERT_TRUE(Remove_Work_Directory(dir_.file("projects/my model.xzp"), error)) << error;
+    EXPECT_FALSE(fs::exists(dir_.file("projects/ZARN/my model")));
+    EXPECT_TRUE(fs::exists(dir_.file("outside/keep.f")));
+    EXPECT_TRUE(fs::exists(dir_.file("projects/ZARN/other")));
+    // Nothing there: nothing to do.
+    EXPECT_TRUE(Remove_Work_Directory(dir_.file("projects/my model.xzp"), error)) << error;
+}
+
+TEST_F(WorkTree, RefusesLinksOnTheWayAndNamesThatLeaveTheTree) {
+    std::string error;
+    // ZARN/<name> itself a link to elsewhere.
+    fs::create_directory_symlink(dir_.file("outside"), dir_.file("projects/ZARN/linked"));
+    EXPECT_FALSE(Remove_Work_Directory(dir_.file("projects/linked.xzp"), error));
+    EXPECT_TRUE(fs::exists(dir_.file("outside/keep.f")));
+    // ZARN a link.
+    fs::create_directories(dir_.file("second"));
+    fs::create_directory_symlink(dir_.file("projects/ZARN"), dir_.file("second/ZARN"));
+    EXPECT_FALSE(Remove_Work_Directory(dir_.file("second/other.xzp"), error));
+    EXPECT_TRUE(fs::exists(dir_.file("projects/ZARN/other")));
+    // A name that is no name: "..xzp" would be ZARN/. itself, "...xzp" ZARN/..
+    for (const char* file : {"projects/..xzp", "projects/...xzp"}) {
+        EXPECT_FALSE(Remove_Work_Directory(dir_.file(file), error)) << file;
+        EXPECT_TRUE(fs::exists(dir_.file("projects/ZARN/other"))) << file;
+    }
+}
+
+// The application with a file list pane named as the work area names it.
+class ProjectTest : public XTest {
+protected:
+    void open() {
+        openApp();
+        Widget shell = XtVaCreatePopupShell("files", topLevelShellWidgetClass, app_->topLevel, nullptr);
+        Widget form = XtVaCreateManagedWidget("form", xmFormWidgetClass, shell, nullptr);
+        pane_ = Create_Matrix(*app_, "mwFile", form);
+        XtVaSetValues(pane_, XmNcolumns, 1, XmNrows, 0, nullptr);
+        XtManageChild(pane_);
+        XtPopup(shell, XtGrabNone);
+        pump(app_->appContext);
+    }
+    std::vector<std::string> paneRows() {
+        std::vector<std::string> rows;
+        for (int row = 0; row < XbaeMatrixNumRows(pane_); ++row) rows.emplace_back(XbaeMatrixGetCell(pane_, row, 0));
+        return rows;
+    }
+    Widget pane_ = nullptr;
+};
+
+TEST_F(ProjectTest, NewSaveOpenRoundTripInADirectoryWithABlank) {
+    fs::create_directory(dir_->file("my dir"));
+    const std::string a = dir_->write("my dir/a.f", "      END\n");
+    const std::string b = dir_->write("my dir/b.f", "      END\n");
+    const std::string extra = dir_->write("my dir/extra.f", "      END\n");
+    open();
+    activate(widgetAt(app_->topLevel, "*projectPullDown.new"));
+    EXPECT_EQ(app_->project.title, "Enter here name of Your new project");
+    Add_Source_File(*app_, a);
+    Add_Source_File(*app_, b);
+    Add_Extra_File(*app_, extra);
+    EXPECT_TRUE(app_->project.modified);
+    EXPECT_EQ(paneRows(), (std::vector<std::string>{a, b, extra}));
+
+    activate(widgetAt(app_->topLevel, "*projectPullDown.saveas"));
+    chooseFile(widgetAt(app_->topLevel, "*saveProject"), dir_->file("my dir/model"));
+    const std::string file = dir_->file("my dir/model.xzp");
+    EXPECT_EQ(app_->project.file, file);
+    EXPECT_FALSE(app_->project.modified);
+    EXPECT_EQ(app_->history.entries().front(), file);
+    const std::string text = dir_->read("my dir/model.xzp");
+    const std::string expected = "[Project]\nname=Enter here name of Your new project\ntime=\nwasCompiled=0\n"
+                                 "readyLevel=0\npragmaReady=0\npragmaCompiled=0\npragmaReadyLevel=0\npragmaActive=0\n"
+                                 "[EFiles]\nnumber=1\nfile0=" + extra + "\n[Files]\nnumber=2\nfile0=" + a +
+                                 "\nfile1=" + b + "\n[Options]\n";
+    EXPECT_EQ(text.substr(0, expected.size()), expected);
+    IniStore ini;
+    Settings settings;
+    readSettingsKeys(ini, file, settings, Settings{});
+    EXPECT_EQ(settings, app_->project.settings);
+
+    Close_Project(*app_);
+    EXPECT_TRUE(app_->project.file.empty());
+    EXPECT_TRUE(app_->project.variants[0].files.empty());
+    EXPECT_TRUE(paneRows().empty());
+
+    Open_Project(*app_, file);
+    EXPECT_EQ(app_->project.file, file);
+    EXPECT_EQ(app_->project.title, "Enter here name of Your new project");
+    EXPECT_EQ(app_->project.variants[0].files, (std::vector<std::string>{a, b}));
+    EXPECT_EQ(app_->project.extraFiles, (std::vector<std::string>{extra}));
+    EXPECT_FALSE(app_->project.modified);
+    EXPECT_EQ(paneRows(), (std::vector<std::string>{a, b, extra}));
+    char* title = nullptr;
+    XtVaGetValues(app_->topLevel, XmNtitle, &title, nullptr);
+    EXPECT_EQ(std::string(title), "XZarn [" + file + "]");
+}
+
+TEST_F(ProjectTest, ImportOfAListThroughItsDialog) {
+    fs::create_directory(dir_->file("src dir"));
+    const std::string b = dir_->write("src dir/b.f", "      END\n");
+    const std::string list = dir_->write("src dir/old.prj", "/abs/a.f\nb.f\nc.f\n");
+    open();
+    activate(widgetAt(app_->topLevel, "*projectPullDown.import"));
+    chooseFile(widgetAt(app_->topLevel, "*ImportProject"), list);
+    EXPECT_EQ(app_->project.variants[0].files, (std::vector<std::string>{"/abs/a.f", b}));
+    EXPECT_TRUE(app_->project.modified);
+    EXPECT_TRUE(app_->project.file.empty()) << "unnamed until saved";
+    EXPECT_EQ(paneRows(), (std::vector<std::string>{"/abs/a.f", b}));
+
+    // A list that cannot be opened: message 5 and an unnamed empty project;
+    // the imported one is modified and unnamed, so it is offered a file first.
+    answerFileDialogs({dir_->file("kept")});
+    answerDialogs({Press::Ok});
+    Import_Project_List(*app_, dir_->file("none.prj"));
+    EXPECT_TRUE(fs::exists(dir_->file("kept.xzp"))) << "the earlier work was saved first";
+    ASSERT_EQ(shown_.size(), 2u);
+    EXPECT_EQ(shown_[0].title, "Save Project");
+    EXPECT_NE(shown_[1].text.find("Error openning file <" + dir_->file("none.prj") + ">."), std::string::npos);
+    EXPECT_TRUE(app_->project.variants[0].files.empty());
+}
+
+TEST_F(ProjectTest, FileCommandsRefuseDuplicatesAndDeleteRows) {
+    const std::string a = dir_->write("a.f", "      END\n");
+    const std::string extra = dir_->write("x.f", "      END\n");
+    open();
+    Add_Source_File(*app_, a);
+    Add_Extra_File(*app_, extra);
+    answerDialogs({Press::Ok, Press::Ok, Press::Ok});
+    Add_Source_File(*app_, extra);  // already an extra file
+    Add_Extra_File(*app_, a);
+    Add_Source_File(*app_, dir_->file("none.f"));
+    ASSERT_EQ(shown_.size(), 3u);
+    EXPECT_NE(shown_[0].text.find("Selected file already in project!"), std::string::npos);
+    EXPECT_NE(shown_[2].text.find("Error accessing file <" + dir_->file("none.f") + ">."), std::string::npos);
+
+    app_->project.modified = false;
+    app_->project.variants[0].readyLevel = 3;
+    XbaeMatrixHighlightRow(pane_, 1);
+    Delete_Selected_File(*app_);
+    EXPECT_TRUE(app_->project.extraFiles.empty());
+    EXPECT_FALSE(app_->project.modified) << "an extra file is no source";
+    EXPECT_EQ(app_->project.variants[0].readyLevel, 3);
+    XbaeMatrixUnhighlightAll(pane_);
+    XbaeMatrixHighlightRow(pane_, 0);
+    Delete_Selected_File(*app_);
+    EXPECT_TRUE(app_->project.variants[0].files.empty());
+    EXPECT_TRUE(app_->project.modified);
+    EXPECT_EQ(app_->project.variants[0].readyLevel, 0);
+    EXPECT_TRUE(paneRows().empty());
+
+    // Many at once: no readability test, a repeated name said once.
+    answerDialogs({Press::Ok});
+    Add_Source_Files(*app_, {a, a, dir_->file("later.f")});
+    EXPECT_EQ(app_->project.variants[0].files, (std::vector<std::string>{a, dir_->file("later.f")}));
+    EXPECT_NE(shown_.back().text.find("Only new files added"), std::string::npos);
+}
+
+TEST_F(ProjectTest, DamagedProjectFileIsAMessageAndTheOpenWorkIsKept) {
+    const std::string a = dir_->write("a.f", "      END\n");
+    const std::string bad = dir_->write("bad.xzp", "\0\1\2garbage\n[Files]\nnumber=99999\nfile0=/gone/a.f\n[Options]\nnp=-7x\n"s);
+    open();
+    Add_Source_File(*app_, a);
+    // The unnamed work is offered a file before the damaged project opens;
+    // then the missing source is reported, and the project still opens.
+    answerFileDialogs({dir_->file("work")});
+    answerDialogs({Press::Ok, Press::Ok});
+    Open_Project(*app_, bad);
+    ASSERT_EQ(shown_.size(), 3u);
+    EXPECT_EQ(shown_[0].title, "Save Project");
+    EXPECT_NE(shown_[1].text.find("Error accessing file </gone/a.f>."), std::string::npos);
+    EXPECT_NE(shown_[2].text.find("Error accessing file <unknown.f>."), std::string::npos);
+    EXPECT_NE(dir_->read("work.xzp").find("file0=" + a), std::string::npos);
+    EXPECT_EQ(app_->project.file, bad);
+    EXPECT_EQ(app_->project.variants[0].files, (std::vector<std::string>{"/gone/a.f", "unknown.f"}));
+}
+
+TEST_F(ProjectTest, RemoveAfterTheQuestionClosesTheCurrentProjectAndKeepsLinkTargets) {
+    const std::string a = dir_->write("a.f", "      END\n");
+    fs::create_directories(dir_->file("ZARN/model/data"));
+    fs::create_directories(dir_->file("outside"));
+    dir_->write("outside/keep", "x");
+    fs::create_directory_symlink(dir_->file("outside"), dir_->file("ZARN/model/data/out"));
+    dir_->write("model.xzp", "[Project]\nname=M\n[Files]\nnumber=1\nfile0=" + a + "\n");
+    open();
+    Open_Project(*app_, "model.xzp");  // relative: the dialog names it in full
+    activate(widgetAt(app_->topLevel, "*projectPullDown.remove"));
+    answerDialogs({Press::Ok});
+    chooseFile(widgetAt(app_->topLevel, "*RemoveProject"), dir_->file("model.xzp"));
+    ASSERT_EQ(shown_.size(), 1u);
+    EXPECT_EQ(shown_[0].title, "Remove Project?");
+    EXPECT_EQ(shown_[0].text, "Do you really want to remove the CURRENT project \"" + dir_->file("model.xzp") +
+                                  "\",\nand all related information (databases, sources with pragmas)?");
+    EXPECT_EQ(shown_[0].buttons, (std::vector<std::string>{"Remove", "Keep"}));
+    EXPECT_TRUE(app_->project.file.empty());
+    EXPECT_FALSE(fs::exists(dir_->file("model.xzp")));
+    EXPECT_FALSE(fs::exists(dir_->file("ZARN/model")));
+    EXPECT_TRUE(fs::exists(dir_->file("outside/keep")));
+}
+
+TEST_F(ProjectTest, ForcedSaveQuestionHasNoCancel) {
+    const std::string a = dir_->write("a.f", "      END\n");
+    open();
+    Add_Source_File(*app_, a);
+    answerFileDialogs({dir_->file("forced")});
+    Ask_Save_Project(*app_, true);
+    ASSERT_EQ(shown_.size(), 1u);
+    EXPECT_EQ(shown_[0].buttons, (std::vector<std::string>{"OK", "Help"}));
+    EXPECT_EQ(app_->project.file, dir_->file("forced.xzp"));
+    EXPECT_TRUE(fs::exists(dir_->file("forced.xzp")));
+}
+
+}  // namespace
+}  // namespace zarn::xgui::test
