@@ -11,6 +11,8 @@
 #include <Xm/ToggleBG.h>
 #include <sys/stat.h>
 
+#include <gtest/gtest-spi.h>
+
 #include <fstream>
 
 #include "testing/files.h"
@@ -154,6 +156,18 @@ TEST_F(MessageDialogTest, EachTypeShowsItsButtonsAndAnswers) {
     EXPECT_EQ(shown_[4].text, "E2700\nGeneric Error");
     EXPECT_EQ(shown_[4].title, "XZarn Error:");
     EXPECT_FALSE(XtIsManaged(app_->messageDialog.dialog));
+}
+
+// A dialog that no test answered fails the test instead of hanging it: it
+// is closed with Cancel (or OK when it has no Cancel), and the program goes on.
+TEST_F(MessageDialogTest, UnexpectedDialogFailsAndIsAnswered) {
+    openApp();
+    Answer question = Answer::Ok;
+    EXPECT_NONFATAL_FAILURE(question = Show_Message_Dialog(*app_, DialogType::Question, "Really?"),
+                            "a dialog nobody expected: Really?");
+    EXPECT_EQ(question, Answer::Cancel);
+    EXPECT_NONFATAL_FAILURE(Show_Message(*app_, Msg::OptionsChanged), "a dialog nobody expected");
+    EXPECT_EQ(shown_.size(), 2u);
 }
 
 TEST_F(MessageDialogTest, FatalMessageEndsWithStatusTwo) {

@@ -296,11 +296,16 @@ void XTest::openApp(const std::vector<std::string>& arguments) {
         shown_.push_back(shown);
         if (shown_.size() == 1) screenshot(XtParent(dialog), std::string("dialog-") +
                                                                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        // An unexpected dialog fails the test and is answered with OK, so
-        // the loop that waits for it ends.
-        EXPECT_FALSE(presses_.empty()) << "a dialog nobody expected: " << shown.text;
-        const Press press = presses_.empty() ? Press::Ok : presses_.front();
-        if (!presses_.empty()) presses_.erase(presses_.begin());
+        // A dialog nobody expected fails the test, and is still answered
+        // (Cancel where it has one): the program waits for its answer, and
+        // leaving it open would hang the test instead of failing it.
+        Press press = XtIsManaged(XmMessageBoxGetChild(dialog, XmDIALOG_CANCEL_BUTTON)) ? Press::Cancel : Press::Ok;
+        if (presses_.empty()) {
+            ADD_FAILURE() << "a dialog nobody expected: " << shown.text;
+        } else {
+            press = presses_.front();
+            presses_.erase(presses_.begin());
+        }
         const unsigned char child = press == Press::Ok       ? XmDIALOG_OK_BUTTON
                                     : press == Press::Cancel ? XmDIALOG_CANCEL_BUTTON
                                                              : XmDIALOG_HELP_BUTTON;
