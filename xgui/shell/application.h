@@ -18,6 +18,7 @@
 #include "xgui/core/startup.h"
 #include "xgui/help/help_state.h"
 #include "xgui/run/run_state.h"
+#include "xgui/shell/log_window.h"
 #include "xgui/shell/project_commands.h"
 #include "xgui/shell/windows.h"
 
@@ -27,7 +28,6 @@ struct EditorTable;  // xgui/editor/editor.h: the open editors and the windows t
 
 // What the stand-ins of later windows keep (see standins.h).
 struct StandInState {
-    std::string log;
     bool programLoaded = false;
     std::vector<std::string> loadArguments;
 };
@@ -82,6 +82,7 @@ public:
     Settings defaults;  // built in, overwritten by default.xzarn's Options at start
     ProjectState project;
     ProjectDialogs projectDialogs;
+    LogWindow logWindow;
     std::string printer = "/usr/bin/lpr";
     std::string defaultsPath;  // where the defaults were read from
 

@@ -9,12 +9,6 @@
 
 namespace zarn::xgui {
 
-// The log keeps its text, so that what a stage said is not lost before the
-// log window shows it.
-void Log_Append(Application& app, const std::string& text) { app.standIns.log += text; }
-std::string Log_Text(Application& app) { return app.standIns.log; }
-void Show_Log_Window(Application&) {}
-
 
 void Read_Database(Application& app, const std::vector<std::string>& arguments) {
     app.standIns.loadArguments = arguments;
@@ -37,10 +31,7 @@ bool Select_Profile(Application&, const std::string& expandedProfile) {
 }
 
 void Show_Options_Dialog(Application&) {}
-void Show_Log_Config(Application&) {}
 void Read_View_Settings(Application&, const std::string&) {}
 void Write_View_Settings(Application&, const std::string&) {}
-void Read_Log_Settings(Application&, const std::string&) {}
-void Write_Log_Settings(Application&, const std::string&) {}
 
 }  // namespace zarn::xgui

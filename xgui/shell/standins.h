@@ -1,5 +1,5 @@
 // What the shell calls of the windows and layers that are still to come: the
-// log window, the editor, the loaded program model and its panels, and the
+// the editor, the loaded program model and its panels, and the
 // view settings. Each does the least
 // that keeps the shell whole until its own window replaces it.
 #pragma once
@@ -12,17 +12,13 @@
 #include "xgui/core/catalogue.h"
 // The work area, stage processes and pipeline that the shell calls.
 #include "xgui/run/run.h"
+#include "xgui/shell/log_window.h"
 #include "xgui/shell/project_commands.h"
 
 namespace zarn::xgui {
 
 class Application;
 
-// Log window: text a stage wrote that is no progress token; Log_Text gives
-// everything appended so far.
-void Log_Append(Application& app, const std::string& text);
-std::string Log_Text(Application& app);
-void Show_Log_Window(Application& app);
 
 // The loaded program model and the panels that show it.
 void Read_Database(Application& app, const std::vector<std::string>& arguments);
@@ -33,13 +29,10 @@ void Create_Module_Panes(Application& app, Widget moduleView);
 void Show_Call_Tree(Application& app);
 void Show_Profile_Browser(Application& app);
 
-// Profiles, options, log window and view settings.
+// Profiles, options and view settings.
 [[nodiscard]] bool Select_Profile(Application& app, const std::string& expandedProfile);
 void Show_Options_Dialog(Application& app);
-void Show_Log_Config(Application& app);
 void Read_View_Settings(Application& app, const std::string& path);
 void Write_View_Settings(Application& app, const std::string& path);
-void Read_Log_Settings(Application& app, const std::string& path);
-void Write_Log_Settings(Application& app, const std::string& path);
 
 }  // namespace zarn::xgui
