@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -23,6 +22,7 @@
 #include "flow/run/run.h"
 #include "flow/stat/des.h"
 #include "flow/stat/stat.h"
+#include "flow/stat/titem_parse.h"
 #include "flow/support/app_errors.h"
 #include "gen/frame/lines.h"
 #include "gen/names/decls.h"
@@ -85,13 +85,7 @@ void underRepetitions(F&& write) {
 }
 
 // One section or subscript of a reference.
-struct Part {
-    std::int32_t dimnum = 0;
-    bool hasOver = false;
-    bool hasBigLoop = false;
-    bool isSection = false;
-    std::string index, low, up, up1, step, over;
-};
+using Part = TitemSection;
 
 // The declared bounds of one dimension that a transfer stays within; an
 // empty upper bound leaves the dimension unchecked.
@@ -156,91 +150,29 @@ std::string doStep(Item& t) {
 
 // --- Parsing ----------------------------------------------------------------
 
-std::string replaceLoop(const std::string& text, const std::string& by) {
-    std::string result;
-    for (char c : text) {
-        if (c == '$') result += by;
-        else result += c;
-    }
-    return result;
-}
-
-// Reads one field of a section from position i up to one of the stop
-// characters; the position is left on the stop character.
-std::string field(const std::string& s, std::size_t& i, const char* stops) {
-    std::string text;
-    while (i < s.size() && !std::strchr(stops, s[i])) text += s[i++];
-    return text;
+// The names of the generated program that the parse writes into the texts.
+TitemNames namesOf(Item& t) {
+    TitemNames names;
+    names.loopCopy = [&t] { return t.loopCopy(); };
+    names.partUp = [&t] { return t.partUp(); };
+    names.dimName = [&t](int dimnum) { return Sname_ofNum(t.prog, Sname_dim, dimnum); };
+    names.temp = [&t] { return t.lname ? Sname_ofLocal(t.prog, Sname_copy, t.lname) : t.name + "_zarn"; };
+    names.starOverlap = [&t] {
+        std::uint32_t& reportedFor = Run_of(t.prog).part<OverlapWarning>().reportedFor;
+        if (reportedFor == t.ins->start) return;
+        reportedFor = t.ins->start;
+        HeldStat stat(t.prog, t.ins);
+        File* file = Prog_fileOfLine(t.prog, static_cast<std::int32_t>(t.ins->start));
+        Err_prn(AppErr_starInOverlap, file ? Str_s(&file->name) : "",
+                static_cast<long>(Prog_oriLine(t.prog, static_cast<std::int32_t>(t.ins->start))));
+    };
+    return names;
 }
 
 // A section starting at s[i] == descMarkInd; i is left after its close.
 bool parseSection(Item& t, const std::string& s, std::size_t& i, Part& p, bool warn, bool chosen) {
-    ++i;
-    std::string low = field(s, i, "\t\x10\x1a\x1b");
-    if (i >= s.size() || s[i] != descComma) return internal("s1[i] == comma");
-    ++i;
-    std::string up = field(s, i, "\t\x10\x1a\x1b");
-    if (i >= s.size() || s[i] != descComma) return internal("s1[i] == comma");
-    ++i;
-    std::string step = field(s, i, "\x10\x1a\x1b\t");
-    if (i >= s.size() || !(s[i] == descMarkIndEnd || s[i] == descMarkOver))
-        return internal("s1[i] == mark_ind_end || s1[i] == mark_over");
-    std::string over;
-    bool hasOverPart = false;
-    if (s[i] == descMarkOver) {
-        ++i;
-        over = field(s, i, "\x1b\x10");
-        if (!(i + 1 < s.size() && s[i] == descMarkOverEnd && s[i + 1] == descMarkIndEnd))
-            return internal("s1[i] == mark_over_end && s1[++i] == mark_ind_end");
-        ++i;
-        hasOverPart = true;
-    }
-    ++i;  // past the close
-    if (low.find('$') != std::string::npos || up.find('$') != std::string::npos ||
-        step.find('$') != std::string::npos || over.find('$') != std::string::npos)
-        p.hasBigLoop = true;
-    // The names of the loop's copy and part bounds exist only for a loop: a
-    // block instruction's sections never hold "$".
-    const std::string copy = p.hasBigLoop ? t.loopCopy() : std::string();
-    p.isSection = true;
-    if (chosen) {
-        if (up.find('$') != std::string::npos) return internal("strchr(up, '$') == NULL");
-        p.low = low;
-        p.up = up;
-        p.up1 = up;
-    } else {
-        p.low = replaceLoop(low, copy);
-        p.up = replaceLoop(up, copy);
-        p.up1 = up.find('$') != std::string::npos ? replaceLoop(up, t.partUp()) : up;
-    }
-    p.step = replaceLoop(step, copy);
-    if (hasOverPart) {
-        std::string o = replaceLoop(over, copy);
-        if (o == "*") {
-            if (warn) {
-                std::uint32_t& reportedFor = Run_of(t.prog).part<OverlapWarning>().reportedFor;
-                if (reportedFor != t.ins->start) {
-                    reportedFor = t.ins->start;
-                    HeldStat stat(t.prog, t.ins);
-                    File* file = Prog_fileOfLine(t.prog, static_cast<std::int32_t>(t.ins->start));
-                    Err_prn(AppErr_starInOverlap, file ? Str_s(&file->name) : "",
-                            static_cast<long>(Prog_oriLine(t.prog, static_cast<std::int32_t>(t.ins->start))));
-                }
-            } else {
-                p.hasOver = true;
-                t.hasOver = true;
-            }
-            o = "0";
-        }
-        if (o != "0") {
-            p.hasOver = true;
-            t.hasOver = true;
-        }
-        p.over = o;
-    } else {
-        p.over = "0";
-    }
-    return true;
+    const std::string fault = Titem_parseSection(t.hasOver, s, i, p, warn, chosen, namesOf(t));
+    return fault.empty() || internal(fault.c_str());
 }
 
 // The subscripts of str1 at the top level: the texts between the first "("
@@ -420,62 +352,22 @@ void parse(Item& t) {
     t.name = s1.substr(0, s1.find('('));
     t.lname = t.isLocal() ? Gen_local(t.prog, t.mod, d->name) : nullptr;
     t.extent = declaredExtent(t, t.blockStart);
-    t.hasBigLoop = s1.find('$') != std::string::npos || s2.find('$') != std::string::npos ||
-                   s3.find('$') != std::string::npos;
     t.forLastOnly = d->forLastOnly != 0;
-    const std::string copy = t.hasBigLoop ? t.loopCopy() : std::string();
 
-    // The reference, with its sections parsed into dims.
-    for (std::size_t i = 0; i < s1.size();) {
-        char c = s1[i];
-        if (c == descMarkInd) {
-            Part p;
-            p.dimnum = static_cast<std::int32_t>(t.dims.size()) + 1;
-            if (!parseSection(t, s1, i, p, true, false)) return;
-            t.ref += Sname_ofNum(t.prog, Sname_dim, p.dimnum);
-            t.dims.push_back(p);
-            continue;
-        }
-        if (c == descMarkOver) {
-            while (i < s1.size() && s1[i] != descMarkOverEnd) ++i;
-            ++i;
-            continue;
-        }
-        if (c == '#') {
-            internal("strchr(ditem->str1, '#') == NULL");
-            return;
-        }
-        if (c == descComma) t.ref += ',';
-        else if (c == '$') t.ref += copy;
-        else t.ref += c;
-        ++i;
-    }
-    std::size_t open = t.ref.find('(');
-    t.subsText = open == std::string::npos ? std::string() : t.ref.substr(open);
-    std::string temp = t.lname ? Sname_ofLocal(t.prog, Sname_copy, t.lname) : t.name + "_zarn";
-    auto statementText = [&](const std::string& s, const std::string& hash) {
-        std::string text;
-        for (std::size_t i = 0; i < s.size(); ++i) {
-            char c = s[i];
-            if (c == descMarkInd || c == descMarkIndEnd || c == descMarkOver || c == descMarkOverEnd) {
-                internal("no section marks in str2 and str3");
-                return text;
-            }
-            if (c == '#') {
-                text += hash;
-                if (i + 1 < s.size() && s[i + 1] == descComma) ++i;
-            } else if (c == descComma) {
-                text += t.subsText;
-            } else if (c == '$') {
-                text += copy;
-            } else {
-                text += c;
-            }
-        }
-        return text;
-    };
-    t.text2 = statementText(s2, temp);
-    t.text3 = statementText(s3, t.ref);
+    // The reference with its sections parsed into dims, and the statements
+    // around the transfer.
+    TitemTexts texts;
+    const bool whole = Titem_parseTexts(texts, s1, s2, s3, TitemMode::generate, namesOf(t));
+    t.ref = texts.ref;
+    t.subsText = texts.subsText;
+    t.text2 = texts.text2;
+    t.text3 = texts.text3;
+    t.dims = texts.dims;
+    t.hasBigLoop = texts.hasBigLoop;
+    t.hasOver = t.hasOver || texts.hasOver;
+    for (const std::string& fault : texts.faults) internal(fault.c_str());
+    if (!whole) return;
+    const std::string& copy = texts.copy;
 
     // Subscripts and the strided dimension.
     std::vector<std::string> subs = topSubscripts(s1);
@@ -564,8 +456,8 @@ void parse(Item& t) {
                 p.isSection = true;
                 continue;
             }
-            t.convRef += replaceLoop(x, copy);
-            t.convLoopRef += replaceLoop(x, copy);
+            t.convRef += Titem_replaceLoop(x, copy);
+            t.convLoopRef += Titem_replaceLoop(x, copy);
         }
         t.convRef += ")";
         t.convLoopRef += ")";
@@ -688,7 +580,8 @@ std::string blockTest(Item& t) {
     if (checked) {
         for (const std::string& column : {t.partLow(), t.partUp()}) {
             std::string ref = t.name + "(" + rows.low + "," + column;
-            for (std::size_t k = 2; k < t.subs.size(); ++k) ref += "," + replaceLoop(t.subs[k].index, t.loopCopy());
+            for (std::size_t k = 2; k < t.subs.size(); ++k)
+                ref += "," + Titem_replaceLoop(t.subs[k].index, t.loopCopy());
             const std::string ends = extentTest(t, ref + ")", 1, elems, "1");
             if (!ends.empty()) test += " .and. " + ends;
         }
@@ -699,7 +592,7 @@ std::string blockTest(Item& t) {
 void genBlock(Item& t) {
     const std::string elems = Sname_of(t.prog, Sname_convElems);
     std::string ref = t.name + "(" + t.subs[0].low + "," + t.partLow();
-    for (std::size_t k = 2; k < t.subs.size(); ++k) ref += "," + replaceLoop(t.subs[k].index, t.loopCopy());
+    for (std::size_t k = 2; k < t.subs.size(); ++k) ref += "," + Titem_replaceLoop(t.subs[k].index, t.loopCopy());
     const std::string count = elems + "*(" + t.partUp() + " - " + t.partLow() + " + 1)";
     code(formatted("call %s(%s),%s,0,%lld)", routineOf(t).c_str(), ref.c_str(), count.c_str(),
              static_cast<long long>(t.elemLength())));
