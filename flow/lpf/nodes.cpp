@@ -271,10 +271,8 @@ int Lev_prn(const Lev* lev) {
 
 Mod* Ins_mod(const Ins* ins, Prog* prog) {
     if (!Ins_check(ins)) return nullptr;
-    Stat* stat = Prog_getStat(prog, ins->start);
-    Mod* mod = stat ? stat->mod : nullptr;
-    Prog_releaseStat(prog, stat);
-    return mod;
+    HeldStat stat(prog, ins);
+    return stat ? stat->mod : nullptr;
 }
 
 // --- Level queries ------------------------------------------------------------
@@ -321,9 +319,8 @@ double Lev_numReps(const Lev* lev, Prog* prog) {
     if (!Lev_check(lev)) return 0;
     double reps = 0;
     Lst_any(lev->inss.get(), [&](const Obj* o) {
-        Stat* stat = Prog_getStat(prog, asIns(o)->start);
+        HeldStat stat(prog, asIns(o));
         if (stat && stat->times && stat->times->numReps != 0) reps = stat->times->numReps;
-        Prog_releaseStat(prog, stat);
         return reps != 0;
     });
     return reps;

@@ -436,9 +436,8 @@ Vec* Node_calledMods(Obj* node, Vec* set, Prog* prog) {
         if (n->isA != InsClass) return false;
         auto line = static_cast<std::int32_t>(static_cast<Ins*>(n)->start);
         if (!Prog_hasStat(prog, line)) return false;
-        Stat* stat = Prog_getStat(prog, line);
+        HeldStat stat(prog, line);
         if (stat && stat->calledMods && Vec_hasSet(stat->calledMods.get())) Vec_as_or(set, stat->calledMods.get());
-        Prog_releaseStat(prog, stat);
         return false;
     });
     return set;
@@ -450,10 +449,8 @@ int Ins_hasUserParts(const Obj* node, Prog* prog) {
     if (Ins_utype(ins) != InsUType_userParDo) return 0;
     auto line = static_cast<std::int32_t>(ins->start);
     if (!Prog_hasStat(prog, line)) return 0;
-    Stat* stat = Prog_getStat(prog, line);
-    int has = stat && stat->dol && Str_len(&stat->dol->sparts) > 0 ? 1 : 0;
-    Prog_releaseStat(prog, stat);
-    return has;
+    HeldStat stat(prog, line);
+    return stat && stat->dol && Str_len(&stat->dol->sparts) > 0 ? 1 : 0;
 }
 
 int Lpf_prn(Prog* prog) {

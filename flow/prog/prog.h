@@ -246,6 +246,25 @@ std::int32_t Prog_maxModLines(const Prog* prog);
 // (Env_memLimit's 3276800 bytes unless a test or benchmark sets another).
 void Prog_setMemLimit(std::uint32_t bytes);
 
+// A statement pinned for one scope: every access to the table pins its
+// Stat, and the holder releases it when it goes. Given a line without a
+// statement it holds none.
+class HeldStat {
+public:
+    HeldStat(Prog* prog, std::int32_t line);
+    HeldStat(Prog* prog, const Ins* ins);
+    ~HeldStat();
+    HeldStat(const HeldStat&) = delete;
+    HeldStat& operator=(const HeldStat&) = delete;
+    Stat* get() const { return stat_; }
+    Stat* operator->() const { return stat_; }
+    explicit operator bool() const { return stat_ != nullptr; }
+
+private:
+    Prog* prog_;
+    Stat* stat_;
+};
+
 // Lines of 0.src to modules and user source lines.
 Mod* Prog_findModOfLine(const Prog* prog, std::int32_t line);
 Mod* Prog_modOfLine(Prog* prog, std::int32_t line);

@@ -173,6 +173,15 @@ Stat* Prog_insStat(Prog* prog, const Ins* ins) {
     return Prog_getStat(prog, static_cast<std::int32_t>(ins->start));
 }
 
+HeldStat::HeldStat(Prog* prog, std::int32_t line)
+    : prog_(prog), stat_(Prog_hasStat(prog, line) ? Prog_getStat(prog, line) : nullptr) {}
+
+HeldStat::HeldStat(Prog* prog, const Ins* ins) : prog_(prog), stat_(Prog_insStat(prog, ins)) {}
+
+HeldStat::~HeldStat() {
+    if (stat_) Prog_releaseStat(prog_, stat_);
+}
+
 std::string Prog_swapName(const Prog* prog) {
     // The swap file is private to its model: named by the process and the
     // model, so neither two programs nor two models of one process on one

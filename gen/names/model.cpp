@@ -58,13 +58,4 @@ std::vector<Mod*> ModIndex::externalMods(const Mod* mod, const Vec* used) const 
     return found;
 }
 
-HeldStat::HeldStat(Prog* prog, std::int32_t line)
-    : prog_(prog), stat_(Prog_hasStat(prog, line) ? Prog_getStat(prog, line) : nullptr) {}
-
-HeldStat::HeldStat(Prog* prog, const Ins* ins) : prog_(prog), stat_(Prog_insStat(prog, ins)) {}
-
-HeldStat::~HeldStat() {
-    if (stat_) Prog_releaseStat(prog_, stat_);
-}
-
 }  // namespace zarn

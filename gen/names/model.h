@@ -53,21 +53,5 @@ private:
     std::unordered_map<std::int32_t, Mod*> byNum_;
 };
 
-// A statement pinned for one scope.
-class HeldStat {
-public:
-    HeldStat(Prog* prog, std::int32_t line);
-    HeldStat(Prog* prog, const Ins* ins);
-    ~HeldStat();
-    HeldStat(const HeldStat&) = delete;
-    HeldStat& operator=(const HeldStat&) = delete;
-    Stat* get() const { return stat_; }
-    Stat* operator->() const { return stat_; }
-    explicit operator bool() const { return stat_ != nullptr; }
-
-private:
-    Prog* prog_;
-    Stat* stat_;
-};
 
 }  // namespace zarn

@@ -204,15 +204,14 @@ std::vector<BufferType> Sup_bufferTypes(Prog* prog) {
         Lpf_anyNode(mod, [&](Obj* node) {
             if (!Node_isWrk(node)) return false;
             Ins* ins = static_cast<Ins*>(node);
-            Stat* stat = Prog_insStat(prog, ins);
+            HeldStat stat(prog, ins);
             if (!stat) return false;
-            const Des* des = Gen_insDes(stat, ins);
+            const Des* des = Gen_insDes(stat.get(), ins);
             Lst_each<Ditem>(des->items.get(), [&](Ditem* item) {
                 if (item->name < static_cast<std::uint32_t>(prog->nvg)) return;
                 Lname* lname = Mod_lname(mod, static_cast<std::int32_t>(item->name - static_cast<std::uint32_t>(prog->nvg)));
                 if (lname) add(lname);
             });
-            Prog_releaseStat(prog, stat);
             return false;
         });
     });
