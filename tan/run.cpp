@@ -4,6 +4,7 @@
 
 #include "base/berror.h"
 #include "base/libpath.h"
+#include "flow/load/db_files.h"
 #include "flow/lpf/tree.h"
 #include "flow/options/env.h"
 #include "flow/prog/prog.h"
@@ -86,7 +87,12 @@ int runScheduler(int argc, char** argv) {
         preparePass(prog, pass == 1);
         Sched_run(prog);
         if (pass == requested) status = writeReports(prog);
-        Prog_save(prog);
+        // The generator would otherwise read the model of an earlier run.
+        if (!Prog_save(prog)) {
+            const char* model = Env_isSwt(EnvSwt_draft) ? draftModelFileName : modelFileName;
+            Err_prn(ErrWriteFile, Flow_dbPath(model).c_str());
+            normalExitWithCode(-6);
+        }
     }
     // "Done" is the last word about the program, said while it is held.
     Mes_progress(prog, MesProgress_done);

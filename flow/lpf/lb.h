@@ -66,7 +66,7 @@ int LB_place(const LB* lb);
 LB* LB_setPlace(LB* lb, int place);
 // Stored form, 45 bytes: stamp, seqTime, execMode, gain, numParts,
 // gainIfPar, numPartsIfPar, flags, then place in one byte.
-int LB_wrt(const LB* lb, FS* fs);
+[[nodiscard]] int LB_wrt(const LB* lb, FS* fs);
 void LB_wrtForm(const LB* lb, FormWriter& w);
 // A new record; the stored stamp is taken as it is, so a damaged one fails
 // the record's next check. Null when a read failed.

@@ -174,10 +174,10 @@ bool Lpf_anyNode(Obj* root, const std::function<bool(Obj*)>& f);
 // Lev: stamp, LB, start, end, linArea, the instruction list, bcastSize,
 // bcastGain. The readers resolve called-module numbers among the modules
 // of the program being read (Prog_rd).
-int Ins_wrt(const Ins* ins, FS* fs);
+[[nodiscard]] int Ins_wrt(const Ins* ins, FS* fs);
 void Ins_wrtForm(const Ins* ins, FormWriter& w);
 Ins* Ins_rd(FS* fs);
-int Lev_wrt(const Lev* lev, FS* fs);
+[[nodiscard]] int Lev_wrt(const Lev* lev, FS* fs);
 void Lev_wrtForm(const Lev* lev, FormWriter& w);
 Lev* Lev_rd(FS* fs);
 // The list forms, for the owners of level lists.

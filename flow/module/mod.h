@@ -69,7 +69,7 @@ void Dim_del(Dim* d);
 int Dim_eq(const Dim* a, const Dim* b);
 int Dim_less(const Dim* a, const Dim* b);
 int Dim_prn(const Dim* d);
-int Dim_wrt(const Dim* d, FS* fs);
+[[nodiscard]] int Dim_wrt(const Dim* d, FS* fs);
 void Dim_wrtForm(const Dim* d, FormWriter& w);
 Dim* Dim_rd(FS* fs);
 
@@ -113,7 +113,7 @@ void Lname_del(Lname* ln);
 int Lname_eq(const Lname* a, const Lname* b);
 int Lname_less(const Lname* a, const Lname* b);
 int Lname_prn(const Lname* ln);
-int Lname_wrt(const Lname* ln, FS* fs);
+[[nodiscard]] int Lname_wrt(const Lname* ln, FS* fs);
 void Lname_wrtForm(const Lname* ln, FormWriter& w);
 Lname* Lname_rd(FS* fs);
 
@@ -145,7 +145,7 @@ void Com_del(Com* com);
 int Com_eq(const Com* a, const Com* b);
 int Com_less(const Com* a, const Com* b);
 int Com_prn(const Com* com);
-int Com_wrt(const Com* com, FS* fs);
+[[nodiscard]] int Com_wrt(const Com* com, FS* fs);
 void Com_wrtForm(const Com* com, FormWriter& w);
 Com* Com_rd(FS* fs);
 Com* Com_key(std::int32_t num);
@@ -207,11 +207,11 @@ int Mod_prn(const Mod* mod);
 // lnames, firstLine, lastLine, the twelve name sets, equivs, coms, the
 // number of com (0 for none), hasFile, hasWrk, hasUser, hasData,
 // hasImplicitNone. calls and items are not stored.
-int Mod_wrt(const Mod* mod, FS* fs);
+[[nodiscard]] int Mod_wrt(const Mod* mod, FS* fs);
 void Mod_wrtForm(const Mod* mod, FormWriter& w);
 Mod* Mod_rd(FS* fs);
 // Reads a stored module over `mod`, replacing its parts; 0 when a read failed.
-int Mod_rdInto(Mod* mod, FS* fs);
+[[nodiscard]] int Mod_rdInto(Mod* mod, FS* fs);
 // Called before each module is read, when set (the GUI flushes its display).
 extern void (*Mod_rdHook)();
 

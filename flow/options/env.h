@@ -36,7 +36,7 @@ int NetDif_notLess(const NetDif* a, const NetDif* b);
 int NetDif_prn(const NetDif* row);
 // Stored form, 20 bytes without a stamp: int32 START_SIZE, double
 // SEND_INIT_TIME, double SEND_CONST.
-int NetDif_wrt(const NetDif* row, FS* fs);
+[[nodiscard]] int NetDif_wrt(const NetDif* row, FS* fs);
 NetDif* NetDif_rd(FS* fs);
 
 ZARN_LIST_FAMILY(NetDif)
@@ -119,7 +119,7 @@ int Env_prn(const Env* env);
 // Stored form: stamp, swt, fgc, oriFgc, tmpDir, tgDir, zarnDir, maxPackSize,
 // ioBufSize, numProcs, maxNumProcs, compiler, compilers, nPrag, pPrag, funStd,
 // funUsr, libZARN, src, numDataTransReps, TICKS_PER_SECOND, the NetDif rows.
-int Env_wrt(const Env* env, FS* fs);
+[[nodiscard]] int Env_wrt(const Env* env, FS* fs);
 // A new record read from its stored form; the stored stamp is taken as it is
 // (a damaged one fails the next check). Null when a read failed.
 Env* Env_rd(FS* fs);

@@ -53,7 +53,7 @@ void Gname_del(Gname* g);
 int Gname_eq(const Gname* a, const Gname* b);
 int Gname_less(const Gname* a, const Gname* b);
 int Gname_prn(const Gname* g);
-int Gname_wrt(const Gname* g, FS* fs);
+[[nodiscard]] int Gname_wrt(const Gname* g, FS* fs);
 Gname* Gname_rd(FS* fs);
 Gname* Gname_key(std::int32_t num);
 
@@ -77,7 +77,7 @@ void File_del(File* f);
 int File_eq(const File* a, const File* b);
 int File_less(const File* a, const File* b);
 int File_prn(const File* f);
-int File_wrt(const File* f, FS* fs);
+[[nodiscard]] int File_wrt(const File* f, FS* fs);
 File* File_rd(FS* fs);
 File* File_key(std::int32_t num);
 
@@ -94,7 +94,7 @@ int Prj_check(const Obj* record);
 Prj* Prj_new();
 void Prj_del(Prj* prj);
 int Prj_prn(const Prj* prj);
-int Prj_wrt(const Prj* prj, FS* fs);
+[[nodiscard]] int Prj_wrt(const Prj* prj, FS* fs);
 Prj* Prj_rd(FS* fs);
 
 struct Mst : Obj {
@@ -198,10 +198,10 @@ int Prog_prnCalls(const Prog* prog);
 // The model file: written for the current Env (switch 24 picks the draft
 // file) and read back, taking over the saving program's execution model,
 // time unit, cost rows and type lengths.
-int Prog_wrt(Prog* prog, FS* fs);
-int Prog_rd(Prog* prog, FS* fs);
-int Prog_save(Prog* prog);
-int Prog_load(Prog* prog);
+[[nodiscard]] int Prog_wrt(Prog* prog, FS* fs);
+[[nodiscard]] int Prog_rd(Prog* prog, FS* fs);
+[[nodiscard]] int Prog_save(Prog* prog);
+[[nodiscard]] int Prog_load(Prog* prog);
 inline constexpr const char* modelFileName = "$$cflow$$.fls";
 inline constexpr const char* draftModelFileName = "$$draft_cflow$$.fls";
 inline constexpr const char* maxGainFileName = "$$maxGain_cflow$$.fls";

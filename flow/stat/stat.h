@@ -39,13 +39,13 @@ Times* Times_new();
 void Times_del(Times* t);
 int Times_prn(const Times* t);
 // Stored form, 32 bytes: int32 stamp, numReps, numIters, balance, time.
-int Times_wrt(const Times* t, FS* fs);
+[[nodiscard]] int Times_wrt(const Times* t, FS* fs);
 void Times_wrtForm(const Times* t, FormWriter& w);
 // A new record from the stored form; the stamp is not compared.
 Times* Times_rd(FS* fs);
 // One 28-byte record of the time files (.tm, .dtm and their predecessors),
 // which lack the stamp, read into `t`; 0 when the read failed.
-int Times_rdData(Times* t, FS* fs);
+[[nodiscard]] int Times_rdData(Times* t, FS* fs);
 long Times_storage(const Times* t);
 
 // --- Prag -----------------------------------------------------------------
@@ -61,7 +61,7 @@ int Prag_check(const Obj* record);
 Prag* Prag_new();
 void Prag_del(Prag* p);
 int Prag_prn(const Prag* p);
-int Prag_wrt(const Prag* p, FS* fs);
+[[nodiscard]] int Prag_wrt(const Prag* p, FS* fs);
 void Prag_wrtForm(const Prag* p, FormWriter& w);
 Prag* Prag_rd(FS* fs);
 long Prag_storage(const Prag* p);
@@ -91,7 +91,7 @@ int Dol_check(const Obj* record);
 Dol* Dol_new();
 void Dol_del(Dol* dol);
 int Dol_prn(const Dol* dol);
-int Dol_wrt(const Dol* dol, FS* fs);
+[[nodiscard]] int Dol_wrt(const Dol* dol, FS* fs);
 void Dol_wrtForm(const Dol* dol, FormWriter& w);
 Dol* Dol_rd(FS* fs);
 long Dol_storage(const Dol* dol);
@@ -117,7 +117,7 @@ int Gst_check(const Obj* record);
 Gst* Gst_new();
 void Gst_del(Gst* gst);
 int Gst_prn(const Gst* gst);
-int Gst_wrt(const Gst* gst, FS* fs);
+[[nodiscard]] int Gst_wrt(const Gst* gst, FS* fs);
 void Gst_wrtForm(const Gst* gst, FormWriter& w);
 Gst* Gst_rd(FS* fs);
 long Gst_storage(const Gst* gst);
@@ -181,12 +181,12 @@ int Stat_prn(const Stat* stat);
 // Stored form: ten int32 (stamp, start, end, oriStart, the three references,
 // type, lab1, lab2), bcast, bcastSize, bcastGain, then des, times, dol and
 // gst each behind an int32 presence flag, storage, and calledMods behind one.
-int Stat_wrt(const Stat* stat, FS* fs);
+[[nodiscard]] int Stat_wrt(const Stat* stat, FS* fs);
 void Stat_wrtForm(const Stat* stat, FormWriter& w);
 std::uint64_t Stat_formSize(const Stat* stat);
 // Reads a stored Stat into `stat`, replacing its parts; the references are
 // left in `refs` (may be null) for the caller to resolve. 0 on failure.
-int Stat_rd(Stat* stat, FS* fs, StatRefs* refs);
+[[nodiscard]] int Stat_rd(Stat* stat, FS* fs, StatRefs* refs);
 long Stat_storage(const Stat* stat);
 // The running average of the storage of the Stats the run in use wrote to
 // its swap file; given null, it only reads it (the storage of an empty Stat

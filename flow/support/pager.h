@@ -39,7 +39,7 @@ int PageStream_vprintf(PageStream* ps, const char* format, std::va_list args);
 
 int PageStream_endLine(PageStream* ps);
 int PageStream_newPage(PageStream* ps);
-int PageStream_wrtPage(PageStream* ps, const std::vector<std::string>& page);
+[[nodiscard]] int PageStream_wrtPage(PageStream* ps, const std::vector<std::string>& page);
 // Shows the pages, reading the answers from standard input: 1 after the user
 // quits, after all pages were shown or when the input ended; 0 when a write
 // failed.

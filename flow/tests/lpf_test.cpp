@@ -42,7 +42,7 @@ TEST(LB, NewRecordAndItsFortyFiveBytes) {
     LB_setPlace(lb, LBPlace_mixed);
     EXPECT_EQ(LB_isFlag(lb, 0x41), 0x40u);
     FS* out = FS_open(dir.file("lb").c_str(), "w");
-    LB_wrt(lb, out);
+    EXPECT_TRUE(LB_wrt(lb, out));
     FS_close(&out);
     ByteWriter w;
     lbForm(w, *lb);
@@ -163,8 +163,8 @@ TEST(Ins, CallListPresentButEmptyAndAbsentAreStoredApart) {
     Ins_setType(with, InsType_seqDo);
     Ins* without = Ins_new(6);
     FS* out = FS_open(dir.file("ins").c_str(), "w");
-    Ins_wrt(with, out);
-    Ins_wrt(without, out);
+    EXPECT_TRUE(Ins_wrt(with, out));
+    EXPECT_TRUE(Ins_wrt(without, out));
     FS_close(&out);
     ByteWriter w;
     for (Ins* ins : {with, without}) {
@@ -211,7 +211,7 @@ TEST(Lev, NestedLevelsRoundTripAndAreSearchedByLine) {
     top->bcastSize = 96;
     top->bcastGain = -2.5;
     FS* out = FS_open(dir.file("lev").c_str(), "w");
-    Lev_wrt(top, out);
+    EXPECT_TRUE(Lev_wrt(top, out));
     FS_close(&out);
     FS* in = FS_open(dir.file("lev").c_str(), "r");
     Lev* back = Lev_rd(in);

@@ -147,8 +147,8 @@ TEST(Mod, StoredFormRoundTripsWithItsLocalCommonBlock) {
     LevLst_app(mod->levs.get(), lev);
     Mod* plain = Mod_new(8);
     FS* out = FS_open(dir.file("mod").c_str(), "w");
-    Mod_wrt(mod, out);
-    Mod_wrt(plain, out);
+    EXPECT_TRUE(Mod_wrt(mod, out));
+    EXPECT_TRUE(Mod_wrt(plain, out));
     FS_close(&out);
     FS* in = FS_open(dir.file("mod").c_str(), "r");
     Mod* back = Mod_rd(in);

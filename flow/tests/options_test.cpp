@@ -89,7 +89,7 @@ TEST_F(Options, DefaultsAndTheirStoredForm) {
     w.f64(0.0);
     w.i32(2);
     w.i32(0);
-    EXPECT_EQ(written(dir, [&](FS* fs) { Env_wrt(env, fs); }), bytesOf(w));
+    EXPECT_EQ(written(dir, [&](FS* fs) { EXPECT_TRUE(Env_wrt(env, fs)); }), bytesOf(w));
 }
 
 TEST_F(Options, NetDifRowsAreTwentyBytes) {
@@ -98,7 +98,7 @@ TEST_F(Options, NetDifRowsAreTwentyBytes) {
     w.i32(1024);
     w.f64(2.5);
     w.f64(0.125);
-    EXPECT_EQ(written(dir, [&](FS* fs) { NetDif_wrt(&r, fs); }), bytesOf(w));
+    EXPECT_EQ(written(dir, [&](FS* fs) { EXPECT_TRUE(NetDif_wrt(&r, fs)); }), bytesOf(w));
 }
 
 TEST_F(Options, StoredFormRoundTrips) {
@@ -111,7 +111,7 @@ TEST_F(Options, StoredFormRoundTrips) {
     Env_addNetDif(env, &r2);
     Env_addNetDif(env, &r1);
     FS* out = FS_open(dir.file("env").c_str(), "w");
-    Env_wrt(env, out);
+    EXPECT_TRUE(Env_wrt(env, out));
     FS_close(&out);
     FS* in = FS_open(dir.file("env").c_str(), "r");
     Env* back = Env_rd(in);

@@ -148,7 +148,7 @@ TEST(Slice, StoredFormLeavesTheGeneratorsFlagOut) {
     Str_as_s(&s->low, "1");
     Str_as_s(&s->over, "2");
     FS* out = FS_open(dir.file("slice").c_str(), "w");
-    Slice_wrt(s, out);
+    EXPECT_TRUE(Slice_wrt(s, out));
     FS_close(&out);
     FS* in = FS_open(dir.file("slice").c_str(), "r");
     Slice* back = Slice_rd(in);
@@ -167,7 +167,7 @@ TEST(Times, StoredFormAndTimeFileRecord) {
     t->balance = 0.5;
     t->time = 12;
     FS* out = FS_open(dir.file("t").c_str(), "w");
-    Times_wrt(t, out);
+    EXPECT_TRUE(Times_wrt(t, out));
     FS_close(&out);
     ByteWriter w;
     w.i32(298);
@@ -218,8 +218,8 @@ TEST(Stat, StoredFormItsLengthAndItsReferences) {
     Stat* s = fullStatement();
     Stat* bare = Stat_new(7, 7);
     FS* out = FS_open(dir.file("stat").c_str(), "w");
-    Stat_wrt(s, out);
-    Stat_wrt(bare, out);
+    EXPECT_TRUE(Stat_wrt(s, out));
+    EXPECT_TRUE(Stat_wrt(bare, out));
     FS_close(&out);
     EXPECT_EQ(dir.read("stat").size(), Stat_formSize(s) + Stat_formSize(bare));
     FS* in = FS_open(dir.file("stat").c_str(), "r");
@@ -247,7 +247,7 @@ TEST(Stat, ReferencesAreStoredAsNumbersNeverAddresses) {
     s->mod = mod;
     s->ins = ins;
     FS* out = FS_open(dir.file("stat").c_str(), "w");
-    Stat_wrt(s, out);
+    EXPECT_TRUE(Stat_wrt(s, out));
     FS_close(&out);
     std::string bytes = dir.read("stat");
     ByteWriter words;
@@ -256,7 +256,7 @@ TEST(Stat, ReferencesAreStoredAsNumbersNeverAddresses) {
     FS* in = FS_open(dir.file("stat").c_str(), "r");
     Stat* back = Stat_new_0();
     StatRefs refs;
-    Stat_rd(back, in, &refs);
+    EXPECT_TRUE(Stat_rd(back, in, &refs));
     FS_close(&in);
     EXPECT_EQ(refs.file, 4);
     EXPECT_EQ(refs.mod, 17);

@@ -78,6 +78,11 @@ Prog* buildModel(const std::string& dir, std::int32_t perModule) {
     return prog;
 }
 
+[[noreturn]] void failed(const char* step) {
+    std::fprintf(stderr, "flow_bench: the %s failed\n", step);
+    std::exit(1);
+}
+
 void modelRun(const char* label, std::int32_t perModule, bool swap) {
     char pattern[] = "/tmp/zarn_flow_bench_XXXXXX";
     std::string dir = mkdtemp(pattern);
@@ -91,9 +96,9 @@ void modelRun(const char* label, std::int32_t perModule, bool swap) {
     Prog* prog = buildModel(dir, perModule);
     double built = since(start);
     start = Clock::now();
-    Prog_save(prog);
+    if (!Prog_save(prog)) failed("save");
     Env_setSwt(EnvSwt_draft);
-    Prog_save(prog);
+    if (!Prog_save(prog)) failed("draft save");
     Env_unsetSwt(EnvSwt_draft);
     double saved = since(start) / 2;
     std::size_t held = prog->memStats.size();
@@ -101,7 +106,7 @@ void modelRun(const char* label, std::int32_t perModule, bool swap) {
 
     start = Clock::now();
     Prog* loaded = Prog_new();
-    Prog_load(loaded);
+    if (!Prog_load(loaded)) failed("load");
     double read = since(start);
     start = Clock::now();
     long statements = 0;
