@@ -271,14 +271,14 @@ void sizeCommons(Prog* prog) {
 // The loops whose counts the data-usage analysis found known when the
 // program is compiled count as known here, as constant bounds do. A
 // database without the file (one its analysis did not write) has none.
-void readKnownCounts() {
+void readKnownCounts(Prog* prog) {
     const std::string path = Flow_dbPath("0.knc");
     NFILE* probe = nfopen(path, "rb");
     if (!probe) return;
     nfclose(probe);
     auto counts = Flow_decodeDbFile<std::vector<KnownCount>>(path, decodeKnownCounts);
     if (!counts) return;
-    for (const KnownCount& c : *counts) Sched_noteUserCount(c.line);
+    for (const KnownCount& c : *counts) Sched_noteUserCount(prog, c.line);
 }
 
 }  // namespace
@@ -296,8 +296,7 @@ void Prog_rdFileNames(Prog* prog) {
 
 void loadTanDatabase(Prog* prog) {
     if (!Prog_check(prog)) return;
-    Sched_forgetUserCounts();
-    readKnownCounts();
+    readKnownCounts(prog);
     Prog_rdFileNames(prog);
     Mes_progress(prog, MesProgress_readingDatabase);
 

@@ -372,7 +372,7 @@ bool readStatements(Mod* m, Prog* prog) {
         }
         // A loop pragma's REPEATED (DO, PARDO or SEQDO) gives the innermost
         // open loop its iteration count.
-        if (!open.empty() && pragmaRepeatedCount(kind, names.body)) Sched_noteUserCount(open.back().first);
+        if (!open.empty() && pragmaRepeatedCount(kind, names.body)) Sched_noteUserCount(prog, open.back().first);
         if (!names.body.empty() && kind <= typeNoStatement) {
             std::vector<std::int32_t> words = statementWords(names);
             if (!readCalls(words, r.numCalls, stat, prog)) {

@@ -51,10 +51,10 @@ void Sched_propagateFlags(Prog* prog, Obj* node, int upperWrk, int upperEff);
 void Sched_place(Prog* prog, Obj* node, int upper, Vec* mstSet, Vec* wrkSet);
 
 // The DO loops (by their statement's line) whose iteration count the user
-// gave with REPEATED in a DO, PARDO or SEQDO pragma: the loader notes them;
-// the job start check counts them as known.
-void Sched_noteUserCount(std::int32_t doLine);
-void Sched_forgetUserCounts();
+// gave with REPEATED in a DO, PARDO or SEQDO pragma, or that the data-usage
+// analysis found known: the loader notes them in the program's run; the job
+// start check counts them as known.
+void Sched_noteUserCount(Prog* prog, std::int32_t doLine);
 
 // The program's gain from the parallel levels whose time rests on no loop
 // count the front end assumed (a loop whose bounds are not known before the

@@ -1,0 +1,189 @@
+// The known-gain rule: the gains of parallel levels that rest on no loop
+// count the front end assumed, the only ones that pay for starting the job.
+#include <algorithm>
+#include <cctype>
+#include <optional>
+#include <string>
+
+#include "formats/syntax/name_ids.h"
+#include "tan/sched/common.h"
+
+namespace zarn::tan {
+
+namespace {
+
+// A DO control text of the form name, name+k, name-k, k+name or k: the
+// name (empty for a constant) and the offset; nothing for any other text.
+std::optional<std::pair<std::string, long>> linearText(const char* text) {
+    std::string t;
+    for (const char* c = text; *c; ++c)
+        if (*c != ' ') t += static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
+    std::string name;
+    long offset = 0;
+    int sign = 1;
+    bool number = false;
+    for (std::size_t i = 0; i < t.size();) {
+        char c = t[i];
+        if (c == '+' || c == '-') {
+            sign = c == '-' ? -1 : 1;
+            ++i;
+            continue;
+        }
+        if (std::isdigit(static_cast<unsigned char>(c))) {
+            if (number) return std::nullopt;
+            long v = 0;
+            for (; i < t.size() && std::isdigit(static_cast<unsigned char>(t[i])); ++i) {
+                v = v * 10 + (t[i] - '0');
+                if (v > 2147483647L) return std::nullopt;
+            }
+            offset = sign * v;
+            number = true;
+            sign = 1;
+            continue;
+        }
+        if (std::isalpha(static_cast<unsigned char>(c)) || c == '_' || c == '$') {
+            if (!name.empty() || sign < 0) return std::nullopt;
+            for (; i < t.size() && (std::isalnum(static_cast<unsigned char>(t[i])) || t[i] == '_' || t[i] == '$'); ++i)
+                name += t[i];
+            continue;
+        }
+        return std::nullopt;
+    }
+    return std::make_pair(name, offset);
+}
+
+// Whether a DO loop's iteration count is the front end's assumption: its
+// bounds are not known before the run (not constants, nor one variable
+// plus constants on both sides, DO I = N, N + 9) and the user gave no count.
+bool countAssumed(const Prog* prog, const Stat* stat, std::int32_t line) {
+    const Dol* dol = stat->dol.get();
+    if (!dol || schedState(prog).userCounts.count(line)) return false;
+    if (dol->step == kNotConstant || dol->step == 0) return true;
+    if (dol->low != kNotConstant && dol->up != kNotConstant) return false;
+    auto low = linearText(Str_s(&dol->slow));
+    auto up = linearText(Str_s(&dol->sup));
+    return !(low && up && !low->first.empty() && low->first == up->first);
+}
+
+// Where the program's loops of an assumed count lie: in a level's lines or
+// anything they call (its time per execution), or around it, in its module
+// or around a call leading to it (how often it runs). Each module's answer
+// and the index of loops and call sites are found once.
+class AssumedCounts {
+public:
+    explicit AssumedCounts(Prog* prog) : prog_(prog) {}
+
+    bool inLines(std::int32_t first, std::int32_t last) {
+        bool found = false;
+        for (std::int32_t line = first; line <= last && !found; ++line) {
+            std::vector<Mod*> callees;
+            {
+                // Released before the callees are read.
+                HeldStat stat(prog_, line);
+                if (!stat) continue;
+                if (stat->type == typeDo && countAssumed(prog_, stat.get(), line)) found = true;
+                calleesOf(stat.get(), callees);
+            }
+            for (Mod* callee : callees)
+                if (!found && inModule(callee)) found = true;
+        }
+        return found;
+    }
+
+    // A loop of an assumed count of `mod` enclosing its lines first..last,
+    // or one around any call that leads to `mod`.
+    bool around(const Mod* mod, std::int32_t first, std::int32_t last) {
+        if (!indexed_) index();
+        return enclosed(mod, first, last) || calledUnder(mod);
+    }
+
+private:
+    struct Loop {
+        std::int32_t line;
+        std::int32_t end;
+    };
+
+    void calleesOf(const Stat* stat, std::vector<Mod*>& out) const {
+        if (const Vec* called = stat->calledMods.get())
+            for (std::uint32_t b = 0; b < Vec_bits(called); ++b)
+                if (Vec_bit(called, b))
+                    if (Mod* callee = Prog_mod(prog_, static_cast<std::int32_t>(b))) out.push_back(callee);
+    }
+
+    // One pass over the program: every module's loops of assumed counts and
+    // every call site, by callee.
+    void index() {
+        indexed_ = true;
+        Lst_each<Mod>(prog_->mods.get(), [&](Mod* mod) {
+            for (std::int32_t line = mod->firstLine; line <= mod->lastLine; ++line) {
+                HeldStat stat(prog_, line);
+                if (!stat) continue;
+                if (stat->type == typeDo && stat->dol && countAssumed(prog_, stat.get(), line))
+                    loops_[mod].push_back({line, stat->dol->end});
+                std::vector<Mod*> callees;
+                calleesOf(stat.get(), callees);
+                for (Mod* callee : callees) sites_[callee].emplace_back(mod, line);
+            }
+        });
+    }
+
+    bool enclosed(const Mod* mod, std::int32_t first, std::int32_t last) const {
+        auto loops = loops_.find(mod);
+        if (loops == loops_.end()) return false;
+        return std::any_of(loops->second.begin(), loops->second.end(),
+                           [&](const Loop& l) { return l.line < first && l.end >= last; });
+    }
+
+    // A call into a module being looked at (recursion) adds no loop.
+    bool calledUnder(const Mod* mod) {
+        auto known = calledUnder_.find(mod);
+        if (known != calledUnder_.end()) return known->second;
+        calledUnder_[mod] = false;
+        bool found = false;
+        auto sites = sites_.find(mod);
+        if (sites != sites_.end())
+            for (const auto& [caller, line] : sites->second)
+                if (!found && (enclosed(caller, line, line) || calledUnder(caller))) found = true;
+        calledUnder_[mod] = found;
+        return found;
+    }
+
+    // A call back into a module being looked at (recursion) adds nothing.
+    bool inModule(Mod* mod) {
+        auto known = state_.find(mod);
+        if (known != state_.end()) return known->second;
+        state_[mod] = false;
+        bool found = inLines(mod->firstLine, mod->lastLine);
+        state_[mod] = found;
+        return found;
+    }
+
+    Prog* prog_;
+    std::unordered_map<const Mod*, bool> state_;
+    bool indexed_ = false;
+    std::unordered_map<const Mod*, std::vector<Loop>> loops_;
+    std::unordered_map<const Mod*, std::vector<std::pair<const Mod*, std::int32_t>>> sites_;
+    std::unordered_map<const Mod*, bool> calledUnder_;
+};
+
+}  // namespace
+
+void Sched_noteUserCount(Prog* prog, std::int32_t doLine) { schedState(prog).userCounts.insert(doLine); }
+
+double Sched_knownGain(Prog* prog) {
+    double gain = prog->gain;
+    AssumedCounts assumed(prog);
+    Lst_each<Mod>(prog->mods.get(), [&](Mod* mod) {
+        auto drop = [&](Obj* node) {
+            if (node->isA != LevClass || !flagged(lbOf(node), LBFlag_par)) return;
+            auto* lev = static_cast<Lev*>(node);
+            const auto first = static_cast<std::int32_t>(lev->start);
+            const auto last = static_cast<std::int32_t>(lev->end);
+            if (assumed.inLines(first, last) || assumed.around(mod, first, last)) gain -= lev->lb->gain;
+        };
+        eachInSubtree(mod, drop);
+    });
+    return gain;
+}
+
+}  // namespace zarn::tan
