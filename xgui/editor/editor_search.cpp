@@ -19,12 +19,11 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <charconv>
 #include <cstdlib>
-#include <limits>
 
 #include "xgui/core/text_search.h"
 #include "xgui/editor/editor.h"
+#include "xgui/editor/text_lines.h"
 #include "xgui/shell/application.h"
 #include "xgui/help/context_help.h"
 #include "xgui/help/help_viewer.h"
@@ -38,22 +37,6 @@ namespace {
 
 Application& appOf(XtPointer clientData) { return *static_cast<Application*>(clientData); }
 
-
-// The leading decimal number of an entry, after blanks; 0 when there is none,
-// and the nearest limit of int when it is too large.
-long leadingNumber(const std::string& entry) {
-    std::size_t at = entry.find_first_not_of(" \t");
-    if (at == std::string::npos) return 0;
-    const char* first = entry.data() + at;
-    const char* last = entry.data() + entry.size();
-    long value = 0;
-    const auto [end, error] = std::from_chars(first, last, value);
-    if (error == std::errc::result_out_of_range)
-        return *first == '-' ? std::numeric_limits<int>::min() : std::numeric_limits<int>::max();
-    if (error != std::errc()) return 0;
-    (void)end;
-    return value;
-}
 
 Time eventTime(Widget w) {
     const Time time = XtLastTimestampProcessed(XtDisplay(w));
@@ -526,7 +509,7 @@ void Ask_Editor_Value(Application& app, EditorWindow& editor, const std::string&
 
 void Goto_Line(Application& app, EditorWindow& editor, const std::string& entry) {
     if (entry.empty()) return;
-    const long line = leadingNumber(entry);
+    const long line = Leading_Number(entry);
     if (line <= 0) {
         (void)Show_Message(app, Msg::Invalid, "Line Number");
         return;
@@ -548,7 +531,7 @@ void Goto_Line(Application& app, EditorWindow& editor, const std::string& entry)
 
 void Goto_Offset(Application& app, EditorWindow& editor, const std::string& entry) {
     if (entry.empty()) return;
-    const long offset = leadingNumber(entry);
+    const long offset = Leading_Number(entry);
     const std::string text = Text_Of(editor.text);
     if (offset < 0 || static_cast<std::size_t>(offset) > text.size()) {
         (void)Show_Message(app, Msg::Invalid, "File Offset");

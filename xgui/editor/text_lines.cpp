@@ -2,6 +2,8 @@
 #include "xgui/editor/text_lines.h"
 
 #include <algorithm>
+#include <charconv>
+#include <limits>
 
 namespace zarn::xgui {
 
@@ -29,6 +31,17 @@ std::vector<std::int32_t> Line_Starts(std::string_view text) {
 
 double Percent_Of(std::int32_t offset, std::size_t length) {
     return length == 0 ? 0.0 : static_cast<double>(offset) * 100.0 / static_cast<double>(length);
+}
+
+long Leading_Number(std::string_view entry) {
+    const std::size_t at = entry.find_first_not_of(" \t");
+    if (at == std::string_view::npos) return 0;
+    const char* first = entry.data() + at;
+    long value = 0;
+    const auto result = std::from_chars(first, entry.data() + entry.size(), value);
+    if (result.ec == std::errc::result_out_of_range)
+        return *first == '-' ? std::numeric_limits<int>::min() : std::numeric_limits<int>::max();
+    return result.ec == std::errc() ? value : 0;
 }
 
 }  // namespace zarn::xgui

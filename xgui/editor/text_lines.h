@@ -27,4 +27,8 @@ struct LineColumn {
 // The status line's percentage: offset * 100 / length, 0 for an empty text.
 [[nodiscard]] double Percent_Of(std::int32_t offset, std::size_t length);
 
+// The leading decimal number of an entry typed into a goto prompt, after
+// blanks; 0 when there is none, the nearest limit of int when too large.
+[[nodiscard]] long Leading_Number(std::string_view entry);
+
 }  // namespace zarn::xgui

@@ -14,6 +14,7 @@
 #include <cstdlib>
 
 #include "xgui/editor/editor.h"
+#include "xgui/editor/source_view.h"
 #include "xgui/shell/icon.h"
 #include "xgui/shell/standins.h"
 

@@ -25,6 +25,7 @@
 namespace zarn::xgui {
 
 struct EditorTable;  // xgui/editor/editor.h: the open editors and the windows they share
+struct ShowWindows;  // xgui/editor/source_view.h: the Show sources windows
 
 // What the stand-ins of later windows keep (see standins.h).
 struct StandInState {
@@ -90,6 +91,7 @@ public:
     ContextHelpState contextHelp;
     HelpViewerState helpViewer;
     std::unique_ptr<EditorTable> editors;  // made by the first editor
+    std::unique_ptr<ShowWindows> showWindows;  // made by the first Show_Source
     WindowRegistry windows;
     RunState stages;
     StandInState standIns;
