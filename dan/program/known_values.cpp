@@ -375,12 +375,12 @@ void KnownValues::scan(const KnownStatement& s) {
             if (end == std::string::npos || end == t.size() || startsWith(std::string_view(t).substr(end), "then") ||
                 isDigit(t[end]))
                 return;
-            scan({s.module, s.kind, t.substr(end)});
+            scan({s.module, s.kind, t.substr(end), s.line});
             return;
         }
         if (startsWith(t, "call")) {
             std::string callee = leadingName(std::string_view(t).substr(4));
-            CallSite site{s.module, callee, {}};
+            CallSite site{s.module, s.line, callee, {}};
             std::size_t open = 4 + callee.size();
             if (open < t.size() && t[open] == '(') {
                 std::size_t end = closing(t, open);
@@ -527,6 +527,32 @@ std::optional<std::int64_t> KnownValues::evaluate(int module, std::string_view t
     return Evaluator<decltype(lookup)>(t, lookup).run();
 }
 
+std::optional<std::int64_t> KnownValues::constantValue(int module, std::string_view text, int depth) const {
+    auto m = modules_.find(module);
+    if (m == modules_.end() || depth > 32) return std::nullopt;
+    auto lookup = [&](const std::string& name) -> std::optional<std::int64_t> {
+        auto p = m->second.parameters.find(name);
+        if (p == m->second.parameters.end()) return std::nullopt;
+        return constantValue(module, p->second, depth + 1);
+    };
+    return Evaluator<decltype(lookup)>(normalised(text), lookup).run();
+}
+
+std::optional<std::int64_t> KnownValues::passedConstant(int module, int line, std::string_view callee,
+                                                        std::size_t position) const {
+    auto sites = callsTo_.find(normalised(callee));
+    if (sites == callsTo_.end() || line <= 0) return std::nullopt;
+    const std::string* text = nullptr;
+    for (std::size_t index : sites->second) {
+        const CallSite& site = calls_[index];
+        if (site.caller != module || site.line != line) continue;
+        if (position >= site.args.size() || (text != nullptr && *text != site.args[position])) return std::nullopt;
+        text = &site.args[position];
+    }
+    if (text == nullptr) return std::nullopt;
+    return constantValue(module, *text, 0);
+}
+
 std::vector<KnownStatement> KnownValues_readStatements() {
     std::vector<KnownStatement> out;
     auto bytes = readDatabaseFile("0.MOD");
@@ -548,7 +574,8 @@ std::vector<KnownStatement> KnownValues_readStatements() {
         std::size_t start = 6;
         const std::size_t tab = buffer.substr(0, 6).find('\t');
         if (tab != std::string::npos) start = tab + 1;
-        out.push_back({r->second->num, r->second->kind, buffer.size() > start ? buffer.substr(start) : std::string()});
+        out.push_back(
+            {r->second->num, r->second->kind, buffer.size() > start ? buffer.substr(start) : std::string(), line});
     }
     Src_nextStatement(nullptr, buffer);
     return out;

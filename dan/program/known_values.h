@@ -20,6 +20,7 @@ struct KnownStatement {
     int module = 0;     // module number (global name index of its unit)
     int kind = 0;       // a ModLineKind
     std::string text;   // the statement from column 7 on, continuation cards joined
+    int line = 0;       // its first line in 0.src (0 when not known)
 };
 
 class KnownValues {
@@ -33,13 +34,25 @@ public:
     // it uses is known and it holds nothing but + - * / ** and parentheses.
     [[nodiscard]] std::optional<std::int64_t> evaluate(int module, std::string_view text) const;
 
+    // The value the CALL of `callee` on 0.src line `line` of the module
+    // passes as argument `position` (from 0), when that argument is an
+    // integer expression of literals and the module's PARAMETERs only: the
+    // same on every run, so that what the analysis concludes about data may
+    // rest on it. Empty when the line holds no such call or several calls of
+    // the callee that pass different texts there.
+    [[nodiscard]] std::optional<std::int64_t> passedConstant(int module, int line, std::string_view callee,
+                                                             std::size_t position) const;
+
 private:
+    [[nodiscard]] std::optional<std::int64_t> constantValue(int module, std::string_view text, int depth) const;
+
     struct Assignment {
         int module = 0;
         std::string text;  // right-hand side; empty for a value never known (READ, DO)
     };
     struct CallSite {
         int caller = 0;
+        int line = 0;
         std::string callee;
         std::vector<std::string> args;
     };

@@ -339,9 +339,55 @@ private:
         Sec_addWholeRef(d_, a, isUse);
     }
 
+    // The value the call passes for a callee's bound: a constant, or the
+    // argument at the bound's position when it is written with literals and
+    // PARAMETERs only, plus the offset; nothing otherwise.
+    std::optional<std::int64_t> boundValue(const CallGroup& g, const ArgumentBound& b) {
+        if (b.argument == kBoundConstant) return b.value;
+        if (b.argument < 0 || at(b.argument) >= g.args.size() || !d_.prog.known || g.callee >= mod_.G) return std::nullopt;
+        auto v = d_.prog.known->passedConstant(mod_.number, d_.walk.ins.start, d_.prog.globNames[at(g.callee)],
+                                               at(b.argument));
+        if (!v) return std::nullopt;
+        std::int64_t value = *v + b.value;
+        if (value < INT32_MIN || value > INT32_MAX || value == kNotConstant) return std::nullopt;
+        return value;
+    }
+
+    // The callee's declared bounds and section of the dummy with the bounds
+    // its dummies give replaced by the values this call passes; a section
+    // range so found counts only inside the declared extent of a dimension
+    // whose storage is followed by more of the dummy.
+    UsageEntry withCallValues(const CallGroup& g, const UsageEntry& e) {
+        UsageEntry r = e;
+        if (e.arguments.size() != e.declared.size() || e.section.size() != e.declared.size()) return r;
+        const std::size_t dd = e.declared.size();
+        for (std::size_t j = 0; j < dd; ++j) {
+            const DimensionArguments& a = e.arguments[j];
+            DeclaredBounds& decl = r.declared[j];
+            if (decl.lower == kNotConstant || decl.upper == kNotConstant) {
+                auto lower = boundValue(g, a.declaredLower);
+                auto upper = boundValue(g, a.declaredUpper);
+                if (lower && upper && *lower <= *upper) {
+                    decl = {static_cast<std::int32_t>(*lower), static_cast<std::int32_t>(*upper)};
+                }
+            }
+            SectionDimension& s = r.section[j];
+            if (s.desc != 1) continue;
+            auto low = boundValue(g, a.sectionLow);
+            auto up = boundValue(g, a.sectionUp);
+            if (!low || !up || *low > *up) continue;
+            if (j + 1 < dd && (decl.lower == kNotConstant || decl.upper == kNotConstant || *low < decl.lower ||
+                               *up > decl.upper))
+                continue;
+            s = {0, static_cast<std::int32_t>(*low), static_cast<std::int32_t>(*up)};
+        }
+        return r;
+    }
+
     // The translated dimensions, or nothing when the shapes do not allow it.
-    std::optional<std::vector<SectionDimension>> translate(const CallGroup& g, const UsageEntry& e, int a,
+    std::optional<std::vector<SectionDimension>> translate(const CallGroup& g, const UsageEntry& callee, int a,
                                                            const Argument* item) {
+        const UsageEntry e = withCallValues(g, callee);
         const auto& aBounds = mod_.dimBounds[at(a)];
         const int D = mod_.numDims[at(a)];
         const int dd = static_cast<int>(e.section.size());

@@ -1,6 +1,7 @@
 // Usage entries of %d.FPR and %d.PGB.
 #include "dan/walk/usage_entries.h"
 
+#include "dan/levels/loops.h"
 #include "dan/levels/sections.h"
 
 namespace zarn::dan {
@@ -32,6 +33,66 @@ UsageEntry sectionEntry(const Dan& d, int a, const ArraySection& s, bool wholeWh
     return e;
 }
 
+// The bound base + offset as the callers can read it: a constant, or one of
+// the module's INTEGER dummies that nothing in the module (its callees
+// included) changes and that shares storage with nothing, plus the offset.
+ArgumentBound argumentBound(const Dan& d, const LinearForm& f, std::int64_t extra = 0) {
+    const ModuleTables& mod = d.mod;
+    std::int64_t value = static_cast<std::int64_t>(f.offset) + extra;
+    if (f.base == kNoName || value < INT32_MIN || value > INT32_MAX) return {};
+    if (f.base == 0) return {kBoundConstant, static_cast<std::int32_t>(value)};
+    const int n = f.base;
+    if (!mod.isLocal(n) || mod.isArg[at(n)] == 0 || d.lev.modRows[0][at(n)] != 0) return {};
+    if (mod.equivGroupOf[at(n)] >= 0 || mod.aliasGroupOf[at(n)] >= 0) return {};
+    int position = 0;
+    for (int m = mod.G; m < n; ++m) position += mod.isArg[at(m)] != 0 ? 1 : 0;
+    return {position, static_cast<std::int32_t>(value)};
+}
+
+bool known(const ArgumentBound& b) { return b.argument != kBoundUnknown; }
+
+// The argument bounds of dummy array n whose section s is about to have its
+// loop ranges resolved: per dimension the declared bounds and, for a loop
+// range the declared bounds cannot resolve here, the loop's own range; empty
+// when no dimension needs them or the array's storage is unreliable.
+std::vector<DimensionArguments> dimensionArguments(const Dan& d, int n, const ArraySection& s) {
+    const ModuleTables& mod = d.mod;
+    const auto& bounds = mod.dimBounds[at(n)];
+    if (mod.unreliable[at(n)] != 0 || at(n) >= mod.boundTexts.size() || mod.boundTexts[at(n)].size() != bounds.size())
+        return {};
+    std::vector<DimensionArguments> out(bounds.size());
+    bool any = false;
+    for (std::size_t j = 0; j < bounds.size(); ++j) {
+        DimensionArguments& a = out[j];
+        const BoundTexts& texts = mod.boundTexts[at(n)][j];
+        a.declaredLower = bounds[j].lower != kNotConstant ? ArgumentBound{kBoundConstant, bounds[j].lower}
+                                                          : argumentBound(d, Lin_parse(d, texts.lower));
+        a.declaredUpper = bounds[j].upper != kNotConstant ? ArgumentBound{kBoundConstant, bounds[j].upper}
+                                                          : argumentBound(d, Lin_parse(d, texts.upper));
+        const bool constant = bounds[j].lower != kNotConstant && bounds[j].upper != kNotConstant;
+        any = any || (!constant && known(a.declaredLower) && known(a.declaredUpper));
+        if (j >= s.desc.size() || s.desc[j] >= 0 || constant) continue;
+        // A loop of positive constant step covers start + low .. end + up
+        // (its last value may fall short of the end, never past it).
+        const std::int64_t loop = -static_cast<std::int64_t>(s.desc[j]);
+        if (loop < static_cast<std::int64_t>(mod.loops.size())) {
+            const DoLoop& l = mod.loops[at(loop)];
+            if (l.step != kNotConstant && l.step > 0) {
+                a.sectionLow = argumentBound(d, l.linear.lowForm, s.low[j]);
+                a.sectionUp = argumentBound(d, l.linear.upForm, s.up[j]);
+            }
+        }
+        if (!known(a.sectionLow) || !known(a.sectionUp)) {
+            // The loop stays inside the declared extent, as it does where
+            // the bounds are constants.
+            a.sectionLow = a.declaredLower;
+            a.sectionUp = a.declaredUpper;
+        }
+        any = any || (known(a.sectionLow) && known(a.sectionUp));
+    }
+    return any ? out : std::vector<DimensionArguments>{};
+}
+
 }  // namespace
 
 UsageEntry argumentEntry(Dan& d, int n, bool flagged, bool isUse) {
@@ -45,6 +106,7 @@ UsageEntry argumentEntry(Dan& d, int n, bool flagged, bool isUse) {
     ArraySection& s = (isUse ? d.lev.useSections[0] : d.lev.modSections[0]).sections[at(found)];
     // The loop ranges are resolved in the list itself, so that %d.DAR shows
     // what the callers were told.
+    std::vector<DimensionArguments> arguments = dimensionArguments(d, n, s);
     const auto& bounds = d.mod.dimBounds[at(n)];
     for (std::size_t j = 0; j < s.desc.size() && j < bounds.size(); ++j) {
         if (s.desc[j] >= 0) continue;
@@ -58,7 +120,9 @@ UsageEntry argumentEntry(Dan& d, int n, bool flagged, bool isUse) {
             s.low[j] = s.up[j] = 0;
         }
     }
-    return sectionEntry(d, n, s, true);
+    e = sectionEntry(d, n, s, true);
+    e.arguments = std::move(arguments);
+    return e;
 }
 
 UsageEntry globalArrayEntry(const Dan& d, int v, bool isUse) {

@@ -2,12 +2,16 @@
 //
 //   UsageEntry:
 //     offset  size  field
-//     0       1     tag: 0 none, 1 whole, 3 section
+//     0       1     tag: 0 none, 1 whole, 3 section, 4 section with argument bounds
 //     1       4     tag 1 and 3: database type code
 //     5       4     tag 3: 0
 //     9       4     tag 3: d, the array's dimensions
 //     13      8d    tag 3: d pairs (declared lower, declared upper)
 //     13+8d   12d   tag 3: d triples (descriptor, low, up) of the section
+//     13+20d  32d   tag 4 (tag 3 layout first): per dimension four bounds
+//                   (argument, value): declared lower, declared upper,
+//                   section low, section up; argument -2 unknown, -1 a
+//                   constant, else the 0-based dummy position
 //   %d.PGB: G use entries, byte 2, G mod entries
 //   %d.FPR: n use entries, byte 2, n mod entries, byte 2, n recurrence bytes, byte 2
 #include "formats/data/usage_summary.h"
@@ -38,10 +42,28 @@ bool decodeUsedEntries(ByteReader& in, std::int32_t count, std::vector<std::pair
     return true;
 }
 
+void encodeBound(ByteWriter& out, const ArgumentBound& b) {
+    out.i32(b.argument);
+    out.i32(b.value);
+}
+
+bool decodeBound(ByteReader& in, ArgumentBound& b) {
+    b.argument = in.i32();
+    b.value = in.i32();
+    return in.ok() && b.argument >= kBoundUnknown;
+}
+
+std::string boundText(const ArgumentBound& b) {
+    if (b.argument == kBoundUnknown) return "?";
+    if (b.argument == kBoundConstant) return std::to_string(b.value);
+    return "arg" + std::to_string(b.argument) + (b.value < 0 ? "" : "+") + std::to_string(b.value);
+}
+
 }  // namespace
 
 void encodeUsageEntry(ByteWriter& out, const UsageEntry& e) {
-    out.u8(e.tag);
+    const bool withArguments = e.tag == kUsageSection && !e.arguments.empty();
+    out.u8(withArguments ? kUsageSectionArguments : e.tag);
     if (e.tag == kUsageNone) return;
     out.i32(e.type);
     if (e.tag != kUsageSection) return;
@@ -56,6 +78,12 @@ void encodeUsageEntry(ByteWriter& out, const UsageEntry& e) {
         out.i32(d.low);
         out.i32(d.up);
     }
+    if (!withArguments) return;
+    for (std::size_t j = 0; j < e.section.size(); ++j) {
+        const DimensionArguments a = j < e.arguments.size() ? e.arguments[j] : DimensionArguments{};
+        for (const ArgumentBound* b : {&a.declaredLower, &a.declaredUpper, &a.sectionLow, &a.sectionUp})
+            encodeBound(out, *b);
+    }
 }
 
 bool decodeUsageEntry(ByteReader& in, UsageEntry& e) {
@@ -63,7 +91,9 @@ bool decodeUsageEntry(ByteReader& in, UsageEntry& e) {
     e.tag = in.u8();
     if (!in.ok()) return false;
     if (e.tag == kUsageNone) return true;
-    if (e.tag != kUsageWhole && e.tag != kUsageSection) return false;
+    if (e.tag != kUsageWhole && e.tag != kUsageSection && e.tag != kUsageSectionArguments) return false;
+    const bool withArguments = e.tag == kUsageSectionArguments;
+    if (withArguments) e.tag = kUsageSection;
     e.type = in.i32();
     if (e.tag == kUsageWhole) return in.ok();
     e.zero = in.i32();
@@ -80,6 +110,12 @@ bool decodeUsageEntry(ByteReader& in, UsageEntry& e) {
         s.low = in.i32();
         s.up = in.i32();
     }
+    if (!withArguments) return in.ok();
+    if (!in.ok() || static_cast<std::size_t>(d) > in.remaining() / 32) return false;
+    e.arguments.resize(static_cast<std::size_t>(d));
+    for (DimensionArguments& a : e.arguments)
+        for (ArgumentBound* b : {&a.declaredLower, &a.declaredUpper, &a.sectionLow, &a.sectionUp})
+            if (!decodeBound(in, *b)) return false;
     return in.ok();
 }
 
@@ -157,6 +193,9 @@ std::string dumpUsageEntries(const char* label, const std::vector<UsageEntry>& e
                 out += " [" + std::to_string(e.declared[k].lower) + ":" + std::to_string(e.declared[k].upper) + "] " +
                        std::to_string(e.section[k].desc) + ":" + std::to_string(e.section[k].low) + ":" +
                        std::to_string(e.section[k].up);
+            for (const DimensionArguments& a : e.arguments)
+                out += " args [" + boundText(a.declaredLower) + ":" + boundText(a.declaredUpper) + "] " +
+                       boundText(a.sectionLow) + ":" + boundText(a.sectionUp);
         }
         out += "\n";
     }

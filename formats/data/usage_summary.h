@@ -23,6 +23,28 @@ inline constexpr std::uint8_t kUsageNone = 0;     // not used (not modified)
 inline constexpr std::uint8_t kUsageWhole = 1;    // used as a whole: a type code follows
 inline constexpr std::uint8_t kUsageSection = 3;  // an array used in a section
 inline constexpr std::uint8_t kUsagePartEnd = 2;  // ends each part
+// Written for a tag-3 entry of %d.FPR that carries bounds given by the
+// module's dummy arguments; decoded as kUsageSection with `arguments` filled.
+inline constexpr std::uint8_t kUsageSectionArguments = 4;
+
+// A bound as the callee knows it: a constant, or the value of one of its
+// INTEGER dummy arguments (which it never changes) plus an offset.
+inline constexpr std::int32_t kBoundUnknown = -2;
+inline constexpr std::int32_t kBoundConstant = -1;
+struct ArgumentBound {
+    std::int32_t argument = kBoundUnknown;  // kBoundUnknown, kBoundConstant or a 0-based dummy position
+    std::int32_t value = 0;                 // the constant, or the offset added to the argument
+    bool operator==(const ArgumentBound&) const = default;
+};
+// One dimension of a dummy array whose declared bounds or section range are
+// not constants in the callee: its declared bounds and the range its section
+// covers, each as an ArgumentBound, so that a caller that knows the value it
+// passes can bound the section by them.
+struct DimensionArguments {
+    ArgumentBound declaredLower, declaredUpper;
+    ArgumentBound sectionLow, sectionUp;
+    bool operator==(const DimensionArguments&) const = default;
+};
 
 struct DeclaredBounds {
     std::int32_t lower = 0;
@@ -35,10 +57,12 @@ struct UsageEntry {
     std::int32_t zero = 0;                 // tag 3: always 0
     std::vector<DeclaredBounds> declared;  // tag 3: the array's declared bounds
     std::vector<SectionDimension> section; // tag 3: one triple per dimension
+    // Empty, or one per dimension (written as tag 4): bounds given by dummies.
+    std::vector<DimensionArguments> arguments;
 };
 
 void encodeUsageEntry(ByteWriter& out, const UsageEntry& e);
-// False for a short entry or a tag other than 0, 1 and 3.
+// False for a short entry or a tag other than 0, 1, 3 and 4.
 [[nodiscard]] bool decodeUsageEntry(ByteReader& in, UsageEntry& e);
 
 struct GlobalUsage {  // %d.PGB
@@ -67,7 +91,9 @@ void encodeArgumentUsage(ByteWriter& out, const ArgumentUsage& u);
 // callee declares another number of arguments) is damage.
 Decoded<ArgumentUsage> decodeArgumentUsage(std::span<const std::uint8_t> bytes, std::int32_t n);
 
-// "  use <i>: <entry>" lines for the entries that are not kUsageNone.
+// "  use <i>: <entry>" lines for the entries that are not kUsageNone; a
+// dimension with argument bounds adds " args [<lower>:<upper>] <low>:<up>",
+// each bound "?" (unknown), a constant, or "arg<p>+<offset>".
 std::string dumpUsageEntries(const char* label, const std::vector<UsageEntry>& entries);
 
 }  // namespace zarn

@@ -81,8 +81,8 @@ TEST(DataRecords, WholeFilesReadBack) {
     EXPECT_EQ(dumpSectionLists(sections.value()[0], 6, names()),
               "    use a(const:1:10,loop1:0:1)\n    mod a(x:0:0,*:0:0)\n");
 
-    UsageEntry section{kUsageSection, -4, 0, {{1, 10}}, {{0, 2, 5}}};
-    ArgumentUsage fpr{{UsageEntry{kUsageWhole, -4, 0, {}, {}}, section}, {UsageEntry{}, section}, {1, 11}};
+    UsageEntry section{kUsageSection, -4, 0, {{1, 10}}, {{0, 2, 5}}, {}};
+    ArgumentUsage fpr{{UsageEntry{kUsageWhole, -4, 0, {}, {}, {}}, section}, {UsageEntry{}, section}, {1, 11}};
     Bytes fprBytes = encoded([&](ByteWriter& w) { encodeArgumentUsage(w, fpr); });
     auto args = decodeArgumentUsage(fprBytes, 2);
     ASSERT_TRUE(args);
@@ -93,7 +93,7 @@ TEST(DataRecords, WholeFilesReadBack) {
     EXPECT_FALSE(decodeArgumentUsage(fprBytes, 3));
     GlobalUsage pgb{std::vector<UsageEntry>(6), std::vector<UsageEntry>(6)};
     pgb.use[2] = section;
-    pgb.mod[5] = UsageEntry{kUsageWhole, 3, 0, {}, {}};
+    pgb.mod[5] = UsageEntry{kUsageWhole, 3, 0, {}, {}, {}};
     Bytes pgbBytes = encoded([&](ByteWriter& w) { encodeGlobalUsage(w, pgb); });
     ASSERT_TRUE(decodeGlobalUsage(pgbBytes, 6));
     // The form of the used entries alone is the same file.
@@ -105,6 +105,27 @@ TEST(DataRecords, WholeFilesReadBack) {
     EXPECT_EQ(used.value().mod[0].first, 5);
     EXPECT_EQ(encoded([&](ByteWriter& w) { encodeUsedGlobals(w, used.value(), 6); }), pgbBytes);
     EXPECT_FALSE(decodeUsedGlobals(pgbBytes, 7));
+
+    // A dummy c(l, *) whose first bound is the second dummy and whose
+    // section's last dimension runs from 1 to the third dummy less one: the
+    // bounds ride along as tag 4 and come back as a section entry.
+    const std::int32_t open = 2147483647;  // a bound that is not a constant
+    UsageEntry bounded{kUsageSection, -5, 0, {{1, open}, {1, open}}, {{0, 1, 1}, {1, 0, 0}},
+                       {{{kBoundConstant, 1}, {1, 0}, {}, {}}, {{kBoundConstant, 1}, {}, {kBoundConstant, 1}, {2, -1}}}};
+    ArgumentUsage withBounds{{bounded}, {UsageEntry{}}, {0}};
+    Bytes boundBytes = encoded([&](ByteWriter& w) { encodeArgumentUsage(w, withBounds); });
+    EXPECT_EQ(boundBytes[0], kUsageSectionArguments);
+    auto boundBack = decodeArgumentUsage(boundBytes, 1);
+    ASSERT_TRUE(boundBack);
+    EXPECT_EQ(boundBack.value().use[0].tag, kUsageSection);
+    EXPECT_EQ(boundBack.value().use[0].arguments, bounded.arguments);
+    EXPECT_EQ(encoded([&](ByteWriter& w) { encodeArgumentUsage(w, boundBack.value()); }), boundBytes);
+    EXPECT_EQ(dumpUsageEntries("use", boundBack.value().use),
+              "  use 0: type -5 section [1:2147483647] 0:1:1 [1:2147483647] 1:0:0 args [1:arg1+0] ?:? args [1:?] "
+              "1:arg2-1\n");
+    // Cut anywhere in the bounds, the file is damaged.
+    for (std::size_t cut = boundBytes.size() - 40; cut < boundBytes.size(); cut += 7)
+        EXPECT_FALSE(decodeArgumentUsage(std::span(boundBytes).first(cut), 1)) << cut;
 }
 
 struct Damaged {
@@ -138,6 +159,14 @@ TEST(DataRecords, DamagedFilesAreRefused) {
              return decodeSectionListFile(Bytes{0x40, 0, 0, 0, 2, 0, 0, 0}, dims).ok();
          }},
         {"usage entry of an unknown tag", [] { return decodeGlobalUsage(Bytes{7, 2, 0}, 1).ok(); }},
+        {"argument bound below unknown",
+         [] {
+             Bytes b{4, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0};
+             for (int i = 0; i < 8 + 12; ++i) b.push_back(0);
+             for (int i = 0; i < 4; ++i) b.insert(b.end(), {0xFD, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0});
+             b.push_back(2);
+             return decodeGlobalUsage(b, 1).ok();
+         }},
         {"section entry of huge dimension count",
          [] { return decodeGlobalUsage(Bytes{3, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0, 0}, 1).ok(); }},
     };

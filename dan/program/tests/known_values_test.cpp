@@ -95,5 +95,30 @@ TEST(DanKnownValues, VariablesThatChangeMoreThanOnceStayUnknown) {
     EXPECT_EQ(k.value(2, "a"), std::nullopt);  // a dummy the routine changes
 }
 
+// What a call passes counts for the data only when it is the same on every
+// run: literals and PARAMETERs, never a variable however surely it is known.
+TEST(DanKnownValues, PassedConstantsAreLiteralsAndParametersOfThatCall) {
+    std::vector<KnownStatement> statements = {
+        {1, header, "program p", 1},
+        {1, spec, "parameter (m = 150, mm = m + 1)", 2},
+        {1, exec, "k = 7", 3},
+        {1, exec, "call col(a(1, i), m, 3*mm - 1)", 4},
+        {1, exec, "call col(a(1, i), k, 2)", 5},
+        {1, exec, "if (x .gt. 0) call col(a, M + 2, 1)", 6},
+        {1, exec, "call col(a, 1, 2)", 7},
+        {1, exec, "call col(a, 1, 3)", 7},  // two calls on one line passing different texts
+    };
+    KnownValues k = known(statements);
+    const std::vector<std::tuple<int, std::size_t, std::optional<std::int64_t>>> cases = {
+        {4, 1, 150}, {4, 2, 452}, {4, 0, std::nullopt}, {4, 3, std::nullopt},
+        {5, 1, std::nullopt},  // a variable, however it is set
+        {6, 1, 152}, {7, 1, 1}, {7, 2, std::nullopt},
+        {8, 1, std::nullopt},  // no call on that line
+    };
+    for (const auto& [line, position, expected] : cases)
+        EXPECT_EQ(k.passedConstant(1, line, "COL", position), expected) << line << " " << position;
+    EXPECT_EQ(k.passedConstant(1, 4, "other", 1), std::nullopt);
+}
+
 }  // namespace
 }  // namespace zarn::dan

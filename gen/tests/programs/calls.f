@@ -1,7 +1,5 @@
 C A parallel loop calling a subroutine on one column per iteration and a
 C function of the iteration.
-C zarn-sequential: dynamic 3525 the program runs for 2 ms; no level of
-C it gains the cost of dynamic scheduling.
       program calls
       integer n, m
       parameter (n = 200, m = 150)
