@@ -94,6 +94,9 @@ void chain(Application& app, int code, const Stage& finished, int completed, con
 // kept in `setting`.
 void prepareDirectory(Application& app, const std::string& sub, bool clear, std::string& setting) {
     PipelineState& pipeline = app.stages.pipeline;
+    // The project's own work directory, also when a project is opened or its
+    // variant switched before any build of this run.
+    if (!app.project.file.empty()) pipeline.workDir = Make_Work_Directory(app.project.file);
     setting = pipeline.workDir + "/" + sub;
     std::string error;
     if (clear && !Remove_Work_Subdirectory(pipeline.workDir, sub, error))

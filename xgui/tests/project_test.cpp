@@ -270,6 +270,43 @@ TEST_F(ProjectTest, RemoveAfterTheQuestionClosesTheCurrentProjectAndKeepsLinkTar
     EXPECT_TRUE(fs::exists(dir_->file("outside/keep")));
 }
 
+TEST_F(ProjectTest, EachCompiledVariantLoadsItsModelAndADeletedDatabaseIsForgotten) {
+    const std::string a = dir_->write("a.f", "      END\n");
+    const std::string copy = dir_->write("a.f.PRG", "      END\n");
+    fs::create_directories(dir_->file("ZARN/model/data"));
+    fs::create_directories(dir_->file("ZARN/model/data.pragma"));
+    dir_->write("ZARN/model/data/0.src", "x");
+    dir_->write("ZARN/model/data.pragma/0.src", "y");
+    const auto time = [&](const char* file) { return std::to_string(modificationTime(dir_->file(file))); };
+    const std::string file = dir_->write(
+        "model.xzp", "[Project]\nskipDava=1\nwasCompiled=1\n0.src=" + time("ZARN/model/data/0.src") +
+                         "\npragmaReady=1\npragmaCompiled=1\npragma.0.src=" + time("ZARN/model/data.pragma/0.src") +
+                         "\npragmaActive=0\n[Files]\nnumber=1\nfile0=" + a + "\n[PFiles]\nnumber=1\nfile0=" + copy +
+                         "\n");
+    open();
+    Open_Project(*app_, file);
+    EXPECT_TRUE(app_->project.variants[0].wasCompiled);
+    EXPECT_TRUE(app_->project.variants[1].wasCompiled);
+    EXPECT_TRUE(app_->standIns.programLoaded);
+    EXPECT_EQ(app_->standIns.loadArguments.back(), "&" + dir_->file("ZARN/model/data/project.prj"));
+
+    Switch_Source_Variant(*app_, 1);
+    EXPECT_EQ(app_->standIns.loadArguments.back(), "&" + dir_->file("ZARN/model/data.pragma/project.prj"));
+    EXPECT_EQ(paneRows(), (std::vector<std::string>{copy}));
+    EXPECT_FALSE(XtIsSensitive(widgetAt(app_->topLevel, "*filePullRight.add")));
+    Switch_Source_Variant(*app_, 0);
+    EXPECT_EQ(paneRows(), (std::vector<std::string>{a}));
+    EXPECT_TRUE(XtIsSensitive(widgetAt(app_->topLevel, "*filePullRight.add")));
+
+    // The database went away while the project was closed: nothing to load,
+    // the next build starts afresh.
+    Close_Project(*app_);
+    fs::remove_all(dir_->file("ZARN/model/data"));
+    Open_Project(*app_, file);
+    EXPECT_FALSE(app_->project.variants[0].wasCompiled);
+    EXPECT_FALSE(app_->standIns.programLoaded);
+}
+
 TEST_F(ProjectTest, ForcedSaveQuestionHasNoCancel) {
     const std::string a = dir_->write("a.f", "      END\n");
     open();
