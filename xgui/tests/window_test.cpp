@@ -99,8 +99,9 @@ TEST_F(MainWindowTest, HistoryMenuFollowsTheProjectsOpened) {
     };
     EXPECT_EQ(label(0), "1. /p/5.xzp");
     EXPECT_EQ(label(3), "4. /p/2.xzp");
-    // A project file that is not there opens as an empty project.
-    answerDialogs({Press::Ok});
+    // A project file that is not there opens as an empty project (message
+    // 26), and its directory /p cannot take a project list (message 5).
+    answerDialogs({Press::Ok, Press::Ok});
     activate(app_->historyItems[2]);
     EXPECT_EQ(app_->project.file, "/p/3.xzp");
     EXPECT_EQ(label(0), "1. /p/3.xzp");
