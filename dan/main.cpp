@@ -11,7 +11,7 @@
 int main(int argc, char** argv) {
     using namespace zarn;
     using namespace zarn::dan;
-    name_of_me = 3;
+    name_of_me = program_number::data;
     registerDanMessages();
     Dan d;
     d.opt = scanOptions(argc, argv);

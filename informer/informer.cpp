@@ -363,7 +363,7 @@ void writeInfo(const std::vector<std::unique_ptr<Prj>>& prjs, const InformerSett
 
 int runInformer(int argc, char** argv) {
     registerMessages();
-    name_of_me = 13;
+    name_of_me = program_number::reports;
     dava_use = 0;
     InformerSettings settings = parseOptions(std::vector<std::string>(argv + 1, argv + argc));
     if (settings.request == InformerSettings::Request::usage) {

@@ -7,7 +7,7 @@
 namespace zarn::nmaker {
 
 int runNmaker(int argc, char** argv) {
-    name_of_me = 13;
+    name_of_me = program_number::reports;
     dava_use = 0;
     registerMessages();
     Nmaker nm;

@@ -69,7 +69,7 @@ void writeInductions(PanState& s) {
     };
     std::vector<int> scalars, arrays;
     for (int k = 2; k < T - 1; ++k) {
-        if (Pan_recKind(s, region, k) < 64) continue;
+        if (Pan_recKind(s, region, k) < kRecurrenceFormKind) continue;
         if (Pan_isArray(s, k)) {
             if (k >= 4) arrays.push_back(k);
         } else {
@@ -114,14 +114,14 @@ void writeReductions(PanState& s) {
     bool open = false;
     for (int k = 4; k < T - 1; ++k) {
         int kind = Pan_recKind(s, region, k);
-        if (kind == 0) continue;
+        if (kind == recUntouched) continue;
         if (!open) s.des.buffer.u8(kDesReductions);
         open = true;
-        if (kind != 11 && kind != 12) continue;
+        if (kind != recAdditive && kind != recProduct) continue;
         if (!Pan_writeDesItem(s, k, 2)) continue;
         std::string S = Pan_storedName(s, k);
         bool array = Pan_isArray(s, k);
-        const char* op = kind == 11 ? "+" : "*";
+        const char* op = kind == recAdditive ? "+" : "*";
         std::string update = array ? S + "\t=" + S + "\t" + op + "#\t" : S + "=" + S + op + "#";
         std::string neutral = Pan_typedConst(kind == 11 ? "0" : "1", m.nameType[static_cast<std::size_t>(k)]);
         s.des.buffer.cstr(update);
@@ -323,7 +323,7 @@ int Pan_describeConstruct(PanState& s, int type, int region, std::int32_t statem
     if (user && region < R) {
         for (int k = 0; k < T; ++k)
             if (s.prag.itemFlags[static_cast<std::size_t>(k)] != 0 && !s.prag.flagsB[3][static_cast<std::size_t>(k)] &&
-                k != loopVariable && Pan_recKind(s, region, k) < 64)
+                k != loopVariable && Pan_recKind(s, region, k) < kRecurrenceFormKind)
                 Pan_diag(s, panNotInduction, Name_text(k));
     }
 
@@ -353,7 +353,7 @@ int Pan_describeConstruct(PanState& s, int type, int region, std::int32_t statem
         if (!(user && s.prag.given[j])) {
             auto passes = [&](int k) {
                 int rec = Pan_recKind(s, region, k);
-                return region == R || rec == 0 || (j == 1 && rec < 3);
+                return region == R || rec == recUntouched || (j == 1 && rec <= recReadFirst);
             };
             for (int k = 2; k < T - 1; ++k) {
                 if (Pan_isArray(s, k)) continue;

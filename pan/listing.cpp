@@ -139,7 +139,7 @@ void ConstructLister::overlap(const SubscriptDescriptor& d, long count, int arra
     ModuleTables& m = s_.m;
     const DoLoop& loop = m.doLoops[static_cast<std::size_t>(region_)];
     int I = loop.variable;
-    auto isInduction = [&](std::int32_t kind) { return kind > 3 && Pan_recKind(s_, region_, kind) >= 64; };
+    auto isInduction = [&](std::int32_t kind) { return kind > 3 && Pan_recKind(s_, region_, kind) >= kRecurrenceFormKind; };
     if (count < 0) s_.listOverlapUndecided = false;
     if (d.lowVar == I && d.upVar == I) {
         s_.listOverlapUndecided = false;
@@ -147,7 +147,7 @@ void ConstructLister::overlap(const SubscriptDescriptor& d, long count, int arra
         if (ov > 0) both("| " + std::to_string(ov));
     } else if (isInduction(d.lowVar) || isInduction(d.upVar)) {
         s_.listOverlapUndecided = false;
-    } else if (count > 0 && Pan_recKind(s_, region_, array) < 64 && Pan_boundDependsOnOutput(s_, d, I)) {
+    } else if (count > 0 && Pan_recKind(s_, region_, array) < kRecurrenceFormKind && Pan_boundDependsOnOutput(s_, d, I)) {
         s_.listOverlapFailed = true;
         s_.listOverlapUndecided = false;
     }
@@ -177,7 +177,7 @@ void ConstructLister::overlap(const SubscriptDescriptor& d, long count, int arra
 void ConstructLister::item(int k, int slot, int textCount, int listCount) {
     FlagVector& written = s_.listWritten[slot];
     if (written[static_cast<std::size_t>(k)]) return;
-    written[static_cast<std::size_t>(k)] = Pan_recKind(s_, region_, k) > 1 ? 0 : 1;
+    written[static_cast<std::size_t>(k)] = Pan_recKind(s_, region_, k) > recNone ? 0 : 1;
     if (textCount != 0) Pan_textAppend(s_, ", ");
     if (listCount != 0) Pan_listf(s_, ", ");
     if (!Pan_isArray(s_, k) || Pan_ndims(s_, k) <= 0) {
@@ -196,7 +196,7 @@ void ConstructLister::item(int k, int slot, int textCount, int listCount) {
     if (loop_)
         for (const SubscriptDescriptor& d : desc)
             if (d.lowVar == loopVariable_ || d.upVar == loopVariable_ ||
-                (d.lowVar > 3 && Pan_recKind(s_, region_, d.lowVar) != 0))
+                (d.lowVar > 3 && Pan_recKind(s_, region_, d.lowVar) != recUntouched))
                 ++mcount;
     bool apart = loop_ && Pan_partsWriteApart(desc, loopVariable_);
     for (std::size_t j = 0; j < desc.size(); ++j) {
@@ -205,7 +205,7 @@ void ConstructLister::item(int k, int slot, int textCount, int listCount) {
         if (j > 0) both(", ");
         bool single = false;
         std::string subscript;
-        if (loop_ && d.lowVar >= s_.G() && d.lowVar < s_.T() && Pan_recKind(s_, region_, d.lowVar) >= 64) {
+        if (loop_ && d.lowVar >= s_.G() && d.lowVar < s_.T() && Pan_recKind(s_, region_, d.lowVar) >= kRecurrenceFormKind) {
             int V = d.lowVar;
             int kind = Pan_recKind(s_, region_, V);
             std::string buffer;
@@ -215,11 +215,11 @@ void ConstructLister::item(int k, int slot, int textCount, int listCount) {
             std::string X = parens != nullptr ? *parens : "";
             std::string vt = Name_text(V);
             std::string low = vt + "_zarn_low";
-            if (kind == 64) low += !X.empty() && X[0] == '+' ? " " + X : " + (" + X + ")";
+            if (kind == recInductionRead) low += !X.empty() && X[0] == '+' ? " " + X : " + (" + X + ")";
             if (d.lowOff != 0) low += formatted(" %+d", d.lowOff);
             low += ": ";
             std::string up = vt + "_zarn_up";
-            if (kind == 96) {
+            if (kind == recInductionCarried) {
                 // The last element written lies one increment below the
                 // value after the part: "- (-1)" for a step down.
                 if (!X.empty() && (X[0] == '-' || X[0] == '+')) up += " - (" + X + ")";
@@ -342,7 +342,7 @@ void ConstructLister::inductions() {
     bool user = s_.userConstruct;
     if (!(user && s_.prag.given[3])) {
         for (int k = s_.G(); k < s_.T(); ++k) {
-            if (Pan_recKind(s_, region_, k) < 64) continue;
+            if (Pan_recKind(s_, region_, k) < kRecurrenceFormKind) continue;
             if (entries == 0) {
                 Pan_listf(s_, "\n   INDUC = {(");
                 Pan_textAppend(s_, "INDUC = {(");
@@ -373,7 +373,7 @@ void ConstructLister::reductions() {
     if (!(user && s_.prag.given[2])) {
         for (int k = 4; k < s_.T(); ++k) {
             int kind = Pan_recKind(s_, region_, k);
-            if (kind < 1 || kind > 63) continue;
+            if (kind < recNone || kind >= kRecurrenceFormKind) continue;
             if (entries == 0) {
                 Pan_listf(s_, "\n   REDUC= {(");
                 Pan_textAppend(s_, "REDUC = {(");
@@ -385,7 +385,7 @@ void ConstructLister::reductions() {
             if (c < 0) c = -c;
             s_.bytesAll += c * elementSize(s_, k);
             s_.bytesOut += c * elementSize(s_, k);
-            if (kind != 11 && kind != 12) continue;
+            if (kind != recAdditive && kind != recProduct) continue;
             std::string S = Pan_storedName(s_, k);
             if (Pan_isArray(s_, k)) {
                 item(k, 2, 0, 0);
@@ -393,8 +393,8 @@ void ConstructLister::reductions() {
                 Pan_listf(s_, "%s", S.c_str());
                 Pan_textAppend(s_, S);
             }
-            const char* op = kind == 11 ? "+" : "*";
-            std::string neutral = Pan_typedConst(kind == 11 ? "0" : "1", m.nameType[static_cast<std::size_t>(k)]);
+            const char* op = kind == recAdditive ? "+" : "*";
+            std::string neutral = Pan_typedConst(kind == recAdditive ? "0" : "1", m.nameType[static_cast<std::size_t>(k)]);
             Pan_textAppend(s_, ", " + S + "=" + S + op + "#, #=" + neutral);
             Pan_listf(s_, ", %s=%s%s#,", S.c_str(), S.c_str(), op);
             Pan_listf(s_, " #=%s", neutral.c_str());
@@ -522,7 +522,7 @@ void ConstructLister::list(const Row& in, const Row& out) {
         if (!(user && s_.prag.given[j])) {
             auto passes = [&](int k) {
                 int rec = Pan_recKind(s_, region_, k);
-                return region_ == R || rec == 0 || (j == 1 && rec < 3);
+                return region_ == R || rec == recUntouched || (j == 1 && rec <= recReadFirst);
             };
             for (int k = G; k < T - 1; ++k) {
                 if (Pan_isArray(s_, k) || !rowHas(row, k)) continue;

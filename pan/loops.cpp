@@ -13,13 +13,6 @@ namespace zarn {
 
 namespace {
 
-constexpr int classUserReduction = 10;
-constexpr int classSum = 11;
-constexpr int classProduct = 12;
-constexpr int classInductionBefore = 64;
-constexpr int classInductionClosedForm = 75;
-constexpr int classInductionAfter = 96;
-
 std::string dashes() { return std::string(72, '-'); }
 
 void andInto(Row& target, const Row& other) {
@@ -43,22 +36,22 @@ void listReductionVariables(PanState& s, LoopAnalysis& a) {
     bool first = true;
     for (int k = 0; k < s.T(); ++k) {
         int kind = Pan_recKind(s, a.region, k);
-        if (kind == 0) continue;
+        if (kind == recUntouched) continue;
         if (first) Pan_listf(s, "\nREDUCTION VARAIBLES:\n");
         first = false;
         Pan_listf(s, "        %s : ", Name_text(k));
         switch (kind) {
-            case classSum: Pan_listf(s, "SUM\n"); break;
-            case classProduct: Pan_listf(s, "MUL\n"); break;
-            case classUserReduction: Pan_listf(s, "USER DEFINED\n"); break;
+            case recAdditive: Pan_listf(s, "SUM\n"); break;
+            case recProduct: Pan_listf(s, "MUL\n"); break;
+            case recUserReduction: Pan_listf(s, "USER DEFINED\n"); break;
             default:
-                if (kind < 64) Pan_fatal(s, systemInternal);
+                if (kind < kRecurrenceFormKind) Pan_fatal(s, systemInternal);
                 Pan_listf(s, "INDUCTION");
-                if (kind == classInductionBefore) {
+                if (kind == recInductionRead) {
                     Pan_listf(s, " (CHANGED BEFORE USE)");
-                } else if (kind == classInductionAfter) {
+                } else if (kind == recInductionCarried) {
                     Pan_listf(s, " (CHANGED AFTER USE)");
-                } else if (kind == classInductionClosedForm) {
+                } else if (kind == recInduction) {
                     auto it = s.m.recText[static_cast<std::size_t>(a.region)].find(k);
                     std::string inc = it != s.m.recText[static_cast<std::size_t>(a.region)].end() ? it->second : "";
                     std::string name = Name_text(k);
@@ -89,7 +82,7 @@ bool Pan_analyseDoLoop(PanState& s, Row& stmtIn, Row& stmtOut, std::int32_t firs
     int k = ++m.regionPos;
     if (k >= R) Pan_databaseError(s, ": " + std::to_string(s.curModule) + ".dt0");
     for (int i = 0; i < T; ++i)
-        if (Pan_recKind(s, k, i) == 1) Pan_setRecKind(s, k, i, 0);
+        if (Pan_recKind(s, k, i) == recNone) Pan_setRecKind(s, k, i, recUntouched);
     TimesRecord& times = m.regions[static_cast<std::size_t>(k)];
     double savedCount = m.execCount;
     m.execCount = savedCount * times.numReps * times.numIters;
@@ -207,7 +200,7 @@ bool Pan_analyseDoLoop(PanState& s, Row& stmtIn, Row& stmtOut, std::int32_t firs
                     bool laterWrite = rowHas(a.loopOut, j) && j > i;
                     if (!readOnly && !laterWrite) continue;
                     a.refuse();
-                    Pan_setRecKind(s, k, i, 0);
+                    Pan_setRecKind(s, k, i, recUntouched);
                     Pan_setRecKind(s, k, j, 0);
                     std::string it = Name_text(i), jt = Name_text(j);
                     a.finding(message, std::string("NOTE:   ") + word + "(" + it + "," + jt + ") prevents parallelization",
@@ -233,17 +226,17 @@ bool Pan_analyseDoLoop(PanState& s, Row& stmtIn, Row& stmtOut, std::int32_t firs
         andInto(a.common, a.loopOut);
         for (int i = 0; i < T; ++i) {
             int kind = Pan_recKind(s, k, i);
-            if (kind == 1) kind = 0;
+            if (kind == recNone) kind = recUntouched;
             if (a.pardo) {
-                if (s.prag.flagsB[2][static_cast<std::size_t>(i)]) kind = classUserReduction;
-                else if (s.prag.given[2]) kind = 0;
+                if (s.prag.flagsB[2][static_cast<std::size_t>(i)]) kind = recUserReduction;
+                else if (s.prag.given[2]) kind = recUntouched;
                 if (!Pan_isArray(s, i) && s.prag.flagsB[1][static_cast<std::size_t>(i)] &&
                     s.prag.flagsB[0][static_cast<std::size_t>(i)])
                     rowSet(a.common, i);
             }
-            if (kind == 0) clearClass(s, k, i);
+            if (kind == recUntouched) clearClass(s, k, i);
             else Pan_setRecKind(s, k, i, kind);
-            if (kind != 0) {
+            if (kind != recUntouched) {
                 rowClear(a.common, i);
                 if (std::string(Name_text(i)).size() > 22) {
                     std::string note = "NOTE:   Reduction/induction variable '" + std::string(Name_text(i)) + "' has too long name";
@@ -256,7 +249,7 @@ bool Pan_analyseDoLoop(PanState& s, Row& stmtIn, Row& stmtOut, std::int32_t firs
 
         // 23. Scalars read and written, arrays written without sections.
         for (int i = 2; i <= T - 2; ++i) {
-            if (Pan_recKind(s, k, i) != 0) continue;
+            if (Pan_recKind(s, k, i) != recUntouched) continue;
             bool array = Pan_isArray(s, i);
             if (rowHas(a.common, i) && !array) {
                 a.refuse();

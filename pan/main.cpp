@@ -9,7 +9,7 @@
 
 int main(int argc, char** argv) {
     using namespace zarn;
-    name_of_me = 4;
+    name_of_me = program_number::parallelism;
     if (argc < 2) {
         std::fputs(Pan_bannerText().c_str(), stdout);
         nexit(-1);

@@ -122,8 +122,8 @@ long Pan_sectionCount(PanState& s, int name, int region, int direction) {
     int sign = 1;
     for (const SubscriptDescriptor& d : desc) {
         if (!loop) break;
-        if (d.lowVar == v || d.upVar == v || (d.lowVar > 3 && Pan_recKind(s, region, d.lowVar) != 0)) ++mcount;
-        if (d.lowVar == d.upVar && d.lowVar > 3 && d.lowVar < T && (d.lowVar == v || Pan_recKind(s, region, d.lowVar) != 0))
+        if (d.lowVar == v || d.upVar == v || (d.lowVar > 3 && Pan_recKind(s, region, d.lowVar) != recUntouched)) ++mcount;
+        if (d.lowVar == d.upVar && d.lowVar > 3 && d.lowVar < T && (d.lowVar == v || Pan_recKind(s, region, d.lowVar) != recUntouched))
             sign = -1;
     }
     auto known = [](std::int32_t bound) { return bound != notConstant; };
@@ -206,7 +206,7 @@ std::string Pan_boundText(PanState& s, SubscriptDescriptor& d, int array, int in
     int T = s.T();
     if (kind > 3 && kind >= T) Pan_databaseError(s, ": " + std::to_string(s.curModule) + ".ar");
     // A bound on a variable the loop modifies is replaced by the declared bound.
-    if (loop && kind > 3 && s.curOut != nullptr && rowHas(*s.curOut, kind) && Pan_recKind(s, region, kind) < 64)
+    if (loop && kind > 3 && s.curOut != nullptr && rowHas(*s.curOut, kind) && Pan_recKind(s, region, kind) < kRecurrenceFormKind)
         kind = index + 1;
     const ArrayBounds& b = m.arrayBounds[array];
     auto declared = [&](int k) -> std::string {
@@ -242,10 +242,10 @@ std::string Pan_boundText(PanState& s, SubscriptDescriptor& d, int array, int in
         std::string buffer;
         const std::string* parens = Pan_lastParens(recTextOf(s, region, kind), buffer);
         std::string inner = parens != nullptr ? *parens : "";
-        if (rec == 75 || ((rec == 64 || rec == 96) && index == 2)) Pan_fatal(s, systemInternal);
-        if (rec == 64) {
+        if (rec == recInduction || ((rec == recInductionRead || rec == recInductionCarried) && index == 2)) Pan_fatal(s, systemInternal);
+        if (rec == recInductionRead) {
             text = index == 0 ? name + "_ZARN_LOW+(" + inner + ")" : name + "_ZARN_UP";
-        } else if (rec == 96) {
+        } else if (rec == recInductionCarried) {
             text = index == 0 ? name + "_ZARN_LOW" : name + "_ZARN_UP-(" + inner + ")";
         } else {
             text = name;
@@ -265,7 +265,7 @@ void writeOverlap(PanState& s, const SubscriptDescriptor& d, long count, int arr
     const DoLoop& loop = m.doLoops[static_cast<std::size_t>(region)];
     int I = loop.variable;
     ByteWriter& out = s.des.buffer;
-    auto isInduction = [&](std::int32_t kind) { return kind > 3 && Pan_recKind(s, region, kind) >= 64; };
+    auto isInduction = [&](std::int32_t kind) { return kind > 3 && Pan_recKind(s, region, kind) >= kRecurrenceFormKind; };
     if (count < 0) s.overlapUndecided = false;
     if (d.lowVar == I && d.upVar == I) {
         s.overlapUndecided = false;
@@ -276,7 +276,7 @@ void writeOverlap(PanState& s, const SubscriptDescriptor& d, long count, int arr
             out.u8(kDesOverlapClose);
         }
     } else if (!isInduction(d.lowVar) && !isInduction(d.upVar)) {
-        if (count < 1 || Pan_recKind(s, region, array) >= 64) {
+        if (count < 1 || Pan_recKind(s, region, array) >= kRecurrenceFormKind) {
             s.overlapUndecided = false;
         } else if (Pan_boundDependsOnOutput(s, d, I)) {
             s.overlapUndecided = false;
@@ -305,7 +305,7 @@ bool Pan_writeDesItem(PanState& s, int name, int slot) {
     ModuleTables& m = s.m;
     FlagVector& written = s.desWritten[slot];
     if (written[static_cast<std::size_t>(name)]) return false;
-    written[static_cast<std::size_t>(name)] = Pan_recKind(s, s.curRegion, name) > 1 ? 0 : 1;
+    written[static_cast<std::size_t>(name)] = Pan_recKind(s, s.curRegion, name) > recNone ? 0 : 1;
     int direction = (slot == 0 || slot == 2) ? 0 : 1;
     bool array = Pan_isArray(s, name) && Pan_ndims(s, name) > 0;
     long ne = Pan_sectionCount(s, name, s.curRegion, direction);
@@ -313,7 +313,7 @@ bool Pan_writeDesItem(PanState& s, int name, int slot) {
     ByteWriter& out = s.des.buffer;
     encodeDesItemHead(out, name, static_cast<std::int32_t>(ne), m.nameLength[static_cast<std::size_t>(name)],
                       local ? Type_size(m.nameType[static_cast<std::size_t>(name)]) : 0,
-                      ne > 0 && Pan_recKind(s, s.curRegion, name) <= 1 ? 1 : 0);
+                      ne > 0 && Pan_recKind(s, s.curRegion, name) <= recNone ? 1 : 0);
     out.bytes(Pan_storedName(s, name));
     if (array) {
         bool loop = Pan_isLoopRegion(s, s.curRegion);
@@ -323,7 +323,7 @@ bool Pan_writeDesItem(PanState& s, int name, int slot) {
         int mcount = 0;
         if (loop)
             for (const SubscriptDescriptor& d : desc)
-                if (d.lowVar == v || d.upVar == v || (d.lowVar > 3 && Pan_recKind(s, s.curRegion, d.lowVar) != 0)) ++mcount;
+                if (d.lowVar == v || d.upVar == v || (d.lowVar > 3 && Pan_recKind(s, s.curRegion, d.lowVar) != recUntouched)) ++mcount;
         bool apart = loop && Pan_partsWriteApart(desc, v);
         out.u8('(');
         for (std::size_t j = 0; j < desc.size(); ++j) {
@@ -332,7 +332,7 @@ bool Pan_writeDesItem(PanState& s, int name, int slot) {
             if (j > 0) out.u8(kDesSeparator);
             bool single = d.lowVar == d.upVar && d.lowOff == d.upOff && (d.lowVar == 0 || d.lowVar > 3) &&
                           !(d.lowVar > 3 && s.curOut != nullptr && rowHas(*s.curOut, d.lowVar)) &&
-                          Pan_recKind(s, s.curRegion, d.lowVar) < 64;
+                          Pan_recKind(s, s.curRegion, d.lowVar) < kRecurrenceFormKind;
             if (single) {
                 out.bytes(Pan_boundText(s, d, name, 0, static_cast<int>(j), 0));
                 if (slot == 0 && loop) writeOverlap(s, d, ne, name, last, apart);

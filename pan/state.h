@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "pan/db_stream.h"
+#include "formats/data/recurrence_file.h"
 #include "formats/data/section_list.h"
 #include "formats/data/times_record.h"
 #include "formats/parallel/lpf_record.h"

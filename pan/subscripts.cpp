@@ -63,9 +63,9 @@ bool toDescriptor(PanState& s, int loop, std::int32_t var, std::int32_t low, std
     }
     if (var >= 4) {
         int kind = Pan_recKind(s, loop, var);
-        bool classed = readList ? kind != 0 : kind > 63;
+        bool classed = readList ? kind != recUntouched : kind >= kRecurrenceFormKind;
         if (classed) {
-            if (kind < 64 || low != up) {
+            if (kind < kRecurrenceFormKind || low != up) {
                 Pan_setWholeDim(d);
                 return !readList;
             }
@@ -286,7 +286,7 @@ void Pan_arrayTest(PanState& s, LoopAnalysis& a) {
             } else if (vi == vo) {
                 if (vi >= 0 && vi != 1) {
                     if ((vi == 0 || !rowHas(a.loopOut, vi)) && (uo < li || ui < lo)) apart = true;
-                    if (!apart && vi > 3 && Pan_recKind(s, a.region, vi) > 63 && li == lo && outDesc != nullptr &&
+                    if (!apart && vi > 3 && Pan_recKind(s, a.region, vi) >= kRecurrenceFormKind && li == lo && outDesc != nullptr &&
                         inDesc != nullptr && j < static_cast<int>(outDesc->size()) && j < static_cast<int>(inDesc->size())) {
                         std::int64_t so = (*outDesc)[static_cast<std::size_t>(j)].stride;
                         std::int64_t si = (*inDesc)[static_cast<std::size_t>(j)].stride;
@@ -314,7 +314,7 @@ void Pan_arrayTest(PanState& s, LoopAnalysis& a) {
     int G = s.G(), T = s.T();
     if (const auto& sets = m.regionSets[static_cast<std::size_t>(a.region)]) {
         for (int k = G; k <= T - 2; ++k) {
-            if (!Pan_isArray(s, k) || Pan_recKind(s, a.region, k) == 0) continue;
+            if (!Pan_isArray(s, k) || Pan_recKind(s, a.region, k) == recUntouched) continue;
             auto o = sets->slot[0].find(k);
             auto i = sets->slot[1].find(k);
             if (o == sets->slot[0].end() || i == sets->slot[1].end()) continue;
@@ -326,7 +326,7 @@ void Pan_arrayTest(PanState& s, LoopAnalysis& a) {
                 if (id[j].lowVar == v && id[j].upVar == v && od[j].lowVar == v && od[j].upVar == v && magnitude > span)
                     drop = true;
                 std::int32_t iv = id[j].lowVar;
-                if (iv > 3 && Pan_recKind(s, a.region, iv) > 63 && iv == id[j].upVar && iv == od[j].lowVar &&
+                if (iv > 3 && Pan_recKind(s, a.region, iv) >= kRecurrenceFormKind && iv == id[j].upVar && iv == od[j].lowVar &&
                     iv == od[j].upVar && od[j].loopRef == 0 && span < std::llabs(static_cast<std::int64_t>(od[j].stride)))
                     drop = true;
             }
@@ -400,7 +400,7 @@ void Pan_summariseLoopSections(PanState& s, int region, const Row& loopIn, const
             long q = -static_cast<long>(var);
             return q != region && q < R && rowsMeet(m.regionUseRows[static_cast<std::size_t>(q)], stmtOut);
         }
-        if (var > 3) return Pan_recKind(s, region, var) != 0 || (var < T && rowHas(stmtOut, var));
+        if (var > 3) return Pan_recKind(s, region, var) != recUntouched || (var < T && rowHas(stmtOut, var));
         return var == 1 || var == 2;
     };
 

@@ -21,6 +21,7 @@
 #include "stage/msg.h"
 #include "stage/status_internal.h"
 #include "zivid/endian.h"
+#include "zivid/nfile.h"
 
 namespace zarn {
 
@@ -117,13 +118,13 @@ bool Status_decode(std::span<const unsigned char> bytes, StatusRecord& out) {
 
 const char* Msg_moduleName() {
     switch (status_internal::moduleNumber()) {
-    case 2:
-    case 6: moduleName = "zarn.san"; break;
-    case 3: moduleName = "zarn.dan"; break;
-    case 4: moduleName = "zarn.pan"; break;
-    case 14: moduleName = "zarn.fan"; break;
-    case 8: moduleName = "zarn.tan"; break;
-    case 5: moduleName = "zarn.gen"; break;
+    case program_number::syntax:
+    case program_number::syntaxAgain: moduleName = "zarn.san"; break;
+    case program_number::data: moduleName = "zarn.dan"; break;
+    case program_number::parallelism: moduleName = "zarn.pan"; break;
+    case program_number::fanHelper: moduleName = "zarn.fan"; break;
+    case program_number::scheduler: moduleName = "zarn.tan"; break;
+    case program_number::generator: moduleName = "zarn.gen"; break;
     default: moduleName = Msg_program().defaultModuleName; break;
     }
     return moduleName.c_str();

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "dan/state.h"
+#include "formats/data/recurrence_file.h"
 #include "formats/syntax/ins_record.h"
 #include "formats/syntax/pragma_body.h"
 #include "formats/syntax/type_codes.h"
@@ -13,18 +14,6 @@
 namespace zarn::dan {
 
 inline constexpr std::int32_t moduleEndLine = 32003;
-
-// Recurrence kinds of a name in a level.
-enum RecKind : std::uint8_t {
-    recUntouched = 0,
-    recNone = 1,               // not recurrent
-    recReadFirst = 2,          // read before any assignment
-    recAdditive = 11,          // x = x + e
-    recProduct = 12,           // x = x * e
-    recInductionRead = 64,     // induction variable also read in the level
-    recInduction = 75,         // x = x + c or x = x + y, with its increment
-    recInductionCarried = 96,  // carried into a level that reads it
-};
 
 // The swap file's part in loop entry and exit (IO.SWP).
 class SwapHooks {

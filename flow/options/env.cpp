@@ -146,7 +146,7 @@ const char* const Env_product = "ZARN";
 int Env_check(const Obj* record) { return Flow_checkStamp(record, EnvClass, unitEnv); }
 
 Env* Env_new() {
-    name_of_me = 5;
+    name_of_me = program_number::generator;
     return newDefaults();
 }
 

@@ -24,7 +24,7 @@ inline constexpr const char* unitComment = "source/comment";
 const std::string rule = "C" + std::string(72, '-') + "zarn\n";
 const std::string blankTagged = "C" + std::string(72, ' ') + "zarn\n";
 
-const char* const fileEntries[23] = {
+const char* const fileEntries[commentLastFileHeader + 1] = {
     nullptr,      "master",      "mstspr",          "worker",          "wrkspr",
     "support.f",  "lpf.inc",     "fthread.inc",     "%ld.sps (for module %s)",
     "%ld.sfn (for module %s)",   "%ld.rcv (for module %s)", "%ld.snd (for module %s)",
@@ -72,39 +72,39 @@ bool explanation(Prog* prog, int kind, std::int32_t moduleNum, Obj* node, std::s
     const char* prefix = mst ? "Function " : "Subroutine ";
     NodeFacts f = factsOf(prog, node);
     switch (kind) {
-    case 39:
+    case commentExecLevel:
         text = std::string(prefix) +
                formatted("EXEC_LEVELst_%ld\n\nPurpose\n\n    Send input data and receive output data for statements\n"
                       "    from level of LPF started at line %ld",
                       f.number, f.userLine) +
                f.filePart;
         return true;
-    case 40:
+    case commentSendLevel:
         text = std::string(prefix) +
                formatted("ZARN_SEND_LEVELst_%ld\n\nPurpose\n\n    Sends input data for parallel statements belonging to "
                       "level\n    started at line %ld",
                       f.number, f.userLine) +
                f.filePart;
         return true;
-    case 41:
+    case commentSendStatement:
         text = std::string(prefix) +
                formatted("ZARN_SEND_%ld\n\nPurpose\n\n    Sends %s data for statement at line %ld", f.number,
                       mst ? "input" : "output", f.userLine) +
                f.filePart + " to " + (mst ? "WORKER" : "MASTER");
         return true;
-    case 44: text = formatted("Send input data for block statement at line %ld", f.userLine) + f.filePart; return true;
-    case 45: {
+    case commentSendBlock: text = formatted("Send input data for block statement at line %ld", f.userLine) + f.filePart; return true;
+    case commentSplitPardo: {
         long parts = node ? static_cast<long>(Node_lb(node)->numParts) : 1;
         text = formatted("Split up PARDO at line %ld", f.userLine) + f.filePart +
                formatted(" into %ld parts and send input data to them.", parts);
         return true;
     }
-    case 46: text = "Send packet to the network."; return true;
-    case 48: text = "Pack module's dummy arguments."; return true;
-    case 49: text = "Pack partition parameters of PARDO."; return true;
-    case 50: text = formatted("Pack %s data.", mst ? "input" : "output"); return true;
-    case 54: text = formatted("Main unit of program %s. Program starts here.", mst ? "MASTER" : "WORKER"); return true;
-    case 55: {
+    case commentSendPacket: text = "Send packet to the network."; return true;
+    case commentPackDummies: text = "Pack module's dummy arguments."; return true;
+    case commentPackPartition: text = "Pack partition parameters of PARDO."; return true;
+    case commentPackData: text = formatted("Pack %s data.", mst ? "input" : "output"); return true;
+    case commentMainUnit: text = formatted("Main unit of program %s. Program starts here.", mst ? "MASTER" : "WORKER"); return true;
+    case commentInputUnit: {
         const Mod* mod = prog ? Prog_mod(prog, moduleNum) : nullptr;
         if (mod && prog->mainMod == mod) {
             text = "Source of input program unit MASTER_MAIN\n\nDescription.\n\n    Given program unit was produced "
@@ -116,49 +116,49 @@ bool explanation(Prog* prog, int kind, std::int32_t moduleNum, Obj* node, std::s
         }
         return true;
     }
-    case 56: text = "Sends and receives data for parallel statements of given level."; return true;
-    case 58:
+    case commentLevelExchange: text = "Sends and receives data for parallel statements of given level."; return true;
+    case commentReceiveLevel:
         text = std::string(prefix) +
                formatted("ZARN_REC_LEVELst_%ld\n\nPurpose\n\n    Receives output data for parallel statements of level \n"
                       "    started at line %ld",
                       f.number, f.userLine) +
                f.filePart;
         return true;
-    case 59:
+    case commentReceiveStatement:
         text = std::string(prefix) +
                formatted("ZARN_REC_%ld\n\nPurpose\n\n    Receives %s data for statement at line %ld", f.number,
                       mst ? "output" : "input", f.userLine) +
                f.filePart;
         return true;
-    case 60: text = "Unpack packet identifier"; return true;
-    case 61: text = "Call the appropriate receiver."; return true;
-    case 62: text = "Receive partition parameters of the parallel loop."; return true;
-    case 63: text = formatted("Unpack %s data.", mst ? "output" : "input"); return true;
-    case 68:
+    case commentUnpackPacketId: text = "Unpack packet identifier"; return true;
+    case commentCallReceiver: text = "Call the appropriate receiver."; return true;
+    case commentReceivePartition: text = "Receive partition parameters of the parallel loop."; return true;
+    case commentUnpackData: text = formatted("Unpack %s data.", mst ? "output" : "input"); return true;
+    case commentModuleStatement:
         text = formatted("Statement from line %ld module %s", f.userLine, moduleName(prog, moduleNum).c_str()) +
                f.filePart;
         return true;
-    case 73:
+    case commentErrorRoutine:
         text = std::string("Subroutine ZARN_ERROR\n\nPurpose\n\n    Error handling routine.") +
                (mst ? " It performs runtime diagnostic and terminates MASTER process."
                     : " It sends WORKER error code to MASTER and terminates WORKER processes.");
         return true;
-    case 77:
+    case commentStopWorkerRoutine:
         if (!mst) return false;
         text = "Subroutine ZARN_STOP_WORKER\n\nPurpose\n\n    Worker control routine. It sends messages to stop workers.";
         return true;
-    case 78: text = "Subroutine ZARN_STOP\n\nPurpose\n\n    To stop all parts of the parallel program."; return true;
-    case 79: text = "Place for actual arguments."; return true;
+    case commentStopRoutine: text = "Subroutine ZARN_STOP\n\nPurpose\n\n    To stop all parts of the parallel program."; return true;
+    case commentActualArguments: text = "Place for actual arguments."; return true;
     default: return false;
     }
 }
 
 void writeComment(Prog* prog, int kind, std::int32_t moduleNum, Obj* node) {
-    if (kind >= 1 && kind <= 22) {
+    if (kind >= commentMasterFile && kind <= commentLastFileHeader) {
         std::string text;
-        if (kind <= 4) {
+        if (kind <= commentWorkerSupportFile) {
             text = formatted("%s%02ld.f", fileEntries[kind], static_cast<long>(Out_fileNum()));
-        } else if (kind >= 8 && kind <= 12) {
+        } else if (kind >= commentSpsFile && kind <= commentWrkFile) {
             text = formatted(fileEntries[kind], static_cast<long>(moduleNum), moduleName(prog, moduleNum).c_str());
         } else {
             text = fileEntries[kind];
@@ -168,7 +168,7 @@ void writeComment(Prog* prog, int kind, std::int32_t moduleNum, Obj* node) {
         return;
     }
     if (Env_isNotSwt(EnvSwt_cb)) return;
-    if (kind == 25 || kind == 42 || kind == 43) return;
+    if (kind == commentSilent || kind == commentTransfers || kind == commentSilentToo) return;
     if (node && !(node->isA == InsClass || node->isA == LevClass)) {
         Flow_internal(unitComment, "Ins_check(node) || Lev_check(node)");
         return;

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "formats/parallel/comment_kind.h"
+
 namespace zarn {
 
 struct Ins;
@@ -28,10 +30,10 @@ inline constexpr int commentTextWidth = 70;
 // no tag on text lines. Returns the characters of the last line written.
 int Comment_put(const char* text, int type, int indent, char breakChar, int untagged);
 
-// The comment of a kind: 1 to 22 file headers (always written), 23 to 79
-// explanations (only with -cb). The overloads carry the kind's argument: a
-// module number (8 to 12, 55), a level or an instruction node (39 to 41, 44,
-// 45, 58, 59), a module number and an instruction (68).
+// The comment of a kind (CommentKind): file headers always, explanations
+// only with -cb. The overloads carry the kind's argument, as the table
+// notes it: a module number, a level or an instruction node, or a module
+// number and an instruction.
 void Comment_header(Prog* prog, int kind);
 void Comment_header(Prog* prog, int kind, std::int32_t moduleNum);
 void Comment_header(Prog* prog, int kind, Obj* node);

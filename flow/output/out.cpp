@@ -186,7 +186,7 @@ void Out_open(Prog* prog, int kind, const char* name, const char* mode) {
     ctrl.nest = 0;
     ctrl.omit = 0;
     ctrl.opened = 1;
-    if (firstOpening && kind <= OutKind_support) Comment_header(prog, kind + 1);
+    if (firstOpening && kind <= OutKind_support) Comment_header(prog, commentMasterFile + kind);
 }
 
 void Out_close() {

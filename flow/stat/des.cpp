@@ -157,7 +157,7 @@ int Ditem_numGroups(const Ditem* d) {
     if (!Ditem_check(d)) return 0;
     int groups = 0;
     for (const char* c = Str_s(&d->str1); *c; ++c)
-        if (*c == descMarkInd) ++groups;
+        if (*c == kDesRangeOpen) ++groups;
     return groups;
 }
 
@@ -198,32 +198,32 @@ Str* Ditem_renderStr(Str* out, const Str* varName, const Str* src) {
     // A missing closing mark ends the group or overlap at the end of the text.
     while (*s) {
         char c = *s++;
-        if (c == descComma) {
+        if (c == kDesSeparator) {
             text += ',';
-        } else if (c == descMarkInd) {
-            while (*s && *s != descMarkIndEnd) {
+        } else if (c == kDesRangeOpen) {
+            while (*s && *s != kDesRangeClose) {
                 char g = *s++;
-                if (g == descComma) text += ':';
-                else if (g == descMarkOver) text += '|';
-                else if (g == descMarkOverEnd) continue;
+                if (g == kDesSeparator) text += ':';
+                else if (g == kDesOverlapOpen) text += '|';
+                else if (g == kDesOverlapClose) continue;
                 else if (g == '$') text += var;
                 else text += g;
             }
             if (*s) ++s;
-        } else if (c == descMarkOver) {
+        } else if (c == kDesOverlapOpen) {
             text += '|';
-            while (*s && *s != descMarkOverEnd) {
+            while (*s && *s != kDesOverlapClose) {
                 char o = *s++;
                 if (o == '$') {
                     text += var;
-                } else if (o == descComma) {
+                } else if (o == kDesSeparator) {
                     text += ',';
                     break;
                 } else {
                     text += o;
                 }
             }
-            if (*s == descMarkOverEnd) ++s;
+            if (*s == kDesOverlapClose) ++s;
         } else if (c == '$') {
             text += var;
         } else {

@@ -11,6 +11,7 @@
 #include "base/fs.h"
 #include "flow/support/forms.h"
 #include "flow/support/unit.h"
+#include "formats/parallel/des_record.h"  // the marks inside descriptor strings
 
 namespace zarn {
 
@@ -18,13 +19,6 @@ struct Ins;
 struct Lname;
 struct Mod;
 struct Prog;
-
-// Marks inside descriptor strings.
-inline constexpr char descComma = 0x09;       // separates subscripts and the fields of a group
-inline constexpr char descMarkInd = 0x11;     // opens an index group
-inline constexpr char descMarkIndEnd = 0x10;  // closes it
-inline constexpr char descMarkOver = 0x1A;    // opens an overlap part
-inline constexpr char descMarkOverEnd = 0x1B; // closes it
 
 enum DitemType : std::int32_t {
     DitemType_in = 0,

@@ -58,20 +58,20 @@ std::string Titem_parseSection(bool& hasOver, const std::string& s, std::size_t&
                                bool chosen, const TitemNames& names) {
     ++i;
     std::string low = field(s, i, "\t\x10\x1a\x1b");
-    if (i >= s.size() || s[i] != descComma) return "s1[i] == comma";
+    if (i >= s.size() || s[i] != kDesSeparator) return "s1[i] == comma";
     ++i;
     std::string up = field(s, i, "\t\x10\x1a\x1b");
-    if (i >= s.size() || s[i] != descComma) return "s1[i] == comma";
+    if (i >= s.size() || s[i] != kDesSeparator) return "s1[i] == comma";
     ++i;
     std::string step = field(s, i, "\x10\x1a\x1b\t");
-    if (i >= s.size() || !(s[i] == descMarkIndEnd || s[i] == descMarkOver))
+    if (i >= s.size() || !(s[i] == kDesRangeClose || s[i] == kDesOverlapOpen))
         return "s1[i] == mark_ind_end || s1[i] == mark_over";
     std::string over;
     bool hasOverPart = false;
-    if (s[i] == descMarkOver) {
+    if (s[i] == kDesOverlapOpen) {
         ++i;
         over = field(s, i, "\x1b\x10");
-        if (!(i + 1 < s.size() && s[i] == descMarkOverEnd && s[i + 1] == descMarkIndEnd))
+        if (!(i + 1 < s.size() && s[i] == kDesOverlapClose && s[i + 1] == kDesRangeClose))
             return "s1[i] == mark_over_end && s1[++i] == mark_ind_end";
         ++i;
         hasOverPart = true;
@@ -129,7 +129,7 @@ bool Titem_parseTexts(TitemTexts& t, const std::string& s1, const std::string& s
     // The reference, with its sections parsed into dims.
     for (std::size_t i = 0; i < s1.size();) {
         char c = s1[i];
-        if (c == descMarkInd) {
+        if (c == kDesRangeOpen) {
             TitemSection p;
             p.dimnum = static_cast<int>(t.dims.size()) + 1;
             std::string fault = Titem_parseSection(t.hasOver, s1, i, p, true, false, names);
@@ -141,16 +141,16 @@ bool Titem_parseTexts(TitemTexts& t, const std::string& s1, const std::string& s
             t.dims.push_back(p);
             continue;
         }
-        if (c == descMarkOver) {
+        if (c == kDesOverlapOpen) {
             // The generated program leaves a neighbour's overlap to the
             // section that moves it; the user is shown it.
             if (display) t.ref += '|';
             ++i;
-            while (i < s1.size() && s1[i] != descMarkOverEnd && !(display && s1[i] == descComma)) {
+            while (i < s1.size() && s1[i] != kDesOverlapClose && !(display && s1[i] == kDesSeparator)) {
                 if (display) t.ref += s1[i] == '$' ? copy : std::string(1, s1[i]);
                 ++i;
             }
-            if (display && (i >= s1.size() || s1[i] != descMarkOverEnd)) {
+            if (display && (i >= s1.size() || s1[i] != kDesOverlapClose)) {
                 t.faults.emplace_back("s1[i] == mark_over_end");
                 return false;
             }
@@ -161,7 +161,7 @@ bool Titem_parseTexts(TitemTexts& t, const std::string& s1, const std::string& s
             t.faults.emplace_back("strchr(ditem->str1, '#') == NULL");
             return false;
         }
-        if (c == descComma)
+        if (c == kDesSeparator)
             t.ref += ',';
         else if (c == '$')
             t.ref += copy;
@@ -176,14 +176,14 @@ bool Titem_parseTexts(TitemTexts& t, const std::string& s1, const std::string& s
         std::string text;
         for (std::size_t i = 0; i < s.size(); ++i) {
             char c = s[i];
-            if (c == descMarkInd || c == descMarkIndEnd || c == descMarkOver || c == descMarkOverEnd) {
+            if (c == kDesRangeOpen || c == kDesRangeClose || c == kDesOverlapOpen || c == kDesOverlapClose) {
                 t.faults.emplace_back("no section marks in str2 and str3");
                 return text;
             }
             if (c == '#') {
                 text += hash;
-                if (i + 1 < s.size() && s[i + 1] == descComma) ++i;
-            } else if (c == descComma) {
+                if (i + 1 < s.size() && s[i + 1] == kDesSeparator) ++i;
+            } else if (c == kDesSeparator) {
                 if (!display) text += t.subsText;
             } else if (c == '$') {
                 text += copy;

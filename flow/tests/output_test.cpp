@@ -238,16 +238,16 @@ TEST_F(Output, ExplanationsOnlyWithTheirSwitch) {
     File* f = File_new(0);
     Str_as_s(&f->name, "one.f");
     FileLst_app(prog->prj->files.get(), f);
-    auto lines = written([&] { Comment_header(prog, 46); });
+    auto lines = written([&] { Comment_header(prog, commentSendPacket); });
     EXPECT_TRUE(lines.empty());
     Env_setSwt(EnvSwt_cb);
-    lines = written([&] { Comment_header(prog, 46); });
+    lines = written([&] { Comment_header(prog, commentSendPacket); });
     ASSERT_EQ(lines.size(), 5u);
     EXPECT_EQ(lines[2], "C   Send packet to the network." + std::string(42, ' ') + "zarn");
     // Kind 77 belongs to master code only.
     auto run = test::runChild([&] {
         Out_open(prog, OutKind_wrkspr);
-        Comment_header(prog, 77);
+        Comment_header(prog, commentStopWorkerRoutine);
     });
     EXPECT_EQ(run.status, -6);
     EXPECT_NE(run.err.find("Internal"), std::string::npos);

@@ -17,8 +17,23 @@
 namespace zarn {
 
 inline constexpr std::uint8_t kRecurrenceLevelEnd = 0xFF;
-// Kinds from this one on carry a text and a dependency row.
-inline constexpr std::uint8_t kRecurrenceFormKind = 64;
+
+// Recurrence kinds of a name in a level: the one table zarn.dan writes by
+// and zarn.pan reads by.
+enum RecKind : std::uint8_t {
+    recUntouched = 0,
+    recNone = 1,               // not recurrent
+    recReadFirst = 2,          // read before any assignment
+    recUserReduction = 10,     // a reduction its PARDO pragma names (zarn.pan's own)
+    recAdditive = 11,          // x = x + e
+    recProduct = 12,           // x = x * e
+    recInductionRead = 64,     // induction variable also read in the level
+    recInduction = 75,         // x = x + c or x = x + y, with its increment
+    recInductionCarried = 96,  // carried into a level that reads it
+};
+// Kinds from this one on are induction variables and carry a text and a
+// dependency row; the kinds from 1 to the one before are the plain ones.
+inline constexpr std::uint8_t kRecurrenceFormKind = recInductionRead;
 
 struct RecurrenceEntry {
     std::uint8_t kind = 0;            // 0 untouched, 1 not recurrent, 11 additive, 12 multiplicative, >= 64 induction

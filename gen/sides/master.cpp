@@ -115,7 +115,7 @@ void Mst_clean(Prog* prog) {
 void Mst_writeProgram(Prog* prog) {
     Out_open(prog, OutKind_mstspr);
     code("");
-    Comment_header(prog, 54);
+    Comment_header(prog, commentMainUnit);
     code("program master");
     Sup_implicitNone();
     code("include 'net.inc'");
@@ -148,7 +148,7 @@ void Mst_copyBlockData(Prog* prog) {
         if (!Vec_bit(&prog->isBlockData, static_cast<std::uint32_t>(mod->num))) return;
         In_setMod(prog, mod);
         code("");
-        Comment_header(prog, 55, mod->num);
+        Comment_header(prog, commentInputUnit, mod->num);
         while (!In_atEnd()) In_copyStat();
         In_endMod();
     });
@@ -187,7 +187,7 @@ void Mst_writeMod(Prog* prog, Mod* mod) {
     Out_open(prog, OutKind_master);
     In_setMod(prog, mod);
     code("");
-    Comment_header(prog, 55, mod->num);
+    Comment_header(prog, commentInputUnit, mod->num);
     const bool main = mod == prog->mainMod;
     if (main) {
         code("subroutine master_main( zarn_n )");
@@ -385,7 +385,7 @@ void Mst_writeExecLevel(Prog* prog, Mod* mod, Lev* lev) {
     const bool dynamic = is1src() != 0;
     Out_open(prog, OutKind_mstspr);
     code("");
-    Comment_header(prog, 39, lev);
+    Comment_header(prog, commentExecLevel, lev);
     std::string args = Mod_argsText(mod, prog, lev, Select_all, true);
     code("subroutine zarn_exec_level_" + num(line) + (args.empty() ? "" : "(" + args + ")"));
     Mod_implicitNone(mod, prog);
@@ -417,7 +417,7 @@ void Mst_writeExecLevel(Prog* prog, Mod* mod, Lev* lev) {
     code("zarn_sent = .false.");
     code("zarn_send_parts = zarn_send_level_" + num(line) + "(.true.,zarn_sent,zarn_n" + sendArgs + ")");
     code("zarn_rec_parts = zarn_rec_level_" + num(line) + "(.true.,zarn_n" + recArgs + ")");
-    Comment_header(prog, 56, lev);
+    Comment_header(prog, commentLevelExchange, lev);
     code("do while ( .not.(zarn_sent .and. (zarn_send_parts.eq.zarn_rec_parts)) )");
     in();
     code("if ( .not.zarn_sent ) then");

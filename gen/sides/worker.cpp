@@ -296,7 +296,7 @@ void writeBranchBody(Prog* prog, Mod* mod, Ins* ins, bool dynamic, const Private
         code("enddo");
     }
     if (profile) code("zarn_prof( zarn_prof_calc ) = zarn_clock()");
-    Comment_header(prog, 68, mod->num, ins);
+    Comment_header(prog, commentModuleStatement, mod->num, ins);
     copyStatement(prog, ins, fast);
     if (profile) {
         code("zarn_prof( zarn_prof_calc ) = zarn_clock() - zarn_prof( zarn_prof_calc )");
@@ -416,7 +416,7 @@ void Wrk_clean(Prog* prog) {
 void Wrk_writeProgram(Prog* prog) {
     Out_open(prog, OutKind_wrkspr);
     code("");
-    Comment_header(prog, 54);
+    Comment_header(prog, commentMainUnit);
     code("program worker");
     Sup_implicitNone();
     code("include 'memory.inc'");
@@ -437,7 +437,7 @@ void Wrk_writeProgram(Prog* prog) {
         if (Mod_hasWrk(mod, prog)) mods.push_back(mod);
     });
     if (prog->wrk->bufSize != 0) {
-        Comment_header(prog, 79);
+        Comment_header(prog, commentActualArguments);
         Out_code_printf("doubleprecision zarn_wrk_par_buf( %ld )\n", static_cast<long>(prog->wrk->bufSize / unit));
         for (Mod* mod : mods) {
             long k = 0, offset = 1;
@@ -493,9 +493,9 @@ void Wrk_writeProgram(Prog* prog) {
     code("call zarn_exit()");
     code("");
     Sup_labelContinue(labelData);
-    Comment_header(prog, 60);
+    Comment_header(prog, commentUnpackPacketId);
     Gen_recScalar("zarn_statement_number", typeNumberInteger4, false);
-    Comment_header(prog, 61);
+    Comment_header(prog, commentCallReceiver);
     bool first = true;
     for (Mod* mod : mods) {
         std::vector<std::int32_t> args = dummyArguments(mod);
@@ -587,7 +587,7 @@ void Wrk_writeMod(Prog* prog, Mod* mod) {
         In_setMod(prog, mod);
         bool raw = In_setRaw(true);
         code("");
-        Comment_header(prog, 55, mod->num);
+        Comment_header(prog, commentInputUnit, mod->num);
         std::string head = "subroutine zarn_wrk_mod_" + num(mod->num) + "(zarn_n,zarn_ins";
         for (std::int32_t arg : dummyArguments(mod))
             if (const Lname* ln = Mod_lname(mod, arg)) head += "," + std::string(Str_s(&ln->name));
@@ -620,7 +620,7 @@ void Wrk_writeMod(Prog* prog, Mod* mod) {
     Out_open(prog, OutKind_worker);
     In_setMod(prog, mod);
     code("");
-    Comment_header(prog, 55, mod->num);
+    Comment_header(prog, commentInputUnit, mod->num);
     while (!In_atEnd()) {
         std::int32_t kind = In_code();
         if (kind == static_cast<std::int32_t>(ModLineKind::executable) ||
@@ -686,9 +686,9 @@ void Wrk_writeExecLevel(Prog* prog, Mod* mod, Lev* lev) {
     out();
     code("else if ( zarn_packet_type .eq. zarn_data_packet ) then");
     in();
-    Comment_header(prog, 60, lev);
+    Comment_header(prog, commentUnpackPacketId, lev);
     Gen_recScalar("zarn_statement_number", typeNumberInteger4, false);
-    Comment_header(prog, 61, lev);
+    Comment_header(prog, commentCallReceiver, lev);
     writeBranches(prog, mod, list, "zarn_statement_number", true, &fast);
     if (!list.empty()) {
         code("else");
@@ -733,7 +733,7 @@ void Wrk_writeExecLevel(Prog* prog, Mod* mod, Lev* lev) {
 
 void Wrk_writeError(Prog* prog) {
     code("");
-    Comment_header(prog, 73);
+    Comment_header(prog, commentErrorRoutine);
     code("subroutine zarn_wrk_error(code, zarn_n)");
     Sup_implicitNone();
     code("integer*4 code");

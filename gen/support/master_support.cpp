@@ -53,7 +53,7 @@ std::string quoted(const char* text) {
 
 void Mst_writeError(Prog* prog) {
     code("");
-    Comment_header(prog, 73);
+    Comment_header(prog, commentErrorRoutine);
     code("subroutine zarn_error( aCode, whose, node )");
     Sup_implicitNone();
     // The node is copied: callers pass constants, and a dummy argument that
@@ -101,7 +101,7 @@ void Mst_writeStop(Prog* prog) {
     bool integral = Env_isSwt(EnvSwt_tmIntegral) != 0;
     code("");
     code("subroutine zarn_stop_2( zarn_n, code )");
-    Comment_header(prog, 78);
+    Comment_header(prog, commentStopRoutine);
     Sup_implicitNone();
     code("include 'net.inc'");
     code("include 'conv.inc'");
@@ -149,7 +149,7 @@ void Mst_writeStop(Prog* prog) {
     if (!is1src()) return;
     code("");
     code("subroutine zarn_stop_level_worker( zarn_n )");
-    Comment_header(prog, 77);
+    Comment_header(prog, commentStopWorkerRoutine);
     Sup_implicitNone();
     code("include 'net.inc'");
     code("include 'conv.inc'");

@@ -58,7 +58,7 @@ void copyInstalledIncludes() {
 
 void writeProfileInclude(Prog* prog) {
     openInclude(prog, "profile.inc");
-    Comment_header(prog, 13);
+    Comment_header(prog, commentProfileInclude);
     box("There are 13 parameters of profiling information of a data packet transfer (see below).");
     code("integer*4   zarn_prof_num_params");
     code("parameter ( zarn_prof_num_params = 13 )");
@@ -118,7 +118,7 @@ void writeProfileInclude(Prog* prog) {
 
 void writeNetInclude(Prog* prog) {
     openInclude(prog, "net.inc");
-    Comment_header(prog, 15);
+    Comment_header(prog, commentNetInclude);
     code("integer*4 zarn_max_number_of_nodes");
     long nodes = Env_isSwt(EnvSwt_shmem) ? Env_current()->maxNumProcs : 1;
     Out_code_printf("parameter ( zarn_max_number_of_nodes = %ld )\n", nodes);
@@ -152,7 +152,7 @@ void writeMemoryInclude(Prog* prog) {
 
 void writeConvInclude(Prog* prog) {
     openInclude(prog, "conv.inc");
-    Comment_header(prog, 22);
+    Comment_header(prog, commentConversionInclude);
     code(Sname_decl(prog, Sname_bufSize).c_str());
     Out_code_printf("parameter ( %s =  8192 )\n", Sname_of(prog, Sname_bufSize).c_str());
     for (const BufferType& t : Sup_bufferTypes(prog)) {

@@ -47,14 +47,14 @@ std::vector<Ins*> workerInstructions(const Lev* lev) {
 void writeUnpack(Prog* prog, Ins* ins) {
     const bool master = Out_isMst() != 0;
     if (Ins_wtype(ins) == InsWType_loopWrk) {
-        Comment_header(prog, 62, ins);
+        Comment_header(prog, commentReceivePartition, ins);
         Lname* index = Gen_loopIndex(prog, ins);
         int type = index ? index->type : integerDtype;
         for (int kind : {Sname_lst, Sname_cur, Sname_low, Sname_up, Sname_stp})
             Gen_recScalar(Sname_ofLoop(prog, kind, ins), type, false);
         if (!master && is2src()) Gen_stepScalars(prog, ins, Transfer_receive);
     }
-    Comment_header(prog, 63, ins);
+    Comment_header(prog, commentUnpackData, ins);
     Ins_genTransfers(prog, ins, Transfer_receive, master ? Transfer_master : Transfer_worker, false, nullptr);
 }
 
@@ -67,7 +67,7 @@ void Lev_genRecLevel(Prog* prog, Lev* lev) {
     const std::string fn = "zarn_rec_level_" + num(static_cast<long>(lev->start));
     Out_nextFiles(1);
     code("");
-    Comment_header(prog, 58, lev);
+    Comment_header(prog, commentReceiveLevel, lev);
     code("integer function " + fn + "(zarn_init,zarn_n" + Mod_argsText(mod, prog, lev, Select_recArgs, false) + ")");
     Mod_implicitNone(mod, prog);
     Mod_copySpecs(mod, Specs_implicit, prog);
@@ -112,9 +112,9 @@ void Lev_genRecLevel(Prog* prog, Lev* lev) {
     out();
     code("else if ( zarn_packet_type .eq. zarn_data_packet ) then");
     in();
-    Comment_header(prog, 60, lev);
+    Comment_header(prog, commentUnpackPacketId, lev);
     Gen_recScalar("zarn_statement_number", typeNumberInteger4, false);
-    Comment_header(prog, 61, lev);
+    Comment_header(prog, commentCallReceiver, lev);
     std::vector<Ins*> list = workerInstructions(lev);
     bool firstBranch = true;
     for (Ins* ins : list) {
@@ -164,7 +164,7 @@ void Ins_genRec(Prog* prog, Lev* lev, Ins* ins) {
     if (master) {
         Out_nextFiles(1);
         code("");
-        Comment_header(prog, 59, ins);
+        Comment_header(prog, commentReceiveStatement, ins);
         code("subroutine " + name + "(zarn_n" + Mod_argsText(mod, prog, ins, Select_recArgs, false) + ")");
         Mod_implicitNone(mod, prog);
         Mod_copySpecs(mod, Specs_implicit, prog);

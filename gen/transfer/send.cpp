@@ -74,7 +74,7 @@ void writeSplit(Prog* prog, Lev* lev, Ins* ins, Labels& labels, long skip) {
     }
     Mod* mod = stat->mod;
     const Dol* dol = stat->dol.get();
-    Comment_header(prog, 45, ins);
+    Comment_header(prog, commentSplitPardo, ins);
     const std::string bnd = bndName(prog, ins);
     const std::string sz = loopName(prog, Sname_sz, ins), stp = loopName(prog, Sname_stp, ins),
                       fst = loopName(prog, Sname_fst, ins), fs2 = loopName(prog, Sname_fs2, ins),
@@ -206,7 +206,7 @@ void writePacket(Prog* prog, Ins* ins, Mod* mod) {
         }
     }
     if (split) {
-        Comment_header(prog, 49, ins);
+        Comment_header(prog, commentPackPartition, ins);
         const int type = indexType(prog, ins);
         const std::string lst = loopName(prog, Sname_lst, ins), cur = loopName(prog, Sname_cur, ins),
                           low = loopName(prog, Sname_low, ins), up = loopName(prog, Sname_up, ins),
@@ -233,7 +233,7 @@ void writePacket(Prog* prog, Ins* ins, Mod* mod) {
         Gen_sendScalar(stp, type, false);
         if (master && is2src()) Gen_stepScalars(prog, ins, Transfer_send);
     }
-    Comment_header(prog, 42, ins);
+    Comment_header(prog, commentTransfers, ins);
     Ins_genTransfers(prog, ins, Transfer_send, master ? Transfer_master : Transfer_worker, false, nullptr);
     if (Env_isSwt(EnvSwt_tm)) {
         code(master ? "zarn_prof( zarn_prof_ipack ) = zarn_prof( zarn_prof_ipack ) + zarn_clock() - zarn_prof_ptime"
@@ -273,7 +273,7 @@ void Lev_genSendLevel(Prog* prog, Lev* lev) {
     const bool master = Out_isMst() != 0;
     Out_nextFiles(1);
     code("");
-    Comment_header(prog, 40, lev);
+    Comment_header(prog, commentSendLevel, lev);
     code("integer function " + fn + "(zarn_init,zarn_sent,zarn_n" +
          Mod_argsText(mod, prog, lev, Select_sendArgs, false) + ")");
     Mod_implicitNone(mod, prog);
@@ -312,7 +312,7 @@ void Lev_genSendLevel(Prog* prog, Lev* lev) {
     for (Ins* ins : instructions(lev)) {
         if (!Node_isWrk(ins)) continue;
         if (Ins_wtype(ins) == InsWType_block) {
-            Comment_header(prog, 44, ins);
+            Comment_header(prog, commentSendBlock, ins);
             long k = Sup_labelSave(labels);
             Out_stat_printf("%-5ld if ( zarn_start_send(-1).eq.zarn_normal_state ) then\n", k);
             in();
@@ -361,7 +361,7 @@ void Ins_genSend(Prog* prog, Lev* lev, Ins* ins) {
     const std::string name = "zarn_send_" + num(ins->start);
     Out_nextFiles(1);
     code("");
-    Comment_header(prog, 41, ins);
+    Comment_header(prog, commentSendStatement, ins);
     std::string head = "subroutine " + name + "(zarn_n";
     if (split)
         head += "," + loopName(prog, Sname_cur, ins) + "," + loopName(prog, Sname_lst, ins) + "," +
@@ -400,7 +400,7 @@ void Ins_genSend(Prog* prog, Lev* lev, Ins* ins) {
     Sup_traceStart(name);
     writeSendPrologue(prog, ins, stat.get());
     writePacket(prog, ins, mod);
-    Comment_header(prog, 46, ins);
+    Comment_header(prog, commentSendPacket, ins);
     if (repeat) {
         code("if ( zarn_prof_rep.ne.zarn_prof_numReps ) then");
         in();

@@ -169,7 +169,7 @@ TitemNames namesOf(Item& t) {
     return names;
 }
 
-// A section starting at s[i] == descMarkInd; i is left after its close.
+// A section starting at s[i] == kDesRangeOpen; i is left after its close.
 bool parseSection(Item& t, const std::string& s, std::size_t& i, Part& p, bool warn, bool chosen) {
     const std::string fault = Titem_parseSection(t.hasOver, s, i, p, warn, chosen, namesOf(t));
     return fault.empty() || internal(fault.c_str());
@@ -185,9 +185,9 @@ std::vector<std::string> topSubscripts(const std::string& s) {
     bool inSection = false;
     for (std::size_t i = open + 1; i < s.size(); ++i) {
         char c = s[i];
-        if (c == descMarkInd) inSection = true;
-        if (c == descMarkIndEnd) inSection = false;
-        if (!inSection && c == descComma) {
+        if (c == kDesRangeOpen) inSection = true;
+        if (c == kDesRangeClose) inSection = false;
+        if (!inSection && c == kDesSeparator) {
             list.push_back(current);
             current.clear();
             continue;
@@ -379,13 +379,13 @@ void parse(Item& t) {
         Part p;
         p.dimnum = static_cast<std::int32_t>(k) + 1;
         p.index = subs[k];
-        p.isSection = subs[k].find(descComma) != std::string::npos;
+        p.isSection = subs[k].find(kDesSeparator) != std::string::npos;
         t.subs.push_back(p);
     }
     for (std::size_t k = 0; k < subs.size(); ++k) {
         const std::string& x = subs[k];
         bool loop = x.find('$') != std::string::npos;
-        bool tab = x.find(descComma) != std::string::npos;
+        bool tab = x.find(kDesSeparator) != std::string::npos;
         if (!loop && !tab) continue;
         if (loop && !tab) {
             bool later = false;
@@ -403,8 +403,8 @@ void parse(Item& t) {
             }
             break;
         }
-        if (tab && !loop && x.front() == descMarkInd && x.back() == descMarkIndEnd &&
-            std::count(x.begin(), x.end(), descMarkInd) == 1) {
+        if (tab && !loop && x.front() == kDesRangeOpen && x.back() == kDesRangeClose &&
+            std::count(x.begin(), x.end(), kDesRangeOpen) == 1) {
             t.optDim = static_cast<std::int32_t>(k) + 1;
             t.optIsIndex = false;
         }
@@ -426,7 +426,7 @@ void parse(Item& t) {
             const std::string& x = subs[k];
             if (p.isSection) {
                 std::size_t i = 0;
-                while (i < x.size() && x[i] != descMarkInd) ++i;
+                while (i < x.size() && x[i] != kDesRangeOpen) ++i;
                 if (!parseSection(t, x, i, p, false, chosen)) return;
                 if (chosen) {
                     if (p.low.empty()) {

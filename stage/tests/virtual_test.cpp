@@ -30,7 +30,7 @@ TEST(VirtualFiles, LineMapAndSetRecordsInAContainer) {
     test::TempDir db;
     auto run = test::runChild([&] {
         dava_use = 1;
-        name_of_me = 2;  // creates the database: no 0.ext to read
+        name_of_me = program_number::syntax;  // creates the database: no 0.ext to read
         Msg_setProgram(MsgProgram{});
         Db_setDirectory(db.path());
 
@@ -84,7 +84,7 @@ TEST(VirtualFiles, DamagedContainerAndFailedCloseAreNamed) {
     auto writer = [&](int status) {
         return test::runChild([&] {
             dava_use = 1;
-            name_of_me = 3;
+            name_of_me = program_number::data;
             Msg_setProgram(MsgProgram{});
             Msg_moduleName();
             Db_setDirectory(db.path());
@@ -95,7 +95,7 @@ TEST(VirtualFiles, DamagedContainerAndFailedCloseAreNamed) {
     // Left unclean: the program ends with an error before it closes the container.
     auto created = test::runChild([&] {
         dava_use = 1;
-        name_of_me = 2;
+        name_of_me = program_number::syntax;
         Msg_setProgram(MsgProgram{});
         Msg_moduleName();
         Db_setDirectory(db.path());
@@ -115,7 +115,7 @@ TEST(VirtualFiles, DamagedContainerAndFailedCloseAreNamed) {
     std::remove((db.path() + "/all.out").c_str());
     auto failed = test::runChild([&] {
         dava_use = 1;
-        name_of_me = 2;
+        name_of_me = program_number::syntax;
         Msg_setProgram(MsgProgram{});
         Msg_moduleName();
         Db_setDirectory(db.path());

@@ -35,7 +35,7 @@ const ExpectedRow expected_rows[ext_rows] = {
 
 TEST_F(ExtTable, GoldenFileFieldByField) {
     dava_use = 1;
-    name_of_me = 2;  // zarn.san creates the database from the built-in table
+    name_of_me = program_number::syntax;  // zarn.san creates the database from the built-in table
     ASSERT_EQ(start_layer(path("0.gn")), 0);
     ext_array[1].directory_array = 0;   // gn
     ext_array[1].data_array = 1;
@@ -72,7 +72,7 @@ TEST_F(ExtTable, GoldenFileFieldByField) {
 
 TEST_F(ExtTable, NextProgramReadsTheNumbersAndWritesThemBack) {
     dava_use = 1;
-    name_of_me = 2;
+    name_of_me = program_number::syntax;
     ASSERT_EQ(start_layer(path("0.mln")), 0);
     ext_array[9].directory_array = 4;
     ext_array[9].data_array = 5;
@@ -80,7 +80,7 @@ TEST_F(ExtTable, NextProgramReadsTheNumbersAndWritesThemBack) {
 
     ext_reset_table();
     Ext_open[9] = 3;
-    name_of_me = 3;  // zarn.dan reads the table at its first virtual open
+    name_of_me = program_number::data;  // zarn.dan reads the table at its first virtual open
     ASSERT_EQ(start_layer(path("1.ins")), 0);
     EXPECT_EQ(ext_array[9].directory_array, 4);
     EXPECT_EQ(ext_array[9].data_array, 5);
@@ -119,7 +119,7 @@ TEST_F(ExtTable, VersionMismatchPrintsTheMessageAndFailsEveryVirtualOpen) {
         writeBytes(path("0.ext"), original);
 
         dava_use = 1;
-        name_of_me = 3;
+        name_of_me = program_number::data;
         ::testing::internal::CaptureStdout();
         EXPECT_EQ(nfopen(path("2.ins"), "r"), nullptr);
         EXPECT_EQ(::testing::internal::GetCapturedStdout(), c.message);
@@ -180,13 +180,13 @@ TEST_F(ExtTable, MissingOrDamagedFileFailsAndLeavesTheTable) {
 
 TEST_F(ExtTable, FailedWriteAtTheEndKeepsTheOldFileAndExitsWithMinusSix) {
     dava_use = 1;
-    name_of_me = 2;
+    name_of_me = program_number::syntax;
     ASSERT_EQ(start_layer(path("0.gn")), 0);
     ASSERT_EQ(CloseNfile(0), 0);
     auto before = readBytes(path("0.ext"));
 
     for (OsCall call : {OsCall::mkstemp, OsCall::write, OsCall::fsync, OsCall::rename}) {
-        name_of_me = 3;
+        name_of_me = program_number::data;
         ASSERT_EQ(start_layer(path("0.gn")), 0);
         ext_array[9].directory_array = 12;
         os_fail_nth(call, 1);
@@ -198,7 +198,7 @@ TEST_F(ExtTable, FailedWriteAtTheEndKeepsTheOldFileAndExitsWithMinusSix) {
     for (auto& entry : std::filesystem::directory_iterator(dir_)) leftovers += entry.path().filename() != "0.ext";
     EXPECT_EQ(leftovers, 0u);
 
-    name_of_me = 3;
+    name_of_me = program_number::data;
     ASSERT_EQ(start_layer(path("0.gn")), 0);
     EXPECT_EXIT(
         {
@@ -210,7 +210,7 @@ TEST_F(ExtTable, FailedWriteAtTheEndKeepsTheOldFileAndExitsWithMinusSix) {
 
 TEST_F(ExtTable, ClosingWithoutAnyVirtualOpenWritesNothing) {
     dava_use = 1;
-    name_of_me = 3;
+    name_of_me = program_number::data;
     EXPECT_EQ(CloseNfile(0), 0);
     EXPECT_TRUE(std::filesystem::is_empty(dir_));
 }

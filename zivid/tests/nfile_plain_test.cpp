@@ -130,7 +130,7 @@ TEST_F(NfilePlain, NamesAreClassifiedByExactExtension) {
     // extension goes to the virtual half (which fails here at the mount,
     // since no element store stands behind this build of the test).
     dava_use = 1;
-    name_of_me = 2;  // creates the database: no 0.ext is read
+    name_of_me = program_number::syntax;  // creates the database: no 0.ext is read
     f = nfopen(path("12.INS"), "w");
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(f->container, nullptr);

@@ -59,7 +59,7 @@ TEST_F(CoreMessagesStage, MessageLines) {
 TEST_F(CoreMessagesStage, FatalRowEndsTheRun) {
     EXPECT_EXIT(
         {
-            name_of_me = 2;
+            name_of_me = program_number::syntax;
             dava_use = 0;
             StageMessageSink sink;
             Diagnostics diag(sink);
@@ -113,7 +113,7 @@ TEST(CoreMessages, VersionFileAndExitStatus) {
     auto dir = std::filesystem::temp_directory_path() / ("core_ver_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     dava_use = 0;
-    name_of_me = 2;
+    name_of_me = program_number::syntax;
     FrontRun run;
     run.s.store = createStore(run.s.diag, dir.string(), false);
     run.s.diag.diag(SanMessage::MissingLabel, 10);
