@@ -63,8 +63,6 @@ protected:
     Environment env_;
 };
 
-#if defined(ZARN_PIPELINE_COMPLETE)
-
 // One directory per kind of syntax, nested, so that one run takes every kind
 // through each place a path is written; a source of the same kind of name.
 TEST_F(PipelineSafety, HostileNamesRunNothingThroughMakeAndLoad) {
@@ -86,7 +84,6 @@ TEST_F(PipelineSafety, HostileNamesRunNothingThroughMakeAndLoad) {
     EXPECT_EQ(planted(), std::vector<std::string>{});
 }
 
-#endif
 
 // A line break cannot stand in a line of a project list or a Makefile: such a
 // name is refused with a message that names it, before anything is written.
@@ -116,8 +113,6 @@ TEST_F(PipelineSafety, LineBreaksInNamesAreRefused) {
         EXPECT_FALSE(fs::exists(c.cwd / "ZARN" / "master.prj"));
     }
 }
-
-#if defined(ZARN_PIPELINE_COMPLETE)
 
 // The scheduler saves its model through a temporary file that it renames into
 // place. Killed just before the rename, it leaves that file behind; the run
@@ -189,7 +184,6 @@ TEST_F(PipelineSafety, SchedulerKilledAtItsRenameIsFollowedByARunThatSucceeds) {
     EXPECT_FALSE(fs::exists(work / "zarn.tmp"));
 }
 
-#endif
 
 }  // namespace
 }  // namespace zarn::test

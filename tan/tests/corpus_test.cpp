@@ -1,6 +1,6 @@
 // zarn.tan on every project the earlier stages accept: the front end's
 // fixture projects and its corpus of old-style Fortran 77, analysed by
-// zarn.san and zarn.pan (data-usage files from the stand-in), must be
+// zarn.san, zarn.dan and zarn.pan as the driver runs them, must be
 // scheduled to the end: status 0, or 127 with its message when nothing is
 // worth running in parallel; never an internal error or a sanitizer report.
 #include <gtest/gtest.h>
@@ -20,10 +20,10 @@ TEST_P(EveryProject, IsScheduledToTheEnd) {
     PanProject p(work);
     for (const std::string& input : project.inputs) p.source(input, readText(work / input));
     if (project.refusedOnPurpose) {
-        EXPECT_FALSE(p.analyse()) << "the front end accepted its fixture of wrong pragmas";
+        EXPECT_FALSE(p.analyseWithStages()) << "the front end accepted its fixture of wrong pragmas";
         return;
     }
-    ASSERT_TRUE(p.analyse()) << p.sanOutput << p.danOutput;
+    ASSERT_TRUE(p.analyseWithStages()) << p.sanOutput << p.danOutput;
     RunResult pan = p.pan({"-info", "-par", "-norw", "-op1", "-np4"});
     ASSERT_EQ(pan.status, 0) << pan.output;
     // zarn.tan finds its installation as the driver makes it do.
