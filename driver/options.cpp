@@ -15,6 +15,7 @@
 
 #include "driver/directories.h"
 #include "driver/messages.h"
+#include "driver/option_limits.h"
 
 namespace zarn {
 namespace {
@@ -82,10 +83,10 @@ bool parseOption(DriverState& state, const std::string& arg) {
     DriverOptions& o = state.options;
     if (arg.starts_with("-np") && isDigitAt(arg, 3)) {
         o.np = decimalOption(arg, 3);
-        if (o.np <= 1) driverMessage(DriverMessage::IllegalProcessors, o.np);
+        if (!numberOptionLimit("np").accepts(o.np)) driverMessage(DriverMessage::IllegalProcessors, o.np);
     } else if (arg.starts_with("-npm") && isDigitAt(arg, 4)) {
         o.npm = decimalOption(arg, 4);
-        if (o.npm <= 1) driverMessage(DriverMessage::IllegalProcessors, o.npm);
+        if (!numberOptionLimit("npm").accepts(o.npm)) driverMessage(DriverMessage::IllegalProcessors, o.npm);
     } else if (arg.starts_with("-m")) {
         o.databaseDir = arg.substr(2);
     } else if (arg.starts_with("-tg")) {
@@ -97,7 +98,7 @@ bool parseOption(DriverState& state, const std::string& arg) {
     } else if (arg.starts_with("-cont")) {
         // The syntax analysis takes 0 to 100 continuation lines.
         o.nCont = decimalOption(arg, 5);
-        if (o.nCont > 100) driverMessage(DriverMessage::WrongNumber, arg.c_str());
+        if (!numberOptionLimit("nCont").accepts(o.nCont)) driverMessage(DriverMessage::WrongNumber, arg.c_str());
     } else if (arg == "-f") {
         o.useDava = false;
     } else if (arg == "-an") {
@@ -159,10 +160,10 @@ bool parseOption(DriverState& state, const std::string& arg) {
         o.ds = arg == "-ds";
     } else if (arg.starts_with("-ps") && isDigitAt(arg, 3)) {
         o.ps = decimalOption(arg, 3);
-        if (o.ps < 1) driverMessage(DriverMessage::WrongPacketSize, o.ps);
+        if (!numberOptionLimit("ps").accepts(o.ps)) driverMessage(DriverMessage::WrongPacketSize, o.ps);
     } else if (arg.starts_with("-ios") && isDigitAt(arg, 4)) {
         o.ios = decimalOption(arg, 4);
-        if (o.ios < 1) driverMessage(DriverMessage::WrongIoBufferSize, o.ios);
+        if (!numberOptionLimit("ios").accepts(o.ios)) driverMessage(DriverMessage::WrongIoBufferSize, o.ios);
     } else if (arg == "-1sf") {
         o.model = 1;
     } else if (arg == "-2sf") {
@@ -178,7 +179,7 @@ bool parseOption(DriverState& state, const std::string& arg) {
         if (arg.find('i') != std::string::npos) o.tmi = true;
     } else if (arg.starts_with("-Pn") && isDigitAt(arg, 3)) {
         o.Pn = decimalOption(arg, 3);
-        if (o.Pn < 1) driverMessage(DriverMessage::WrongPragmaCount, o.Pn);
+        if (!numberOptionLimit("pn").accepts(o.Pn)) driverMessage(DriverMessage::WrongPragmaCount, o.Pn);
     } else if (arg.starts_with("-Pp")) {
         o.Pp = percentOption(arg);
     } else if (arg == "-im") {
