@@ -1,6 +1,8 @@
 // The Options keys of the Settings record, one table for reading and writing.
 #include "xgui/core/settings.h"
 
+#include "xgui/core/option_checks.h"
+
 #include <stdexcept>
 #include <type_traits>
 #include <variant>
@@ -87,6 +89,9 @@ void readSettingsKeys(IniStore& ini, const std::string& path, Settings& record, 
     for (const Key& key : kKeys) readKey(ini, path, key, record, defaults);
     // The runtime library is the installation's, never a file's.
     record.libPath = defaults.libPath;
+    // A number no stage may be given (a hand-edited file, an old one) is
+    // read as the default, as a value that is no number is.
+    replaceRefusedNumbers(record, defaults);
 }
 
 void Write_Settings(IniStore& ini, const std::string& path, const Settings& record) {

@@ -70,8 +70,8 @@ struct Settings {
 inline constexpr const char* kOptionsSection = "Options";
 
 // Reads every key of the Options section of `path` into `record`; a missing
-// key (or one that is not a number where a number belongs) takes the value of
-// `defaults`. libPath is never read: it always comes from `defaults`.
+// key (or one that is not a number where a number belongs, or a number the
+// option checks refuse) takes the value of `defaults`. libPath is never read: it always comes from `defaults`.
 void readSettingsKeys(IniStore& ini, const std::string& path, Settings& record, const Settings& defaults);
 
 // Sets every key of the Options section in the cached file, in record order.

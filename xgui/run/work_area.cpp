@@ -122,7 +122,7 @@ Widget createProjectPanel(Application& app, Widget form) {
     XtVaCreateManagedWidget("funLabel", xmLabelGadgetClass, profileRow, nullptr);
     work.profileField = readOnlyField(profileRow, "projFun", 40);
     work.profileButton = XtVaCreateManagedWidget("funBrowse", xmPushButtonWidgetClass, profileRow, nullptr);
-    addCallback(app, work.profileButton, XmNactivateCallback, [&app](XtPointer) { Show_Profile_Browser(app); });
+    addCallback(app, work.profileButton, XmNactivateCallback, [&app](XtPointer) { Open_Profile_Browser(app); });
 
     // Scheduling method, processors, normal or draft database.
     Widget methodRow = row("methodRow", profileRow);

@@ -20,6 +20,7 @@
 #include "xgui/run/run_state.h"
 #include "xgui/shell/log_window.h"
 #include "xgui/shell/project_commands.h"
+#include "xgui/shell/options.h"
 #include "xgui/shell/windows.h"
 
 namespace zarn::xgui {
@@ -92,6 +93,8 @@ public:
     HelpViewerState helpViewer;
     std::unique_ptr<EditorTable> editors;  // made by the first editor
     std::unique_ptr<ShowWindows> showWindows;  // made by the first Show_Source
+    ProfileBrowserState profileBrowser;
+    OptionsDialogState optionsDialog;
     WindowRegistry windows;
     RunState stages;
     StandInState standIns;

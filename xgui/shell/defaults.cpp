@@ -43,10 +43,10 @@ std::string trustedPrinter(Application& app, const std::string& readFrom) {
 void Read_Settings(Application& app, const std::string& path, Settings& record) {
     const Settings fallback = app.defaults;
     readSettingsKeys(app.ini, path, record, fallback);
-    if (!Select_Profile(app, Expand_Install_Variable(record.stdProf, app.installDir))) {
+    if (!Set_Profile(app, Expand_Install_Variable(record.stdProf, app.installDir))) {
         if (record.stdProf == app.defaults.stdProf) app.defaults.stdProf = kBuiltInProfile;
         record.stdProf = app.defaults.stdProf;
-        if (!Select_Profile(app, Expand_Install_Variable(record.stdProf, app.installDir)))
+        if (!Set_Profile(app, Expand_Install_Variable(record.stdProf, app.installDir)))
             (void)Show_Message(app, Msg::InstallationProblem, "Can't access even default profile!");
     }
 }
@@ -116,9 +116,6 @@ void Read_Tools_Config(Application& app, const std::string& triplet) {
     readToolsKeys(app.ini, toolsConfigPath(app.installDir, triplet), app.project.settings, app.defaults);
     Fill_Options_Dialog(app);
 }
-
-// The options dialog does not exist yet; its fields are filled when it does.
-void Fill_Options_Dialog(Application&) {}
 
 void Save_View_Defaults(Application& app) {
     Show_Stage_Name(app, kSavingDefaults);

@@ -91,7 +91,7 @@ void Create_Project_Menu(Application& app, Widget menuBar) {
     for (const char* name : {"add", "addmany", "edit", "delete"})
         item(app, files, name, [&app, name] { Project_Command(app, name); });
     separator(menu);
-    item(app, menu, "options", [&app] { Show_Options_Dialog(app); });
+    item(app, menu, "options", [&app] { Open_Options(app); });
     separator(menu);
     for (std::size_t slot = 0; slot < History::kSlots; ++slot) {
         const std::string name = std::to_string(slot + 1) + ". history";

@@ -21,16 +21,8 @@ Widget Create_Summary_Panel(Application&, Widget parent) {
 }
 void Create_Module_Panes(Application&, Widget) {}
 void Show_Call_Tree(Application&) {}
-void Show_Profile_Browser(Application&) {}
 
-// The profile database must at least be there to be chosen from.
-bool Select_Profile(Application&, const std::string& expandedProfile) {
-    const std::size_t at = expandedProfile.find("fun.std");
-    if (at == std::string::npos) return false;
-    return access(expandedProfile.substr(0, at + 7).c_str(), R_OK) == 0;
-}
 
-void Show_Options_Dialog(Application&) {}
 void Read_View_Settings(Application&, const std::string&) {}
 void Write_View_Settings(Application&, const std::string&) {}
 

@@ -27,11 +27,8 @@ bool Is_Program_Loaded(Application& app);
 Widget Create_Summary_Panel(Application& app, Widget parent);
 void Create_Module_Panes(Application& app, Widget moduleView);
 void Show_Call_Tree(Application& app);
-void Show_Profile_Browser(Application& app);
 
-// Profiles, options and view settings.
-[[nodiscard]] bool Select_Profile(Application& app, const std::string& expandedProfile);
-void Show_Options_Dialog(Application& app);
+// View settings.
 void Read_View_Settings(Application& app, const std::string& path);
 void Write_View_Settings(Application& app, const std::string& path);
 

@@ -5,16 +5,13 @@
 #include <algorithm>
 #include <functional>
 
-#include "driver/ini.h"
-#include "driver/options.h"
-#include "driver/stage_args.h"
-#include "testing/temp_dir.h"
 #include "xgui/core/switches.h"
+#include "xgui/tests/support/driver_words.h"
 
 namespace zarn::xgui {
 namespace {
 
-using Words = std::vector<std::string>;
+using test::Words;
 
 const std::string kInstall = "/opt/my zarn/";
 
@@ -100,23 +97,6 @@ TEST(SwitchBuildersTest, TextRoutines) {
     EXPECT_FALSE(Is_Blank(" x"));
 }
 
-// The words the GUI and the driver agree on for a stage: both lists without
-// the words only one of them sends (the driver's project list and reports,
-// the GUI's progress display and pragma copies), in sorted order; the
-// driver's -Pp in its float form is read as a number.
-Words comparable(Words words, const Words& dropPrefixes) {
-    Words kept;
-    for (std::string& word : words) {
-        if (std::any_of(dropPrefixes.begin(), dropPrefixes.end(),
-                        [&](const std::string& p) { return word.rfind(p, 0) == 0; }))
-            continue;
-        if (word.rfind("-Pp", 0) == 0) word = "-Pp" + std::to_string(static_cast<int>(std::stod(word.substr(3))));
-        kept.push_back(word);
-    }
-    std::sort(kept.begin(), kept.end());
-    return kept;
-}
-
 TEST(SwitchBuildersTest, SameWordsAsTheDriverForTheSameSettingsFile) {
     struct Case {
         const char* name;
@@ -173,53 +153,10 @@ TEST(SwitchBuildersTest, SameWordsAsTheDriverForTheSameSettingsFile) {
              s.lib = true;
          }},
     };
-    using DriverBuilder = StageArguments (*)(const DriverState&, const std::string&);
-    using GuiBuilder = void (*)(const SwitchContext&, Switches&);
-    struct Stage {
-        const char* name;
-        DriverBuilder driver;
-        GuiBuilder gui;
-        Words driverOnly;  // words only the driver sends this stage
-        Words guiOnly;
-    };
-    const Stage stages[] = {
-        {"zarn.dan", dataAnalysisArguments, Dan_Switches, {"&", "-full"}, {"-ide"}},
-        {"zarn.pan", parallelAnalysisArguments, Pan_Switches, {"&", "-full", "-info", "-dbnd", "-op"},
-         {"-ide", "-pioef"}},
-        {"zarn.tan", schedulingArguments, Tan_Switches, {"&", "-lse", "-lre"}, {"-ide"}},
-        {"zarn.gen", sourcesGenerationArguments, Gen_Switches, {}, {"-ide"}},
-        {"zarn.mak", makefileGenerationArguments, Mak_Switches, {}, {}},
-    };
     for (const Case& c : cases) {
         Settings settings;
         c.change(settings);
-        zarn::test::TempDir dir;
-        IniStore ini;
-        const std::string file = dir.file("project.xzp");
-        Write_Settings(ini, file, settings);
-        ASSERT_TRUE(ini.Write_Ini_File(file));
-
-        DriverState state;
-        state.installDir = kInstall;
-        readOptionsSection(state, file);
-        // The driver takes its directories from its command line.
-        state.options.databaseDir = settings.tempPath;
-        state.options.targetDir = settings.genPath;
-
-        SwitchContext context{settings, kInstall};
-        Switches syntax;
-        San_Switches(context, syntax);
-        EXPECT_EQ(comparable(syntax, {"-ide"}),
-                  comparable(syntaxAnalysisArguments(state, "zarn.san"), {"zarn.san", "&"}))
-            << c.name << ", zarn.san";
-        for (const Stage& stage : stages) {
-            Switches gui;
-            stage.gui(context, gui);
-            Words driverOnly = stage.driverOnly;
-            driverOnly.push_back(stage.name);
-            EXPECT_EQ(comparable(gui, stage.guiOnly), comparable(stage.driver(state, stage.name), driverOnly))
-                << c.name << ", " << stage.name;
-        }
+        test::expectSameWordsAsTheDriver(settings, kInstall, c.name);
     }
 }
 

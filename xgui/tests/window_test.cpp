@@ -63,7 +63,11 @@ TEST_F(MainWindowTest, DefaultsFromTheCurrentDirectory) {
     dir_->write("default.xzarn",
                 "[Options]\nnp=5\nlibPath=other.a\nfc=gfortran\nstdProf=/gone/fun.std/Generic/f77\n[Config]\nautoload=0\nide=0\n"
                 "[Projects]\nnumber=6\nProject0=/p/a.xzp\nProject1=\nProject2=/p/b c.xzp\n");
+    answerDialogs({Press::Ok});
     openApp();
+    ASSERT_EQ(shown_.size(), 1u);
+    EXPECT_EQ(shown_[0].text,
+              "E2730\nProfile error:\n** Funstd error **: Can't open file /gone/fun.std/Generic/f77\n");
     EXPECT_EQ(app_->defaultsPath, "default.xzarn");
     EXPECT_EQ(app_->defaults.np, 5);
     EXPECT_EQ(app_->project.settings.fc, "gfortran");
