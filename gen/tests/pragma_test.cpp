@@ -274,7 +274,7 @@ TEST(PragmaCopies, ExtendedFramedPatternsOfTheHeaviestLevelsOnly) {
                          "C ZARN PARDO REPEATED(400) IN = {}  OUT = {k, b(i)}",
                          rule,
                          rule,
-                         "C ZARN DATA IN = {a(1: n)}  OUT = {a(1: n)}",
+                         "C ZARN DATA IN = {a(1: 400)}  OUT = {a(1: 400)}",
                          rule,
                          "      CALL SMOOTH(A, N)",
                          rule,
