@@ -86,7 +86,12 @@ LB* LB_rd(FS* fs) {
         delete lb;
         return nullptr;
     }
-    lb->isA = stamp;
+    // A record of another class is refused here: kept, it could not be freed.
+    if (stamp != LBClass) {
+        delete lb;
+        Flow_internal(unitLpf, "isA == LBClass");
+        return nullptr;
+    }
     return lb;
 }
 

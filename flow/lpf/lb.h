@@ -68,8 +68,8 @@ LB* LB_setPlace(LB* lb, int place);
 // gainIfPar, numPartsIfPar, flags, then place in one byte.
 [[nodiscard]] int LB_wrt(const LB* lb, FS* fs);
 void LB_wrtForm(const LB* lb, FormWriter& w);
-// A new record; the stored stamp is taken as it is, so a damaged one fails
-// the record's next check. Null when a read failed.
+// A new record; null when a read failed or the stored stamp is not LB's
+// (internal error 10).
 LB* LB_rd(FS* fs);
 int LB_prn(const LB* lb);
 

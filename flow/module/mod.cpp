@@ -327,8 +327,11 @@ int Mod_rdInto(Mod* mod, FS* fs) {
             return 0;
         }
     }
-    // The stored stamp is taken as it is: a damaged one fails the next check.
-    mod->isA = stamp;
+    // A record of another class is refused here: kept, it could not be freed.
+    if (stamp != ModClass) {
+        Flow_internal(unitMod, "isA == ModClass");
+        return 0;
+    }
     return 1;
 }
 

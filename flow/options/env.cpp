@@ -263,6 +263,12 @@ Env* Env_rd(FS* fs) {
         delete env;
         return nullptr;
     }
+    if (env->isA != EnvClass) {
+        env->isA = EnvClass;
+        delete env;
+        Flow_internal(unitEnv, "isA == EnvClass");
+        return nullptr;
+    }
     return env;
 }
 

@@ -161,6 +161,8 @@ extern const char* const Env_version;
 extern const char* const Env_notice;
 extern const char* const Env_product;
 void Env_about();
+// The usage page through the pager; Env_usage then ends the program.
+void Env_showUsage();
 [[noreturn]] void Env_usage();
 
 }  // namespace zarn

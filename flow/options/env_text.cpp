@@ -71,7 +71,7 @@ void Env_about() {
     std::fflush(stdout);
 }
 
-void Env_usage() {
+void Env_showUsage() {
     PageStream* ps = PageStream_new(1, 25);
     PageStream_printf(ps, "%s %s\nUsage : %s [<options>]\n\n", Env_programName(), Env_version, Env_programName());
     PageStream_puts(ps, "Available options:\n");
@@ -94,6 +94,10 @@ void Env_usage() {
     }
     PageStream_show(ps);
     PageStream_del(ps);
+}
+
+void Env_usage() {
+    Env_showUsage();
     normalExitWithCode(0);
 }
 

@@ -58,7 +58,11 @@ Times* Times_rd(FS* fs) {
     t->balance = r.f64();
     t->time = r.f64();
     if (!r.good()) return nullptr;
-    t->isA = stamp;
+    // A record of another class is refused here: kept, it could not be freed.
+    if (stamp != TimesClass) {
+        Flow_internal(unitStat, "isA == TimesClass");
+        return nullptr;
+    }
     return t.release();
 }
 

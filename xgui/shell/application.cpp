@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "xgui/browse/browse.h"
 #include "xgui/editor/editor.h"
 #include "xgui/editor/source_view.h"
 #include "xgui/shell/icon.h"
@@ -61,7 +62,9 @@ std::string effectiveUserName() {
 }  // namespace
 
 Application::Application(std::string name, const char* zarnVariable)
-    : programName(std::move(name)), installDir(installationDirectory(zarnVariable, programName)) {
+    : programName(std::move(name)),
+      installDir(installationDirectory(zarnVariable, programName)),
+      browse(std::make_unique<BrowseState>()) {
     if (zarnVariable != nullptr) std::fprintf(stderr, "Installation directory - %s\n", installDir.c_str());
     executionHost = localHostName();
     userName = effectiveUserName();

@@ -25,14 +25,9 @@
 
 namespace zarn::xgui {
 
+struct BrowseState;
 struct EditorTable;  // xgui/editor/editor.h: the open editors and the windows they share
 struct ShowWindows;  // xgui/editor/source_view.h: the Show sources windows
-
-// What the stand-ins of later windows keep (see standins.h).
-struct StandInState {
-    bool programLoaded = false;
-    std::vector<std::string> loadArguments;
-};
 
 // The message dialog, created on first use and reused.
 struct MessageDialogState {
@@ -97,11 +92,12 @@ public:
     OptionsDialogState optionsDialog;
     WindowRegistry windows;
     RunState stages;
-    StandInState standIns;
-
     // Tests answer modal dialogs here: called once each time a modal dialog
     // starts to wait, with the dialog's widget; the hook presses a button.
     std::function<void(Widget dialog)> dialogHook;
+
+    // The loaded program model and the views over it.
+    std::unique_ptr<BrowseState> browse;
 
     // The signal that SIGINT and SIGQUIT notice; the event loop acts on it.
     XtSignalId quitSignal = 0;

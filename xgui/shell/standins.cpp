@@ -10,20 +10,17 @@
 namespace zarn::xgui {
 
 
-void Read_Database(Application& app, const std::vector<std::string>& arguments) {
-    app.standIns.loadArguments = arguments;
-    app.standIns.programLoaded = true;
-}
-void Unload_Database(Application& app) { app.standIns.programLoaded = false; }
-bool Is_Program_Loaded(Application& app) { return app.standIns.programLoaded; }
-Widget Create_Summary_Panel(Application&, Widget parent) {
-    return XtVaCreateWidget("summaryPanel", xmFormWidgetClass, parent, nullptr);
-}
-void Create_Module_Panes(Application&, Widget) {}
 void Show_Call_Tree(Application&) {}
 
 
-void Read_View_Settings(Application&, const std::string&) {}
-void Write_View_Settings(Application&, const std::string&) {}
+void Browse_Module(Application&, Mod*) {}
+void Browse_Level(Application&, Lev*) {}
+void Browse_Statement(Application&, Ins*) {}
+void Hide_Module_Browser(Application&) {}
+void Hide_Level_Browser(Application&) {}
+void Hide_Statement_Browser(Application&) {}
+void Read_Graph_Settings(Application&, const std::string&) {}
+void Write_Graph_Settings(Application&, const std::string&) {}
+void Rebuild_Call_Tree(Application&) {}
 
 }  // namespace zarn::xgui

@@ -7,29 +7,45 @@
 #include <X11/Intrinsic.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "xgui/browse/browse.h"
 #include "xgui/core/catalogue.h"
 // The work area, stage processes and pipeline that the shell calls.
 #include "xgui/run/run.h"
 #include "xgui/shell/log_window.h"
 #include "xgui/shell/project_commands.h"
 
+namespace zarn {
+struct Mod;
+struct Lev;
+struct Ins;
+}  // namespace zarn
+
 namespace zarn::xgui {
 
 class Application;
 
 
-// The loaded program model and the panels that show it.
-void Read_Database(Application& app, const std::vector<std::string>& arguments);
-void Unload_Database(Application& app);
-bool Is_Program_Loaded(Application& app);
-Widget Create_Summary_Panel(Application& app, Widget parent);
-void Create_Module_Panes(Application& app, Widget moduleView);
+// The loaded program model and its panels are the browsers' own
+// (xgui/browse/browse.h); the call-tree graph is still to come.
 void Show_Call_Tree(Application& app);
 
-// View settings.
+// The view settings are the browsers' own (xgui/browse/module_view.cpp).
 void Read_View_Settings(Application& app, const std::string& path);
 void Write_View_Settings(Application& app, const std::string& path);
+
+// What the browsers call of the windows still to come: the module, level
+// and statement browser windows and the call-tree graph.
+void Browse_Module(Application& app, Mod* mod);
+void Browse_Level(Application& app, Lev* lev);
+void Browse_Statement(Application& app, Ins* ins);
+void Hide_Module_Browser(Application& app);
+void Hide_Level_Browser(Application& app);
+void Hide_Statement_Browser(Application& app);
+void Read_Graph_Settings(Application& app, const std::string& path);
+void Write_Graph_Settings(Application& app, const std::string& path);
+void Rebuild_Call_Tree(Application& app);
 
 }  // namespace zarn::xgui

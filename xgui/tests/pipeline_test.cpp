@@ -135,8 +135,8 @@ TEST_F(PipelineTest, ParallelActionWritesWhatTheDriverWrites) {
     EXPECT_EQ(app_->project.variants[0].readyLevel, 5);
     EXPECT_TRUE(app_->project.variants[0].wasCompiled);
     ASSERT_TRUE(Is_Program_Loaded(*app_));
-    EXPECT_EQ(app_->standIns.loadArguments.front(), "database");
-    EXPECT_EQ(app_->standIns.loadArguments.back(), "&" + workDir() + "/data/project.prj");
+    EXPECT_EQ(app_->stages.pipeline.loadArguments.front(), "database");
+    EXPECT_EQ(app_->stages.pipeline.loadArguments.back(), "&" + workDir() + "/data/project.prj");
     // The file list as the project layer fills it, with the statistics.
     Widget matrix = widgetAt(app_->topLevel, "*viewFile*mwFile");
     XbaeMatrixAddRows(matrix, 0, nullptr, nullptr, nullptr, 3);

@@ -3,6 +3,8 @@
 // blanks and damaged project files.
 #include "xgui/tests/support/x_harness.h"
 
+#include "xgui/browse/browse.h"
+
 #include <Xbae/Matrix.h>
 #include <Xm/Form.h>
 #include <sys/stat.h>
@@ -285,13 +287,14 @@ TEST_F(ProjectTest, EachCompiledVariantLoadsItsModelAndADeletedDatabaseIsForgott
                          "\n");
     open();
     Open_Project(*app_, file);
-    EXPECT_TRUE(app_->project.variants[0].wasCompiled);
+    // The database here holds no saved model: the load is asked for, fails,
+    // and the variant must be built again.
+    EXPECT_EQ(app_->browse->lastLoad.back(), "&" + dir_->file("ZARN/model/data/project.prj"));
+    EXPECT_FALSE(app_->project.variants[0].wasCompiled);
     EXPECT_TRUE(app_->project.variants[1].wasCompiled);
-    EXPECT_TRUE(app_->standIns.programLoaded);
-    EXPECT_EQ(app_->standIns.loadArguments.back(), "&" + dir_->file("ZARN/model/data/project.prj"));
 
     Switch_Source_Variant(*app_, 1);
-    EXPECT_EQ(app_->standIns.loadArguments.back(), "&" + dir_->file("ZARN/model/data.pragma/project.prj"));
+    EXPECT_EQ(app_->browse->lastLoad.back(), "&" + dir_->file("ZARN/model/data.pragma/project.prj"));
     EXPECT_EQ(paneRows(), (std::vector<std::string>{copy}));
     EXPECT_FALSE(XtIsSensitive(widgetAt(app_->topLevel, "*filePullRight.add")));
     Switch_Source_Variant(*app_, 0);
@@ -304,7 +307,7 @@ TEST_F(ProjectTest, EachCompiledVariantLoadsItsModelAndADeletedDatabaseIsForgott
     fs::remove_all(dir_->file("ZARN/model/data"));
     Open_Project(*app_, file);
     EXPECT_FALSE(app_->project.variants[0].wasCompiled);
-    EXPECT_FALSE(app_->standIns.programLoaded);
+    EXPECT_FALSE(Is_Program_Loaded(*app_));
 }
 
 TEST_F(ProjectTest, ForcedSaveQuestionHasNoCancel) {

@@ -3,6 +3,8 @@
 // while nothing runs, and the file statistics.
 // GoogleTest before X: X defines None as a macro.
 #include "xgui/tests/support/x_harness.h"
+#include "xgui/tests/support/sample_database.h"
+#include "xgui/browse/browse.h"
 
 #include <Xbae/Matrix.h>
 #include <Xm/TextF.h>
@@ -102,10 +104,11 @@ TEST_F(WorkAreaTest, ProcessorCountAndMethod) {
     EXPECT_FALSE(app_->draft);
     // With one, the other saved model is loaded.
     setToggle(widgetAt(app_->topLevel, "*dbtype.normal"), true);
-    app_->standIns.programLoaded = true;
+    Read_Database(*app_, test::sampleDatabase().command());
+    ASSERT_TRUE(Is_Program_Loaded(*app_));
     setToggle(widgetAt(app_->topLevel, "*dbtype.draft"), true);
     EXPECT_TRUE(app_->draft);
-    const std::vector<std::string>& load = app_->standIns.loadArguments;
+    const std::vector<std::string>& load = app_->browse->lastLoad;
     ASSERT_FALSE(load.empty());
     EXPECT_EQ(load.front(), "database");
     EXPECT_NE(std::find(load.begin(), load.end(), "-draft"), load.end());
@@ -118,9 +121,9 @@ TEST_F(WorkAreaTest, ViewMenuShowsOnePanelAtATime) {
     EXPECT_TRUE(XtIsManaged(widgetAt(top, "*workform.viewFile")));
     setToggle(widgetAt(top, "*viewPullDown.summary"), true);
     EXPECT_FALSE(XtIsManaged(widgetAt(top, "*workform.viewFile")));
-    EXPECT_TRUE(XtIsManaged(widgetAt(top, "*workform.summaryPanel")));
+    EXPECT_TRUE(XtIsManaged(widgetAt(top, "*workform.viewSummary")));
     setToggle(widgetAt(top, "*viewPullDown.modules"), true);
-    EXPECT_FALSE(XtIsManaged(widgetAt(top, "*workform.summaryPanel")));
+    EXPECT_FALSE(XtIsManaged(widgetAt(top, "*workform.viewSummary")));
     EXPECT_TRUE(XtIsManaged(widgetAt(top, "*workform.moduleView")));
     setToggle(widgetAt(top, "*viewPullDown.files"), true);
     EXPECT_TRUE(XtIsManaged(widgetAt(top, "*workform.viewFile")));

@@ -1,0 +1,171 @@
+// The access layer over the loaded model: each accessor checks the class of
+// the record it is handed and reads one field or a value made of a few. A
+// record of another class (a damaged model) gives a neutral value instead of
+// ending xzarn.
+#include <cmath>
+
+#include "flow/lpf/tree.h"
+#include "flow/options/env.h"
+#include "flow/prog/prog.h"
+#include "xgui/browse/model.h"
+
+namespace zarn::xgui {
+namespace {
+
+template <class T>
+const T* as(const Obj* record, std::int32_t stamp) {
+    return record != nullptr && record->isA == stamp ? static_cast<const T*>(record) : nullptr;
+}
+const Mod* mod(const Mod* m) { return as<Mod>(m, ModClass); }
+const Lev* lev(const Lev* l) { return as<Lev>(l, LevClass); }
+const Ins* ins(const Ins* i) { return as<Ins>(i, InsClass); }
+
+// The schedule attributes of any node, or none.
+const LB* lbOf(const Obj* node) {
+    if (node == nullptr || (node->isA != ModClass && node->isA != LevClass && node->isA != InsClass)) return nullptr;
+    const LB* lb = static_cast<const Node*>(node)->lb.get();
+    return lb != nullptr && lb->isA == LBClass ? lb : nullptr;
+}
+double seqOf(const Obj* node) {
+    const LB* lb = lbOf(node);
+    return lb ? lb->seqTime : 0.0;
+}
+double gainOf(const Obj* node) { return lbOf(node) ? Node_gain(node) : 0.0; }
+bool flagOf(const Obj* node, std::uint32_t flag) {
+    const LB* lb = lbOf(node);
+    return lb != nullptr && (lb->flags & flag) != 0;
+}
+
+template <class T>
+std::vector<T*> itemsOf(const Lst* list, std::int32_t stamp) {
+    std::vector<T*> out;
+    Lst_each<Obj>(list, [&](Obj* o) {
+        if (o != nullptr && o->isA == stamp) out.push_back(static_cast<T*>(o));
+    });
+    return out;
+}
+
+bool lineInProgram(const Model& model, int line) {
+    return model.prog != nullptr && !model.prog->stups.empty() && model.prog->firstLine <= line &&
+           line <= model.prog->lastLine;
+}
+
+}  // namespace
+
+std::string DynMod_name(const Model& model, const Mod* m) {
+    if (!mod(m) || model.prog == nullptr) return {};
+    const Gname* g = GnameArr_e(model.prog->gnames.get(), m->num);
+    return g ? Str_s(&g->name) : std::string();
+}
+int DynMod_firstLine(const Mod* m) { return mod(m) ? m->firstLine : 0; }
+int DynMod_lastLine(const Mod* m) { return mod(m) ? m->lastLine : 0; }
+double DynMod_seqTime(const Mod* m) { return seqOf(mod(m)); }
+double DynMod_gain(const Mod* m) { return gainOf(mod(m)); }
+bool DynMod_hasWrk(const Model& model, Mod* m) { return mod(m) && Mod_hasWrk(m, model.prog) != 0; }
+bool DynMod_hasUser(const Mod* m) { return mod(m) && m->hasUser != 0; }
+bool DynMod_inPragPath(const Mod* m) { return flagOf(mod(m), LBFlag_inPragPath); }
+bool DynMod_inInhibPath(const Mod* m) { return flagOf(mod(m), LBFlag_inInhibPath); }
+std::vector<Mod*> DynMod_calls(const Mod* m) { return mod(m) ? itemsOf<Mod>(m->calls.get(), ModClass) : std::vector<Mod*>{}; }
+std::vector<Lev*> DynMod_levs(const Mod* m) { return mod(m) ? itemsOf<Lev>(m->levs.get(), LevClass) : std::vector<Lev*>{}; }
+
+int DynLev_start(const Lev* l) { return lev(l) ? static_cast<int>(l->start) : 0; }
+int DynLev_end(const Lev* l) { return lev(l) ? static_cast<int>(l->end) : 0; }
+std::vector<Ins*> DynLev_inss(const Lev* l) { return lev(l) ? itemsOf<Ins>(l->inss.get(), InsClass) : std::vector<Ins*>{}; }
+double DynLev_seqTime(const Lev* l) { return seqOf(lev(l)); }
+double DynLev_gain(const Lev* l) { return gainOf(lev(l)); }
+bool DynLev_isUserPar(const Lev* l) { return lev(l) && lbOf(l) && Lev_isUserPar(l) != 0; }
+bool DynLev_hasWrk(const Lev* l) { return lev(l) && lbOf(l) && Lev_hasWrk(l) != 0; }
+bool DynLev_inPragPath(const Lev* l) { return flagOf(lev(l), LBFlag_inPragPath); }
+bool DynLev_inInhibPath(const Lev* l) { return flagOf(lev(l), LBFlag_inInhibPath); }
+
+int DynIns_start(const Ins* i) { return ins(i) ? static_cast<int>(i->start) : 0; }
+
+Stat* DynIns_stat(Model& model, const Ins* i) {
+    if (model.pinned != nullptr) Prog_releaseStat(model.prog, model.pinned);
+    model.pinned = nullptr;
+    if (!ins(i)) return nullptr;
+    const int line = static_cast<int>(i->start);
+    if (!lineInProgram(model, line) || !Prog_hasStat(model.prog, line)) return nullptr;
+    model.pinned = Prog_getStat(model.prog, line);
+    return model.pinned;
+}
+
+namespace {
+// The statement that starts the instruction, pinned only while f reads it.
+template <class R, class F>
+R withStat(Model& model, const Ins* i, R none, F&& f) {
+    if (!ins(i)) return none;
+    const int line = static_cast<int>(i->start);
+    if (!lineInProgram(model, line) || !Prog_hasStat(model.prog, line)) return none;
+    Stat* stat = Prog_getStat(model.prog, line);
+    if (stat == nullptr) return none;
+    R result = f(stat);
+    Prog_releaseStat(model.prog, stat);
+    return result;
+}
+}  // namespace
+
+int DynIns_end(Model& model, const Ins* i) {
+    return withStat(model, i, DynIns_start(i), [](const Stat* s) { return s->dol ? s->dol->end : s->end; });
+}
+
+std::string DynIns_inhibitors(Model& model, const Ins* i) {
+    return withStat(model, i, std::string(),
+                    [](const Stat* s) { return s->dol ? Strip_Notes(Str_s(&s->dol->inhibs)) : std::string(); });
+}
+
+std::string Strip_Notes(const std::string& text) {
+    static constexpr std::string_view marker = "NOTE:";
+    std::string out;
+    std::size_t at = 0;
+    for (std::size_t found; (found = text.find(marker, at)) != std::string::npos;) {
+        out.append(text, at, found - at);
+        at = found + marker.size();
+        while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at]))) ++at;
+    }
+    out.append(text, at, std::string::npos);
+    return out;
+}
+
+std::vector<Lev*> DynIns_levs(const Ins* i) { return ins(i) ? itemsOf<Lev>(i->levs.get(), LevClass) : std::vector<Lev*>{}; }
+std::vector<Mod*> DynIns_calls(const Ins* i) { return ins(i) ? itemsOf<Mod>(i->calls.get(), ModClass) : std::vector<Mod*>{}; }
+int DynIns_savedType(const Ins* i) { return ins(i) ? static_cast<int>(i->savedType) : InsType_undef; }
+int DynIns_utype(const Ins* i) { return ins(i) ? static_cast<int>(i->utype) : InsUType_undef; }
+int DynIns_place(const Ins* i) {
+    const LB* lb = lbOf(ins(i));
+    return lb ? static_cast<int>(lb->place) : static_cast<int>(LBPlace_noBelong);
+}
+double DynIns_seqTime(const Ins* i) { return seqOf(ins(i)); }
+double DynIns_gain(const Ins* i) { return gainOf(ins(i)); }
+double DynIns_gainIfPar(const Ins* i) { return lbOf(ins(i)) ? Node_gainIfPar(i) : 0.0; }
+bool DynIns_isPar(const Ins* i) { return flagOf(ins(i), LBFlag_par); }
+bool DynIns_inPragPath(const Ins* i) { return flagOf(ins(i), LBFlag_inPragPath); }
+bool DynIns_inInhibPath(const Ins* i) { return flagOf(ins(i), LBFlag_inInhibPath); }
+
+unsigned Node_Parts(const Obj* node) { return lbOf(node) ? Node_numParts(node) : 1; }
+double Node_Relative_Gain(const Obj* node) { return lbOf(node) ? Node_relGain(node) : 0.0; }
+double Node_Relative_Gain_If_Par(const Obj* node) { return lbOf(node) ? Node_relGainIfPar(node) : 0.0; }
+
+int DynPrj_oriLine(Model& model, int line) { return lineInProgram(model, line) ? Prog_oriLine(model.prog, line) : line; }
+std::string DynPrj_fileName(Model& model, int line) {
+    if (!lineInProgram(model, line)) return {};
+    const File* file = Prog_fileOfLine(model.prog, line);
+    return file != nullptr && file->isA == FileClass ? Str_s(&file->name) : std::string();
+}
+
+int DynProg_numProcs(const Model& model) { return model.env ? model.env->numProcs : 0; }
+double DynProg_seqTime(const Model& model) { return model.prog ? model.prog->seqTime : 0.0; }
+double DynProg_gain(const Model& model) { return model.prog ? model.prog->gain : 0.0; }
+double DynProg_maxSpeedup(const Model& model) {
+    return model.prog ? Speedup(model.prog->seqTime, model.prog->maxGain) : 1.0;
+}
+double DynProg_maxGainPercent(const Model& model) {
+    return model.prog ? Percent(model.prog->maxGain, model.prog->seqTime) : 0.0;
+}
+int DynProg_model(const Model& model) {
+    if (!model.env) return 0;
+    return model.env->oriFgc == 0 ? model.env->fgc + 2 : model.env->fgc;
+}
+double Dyn_ticksPerSecond(const Model& model) { return model.env ? model.env->TICKS_PER_SECOND : 0.0; }
+
+}  // namespace zarn::xgui

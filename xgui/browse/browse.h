@@ -1,0 +1,157 @@
+// The GUI's program browsers over the loaded model: the list panes (the
+// module view's three and the seven of the browser windows), the statement
+// summary panel, the filter dialogs, loading and unloading, and the view
+// settings. All of it lives in one BrowseState that the Application owns.
+#pragma once
+
+#include <X11/Intrinsic.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "xgui/browse/filters.h"
+#include "xgui/browse/model.h"
+#include "xgui/browse/rows.h"
+#include "xgui/browse/summary.h"
+
+namespace zarn::xgui {
+
+class Application;
+
+// One list pane: a matrix of modules, levels or statements with its sort
+// mode, its filter record, its column widths and its settings keys.
+struct BrowsePane {
+    PaneKind kind = PaneKind::Module;
+    const char* matrixName = "";
+    const char* helpTopic = "";
+    const char* filterSection = "";
+    const char* browseSection = "";  // where its widths and sort keys live
+    const char* widthsKey = "";
+    const char* sortKey = "";
+
+    Widget matrix = nullptr;
+    std::vector<Obj*> items;
+    std::vector<Obj*> visible;  // row i shows visible[i]
+    int sortMode = kDefaultSortMode;
+    std::string widths;  // "10,20,8 " as the matrix gives them
+    ModuleFilter moduleFilter;
+    LevelFilter levelFilter;
+    StatementFilter statementFilter;
+    // The module view chains its panes: called when a row is selected.
+    std::function<void(Obj*)> chain;
+};
+
+// The summary panel's widgets.
+struct SummaryPanel {
+    Widget form = nullptr;
+    Widget sortMenu = nullptr;
+    Widget explanation = nullptr;
+};
+
+struct FilterDialogs {
+    Widget module = nullptr;
+    Widget level = nullptr;
+    Widget statement = nullptr;
+    Widget moduleShell = nullptr;  // the shells they were made under
+    Widget levelShell = nullptr;
+    Widget statementShell = nullptr;
+    // The working copy the dialogs share, and the record being edited.
+    StatementFilter working;
+    ModuleFilter* moduleRecord = nullptr;
+    LevelFilter* levelRecord = nullptr;
+    StatementFilter* statementRecord = nullptr;
+};
+
+struct BrowseState {
+    BrowseState();
+
+    std::unique_ptr<Model> model;
+
+    // The module view of the work area.
+    BrowsePane viewModules, viewStatements, viewCalled;
+    std::string fileWidths;  // the project file list's, kept with the view settings
+    // The browser windows' panes.
+    BrowsePane moduleLevels, moduleCalled, moduleStatements;
+    BrowsePane statementCalled, statementLevels, substatements;
+    BrowsePane levelStatements;
+
+    // A load asked for while a stage runs, done on the next turn.
+    std::vector<std::string> pendingLoad;
+    std::vector<std::string> lastLoad;  // the words of the last load, for the record
+    XtIntervalId pendingTimer = 0;
+
+    SummaryState summary;
+    SummaryPanel summaryPanel;
+    FilterDialogs dialogs;
+};
+
+// --- Loading (the work area's figures, the views filled) -------------------------
+// The load as the stage pipeline asks for it: "database", the generator's
+// switches, "&" and the project list, one argument each.
+void Read_Database(Application& app, const std::vector<std::string>& arguments);
+// The load itself; Read_Database defers it by one turn of the event loop
+// while a stage runs.
+void Load_Database_Now(Application& app, const std::vector<std::string>& arguments);
+// The same from the command text, cut into words (Split_Command).
+void Read_Database(Application& app, const std::string& command);
+bool Is_Program_Loaded(const Application& app);
+void Unload_Database(Application& app);
+
+// --- List panes -------------------------------------------------------------------
+// Builds the pane's frame ("<frameName>" holding "<formName>") with its
+// button row and matrix under parent; the frame.
+Widget Build_Pane(Application& app, BrowsePane& pane, Widget parent, const char* frameName, const char* formName);
+void Fill_Pane(Application& app, BrowsePane& pane);
+void Clear_Pane(BrowsePane& pane);
+// The item of the selected row, or none.
+Obj* Selected_Item(Application& app, BrowsePane& pane);
+void Edit_Row(Application& app, BrowsePane& pane);
+void Browse_Row(Application& app, BrowsePane& pane);
+void Show_Row(Application& app, BrowsePane& pane);
+void Sort_Pane_By_Column(Application& app, BrowsePane& pane, int column);
+
+// The browser windows' panes, each filled from its items.
+Widget Create_Module_Level_Pane(Application& app, Widget parent);
+Widget Create_Module_Called_Pane(Application& app, Widget parent);
+Widget Create_Module_Statement_Pane(Application& app, Widget parent);
+Widget Create_Statement_Called_Pane(Application& app, Widget parent);
+Widget Create_Statement_Level_Pane(Application& app, Widget parent);
+Widget Create_Substatement_Pane(Application& app, Widget parent);
+Widget Create_Level_Statement_Pane(Application& app, Widget parent);
+// Every instruction of every level of the list, level after level.
+std::vector<Obj*> Collect_Statements(const std::vector<Lev*>& levels);
+
+// "Sort by:" with the statement sort modes; the callback gets the mode.
+Widget Create_Statement_Sort_Menu(Application& app, Widget parent, std::function<void(int)> chosen, int initial);
+
+// --- The module view ------------------------------------------------------------
+Widget Create_Module_Pane(Application& app, Widget paned);
+Widget Create_Statement_Pane(Application& app, Widget paned);
+Widget Create_Called_Module_Pane(Application& app, Widget paned);
+// The three, in the work area's module view.
+void Create_Module_Panes(Application& app, Widget moduleView);
+void Fill_Module_Pane(Application& app);
+void Clear_Module_View(Application& app);
+// The character offset of a 1-based line in a file, or -1 after message 5.
+long Line_Offset(Application& app, const std::string& path, int line);
+
+// --- The summary panel -------------------------------------------------------------
+Widget Create_Summary_Panel(Application& app, Widget parent);
+void Fill_Summary(Application& app);
+void Clear_Summary(Application& app);
+void Show_Summary(Application& app);
+void Step_Summary(Application& app, const char* button);
+
+// --- Filter dialogs ---------------------------------------------------------------
+void Open_Module_Filter(Application& app, Widget invoker, ModuleFilter& record);
+void Open_Level_Filter(Application& app, Widget invoker, LevelFilter& record);
+void Open_Statement_Filter(Application& app, Widget invoker, StatementFilter& record);
+
+// --- Settings ----------------------------------------------------------------------
+void Read_Module_Browse_Settings(Application& app, const std::string& path);
+void Write_Module_Browse_Settings(Application& app, const std::string& path);
+void Read_Summary_Settings(Application& app, const std::string& path);
+void Write_Summary_Settings(Application& app, const std::string& path);
+
+}  // namespace zarn::xgui

@@ -1,0 +1,173 @@
+// The program model that xzarn loads into its own process after a run, and
+// the layer every view reads it through. No X here: the loading, the figures
+// of the work area and the accessors are tested without a display.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "flow/run/run.h"
+
+namespace zarn {
+struct Env;
+struct Prog;
+struct Mod;
+struct Lev;
+struct Ins;
+struct Stat;
+struct File;
+struct Obj;
+}  // namespace zarn
+
+namespace zarn::xgui {
+
+// What a load reports on the information bar: the kind of the progress
+// token (0 line, 1 module, 2 action, 4 file, 5 pass) and its text.
+using ProgressSink = std::function<void(int kind, const std::string& text)>;
+
+// One loaded program with the options it was loaded under. While it lives
+// the model library reports its failures instead of ending xzarn: a damaged
+// record met by a view is a message on stderr and a neutral value, never
+// the end of a session with unsaved work.
+class Model {
+public:
+    Model() = default;
+    ~Model();
+    Model(const Model&) = delete;
+    Model& operator=(const Model&) = delete;
+
+    // The model library's run of this model, in use while the model lives
+    // (xzarn holds one model at a time): its options, type lengths and the
+    // state of the library's calls.
+    std::unique_ptr<ModelRun> run;
+    std::optional<RunScope> inUse;
+    Env* env = nullptr;    // the run's
+    Prog* prog = nullptr;  // owned
+    // The modules in the order of the program's list: the main module first.
+    std::vector<Mod*> modules;
+
+    // The statement DynIns_stat keeps pinned.
+    Stat* pinned = nullptr;
+
+    // Progress of the load; the last module, file and line shown.
+    ProgressSink progress;
+    std::string lastModule;
+    std::string lastFile;
+    long lastLine = 0;
+
+private:
+    friend std::unique_ptr<Model> Open_Database(int, char**, ProgressSink);
+    int savedExitMode_ = 1;
+    int savedNotExit_ = 0;
+    bool exitModeSaved_ = false;
+};
+
+// --- Loading ----------------------------------------------------------------
+
+// The words of a load command, cut at blanks (runs of blanks make no empty
+// word), followed by one empty word that the count includes. Nothing when a
+// word after the first is longer than 95 characters or the command holds
+// more than 98 words.
+[[nodiscard]] bool Split_Command(const std::string& text, std::vector<std::string>& words);
+
+// Registers the message sets, parses the options with the GUI's parser and
+// loads the model of the database directory they name. Null on any failure
+// (an empty command, a bad option, an unreadable or damaged model file, too
+// little memory), after the model library's message on stderr.
+[[nodiscard]] std::unique_ptr<Model> Open_Database(int argc, char** argv, ProgressSink progress);
+
+// The GUI's option parser: the generator's switches, except that a missing
+// ZARN, -about, -MessageList and -? fail the parse instead of ending xzarn,
+// and -ide plays no part (the GUI shows its own progress).
+[[nodiscard]] bool Gui_Parse_Options(Model& model, int argc, char** argv);
+// The GUI's model loader: an unopenable model file is warning 35, the model
+// is checked whole before it is shown, and the main module heads the list.
+[[nodiscard]] bool Gui_Load_Model(Model& model);
+// The GUI's progress message by the model library's code.
+void Gui_Progress(Model& model, int code, const std::string& text = {}, long number = 0, int flag = 0);
+
+// --- Figures of the work area -----------------------------------------------
+
+// The speed-up seq / (seq - gain); 1 when seq - gain is 0 (nothing to gain,
+// or a loop reckoned free), as the maximal speed-up has it.
+double Speedup(double seq, double gain);
+// part in percent of whole; 0 when whole is 0.
+double Percent(double part, double whole);
+// ticks in seconds; 0 when the time unit is not positive.
+double Seconds(const Model& model, double ticks);
+
+struct ProgramFigures {
+    std::string seq, par, prize, prizeMax, processors, method;
+};
+ProgramFigures Program_Figures(const Model& model);
+// "DYNAMIC(SPMD)", "FLOW" or "UNDETERMINED" for an execution-model code.
+const char* Model_Text(int code);
+
+// --- The access layer -------------------------------------------------------
+// Each accessor checks its record's class and gives a neutral value (0, an
+// empty text, none) for a record of another class or none.
+
+std::string DynMod_name(const Model& model, const Mod* mod);
+int DynMod_firstLine(const Mod* mod);
+int DynMod_lastLine(const Mod* mod);
+double DynMod_seqTime(const Mod* mod);
+double DynMod_gain(const Mod* mod);
+bool DynMod_hasWrk(const Model& model, Mod* mod);
+bool DynMod_hasUser(const Mod* mod);
+bool DynMod_inPragPath(const Mod* mod);
+bool DynMod_inInhibPath(const Mod* mod);
+std::vector<Mod*> DynMod_calls(const Mod* mod);
+std::vector<Lev*> DynMod_levs(const Mod* mod);
+
+int DynLev_start(const Lev* lev);
+int DynLev_end(const Lev* lev);
+std::vector<Ins*> DynLev_inss(const Lev* lev);
+double DynLev_seqTime(const Lev* lev);
+double DynLev_gain(const Lev* lev);
+bool DynLev_isUserPar(const Lev* lev);
+bool DynLev_hasWrk(const Lev* lev);
+bool DynLev_inPragPath(const Lev* lev);
+bool DynLev_inInhibPath(const Lev* lev);
+
+int DynIns_start(const Ins* ins);
+int DynIns_end(Model& model, const Ins* ins);
+Stat* DynIns_stat(Model& model, const Ins* ins);
+std::vector<Lev*> DynIns_levs(const Ins* ins);
+std::vector<Mod*> DynIns_calls(const Ins* ins);
+int DynIns_savedType(const Ins* ins);
+int DynIns_utype(const Ins* ins);
+int DynIns_place(const Ins* ins);
+double DynIns_seqTime(const Ins* ins);
+double DynIns_gain(const Ins* ins);
+double DynIns_gainIfPar(const Ins* ins);
+bool DynIns_isPar(const Ins* ins);
+bool DynIns_inPragPath(const Ins* ins);
+bool DynIns_inInhibPath(const Ins* ins);
+// The inhibiting text of the instruction's DO loop with every "NOTE:" and
+// the white space after it removed; empty without a loop.
+std::string DynIns_inhibitors(Model& model, const Ins* ins);
+
+// Any LPF node (module, level, instruction).
+unsigned Node_Parts(const Obj* node);
+double Node_Relative_Gain(const Obj* node);         // gain in percent of its seqTime
+double Node_Relative_Gain_If_Par(const Obj* node);  // the same if it were parallel
+
+// Lines of the joined source to the user's files.
+int DynPrj_oriLine(Model& model, int line);
+std::string DynPrj_fileName(Model& model, int line);  // empty when no file holds it
+
+int DynProg_numProcs(const Model& model);
+double DynProg_seqTime(const Model& model);
+double DynProg_gain(const Model& model);
+double DynProg_maxSpeedup(const Model& model);
+double DynProg_maxGainPercent(const Model& model);
+int DynProg_model(const Model& model);
+double Dyn_ticksPerSecond(const Model& model);
+
+// Removes every "NOTE:" and the white space after it.
+std::string Strip_Notes(const std::string& text);
+
+}  // namespace zarn::xgui

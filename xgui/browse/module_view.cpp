@@ -1,0 +1,246 @@
+// The work area's module view: the module, statement and called-module panes
+// chained by selection; every view's settings read from and written to an
+// INI file; and the offset of a line in a file for the editor.
+#include <sys/stat.h>
+#include <Xm/Form.h>
+#include <Xm/Label.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "flow/prog/prog.h"
+#include "xgui/browse/browse.h"
+#include "xgui/shell/application.h"
+#include "xgui/shell/standins.h"
+
+namespace zarn::xgui {
+
+Widget Build_Pane_In(Application& app, BrowsePane& pane, Widget form, Widget above);
+
+namespace {
+
+Widget viewPane(Application& app, BrowsePane& pane, Widget paned, const char* formName) {
+    Widget form = XtVaCreateManagedWidget(formName, xmFormWidgetClass, paned, nullptr);
+    Widget title = XtVaCreateManagedWidget("listTitle", xmLabelWidgetClass, form, XmNtopAttachment, XmATTACH_FORM,
+                                           XmNleftAttachment, XmATTACH_FORM, nullptr);
+    Build_Pane_In(app, pane, form, title);
+    return form;
+}
+
+// The statements of a module: each level's instructions, nested levels not entered.
+std::vector<Obj*> moduleStatements(Mod* mod) { return Collect_Statements(DynMod_levs(mod)); }
+
+void fillWith(Application& app, BrowsePane& pane, std::vector<Obj*> items) {
+    pane.items = std::move(items);
+    Fill_Pane(app, pane);
+}
+
+}  // namespace
+
+Widget Create_Module_Pane(Application& app, Widget paned) {
+    BrowseState& b = *app.browse;
+    b.viewModules.chain = [&app, &b](Obj* item) {
+        auto* mod = static_cast<Mod*>(item);
+        auto calls = DynMod_calls(mod);
+        fillWith(app, b.viewCalled, {calls.begin(), calls.end()});
+        fillWith(app, b.viewStatements, moduleStatements(mod));
+    };
+    Widget form = viewPane(app, b.viewModules, paned, "viewModule");
+    b.viewModules.moduleFilter.refresh = [&app] { Fill_Module_Pane(app); };
+    return form;
+}
+
+Widget Create_Statement_Pane(Application& app, Widget paned) {
+    BrowseState& b = *app.browse;
+    b.viewStatements.chain = [&app, &b](Obj* item) {
+        auto calls = DynIns_calls(static_cast<Ins*>(item));
+        fillWith(app, b.viewCalled, {calls.begin(), calls.end()});
+    };
+    return viewPane(app, b.viewStatements, paned, "instructForm");
+}
+
+Widget Create_Called_Module_Pane(Application& app, Widget paned) {
+    BrowseState& b = *app.browse;
+    b.viewCalled.chain = [&app, &b](Obj* item) {
+        fillWith(app, b.viewStatements, moduleStatements(static_cast<Mod*>(item)));
+    };
+    return viewPane(app, b.viewCalled, paned, "viewCalledModule");
+}
+
+void Create_Module_Panes(Application& app, Widget moduleView) {
+    Create_Module_Pane(app, moduleView);
+    Create_Statement_Pane(app, moduleView);
+    Create_Called_Module_Pane(app, moduleView);
+}
+
+void Fill_Module_Pane(Application& app) {
+    BrowseState& b = *app.browse;
+    b.viewModules.items.clear();
+    if (b.model) b.viewModules.items.assign(b.model->modules.begin(), b.model->modules.end());
+    Fill_Pane(app, b.viewModules);
+}
+
+void Clear_Module_View(Application& app) {
+    BrowseState& b = *app.browse;
+    Clear_Pane(b.viewCalled);
+    Clear_Pane(b.viewStatements);
+    Clear_Pane(b.viewModules);
+}
+
+long Line_Offset(Application& app, const std::string& path, int line) {
+    if (line <= 1) return 0;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        (void)Show_Message(app, Msg::FileError, "openning", path.c_str());
+        return -1;
+    }
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) {
+        (void)Show_Message(app, Msg::FileError, "reading", path.c_str());
+        return -1;
+    }
+    int newlines = 0;
+    for (std::size_t at = 0; at < text.size(); ++at)
+        if (text[at] == '\n' && ++newlines == line - 1) return static_cast<long>(at + 1);
+    return static_cast<long>(text.size());
+}
+
+// --- Settings ----------------------------------------------------------------------
+
+namespace {
+
+void readPane(Application& app, const std::string& path, BrowsePane& pane) {
+    pane.widths = app.ini.Get_Ini_String(path, pane.browseSection, pane.widthsKey, "");
+    if (pane.widths.size() > 79) pane.widths.resize(79);
+    Set_Column_Widths(pane.matrix, pane.widths);
+}
+void readSort(Application& app, const std::string& path, BrowsePane& pane) {
+    pane.sortMode = Checked_Sort_Mode(app.ini.Get_Ini_Int(path, pane.browseSection, pane.sortKey, kDefaultSortMode));
+}
+void writePane(Application& app, const std::string& path, BrowsePane& pane) {
+    if (pane.matrix != nullptr) pane.widths = Get_Column_Widths(pane.matrix);
+    if (!pane.widths.empty()) app.ini.Set_Ini_String(path, pane.browseSection, pane.widthsKey, pane.widths);
+}
+void writeSort(Application& app, const std::string& path, BrowsePane& pane) {
+    app.ini.Set_Ini_Int(path, pane.browseSection, pane.sortKey, pane.sortMode);
+}
+void readFilter(Application& app, const std::string& path, BrowsePane& pane) {
+    switch (pane.kind) {
+        case PaneKind::Module:
+            Read_Module_Filter(app.ini, path, pane.filterSection, pane.moduleFilter);
+            return;
+        case PaneKind::Level:
+            Read_Level_Filter(app.ini, path, pane.filterSection, pane.levelFilter);
+            return;
+        case PaneKind::Statement:
+            Read_Statement_Filter(app.ini, path, pane.filterSection, pane.statementFilter);
+            return;
+    }
+}
+void writeFilter(Application& app, const std::string& path, BrowsePane& pane) {
+    switch (pane.kind) {
+        case PaneKind::Module:
+            Write_Module_Filter(app.ini, path, pane.filterSection, pane.moduleFilter);
+            return;
+        case PaneKind::Level:
+            Write_Level_Filter(app.ini, path, pane.filterSection, pane.levelFilter);
+            return;
+        case PaneKind::Statement:
+            Write_Statement_Filter(app.ini, path, pane.filterSection, pane.statementFilter);
+            return;
+    }
+}
+
+// The browsers' sections in their order: each browser's widths, its sort
+// modes, the next browser's sections, then its own filters.
+template <class Io>
+void browseSettings(Application& app, const std::string& path, Io io) {
+    BrowseState& b = *app.browse;
+    io.widths(b.moduleCalled), io.widths(b.moduleLevels), io.widths(b.moduleStatements);
+    io.sort(b.moduleCalled), io.sort(b.moduleLevels), io.sort(b.moduleStatements);
+    Flush_Display(app);
+    io.widths(b.levelStatements), io.sort(b.levelStatements);
+    Flush_Display(app);
+    io.widths(b.statementCalled), io.widths(b.statementLevels), io.widths(b.substatements);
+    io.sort(b.statementCalled), io.sort(b.statementLevels), io.sort(b.substatements);
+    Flush_Display(app);
+    io.filter(b.statementCalled), io.filter(b.statementLevels), io.filter(b.substatements);
+    io.filter(b.levelStatements);
+    io.filter(b.moduleCalled), io.filter(b.moduleLevels), io.filter(b.moduleStatements);
+    (void)path;
+}
+
+struct Reader {
+    Application& app;
+    const std::string& path;
+    void widths(BrowsePane& p) const { readPane(app, path, p); }
+    void sort(BrowsePane& p) const { readSort(app, path, p); }
+    void filter(BrowsePane& p) const { readFilter(app, path, p); }
+};
+struct Writer {
+    Application& app;
+    const std::string& path;
+    void widths(BrowsePane& p) const { writePane(app, path, p); }
+    void sort(BrowsePane& p) const { writeSort(app, path, p); }
+    void filter(BrowsePane& p) const { writeFilter(app, path, p); }
+};
+
+}  // namespace
+
+void Read_Module_Browse_Settings(Application& app, const std::string& path) {
+    browseSettings(app, path, Reader{app, path});
+}
+void Write_Module_Browse_Settings(Application& app, const std::string& path) {
+    browseSettings(app, path, Writer{app, path});
+}
+
+void Read_Summary_Settings(Application& app, const std::string& path) {
+    BrowseState& b = *app.browse;
+    Read_Statement_Filter(app.ini, path, "SummaryFilter", b.summary.filter);
+    b.summary.sortMode = Checked_Sort_Mode(app.ini.Get_Ini_Int(path, "SummaryBrowse", "Statements", kDefaultSortMode));
+    if (b.summaryPanel.sortMenu != nullptr) Set_Option_Menu(b.summaryPanel.sortMenu, b.summary.sortMode);
+}
+
+void Write_Summary_Settings(Application& app, const std::string& path) {
+    BrowseState& b = *app.browse;
+    Write_Statement_Filter(app.ini, path, "SummaryFilter", b.summary.filter);
+    app.ini.Set_Ini_Int(path, "SummaryBrowse", "Statements", b.summary.sortMode);
+}
+
+void Read_View_Settings(Application& app, const std::string& path) {
+    BrowseState& b = *app.browse;
+    Reader r{app, path};
+    for (BrowsePane* p : {&b.viewModules, &b.viewStatements, &b.viewCalled}) r.sort(*p);
+    r.widths(b.viewModules);
+    b.fileWidths = app.ini.Get_Ini_String(path, "ProgramBrowse", "FileWidths", "");
+    if (b.fileWidths.size() > 79) b.fileWidths.resize(79);
+    if (Widget files = XtNameToWidget(app.topLevel, "*mwFile")) Set_Column_Widths(files, b.fileWidths);
+    r.widths(b.viewStatements);
+    r.widths(b.viewCalled);
+    Flush_Display(app);
+    Read_Graph_Settings(app, path);
+    Read_Module_Browse_Settings(app, path);
+    r.filter(b.viewModules);
+    r.filter(b.viewCalled);
+    r.filter(b.viewStatements);
+    Read_Summary_Settings(app, path);
+}
+
+void Write_View_Settings(Application& app, const std::string& path) {
+    BrowseState& b = *app.browse;
+    Writer w{app, path};
+    for (BrowsePane* p : {&b.viewModules, &b.viewStatements, &b.viewCalled}) w.sort(*p);
+    w.widths(b.viewModules);
+    if (Widget files = XtNameToWidget(app.topLevel, "*mwFile")) b.fileWidths = Get_Column_Widths(files);
+    if (!b.fileWidths.empty()) app.ini.Set_Ini_String(path, "ProgramBrowse", "FileWidths", b.fileWidths);
+    w.widths(b.viewStatements);
+    w.widths(b.viewCalled);
+    Write_Graph_Settings(app, path);
+    Write_Module_Browse_Settings(app, path);
+    w.filter(b.viewModules);
+    w.filter(b.viewCalled);
+    w.filter(b.viewStatements);
+    Write_Summary_Settings(app, path);
+}
+
+}  // namespace zarn::xgui

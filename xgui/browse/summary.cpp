@@ -1,0 +1,152 @@
+// The summary's walk, its field texts and its explanation sentences.
+#include "xgui/browse/summary.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "flow/lpf/nodes.h"
+#include "xgui/browse/model.h"
+
+namespace zarn::xgui {
+namespace {
+
+std::string format(const char* pattern, auto... values) {
+    char buffer[256];
+    std::snprintf(buffer, sizeof buffer, pattern, values...);
+    return buffer;
+}
+
+void collectLevel(Lev* lev, std::vector<Ins*>& out) {
+    for (Ins* ins : DynLev_inss(lev)) {
+        out.push_back(ins);
+        for (Lev* nested : DynIns_levs(ins)) collectLevel(nested, out);
+    }
+}
+
+}  // namespace
+
+void Collect_Summary(Model& model, SummaryState& state) {
+    state.all.clear();
+    state.shown.clear();
+    state.current = 0;
+    for (Mod* mod : model.modules)
+        for (Lev* lev : DynMod_levs(mod)) collectLevel(lev, state.all);
+    Resort_Summary(model, state);
+}
+
+void Resort_Summary(Model& model, SummaryState& state) {
+    Ins* remembered = state.shown.empty() ? nullptr : state.shown[std::min(state.current, state.shown.size() - 1)];
+    state.current = 0;
+    Sort_Statements(model, state.all, state.sortMode);
+    state.shown.clear();
+    for (Ins* ins : state.all)
+        if (!Filter_Statement(model, ins, state.filter)) state.shown.push_back(ins);
+    const auto found = std::find(state.shown.begin(), state.shown.end(), remembered);
+    if (remembered != nullptr && found != state.shown.end())
+        state.current = static_cast<std::size_t>(found - state.shown.begin());
+}
+
+Mod* Find_Statement_Module(Model& model, Ins* ins) {
+    const int start = DynIns_start(ins);
+    const int end = DynIns_end(model, ins);
+    for (Mod* mod : model.modules)
+        if (DynMod_firstLine(mod) <= start && DynMod_lastLine(mod) >= end) return mod;
+    return nullptr;
+}
+
+SummaryFields Summary_Fields(Model& model, const SummaryState& state) {
+    SummaryFields f;
+    f.max = format("%d", static_cast<int>(state.shown.size()));
+    f.num = format("%d", static_cast<int>(state.current) + 1);
+    if (state.shown.empty()) return f;
+    Ins* ins = state.shown[std::min(state.current, state.shown.size() - 1)];
+    const double seq = DynIns_seqTime(ins);
+    const double gain = DynIns_gain(ins);
+    switch (DynIns_savedType(ins)) {
+        case InsType_seqDo:
+        case InsType_placedSeqDo:
+            f.type = "Loop";
+            f.seqpar = "sequential";
+            break;
+        case InsType_parDo:
+        case InsType_placedParDo:
+            f.type = "Loop";
+            f.seqpar = "parallel";
+            break;
+        case InsType_notDo:
+            f.type = "Block";
+            f.seqpar = "sequential";
+            break;
+        case InsType_undef:
+            f.type = "none";
+            f.seqparWritten = false;
+            break;
+        default:
+            f.type = "strange statement";
+            f.seqparWritten = false;
+            break;
+    }
+    f.module = DynMod_name(model, Find_Statement_Module(model, ins));
+    f.start = format("%d", DynPrj_oriLine(model, DynIns_start(ins)));
+    f.end = format("%d", DynPrj_oriLine(model, DynIns_end(model, ins)));
+    f.weight = format("%.2f%%", Percent(seq, DynProg_seqTime(model)));
+    f.gain = format("%.2f (%.2f%%)", Speedup(seq, gain), Percent(gain, seq));
+    f.time = format("%.2g sec", Seconds(model, seq));
+    static constexpr const char* places[] = {"master", "workers", "master and workers", "None"};
+    const int place = DynIns_place(ins);
+    f.place = place >= 0 && place <= 3 ? places[place] : "Strange";
+    f.explanation = Summary_Explanation(model, ins);
+    return f;
+}
+
+std::string Summary_Explanation(Model& model, Ins* ins) {
+    const double seq = DynIns_seqTime(ins);
+    const int n = DynProg_numProcs(model);
+    std::string text;
+    if (DynIns_isPar(ins)) {
+        const double gain = DynIns_gain(ins);
+        text = DynIns_utype(ins) == InsUType_undef ? "This statement has been parallelized by ZARN.\n"
+                                                   : "This statement has been parallelized by user pragma.\n";
+        text += format("Using dataflow parallelization this loop is expected to be %s\n",
+                       Efficiency_Word(Efficiency_Class(seq, gain, n)));
+        text += format("and contribute to an overall expected performance increase of %f%%\n",
+                       Percent(gain, DynProg_gain(model)));
+        return text;
+    }
+    const std::string inhibitors = DynIns_inhibitors(model, ins);
+    switch (DynIns_savedType(ins)) {
+        case InsType_parDo:
+            text = "This loop is concurrent, but has NOT been parallelized by ZARN\nbecause it is not efficient using "
+                   "dataflow parallelization.\n";
+            if (!inhibitors.empty())
+                text += "If following inhibitors:\n" + inhibitors +
+                        "\ncan be resolved by code changes or ZARN pragmas,\neffectiveness of this loop may increase.\n";
+            text += "It may be possible to parallelize this loop\n with Convex GSM directives or ZARN version 1.1 "
+                    "(static mode).";
+            break;
+        case InsType_notDo:
+            text = "This block has NOT been parallelized by ZARN";
+            if (!inhibitors.empty())
+                text += "ZARN was unable to parallelize this block \ndue to parallelization inhibitors:\n" + inhibitors +
+                        "\nTry to resolve this inhibitors by code changes or ZARN pragmas.";
+            break;
+        case InsType_seqDo: {
+            text = "This loop is NOT concurrent due to parallelization inhibitors:\n" + inhibitors +
+                   "\nIf these inhibitors can be resolved by code changes or ZARN pragmas,\n";
+            const double ifPar = DynIns_gainIfPar(ins);
+            if (ifPar > 0)
+                text += format("the loop is expected to be %s and contribute to overall\ndataflow perfomance increase of "
+                               "%.2f%%.\n",
+                               Efficiency_Word(Efficiency_Class(seq, ifPar, n)), Percent(ifPar, DynProg_seqTime(model)));
+            else
+                text += "it may be possible to parallelize this loop\nwith Convex GSM directives or ZARN version 1.1 "
+                        "(static mode).";
+            break;
+        }
+        default:
+            break;
+    }
+    return text;
+}
+
+}  // namespace zarn::xgui

@@ -1,0 +1,462 @@
+// The browsers' logic with no display, over a real database of the bundled
+// example: loading and its failures, the work area's figures, the access
+// layer, efficiency classes and filters, sorting and rows, the summary.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+
+#include "flow/lpf/nodes.h"
+#include "flow/prog/prog.h"
+#include "testing/damage.h"
+#include "testing/files.h"
+#include "testing/temp_dir.h"
+#include "xgui/browse/filters.h"
+#include "xgui/browse/model.h"
+#include "xgui/browse/rows.h"
+#include "xgui/browse/summary.h"
+#include "xgui/core/ini_store.h"
+#include "xgui/tests/support/sample_database.h"
+
+namespace zarn::xgui {
+namespace {
+
+using test::sampleDatabase;
+namespace fs = std::filesystem;
+
+std::unique_ptr<Model> load(const std::string& command, std::vector<std::string>* progress = nullptr) {
+    ::setenv("ZARN", ZARN_TREE_DIR, 1);
+    std::vector<std::string> words;
+    if (!Split_Command(command, words)) return nullptr;
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    return Open_Database(static_cast<int>(argv.size()), argv.data(), [progress](int kind, const std::string& text) {
+        if (progress) progress->push_back(std::to_string(kind) + " " + text);
+    });
+}
+
+TEST(SplitCommandTest, WordsAtBlanksWithTheirLimits) {
+    std::vector<std::string> words;
+    ASSERT_TRUE(Split_Command("database  -m/db -np8 &/db/p.prj", words));
+    EXPECT_EQ(words, (std::vector<std::string>{"database", "-m/db", "-np8", "&/db/p.prj", ""}));
+    ASSERT_TRUE(Split_Command("", words));
+    EXPECT_EQ(words.size(), 1u) << "an empty command is the empty word alone";
+    EXPECT_TRUE(Split_Command("database " + std::string(95, 'x'), words));
+    EXPECT_FALSE(Split_Command("database " + std::string(96, 'x'), words));
+    EXPECT_TRUE(Split_Command(std::string(200, 'p') + " x", words)) << "the first word has no limit";
+    std::string many = "database";
+    for (int i = 1; i < 98; ++i) many += " w";
+    EXPECT_TRUE(Split_Command(many, words));
+    EXPECT_EQ(words.size(), 99u);
+    EXPECT_FALSE(Split_Command(many + " w", words));
+}
+
+TEST(LoadTest, FiguresOfTheWorkAreaAreThoseOfTheScheduleReport) {
+    const auto& sample = sampleDatabase();
+    std::vector<std::string> progress;
+    auto model = load(sample.command(), &progress);
+    ASSERT_NE(model, nullptr);
+    EXPECT_EQ(progress, (std::vector<std::string>{"2 Reading database"}));
+    // The report: "estimated sequential time: 4.199e+00", "parallel time:
+    // 5.999e-01", "speedup: +7.000 (+86 %)", eight nodes, the flow scheme.
+    const ProgramFigures f = Program_Figures(*model);
+    EXPECT_NE(sample.schedule.find("sequential time: 4.199e+00"), std::string::npos);
+    EXPECT_EQ(f.seq, "4.2 seconds");
+    EXPECT_EQ(f.par, "0.6 seconds");
+    EXPECT_EQ(f.prize.substr(0, 5), "7.00 ");
+    EXPECT_NE(sample.schedule.find("speedup: +7.000   (+86 %)"), std::string::npos);
+    EXPECT_EQ(f.processors, "8");
+    EXPECT_EQ(f.method, "FLOW");
+    // Main first, then the others in the model's order, each under its name.
+    ASSERT_EQ(model->modules.size(), 4u);
+    EXPECT_EQ(model->modules.front(), model->prog->mainMod);
+    for (Mod* mod : model->modules)
+        EXPECT_NE(sample.schedule.find("Module | " + DynMod_name(*model, mod) + " |"), std::string::npos)
+            << DynMod_name(*model, mod);
+}
+
+TEST(LoadTest, ModelTextsAndTheDivisionsByZero) {
+    struct Case {
+        int fgc, oriFgc;
+        const char* text;
+    };
+    for (const Case& c : {Case{1, 0, "DYNAMIC(SPMD)"}, Case{2, 0, "FLOW"}, Case{0, 0, "FLOW"}, Case{1, 1, "DYNAMIC(SPMD)"},
+                          Case{2, 2, "FLOW"}, Case{0, 1, "UNDETERMINED"}}) {
+        const int code = c.oriFgc == 0 ? c.fgc + 2 : c.fgc;
+        EXPECT_STREQ(Model_Text(code), c.text) << c.fgc << " " << c.oriFgc;
+    }
+    EXPECT_STREQ(Model_Text(3), "DYNAMIC(SPMD)");
+    EXPECT_EQ(Speedup(5, 5), 1.0) << "a parallel time of 0";
+    EXPECT_EQ(Speedup(0, 0), 1.0);
+    EXPECT_EQ(Speedup(8, 6), 4.0);
+    EXPECT_EQ(Percent(3, 0), 0.0);
+}
+
+TEST(LoadTest, CommandsThatFailTheLoad) {
+    const auto& sample = sampleDatabase();
+    EXPECT_EQ(load(""), nullptr);
+    EXPECT_EQ(load("database -about"), nullptr);
+    EXPECT_EQ(load("database -MessageList -m" + sample.database), nullptr);
+    zarn::test::TempDir empty;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(load("database -m" + empty.path() + " &" + empty.file("p.prj")), nullptr);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("Unable to open database file"), std::string::npos) << err;
+    EXPECT_NE(err.find("**Warning**"), std::string::npos) << err;
+    ::unsetenv("ZARN");
+    std::vector<std::string> words;
+    ASSERT_TRUE(Split_Command(sample.command(), words));
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Open_Database(static_cast<int>(argv.size()), argv.data(), nullptr), nullptr);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("'ZARN' is not set"), std::string::npos);
+    ::setenv("ZARN", ZARN_TREE_DIR, 1);
+    // Loading again after all that is a load like the first.
+    EXPECT_NE(load(sample.command()), nullptr);
+}
+
+TEST(LoadTest, AnotherVersionIsAnIllegalDatabase) {
+    const auto& sample = sampleDatabase();
+    zarn::test::TempDir dir;
+    for (const auto& entry : fs::directory_iterator(sample.database))
+        fs::copy_file(entry.path(), fs::path(dir.path()) / entry.path().filename());
+    std::string model = zarn::test::readText(dir.file("$$cflow$$.fls"));
+    const auto at = model.find("1.04.21");
+    ASSERT_NE(at, std::string::npos);
+    model.replace(at, 7, "1.04.20");
+    zarn::test::writeText(dir.file("$$cflow$$.fls"), model);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(load("database -m" + dir.path() + " -np8 -f &" + dir.file("project.prj")), nullptr);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("Illegal database. Database is of 'version 1.04.20"), std::string::npos) << err;
+}
+
+// A damaged, cut or emptied model file is a message and a failed load, never
+// the end of the process; the table is the damage harness's own.
+TEST(LoadTest, DamagedModelFilesFailWithAMessage) {
+    const auto& sample = sampleDatabase();
+    zarn::test::TempDir dir;
+    for (const auto& entry : fs::directory_iterator(sample.database))
+        fs::copy_file(entry.path(), fs::path(dir.path()) / entry.path().filename());
+    const std::string command = "database -m" + dir.path() + " -np8 -f &" + dir.file("project.prj");
+    for (const char* name : {"$$cflow$$.fls", "$$maxGain_cflow$$.fls"}) {
+        const std::string pristine = zarn::test::readText(fs::path(sample.database) / name);
+        for (const auto& copy : zarn::test::damagedCopies(pristine, 60)) {
+            SCOPED_TRACE(std::string(name) + ": " + copy.label);
+            zarn::test::writeText(dir.file(name), copy.bytes);
+            testing::internal::CaptureStderr();
+            auto model = load(command);
+            (void)testing::internal::GetCapturedStderr();
+            if (model != nullptr) {
+                // A damage the model tolerates still gives a model whose views work.
+                for (Mod* mod : model->modules) (void)Format_Module_Row(*model, mod);
+            }
+        }
+        zarn::test::writeText(dir.file(name), pristine);
+    }
+    fs::remove(dir.file("$$cflow$$.fls"));
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(load(command), nullptr);
+    (void)testing::internal::GetCapturedStderr();
+}
+
+TEST(AccessTest, InhibitorNotesAreRemovedWithTheBlanksAfterThem) {
+    EXPECT_EQ(Strip_Notes("NOTE: a  NOTE:b"), "a  b");
+    EXPECT_EQ(Strip_Notes("no marker"), "no marker");
+    EXPECT_EQ(Strip_Notes("NOTE:\n\tx"), "x");
+    EXPECT_EQ(Strip_Notes(""), "");
+}
+
+TEST(AccessTest, ARecordOfAnotherClassGivesNeutralValues) {
+    auto model = load(sampleDatabase().command());
+    ASSERT_NE(model, nullptr);
+    Lev* notAnIns = DynMod_levs(model->modules.front()).front();
+    const Ins* wrong = reinterpret_cast<const Ins*>(notAnIns);
+    EXPECT_EQ(DynIns_seqTime(wrong), 0.0);
+    EXPECT_EQ(DynIns_savedType(wrong), InsType_undef);
+    EXPECT_EQ(DynIns_inhibitors(*model, wrong), "");
+    EXPECT_EQ(DynMod_name(*model, nullptr), "");
+    EXPECT_TRUE(DynMod_levs(reinterpret_cast<const Mod*>(notAnIns)).empty());
+}
+
+// --- Efficiency and filters ---------------------------------------------------------
+
+TEST(EfficiencyTest, ClassesAndLabels) {
+    EXPECT_NEAR(Natural_Log(std::exp(2.0)), 2.0, 1e-12) << "the natural logarithm, not base 2";
+    struct Case {
+        double seq, gain;
+        int n;
+        Efficiency e;
+    };
+    // N = 8: thresholds 8 / ln 8 = 3.85, sqrt 8 = 2.83, ln 8 = 2.08 (speed-ups).
+    for (const Case& c : {Case{100, 80, 8, Efficiency::Extra}, Case{100, 70, 8, Efficiency::High},
+                          Case{100, 60, 8, Efficiency::Medium}, Case{100, 10, 8, Efficiency::Low},
+                          Case{100, 0, 8, Efficiency::Inefficient}, Case{100, -5, 8, Efficiency::Inefficient},
+                          // One processor: never extra, every gain high.
+                          Case{100, 99, 1, Efficiency::High}, Case{100, 1, 1, Efficiency::High},
+                          Case{0, 0, 8, Efficiency::Inefficient}}) {
+        EXPECT_EQ(Efficiency_Class(c.seq, c.gain, c.n), c.e) << c.seq << " " << c.gain << " " << c.n;
+    }
+    const int two = 2;
+    EXPECT_EQ(Efficiency_Label(Efficiency::Extra, &two), "Extra high (>2.89 times)");
+    EXPECT_EQ(Efficiency_Label(Efficiency::High, &two), "High (>1.41 times)");
+    EXPECT_EQ(Efficiency_Label(Efficiency::Medium, &two), "Medium (>0.69 times)");
+    EXPECT_EQ(Efficiency_Label(Efficiency::Low, &two), "Low (>1)");
+    EXPECT_EQ(Efficiency_Label(Efficiency::Extra, nullptr), "Extra high");
+    EXPECT_STREQ(Efficiency_Word(Efficiency::Inefficient), "INEFFICIENT");
+}
+
+TEST(FilterTest, EachPartOnItsOwn) {
+    FilterFacts item;
+    item.seq = 15;
+    item.gain = 0;
+    item.programSeq = 1000;
+    item.numProcs = 8;
+    EfficiencyFilter low;
+    low.low = true;
+    EXPECT_TRUE(Efficiency_Hides(low, item)) << "no gain: hidden by any class, even low";
+    EXPECT_FALSE(Efficiency_Hides(EfficiencyFilter{}, item));
+    item.gain = 14;  // speed-up 15: extra high for 8
+    EfficiencyFilter extra;
+    extra.extra = true;
+    EXPECT_FALSE(Efficiency_Hides(extra, item));
+    EXPECT_TRUE(Efficiency_Hides(low, item));
+
+    TimeFilter time{true, 15, 0};
+    EXPECT_FALSE(Time_Hides(time, item)) << "exactly 1.5 % stays";
+    item.seq = 14.99;
+    EXPECT_TRUE(Time_Hides(time, item));
+    time.enable = false;
+    EXPECT_FALSE(Time_Hides(time, item));
+
+    FilterFacts plain;
+    FilterFacts marked;
+    marked.inInhibPath = marked.pragma = marked.worker = true;
+    for (int type : {1, 2, 3}) {
+        EXPECT_TRUE(Type_Hides(type, plain)) << type;
+        EXPECT_FALSE(Type_Hides(type, marked)) << type;
+    }
+    EXPECT_FALSE(Type_Hides(0, plain));
+    EXPECT_TRUE(Type_Hides(4, marked)) << "an unknown type shows nothing";
+
+    StatementFilter kinds;
+    kinds.seqDO = true;
+    EXPECT_TRUE(Kind_Hides(kinds, InsType_seqDo));
+    for (int other : {InsType_parDo, InsType_notDo, InsType_placedSeqDo, InsType_undef})
+        EXPECT_FALSE(Kind_Hides(kinds, other)) << other;
+}
+
+TEST(FilterTest, StatementFiltersOnTheRealModel) {
+    auto model = load(sampleDatabase().command());
+    ASSERT_NE(model, nullptr);
+    SummaryState all;
+    Collect_Summary(*model, all);
+    ASSERT_FALSE(all.all.empty());
+    StatementFilter parallelOnly;
+    parallelOnly.type = 3;
+    StatementFilter noSeqDo;
+    noSeqDo.seqDO = true;
+    int parallel = 0;
+    for (Ins* ins : all.all) {
+        EXPECT_EQ(Filter_Statement(*model, ins, parallelOnly), !DynIns_isPar(ins));
+        EXPECT_EQ(Filter_Statement(*model, ins, noSeqDo), DynIns_savedType(ins) == InsType_seqDo);
+        parallel += DynIns_isPar(ins) ? 1 : 0;
+    }
+    EXPECT_GT(parallel, 0);
+    ModuleFilter modules;
+    modules.efficiency.low = modules.efficiency.medium = modules.efficiency.high = modules.efficiency.extra = true;
+    for (Mod* mod : model->modules)
+        EXPECT_EQ(Filter_Module(*model, mod, modules), DynMod_gain(mod) <= 0) << DynMod_name(*model, mod);
+}
+
+TEST(FilterTest, IniSectionsKeepEveryKeyAndMissingKeysKeepTheRecord) {
+    zarn::test::TempDir dir;
+    const std::string path = dir.file("view.ini");
+    IniStore ini;
+    StatementFilter written;
+    written.time = {true, 150, 50};
+    written.efficiency.high = true;
+    written.type = 2;
+    written.seqDO = written.block = true;
+    Write_Statement_Filter(ini, path, "SummaryFilter", written);
+    ModuleFilter module;
+    module.hideUnused = true;
+    module.efficiency.low = true;
+    Write_Module_Filter(ini, path, "ProgramModules", module);
+    ASSERT_TRUE(ini.Write_Ini_File(path));
+    EXPECT_EQ(zarn::test::readText(path),
+              "[SummaryFilter]\nTimeEnable=1\nTimePercent=150\nTimeMinimum=50\nExtra=0\nHigh=1\nMedium=0\nLow=0\n"
+              "Type=2\nSeqDO=1\nParDO=0\nBlock=1\n[ProgramModules]\nHideUndefined=0\nHideUnused=1\nTimeEnable=0\n"
+              "TimePercent=0\nTimeMinimum=0\nExtra=0\nHigh=0\nMedium=0\nLow=1\nType=0\n");
+    IniStore again;
+    StatementFilter read;
+    Read_Statement_Filter(again, path, "SummaryFilter", read);
+    EXPECT_TRUE(read.time.enable);
+    EXPECT_EQ(read.time.percent, 150);
+    EXPECT_EQ(read.time.minimum, 50);
+    EXPECT_TRUE(read.efficiency.high && read.seqDO && read.block && !read.parDO);
+    EXPECT_EQ(read.type, 2);
+    LevelFilter kept;
+    kept.type = 3;
+    kept.time.percent = 7;
+    Read_Level_Filter(again, path, "NoSuchSection", kept);
+    EXPECT_EQ(kept.type, 3);
+    EXPECT_EQ(kept.time.percent, 7);
+    // A hand-edited percent past the scale is brought back onto it.
+    zarn::test::writeText(path, "[F]\nTimePercent=5000\nTimeMinimum=-3\n");
+    IniStore edited;
+    Read_Level_Filter(edited, path, "F", kept);
+    EXPECT_EQ(kept.time.percent, 1000);
+    EXPECT_EQ(kept.time.minimum, 0);
+}
+
+// --- Sorting and rows -----------------------------------------------------------------
+
+TEST(RowsTest, EveryModeOfEveryKindOrdersByItsKey) {
+    auto model = load(sampleDatabase().command());
+    ASSERT_NE(model, nullptr);
+    Model& m = *model;
+    std::vector<Mod*> mods = model->modules;
+    std::vector<Lev*> levs;
+    for (Mod* mod : mods)
+        for (Lev* lev : DynMod_levs(mod)) levs.push_back(lev);
+    SummaryState summary;
+    Collect_Summary(m, summary);
+    std::vector<Ins*> inss = summary.all;
+    ASSERT_GE(levs.size(), 4u);
+    ASSERT_GE(inss.size(), 4u);
+    using ModCmp = int (*)(Model&, const Mod*, const Mod*);
+    using LevCmp = int (*)(Model&, const Lev*, const Lev*);
+    using InsCmp = int (*)(Model&, const Ins*, const Ins*);
+    const ModCmp modCmps[] = {Cmp_Module_Name, Cmp_Module_File, Cmp_Module_Time, Cmp_Module_Gain};
+    const LevCmp levCmps[] = {Cmp_Level_Line, Cmp_Level_Parts, Cmp_Level_Time, Cmp_Level_Gain};
+    const InsCmp insCmps[] = {Cmp_Statement_Line, Cmp_Statement_Parts, Cmp_Statement_Time, Cmp_Statement_Gain};
+    for (int mode = 0; mode < 4; ++mode) {
+        SCOPED_TRACE(mode);
+        // Sorted from the order and from its reverse: the same keys in order.
+        for (bool reversed : {false, true}) {
+            if (reversed) {
+                std::reverse(mods.begin(), mods.end());
+                std::reverse(levs.begin(), levs.end());
+                std::reverse(inss.begin(), inss.end());
+            }
+            Sort_Modules(m, mods, mode);
+            Sort_Levels(m, levs, mode);
+            Sort_Statements(m, inss, mode);
+            for (std::size_t i = 1; i < mods.size(); ++i) EXPECT_LE(modCmps[mode](m, mods[i - 1], mods[i]), 0);
+            for (std::size_t i = 1; i < levs.size(); ++i) EXPECT_LE(levCmps[mode](m, levs[i - 1], levs[i]), 0);
+            for (std::size_t i = 1; i < inss.size(); ++i) EXPECT_LE(insCmps[mode](m, inss[i - 1], inss[i]), 0);
+        }
+    }
+    // The directions: names and lines up, times and gains down.
+    Sort_Modules(m, mods, 0);
+    EXPECT_LT(DynMod_name(m, mods.front()), DynMod_name(m, mods.back()));
+    Sort_Modules(m, mods, 2);
+    EXPECT_GE(DynMod_seqTime(mods.front()), DynMod_seqTime(mods.back()));
+    Sort_Statements(m, inss, 0);
+    EXPECT_LT(DynIns_start(inss.front()), DynIns_start(inss.back()));
+    Sort_Levels(m, levs, 2);
+    EXPECT_GT(DynLev_seqTime(levs.front()), DynLev_seqTime(levs.back()));
+    // A mode from a hand-edited file sorts as the default.
+    std::vector<Mod*> odd = model->modules;
+    Sort_Modules(m, odd, 9);
+    EXPECT_EQ(odd, mods);
+}
+
+TEST(RowsTest, ColumnsChooseTheirModes) {
+    EXPECT_EQ(Column_Sort_Mode(PaneKind::Module, 3), 0) << "the weight column sorts by name";
+    EXPECT_EQ(Column_Sort_Mode(PaneKind::Module, 4), 3);
+    EXPECT_EQ(Column_Sort_Mode(PaneKind::Level, 3), 0) << "by line order";
+    EXPECT_EQ(Column_Sort_Mode(PaneKind::Statement, 8), 1);
+    EXPECT_EQ(Column_Sort_Mode(PaneKind::Statement, 1), 2);
+    EXPECT_EQ(Column_Sort_Mode(PaneKind::Statement, 42), 0);
+    EXPECT_EQ(Shortened_File_Name(std::string(39, 'a')), std::string(39, 'a'));
+    EXPECT_EQ(Shortened_File_Name(std::string(4, 'b') + std::string(36, 'c')), "..." + std::string(36, 'c'));
+    EXPECT_STREQ(Statement_Kind(7), "Strange");
+    EXPECT_STREQ(User_Type_Kind(5), " ");
+}
+
+TEST(RowsTest, RowsOfTheRealModel) {
+    auto model = load(sampleDatabase().command());
+    ASSERT_NE(model, nullptr);
+    Model& m = *model;
+    Mod* sweep = nullptr;
+    for (Mod* mod : m.modules)
+        if (DynMod_name(m, mod) == "sweep") sweep = mod;
+    ASSERT_NE(sweep, nullptr);
+    const auto row = Format_Module_Row(m, sweep);
+    ASSERT_EQ(row.size(), 6u);
+    EXPECT_EQ(row[0], "sweep");
+    EXPECT_EQ(row[1], Shortened_File_Name(sampleDatabase().directory + "/sweep.f"));
+    EXPECT_EQ(row[2], "4.2");
+    EXPECT_EQ(row[5].substr(0, 1), "W") << "its loop runs on workers";
+    Lev* level = DynMod_levs(sweep).front();
+    const auto levelRow = Format_Level_Row(m, level);
+    ASSERT_EQ(levelRow.size(), 6u);
+    EXPECT_EQ(levelRow[1], "7") << "seven parts, as the report says";
+    Ins* loop = DynLev_inss(level).front();
+    const auto statementRow = Format_Statement_Row(m, loop);
+    ASSERT_EQ(statementRow.size(), 9u);
+    EXPECT_EQ(statementRow[0].substr(0, 6), " ParDO");
+    EXPECT_EQ(statementRow[7], "Worker");
+    EXPECT_EQ(statementRow[8], "7");
+}
+
+// --- The summary --------------------------------------------------------------------
+
+TEST(SummaryTest, SentencesForAParallelLoopAndASequentialOne) {
+    auto model = load(sampleDatabase().command());
+    ASSERT_NE(model, nullptr);
+    SummaryState s;
+    Collect_Summary(*model, s);
+    Ins* parallel = nullptr;
+    Ins* sequential = nullptr;
+    for (Ins* ins : s.all) {
+        if (DynIns_isPar(ins) && !parallel) parallel = ins;
+        if (!DynIns_isPar(ins) && DynIns_savedType(ins) == InsType_seqDo && !sequential) sequential = ins;
+    }
+    ASSERT_NE(parallel, nullptr);
+    ASSERT_NE(sequential, nullptr);
+    const std::string par = Summary_Explanation(*model, parallel);
+    EXPECT_EQ(par.rfind("This statement has been parallelized by ZARN.\nUsing dataflow parallelization this loop is "
+                        "expected to be ",
+                        0),
+              0u)
+        << par;
+    EXPECT_NE(par.find("and contribute to an overall expected performance increase of "), std::string::npos);
+    const std::string seq = Summary_Explanation(*model, sequential);
+    EXPECT_EQ(seq.rfind("This loop is NOT concurrent due to parallelization inhibitors:\n", 0), 0u) << seq;
+    // The reason the analysis gave, and what the loop would bring.
+    EXPECT_NE(seq.find(":\nPossible recursion in array 't'\n"), std::string::npos) << seq;
+    EXPECT_NE(seq.find("\nIf these inhibitors can be resolved by code changes or ZARN pragmas,\nthe loop is expected to be "
+                       "EXTRA efficient"),
+              std::string::npos)
+        << seq;
+    EXPECT_EQ(seq.find("NOTE:"), std::string::npos) << seq;
+
+    // The walk: every statement once, the current one kept across a re-sort.
+    s.sortMode = 0;
+    Resort_Summary(*model, s);
+    ASSERT_GE(s.shown.size(), 2u);
+    s.current = 1;
+    Ins* current = s.shown[1];
+    s.sortMode = 2;
+    Resort_Summary(*model, s);
+    EXPECT_EQ(s.shown[s.current], current);
+    const SummaryFields fields = Summary_Fields(*model, s);
+    EXPECT_EQ(fields.num, std::to_string(s.current + 1));
+    EXPECT_EQ(fields.max, std::to_string(s.shown.size()));
+    EXPECT_FALSE(fields.module.empty());
+    // A filter that hides every statement: "1" of "0", and no explanation.
+    s.filter.seqDO = s.filter.parDO = s.filter.block = true;
+    Resort_Summary(*model, s);
+    const SummaryFields none = Summary_Fields(*model, s);
+    EXPECT_EQ(none.num, "1");
+    EXPECT_EQ(none.max, "0");
+    EXPECT_EQ(none.explanation, "");
+}
+
+}  // namespace
+}  // namespace zarn::xgui

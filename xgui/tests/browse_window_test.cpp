@@ -1,0 +1,385 @@
+// The browsers' windows under a private X server, over a real database of
+// the bundled example: the load filling the work area and the module view,
+// sorting by every column, chaining, the filter dialogs, the summary panel,
+// view settings across a restart, and damaged model files.
+#include "xgui/tests/support/x_harness.h"
+
+#include <Xbae/Matrix.h>
+#include <Xm/Form.h>
+#include <Xm/MessageB.h>
+#include <Xm/PanedW.h>
+#include <Xm/RowColumn.h>
+#include <Xm/Scale.h>
+#include <Xm/Text.h>
+#include <Xm/TextF.h>
+#include <Xm/ToggleB.h>
+
+#include <filesystem>
+
+#include "flow/lpf/nodes.h"
+#include "flow/module/mod.h"
+#include "flow/prog/prog.h"
+#include "testing/damage.h"
+#include "testing/files.h"
+#include "xgui/browse/browse.h"
+#include "xgui/shell/standins.h"
+#include "xgui/tests/support/sample_database.h"
+
+namespace zarn::xgui::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class BrowseWindowTest : public XTest {
+protected:
+    // The work area with its module view and summary shown, as the View
+    // menu shows them.
+    void openViews() {
+        openApp();
+        shell_ = app_->topLevel;
+        showPanel(2);
+    }
+    // The View menu's files (0), summary (1) or modules (2).
+    void showPanel(int panel) {
+        for (int i = 0; i < 3; ++i)
+            if (i != panel) setToggle(app_->stages.work.viewToggles[i], false);
+        setToggle(app_->stages.work.viewToggles[panel], true);
+        // Within the server's screen, so that a screenshot can read it.
+        XtVaSetValues(app_->topLevel, XmNwidth, 900, XmNheight, 700, nullptr);
+        pump(app_->appContext);
+    }
+
+    void loadSample() {
+        Read_Database(*app_, sampleDatabase().command());
+        pump(app_->appContext);
+        ASSERT_TRUE(Is_Program_Loaded(*app_));
+    }
+
+    std::string field(Widget w) {
+        char* text = XmTextFieldGetString(w);
+        std::string out = text;
+        XtFree(text);
+        return out;
+    }
+    std::string cell(const BrowsePane& pane, int row, int column) {
+        const char* text = XbaeMatrixGetCell(pane.matrix, row, column);
+        return text ? text : "";
+    }
+    void clickLabel(BrowsePane& pane, int column) {
+        XbaeMatrixLabelActivateCallbackStruct call{};
+        call.reason = XbaeLabelActivateReason;
+        call.column = column;
+        call.row = -1;
+        XtCallCallbacks(pane.matrix, XmNlabelActivateCallback, &call);
+        pump(app_->appContext);
+    }
+    void clickRow(BrowsePane& pane, int row) {
+        int x = 0;
+        int y = 0;
+        ASSERT_TRUE(XbaeMatrixRowColToXY(pane.matrix, row, 0, &x, &y));
+        // The place is within the cells' window, which lies below the labels.
+        Position left = 0;
+        Position top = 0;
+        XtVaGetValues(XtNameToWidget(pane.matrix, "clip"), XmNx, &left, XmNy, &top, nullptr);
+        dispatchButton(pane.matrix, 1, x + left + 2, y + top + 2, true);
+        dispatchButton(pane.matrix, 1, x + left + 2, y + top + 2, false);
+        ASSERT_EQ(Get_Selected_Row(*app_, pane.matrix, "row"), row);
+    }
+    Widget dialogButton(const char* dialog, unsigned char which) {
+        return XmMessageBoxGetChild(widgetAt(app_->topLevel, std::string("*") + dialog), which);
+    }
+
+    Widget shell_ = nullptr;
+};
+
+TEST_F(BrowseWindowTest, ALoadFillsTheFiguresTheModuleViewAndTheSummary) {
+    openViews();
+    loadSample();
+    BrowseState& b = *app_->browse;
+    const WorkArea& work = app_->stages.work;
+    EXPECT_EQ(field(work.seqField), "4.2 seconds");
+    EXPECT_EQ(field(work.parField), "0.6 seconds");
+    EXPECT_EQ(field(work.prizeField).substr(0, 5), "7.00 ");
+    EXPECT_EQ(field(work.usedProcessorsField), "8");
+    EXPECT_EQ(field(work.methodField), "FLOW");
+    // Heaviest first by default: the main program, which holds everything.
+    ASSERT_EQ(XbaeMatrixNumRows(b.viewModules.matrix), 4);
+    EXPECT_EQ(b.viewModules.visible.front(), b.model->prog->mainMod);
+    EXPECT_EQ(cell(b.viewModules, 0, 2), "4.2");
+    EXPECT_EQ(cell(b.viewModules, 0, 3), "100.00%");
+    // The summary shows its first statement with its explanation.
+    Widget summaryNum = widgetAt(b.summaryPanel.form, "*numField");
+    char* num = XmTextFieldGetString(summaryNum);
+    EXPECT_STREQ(num, "1");
+    XtFree(num);
+    char* explanation = XmTextGetString(b.summaryPanel.explanation);
+    EXPECT_NE(std::string(explanation).find("ZARN"), std::string::npos) << explanation;
+    XtFree(explanation);
+    screenshot(shell_, "module-view");
+
+    // Unloading empties the view and the method field.
+    Unload_Database(*app_);
+    pump(app_->appContext);
+    EXPECT_FALSE(Is_Program_Loaded(*app_));
+    EXPECT_EQ(XbaeMatrixNumRows(b.viewModules.matrix), 0);
+    EXPECT_EQ(field(work.methodField), "");
+}
+
+TEST_F(BrowseWindowTest, EveryColumnOfEveryPaneSortsItsWay) {
+    openViews();
+    loadSample();
+    BrowseState& b = *app_->browse;
+    Model& m = *b.model;
+    clickLabel(b.viewModules, 2);  // by time: the main program first
+    clickRow(b.viewModules, 0);    // its statements and calls fill the other two
+    ASSERT_GE(b.viewStatements.visible.size(), 2u);
+    ASSERT_GE(b.viewCalled.visible.size(), 2u);
+    for (BrowsePane* pane : {&b.viewModules, &b.viewStatements, &b.viewCalled}) {
+        for (int column = 0; column < Column_Count(pane->kind); ++column) {
+            SCOPED_TRACE(std::string(pane->sortKey) + " column " + std::to_string(column));
+            clickLabel(*pane, column);
+            EXPECT_EQ(pane->sortMode, Column_Sort_Mode(pane->kind, column));
+            EXPECT_EQ(XbaeMatrixNumRows(pane->matrix), static_cast<int>(pane->visible.size()));
+            for (std::size_t i = 1; i < pane->visible.size(); ++i) {
+                Obj* before = pane->visible[i - 1];
+                Obj* after = pane->visible[i];
+                if (pane->kind == PaneKind::Module) {
+                    using Cmp = int (*)(Model&, const Mod*, const Mod*);
+                    const Cmp cmps[] = {Cmp_Module_Name, Cmp_Module_File, Cmp_Module_Time, Cmp_Module_Gain};
+                    EXPECT_LE(cmps[pane->sortMode](m, static_cast<Mod*>(before), static_cast<Mod*>(after)), 0);
+                } else {
+                    using Cmp = int (*)(Model&, const Ins*, const Ins*);
+                    const Cmp cmps[] = {Cmp_Statement_Line, Cmp_Statement_Parts, Cmp_Statement_Time,
+                                        Cmp_Statement_Gain};
+                    EXPECT_LE(cmps[pane->sortMode](m, static_cast<Ins*>(before), static_cast<Ins*>(after)), 0);
+                }
+            }
+            // The first column's text follows the order of the rows.
+            for (std::size_t i = 0; i < pane->visible.size(); ++i) {
+                const auto row = pane->kind == PaneKind::Module
+                                     ? Format_Module_Row(m, static_cast<Mod*>(pane->visible[i]))
+                                     : Format_Statement_Row(m, static_cast<Ins*>(pane->visible[i]));
+                EXPECT_EQ(cell(*pane, static_cast<int>(i), 0), row[0]);
+            }
+        }
+    }
+    // Names go up and times go down.
+    clickLabel(b.viewModules, 0);
+    EXPECT_LT(cell(b.viewModules, 0, 0), cell(b.viewModules, 3, 0));
+    clickLabel(b.viewModules, 2);
+    EXPECT_GE(DynMod_seqTime(static_cast<Mod*>(b.viewModules.visible[0])),
+              DynMod_seqTime(static_cast<Mod*>(b.viewModules.visible[3])));
+}
+
+TEST_F(BrowseWindowTest, SelectionChainsThePanes) {
+    openViews();
+    loadSample();
+    BrowseState& b = *app_->browse;
+    clickLabel(b.viewModules, 0);  // by name
+    int sweepRow = -1;
+    for (int row = 0; row < XbaeMatrixNumRows(b.viewModules.matrix); ++row)
+        if (cell(b.viewModules, row, 0) == "sweep") sweepRow = row;
+    ASSERT_GE(sweepRow, 0);
+    clickRow(b.viewModules, sweepRow);
+    Mod* sweep = static_cast<Mod*>(b.viewModules.visible[static_cast<std::size_t>(sweepRow)]);
+    EXPECT_EQ(b.viewStatements.items.size(), Collect_Statements(DynMod_levs(sweep)).size());
+    EXPECT_EQ(b.viewCalled.items.size(), DynMod_calls(sweep).size());
+    // A statement that calls nothing empties the called modules.
+    ASSERT_FALSE(b.viewStatements.visible.empty());
+    clickRow(b.viewStatements, 0);
+    EXPECT_EQ(b.viewCalled.items.size(), DynIns_calls(static_cast<Ins*>(b.viewStatements.visible[0])).size());
+}
+
+TEST_F(BrowseWindowTest, EachFilterKindThroughItsDialog) {
+    openViews();
+    loadSample();
+    BrowseState& b = *app_->browse;
+    // Modules: any efficiency class hides those without a gain.
+    activate(widgetAt(shell_, "*viewModule.rowcol.filter"));
+    Widget dialog = widgetAt(app_->topLevel, "*filterModule");
+    ASSERT_TRUE(XtIsManaged(dialog));
+    char* label = nullptr;
+    XmString s = nullptr;
+    XtVaGetValues(widgetAt(dialog, "*efficiency*extra"), XmNlabelString, &s, nullptr);
+    XmStringGetLtoR(s, const_cast<char*>(XmFONTLIST_DEFAULT_TAG), &label);
+    EXPECT_STREQ(label, "Extra high (>3.85 times)");
+    XtFree(label);
+    XmStringFree(s);
+    screenshot(XtParent(dialog), "module-filter");
+    setToggle(widgetAt(dialog, "*efficiency*low"), true);
+    setToggle(widgetAt(dialog, "*efficiency*medium"), true);
+    setToggle(widgetAt(dialog, "*efficiency*high"), true);
+    setToggle(widgetAt(dialog, "*efficiency*extra"), true);
+    activate(dialogButton("filterModule", XmDIALOG_OK_BUTTON));
+    EXPECT_FALSE(XtIsManaged(dialog));
+    EXPECT_TRUE(b.viewModules.moduleFilter.efficiency.low);
+    for (Obj* mod : b.viewModules.visible) EXPECT_GT(DynMod_gain(static_cast<Mod*>(mod)), 0);
+    EXPECT_LT(b.viewModules.visible.size(), 4u);
+    // Cancel leaves the record alone.
+    activate(widgetAt(shell_, "*viewModule.rowcol.filter"));
+    setToggle(widgetAt(dialog, "*typeForm*toggle1"), true);
+    activate(dialogButton("filterModule", XmDIALOG_CANCEL_BUTTON));
+    EXPECT_EQ(b.viewModules.moduleFilter.type, 0);
+
+    // Statements: only the parallel ones, then no sequential DO loops.
+    clickRow(b.viewModules, 0);
+    activate(widgetAt(shell_, "*moduleView.instructForm.rowcol.filter"));
+    Widget statements = widgetAt(app_->topLevel, "*filterStatement");
+    setToggle(widgetAt(statements, "*typeForm*toggle3"), true);
+    activate(dialogButton("filterStatement", XmDIALOG_OK_BUTTON));
+    EXPECT_EQ(b.viewStatements.statementFilter.type, 3);
+    for (Obj* ins : b.viewStatements.visible) EXPECT_TRUE(DynIns_isPar(static_cast<Ins*>(ins)));
+
+    // Levels, in a pane of the module browser: a time filter with a minimum
+    // from the settings keeps its toggle and starts its scale there.
+    Widget browser = XtVaCreatePopupShell("moduleShell", topLevelShellWidgetClass, app_->topLevel, nullptr);
+    Create_Module_Level_Pane(*app_, browser);
+    XtPopup(browser, XtGrabNone);
+    b.moduleLevels.items.clear();
+    for (Mod* mod : b.model->modules)
+        for (Lev* lev : DynMod_levs(mod)) b.moduleLevels.items.push_back(lev);
+    b.moduleLevels.levelFilter.time = {true, 150, 50};
+    Fill_Pane(*app_, b.moduleLevels);
+    const double programSeq = DynProg_seqTime(*b.model);
+    for (Obj* lev : b.moduleLevels.visible)
+        EXPECT_GE(DynLev_seqTime(static_cast<Lev*>(lev)) * 1000, 150 * programSeq);
+    activate(widgetAt(browser, "*moduleLevelForm*rowcol.filter"));
+    Widget levels = widgetAt(app_->topLevel, "*filterLevel");
+    EXPECT_EQ(XtParent(XtParent(levels)), browser) << "the dialog belongs to the invoking window";
+    EXPECT_FALSE(XtIsSensitive(widgetAt(levels, "*time*enable")));
+    int minimum = 0;
+    XtVaGetValues(widgetAt(levels, "*time*scale"), XmNminimum, &minimum, nullptr);
+    EXPECT_EQ(minimum, 50);
+    activate(dialogButton("filterLevel", XmDIALOG_CANCEL_BUTTON));
+    XtDestroyWidget(browser);
+    pump(app_->appContext);
+}
+
+TEST_F(BrowseWindowTest, TheSummaryStepsSortsAndFilters) {
+    openViews();
+    loadSample();
+    BrowseState& b = *app_->browse;
+    Widget panel = b.summaryPanel.form;
+    auto text = [&](const char* name) {
+        char* t = XmTextFieldGetString(widgetAt(panel, std::string("*") + name));
+        std::string out = t;
+        XtFree(t);
+        return out;
+    };
+    const std::string count = std::to_string(b.summary.shown.size());
+    EXPECT_EQ(text("maxField"), count);
+    activate(widgetAt(panel, "*rowcol.previous"));
+    EXPECT_EQ(text("numField"), "1") << "previous on the first only redisplays";
+    activate(widgetAt(panel, "*rowcol.last"));
+    EXPECT_EQ(text("numField"), count);
+    activate(widgetAt(panel, "*rowcol.next"));
+    EXPECT_EQ(text("numField"), count);
+    activate(widgetAt(panel, "*rowcol.first"));
+    activate(widgetAt(panel, "*rowcol.next"));
+    EXPECT_EQ(text("numField"), "2");
+    // Sorting by lines keeps the statement shown.
+    Ins* shown = b.summary.shown[b.summary.current];
+    activate(widgetAt(panel, "*switchPullDown.lines"));
+    EXPECT_EQ(b.summary.sortMode, 0);
+    EXPECT_EQ(b.summary.shown[b.summary.current], shown);
+    EXPECT_EQ(text("startField"), std::to_string(DynPrj_oriLine(*b.model, DynIns_start(shown))));
+    showPanel(1);
+    screenshot(shell_, "summary");
+    showPanel(2);
+    // A filter that hides everything: 1 of 0, and the filter still opens.
+    activate(widgetAt(panel, "*rowcol.filter"));
+    Widget dialog = widgetAt(app_->topLevel, "*filterStatement");
+    for (const char* kind : {"*sTypeForm*pardo", "*sTypeForm*seqdo", "*sTypeForm*block"})
+        setToggle(widgetAt(dialog, kind), true);
+    activate(dialogButton("filterStatement", XmDIALOG_OK_BUTTON));
+    EXPECT_EQ(text("numField"), "1");
+    EXPECT_EQ(text("maxField"), "0");
+    activate(widgetAt(panel, "*rowcol.next"));
+    EXPECT_EQ(text("numField"), "1");
+    activate(widgetAt(panel, "*rowcol.filter"));
+    EXPECT_TRUE(XtIsManaged(dialog));
+    activate(dialogButton("filterStatement", XmDIALOG_CANCEL_BUTTON));
+}
+
+TEST_F(BrowseWindowTest, ViewSettingsAreKeptAcrossARestart) {
+    openViews();
+    loadSample();
+    {
+        BrowseState& b = *app_->browse;
+        clickLabel(b.viewModules, 1);  // by file
+        clickLabel(b.viewCalled, 4);   // by gain
+        b.viewStatements.statementFilter.seqDO = true;
+        b.viewStatements.statementFilter.time = {true, 25, 0};
+        b.moduleLevels.sortMode = 1;
+        b.levelStatements.statementFilter.type = 2;
+        b.statementCalled.moduleFilter.efficiency.high = true;
+        b.summary.sortMode = 3;
+        Set_Column_Widths(b.viewModules.matrix, "20,30,8,8,8,6");
+        Write_View_Settings(*app_, "view.xzp");
+        ASSERT_TRUE(app_->ini.Write_Ini_File("view.xzp"));
+    }
+    // xzarn started again: nothing loaded, the panes made anew.
+    app_.reset();
+    openViews();
+    Read_View_Settings(*app_, "view.xzp");
+    BrowseState& b = *app_->browse;
+    EXPECT_EQ(b.viewModules.sortMode, 1);
+    EXPECT_EQ(b.viewCalled.sortMode, 3);
+    EXPECT_EQ(b.viewStatements.sortMode, kDefaultSortMode);
+    EXPECT_TRUE(b.viewStatements.statementFilter.seqDO);
+    EXPECT_EQ(b.viewStatements.statementFilter.time.percent, 25);
+    EXPECT_EQ(b.moduleLevels.sortMode, 1);
+    EXPECT_EQ(b.levelStatements.statementFilter.type, 2);
+    EXPECT_TRUE(b.statementCalled.moduleFilter.efficiency.high);
+    EXPECT_EQ(b.summary.sortMode, 3);
+    EXPECT_EQ(Get_Column_Widths(b.viewModules.matrix), "20,30,8,8,8,6 ");
+    Widget current = nullptr;
+    XtVaGetValues(b.summaryPanel.sortMenu, XmNmenuHistory, &current, nullptr);
+    EXPECT_STREQ(XtName(current), "gain");
+    // A settings file of another hand: an unknown sort mode sorts by time.
+    zarn::test::writeText("odd.xzp", "[ProgramBrowse]\nModules=7\n");
+    Read_View_Settings(*app_, "odd.xzp");
+    EXPECT_EQ(b.viewModules.sortMode, kDefaultSortMode);
+}
+
+TEST_F(BrowseWindowTest, DamagedModelFilesAreAMessageAndNoCrash) {
+    openViews();
+    const auto& sample = sampleDatabase();
+    const fs::path copy = fs::path(dir_->path()) / "db";
+    fs::create_directories(copy);
+    for (const auto& entry : fs::directory_iterator(sample.database))
+        fs::copy_file(entry.path(), copy / entry.path().filename());
+    const std::string command = "database -m" + copy.string() + " -np8 -f &" + (copy / "project.prj").string();
+    const std::string pristine = zarn::test::readText(copy / "$$cflow$$.fls");
+    // A model loaded before stays usable until the next load replaces it.
+    Read_Database(*app_, command);
+    ASSERT_TRUE(Is_Program_Loaded(*app_));
+    int failed = 0;
+    for (const auto& damaged : zarn::test::damagedCopies(pristine, 12)) {
+        SCOPED_TRACE(damaged.label);
+        zarn::test::writeText(copy / "$$cflow$$.fls", damaged.bytes);
+        testing::internal::CaptureStderr();
+        Read_Database(*app_, command);
+        (void)testing::internal::GetCapturedStderr();
+        pump(app_->appContext);
+        if (!Is_Program_Loaded(*app_)) {
+            ++failed;
+            Widget dialog = widgetAt(app_->topLevel, "*readdb");
+            EXPECT_TRUE(XtIsManaged(dialog));
+            if (failed == 1) screenshot(XtParent(dialog), "read-database-failed");
+            activate(XmMessageBoxGetChild(dialog, XmDIALOG_OK_BUTTON));
+            EXPECT_EQ(XbaeMatrixNumRows(app_->browse->viewModules.matrix), 0);
+        }
+    }
+    EXPECT_GT(failed, 0);
+    fs::remove(copy / "$$cflow$$.fls");
+    Read_Database(*app_, command);
+    EXPECT_FALSE(Is_Program_Loaded(*app_));
+    // The pristine model loads again afterwards.
+    zarn::test::writeText(copy / "$$cflow$$.fls", pristine);
+    Read_Database(*app_, command);
+    EXPECT_TRUE(Is_Program_Loaded(*app_));
+}
+
+}  // namespace
+}  // namespace zarn::xgui::test
