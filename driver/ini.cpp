@@ -13,6 +13,7 @@
 
 #include "driver/directories.h"
 #include "driver/messages.h"
+#include "driver/option_limits.h"
 #include "stage/project_list.h"
 
 namespace zarn {
@@ -28,8 +29,13 @@ struct OptionsReader {
     void text(const char* key, std::string& field, const std::string& fallback) const {
         field = iniGetString(path, kOptionsSection, key, fallback);
     }
+    // A number no stage may be given (a hand-edited file, an old one) is
+    // read as the default, as the GUI reads the same file, so that both send
+    // the stages the same switches.
     void number(const char* key, int& field, int fallback) const {
         field = iniGetInt(path, kOptionsSection, key, fallback);
+        if (const NumberOptionLimit* limit = findNumberOptionLimit(key); limit != nullptr && !limit->accepts(field))
+            field = fallback;
     }
     // A flag keeps the low byte of the number.
     void flag(const char* key, bool& field, bool fallback) const {
@@ -147,7 +153,9 @@ void readOptionsSection(DriverState& state, const std::string& path) {
     read.number("np", o.np, builtIn.np);
     read.number("npm", o.npm, builtIn.npm);
     read.number("pn", o.Pn, builtIn.Pn);
-    o.Pp = static_cast<float>(iniGetInt(path, kOptionsSection, "pp", static_cast<int>(builtIn.Pp)));
+    int percent = 0;
+    read.number("pp", percent, static_cast<int>(builtIn.Pp));
+    o.Pp = static_cast<float>(percent);
 }
 
 void readProjectFiles(DriverState& state, const std::string& path) {

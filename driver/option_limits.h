@@ -30,9 +30,15 @@ inline constexpr NumberOptionLimit kNumberOptionLimits[] = {
     {"pp", "-Pp", 1, 100},
 };
 
-constexpr const NumberOptionLimit& numberOptionLimit(std::string_view key) {
+// The limit of a settings key, or null for a number that has none.
+constexpr const NumberOptionLimit* findNumberOptionLimit(std::string_view key) {
     for (const NumberOptionLimit& limit : kNumberOptionLimits)
-        if (key == limit.key) return limit;
+        if (key == limit.key) return &limit;
+    return nullptr;
+}
+
+constexpr const NumberOptionLimit& numberOptionLimit(std::string_view key) {
+    if (const NumberOptionLimit* limit = findNumberOptionLimit(key)) return *limit;
     throw std::logic_error("no limit for this option");
 }
 

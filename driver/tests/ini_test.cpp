@@ -88,6 +88,33 @@ TEST(IniTest, OptionsSectionResetsMissingKeysAndMapsTheModel) {
     EXPECT_EQ(state.options.fc, "f77");
 }
 
+// A number no stage may be given is read as the default, as the GUI reads
+// the same file, so a hand-edited np=0 never reaches a stage as -np0.
+TEST(IniTest, RefusedNumbersAreReadAsTheDefault) {
+    TempDir dir;
+    const std::string path = dir.file("default.xzarn");
+    test::writeText(path, "[Options]\nnp=1\nnpm=0\nps=-4\nios=0\npn=0\nnCont=101\npp=250\nparBlocks=-3\n");
+    DriverState state;
+    readOptionsSection(state, path);
+    const DriverOptions builtIn;
+    const DriverOptions& o = state.options;
+    EXPECT_EQ(o.np, builtIn.np);
+    EXPECT_EQ(o.npm, builtIn.npm);
+    EXPECT_EQ(o.ps, builtIn.ps);
+    EXPECT_EQ(o.ios, builtIn.ios);
+    EXPECT_EQ(o.Pn, builtIn.Pn);
+    EXPECT_EQ(o.nCont, builtIn.nCont);
+    EXPECT_FLOAT_EQ(o.Pp, builtIn.Pp);
+    EXPECT_EQ(o.parBlocks, -3);  // a number without a range is read as written
+
+    test::writeText(path, "[Options]\nnp=2\nnCont=100\npp=100\nps=1\n");  // the edges are accepted
+    readOptionsSection(state, path);
+    EXPECT_EQ(o.np, 2);
+    EXPECT_EQ(o.nCont, 100);
+    EXPECT_FLOAT_EQ(o.Pp, 100.0f);
+    EXPECT_EQ(o.ps, 1);
+}
+
 TEST(IniTest, ProjectFilesSection) {
     TempDir dir;
     const std::string path = dir.file("p.xzp");
