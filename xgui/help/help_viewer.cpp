@@ -33,7 +33,7 @@ enum class HelpHow { Related = 0, Top = 1, Previous = 2, KeyOffset = 3, Link = 4
 struct HelpRequest {
     HelpHow how;
     int position = 0;
-    std::string link;
+    std::string link{};
     bool fresh = false;
 };
 
