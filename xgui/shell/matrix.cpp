@@ -58,12 +58,31 @@ void Matrix_Select_Cell(Widget, XtPointer clientData, XtPointer callData) {
 }
 
 // The action of the keys: the matrix's own SelectCell finds no cell for a key
-// unless the pointer happens to rest on one, and the keys need none.
-void paneKeyAction(Widget widget, XEvent*, String* params, Cardinal* paramCount) {
+// unless the pointer happens to rest on one, and the keys need none. A key
+// that moves the highlight then tells the matrix's other select-cell
+// callbacks, as a click on the new row does, so that a pane that chains
+// others (the module view) follows the keys too. The space bar only marks
+// a row and tells no one.
+void paneKeyAction(Widget widget, XEvent* event, String* params, Cardinal* paramCount) {
     if (*paramCount < 1 || params[0] == nullptr) return;
     for (Widget w = widget; w != nullptr; w = XtParent(w)) {
         if (!XtIsSubclass(w, xbaeMatrixWidgetClass)) continue;
-        if (ListPane* pane = paneOf(w)) movePane(*pane, params[0][0], pane->currentRow);
+        ListPane* pane = paneOf(w);
+        if (pane == nullptr) return;
+        const int before = pane->currentRow;
+        movePane(*pane, params[0][0], pane->currentRow);
+        if (pane->currentRow == before) return;
+        // As the pointer's SelectCell(P) on the row now current: our own
+        // callback finds the row current already and leaves it.
+        String pointer = const_cast<String>("P");
+        XbaeMatrixSelectCellCallbackStruct call{};
+        call.reason = XbaeSelectCellReason;
+        call.event = event;
+        call.row = pane->currentRow;
+        call.column = 0;
+        call.params = &pointer;
+        call.num_params = 1;
+        XtCallCallbacks(w, XmNselectCellCallback, &call);
         return;
     }
 }

@@ -14,6 +14,7 @@
 #include <Xm/TextF.h>
 #include <Xm/ToggleB.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "flow/lpf/nodes.h"
@@ -188,6 +189,58 @@ TEST_F(BrowseWindowTest, SelectionChainsThePanes) {
     ASSERT_FALSE(b.viewStatements.visible.empty());
     clickRow(b.viewStatements, 0);
     EXPECT_EQ(b.viewCalled.items.size(), DynIns_calls(static_cast<Ins*>(b.viewStatements.visible[0])).size());
+}
+
+// The arrow keys move through a pane as clicks do, and chain the others the
+// same way: every row reached by a key shows its own statements and calls.
+TEST_F(BrowseWindowTest, ArrowKeysChainThePanesAsClicksDo) {
+    openViews();
+    loadSample();
+    BrowseState& b = *app_->browse;
+    auto same = [](std::vector<Obj*> shown, std::vector<Obj*> expected) {
+        std::sort(shown.begin(), shown.end());
+        std::sort(expected.begin(), expected.end());
+        return shown == expected;
+    };
+    auto asObjects = [](const auto& items) { return std::vector<Obj*>(items.begin(), items.end()); };
+    auto keysTo = [&](BrowsePane& pane, const char* key, int row) {
+        Widget clip = XtNameToWidget(pane.matrix, "clip");
+        XmProcessTraversal(clip, XmTRAVERSE_CURRENT);
+        dispatchKey(clip, key);
+        ASSERT_EQ(Get_Selected_Row(*app_, pane.matrix, "row"), row);
+    };
+
+    clickLabel(b.viewModules, 0);  // by name
+    clickRow(b.viewModules, 0);
+    const int modules = XbaeMatrixNumRows(b.viewModules.matrix);
+    ASSERT_GE(modules, 2);
+    auto chainedToModule = [&](int row) {
+        Mod* mod = static_cast<Mod*>(b.viewModules.visible[static_cast<std::size_t>(row)]);
+        EXPECT_TRUE(same(b.viewStatements.items, Collect_Statements(DynMod_levs(mod)))) << "row " << row;
+        EXPECT_TRUE(same(b.viewCalled.items, asObjects(DynMod_calls(mod)))) << "row " << row;
+    };
+    for (int row = 1; row < modules; ++row) {
+        keysTo(b.viewModules, "Down", row);
+        chainedToModule(row);
+    }
+    keysTo(b.viewModules, "Up", modules - 2);
+    chainedToModule(modules - 2);
+
+    // Down the main program's statements: the called modules follow each,
+    // a call and no call alike.
+    clickLabel(b.viewModules, 2);  // by time: the main program first
+    clickRow(b.viewModules, 0);
+    clickRow(b.viewStatements, 0);
+    const int statements = XbaeMatrixNumRows(b.viewStatements.matrix);
+    ASSERT_GE(statements, 2);
+    bool sawCalls = false;
+    for (int row = 1; row < statements; ++row) {
+        keysTo(b.viewStatements, "Down", row);
+        Ins* ins = static_cast<Ins*>(b.viewStatements.visible[static_cast<std::size_t>(row)]);
+        EXPECT_TRUE(same(b.viewCalled.items, asObjects(DynIns_calls(ins)))) << "statement row " << row;
+        sawCalls = sawCalls || !DynIns_calls(ins).empty();
+    }
+    EXPECT_TRUE(sawCalls) << "no statement of the main program calls a module";
 }
 
 TEST_F(BrowseWindowTest, EachFilterKindThroughItsDialog) {
