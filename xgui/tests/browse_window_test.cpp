@@ -24,6 +24,7 @@
 #include "testing/files.h"
 #include "xgui/browse/browse.h"
 #include "xgui/shell/standins.h"
+#include "xgui/tests/support/panes.h"
 #include "xgui/tests/support/sample_database.h"
 
 namespace zarn::xgui::test {
@@ -62,30 +63,9 @@ protected:
         XtFree(text);
         return out;
     }
-    std::string cell(const BrowsePane& pane, int row, int column) {
-        const char* text = XbaeMatrixGetCell(pane.matrix, row, column);
-        return text ? text : "";
-    }
-    void clickLabel(BrowsePane& pane, int column) {
-        XbaeMatrixLabelActivateCallbackStruct call{};
-        call.reason = XbaeLabelActivateReason;
-        call.column = column;
-        call.row = -1;
-        XtCallCallbacks(pane.matrix, XmNlabelActivateCallback, &call);
-        pump(app_->appContext);
-    }
-    void clickRow(BrowsePane& pane, int row) {
-        int x = 0;
-        int y = 0;
-        ASSERT_TRUE(XbaeMatrixRowColToXY(pane.matrix, row, 0, &x, &y));
-        // The place is within the cells' window, which lies below the labels.
-        Position left = 0;
-        Position top = 0;
-        XtVaGetValues(XtNameToWidget(pane.matrix, "clip"), XmNx, &left, XmNy, &top, nullptr);
-        dispatchButton(pane.matrix, 1, x + left + 2, y + top + 2, true);
-        dispatchButton(pane.matrix, 1, x + left + 2, y + top + 2, false);
-        ASSERT_EQ(Get_Selected_Row(*app_, pane.matrix, "row"), row);
-    }
+    std::string cell(const BrowsePane& pane, int row, int column) { return cellText(pane.matrix, row, column); }
+    void clickLabel(BrowsePane& pane, int column) { clickColumnLabel(pane.matrix, column); }
+    void clickRow(BrowsePane& pane, int row) { clickMatrixRow(*app_, pane.matrix, row); }
     Widget dialogButton(const char* dialog, unsigned char which) {
         return XmMessageBoxGetChild(widgetAt(app_->topLevel, std::string("*") + dialog), which);
     }

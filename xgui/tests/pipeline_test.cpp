@@ -299,17 +299,7 @@ TEST_F(PipelineTest, StopEndsTheStageAndNothingFollows) {
     EXPECT_EQ(Count_Processes(*app_), 1);
     // A close by the window manager answers Continue.
     auto answerByButtons = app_->dialogHook;
-    app_->dialogHook = [&](Widget dialog) {
-        Widget shell = XtParent(dialog);
-        XEvent event{};
-        event.xclient.type = ClientMessage;
-        event.xclient.display = XtDisplay(shell);
-        event.xclient.window = XtWindow(shell);
-        event.xclient.message_type = XInternAtom(XtDisplay(shell), "WM_PROTOCOLS", False);
-        event.xclient.format = 32;
-        event.xclient.data.l[0] = static_cast<long>(XInternAtom(XtDisplay(shell), "WM_DELETE_WINDOW", False));
-        XSendEvent(XtDisplay(shell), XtWindow(shell), False, NoEventMask, &event);
-    };
+    app_->dialogHook = [&](Widget dialog) { sendCloseRequest(XtParent(dialog)); };
     activate(widgetAt(app_->topLevel, "*iconFrame.label"));
     EXPECT_EQ(Count_Processes(*app_), 1);
     app_->dialogHook = answerByButtons;

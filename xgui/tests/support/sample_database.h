@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace zarn::xgui::test {
 
@@ -18,5 +19,9 @@ struct SampleDatabase {
 
 // Made on first use; the test fails when the driver does not succeed.
 const SampleDatabase& sampleDatabase();
+
+// Converts the Fortran files in a directory the same way, keeping the
+// database in <directory>/db.
+SampleDatabase convertProgram(const std::string& directory, const std::vector<std::string>& files);
 
 }  // namespace zarn::xgui::test

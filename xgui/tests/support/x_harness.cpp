@@ -210,6 +210,17 @@ void dispatchButton(Widget widget, unsigned int button, int x, int y, bool press
 
 std::string labelOf(Widget widget) { return buttonLabel(widget); }
 
+void sendCloseRequest(Widget shell) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.display = XtDisplay(shell);
+    event.xclient.window = XtWindow(shell);
+    event.xclient.message_type = XInternAtom(XtDisplay(shell), "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(XtDisplay(shell), "WM_DELETE_WINDOW", False));
+    XSendEvent(XtDisplay(shell), XtWindow(shell), False, NoEventMask, &event);
+}
+
 std::string screenshot(Widget shell, const std::string& name) {
     pump(XtWidgetToApplicationContext(shell));
     Display* display = XtDisplay(shell);

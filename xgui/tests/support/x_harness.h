@@ -63,6 +63,10 @@ void setToggle(Widget toggle, bool state);
 void dispatchKey(Widget widget, const char* keysym);
 void dispatchButton(Widget widget, unsigned int button, int x, int y, bool press);
 
+// Sends the shell the window manager's close request (WM_DELETE_WINDOW), as
+// a click on its title bar's close button does; the event loop receives it.
+void sendCloseRequest(Widget shell);
+
 // The text of a label or button's labelString.
 std::string labelOf(Widget widget);
 
