@@ -10,10 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "xgui/browse/browser_window.h"
 #include "xgui/browse/filters.h"
 #include "xgui/browse/model.h"
 #include "xgui/browse/rows.h"
 #include "xgui/browse/summary.h"
+#include "xgui/editor/source_view.h"
 
 namespace zarn::xgui {
 
@@ -75,6 +77,9 @@ struct BrowseState {
     BrowsePane moduleLevels, moduleCalled, moduleStatements;
     BrowsePane statementCalled, statementLevels, substatements;
     BrowsePane levelStatements;
+    // The browser windows.
+    ModuleBrowser moduleBrowser;
+    LevelBrowser levelBrowser;
 
     // A load asked for while a stage runs, done on the next turn.
     std::vector<std::string> pendingLoad;
@@ -109,6 +114,12 @@ Obj* Selected_Item(Application& app, BrowsePane& pane);
 void Edit_Row(Application& app, BrowsePane& pane);
 void Browse_Row(Application& app, BrowsePane& pane);
 void Show_Row(Application& app, BrowsePane& pane);
+// What edit and show do for a module, level or statement (none: nothing),
+// from a pane's row or a browser's menu.
+void Edit_Item(Application& app, Obj* item);
+void Show_Item(Application& app, Obj* item);
+// The lines of each of the level's statements, in list order.
+std::vector<LineRange> Level_Line_Ranges(Model& model, Lev* lev);
 void Sort_Pane_By_Column(Application& app, BrowsePane& pane, int column);
 
 // The browser windows' panes, each filled from its items.
@@ -135,6 +146,16 @@ void Fill_Module_Pane(Application& app);
 void Clear_Module_View(Application& app);
 // The character offset of a 1-based line in a file, or -1 after message 5.
 long Line_Offset(Application& app, const std::string& path, int line);
+
+// --- The browser windows ------------------------------------------------------------
+// Each opens its window (made on first use) on the item and refills it; the
+// hiders are called when the model is unloaded.
+void Browse_Module(Application& app, Mod* mod);
+void Show_Module_Info(Application& app, Mod* mod);
+void Hide_Module_Browser(Application& app);
+void Browse_Level(Application& app, Lev* lev);
+void Show_Level_Info(Application& app, Lev* lev);
+void Hide_Level_Browser(Application& app);
 
 // --- The summary panel -------------------------------------------------------------
 Widget Create_Summary_Panel(Application& app, Widget parent);

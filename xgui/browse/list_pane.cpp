@@ -262,15 +262,16 @@ void Sort_Pane_By_Column(Application& app, BrowsePane& p, int column) {
     Fill_Pane(app, p);
 }
 
-void Edit_Row(Application& app, BrowsePane& p) {
-    Obj* item = Selected_Item(app, p);
-    if (item == nullptr) return;
+void Edit_Item(Application& app, Obj* item) {
+    if (item == nullptr || app.browse->model == nullptr) return;
     Model& model = *app.browse->model;
     const int line = firstLineOf(item);
     const std::string path = DynPrj_fileName(model, line);
     const long offset = Line_Offset(app, path, DynPrj_oriLine(model, line));
     if (offset >= 0) Open_Editor(app, path, offset);
 }
+
+void Edit_Row(Application& app, BrowsePane& p) { Edit_Item(app, Selected_Item(app, p)); }
 
 void Browse_Row(Application& app, BrowsePane& p) {
     Obj* item = Selected_Item(app, p);
@@ -288,27 +289,31 @@ void Browse_Row(Application& app, BrowsePane& p) {
     }
 }
 
-void Show_Row(Application& app, BrowsePane& p) {
-    Obj* item = Selected_Item(app, p);
-    if (item == nullptr) return;
+std::vector<LineRange> Level_Line_Ranges(Model& model, Lev* lev) {
+    std::vector<LineRange> ranges;
+    for (Ins* ins : DynLev_inss(lev))
+        ranges.push_back(
+            LineRange{DynPrj_oriLine(model, DynIns_start(ins)), DynPrj_oriLine(model, DynIns_end(model, ins))});
+    return ranges;
+}
+
+void Show_Item(Application& app, Obj* item) {
+    if (item == nullptr || app.browse->model == nullptr) return;
     Model& model = *app.browse->model;
     const int line = firstLineOf(item);
     const std::string path = DynPrj_fileName(model, line);
     const int first = DynPrj_oriLine(model, line);
-    switch (p.kind) {
-        case PaneKind::Module:
+    switch (item->isA) {
+        case ModClass:
+            // A module is shown whole: the marks of a statement shown before go.
             Show_Source(app, path, first);
+            Highlight_Source(app, {});
             return;
-        case PaneKind::Level: {
+        case LevClass:
             Show_Source(app, path, first >= 4 ? first - 3 : 0);
-            std::vector<LineRange> ranges;
-            for (Ins* ins : DynLev_inss(static_cast<Lev*>(item)))
-                ranges.push_back(LineRange{DynPrj_oriLine(model, DynIns_start(ins)),
-                                            DynPrj_oriLine(model, DynIns_end(model, ins))});
-            if (!ranges.empty()) Highlight_Source(app, ranges);
+            Highlight_Source(app, Level_Line_Ranges(model, static_cast<Lev*>(item)));
             return;
-        }
-        case PaneKind::Statement: {
+        default: {
             auto* ins = static_cast<Ins*>(item);
             Show_Source(app, path, first >= 6 ? first - 5 : 0);
             Highlight_Source(app, {LineRange{first, DynPrj_oriLine(model, DynIns_end(model, ins))}});
@@ -316,6 +321,8 @@ void Show_Row(Application& app, BrowsePane& p) {
         }
     }
 }
+
+void Show_Row(Application& app, BrowsePane& p) { Show_Item(app, Selected_Item(app, p)); }
 
 std::vector<Obj*> Collect_Statements(const std::vector<Lev*>& levels) {
     std::vector<Obj*> out;

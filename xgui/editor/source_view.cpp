@@ -98,13 +98,6 @@ XmTextPosition offsetOfLine(const SourceView& view, std::int32_t line) {
     return std::min<XmTextPosition>(view.lineStarts[static_cast<std::size_t>(index)], length);
 }
 
-void showLine(SourceView& view, std::int32_t line) {
-    if (view.lineStarts.empty()) return;
-    const XmTextPosition at = offsetOfLine(view, line);
-    XmTextSetTopCharacter(view.find.text, at);
-    XmTextSetInsertionPosition(view.find.text, at);
-}
-
 SourceView* viewOfMenu(Widget item) {
     XtPointer data = nullptr;
     XtVaGetValues(XtParent(item), XmNuserData, &data, nullptr);
@@ -172,6 +165,13 @@ void freeView(Widget, XtPointer clientData, XtPointer) { delete static_cast<Sour
 
 std::int32_t Last_Line_Index(const SourceView& view) {
     return view.lineStarts.empty() ? 0 : static_cast<std::int32_t>(view.lineStarts.size() - 1);
+}
+
+void Show_View_Line(SourceView& view, std::int32_t line) {
+    if (view.lineStarts.empty()) return;
+    const XmTextPosition at = offsetOfLine(view, line);
+    XmTextSetTopCharacter(view.find.text, at);
+    XmTextSetInsertionPosition(view.find.text, at);
 }
 
 void Set_Line_Start(SourceView& view, std::int32_t index, std::int32_t offset) {
@@ -269,16 +269,17 @@ void Show_Source(Application& app, const std::string& path, std::int32_t line) {
     if (!windows.current) Create_Show_Window(app);
     SourceView& view = *windows.current;
     if (path != view.path) Load_Source_View(app, view, path);
-    showLine(view, line);
+    Show_View_Line(view, line);
     XtPopup(view.shell, XtGrabNone);
     Register_Window(app, view.shell);
     XRaiseWindow(XtDisplay(view.shell), XtWindow(view.shell));
 }
 
 void Highlight_Source_View(SourceView& view, const std::vector<LineRange>& ranges) {
-    if (view.lineStarts.empty() || ranges.empty()) return;
+    if (view.lineStarts.empty()) return;
     const XmTextPosition length = XmTextGetLastPosition(view.find.text);
     XmTextSetHighlight(view.find.text, 0, length, XmHIGHLIGHT_NORMAL);
+    if (ranges.empty()) return;
     XmTextSetInsertionPosition(view.find.text, offsetOfLine(view, ranges.front().first));
     for (const LineRange& range : ranges) {
         const XmTextPosition from = offsetOfLine(view, range.first);
@@ -337,7 +338,7 @@ void Goto_View_Line(Application& app, SourceView& view, const std::string& entry
         (void)Show_Message(app, Msg::Invalid, "Line Number");
         return;
     }
-    showLine(view, static_cast<std::int32_t>(line));
+    Show_View_Line(view, static_cast<std::int32_t>(line));
 }
 
 }  // namespace zarn::xgui

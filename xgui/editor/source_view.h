@@ -56,7 +56,7 @@ struct LineRange {
 void Show_Source(Application& app, const std::string& path, std::int32_t line);
 // Removes all highlighting, puts the cursor at the first range's first line
 // and highlights every range from the start of its first line through the
-// newline that ends its last.
+// newline that ends its last. No ranges: only the highlighting goes.
 void Highlight_Source(Application& app, const std::vector<LineRange>& ranges);
 void Highlight_Source_View(SourceView& view, const std::vector<LineRange>& ranges);
 
@@ -66,6 +66,9 @@ SourceView& Create_Source_View(Application& app, Widget parent);
 // Loads a file into a view and rebuilds its line table; a file that cannot
 // be read gives message 5 and an empty view.
 void Load_Source_View(Application& app, SourceView& view, const std::string& path);
+// Puts the top of the text and the cursor at the start of a line of the
+// view (0 is the start of the text).
+void Show_View_Line(SourceView& view, std::int32_t line);
 // Stores one entry of the line table.
 void Set_Line_Start(SourceView& view, std::int32_t index, std::int32_t offset);
 

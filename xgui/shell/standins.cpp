@@ -13,11 +13,7 @@ namespace zarn::xgui {
 void Show_Call_Tree(Application&) {}
 
 
-void Browse_Module(Application&, Mod*) {}
-void Browse_Level(Application&, Lev*) {}
 void Browse_Statement(Application&, Ins*) {}
-void Hide_Module_Browser(Application&) {}
-void Hide_Level_Browser(Application&) {}
 void Hide_Statement_Browser(Application&) {}
 void Read_Graph_Settings(Application&, const std::string&) {}
 void Write_Graph_Settings(Application&, const std::string&) {}

@@ -36,13 +36,9 @@ void Show_Call_Tree(Application& app);
 void Read_View_Settings(Application& app, const std::string& path);
 void Write_View_Settings(Application& app, const std::string& path);
 
-// What the browsers call of the windows still to come: the module, level
-// and statement browser windows and the call-tree graph.
-void Browse_Module(Application& app, Mod* mod);
-void Browse_Level(Application& app, Lev* lev);
+// What the browsers call of the windows still to come: the statement
+// browser window and the call-tree graph.
 void Browse_Statement(Application& app, Ins* ins);
-void Hide_Module_Browser(Application& app);
-void Hide_Level_Browser(Application& app);
 void Hide_Statement_Browser(Application& app);
 void Read_Graph_Settings(Application& app, const std::string& path);
 void Write_Graph_Settings(Application& app, const std::string& path);
