@@ -21,6 +21,8 @@
 #include "flow/prog/prog.h"
 #include "xgui/browse/browse.h"
 #include "xgui/browse/browser_info.h"
+#include "xgui/editor/editor.h"
+#include "xgui/shell/standins.h"
 #include "xgui/shell/xm_text.h"
 #include "xgui/tests/support/panes.h"
 #include "xgui/tests/support/sample_database.h"
@@ -329,6 +331,12 @@ TEST_F(ModuleBrowserTest, ALevelsStatementsAreMarkedOneByOne) {
     EXPECT_EQ(XmTextGetTopCharacter(view.find.text), view.lineStarts[1]);
     EXPECT_EQ(markedLines(view), lines);
     screenshot(shell, "level-browser-marks");
+    // The menu's edit opens the file at the level's first line.
+    activate(widgetAt(shell, "*filePullDown.edit"));
+    ASSERT_EQ(Editor_Table(*app_).editors.size(), 1u);
+    const EditorWindow& editor = *Editor_Table(*app_).editors.front();
+    EXPECT_EQ(editor.path, dir_->file("marks.f"));
+    EXPECT_EQ(XmTextGetInsertionPosition(editor.text), view.lineStarts[4]);
     // The menu's show marks the same lines in the show window.
     activate(widgetAt(shell, "*filePullDown.show"));
     ASSERT_TRUE(Is_Show_Window_Open(*app_));
@@ -473,6 +481,26 @@ TEST_F(ModuleBrowserTest, ClosedHiddenAtUnloadAndOpenedAgain) {
     Browse_Module(*app_, model().prog->mainMod);
     EXPECT_TRUE(mapped(moduleShell));
     EXPECT_EQ(field(moduleShell, "moduleName"), DynMod_name(model(), model().prog->mainMod));
+}
+
+TEST_F(ModuleBrowserTest, PaneSettingsReachTheBrowsersOfTheNextRun) {
+    Mod* main = model().prog->mainMod;
+    Browse_Module(*app_, main);
+    Browse_Level(*app_, DynMod_levs(main).front());
+    Set_Column_Widths(b().moduleLevels.matrix, "14,5,9,9,9,6");
+    clickColumnLabel(b().levelStatements.matrix, 8);  // parts
+    Write_View_Settings(*app_, "view.xzp");
+    ASSERT_TRUE(app_->ini.Write_Ini_File("view.xzp"));
+    // xzarn started again: the settings are read before any browser exists.
+    app_.reset();
+    openApp();
+    Read_View_Settings(*app_, "view.xzp");
+    load();
+    main = model().prog->mainMod;
+    Browse_Module(*app_, main);
+    Browse_Level(*app_, DynMod_levs(main).front());
+    EXPECT_EQ(Get_Column_Widths(b().moduleLevels.matrix), "14,5,9,9,9,6 ");
+    EXPECT_EQ(b().levelStatements.sortMode, 1);
 }
 
 TEST_F(ModuleBrowserTest, AMissingSourceLeavesThePageEmptyAndTheRestFilled) {
