@@ -33,7 +33,10 @@ if [ $# -ge 2 ]; then
 else
   build=$here/build-bench
   cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZARN_SANITIZE=OFF >/dev/null
-  cmake --build "$build" -j "$(nproc)" >/dev/null
+  # Only what a conversion runs: the driver, its stages, the profiles with
+  # their runtime libraries and the include files; the tests are not needed.
+  cmake --build "$build" -j "$(nproc)" --target zarn zarn.san zarn.dan zarn.pan zarn.tan zarn.inf zarn.gen \
+    zarn.mak profiles zarn_codes >/dev/null
 fi
 export ZARN=$build/zarn
 [ -x "$ZARN/zarn" ] || { echo "$0: no $ZARN/zarn; build first" >&2; exit 2; }
@@ -146,6 +149,14 @@ convert() {
   (cd "$dir/ZARN" && make > ../make.log 2>&1) || { echo "$b class $3: make failed" >&2; tail -5 "$dir/make.log" >&2; return 1; }
 }
 
+# loops <dir>: how many loops the parallelism analysis found concurrent and
+# how many not, the first thing to look at when a benchmark stays sequential.
+loops() {
+  local par=("$1"/ZARN/*.PAR)
+  [ -f "${par[0]}" ] || return 0
+  printf 'loops %s concurrent, %s not' "$(grep -c 'Loop is concurrent' "${par[0]}")" \
+    "$(grep -c 'Loop is not concurrent' "${par[0]}")"
+}
 predicted() { sed -n 's/^ *speedup: *+*\([0-9.]*\).*/\1/p' "$1"/ZARN/*.SCH 2>/dev/null | head -1; }
 ratio() { printf '%.2f' "$(echo "scale=4; $1 / $2" | bc)"; }
 target() {
@@ -176,7 +187,7 @@ for b in $benchmarks; do
       missed=""
       [ "$tgt" != - ] && missed=", MISSED"
       printf '%-4s %5s %9s %9s %7s %9s %9s %9s %7s %7s %9s  %s\n' "$b" "$n" "$seq_t" "$ft_t" "$(ratio "$seq_t" "$ft_t")" \
-        - - - 1.00 1.00 "$tgt" "kept sequential$missed; load $(load)"
+        - - - 1.00 1.00 "$tgt" "kept sequential$missed ($(loops "$dir")); load $(load)"
       continue
     fi
     [ "$c" = 0 ] || { status=1; continue; }
@@ -206,7 +217,7 @@ if [ -n "$small" ]; then
     c=0
     convert seq "$b" S 8 "$dir" || c=$?
     case $c in
-      3) printf '%-4s %-6s %s\n' "$b" S "stays sequential" ;;
+      3) printf '%-4s %-6s %s\n' "$b" S "stays sequential ($(loops "$dir"))" ;;
       0) if runs=1 best "$dir/ZARN" ./LOAD 8 > /dev/null; then
            printf '%-4s %-6s %s\n' "$b" S "converts (predicted speed-up $(predicted "$dir")), verifies"
          else
