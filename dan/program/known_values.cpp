@@ -261,7 +261,10 @@ KnownValues::KnownValues(const std::vector<KnownStatement>& statements, const st
         modules_[number].name = normalised(name);
         moduleByName_[modules_[number].name] = number;
     }
-    for (const KnownStatement& s : statements) scan(s);
+    for (const KnownStatement& s : statements) {
+        modules_[s.module].texts.emplace_back(s.kind, normalised(s.text));
+        scan(s);
+    }
     for (std::size_t i = 0; i < calls_.size(); ++i) callsTo_[calls_[i].callee].push_back(i);
     modifiedDummies();
     solve();
@@ -324,11 +327,43 @@ void KnownValues::scan(const KnownStatement& s) {
                     std::size_t end = closing(rest, i);
                     if (end == std::string_view::npos) return;
                     i = end;
+                    mod.arrays.insert(name);
                 }
                 mod.members[name] = {block, next[block]++};
             }
         } else if (startsWith(t, "equivalence")) {
             for (const std::string& name : namesIn(std::string_view(t).substr(11))) unknown(name);
+        }
+        return;
+    }
+    case ModLineKind::declaration: {
+        // integer n, a(10) / doubleprecision u(n1, n2) / character*8 c(4)*8 /
+        // dimension b(5): the names declared with dimensions are arrays. A
+        // declaration read otherwise names none, which only makes fewer
+        // values fixed (fixedUses).
+        static constexpr std::string_view kTypes[] = {"doubleprecision", "doublecomplex", "integer", "real",
+                                                      "complex", "logical", "character", "dimension", "byte"};
+        std::string_view rest = t;
+        for (std::string_view type : kTypes)
+            if (startsWith(rest, type)) {
+                rest.remove_prefix(type.size());
+                break;
+            }
+        if (rest.size() == t.size()) return;
+        if (!rest.empty() && rest[0] == '*') {
+            rest.remove_prefix(1);
+            if (!rest.empty() && rest[0] == '(') {
+                std::size_t end = closing(rest, 0);
+                if (end == std::string_view::npos) return;
+                rest.remove_prefix(end);
+            } else {
+                while (!rest.empty() && isDigit(rest[0])) rest.remove_prefix(1);
+            }
+            if (!rest.empty() && rest[0] == ',') rest.remove_prefix(1);
+        }
+        for (const std::string& item : splitTop(rest)) {
+            std::string name = leadingName(item);
+            if (!name.empty() && name.size() < item.size() && item[name.size()] == '(') mod.arrays.insert(name);
         }
         return;
     }
@@ -421,7 +456,7 @@ void KnownValues::scan(const KnownStatement& s) {
 // outside the project, passes no value back to what its callers know: each
 // bare variable its callers pass there gets a definition of unknown value.
 void KnownValues::modifiedDummies() {
-    std::set<std::pair<int, std::size_t>> modified;
+    std::set<std::pair<int, std::size_t>>& modified = modified_;
     // A worklist: each dummy found changed revisits only the calls of its own
     // routine, so the pass grows with the calls, not with calls times depth.
     std::vector<std::pair<int, std::size_t>> work;
@@ -532,10 +567,142 @@ std::optional<std::int64_t> KnownValues::constantValue(int module, std::string_v
     if (m == modules_.end() || depth > 32) return std::nullopt;
     auto lookup = [&](const std::string& name) -> std::optional<std::int64_t> {
         auto p = m->second.parameters.find(name);
-        if (p == m->second.parameters.end()) return std::nullopt;
+        if (p == m->second.parameters.end()) return fixedLocal(module, name, depth + 1);
         return constantValue(module, p->second, depth + 1);
     };
     return Evaluator<decltype(lookup)>(normalised(text), lookup).run();
+}
+
+std::optional<std::int64_t> KnownValues::fixedLocal(int module, const std::string& name, int depth) const {
+    auto m = modules_.find(module);
+    if (m == modules_.end() || depth > 32) return std::nullopt;
+    const Module& mod = m->second;
+    if (mod.members.count(name) || std::find(mod.dummies.begin(), mod.dummies.end(), name) != mod.dummies.end())
+        return std::nullopt;
+    auto defs = definitions_.find(key(module, name));
+    if (defs == definitions_.end() || defs->second.size() != 1 || defs->second.front().text.empty() ||
+        defs->second.front().module != module)
+        return std::nullopt;
+    auto cached = fixedUses_.find({module, name});
+    if (cached == fixedUses_.end()) cached = fixedUses_.emplace(std::pair{module, name}, fixedUses(module, name, 0)).first;
+    if (!cached->second) return std::nullopt;
+    return constantValue(module, defs->second.front().text, depth + 1);
+}
+
+namespace {
+
+// Intrinsic functions, which never change their arguments.
+bool isIntrinsic(std::string_view name) {
+    static constexpr std::string_view kNames[] = {
+        "abs",   "acos",  "aimag", "aint",  "alog",  "alog10", "amax0", "amax1",  "amin0", "amin1", "amod",
+        "anint", "asin",  "atan",  "atan2", "cabs",  "ccos",   "cexp",  "char",   "clog",  "cmplx", "conjg",
+        "cos",   "cosh",  "csin",  "csqrt", "dabs",  "dacos",  "dasin", "datan",  "datan2", "dble", "dcmplx",
+        "dconjg", "dcos", "dcosh", "ddim",  "dexp",  "dim",    "dimag", "dint",   "dlog",  "dlog10", "dmax1",
+        "dmin1", "dmod",  "dnint", "dprod", "dsign", "dsin",   "dsinh", "dsqrt",  "dtan",  "dtanh", "exp",
+        "float", "iabs",  "ichar", "idim",  "idint", "idnint", "ifix",  "index",  "int",   "isign", "len",
+        "lge",   "lgt",   "lle",   "llt",   "log",   "log10",  "max",   "max0",   "max1",  "min",   "min0",
+        "min1",  "mod",   "nint",  "real",  "sign",  "sin",    "sinh",  "sngl",   "sqrt",  "tan",   "tanh"};
+    return std::find(std::begin(kNames), std::end(kNames), name) != std::end(kNames);
+}
+
+// The innermost parenthesis open at `at`, npos when none is.
+std::size_t openParenthesis(std::string_view t, std::size_t at) {
+    int depth = 0;
+    for (std::size_t i = at; i-- > 0;) {
+        if (t[i] == ')') ++depth;
+        else if (t[i] == '(' && depth-- == 0) return i;
+    }
+    return std::string_view::npos;
+}
+
+}  // namespace
+
+// Every place a name may get another value than its one definition, read
+// from the statements' texts: a second `name=` (an implied DO, a keyword of
+// an input/output list), `=name` inside parentheses (IOSTAT= and its
+// kind), an ENTRY, ASSIGN or NAMELIST naming it, and an argument of
+// anything but an array of the module or an intrinsic function. An argument
+// of a CALL counts only when the routine is in the project and keeps its
+// dummy's value by the same reading. Character constants were kept by the
+// normalisation; a name inside one is no name, but taking it for one only
+// refuses a value.
+bool KnownValues::fixedUses(int module, const std::string& name, int depth) const {
+    auto m = modules_.find(module);
+    if (m == modules_.end() || depth > 16) return false;
+    const Module& mod = m->second;
+    for (const auto& [kind, t] : mod.texts) {
+        const auto k = static_cast<ModLineKind>(kind);
+        if (k != ModLineKind::executable && k != ModLineKind::specification) continue;
+        std::vector<std::string> names = namesIn(t);
+        if (std::find(names.begin(), names.end(), name) == names.end()) continue;
+        if (k == ModLineKind::specification) {
+            if (startsWith(t, "namelist") || startsWith(t, "entry")) return false;
+            continue;
+        }
+        if (startsWith(t, "entry") || startsWith(t, "assign")) return false;
+        // After a logical IF's condition comes the statement it guards.
+        std::size_t start = 0;
+        if (startsWith(t, "if(")) {
+            std::size_t end = closing(t, 2);
+            if (end != std::string::npos && end < t.size() && !startsWith(std::string_view(t).substr(end), "then"))
+                start = end;
+        }
+        std::size_t callOpen = std::string::npos;
+        std::string callee;
+        if (startsWith(std::string_view(t).substr(start), "call")) {
+            callee = leadingName(std::string_view(t).substr(start + 4));
+            if (start + 4 + callee.size() < t.size() && t[start + 4 + callee.size()] == '(')
+                callOpen = start + 4 + callee.size();
+        }
+        char quote = 0;
+        for (std::size_t p = 0; p < t.size(); ++p) {
+            char c = t[p];
+            if (quote != 0) {
+                if (c == quote) quote = 0;
+                continue;
+            }
+            if (c == '\'' || c == '"') {
+                quote = c;
+                continue;
+            }
+            if (!isNameStart(c) || (p > 0 && isNameChar(t[p - 1]))) continue;
+            std::size_t q = p;
+            while (q < t.size() && isNameChar(t[q])) ++q;
+            if (t.compare(p, q - p, name) != 0) {
+                p = q - 1;
+                continue;
+            }
+            const char before = p > 0 ? t[p - 1] : 0;
+            const char after = q < t.size() ? t[q] : 0;
+            const std::size_t open = openParenthesis(t, p);
+            if (after == '=' && p != start) return false;
+            if (before == '=' && open != std::string::npos) return false;
+            const bool item = (before == '(' || before == ',') && (after == ')' || after == ',');
+            if (item && open != std::string::npos) {
+                std::string_view head = std::string_view(t).substr(0, open);
+                std::size_t h = head.size();
+                while (h > 0 && isNameChar(head[h - 1])) --h;
+                std::string enclosing(head.substr(h));
+                if (open == callOpen) {
+                    std::vector<std::string> args = splitTop(std::string_view(t).substr(open + 1, p - open - 1));
+                    if (!dummyKeepsValue(callee, args.empty() ? 0 : args.size() - 1, depth + 1)) return false;
+                } else if (!enclosing.empty() && !isDigit(enclosing[0]) && !mod.arrays.count(enclosing) &&
+                           !(isIntrinsic(enclosing) && !moduleByName_.count(enclosing))) {
+                    return false;
+                }
+            }
+            p = q - 1;
+        }
+    }
+    return true;
+}
+
+bool KnownValues::dummyKeepsValue(const std::string& routine, std::size_t position, int depth) const {
+    auto r = moduleByName_.find(routine);
+    if (r == moduleByName_.end() || modified_.count({r->second, position})) return false;
+    const Module& mod = modules_.at(r->second);
+    if (position >= mod.dummies.size()) return false;
+    return fixedUses(r->second, mod.dummies[position], depth);
 }
 
 std::optional<std::int64_t> KnownValues::passedConstant(int module, int line, std::string_view callee,
@@ -563,7 +730,7 @@ std::vector<KnownStatement> KnownValues_readStatements() {
     for (const ModLineRecord& r : records.value()) {
         auto kind = static_cast<ModLineKind>(r.kind);
         if (kind == ModLineKind::executable || kind == ModLineKind::specification || kind == ModLineKind::unitHeader ||
-            kind == ModLineKind::data)
+            kind == ModLineKind::data || kind == ModLineKind::declaration)
             byLine[r.beg] = &r;
     }
     std::string buffer;

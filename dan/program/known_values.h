@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,15 +37,24 @@ public:
 
     // The value the CALL of `callee` on 0.src line `line` of the module
     // passes as argument `position` (from 0), when that argument is an
-    // integer expression of literals and the module's PARAMETERs only: the
-    // same on every run, so that what the analysis concludes about data may
-    // rest on it. Empty when the line holds no such call or several calls of
-    // the callee that pass different texts there.
+    // integer expression of literals, the module's PARAMETERs and its fixed
+    // locals (fixedLocal): the same on every run, so that what the analysis
+    // concludes about data may rest on it. Empty when the line holds no such
+    // call or several calls of the callee that pass different texts there.
     [[nodiscard]] std::optional<std::int64_t> passedConstant(int module, int line, std::string_view callee,
                                                              std::size_t position) const;
 
 private:
     [[nodiscard]] std::optional<std::int64_t> constantValue(int module, std::string_view text, int depth) const;
+    // The value of a local variable that holds one value on every run: no
+    // dummy, COMMON member or ENTRY argument, defined once (an assignment or
+    // DATA) from literals, PARAMETERs and such locals, and named nowhere it
+    // could change besides (fixedUses).
+    [[nodiscard]] std::optional<std::int64_t> fixedLocal(int module, const std::string& name, int depth) const;
+    [[nodiscard]] bool fixedUses(int module, const std::string& name, int depth) const;
+    // Whether a routine keeps the value passed for its dummy at `position`,
+    // by the same reading of its statements.
+    [[nodiscard]] bool dummyKeepsValue(const std::string& routine, std::size_t position, int depth) const;
 
     struct Assignment {
         int module = 0;
@@ -62,6 +72,8 @@ private:
         std::map<std::string, std::string> parameters;            // name -> its expression
         std::map<std::string, std::pair<std::string, int>> members;  // COMMON member -> block, position
         std::map<std::string, std::int64_t> values;                // what is known, filled by solve()
+        std::set<std::string> arrays;                              // declared with dimensions here
+        std::vector<std::pair<int, std::string>> texts;            // kind and normalised text of each statement
     };
 
     void scan(const KnownStatement& s);
@@ -74,6 +86,9 @@ private:
     std::map<std::string, std::vector<Assignment>> definitions_;  // key -> every definition
     std::vector<CallSite> calls_;
     std::map<std::string, std::vector<std::size_t>> callsTo_;  // callee -> its sites in calls_
+    std::set<std::pair<int, std::size_t>> modified_;           // dummies (module, position) a routine may change
+    // fixedUses of each local asked about, since every call site asks again.
+    mutable std::map<std::pair<int, std::string>, bool> fixedUses_;
 };
 
 // The statements of the project's database (0.mod and 0.src), each with the

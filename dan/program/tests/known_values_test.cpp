@@ -96,7 +96,8 @@ TEST(DanKnownValues, VariablesThatChangeMoreThanOnceStayUnknown) {
 }
 
 // What a call passes counts for the data only when it is the same on every
-// run: literals and PARAMETERs, never a variable however surely it is known.
+// run: literals and PARAMETERs, and locals defined once from them that
+// nothing can change (below); never a value the estimates take.
 TEST(DanKnownValues, PassedConstantsAreLiteralsAndParametersOfThatCall) {
     std::vector<KnownStatement> statements = {
         {1, header, "program p", 1},
@@ -111,13 +112,82 @@ TEST(DanKnownValues, PassedConstantsAreLiteralsAndParametersOfThatCall) {
     KnownValues k = known(statements);
     const std::vector<std::tuple<int, std::size_t, std::optional<std::int64_t>>> cases = {
         {4, 1, 150}, {4, 2, 452}, {4, 0, std::nullopt}, {4, 3, std::nullopt},
-        {5, 1, std::nullopt},  // a variable, however it is set
+        {5, 1, std::nullopt},  // a local set once, but COL is outside the project and may change it
         {6, 1, 152}, {7, 1, 1}, {7, 2, std::nullopt},
         {8, 1, std::nullopt},  // no call on that line
     };
     for (const auto& [line, position, expected] : cases)
         EXPECT_EQ(k.passedConstant(1, line, "COL", position), expected) << line << " " << position;
     EXPECT_EQ(k.passedConstant(1, 4, "other", 1), std::nullopt);
+}
+
+// A local defined once from literals and PARAMETERs holds that value on
+// every run, unless some statement can give it another one: each row is a
+// local and the value a call passing it vouches for.
+TEST(DanKnownValues, LocalsSetOnceAreFixedUnlessAStatementCanChangeThem) {
+    constexpr int decl = static_cast<int>(ModLineKind::declaration);
+    std::vector<KnownStatement> statements = {
+        {1, header, "program p", 1},
+        {1, spec, "parameter (m = 150)", 2},
+        {1, decl, "double precision a(m), b(10, 10)", 3},
+        {1, spec, "namelist /nl/ knl", 4},
+        {1, spec, "common /c/ kcom", 5},
+        {1, exec, "k = 7", 6},
+        {1, exec, "kk = k + M", 7},
+        {1, exec, "if (x .gt. 0) kif = 3", 8},
+        {1, exec, "k2 = 1", 9},
+        {1, exec, "k2 = 2", 10},
+        {1, exec, "kio = 3", 11},
+        {1, exec, "write (*, *, iostat = kio) a(1)", 12},
+        {1, exec, "kimp = 4", 13},
+        {1, exec, "print *, (a(kimp), kimp = 1, 3)", 14},
+        {1, exec, "kfn = 5", 15},
+        {1, exec, "x = fn(kfn)", 16},
+        {1, exec, "kint = 6", 17},
+        {1, exec, "x = dble(kint) + b(kint, 2) + a(kint) + fn(kint + 1)", 18},
+        {1, exec, "knl = 8", 19},
+        {1, exec, "kmod = 9", 20},
+        {1, exec, "call change(kmod)", 21},
+        {1, exec, "kpass = 11", 22},
+        {1, exec, "call pass(1, kpass)", 23},
+        {1, exec, "kcom = 12", 24},
+        {1, exec, "kread = 13", 25},
+        {1, exec, "read (5, *) kread", 26},
+        {1, exec, "ktwo = 14", 27},
+        {1, exec, "call col(a, ktwo, kmod)", 28},
+        {2, header, "subroutine col(c, n, n2)", 40},
+        {2, exec, "c(1) = n + n2", 41},
+        {3, header, "subroutine change(x)", 50},
+        {3, exec, "x = 1", 51},
+        {4, header, "subroutine pass(i, y)", 60},
+        {4, exec, "z = fn(y)", 61},
+        {5, header, "function fn(w)", 70},
+        {5, exec, "fn = w", 71},
+    };
+    const std::vector<std::pair<const char*, std::optional<std::int64_t>>> cases = {
+        {"k", 7},              // defined once; col keeps its dummy
+        {"kk", 157},           // from another fixed local and a PARAMETER
+        {"kif", 3},            // a use before the IF ran would read an undefined value
+        {"ktwo", 14},          // passed to col, which keeps it
+        {"kint", 6},           // an intrinsic's and arrays' argument, inside an expression
+        {"k2", std::nullopt},  // defined twice
+        {"kio", std::nullopt},    // IOSTAT= may set it
+        {"kimp", std::nullopt},   // an implied DO's variable
+        {"kfn", std::nullopt},    // a function may change its argument
+        {"knl", std::nullopt},    // a NAMELIST READ sets it without naming it
+        {"kmod", std::nullopt},   // passed to a routine that changes it
+        {"kpass", std::nullopt},  // pass hands it on to a function
+        {"kcom", std::nullopt},   // a COMMON member: other routines may set it
+        {"kread", std::nullopt},  // READ
+        {"nowhere", std::nullopt},
+    };
+    std::vector<KnownStatement> withCalls = statements;
+    int line = 100;
+    for (const auto& [name, expected] : cases)
+        withCalls.push_back({1, exec, std::string("call col(a, ") + name + ", 1)", line++});
+    KnownValues k(withCalls, {{1, "*main"}, {2, "col"}, {3, "change"}, {4, "pass"}, {5, "fn"}});
+    line = 100;
+    for (const auto& [name, expected] : cases) EXPECT_EQ(k.passedConstant(1, line++, "COL", 1), expected) << name;
 }
 
 }  // namespace

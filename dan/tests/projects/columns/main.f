@@ -1,7 +1,8 @@
 C     Columns handed to routines: the dummy's extent is the PARAMETER the
-C     call passes (loop 10), a literal past the column (loop 20), a
-C     variable the caller cannot vouch for (loop 30), and a callee that
-C     changes its dimension argument (loop 40).
+C     call passes (loop 10), a literal past the column (loop 20), a local
+C     set once from the PARAMETER (loop 30), one that IOSTAT= may set
+C     again (loop 35), and a callee that changes its dimension argument
+C     (loop 40).
       PROGRAM MAIN
       PARAMETER (M = 8, N = 4)
       REAL A(M, N)
@@ -15,6 +16,11 @@ C     changes its dimension argument (loop 40).
       DO 30 I = 1, N
         CALL COL(A(1, I), K)
    30 CONTINUE
+      KR = M
+      WRITE (*, *, IOSTAT = KR) M
+      DO 35 I = 1, N
+        CALL COL(A(1, I), KR)
+   35 CONTINUE
       DO 40 I = 1, N
         CALL CUT(A(1, I), M)
    40 CONTINUE
