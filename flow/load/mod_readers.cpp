@@ -30,8 +30,6 @@ namespace {
 // The longest name of the descriptor file's header.
 constexpr std::size_t NAMESZ = 32;
 
-bool isLoopConstruct(std::int32_t type) { return type == 1 || type == 3 || type == 5 || type == 9; }
-
 // The user type a construct type gives, or InsUType_undef when none.
 int userTypeOf(std::int32_t type) {
     switch (type) {
@@ -119,7 +117,7 @@ void Mod_rdDes(Mod* mod, Prog* prog) {
         Stat* stat = Prog_newStat(prog, c.statement, nullptr, mod);
         if (!stat) return;
         if (!stat->des) stat->des.reset(Des_new());
-        bool loop = isLoopConstruct(c.type);
+        bool loop = desIsLoopConstruct(c.type);
         bool texts = (stat->ins && Ins_wtype(stat->ins) != InsWType_undef) || stat->type == typeIo;
         if (desHasPardoText(c.type)) {
             if (!Dol_check(stat->dol.get())) {

@@ -82,6 +82,9 @@ struct DesFile {
 
 // Texts an item of a section carries.
 int desItemTexts(std::uint8_t tag);
+// Whether a construct describes a DO loop's body, whose items a transfer of
+// the loop moves, rather than the statement as a whole.
+inline bool desIsLoopConstruct(std::int32_t type) { return type == 1 || type == 3 || type == 5 || type == 9; }
 // Whether a construct type carries the PARDO text.
 inline bool desHasPardoText(std::int32_t type) { return type == desLoopBody || type == desUserLoopBody; }
 

@@ -2,11 +2,14 @@
 // the record it is handed and reads one field or a value made of a few. A
 // record of another class (a damaged model) gives a neutral value instead of
 // ending xzarn.
+#include <climits>
 #include <cmath>
 
+#include "flow/load/db_files.h"
 #include "flow/lpf/tree.h"
 #include "flow/options/env.h"
 #include "flow/prog/prog.h"
+#include "formats/parallel/des_record.h"
 #include "xgui/browse/model.h"
 
 namespace zarn::xgui {
@@ -91,26 +94,25 @@ Stat* DynIns_stat(Model& model, const Ins* i) {
 }
 
 namespace {
-// The statement that starts the instruction, pinned only while f reads it.
+// The statement that starts the instruction, held while f reads it; none
+// for a line outside the program or without a statement.
 template <class R, class F>
-R withStat(Model& model, const Ins* i, R none, F&& f) {
+R withHeldStat(Model& model, const Ins* i, R none, F&& f) {
     if (!ins(i)) return none;
     const int line = static_cast<int>(i->start);
     if (!lineInProgram(model, line) || !Prog_hasStat(model.prog, line)) return none;
-    Stat* stat = Prog_getStat(model.prog, line);
-    if (stat == nullptr) return none;
-    R result = f(stat);
-    Prog_releaseStat(model.prog, stat);
-    return result;
+    HeldStat stat(model.prog, line);
+    if (!stat || stat->isA != StatClass) return none;
+    return f(stat.get());
 }
 }  // namespace
 
 int DynIns_end(Model& model, const Ins* i) {
-    return withStat(model, i, DynIns_start(i), [](const Stat* s) { return s->dol ? s->dol->end : s->end; });
+    return withHeldStat(model, i, DynIns_start(i), [](const Stat* s) { return s->dol ? s->dol->end : s->end; });
 }
 
 std::string DynIns_inhibitors(Model& model, const Ins* i) {
-    return withStat(model, i, std::string(),
+    return withHeldStat(model, i, std::string(),
                     [](const Stat* s) { return s->dol ? Strip_Notes(Str_s(&s->dol->inhibs)) : std::string(); });
 }
 
@@ -141,6 +143,85 @@ double DynIns_gainIfPar(const Ins* i) { return lbOf(ins(i)) ? Node_gainIfPar(i) 
 bool DynIns_isPar(const Ins* i) { return flagOf(ins(i), LBFlag_par); }
 bool DynIns_inPragPath(const Ins* i) { return flagOf(ins(i), LBFlag_inPragPath); }
 bool DynIns_inInhibPath(const Ins* i) { return flagOf(ins(i), LBFlag_inInhibPath); }
+
+int DynIns_wtype(const Ins* i) { return ins(i) ? Ins_wtype(i) : -1; }
+int DynIns_split(const Ins* i) { return ins(i) ? Ins_split(i) : -1; }
+
+namespace {
+// The copies of a descriptor's items. The saved model keeps the items
+// without their transfer texts; those stay in the module's descriptor file,
+// where the generator reads them too. The statement's constructs of the
+// same kind (loop body or not) gave the items in this order, so the k-th
+// item of those constructs is the k-th item here.
+std::vector<IoItem> copiesOf(const Stat* s, const Des* des, bool loopBody) {
+    std::vector<IoItem> out;
+    if (des == nullptr || des->isA != DesClass) return out;
+    std::vector<const DesItem*> stored;
+    std::optional<DesFile> file;
+    if (s->mod != nullptr && s->mod->isA == ModClass)
+        file = Flow_decodeDbFile<DesFile>(Flow_modPath(s->mod->num, ".des"), decodeDesFile);
+    if (file)
+        for (const DesConstruct& c : file->constructs)
+            if (c.statement == s->start && desIsLoopConstruct(c.type) == loopBody)
+                for (const DesSection& section : c.sections)
+                    for (const DesItem& item : section.items) stored.push_back(&item);
+    Lst_each<Obj>(des->items.get(), [&](Obj* o) {
+        if (o == nullptr || o->isA != DitemClass) return;
+        const auto* d = static_cast<const Ditem*>(o);
+        IoItem item{d->name, d->type, d->size, d->esize, d->forLastOnly != 0, Str_s(&d->str1), Str_s(&d->str2),
+                    Str_s(&d->str3)};
+        const std::size_t k = out.size();
+        if (item.str1.empty() && k < stored.size() && stored[k]->name == static_cast<std::int32_t>(d->name)) {
+            const std::vector<std::string>& texts = stored[k]->texts;
+            if (!texts.empty()) item.str1 = texts[0];
+            if (texts.size() > 1) item.str2 = texts[1];
+            if (texts.size() > 2) item.str3 = texts[2];
+        }
+        out.push_back(std::move(item));
+    });
+    return out;
+}
+}  // namespace
+
+std::optional<double> DynStat_numReps(Model& model, const Ins* i) {
+    return withHeldStat(model, i, std::optional<double>(), [](const Stat* s) -> std::optional<double> {
+        if (!s->times || s->times->isA != TimesClass) return std::nullopt;
+        return s->times->numReps;
+    });
+}
+
+Mod* DynStat_mod(Model& model, const Ins* i) {
+    return withHeldStat(model, i, static_cast<Mod*>(nullptr),
+                        [](const Stat* s) { return s->mod != nullptr && s->mod->isA == ModClass ? s->mod : nullptr; });
+}
+
+std::vector<IoItem> DynStat_desItems(Model& model, const Ins* i) {
+    return withHeldStat(model, i, std::vector<IoItem>(),
+                        [](const Stat* s) { return copiesOf(s, s->des.get(), false); });
+}
+
+std::vector<IoItem> DynStat_transfer(Model& model, const Ins* i) {
+    return withHeldStat(model, i, std::vector<IoItem>(), [](const Stat* s) {
+        const Ins* node = s->ins;
+        const bool loop = node != nullptr && node->isA == InsClass && node->type != InsType_notDo;
+        if (!loop) return copiesOf(s, s->des.get(), false);
+        return s->dol && s->dol->isA == DolClass ? copiesOf(s, s->dol->des.get(), true) : std::vector<IoItem>();
+    });
+}
+
+std::uint32_t DynProg_nvg(const Model& model) {
+    return model.prog != nullptr && model.prog->nvg > 0 ? static_cast<std::uint32_t>(model.prog->nvg) : 0;
+}
+std::string DynGname_name(const Model& model, std::uint32_t num) {
+    if (model.prog == nullptr || num > static_cast<std::uint32_t>(INT32_MAX)) return {};
+    const Gname* g = GnameArr_e(model.prog->gnames.get(), static_cast<std::int32_t>(num));
+    return g != nullptr && g->isA == GnameClass ? Str_s(&g->name) : std::string();
+}
+std::string DynLname_name(const Mod* m, std::uint32_t k) {
+    if (!mod(m) || k > static_cast<std::uint32_t>(INT32_MAX)) return {};
+    const Lname* l = Mod_lname(m, static_cast<std::int32_t>(k));
+    return l != nullptr && l->isA == LnameClass ? Str_s(&l->name) : std::string();
+}
 
 unsigned Node_Parts(const Obj* node) { return lbOf(node) ? Node_numParts(node) : 1; }
 double Node_Relative_Gain(const Obj* node) { return lbOf(node) ? Node_relGain(node) : 0.0; }

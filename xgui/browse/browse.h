@@ -20,6 +20,7 @@
 namespace zarn::xgui {
 
 class Application;
+struct SourceView;
 
 // One list pane: a matrix of modules, levels or statements with its sort
 // mode, its filter record, its column widths and its settings keys.
@@ -65,10 +66,40 @@ struct FilterDialogs {
     StatementFilter* statementRecord = nullptr;
 };
 
+// The input/output list window of the statement browser: the statement's
+// descriptor items as a block and the items a transfer of its loop moves.
+// The items are copies, so the window never points into a statement the
+// model's cache may have let go.
+struct IoWindow {
+    Widget parent = nullptr;  // the statement browser's shell
+    Widget shell = nullptr;   // "ioShell"
+    Widget form = nullptr;    // managed while the window is up
+    Widget edit = nullptr;    // the chosen item in words
+    Widget blockList = nullptr;
+    Widget loopList = nullptr;
+    std::vector<IoItem> blockItems;
+    std::vector<IoItem> loopItems;
+    Ins* ins = nullptr;
+    Mod* module = nullptr;  // names the local variables
+};
+
+// The statement browser: one window, refilled for each statement.
+struct StatementBrowser {
+    Widget shell = nullptr;  // "instructionShell"
+    Widget form = nullptr;
+    Widget inhibitors = nullptr;
+    SourceView* source = nullptr;  // the "Source" page; it belongs to its form
+    Ins* ins = nullptr;            // the browsed instruction
+    Mod* module = nullptr;         // the module whose lines hold it
+    IoWindow io;
+};
+
 struct BrowseState {
     BrowseState();
 
     std::unique_ptr<Model> model;
+    // Declared after the model, so it goes first.
+    StatementBrowser statementBrowser;
 
     // The module view of the work area.
     BrowsePane viewModules, viewStatements, viewCalled;
@@ -168,6 +199,26 @@ void Step_Summary(Application& app, const char* button);
 void Open_Module_Filter(Application& app, Widget invoker, ModuleFilter& record);
 void Open_Level_Filter(Application& app, Widget invoker, LevelFilter& record);
 void Open_Statement_Filter(Application& app, Widget invoker, StatementFilter& record);
+
+// --- The statement browser and its input/output list window ----------------------
+// Shows the browser on the instruction, building it on first use.
+void Browse_Statement(Application& app, Ins* ins);
+// Hides the browser and its input/output window and forgets the statement;
+// the model is about to go.
+void Hide_Statement_Browser(Application& app);
+// Fills the fields, the inhibitors, the input/output lists and the panes.
+void Show_Statement_Info(Application& app, Ins* ins);
+// The browsed statement's lines highlighted, in the "Source" page (inPage)
+// or in the show window.
+void Show_Browsed_Statement(Application& app, bool inPage);
+void Edit_Browsed_Statement(Application& app);
+
+void Create_Io_Window(Application& app, IoWindow& io);
+void Open_Io_Window(Application& app, IoWindow& io);
+void Fill_Block_List(Application& app, IoWindow& io);
+void Fill_Loop_List(Application& app, IoWindow& io);
+// Writes the detail text of the item at a 0-based row of either list.
+void Show_Io_Item(Application& app, IoWindow& io, bool loopList, int row);
 
 // --- Settings ----------------------------------------------------------------------
 void Read_Module_Browse_Settings(Application& app, const std::string& path);

@@ -3,6 +3,7 @@
 // of the work area and the accessors are tested without a display.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -149,6 +150,43 @@ bool DynIns_inInhibPath(const Ins* ins);
 // The inhibiting text of the instruction's DO loop with every "NOTE:" and
 // the white space after it removed; empty without a loop.
 std::string DynIns_inhibitors(Model& model, const Ins* ins);
+
+// The worker type and the split kind of an instruction (InsWType, InsSplit);
+// -1 for a record that is no instruction.
+int DynIns_wtype(const Ins* ins);
+int DynIns_split(const Ins* ins);
+
+// --- The statement that starts an instruction --------------------------------
+
+// The executions of the statement in one run, from its time profile; none
+// when it has no profile or there is no statement.
+std::optional<double> DynStat_numReps(Model& model, const Ins* ins);
+
+// The module the statement belongs to; none without a statement.
+Mod* DynStat_mod(Model& model, const Ins* ins);
+
+// A descriptor item as the views keep it: a copy, since the statement it
+// came from may leave the model's statement cache once it is released.
+struct IoItem {
+    std::uint32_t name = 0;  // below the global count a global number, else the count plus a local number
+    int type = 0;            // DitemType
+    long size = 0;
+    long esize = 0;
+    bool forLastOnly = false;
+    std::string str1, str2, str3;  // the marked-up transfer texts
+};
+// The items of the statement's own descriptor: what it takes and gives as
+// a block.
+std::vector<IoItem> DynStat_desItems(Model& model, const Ins* ins);
+// What a transfer of the statement moves: for a DO loop the items of its
+// loop's descriptor, otherwise those of the statement's own.
+std::vector<IoItem> DynStat_transfer(Model& model, const Ins* ins);
+
+// Names: the program's global-name count, a global's text, and the text of
+// local number k of a module; empty when there is none.
+std::uint32_t DynProg_nvg(const Model& model);
+std::string DynGname_name(const Model& model, std::uint32_t num);
+std::string DynLname_name(const Mod* mod, std::uint32_t k);
 
 // Any LPF node (module, level, instruction).
 unsigned Node_Parts(const Obj* node);

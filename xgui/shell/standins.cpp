@@ -13,8 +13,6 @@ namespace zarn::xgui {
 void Show_Call_Tree(Application&) {}
 
 
-void Browse_Statement(Application&, Ins*) {}
-void Hide_Statement_Browser(Application&) {}
 void Read_Graph_Settings(Application&, const std::string&) {}
 void Write_Graph_Settings(Application&, const std::string&) {}
 void Rebuild_Call_Tree(Application&) {}

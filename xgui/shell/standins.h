@@ -36,10 +36,7 @@ void Show_Call_Tree(Application& app);
 void Read_View_Settings(Application& app, const std::string& path);
 void Write_View_Settings(Application& app, const std::string& path);
 
-// What the browsers call of the windows still to come: the statement
-// browser window and the call-tree graph.
-void Browse_Statement(Application& app, Ins* ins);
-void Hide_Statement_Browser(Application& app);
+// What the browsers call of the windows still to come: the call-tree graph.
 void Read_Graph_Settings(Application& app, const std::string& path);
 void Write_Graph_Settings(Application& app, const std::string& path);
 void Rebuild_Call_Tree(Application& app);
