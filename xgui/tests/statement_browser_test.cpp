@@ -6,7 +6,6 @@
 // worker; a damaged transfer text shown raw with its message.
 #include "xgui/tests/support/x_harness.h"
 
-#include <Xbae/Matrix.h>
 #include <Xm/List.h>
 #include <Xm/Text.h>
 #include <Xm/TextF.h>
@@ -28,6 +27,7 @@
 #include "xgui/browse/io_list.h"
 #include "xgui/editor/source_view.h"
 #include "xgui/shell/xm_text.h"
+#include "xgui/tests/support/panes.h"
 #include "xgui/tests/support/sample_database.h"
 
 namespace zarn::xgui::test {
@@ -197,17 +197,6 @@ protected:
         for (int i = 0; i < count; ++i) out.push_back(textOf(items[i]));
         return out;
     }
-    void clickRow(Widget matrix, int row) {
-        int x = 0;
-        int y = 0;
-        ASSERT_TRUE(XbaeMatrixRowColToXY(matrix, row, 0, &x, &y));
-        // The place is within the cells' window, which lies below the labels.
-        Position left = 0;
-        Position top = 0;
-        XtVaGetValues(XtNameToWidget(matrix, "clip"), XmNx, &left, XmNy, &top, nullptr);
-        dispatchButton(matrix, 1, x + left + 2, y + top + 2, true);
-        dispatchButton(matrix, 1, x + left + 2, y + top + 2, false);
-    }
     // Chooses a row (0-based) as a click does; the detail field's text.
     std::string choose(Widget list, int row) {
         XmListSelectPos(list, row + 1, True);
@@ -306,7 +295,7 @@ TEST_F(StatementBrowserTest, StatementsShowTheFiguresOfTheReports) {
     ASSERT_EQ(b.substatements.visible.size(), 1u);
     EXPECT_EQ(b.substatements.visible[0], statementAt("sweep", 7));
     setToggle(widgetAt(browser().shell, "*buttons.Statements"), true);
-    clickRow(b.substatements.matrix, 0);
+    clickMatrixRow(*app_, b.substatements.matrix, 0);
     activate(widgetAt(browser().shell, "*instructForm.rowcol.browse"));
     EXPECT_EQ(browser().ins, statementAt("sweep", 7));
     EXPECT_EQ(field("insStart"), "7");
