@@ -14,6 +14,7 @@
 #include "flow/prog/prog.h"
 #include "flow/support/app_errors.h"
 #include "flow/support/progress.h"
+#include "zivid/formatted.h"
 #include "zivid/nfile.h"
 
 namespace zarn::xgui {
@@ -225,23 +226,15 @@ double Seconds(const Model& model, double ticks) {
     return unit > 0 ? ticks / unit : 0.0;
 }
 
-namespace {
-std::string format(const char* pattern, auto... values) {
-    char buffer[128];
-    std::snprintf(buffer, sizeof buffer, pattern, values...);
-    return buffer;
-}
-}  // namespace
-
 ProgramFigures Program_Figures(const Model& model) {
     const double seq = DynProg_seqTime(model);
     const double gain = DynProg_gain(model);
     ProgramFigures f;
-    f.seq = format("%.3g seconds", Seconds(model, seq));
-    f.par = format("%.3g seconds", Seconds(model, seq - gain));
-    f.prize = format("%.2f (%.2f%%)", Speedup(seq, gain), Percent(gain, seq));
-    f.prizeMax = format("%.2f (%.2f%%)", DynProg_maxSpeedup(model), DynProg_maxGainPercent(model));
-    f.processors = format("%d", DynProg_numProcs(model));
+    f.seq = formatted("%.3g seconds", Seconds(model, seq));
+    f.par = formatted("%.3g seconds", Seconds(model, seq - gain));
+    f.prize = formatted("%.2f (%.2f%%)", Speedup(seq, gain), Percent(gain, seq));
+    f.prizeMax = formatted("%.2f (%.2f%%)", DynProg_maxSpeedup(model), DynProg_maxGainPercent(model));
+    f.processors = formatted("%d", DynProg_numProcs(model));
     f.method = Model_Text(DynProg_model(model));
     return f;
 }

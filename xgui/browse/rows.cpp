@@ -9,6 +9,7 @@
 
 #include "flow/lpf/nodes.h"
 #include "xgui/browse/model.h"
+#include "zivid/formatted.h"
 
 namespace zarn::xgui {
 namespace {
@@ -82,11 +83,6 @@ Key statementKey(const Ins* i, int mode) {
     }
 }
 
-std::string format(const char* pattern, auto... values) {
-    char buffer[160];
-    std::snprintf(buffer, sizeof buffer, pattern, values...);
-    return buffer;
-}
 // Cells are at most 49 characters.
 std::string cell(std::string text) {
     if (text.size() > 49) text.resize(49);
@@ -161,9 +157,9 @@ std::vector<std::string> Format_Module_Row(Model& model, Mod* m) {
     const double seq = DynMod_seqTime(m);
     return {cell(DynMod_name(model, m)),
             cell(Shortened_File_Name(DynPrj_fileName(model, DynMod_firstLine(m)))),
-            format("%.2g", Seconds(model, seq)),
-            format("%.2f%%", Percent(seq, DynProg_seqTime(model))),
-            format("%.2f%%", Percent(DynMod_gain(m), seq)),
+            formatted("%.2g", Seconds(model, seq)),
+            formatted("%.2f%%", Percent(seq, DynProg_seqTime(model))),
+            formatted("%.2f%%", Percent(DynMod_gain(m), seq)),
             flags({{DynMod_hasWrk(model, m), 'W'},
                    {DynMod_hasUser(m), 'U'},
                    {DynMod_inPragPath(m), 'P'},
@@ -172,11 +168,11 @@ std::vector<std::string> Format_Module_Row(Model& model, Mod* m) {
 
 std::vector<std::string> Format_Level_Row(Model& model, Lev* l) {
     const double seq = DynLev_seqTime(l);
-    return {format("%5d-%-5d", DynPrj_oriLine(model, DynLev_start(l)), DynPrj_oriLine(model, DynLev_end(l))),
-            format("%u", Node_Parts(l)),
-            format("%.2g", Seconds(model, seq)),
-            format("%.2f%%", Percent(seq, DynProg_seqTime(model))),
-            format("%.2f%%", Node_Relative_Gain(l)),
+    return {formatted("%5d-%-5d", DynPrj_oriLine(model, DynLev_start(l)), DynPrj_oriLine(model, DynLev_end(l))),
+            formatted("%u", Node_Parts(l)),
+            formatted("%.2g", Seconds(model, seq)),
+            formatted("%.2f%%", Percent(seq, DynProg_seqTime(model))),
+            formatted("%.2f%%", Node_Relative_Gain(l)),
             flags({{DynLev_hasWrk(l), 'W'},
                    {DynLev_isUserPar(l), 'U'},
                    {DynLev_inPragPath(l), 'P'},
@@ -187,16 +183,16 @@ std::vector<std::string> Format_Statement_Row(Model& model, Ins* i) {
     const double seq = DynIns_seqTime(i);
     const int place = DynIns_place(i);
     static constexpr const char* places[] = {"Master", "Worker", "Mixed", "Undef"};
-    return {format("%6s(%5d-%-5d)", Statement_Kind(DynIns_savedType(i)), DynPrj_oriLine(model, DynIns_start(i)),
+    return {formatted("%6s(%5d-%-5d)", Statement_Kind(DynIns_savedType(i)), DynPrj_oriLine(model, DynIns_start(i)),
                    DynPrj_oriLine(model, DynIns_end(model, i))),
-            format("%.2g", Seconds(model, seq)),
-            format("%.2f%%", Percent(seq, DynProg_seqTime(model))),
-            format("%.2f%%", Node_Relative_Gain(i)),
-            format("%.2f%%", Node_Relative_Gain_If_Par(i)),
+            formatted("%.2g", Seconds(model, seq)),
+            formatted("%.2f%%", Percent(seq, DynProg_seqTime(model))),
+            formatted("%.2f%%", Node_Relative_Gain(i)),
+            formatted("%.2f%%", Node_Relative_Gain_If_Par(i)),
             flags({{DynIns_inPragPath(i), 'P'}, {DynIns_inInhibPath(i), 'I'}}),
             User_Type_Kind(DynIns_utype(i)),
             place >= 0 && place <= 3 ? places[place] : "Strange",
-            format("%u", Node_Parts(i))};
+            formatted("%u", Node_Parts(i))};
 }
 
 }  // namespace zarn::xgui

@@ -6,15 +6,10 @@
 
 #include "flow/lpf/nodes.h"
 #include "xgui/browse/model.h"
+#include "zivid/formatted.h"
 
 namespace zarn::xgui {
 namespace {
-
-std::string format(const char* pattern, auto... values) {
-    char buffer[256];
-    std::snprintf(buffer, sizeof buffer, pattern, values...);
-    return buffer;
-}
 
 void collectLevel(Lev* lev, std::vector<Ins*>& out) {
     for (Ins* ins : DynLev_inss(lev)) {
@@ -56,8 +51,8 @@ Mod* Find_Statement_Module(Model& model, Ins* ins) {
 
 SummaryFields Summary_Fields(Model& model, const SummaryState& state) {
     SummaryFields f;
-    f.max = format("%d", static_cast<int>(state.shown.size()));
-    f.num = format("%d", static_cast<int>(state.current) + 1);
+    f.max = formatted("%d", static_cast<int>(state.shown.size()));
+    f.num = formatted("%d", static_cast<int>(state.current) + 1);
     if (state.shown.empty()) return f;
     Ins* ins = state.shown[std::min(state.current, state.shown.size() - 1)];
     const double seq = DynIns_seqTime(ins);
@@ -87,11 +82,11 @@ SummaryFields Summary_Fields(Model& model, const SummaryState& state) {
             break;
     }
     f.module = DynMod_name(model, Find_Statement_Module(model, ins));
-    f.start = format("%d", DynPrj_oriLine(model, DynIns_start(ins)));
-    f.end = format("%d", DynPrj_oriLine(model, DynIns_end(model, ins)));
-    f.weight = format("%.2f%%", Percent(seq, DynProg_seqTime(model)));
-    f.gain = format("%.2f (%.2f%%)", Speedup(seq, gain), Percent(gain, seq));
-    f.time = format("%.2g sec", Seconds(model, seq));
+    f.start = formatted("%d", DynPrj_oriLine(model, DynIns_start(ins)));
+    f.end = formatted("%d", DynPrj_oriLine(model, DynIns_end(model, ins)));
+    f.weight = formatted("%.2f%%", Percent(seq, DynProg_seqTime(model)));
+    f.gain = formatted("%.2f (%.2f%%)", Speedup(seq, gain), Percent(gain, seq));
+    f.time = formatted("%.2g sec", Seconds(model, seq));
     static constexpr const char* places[] = {"master", "workers", "master and workers", "None"};
     const int place = DynIns_place(ins);
     f.place = place >= 0 && place <= 3 ? places[place] : "Strange";
@@ -107,9 +102,9 @@ std::string Summary_Explanation(Model& model, Ins* ins) {
         const double gain = DynIns_gain(ins);
         text = DynIns_utype(ins) == InsUType_undef ? "This statement has been parallelized by ZARN.\n"
                                                    : "This statement has been parallelized by user pragma.\n";
-        text += format("Using dataflow parallelization this loop is expected to be %s\n",
+        text += formatted("Using dataflow parallelization this loop is expected to be %s\n",
                        Efficiency_Word(Efficiency_Class(seq, gain, n)));
-        text += format("and contribute to an overall expected performance increase of %f%%\n",
+        text += formatted("and contribute to an overall expected performance increase of %f%%\n",
                        Percent(gain, DynProg_gain(model)));
         return text;
     }
@@ -135,7 +130,7 @@ std::string Summary_Explanation(Model& model, Ins* ins) {
                    "\nIf these inhibitors can be resolved by code changes or ZARN pragmas,\n";
             const double ifPar = DynIns_gainIfPar(ins);
             if (ifPar > 0)
-                text += format("the loop is expected to be %s and contribute to overall\ndataflow perfomance increase of "
+                text += formatted("the loop is expected to be %s and contribute to overall\ndataflow perfomance increase of "
                                "%.2f%%.\n",
                                Efficiency_Word(Efficiency_Class(seq, ifPar, n)), Percent(ifPar, DynProg_seqTime(model)));
             else
