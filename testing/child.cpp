@@ -81,8 +81,9 @@ pid_t startProgram(const std::vector<std::string>& argv, const std::string& stdo
     _exit(127);
 }
 
-int runProgram(const std::vector<std::string>& argv, const std::string& stdoutPath, const std::string& cwd) {
-    pid_t pid = startProgram(argv, stdoutPath, cwd);
+int runProgram(const std::vector<std::string>& argv, const std::string& stdoutPath, const std::string& cwd,
+               unsigned deadlineSeconds) {
+    pid_t pid = startProgram(argv, stdoutPath, cwd, deadlineSeconds);
     if (pid < 0) return -1;
     int status = 0;
     if (waitpid(pid, &status, 0) < 0) return -1;

@@ -29,8 +29,9 @@ ChildRun runChild(const std::function<void()>& body);
 pid_t startProgram(const std::vector<std::string>& argv, const std::string& stdoutPath, const std::string& cwd = {},
                    unsigned deadlineSeconds = 0);
 // Runs a program to its end: its exit status, or -1 when it could not be
-// run or did not exit.
-int runProgram(const std::vector<std::string>& argv, const std::string& stdoutPath, const std::string& cwd = {});
+// run or did not exit by itself (a deadline as for startProgram).
+int runProgram(const std::vector<std::string>& argv, const std::string& stdoutPath, const std::string& cwd = {},
+               unsigned deadlineSeconds = 0);
 // The first of the usual places that holds an executable `name`, or empty.
 std::string findProgram(const std::string& name);
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <string>
 
 namespace zarn::test {
 
@@ -63,5 +64,12 @@ inline constexpr std::array kQuickHarnessRows = {
     ProgramCase{"names", "flow", "2 3 5"},
     ProgramCase{"names", "dynamic", "2 3 5"},
 };
+
+// A row's test name: the case's name and its model capitalised
+// ("stepsFlow"), so that ctest -R picks a program in one model.
+inline std::string rowTestName(const std::string& name, std::string model) {
+    if (!model.empty() && model[0] >= 'a' && model[0] <= 'z') model[0] = static_cast<char>(model[0] - 'a' + 'A');
+    return name + model;
+}
 
 }  // namespace zarn::test

@@ -6,8 +6,6 @@
 // carry the label "slow"; the suite runs them like every other test.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -64,21 +62,16 @@ TEST_P(Harness, RowPrintsTheSequentialOutputOrIsKeptSequentialOnPurpose) {
     ASSERT_FALSE(test::findProgram("gfortran").empty()) << "gfortran is not installed";
     test::TempDir dir;
     ::setenv("ZARN", kTree.c_str(), 1);
-    pid_t pid = test::startProgram({test::findProgram("bash"), (kSource / "gen" / "tools" / "differential.sh").string(),
-                                    "-v", "-p", row.name, "-m", row.model, "-n", "2 3 5", "-t", "300", "-k",
-                                    dir.file("work"), "-f", test::profileWithoutJobStart()},
-                                   dir.file("table"), dir.path(), kDeadline);
-    ASSERT_GT(pid, 0);
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << dir.read("table");
+    const int status = test::runProgram(
+        {test::findProgram("bash"), (kSource / "gen" / "tools" / "differential.sh").string(), "-v", "-p", row.name,
+         "-m", row.model, "-n", "2 3 5", "-t", "300", "-k", dir.file("work"), "-f", test::profileWithoutJobStart()},
+        dir.file("table"), dir.path(), kDeadline);
+    EXPECT_EQ(status, 0) << dir.read("table");
 }
 
 INSTANTIATE_TEST_SUITE_P(Pipeline, Harness, ::testing::ValuesIn(slowRows()),
                          [](const ::testing::TestParamInfo<Row>& info) {
-                             std::string model = info.param.model;
-                             model[0] = static_cast<char>(model[0] - 'a' + 'A');
-                             return info.param.name + model;
+                             return test::rowTestName(info.param.name, info.param.model);
                          });
 
 }  // namespace

@@ -7,10 +7,6 @@
 // patterns of the heaviest levels; the sequence field kept out of a STOP.
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
@@ -54,11 +50,7 @@ void runZarn(const fs::path& dir, const std::vector<std::string>& switches) {
     argv.insert(argv.end(), switches.begin(), switches.end());
     argv.push_back("relax.f");
     const std::string log = (dir / "zarn.log").string();
-    pid_t pid = test::startProgram(argv, log, dir.string(), kDeadline);
-    ASSERT_GT(pid, 0);
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << test::readText(log);
+    ASSERT_EQ(test::runProgram(argv, log, dir.string(), kDeadline), 0) << test::readText(log);
 }
 
 // A line the generator wrote into a copy: a pattern ("C ZARN ..." and the

@@ -10,9 +10,6 @@
 // and -an, which writes nothing.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -34,16 +31,6 @@ const fs::path kTree = ZARN_TREE_DIR;
 const fs::path kSource = ZARN_SOURCE_DIR;
 constexpr unsigned kDeadline = 600;
 
-// Runs a program in a directory with a deadline; its exit status (-1 when
-// it did not exit by itself); its output goes to `output`.
-int run(const std::vector<std::string>& argv, const std::string& dir, const std::string& output) {
-    pid_t pid = test::startProgram(argv, output, dir, kDeadline);
-    if (pid < 0) return -1;
-    int status = 0;
-    if (waitpid(pid, &status, 0) < 0) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 using test::ProgramCase;
 
 class Programs : public ::testing::TestWithParam<ProgramCase> {};
@@ -54,18 +41,17 @@ TEST_P(Programs, ParallelRunPrintsTheSequentialOutput) {
     test::TempDir dir;
     ::setenv("ZARN", kTree.c_str(), 1);
     const std::string work = dir.file("work");
-    int status = run({test::findProgram("bash"), (kSource / "gen" / "tools" / "differential.sh").string(), "-v", "-p",
-                      c.name, "-m", c.model, "-n", c.nodes, "-t", "200", "-k", work, "-f", test::profileWithoutJobStart()},
-                     dir.path(), dir.file("table"));
+    int status = test::runProgram({test::findProgram("bash"), (kSource / "gen" / "tools" / "differential.sh").string(),
+                                   "-v", "-p", c.name, "-m", c.model, "-n", c.nodes, "-t", "200", "-k", work, "-f",
+                                   test::profileWithoutJobStart()},
+                                  dir.file("table"), dir.path(), kDeadline);
     EXPECT_EQ(status, 0) << dir.read("table");
 }
 
 INSTANTIATE_TEST_SUITE_P(Pipeline, Programs,
                          ::testing::ValuesIn(test::kQuickHarnessRows),
                          [](const ::testing::TestParamInfo<ProgramCase>& info) {
-                             std::string model = info.param.model;
-                             model[0] = static_cast<char>(model[0] - 'a' + 'A');
-                             return std::string(info.param.name) + model;
+                             return test::rowTestName(info.param.name, info.param.model);
                          });
 
 // Switches that change the generated program but not what it prints, end
@@ -94,7 +80,7 @@ TEST_P(Switches, ProgramPrintsTheSequentialOutputAndShowsTheSwitch) {
                                      "-v", "-p", "steps", "-m", model, "-n", "3", "-t", "200", "-k", work,
                                      "-f", test::profileWithoutJobStart(), "-o", c.driver};
     if (*c.generator != '\0') argv.insert(argv.end(), {"-g", c.generator});
-    ASSERT_EQ(run(argv, dir.path(), dir.file("table")), 0) << dir.read("table");
+    ASSERT_EQ(test::runProgram(argv, dir.file("table"), dir.path(), kDeadline), 0) << dir.read("table");
     std::string text;
     const fs::path where = fs::path(work) / "steps" / model;
     if (std::string(c.file) == "sources") {
@@ -118,9 +104,7 @@ INSTANTIATE_TEST_SUITE_P(
                           SwitchCase{"Cu", "-cu", "", "sources", "C     the elements from the second, in another unit"}),
         ::testing::Values("flow", "dynamic")),
     [](const ::testing::TestParamInfo<std::tuple<SwitchCase, const char*>>& info) {
-        std::string model = std::get<1>(info.param);
-        model[0] = static_cast<char>(model[0] - 'a' + 'A');
-        return std::string(std::get<0>(info.param).name) + model;
+        return test::rowTestName(std::get<0>(info.param).name, std::get<1>(info.param));
     });
 
 class Generator : public ::testing::Test {
@@ -137,7 +121,7 @@ protected:
         std::vector<std::string> argv = {(kTree / "zarn").string(), "-savetmp", "-FS" + test::profileWithoutJobStart()};
         argv.insert(argv.end(), options.begin(), options.end());
         argv.push_back("p.f");
-        int status = run(argv, here, here + "/zarn.log");
+        int status = test::runProgram(argv, here + "/zarn.log", here, kDeadline);
         log = test::readText(here + "/zarn.log");
         return status;
     }

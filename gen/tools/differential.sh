@@ -118,6 +118,12 @@ run() {
   timeout -k 5 "$limit" "$@" > "$log" 2> "$log.err"
 }
 
+# said_kept <dir>: the driver's log in <dir> holds the message $kept, the
+# one the program's "zarn-sequential" line says keeps it sequential.
+said_kept() {
+  grep -q "^$kept : " "$1/zarn.log" "$1/zarn.log.err"
+}
+
 # source_of <name> <dir>: puts <name>.f into <dir>.
 source_of() {
   if [ "$1" = oldcode ]; then
@@ -161,7 +167,7 @@ for name in $names; do
     status=$?
     if [ $status -eq 124 ]; then
       printf '%-4s ZARN-TIMEOUT\n' -; failed=1; continue
-    elif [ $status -ne 0 ] && [ -n "$kept" ] && grep -q "^$kept : " "$mdir/zarn.log" "$mdir/zarn.log.err"; then
+    elif [ $status -ne 0 ] && [ -n "$kept" ] && said_kept "$mdir"; then
       printf '%-4s kept sequential (%s)\n' - "$kept"; continue
     elif [ $status -ne 0 ]; then
       printf '%-4s ZARN-FAILED (status %s)\n' - "$status"; failed=1
@@ -182,7 +188,7 @@ for name in $names; do
     fi
     levels=$(cat "$mdir"/ZARN/master*.f 2>/dev/null | grep -ci '^ *call zarn_exec_level_')
     if [ -n "$kept" ]; then
-      if [ "$levels" -eq 0 ] && grep -q "^$kept : " "$mdir/zarn.log" "$mdir/zarn.log.err"; then
+      if [ "$levels" -eq 0 ] && said_kept "$mdir"; then
         printf '%-4s kept sequential (%s)\n' 0 "$kept"
       else
         printf '%-4s CONVERTED (the source says kept sequential: %s)\n' "$levels" "$kept"; failed=1
