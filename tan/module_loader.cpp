@@ -515,12 +515,11 @@ void Mod_loadTan(Mod* m, Prog* prog) {
     tan::Mod_rdDes(m, prog);
     // The levels of this module take the times of their instructions; the
     // other modules' levels are final already.
-    Lpf_anyNode(m, [](Obj* node) {
-        if (node->isA != LevClass) return false;
+    Lpf_eachNode(m, [](Obj* node) {
+        if (node->isA != LevClass) return;
         auto* lev = static_cast<Lev*>(node);
         lev->lb->seqTime = 0;
         Node_forEachChild(lev, false, [&](Obj* ins) { lev->lb->seqTime += Node_lb(ins)->seqTime; });
-        return false;
     });
     classifyArrays(m);
 }

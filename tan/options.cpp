@@ -36,8 +36,8 @@ void firstPass(Env* env, std::string_view a) {
         normalExitWithCode(0);
     } else if (a == "-?") {
         PageStream* ps = PageStream_new(1, 25);
-        PageStream_puts(ps, usageText().c_str());
-        PageStream_show(ps);
+        // A write that fails is reported by the stream; the text ends there.
+        if (PageStream_puts(ps, usageText().c_str())) static_cast<void>(PageStream_show(ps));
         PageStream_del(ps);
         normalExitWithCode(0);
     }

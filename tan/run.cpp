@@ -21,10 +21,10 @@ namespace zarn::tan {
 
 void preparePass(Prog* prog, bool draft) {
     Lst_each(prog->mods.get(), [&](Obj* mod) {
-        Lpf_anyNode(mod, [&](Obj* node) {
-            if (!Node_isIns(node)) return false;
+        Lpf_eachNode(mod, [&](Obj* node) {
+            if (!Node_isIns(node)) return;
             auto* ins = static_cast<Ins*>(node);
-            if (ins->savedType != InsType_seqDo || ins->utype == InsUType_userSeqDo) return false;
+            if (ins->savedType != InsType_seqDo || ins->utype == InsUType_userSeqDo) return;
             LB* lb = ins->lb.get();
             if (draft) {
                 ins->type = InsType_parDo;
@@ -34,7 +34,6 @@ void preparePass(Prog* prog, bool draft) {
                 if (LB_isFlag(lb, LBFlag_savedNoPar)) LB_setFlag(lb, LBFlag_no_par);
                 else LB_unsetFlag(lb, LBFlag_no_par);
             }
-            return false;
         });
     });
 }

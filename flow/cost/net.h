@@ -23,7 +23,7 @@ struct Net : Obj {
     Net() : Obj(NetClass) {}
 };
 
-int Net_check(const Obj* record);
+[[nodiscard]] int Net_check(const Obj* record);
 Net* Net_new(std::uint32_t size);
 void Net_del(Net* net);
 void Net_clean(Net* net);

@@ -366,9 +366,10 @@ int Mod_prnCalls(const Mod* mod) {
 int ModLst_prnCalls(const Lst* mods) {
     PrintOn_start();
     std::printf("Mods calls : ");
-    Lst_each<const Mod>(mods, [](const Mod* mod) { Mod_prnCalls(mod); });
+    int printed = 1;
+    Lst_each<const Mod>(mods, [&](const Mod* mod) { printed &= Mod_prnCalls(mod); });
     PrintOn_end();
-    return 1;
+    return printed;
 }
 
 int ModLst_prnNums(const Lst* mods) {

@@ -27,9 +27,9 @@ void Mod_rdDes(Mod* mod, Prog* prog);
 // statement's instruction a user type (or forbids parallel execution); a
 // loop's user parts text decides who splits it. Each is false after an
 // internal error.
-bool Des_checkHeader(const DesFile& file, const Mod* mod, const Prog* prog);
+[[nodiscard]] bool Des_checkHeader(const DesFile& file, const Mod* mod, const Prog* prog);
 void Des_applyUserType(const DesConstruct& c, Stat* stat, Mod* mod, Prog* prog);
-bool Des_applySplit(Stat* stat);
+[[nodiscard]] bool Des_applySplit(Stat* stat);
 void Mod_rdUsedNames(Mod* mod, Prog* prog);
 // The names of a statement's name list as bits of a set: a global g as bit
 // g, a local k (number 10000 + k) as bit nvg + k. A number that is no name
@@ -58,8 +58,8 @@ std::int32_t Mod_numDoEnd(Mod* mod, Prog* prog, std::int32_t line, int mode);
 // code in a module with worker parts; the module's nvl (0 without them).
 std::int32_t Mod_chkIntrNames(Mod* mod, Prog* prog);
 
-int Mod_prnCalls(const Mod* mod);
-int ModLst_prnCalls(const Lst* mods);
-int ModLst_prnNums(const Lst* mods);
+[[nodiscard]] int Mod_prnCalls(const Mod* mod);
+[[nodiscard]] int ModLst_prnCalls(const Lst* mods);
+[[nodiscard]] int ModLst_prnNums(const Lst* mods);
 
 }  // namespace zarn

@@ -35,9 +35,8 @@ public:
         if (mod != mod_) {
             mod_ = mod;
             byLine_.clear();
-            Lpf_anyNode(mod, [&](Obj* node) {
+            Lpf_eachNode(mod, [&](Obj* node) {
                 if (node->isA == InsClass) byLine_.emplace(static_cast<Ins*>(node)->start, static_cast<Ins*>(node));
-                return false;
             });
         }
         auto found = byLine_.find(static_cast<std::uint32_t>(line));
@@ -95,11 +94,10 @@ void localCommonOfWorker(Prog* prog, Stat* stat) {
     const Des* des = nullptr;
     if (Ins_wtype(stat->ins) == InsWType_block) des = stat->des.get();
     else if (stat->dol) des = stat->dol->des.get();
-    Lst_any<Ditem>(des ? des->items.get() : nullptr, [&](Ditem* item) {
-        if (item->name >= static_cast<std::uint32_t>(prog->nvg) || !Vec_bit(&prog->isMod, item->name)) return false;
-        giveLocalCommon(prog, static_cast<std::int32_t>(item->name));
-        return true;
+    const Ditem* unit = Lst_find<Ditem>(des ? des->items.get() : nullptr, [&](const Ditem* item) {
+        return item->name < static_cast<std::uint32_t>(prog->nvg) && Vec_bit(&prog->isMod, item->name);
     });
+    if (unit) giveLocalCommon(prog, static_cast<std::int32_t>(unit->name));
 }
 
 // Gives every module that holds a local COMMON block its block's global

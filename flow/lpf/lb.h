@@ -54,7 +54,7 @@ struct LB : Obj {
     LB() : Obj(LBClass), parents(Lst_newShallow()) {}
 };
 
-int LB_check(const Obj* record);
+[[nodiscard]] int LB_check(const Obj* record);
 LB* LB_new();
 void LB_del(LB* lb);  // the shared empty record is left alone
 LB* LB_null();
@@ -62,7 +62,7 @@ LB* LB_setFlag(LB* lb, std::uint32_t bits);
 LB* LB_unsetFlag(LB* lb, std::uint32_t bits);
 std::uint32_t LB_isFlag(const LB* lb, std::uint32_t bits);
 LB* LB_unsetPar(LB* lb);
-int LB_place(const LB* lb);
+[[nodiscard]] int LB_place(const LB* lb);
 LB* LB_setPlace(LB* lb, int place);
 // Stored form, 45 bytes: stamp, seqTime, execMode, gain, numParts,
 // gainIfPar, numPartsIfPar, flags, then place in one byte.
@@ -71,6 +71,6 @@ void LB_wrtForm(const LB* lb, FormWriter& w);
 // A new record; null when a read failed or the stored stamp is not LB's
 // (internal error 10).
 LB* LB_rd(FS* fs);
-int LB_prn(const LB* lb);
+[[nodiscard]] int LB_prn(const LB* lb);
 
 }  // namespace zarn

@@ -243,7 +243,7 @@ int Ins_prn(const Ins* ins) {
     PrintOn_start();
     std::printf("Ins : isA=%ld", static_cast<long>(ins->isA));
     std::printf(", start=%ld, lb=", static_cast<long>(ins->start));
-    LB_prn(ins->lb.get());
+    int partsPrinted = LB_prn(ins->lb.get());
     std::printf(", %s, %s, %s, %s", insTypeWords[ins->type], insUTypeWords[ins->utype], insWTypeWords[ins->wtype],
                 insSplitWords[ins->split]);
     std::fputs(", calls={", stdout);
@@ -254,7 +254,7 @@ int Ins_prn(const Ins* ins) {
     });
     std::fputs("}, levs=", stdout);
     if (ins->levs) LevLst_prn(ins->levs.get());
-    return PrintOn_end();
+    return PrintOn_end() & partsPrinted;
 }
 
 int Lev_prn(const Lev* lev) {
@@ -262,11 +262,11 @@ int Lev_prn(const Lev* lev) {
     PrintOn_start();
     std::printf("Lev : isA=%ld, start=%ld, end=%ld, linArea=%ld, lb=", static_cast<long>(lev->isA),
                 static_cast<long>(lev->start), static_cast<long>(lev->end), static_cast<long>(lev->linArea));
-    LB_prn(lev->lb.get());
+    int partsPrinted = LB_prn(lev->lb.get());
     std::fputs(", inss=", stdout);
     InsLst_prn(lev->inss.get());
     std::printf(", bcastSize=%ld, bcastGain=%e", static_cast<long>(lev->bcastSize), lev->bcastGain);
-    return PrintOn_end();
+    return PrintOn_end() & partsPrinted;
 }
 
 Mod* Ins_mod(const Ins* ins, Prog* prog) {
@@ -317,13 +317,14 @@ int Lev_hasPar(const Lev* lev) {
 
 double Lev_numReps(const Lev* lev, Prog* prog) {
     if (!Lev_check(lev)) return 0;
+    // The first instruction that knows its repetitions gives them.
     double reps = 0;
-    Lst_any(lev->inss.get(), [&](const Obj* o) {
+    const bool known = Lst_any(lev->inss.get(), [&](const Obj* o) {
         HeldStat stat(prog, asIns(o));
         if (stat && stat->times && stat->times->numReps != 0) reps = stat->times->numReps;
         return reps != 0;
     });
-    return reps;
+    return known ? reps : 0;
 }
 
 int Lev_isAllUser(const Lev* lev) {
@@ -362,7 +363,7 @@ void Node_del(Obj* node) {
     case InsClass: Ins_del(static_cast<Ins*>(node)); return;
     case LevClass: Lev_del(static_cast<Lev*>(node)); return;
     case ModClass: Mod_del(static_cast<Mod*>(node)); return;
-    default: Node_check(node);
+    default: Flow_internal(unitLpf, "");
     }
 }
 
@@ -424,14 +425,22 @@ bool Lpf_anyNode(Obj* root, const std::function<bool(Obj*)>& f) {
     return false;
 }
 
+void Lpf_eachNode(Obj* root, const std::function<void(Obj*)>& f) {
+    // f never stops the walk, so there is no answer to look at.
+    static_cast<void>(Lpf_anyNode(root, [&](Obj* node) {
+        f(node);
+        return false;
+    }));
+}
+
 Obj* Node_find(const Obj* target, Obj* root) {
     Obj* found = nullptr;
-    Lpf_anyNode(root, [&](Obj* node) {
+    bool any = Lpf_anyNode(root, [&](Obj* node) {
         if (!Node_eq(target, node)) return false;
         found = node;
         return true;
     });
-    return found;
+    return any ? found : nullptr;
 }
 
 // --- Stored forms -----------------------------------------------------------

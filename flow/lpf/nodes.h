@@ -88,13 +88,13 @@ struct Lev : Node {
 };
 
 // Records.
-int Ins_check(const Obj* record);
+[[nodiscard]] int Ins_check(const Obj* record);
 Ins* Ins_new(std::uint32_t start);
 Ins* Ins_new_0();
 void Ins_del(Ins* ins);
 Ins* Ins_null();
 Ins* Ins_key(std::uint32_t line);
-int Lev_check(const Obj* record);
+[[nodiscard]] int Lev_check(const Obj* record);
 Lev* Lev_new(std::uint32_t start, std::uint32_t end, std::int32_t linArea);
 Lev* Lev_new_0();
 void Lev_del(Lev* lev);
@@ -102,15 +102,15 @@ Lev* Lev_null();
 Lev* Lev_key(std::uint32_t start);
 
 // The enumerations of an instruction; a value outside one is an internal error.
-int Ins_type(const Ins* ins);
+[[nodiscard]] int Ins_type(const Ins* ins);
 void Ins_setType(Ins* ins, int type);
-int Ins_savedType(const Ins* ins);
+[[nodiscard]] int Ins_savedType(const Ins* ins);
 void Ins_setSavedType(Ins* ins, int type);
-int Ins_utype(const Ins* ins);
+[[nodiscard]] int Ins_utype(const Ins* ins);
 void Ins_setUtype(Ins* ins, int utype);
-int Ins_wtype(const Ins* ins);
+[[nodiscard]] int Ins_wtype(const Ins* ins);
 void Ins_setWtype(Ins* ins, int wtype);
-int Ins_split(const Ins* ins);
+[[nodiscard]] int Ins_split(const Ins* ins);
 void Ins_setSplit(Ins* ins, int split);
 // Report words of the schedule reports, ten characters each.
 const char* InsType_reportWord(int type);
@@ -118,17 +118,17 @@ const char* InsUType_reportWord(int utype);
 
 // Comparison modes: 0 by start line, 1 by the sequential time of the LB.
 int Lev_setCmpByTime(int mode);
-int Lev_cmpByTime();
+[[nodiscard]] int Lev_cmpByTime();
 int Ins_setCmpByTime(int mode);
-int Ins_cmpByTime();
+[[nodiscard]] int Ins_cmpByTime();
 
-int Ins_eq(const Ins* a, const Ins* b);
-int Ins_less(const Ins* a, const Ins* b);
-int Lev_eq(const Lev* a, const Lev* b);
-int Lev_less(const Lev* a, const Lev* b);
-int Lev_notLess(const Lev* a, const Lev* b);
-int Ins_prn(const Ins* ins);
-int Lev_prn(const Lev* lev);
+[[nodiscard]] int Ins_eq(const Ins* a, const Ins* b);
+[[nodiscard]] int Ins_less(const Ins* a, const Ins* b);
+[[nodiscard]] int Lev_eq(const Lev* a, const Lev* b);
+[[nodiscard]] int Lev_less(const Lev* a, const Lev* b);
+[[nodiscard]] int Lev_notLess(const Lev* a, const Lev* b);
+[[nodiscard]] int Ins_prn(const Ins* ins);
+[[nodiscard]] int Lev_prn(const Lev* lev);
 
 ZARN_LIST_FAMILY(Ins)
 ZARN_LIST_FAMILY(Lev)
@@ -137,28 +137,28 @@ ZARN_LIST_FAMILY(Lev)
 Mod* Ins_mod(const Ins* ins, Prog* prog);
 
 // Level queries.
-int Lev_isUserPar(const Lev* lev);
-int Lev_hasWrk(const Lev* lev);
-int Lev_isEmpty(const Lev* lev);
-int Lev_hasPar(const Lev* lev);
+[[nodiscard]] int Lev_isUserPar(const Lev* lev);
+[[nodiscard]] int Lev_hasWrk(const Lev* lev);
+[[nodiscard]] int Lev_isEmpty(const Lev* lev);
+[[nodiscard]] int Lev_hasPar(const Lev* lev);
 double Lev_numReps(const Lev* lev, Prog* prog);
-int Lev_isAllUser(const Lev* lev);
+[[nodiscard]] int Lev_isAllUser(const Lev* lev);
 
 // Tests on any node record.
-int Node_isIns(const Obj* node);
-int Node_isLoop(const Obj* node);
-int Node_isWrk(const Obj* node);
-int Node_isBlockWrk(const Obj* node);
-int Node_isUser(const Obj* node);
+[[nodiscard]] int Node_isIns(const Obj* node);
+[[nodiscard]] int Node_isLoop(const Obj* node);
+[[nodiscard]] int Node_isWrk(const Obj* node);
+[[nodiscard]] int Node_isBlockWrk(const Obj* node);
+[[nodiscard]] int Node_isUser(const Obj* node);
 
 // Generic node operations (Ins, Lev or Mod).
-int Node_check(const Obj* node);
+[[nodiscard]] int Node_check(const Obj* node);
 LB* Node_lb(const Obj* node);
 LB* Node_lbForWrite(Obj* node);
 void Node_del(Obj* node);
-int Node_eq(const Obj* a, const Obj* b);
-int Node_less(const Obj* a, const Obj* b);
-int Node_prn(const Obj* node);
+[[nodiscard]] int Node_eq(const Obj* a, const Obj* b);
+[[nodiscard]] int Node_less(const Obj* a, const Obj* b);
+[[nodiscard]] int Node_prn(const Obj* node);
 void Node_setSeq(Obj* node);
 // The first node equal to `target` in the subtree of `root`, the root
 // first, called modules not entered; null when there is none.
@@ -167,7 +167,9 @@ Obj* Node_find(const Obj* target, Obj* root);
 // Visits `root` and its subtree in pre-order: a module's levels, a level's
 // instructions, an instruction's levels, each in list order; called modules
 // are not entered. Stops when f returns true, and says whether it did.
-bool Lpf_anyNode(Obj* root, const std::function<bool(Obj*)>& f);
+[[nodiscard]] bool Lpf_anyNode(Obj* root, const std::function<bool(Obj*)>& f);
+// The same walk over every node.
+void Lpf_eachNode(Obj* root, const std::function<void(Obj*)>& f);
 
 // Stored forms. Ins: stamp, LB, start, a presence flag and the level list,
 // a presence flag and the called-module numbers, the five enumerations.

@@ -432,13 +432,12 @@ int Lpf_isTree(Mod* mod, Prog* prog) {
 
 Vec* Node_calledMods(Obj* node, Vec* set, Prog* prog) {
     if (!Vec_check(set)) return set;
-    Lpf_anyNode(node, [&](Obj* n) {
-        if (n->isA != InsClass) return false;
+    Lpf_eachNode(node, [&](Obj* n) {
+        if (n->isA != InsClass) return;
         auto line = static_cast<std::int32_t>(static_cast<Ins*>(n)->start);
-        if (!Prog_hasStat(prog, line)) return false;
+        if (!Prog_hasStat(prog, line)) return;
         HeldStat stat(prog, line);
         if (stat && stat->calledMods && Vec_hasSet(stat->calledMods.get())) Vec_as_or(set, stat->calledMods.get());
-        return false;
     });
     return set;
 }

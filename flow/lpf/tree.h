@@ -42,20 +42,20 @@ struct Stree : Obj {
     Stree() : Obj(StreeClass) {}
 };
 
-int Stree_check(const Obj* record);
+[[nodiscard]] int Stree_check(const Obj* record);
 Stree* Stree_new(Prog* prog, Mod* mod);
 void Stree_del(Stree* st);
 // The top of the stack; null when it is empty.
 Lnode* Stree_cur(Stree* st);
 // Pops the entries of a depth not below `depth`; the new top must be the
 // node the record of that depth belongs to. 0 after an internal error.
-int Stree_up(Stree* st, std::int32_t depth);
+[[nodiscard]] int Stree_up(Stree* st, std::int32_t depth);
 // Pushes the instruction of the current node equal to the key at `depth`.
-int Stree_downIns(Stree* st, const Ins* key, std::int32_t depth);
+[[nodiscard]] int Stree_downIns(Stree* st, const Ins* key, std::int32_t depth);
 // A new level (start, end) in the current node's level list, in level order.
 Lev* Stree_addLev(Stree* st, std::uint32_t start, std::uint32_t end);
 // Sets the type and the saved type of the current instruction.
-int Stree_setInsType(Stree* st, int type);
+[[nodiscard]] int Stree_setInsType(Stree* st, int type);
 // The next DO record of a module's statement records from `*cursor` on,
 // which is moved past it; null when there is none.
 const InsRecord* Lpf_nextDoRec(const std::vector<InsRecord>& records, std::size_t* cursor);
@@ -94,10 +94,10 @@ struct LpfI : Obj {
     LpfI() : Obj(LpfIClass) {}
 };
 
-int LpfI_check(const Obj* record);
+[[nodiscard]] int LpfI_check(const Obj* record);
 LpfI* LpfI_new(Prog* prog, int mode, Obj* node);
 void LpfI_del(LpfI* li);
-int LpfI_cont(const LpfI* li);
+[[nodiscard]] int LpfI_cont(const LpfI* li);
 Obj* LpfI_tnext(LpfI* li);
 Obj* LpfI_next(LpfI* li);
 Obj* LpfI_cur(const LpfI* li);
@@ -111,13 +111,13 @@ void Node_forEachChild(Obj* node, bool calls, F&& f);
 void Lpf_linkParents(Prog* prog, Obj* node);
 // Whether, from the module over all children with calls followed and
 // without entering nodes flagged notSched, no module is met twice.
-int Lpf_isTree(Mod* mod, Prog* prog);
+[[nodiscard]] int Lpf_isTree(Mod* mod, Prog* prog);
 // ORs the called-module sets of the statements of the node's subtree into
 // `set`, which it returns.
 Vec* Node_calledMods(Obj* node, Vec* set, Prog* prog);
 // An instruction typed userParDo whose loop has a user parts text.
-int Ins_hasUserParts(const Obj* node, Prog* prog);
-int Lpf_prn(Prog* prog);
+[[nodiscard]] int Ins_hasUserParts(const Obj* node, Prog* prog);
+[[nodiscard]] int Lpf_prn(Prog* prog);
 
 // --- Times and gains --------------------------------------------------------
 
@@ -146,7 +146,7 @@ void Node_forEachChild(Obj* node, bool calls, F&& f) {
         if (calls) each(static_cast<Ins*>(node)->calls.get());
         each(static_cast<Ins*>(node)->levs.get());
         return;
-    default: Node_check(node);
+    default: Flow_internal(unitLpf, "");
     }
 }
 

@@ -186,7 +186,7 @@ int Mod_prn(const Mod* mod) {
     if (!Mod_check(mod)) return 0;
     PrintOn_start();
     std::printf("Mod : isA=%ld, num=%ld, lb=", static_cast<long>(mod->isA), static_cast<long>(mod->num));
-    LB_prn(mod->lb.get());
+    int partsPrinted = LB_prn(mod->lb.get());
     std::fputs(", levs=", stdout);
     LevLst_prn(mod->levs.get());
     std::printf(", hasStrFun=%ld", static_cast<long>(mod->hasStrFun));
@@ -205,7 +205,7 @@ int Mod_prn(const Mod* mod) {
     std::fputs(", coms=", stdout);
     ComLst_prn(mod->coms.get());
     std::fputs(", com=", stdout);
-    if (mod->com) Com_prn(mod->com);
+    if (mod->com) partsPrinted &= Com_prn(mod->com);
     std::printf(", hasFile=%ld, hasWrk=%ld, hasUser=%ld, hasData=%ld, hasImplicitNone=%ld",
                 static_cast<long>(mod->hasFile), static_cast<long>(mod->hasWrk), static_cast<long>(mod->hasUser),
                 static_cast<long>(mod->hasData), static_cast<long>(mod->hasImplicitNone));
@@ -216,7 +216,7 @@ int Mod_prn(const Mod* mod) {
         separator = ", ";
     });
     std::fputs(" }", stdout);
-    return PrintOn_end();
+    return PrintOn_end() & partsPrinted;
 }
 
 namespace {

@@ -44,7 +44,7 @@ const std::array<std::int32_t, dtypeTableLength>& Dtype_initialLengths();
 std::array<std::int32_t, dtypeTableLength>& Dtype_lengths();
 // One entry of Dtype_lengths; 0 outside the table.
 std::int32_t Dtype_length(int dtype);
-int Dtype_check(int dtype);
+[[nodiscard]] int Dtype_check(int dtype);
 // The keyword of a type ("" for none, "integer*2", "character" ...).
 const char* Dtype_name(int dtype);
 
@@ -62,13 +62,13 @@ struct Dim : Obj {
     Dim() : Obj(DimClass) {}
 };
 
-int Dim_check(const Obj* record);
+[[nodiscard]] int Dim_check(const Obj* record);
 Dim* Dim_new(std::int32_t num);
 Dim* Dim_new_0();
 void Dim_del(Dim* d);
-int Dim_eq(const Dim* a, const Dim* b);
-int Dim_less(const Dim* a, const Dim* b);
-int Dim_prn(const Dim* d);
+[[nodiscard]] int Dim_eq(const Dim* a, const Dim* b);
+[[nodiscard]] int Dim_less(const Dim* a, const Dim* b);
+[[nodiscard]] int Dim_prn(const Dim* d);
 [[nodiscard]] int Dim_wrt(const Dim* d, FS* fs);
 void Dim_wrtForm(const Dim* d, FormWriter& w);
 Dim* Dim_rd(FS* fs);
@@ -84,11 +84,11 @@ struct LnameTrace : Obj {
     LnameTrace() : Obj(LnameTraceClass) {}
 };
 
-int LnameTrace_check(const Obj* record);
+[[nodiscard]] int LnameTrace_check(const Obj* record);
 LnameTrace* LnameTrace_new();
 void LnameTrace_del(LnameTrace* t);
-int LnameTrace_eq(const LnameTrace* a, const LnameTrace* b);
-int LnameTrace_prn(const LnameTrace* t);
+[[nodiscard]] int LnameTrace_eq(const LnameTrace* a, const LnameTrace* b);
+[[nodiscard]] int LnameTrace_prn(const LnameTrace* t);
 
 ZARN_ARRAY_FAMILY(LnameTrace)
 
@@ -106,13 +106,13 @@ struct Lname : Obj {
     Lname() : Obj(LnameClass) {}
 };
 
-int Lname_check(const Obj* record);
+[[nodiscard]] int Lname_check(const Obj* record);
 Lname* Lname_new(std::int32_t num, const char* name, int dtype);
 Lname* Lname_new_0();
 void Lname_del(Lname* ln);
-int Lname_eq(const Lname* a, const Lname* b);
-int Lname_less(const Lname* a, const Lname* b);
-int Lname_prn(const Lname* ln);
+[[nodiscard]] int Lname_eq(const Lname* a, const Lname* b);
+[[nodiscard]] int Lname_less(const Lname* a, const Lname* b);
+[[nodiscard]] int Lname_prn(const Lname* ln);
 [[nodiscard]] int Lname_wrt(const Lname* ln, FS* fs);
 void Lname_wrtForm(const Lname* ln, FormWriter& w);
 Lname* Lname_rd(FS* fs);
@@ -120,10 +120,11 @@ Lname* Lname_rd(FS* fs);
 std::int32_t Lname_elemLen(const Lname* ln);
 Str* Lname_typeStr(const Lname* ln, Str* out);
 Str* Lname_declStr(const Lname* ln, Str* out);
-int Lname_hasVarDim(const Lname* ln);
-int Lname_hasAstDim(const Lname* ln);
+[[nodiscard]] int Lname_hasVarDim(const Lname* ln);
+[[nodiscard]] int Lname_hasAstDim(const Lname* ln);
 // Appends every identifier of the bound texts to `names` (a StrLst);
-// whether the list is then non-empty.
+// whether the list is then non-empty, which a caller that walks the list
+// need not look at.
 int Lname_dimNames(const Lname* ln, Lst* names);
 
 ZARN_ARRAY_FAMILY(Lname)
@@ -138,13 +139,13 @@ struct Com : Obj {
     Com() : Obj(ComClass) {}
 };
 
-int Com_check(const Obj* record);
+[[nodiscard]] int Com_check(const Obj* record);
 Com* Com_new(std::int32_t num);
 Com* Com_new_0();
 void Com_del(Com* com);
-int Com_eq(const Com* a, const Com* b);
-int Com_less(const Com* a, const Com* b);
-int Com_prn(const Com* com);
+[[nodiscard]] int Com_eq(const Com* a, const Com* b);
+[[nodiscard]] int Com_less(const Com* a, const Com* b);
+[[nodiscard]] int Com_prn(const Com* com);
 [[nodiscard]] int Com_wrt(const Com* com, FS* fs);
 void Com_wrtForm(const Com* com, FormWriter& w);
 Com* Com_rd(FS* fs);
@@ -193,16 +194,16 @@ struct Mod : Node {
     Mod() : Node(ModClass) {}
 };
 
-int Mod_check(const Obj* record);
+[[nodiscard]] int Mod_check(const Obj* record);
 Mod* Mod_new_a(std::int32_t num, std::int32_t firstLine, std::int32_t lastLine);
 Mod* Mod_new(std::int32_t num);
 Mod* Mod_new_0();
 void Mod_del(Mod* mod);  // the shared records are left alone
 Mod* Mod_null();
 Mod* Mod_key(std::int32_t num);
-int Mod_eq(const Mod* a, const Mod* b);
-int Mod_less(const Mod* a, const Mod* b);
-int Mod_prn(const Mod* mod);
+[[nodiscard]] int Mod_eq(const Mod* a, const Mod* b);
+[[nodiscard]] int Mod_less(const Mod* a, const Mod* b);
+[[nodiscard]] int Mod_prn(const Mod* mod);
 // Stored form: stamp, LB, num, levels, hasStrFun, joint, pred, foll, nvl,
 // lnames, firstLine, lastLine, the twelve name sets, equivs, coms, the
 // number of com (0 for none), hasFile, hasWrk, hasUser, hasData,
@@ -220,12 +221,12 @@ ZARN_LIST_FAMILY(Mod)
 Lname* Mod_lname(const Mod* mod, std::int32_t k);
 Lname* Mod_findLname(const Mod* mod, const char* text);
 const char* Mod_name(const Mod* mod, const Prog* prog);
-int Mod_hasWrk(Mod* mod, Prog* prog);
-int Mod_hasParLev(const Mod* mod, const Prog* prog);
-int Mod_hasUser(const Mod* mod);
-int Mod_isJointAll(const Mod* mod, const Lst* mods);
-int Mod_comOf(const Mod* mod, std::int32_t k, Com** found);
-int Mod_hasArgs(const Mod* mod);
+[[nodiscard]] int Mod_hasWrk(Mod* mod, Prog* prog);
+[[nodiscard]] int Mod_hasParLev(const Mod* mod, const Prog* prog);
+[[nodiscard]] int Mod_hasUser(const Mod* mod);
+[[nodiscard]] int Mod_isJointAll(const Mod* mod, const Lst* mods);
+[[nodiscard]] int Mod_comOf(const Mod* mod, std::int32_t k, Com** found);
+[[nodiscard]] int Mod_hasArgs(const Mod* mod);
 std::int32_t Mod_equivMax(const Mod* mod, std::int32_t k);
 std::int32_t Com_size(const Com* com, const Mod* mod);
 

@@ -32,7 +32,9 @@ void forEachRow(F&& f) {
     const Env* env = Env_current();
     const Lst* lst = env ? env->NetDif.get() : nullptr;
     if (lst && lst->len) {
-        Lst_any<const NetDif>(lst, [&](const NetDif* r) { return !f(Row{r->START_SIZE, r->SEND_INIT_TIME, r->SEND_CONST}); });
+        // f stops the walk at the row it wanted; which row that was is its own business.
+        static_cast<void>(
+            Lst_any<const NetDif>(lst, [&](const NetDif* r) { return !f(Row{r->START_SIZE, r->SEND_INIT_TIME, r->SEND_CONST}); }));
         return;
     }
     for (const NetEntry& d : defaultNetTable)

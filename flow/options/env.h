@@ -26,14 +26,14 @@ struct NetDif : Obj {
     NetDif() : Obj(NetDifClass) {}
 };
 
-int NetDif_check(const Obj* record);
+[[nodiscard]] int NetDif_check(const Obj* record);
 NetDif* NetDif_new();
 NetDif* NetDif_new_netDif(const NetDif* row);  // a copy; zeros when row is null
 void NetDif_del(NetDif* row);
-int NetDif_eq(const NetDif* a, const NetDif* b);
-int NetDif_less(const NetDif* a, const NetDif* b);
-int NetDif_notLess(const NetDif* a, const NetDif* b);
-int NetDif_prn(const NetDif* row);
+[[nodiscard]] int NetDif_eq(const NetDif* a, const NetDif* b);
+[[nodiscard]] int NetDif_less(const NetDif* a, const NetDif* b);
+[[nodiscard]] int NetDif_notLess(const NetDif* a, const NetDif* b);
+[[nodiscard]] int NetDif_prn(const NetDif* row);
 // Stored form, 20 bytes without a stamp: int32 START_SIZE, double
 // SEND_INIT_TIME, double SEND_CONST.
 [[nodiscard]] int NetDif_wrt(const NetDif* row, FS* fs);
@@ -111,11 +111,11 @@ struct Env : Obj {
     Env() : Obj(EnvClass) {}
 };
 
-int Env_check(const Obj* record);
+[[nodiscard]] int Env_check(const Obj* record);
 // A record with the defaults; records module number 5 in the file layer.
 Env* Env_new();
 void Env_del(Env* env);
-int Env_prn(const Env* env);
+[[nodiscard]] int Env_prn(const Env* env);
 // Stored form: stamp, swt, fgc, oriFgc, tmpDir, tgDir, zarnDir, maxPackSize,
 // ioBufSize, numProcs, maxNumProcs, compiler, compilers, nPrag, pPrag, funStd,
 // funUsr, libZARN, src, numDataTransReps, TICKS_PER_SECOND, the NetDif rows.
@@ -127,8 +127,8 @@ Env* Env_rd(FS* fs);
 // The Env of the run in use (flow/run/run.h), which the switch tests and the
 // look-ups read; null when no run is in use.
 Env* Env_current();
-int Env_isSwt(int n);
-int Env_isNotSwt(int n);
+[[nodiscard]] int Env_isSwt(int n);
+[[nodiscard]] int Env_isNotSwt(int n);
 void Env_setSwt(int n);
 void Env_unsetSwt(int n);
 int is0src();

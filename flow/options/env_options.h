@@ -15,7 +15,7 @@ struct Prog;
 // The whole parse: ZARN into zarnDir (fatal application error 30 when it is
 // not set), virtual files on, both passes, then Env_finishOptions. Ends the
 // program for -about, -?, -MessageList. Returns 1.
-int Env_parseOptions(Prog* prog, int argc, char** argv);
+[[nodiscard]] int Env_parseOptions(Prog* prog, int argc, char** argv);
 
 // One word of each pass; words the pass does not know are ignored.
 void Env_firstPassWord(Env* env, std::string_view word);

@@ -73,8 +73,11 @@ void Env_about() {
 
 void Env_showUsage() {
     PageStream* ps = PageStream_new(1, 25);
-    PageStream_printf(ps, "%s %s\nUsage : %s [<options>]\n\n", Env_programName(), Env_version, Env_programName());
-    PageStream_puts(ps, "Available options:\n");
+    // A page the stream cannot take has been reported by it; the rest of
+    // the text would fail the same way, so the text ends there.
+    bool ok = PageStream_printf(ps, "%s %s\nUsage : %s [<options>]\n\n", Env_programName(), Env_version,
+                                Env_programName()) &&
+              PageStream_puts(ps, "Available options:\n");
     for (const UsageEntry& entry : usageEntries) {
         const char* text = entry.lines;
         bool first = true;
@@ -84,15 +87,16 @@ void Env_showUsage() {
             if (first) {
                 std::string option = entry.option;
                 option += option.size() < 11 ? std::string(11 - option.size(), ' ') : std::string(" ");
-                PageStream_printf(ps, "    %s= %s\n", option.c_str(), line.c_str());
+                ok = ok && PageStream_printf(ps, "    %s= %s\n", option.c_str(), line.c_str());
             } else {
-                PageStream_printf(ps, "%17s%s\n", "", line.c_str());
+                ok = ok && PageStream_printf(ps, "%17s%s\n", "", line.c_str());
             }
             first = false;
             text = newline ? newline + 1 : nullptr;
         }
     }
-    PageStream_show(ps);
+    // The pager reports a write that fails; nothing is left to do then.
+    if (ok) static_cast<void>(PageStream_show(ps));
     PageStream_del(ps);
 }
 

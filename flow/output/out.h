@@ -46,8 +46,8 @@ struct OutCtrl : Obj {
     OutCtrl() : Obj(OutCtrlClass) {}
 };
 
-int OutCtrl_check(const Obj* record);
-int Out_check(const Obj* record);
+[[nodiscard]] int OutCtrl_check(const Obj* record);
+[[nodiscard]] int Out_check(const Obj* record);
 
 // Files.
 void Out_open(Prog* prog, int kind, const char* name = nullptr, const char* mode = nullptr);
@@ -55,8 +55,8 @@ void Out_close();
 void Out_nextFiles(int support);
 void Out_endPrj();
 void Out_addPrj(const char* name);
-int Out_fileNum();
-int Out_isMst();
+[[nodiscard]] int Out_fileNum();
+[[nodiscard]] int Out_isMst();
 // The path of a file in the target directory of the current Env.
 std::string Out_targetPath(const char* name);
 
@@ -67,7 +67,7 @@ void Out_decNest();
 // Suppression: while off nothing is written or counted.
 void Out_off();
 void Out_on();
-int Out_isOff();
+[[nodiscard]] int Out_isOff();
 
 // Characters written as they are, counted for the roll-over.
 int Out_putc(int c);

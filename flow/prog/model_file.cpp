@@ -54,12 +54,11 @@ const InsIndex& insIndexOf(std::unordered_map<Mod*, InsIndex>& indexes, Mod* mod
     auto found = indexes.find(mod);
     if (found != indexes.end()) return found->second;
     InsIndex& index = indexes[mod];
-    Lpf_anyNode(mod, [&](Obj* node) {
+    Lpf_eachNode(mod, [&](Obj* node) {
         if (node->isA == InsClass) {
             auto* ins = static_cast<Ins*>(node);
             index.emplace(ins->start, ins);
         }
-        return false;
     });
     return index;
 }

@@ -342,7 +342,7 @@ int Prog_prn(const Prog* prog) {
     std::fputs(", lpf=", stdout);
     if (prog->lpf) std::printf("%ld", static_cast<long>(prog->lpf->num));
     std::fputs(", prj=", stdout);
-    Prj_prn(prog->prj.get());
+    int partsPrinted = Prj_prn(prog->prj.get());
     std::printf(", firstLine=%ld, lastLine=%ld, stats=", static_cast<long>(prog->firstLine),
                 static_cast<long>(prog->lastLine));
     // The statements are printed as they are; one swapped out is read back.
@@ -351,17 +351,17 @@ int Prog_prn(const Prog* prog) {
         StatI* si = StatI_new_prog(prog);
         while (si && StatI_cont(si)) {
             Stat* stat = StatI_tnext(si, self);
-            Stat_prn(stat);
+            partsPrinted &= Stat_prn(stat);
             Prog_releaseStat(self, stat);
         }
         StatI_del(si);
     }
     std::printf(",\n hasPrag=%ld, seqTime=%e, gain=%e, maxGain=%e, mst=", static_cast<long>(prog->hasPrag),
                 prog->seqTime, prog->gain, prog->maxGain);
-    Mst_prn(prog->mst.get());
+    partsPrinted &= Mst_prn(prog->mst.get());
     std::fputs(", wrk=", stdout);
-    Wrk_prn(prog->wrk.get());
-    return PrintOn_end();
+    partsPrinted &= Wrk_prn(prog->wrk.get());
+    return PrintOn_end() & partsPrinted;
 }
 
 int Prog_prnCalls(const Prog* prog) {
@@ -386,13 +386,7 @@ int Prog_prnCalls(const Prog* prog) {
 
 Mod* Prog_mod(const Prog* prog, std::int32_t num) {
     if (!Prog_check(prog)) return nullptr;
-    Mod* found = nullptr;
-    Lst_any<Mod>(prog->mods.get(), [&](Mod* mod) {
-        if (mod->num != num) return false;
-        found = mod;
-        return true;
-    });
-    return found;
+    return Lst_find<Mod>(prog->mods.get(), [&](const Mod* mod) { return mod->num == num; });
 }
 
 Gname* Prog_findGname(const Prog* prog, const char* name) {

@@ -46,13 +46,13 @@ struct Gname : Obj {
     Gname() : Obj(GnameClass) {}
 };
 
-int Gname_check(const Obj* record);
+[[nodiscard]] int Gname_check(const Obj* record);
 Gname* Gname_new(std::int32_t num, const char* name);
 Gname* Gname_new_0();
 void Gname_del(Gname* g);
-int Gname_eq(const Gname* a, const Gname* b);
-int Gname_less(const Gname* a, const Gname* b);
-int Gname_prn(const Gname* g);
+[[nodiscard]] int Gname_eq(const Gname* a, const Gname* b);
+[[nodiscard]] int Gname_less(const Gname* a, const Gname* b);
+[[nodiscard]] int Gname_prn(const Gname* g);
 [[nodiscard]] int Gname_wrt(const Gname* g, FS* fs);
 Gname* Gname_rd(FS* fs);
 Gname* Gname_key(std::int32_t num);
@@ -70,13 +70,13 @@ struct File : Obj {
     File() : Obj(FileClass) {}
 };
 
-int File_check(const Obj* record);
+[[nodiscard]] int File_check(const Obj* record);
 File* File_new(std::int32_t num);
 File* File_new_0();
 void File_del(File* f);
-int File_eq(const File* a, const File* b);
-int File_less(const File* a, const File* b);
-int File_prn(const File* f);
+[[nodiscard]] int File_eq(const File* a, const File* b);
+[[nodiscard]] int File_less(const File* a, const File* b);
+[[nodiscard]] int File_prn(const File* f);
 [[nodiscard]] int File_wrt(const File* f, FS* fs);
 File* File_rd(FS* fs);
 File* File_key(std::int32_t num);
@@ -90,10 +90,10 @@ struct Prj : Obj {
     Prj() : Obj(PrjClass) {}
 };
 
-int Prj_check(const Obj* record);
+[[nodiscard]] int Prj_check(const Obj* record);
 Prj* Prj_new();
 void Prj_del(Prj* prj);
-int Prj_prn(const Prj* prj);
+[[nodiscard]] int Prj_prn(const Prj* prj);
 [[nodiscard]] int Prj_wrt(const Prj* prj, FS* fs);
 Prj* Prj_rd(FS* fs);
 
@@ -103,10 +103,10 @@ struct Mst : Obj {
     Mst() : Obj(MstClass) {}
 };
 
-int Mst_check(const Obj* record);
+[[nodiscard]] int Mst_check(const Obj* record);
 Mst* Mst_new();
 void Mst_del(Mst* mst);
-int Mst_prn(const Mst* mst);
+[[nodiscard]] int Mst_prn(const Mst* mst);
 
 struct Wrk : Obj {
     ShallowLst mods;
@@ -116,10 +116,10 @@ struct Wrk : Obj {
     Wrk() : Obj(WrkClass) {}
 };
 
-int Wrk_check(const Obj* record);
+[[nodiscard]] int Wrk_check(const Obj* record);
 Wrk* Wrk_new();
 void Wrk_del(Wrk* wrk);
-int Wrk_prn(const Wrk* wrk);
+[[nodiscard]] int Wrk_prn(const Wrk* wrk);
 
 // --- The statement table --------------------------------------------------
 
@@ -189,11 +189,11 @@ struct Prog : Obj {
     ~Prog();
 };
 
-int Prog_check(const Obj* record);
+[[nodiscard]] int Prog_check(const Obj* record);
 Prog* Prog_new();
 void Prog_del(Prog* prog);
-int Prog_prn(const Prog* prog);
-int Prog_prnCalls(const Prog* prog);
+[[nodiscard]] int Prog_prn(const Prog* prog);
+[[nodiscard]] int Prog_prnCalls(const Prog* prog);
 
 // The model file: written for the current Env (switch 24 picks the draft
 // file) and read back, taking over the saving program's execution model,
@@ -216,9 +216,9 @@ Gname* Prog_findGname(const Prog* prog, const char* name);
 Gname* Prog_gname(const Prog* prog, std::int32_t num);
 File* Prog_file(const Prog* prog, std::int32_t num);
 std::int32_t Prog_comNum(const Prog* prog, std::int32_t num);
-int Prog_isCom(const Prog* prog, std::int32_t num);
-int Prog_isFrog(const Prog* prog, std::int32_t num);
-int Prog_isWrkLower(const Prog* prog);
+[[nodiscard]] int Prog_isCom(const Prog* prog, std::int32_t num);
+[[nodiscard]] int Prog_isFrog(const Prog* prog, std::int32_t num);
+[[nodiscard]] int Prog_isWrkLower(const Prog* prog);
 std::int64_t Prog_evalMemory(const Prog* prog);
 
 // Call graph: the modules reachable from `mod` get their bits in
@@ -229,7 +229,7 @@ void Prog_mkCallRel(Prog* prog, Mod* mod, Lst* path);
 
 // Statement table. A Stat is reached only through it: the access pins it
 // and the holder releases it after use.
-int Prog_hasStat(const Prog* prog, std::int32_t line);
+[[nodiscard]] int Prog_hasStat(const Prog* prog, std::int32_t line);
 Stat* Prog_newStat(Prog* prog, std::int32_t line, Ins* ins, Mod* mod);
 Stat* Prog_getStat(Prog* prog, std::int32_t line);
 void Prog_releaseStat(Prog* prog, Stat* stat);
@@ -282,12 +282,12 @@ struct StatI : Obj {
     StatI() : Obj(StatIClass) {}
 };
 
-int StatI_check(const Obj* record);
+[[nodiscard]] int StatI_check(const Obj* record);
 StatI* StatI_new(std::int32_t start, std::int32_t end, const Prog* prog);
 StatI* StatI_new_prog(const Prog* prog);
 StatI* StatI_new_mod(const Mod* mod, const Prog* prog);
 void StatI_del(StatI* si);
-int StatI_cont(const StatI* si);
+[[nodiscard]] int StatI_cont(const StatI* si);
 // The Stat at the current line, pinned; the caller releases it.
 Stat* StatI_tnext(StatI* si, Prog* prog);
 void StatI_next(StatI* si, const Prog* prog);

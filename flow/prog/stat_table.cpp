@@ -292,12 +292,7 @@ void Prog_swapOut(Prog* prog) {
 
 Mod* Prog_findModOfLine(const Prog* prog, std::int32_t line) {
     if (!Prog_check(prog)) return nullptr;
-    Mod* found = nullptr;
-    Lst_any<Mod>(prog->mods.get(), [&](Mod* mod) {
-        if (!(mod->firstLine <= line && line <= mod->lastLine)) return false;
-        found = mod;
-        return true;
-    });
+    Mod* found = Lst_find<Mod>(prog->mods.get(), [&](const Mod* mod) { return mod->firstLine <= line && line <= mod->lastLine; });
     if (!found) Flow_internal(unitProg, "ret != NULL");
     return found;
 }

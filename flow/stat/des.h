@@ -45,21 +45,21 @@ struct Ditem : Obj {
     Ditem() : Obj(DitemClass) {}
 };
 
-int Ditem_check(const Obj* record);
+[[nodiscard]] int Ditem_check(const Obj* record);
 Ditem* Ditem_new(std::uint32_t name, std::int32_t type);
 Ditem* Ditem_new_0();
 Ditem* Ditem_new_ditem(const Ditem* d);
 void Ditem_del(Ditem* d);
 Ditem* Ditem_key(std::uint32_t name, std::int32_t type);
-int Ditem_eq(const Ditem* a, const Ditem* b);
-int Ditem_less(const Ditem* a, const Ditem* b);
+[[nodiscard]] int Ditem_eq(const Ditem* a, const Ditem* b);
+[[nodiscard]] int Ditem_less(const Ditem* a, const Ditem* b);
 Ditem* Ditem_as(Ditem* to, const Ditem* from);
-int Ditem_prn(const Ditem* d);
+[[nodiscard]] int Ditem_prn(const Ditem* d);
 [[nodiscard]] int Ditem_wrt(const Ditem* d, FS* fs);
 void Ditem_wrtForm(const Ditem* d, FormWriter& w);
 Ditem* Ditem_rd(FS* fs);
-long Ditem_storage(const Ditem* d);
-int Ditem_numGroups(const Ditem* d);
+[[nodiscard]] long Ditem_storage(const Ditem* d);
+[[nodiscard]] int Ditem_numGroups(const Ditem* d);
 // The item's byte size; for an item that names a module, computed once from
 // the module's transferred locals (application error 40 when it does not
 // fit 32 bits).
@@ -77,17 +77,17 @@ struct Des : Obj {
     Des() : Obj(DesClass) {}
 };
 
-int Des_check(const Obj* record);
+[[nodiscard]] int Des_check(const Obj* record);
 Des* Des_new();
 void Des_del(Des* des);
-int Des_eq(const Des* a, const Des* b);
-int Des_less(const Des* a, const Des* b);
+[[nodiscard]] int Des_eq(const Des* a, const Des* b);
+[[nodiscard]] int Des_less(const Des* a, const Des* b);
 Des* Des_as(Des* to, const Des* from);
-int Des_prn(const Des* des);
+[[nodiscard]] int Des_prn(const Des* des);
 [[nodiscard]] int Des_wrt(const Des* des, FS* fs);
 void Des_wrtForm(const Des* des, FormWriter& w);
 Des* Des_rd(FS* fs);
-long Des_storage(const Des* des);
+[[nodiscard]] long Des_storage(const Des* des);
 
 // Which items a packet size counts.
 enum DesSelect : int {
@@ -120,17 +120,17 @@ struct Slice : Obj {
     Slice() : Obj(SliceClass) {}
 };
 
-int Slice_check(const Obj* record);
+[[nodiscard]] int Slice_check(const Obj* record);
 Slice* Slice_new(std::uint32_t dimnum);
 Slice* Slice_new_0();
 void Slice_del(Slice* s);
 Slice* Slice_as(Slice* to, const Slice* from);
-int Slice_eq(const Slice* a, const Slice* b);
-int Slice_less(const Slice* a, const Slice* b);
-int Slice_prn(const Slice* s);
+[[nodiscard]] int Slice_eq(const Slice* a, const Slice* b);
+[[nodiscard]] int Slice_less(const Slice* a, const Slice* b);
+[[nodiscard]] int Slice_prn(const Slice* s);
 [[nodiscard]] int Slice_wrt(const Slice* s, FS* fs);
 Slice* Slice_rd(FS* fs);
-long Slice_storage(const Slice* s);
+[[nodiscard]] long Slice_storage(const Slice* s);
 
 ZARN_LIST_FAMILY(Slice)
 
@@ -162,7 +162,7 @@ struct Titem : Obj {
     Titem() : Obj(TitemClass) {}
 };
 
-int Titem_check(const Obj* record);
+[[nodiscard]] int Titem_check(const Obj* record);
 Titem* Titem_new(Prog* prog, Ditem* ditem, Ins* ins, std::int32_t side, std::int32_t dir, std::int32_t bcast);
 void Titem_del(Titem* t);
 

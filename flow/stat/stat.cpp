@@ -157,11 +157,11 @@ int Dol_prn(const Dol* dol) {
                 static_cast<long>(dol->index), static_cast<long>(dol->label), static_cast<long>(dol->low),
                 static_cast<long>(dol->up), static_cast<long>(dol->step), Str_s(&dol->slow), Str_s(&dol->sup),
                 Str_s(&dol->sstep), Str_s(&dol->sparts));
-    Des_prn(dol->des.get());
+    int partsPrinted = Des_prn(dol->des.get());
     std::fputs(", times=", stdout);
-    Times_prn(dol->times.get());
+    partsPrinted &= Times_prn(dol->times.get());
     std::printf(", inhibs=%s", Str_s(&dol->inhibs));
-    return PrintOn_end();
+    return PrintOn_end() & partsPrinted;
 }
 
 void Dol_wrtForm(const Dol* dol, FormWriter& w) {
@@ -255,13 +255,13 @@ int Gst_prn(const Gst* gst) {
     PrintOn_start();
     std::printf("Gst: isA=%ld, code=%ld, code2=%ld, pos=%ld, prag=", static_cast<long>(gst->isA),
                 static_cast<long>(gst->code), static_cast<long>(gst->code2), static_cast<long>(gst->pos));
-    Prag_prn(gst->prag.get());
+    int partsPrinted = Prag_prn(gst->prag.get());
     std::fputs(", pragl=", stdout);
-    Prag_prn(gst->pragl.get());
+    partsPrinted &= Prag_prn(gst->pragl.get());
     std::printf(", prevPragLine=%ld, postPragLine=%ld, omitted=%d, usedNames=", static_cast<long>(gst->prevPragLine),
                 static_cast<long>(gst->postPragLine), gst->omitted);
     if (gst->usedNames) Vec_prn(gst->usedNames.get());
-    return PrintOn_end();
+    return PrintOn_end() & partsPrinted;
 }
 
 void Gst_wrtForm(const Gst* gst, FormWriter& w) {
@@ -371,25 +371,26 @@ int Stat_prn(const Stat* stat) {
                 static_cast<long>(stat->lab2));
     Vec_prn(&stat->bcast);
     std::printf(", bcastSize=%ld, bcastGain=%e", static_cast<long>(stat->bcastSize), stat->bcastGain);
+    int partsPrinted = 1;
     if (stat->des) {
         std::fputs(", des=", stdout);
-        Des_prn(stat->des.get());
+        partsPrinted &= Des_prn(stat->des.get());
     }
     if (stat->times) {
         std::fputs(", times=", stdout);
-        Times_prn(stat->times.get());
+        partsPrinted &= Times_prn(stat->times.get());
     }
     if (stat->dol) {
         std::fputs(", dol=", stdout);
-        Dol_prn(stat->dol.get());
+        partsPrinted &= Dol_prn(stat->dol.get());
     }
     if (stat->gst) {
         std::fputs(", gst=", stdout);
-        Gst_prn(stat->gst.get());
+        partsPrinted &= Gst_prn(stat->gst.get());
     }
     std::printf(", storage=%ld, calledMods=", static_cast<long>(stat->storage));
     if (stat->calledMods) Vec_prn(stat->calledMods.get());
-    return PrintOn_end();
+    return PrintOn_end() & partsPrinted;
 }
 
 void Stat_wrtForm(const Stat* stat, FormWriter& w) {

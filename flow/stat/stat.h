@@ -34,10 +34,10 @@ struct Times : Obj {
     Times() : Obj(TimesClass) {}
 };
 
-int Times_check(const Obj* record);
+[[nodiscard]] int Times_check(const Obj* record);
 Times* Times_new();
 void Times_del(Times* t);
-int Times_prn(const Times* t);
+[[nodiscard]] int Times_prn(const Times* t);
 // Stored form, 32 bytes: int32 stamp, numReps, numIters, balance, time.
 [[nodiscard]] int Times_wrt(const Times* t, FS* fs);
 void Times_wrtForm(const Times* t, FormWriter& w);
@@ -46,7 +46,7 @@ Times* Times_rd(FS* fs);
 // One 28-byte record of the time files (.tm, .dtm and their predecessors),
 // which lack the stamp, read into `t`; 0 when the read failed.
 [[nodiscard]] int Times_rdData(Times* t, FS* fs);
-long Times_storage(const Times* t);
+[[nodiscard]] long Times_storage(const Times* t);
 
 // --- Prag -----------------------------------------------------------------
 
@@ -57,14 +57,14 @@ struct Prag : Obj {
     Prag() : Obj(PragClass) {}
 };
 
-int Prag_check(const Obj* record);
+[[nodiscard]] int Prag_check(const Obj* record);
 Prag* Prag_new();
 void Prag_del(Prag* p);
-int Prag_prn(const Prag* p);
+[[nodiscard]] int Prag_prn(const Prag* p);
 [[nodiscard]] int Prag_wrt(const Prag* p, FS* fs);
 void Prag_wrtForm(const Prag* p, FormWriter& w);
 Prag* Prag_rd(FS* fs);
-long Prag_storage(const Prag* p);
+[[nodiscard]] long Prag_storage(const Prag* p);
 
 // --- Dol ------------------------------------------------------------------
 
@@ -87,14 +87,14 @@ struct Dol : Obj {
     Dol() : Obj(DolClass) {}
 };
 
-int Dol_check(const Obj* record);
+[[nodiscard]] int Dol_check(const Obj* record);
 Dol* Dol_new();
 void Dol_del(Dol* dol);
-int Dol_prn(const Dol* dol);
+[[nodiscard]] int Dol_prn(const Dol* dol);
 [[nodiscard]] int Dol_wrt(const Dol* dol, FS* fs);
 void Dol_wrtForm(const Dol* dol, FormWriter& w);
 Dol* Dol_rd(FS* fs);
-long Dol_storage(const Dol* dol);
+[[nodiscard]] long Dol_storage(const Dol* dol);
 double Dol_time(const Dol* dol);
 
 // --- Gst ------------------------------------------------------------------
@@ -113,14 +113,14 @@ struct Gst : Obj {
     Gst() : Obj(GstClass) {}
 };
 
-int Gst_check(const Obj* record);
+[[nodiscard]] int Gst_check(const Obj* record);
 Gst* Gst_new();
 void Gst_del(Gst* gst);
-int Gst_prn(const Gst* gst);
+[[nodiscard]] int Gst_prn(const Gst* gst);
 [[nodiscard]] int Gst_wrt(const Gst* gst, FS* fs);
 void Gst_wrtForm(const Gst* gst, FormWriter& w);
 Gst* Gst_rd(FS* fs);
-long Gst_storage(const Gst* gst);
+[[nodiscard]] long Gst_storage(const Gst* gst);
 
 // Classes of specification statements and pragma lines (Gst::code2).
 enum GstClass2 : std::int32_t {
@@ -171,13 +171,13 @@ struct StatRefs {
 };
 StatRefs Stat_refsOf(const Stat* stat);
 
-int Stat_check(const Obj* record);
+[[nodiscard]] int Stat_check(const Obj* record);
 Stat* Stat_new(std::int32_t start, std::int32_t end);
 Stat* Stat_new_0();
 void Stat_del(Stat* stat);
-int Stat_eq(const Stat* a, const Stat* b);
-int Stat_less(const Stat* a, const Stat* b);
-int Stat_prn(const Stat* stat);
+[[nodiscard]] int Stat_eq(const Stat* a, const Stat* b);
+[[nodiscard]] int Stat_less(const Stat* a, const Stat* b);
+[[nodiscard]] int Stat_prn(const Stat* stat);
 // Stored form: ten int32 (stamp, start, end, oriStart, the three references,
 // type, lab1, lab2), bcast, bcastSize, bcastGain, then des, times, dol and
 // gst each behind an int32 presence flag, storage, and calledMods behind one.
@@ -187,7 +187,7 @@ std::uint64_t Stat_formSize(const Stat* stat);
 // Reads a stored Stat into `stat`, replacing its parts; the references are
 // left in `refs` (may be null) for the caller to resolve. 0 on failure.
 [[nodiscard]] int Stat_rd(Stat* stat, FS* fs, StatRefs* refs);
-long Stat_storage(const Stat* stat);
+[[nodiscard]] long Stat_storage(const Stat* stat);
 // The running average of the storage of the Stats the run in use wrote to
 // its swap file; given null, it only reads it (the storage of an empty Stat
 // at first).
@@ -202,7 +202,7 @@ Gst* Stat_gst(const Stat* stat);
 double Stat_time(const Stat* stat);
 std::uint32_t Stat_numParts(const Stat* stat);
 const Str* Stat_partsText(const Stat* stat);
-int Stat_isVarParts(const Stat* stat);
+[[nodiscard]] int Stat_isVarParts(const Stat* stat);
 Lname* Stat_loopIndex(const Stat* stat);
 std::uint32_t Stat_numCalls(const Stat* stat);
 // Classifies a specification statement, statement function or pragma line

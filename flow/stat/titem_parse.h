@@ -62,7 +62,7 @@ std::string Titem_parseSection(bool& hasOver, const std::string& s, std::size_t&
 // Parses the three strings into name, ref with its dims, subsText, text2 and
 // text3. A fault in a statement string is noted in `faults` and the parse
 // goes on; a fault in the reference ends it and gives false.
-bool Titem_parseTexts(TitemTexts& t, const std::string& s1, const std::string& s2, const std::string& s3,
+[[nodiscard]] bool Titem_parseTexts(TitemTexts& t, const std::string& s1, const std::string& s2, const std::string& s3,
                       TitemMode mode, const TitemNames& names);
 
 // The one-line description of a transferred name and section for the user:

@@ -52,8 +52,8 @@ int PageStream_putStr(PageStream* ps, const Str* text) {
 
 int PageStream_putc(PageStream* ps, int c) {
     if (!PageStream_check(ps)) return 0;
-    if (c == '\n') PageStream_endLine(ps);
-    else ps->curLine += static_cast<char>(c);
+    if (c == '\n') return PageStream_endLine(ps);
+    ps->curLine += static_cast<char>(c);
     return 1;
 }
 
@@ -82,7 +82,7 @@ int PageStream_printf(PageStream* ps, const char* format, ...) {
 
 int PageStream_endLine(PageStream* ps) {
     if (!PageStream_check(ps)) return 0;
-    if (ps->curPage.size() >= ps->pageSize) PageStream_newPage(ps);
+    if (ps->curPage.size() >= ps->pageSize && !PageStream_newPage(ps)) return 0;
     if (ps->curPage.size() >= ps->pageSize) {
         Flow_internal(unitPage, "numLines <= StrArr_size(ps->curPage)");
         return 0;
@@ -139,8 +139,8 @@ Answer readAnswer() {
 
 int PageStream_show(PageStream* ps) {
     if (!PageStream_check(ps)) return 0;
-    if (!ps->curLine.empty()) PageStream_endLine(ps);
-    if (!ps->curPage.empty()) PageStream_newPage(ps);
+    if (!ps->curLine.empty() && !PageStream_endLine(ps)) return 0;
+    if (!ps->curPage.empty() && !PageStream_newPage(ps)) return 0;
     const std::size_t count = ps->pages.size();
     std::size_t p = 1;
     while (p <= count) {

@@ -24,25 +24,25 @@ struct PageStream : Obj {
     PageStream() : Obj(PageStreamClass) {}
 };
 
-int PageStream_check(const Obj* record);
+[[nodiscard]] int PageStream_check(const Obj* record);
 // A pager on standard stream `stream` (0 input, 1 output, 2 error) for a
 // screen of `screenLines` lines (at least 3).
 PageStream* PageStream_new(int stream, int screenLines);
 void PageStream_del(PageStream* ps);
 
-int PageStream_puts(PageStream* ps, const char* text);
-int PageStream_putStr(PageStream* ps, const Str* text);
-int PageStream_putc(PageStream* ps, int c);
-int PageStream_putNum(PageStream* ps, long number);
-int PageStream_printf(PageStream* ps, const char* format, ...) __attribute__((format(printf, 2, 3)));
-int PageStream_vprintf(PageStream* ps, const char* format, std::va_list args);
+[[nodiscard]] int PageStream_puts(PageStream* ps, const char* text);
+[[nodiscard]] int PageStream_putStr(PageStream* ps, const Str* text);
+[[nodiscard]] int PageStream_putc(PageStream* ps, int c);
+[[nodiscard]] int PageStream_putNum(PageStream* ps, long number);
+[[nodiscard]] int PageStream_printf(PageStream* ps, const char* format, ...) __attribute__((format(printf, 2, 3)));
+[[nodiscard]] int PageStream_vprintf(PageStream* ps, const char* format, std::va_list args);
 
-int PageStream_endLine(PageStream* ps);
-int PageStream_newPage(PageStream* ps);
+[[nodiscard]] int PageStream_endLine(PageStream* ps);
+[[nodiscard]] int PageStream_newPage(PageStream* ps);
 [[nodiscard]] int PageStream_wrtPage(PageStream* ps, const std::vector<std::string>& page);
 // Shows the pages, reading the answers from standard input: 1 after the user
 // quits, after all pages were shown or when the input ended; 0 when a write
 // failed.
-int PageStream_show(PageStream* ps);
+[[nodiscard]] int PageStream_show(PageStream* ps);
 
 }  // namespace zarn

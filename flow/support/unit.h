@@ -34,7 +34,7 @@ int Flow_internal(const char* unit, const char* reason,
                   std::source_location where = std::source_location::current());
 // The class check of the model's records: 1 for a record with the stamp,
 // else internal error 10 naming the unit with an empty reason, and 0.
-int Flow_checkStamp(const Obj* record, std::int32_t stamp, const char* unit,
+[[nodiscard]] int Flow_checkStamp(const Obj* record, std::int32_t stamp, const char* unit,
                     std::source_location where = std::source_location::current());
 
 // An owned part released by its record's destructor function.
@@ -61,12 +61,20 @@ void Lst_each(const Lst* lst, F&& f) {
 
 // Whether f is true for some record of the list; stops at the first.
 template <class T = Obj, class F>
-bool Lst_any(const Lst* lst, F&& f) {
+[[nodiscard]] bool Lst_any(const Lst* lst, F&& f) {
     if (!lst || !lst->len) return false;
     for (LstElem* e = lst->last->next;; e = e->next) {
         if (f(static_cast<T*>(e->data))) return true;
         if (e == lst->last) return false;
     }
+}
+
+// The first record of the list for which f is true, or null.
+template <class T = Obj, class F>
+[[nodiscard]] T* Lst_find(const Lst* lst, F&& f) {
+    T* found = nullptr;
+    if (Lst_any<T>(lst, [&](T* record) { return f(record) && (found = record) != nullptr; })) return found;
+    return nullptr;
 }
 
 // A list that does not own its elements: releasing it leaves them alone.

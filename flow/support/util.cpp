@@ -86,12 +86,14 @@ int Util_copyFile(const char* from, const char* to) {
     FS* in = FS_open(from, "r");
     if (!FS_isOpen(in)) {
         FS_close(&in);
+        Err_prn(ErrOpenFile, from);
         return 0;
     }
     FS* out = FS_open(to, "w");
     if (!FS_isOpen(out)) {
         FS_close(&in);
         FS_close(&out);
+        Err_prn(ErrOpenFile, to);
         return 0;
     }
     bool ok = true;

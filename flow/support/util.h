@@ -24,12 +24,13 @@ Vec* Util_rdVec(FS* fs, Vec* vec);
 std::uint32_t Util_bitsToVec(std::span<const std::uint8_t> bytes, std::uint32_t count, Vec* vec);
 
 // Character classes of identifiers, for the Fortran line writer.
-int Util_isNatLetter(int c);
-int Util_isIdStart(int c);
-int Util_isIdChar(int c);
+[[nodiscard]] int Util_isNatLetter(int c);
+[[nodiscard]] int Util_isIdStart(int c);
+[[nodiscard]] int Util_isIdChar(int c);
 
-// Copies a file through the file streams; 1 on success.
-int Util_copyFile(const char* from, const char* to);
+// Copies a file through the file streams; 1 on success, else 0 after the
+// message of what failed (a file that cannot be opened, read or written).
+[[nodiscard]] int Util_copyFile(const char* from, const char* to);
 
 // Aline: a line number as a record, with its typed list.
 struct Aline : Obj {
@@ -38,13 +39,13 @@ struct Aline : Obj {
     Aline() : Obj(AlineClass) {}
 };
 
-int Aline_check(const Obj* record);
+[[nodiscard]] int Aline_check(const Obj* record);
 Aline* Aline_new_0();
 Aline* Aline_new(std::int32_t num);
 void Aline_del(Aline* a);
-int Aline_eq(const Aline* a, const Aline* b);
-int Aline_less(const Aline* a, const Aline* b);
-int Aline_prn(const Aline* a);
+[[nodiscard]] int Aline_eq(const Aline* a, const Aline* b);
+[[nodiscard]] int Aline_less(const Aline* a, const Aline* b);
+[[nodiscard]] int Aline_prn(const Aline* a);
 Aline* Aline_key(std::int32_t num);
 
 ZARN_LIST_FAMILY(Aline)

@@ -4,6 +4,7 @@
 
 #include <regex>
 #include <string>
+#include <type_traits>
 
 #include <gtest/gtest.h>
 
@@ -19,8 +20,16 @@ using FlowTemp = test::TempDir;
 template <class F>
 std::string printed(F&& print) {
     testing::internal::CaptureStdout();
-    print();
-    return testing::internal::GetCapturedStdout();
+    if constexpr (std::is_void_v<std::invoke_result_t<F&>>) {
+        print();
+        return testing::internal::GetCapturedStdout();
+    } else {
+        // A printer says whether it printed its record whole.
+        const bool whole = print();
+        std::string text = testing::internal::GetCapturedStdout();
+        EXPECT_TRUE(whole) << text;
+        return text;
+    }
 }
 
 // The bytes a writer collected, as the text a file read gives.

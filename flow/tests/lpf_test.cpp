@@ -54,8 +54,8 @@ TEST(LB, NewRecordAndItsFortyFiveBytes) {
     LB* back = LB_rd(in);
     FS_close(&in);
     EXPECT_EQ(back->parents->len, 0u) << "parents are never stored";
-    std::string original = printed([&] { LB_prn(lb); });
-    EXPECT_EQ(printed([&] { LB_prn(back); }), original);
+    std::string original = printed([&] { return LB_prn(lb); });
+    EXPECT_EQ(printed([&] { return LB_prn(back); }), original);
     EXPECT_EQ(original,
               "<LB: seqTime=1.250000e+01, execMode=0, gain=-3.000000e+00, numParts=7, gainIfPar=0.000000e+00, "
               "numPartsIfPar=1, empty, no_par, wrtPrag, mixed>");
@@ -68,7 +68,7 @@ TEST(LB, NewRecordAndItsFortyFiveBytes) {
 
 TEST(Ins, NewInstructionPrintsItsDefaults) {
     Ins* ins = Ins_new(42);
-    std::string out = printed([&] { Ins_prn(ins); });
+    std::string out = printed([&] { return Ins_prn(ins); });
     EXPECT_NE(out.find("Ins : isA=268, start=42, lb=<LB: "), std::string::npos);
     EXPECT_NE(out.find(", empty, noBelong>, notDo, undefUserType, undefWrkType, splittedByZarn, calls={}, levs=>"),
               std::string::npos)
@@ -95,7 +95,7 @@ TEST(Ins, ValuesOutsideAnEnumerationAreInternalErrors) {
     auto run = runChild([] {
         Ins* ins = Ins_new(1);
         ins->split = 3;
-        Ins_split(ins);
+        static_cast<void>(Ins_split(ins));  // ends the child
     });
     EXPECT_EQ(run.status, -6);
 }
@@ -217,7 +217,7 @@ TEST(Lev, NestedLevelsRoundTripAndAreSearchedByLine) {
     Lev* back = Lev_rd(in);
     FS_close(&in);
     ASSERT_TRUE(back);
-    EXPECT_EQ(printed([&] { Lev_prn(back); }), printed([&] { Lev_prn(top); }));
+    EXPECT_EQ(printed([&] { return Lev_prn(back); }), printed([&] { return Lev_prn(top); }));
     Obj* found = Node_find(Ins_key(5), back);
     ASSERT_TRUE(found && Node_isIns(found));
     EXPECT_EQ(static_cast<Ins*>(found)->start, 5u);

@@ -128,7 +128,7 @@ Prog* buildSampleModel(const std::string& dir) {
     prog->firstLine = 1;
     prog->lastLine = 20;
     Prog_newStatTable(prog);
-    Lpf_anyNode(main, [&](Obj* node) {
+    Lpf_eachNode(main, [&](Obj* node) {
         if (Node_isIns(node)) {
             auto* ins = static_cast<Ins*>(node);
             Stat* s = Prog_newStat(prog, static_cast<std::int32_t>(ins->start), ins, main);
@@ -136,7 +136,6 @@ Prog* buildSampleModel(const std::string& dir) {
             s->type = 1;
             Prog_releaseStat(prog, s);
         }
-        return false;
     });
     for (std::int32_t line : {12, 13}) {
         Stat* s = Prog_newStat(prog, line, static_cast<Ins*>(Node_find(Ins_key(line), sub)), sub);
@@ -194,7 +193,7 @@ Prog* buildSampleModel(const std::string& dir) {
     return prog;
 }
 
-std::string dumpOf(const Prog* prog) { return withoutCapacities(printed([&] { Prog_prn(prog); })); }
+std::string dumpOf(const Prog* prog) { return withoutCapacities(printed([&] { return Prog_prn(prog); })); }
 
 std::string withoutStorage(const std::string& dump) {
     return std::regex_replace(dump, std::regex("storage=[0-9]+"), "storage=");

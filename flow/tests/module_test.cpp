@@ -157,7 +157,7 @@ TEST(Mod, StoredFormRoundTripsWithItsLocalCommonBlock) {
     ASSERT_TRUE(back && plainBack);
     EXPECT_EQ(back->com, ComLst_mem(back->coms.get(), Com_key(55)));
     EXPECT_EQ(plainBack->com, nullptr);
-    EXPECT_EQ(withoutCapacities(printed([&] { Mod_prn(back); })), withoutCapacities(printed([&] { Mod_prn(mod); })));
+    EXPECT_EQ(withoutCapacities(printed([&] { return Mod_prn(back); })), withoutCapacities(printed([&] { return Mod_prn(mod); })));
 
     // A name set without a bit set is stored as its stamp and a count of 0,
     // and reads back as a set of no bits.

@@ -117,12 +117,8 @@ TEST_F(Options, StoredFormRoundTrips) {
     Env* back = Env_rd(in);
     FS_close(&in);
     ASSERT_TRUE(back);
-    testing::internal::CaptureStdout();
-    Env_prn(env);
-    std::string original = testing::internal::GetCapturedStdout();
-    testing::internal::CaptureStdout();
-    Env_prn(back);
-    EXPECT_EQ(withoutCapacities(testing::internal::GetCapturedStdout()), withoutCapacities(original));
+    std::string original = printed([&] { return Env_prn(env); });
+    EXPECT_EQ(withoutCapacities(printed([&] { return Env_prn(back); })), withoutCapacities(original));
     EXPECT_NE(original.find("START_SIZE=4096"), std::string::npos);
     Env_del(back);
 }
@@ -355,7 +351,7 @@ TEST(ParsedOptions, ZarnMustBeSetBeforeAnything) {
         ModelRun model;
         RunScope use(model);
         char* argv[] = {const_cast<char*>("zarn.gen"), const_cast<char*>("-about")};
-        Env_parseOptions(Prog_new(), 2, argv);
+        static_cast<void>(Env_parseOptions(Prog_new(), 2, argv));  // -about ends the child
     });
     EXPECT_EQ(run.status, -6);
     EXPECT_NE(run.err.find("1630 : **Error**: Environment variable 'ZARN' is not set"), std::string::npos) << run.err;

@@ -420,7 +420,7 @@ TEST_F(Model, DeepCallGraphsWithSharedCalleesAreRelatedFast) {
     for (std::int32_t n = 0; n < 2 * layers + 3; ++n) GnameArr_addAt(prog->gnames.get(), Gname_new(n, "m"), n);
     ASSERT_EQ(Prog_save(prog), 1);
     ASSERT_EQ(Prog_load(loaded), 1);
-    EXPECT_EQ(printed([&] { Prog_prnCalls(loaded); }), printed([&] { Prog_prnCalls(prog); }));
+    EXPECT_EQ(printed([&] { return Prog_prnCalls(loaded); }), printed([&] { return Prog_prnCalls(prog); }));
     Prog_del(prog);
     Prog_del(loaded);
 }

@@ -64,9 +64,8 @@ protected:
         loop->lb->gain = 20;
         LB_setFlag(loop->lb.get(), LBFlag_par);
         LB_setPlace(loop->lb.get(), LBPlace_toWrk);
-        Lpf_anyNode(main, [](Obj* n) {
+        Lpf_eachNode(main, [](Obj* n) {
             if (Node_isIns(n) && LB_place(Node_lb(n)) == LBPlace_noBelong) LB_setPlace(Node_lb(n), LBPlace_toMst);
-            return false;
         });
         Ins* call = static_cast<Ins*>(Node_find(Ins_key(8), main));
         LB_setFlag(call->lb.get(), LBFlag_empty);

@@ -154,7 +154,7 @@ TEST(Slice, StoredFormLeavesTheGeneratorsFlagOut) {
     Slice* back = Slice_rd(in);
     FS_close(&in);
     EXPECT_EQ(back->isGroup, 0);
-    EXPECT_EQ(printed([&] { Slice_prn(back); }), printed([&] { Slice_prn(s); }));
+    EXPECT_EQ(printed([&] { return Slice_prn(back); }), printed([&] { return Slice_prn(s); }));
     Slice_del(s);
     Slice_del(back);
 }
@@ -182,7 +182,7 @@ TEST(Times, StoredFormAndTimeFileRecord) {
     Times* back = Times_new();
     EXPECT_EQ(Times_rdData(back, in), 1);
     FS_close(&in);
-    EXPECT_EQ(printed([&] { Times_prn(back); }), printed([&] { Times_prn(t); }));
+    EXPECT_EQ(printed([&] { return Times_prn(back); }), printed([&] { return Times_prn(t); }));
     Times_del(t);
     Times_del(back);
 }
@@ -231,7 +231,7 @@ TEST(Stat, StoredFormItsLengthAndItsReferences) {
     FS_close(&in);
     EXPECT_EQ(refs.file, -1);
     EXPECT_EQ(refs.ins, -1);
-    EXPECT_EQ(withoutCapacities(printed([&] { Stat_prn(back); })), withoutCapacities(printed([&] { Stat_prn(s); })));
+    EXPECT_EQ(withoutCapacities(printed([&] { return Stat_prn(back); })), withoutCapacities(printed([&] { return Stat_prn(s); })));
     EXPECT_FALSE(bareBack->des || bareBack->times || bareBack->dol || bareBack->gst || bareBack->calledMods);
     EXPECT_STREQ(Str_s(Stat_partsText(s)), "*");
     for (Stat* st : {s, bare, back, bareBack}) Stat_del(st);

@@ -194,8 +194,7 @@ test::ChildRun page(const std::string& text, const std::string& answers) {
         close(fds[1]);  // the input ends after the answers
         dup2(fds[0], 0);
         PageStream* ps = PageStream_new(1, 25);
-        PageStream_puts(ps, text.c_str());
-        std::printf("[%d]", PageStream_show(ps));
+        std::printf("[%d]", PageStream_puts(ps, text.c_str()) && PageStream_show(ps));
         PageStream_del(ps);
     });
 }

@@ -76,9 +76,8 @@ bool Gen_refuseUnsafeModules(Prog* prog) {
             unsafe = true;
         }
         if (!unsafe) return;
-        Lpf_anyNode(mod, [](Obj* node) {
+        Lpf_eachNode(mod, [](Obj* node) {
             if (Node_isWrk(node)) Ins_setWtype(static_cast<Ins*>(node), InsWType_undef);
-            return false;
         });
         refused = true;
     });
@@ -122,7 +121,8 @@ int runGenerator(int argc, char** argv) {
     ModelRun run;
     RunScope use(run);
     Prog* prog = Prog_new();
-    Env_parseOptions(prog, argc, argv);
+    // Options that cannot be taken have been reported as fatal.
+    if (!Env_parseOptions(prog, argc, argv)) normalExitWithCode(-6);
     // A model that cannot be read has been reported as fatal.
     if (!Prog_load(prog)) normalExitWithCode(-6);
     int status = 0;

@@ -156,11 +156,8 @@ void Mst_copyBlockData(Prog* prog) {
 }
 
 bool Mst_checkIntrinsics(Prog* prog, Mod* mod) {
-    bool anySplit = false;
-    Lpf_anyNode(mod, [&](Obj* node) {
-        if (Node_isWrk(node) && Ins_wtype(static_cast<Ins*>(node)) == InsWType_loopWrk) anySplit = true;
-        return false;
-    });
+    const bool anySplit = Lpf_anyNode(
+        mod, [](Obj* node) { return Node_isWrk(node) && Ins_wtype(static_cast<Ins*>(node)) == InsWType_loopWrk; });
     // The intrinsics the routines written for this module's worker parts
     // call: loop splitting and the bounds of overlapped sections; the number
     // of parts under -ds; the time profile's packet index.

@@ -61,9 +61,8 @@ bool inList(const Lst* list, const Mod* mod) {
 // The worker instructions of a module (or of one level), in tree order.
 std::vector<Ins*> workerInstructions(Obj* root) {
     std::vector<Ins*> list;
-    Lpf_anyNode(root, [&](Obj* node) {
+    Lpf_eachNode(root, [&](Obj* node) {
         if (Node_isWrk(node)) list.push_back(static_cast<Ins*>(node));
-        return false;
     });
     return list;
 }

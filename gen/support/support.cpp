@@ -51,7 +51,10 @@ void copyInstalledIncludes() {
     while (dirent* entry = readdir(listing)) {
         for (const char* name : copied)
             if (std::strcmp(entry->d_name, name) == 0)
-                Util_copyFile((dir + "/" + name).c_str(), Out_targetPath(name).c_str());
+                // A file that cannot be copied is reported by the copy (a
+                // fatal message unless the exit mode is off); the others
+                // are copied all the same.
+                static_cast<void>(Util_copyFile((dir + "/" + name).c_str(), Out_targetPath(name).c_str()));
     }
     closedir(listing);
 }
@@ -201,18 +204,17 @@ std::vector<BufferType> Sup_bufferTypes(Prog* prog) {
     };
     Lst_each<Mod>(prog->mods.get(), [&](Mod* mod) {
         if (!Mod_hasWrk(mod, prog)) return;
-        Lpf_anyNode(mod, [&](Obj* node) {
-            if (!Node_isWrk(node)) return false;
+        Lpf_eachNode(mod, [&](Obj* node) {
+            if (!Node_isWrk(node)) return;
             Ins* ins = static_cast<Ins*>(node);
             HeldStat stat(prog, ins);
-            if (!stat) return false;
+            if (!stat) return;
             const Des* des = Gen_insDes(stat.get(), ins);
             Lst_each<Ditem>(des->items.get(), [&](Ditem* item) {
                 if (item->name < static_cast<std::uint32_t>(prog->nvg)) return;
                 Lname* lname = Mod_lname(mod, static_cast<std::int32_t>(item->name - static_cast<std::uint32_t>(prog->nvg)));
                 if (lname) add(lname);
             });
-            return false;
         });
     });
     std::stable_sort(types.begin() + 1, types.end(), [](const BufferType& a, const BufferType& b) {

@@ -246,12 +246,12 @@ void writePacket(Prog* prog, Ins* ins, Mod* mod) {
 
 Mod* Gen_levMod(Prog* prog, const Lev* lev) {
     Mod* mod = nullptr;
-    Lst_any<Ins>(lev->inss.get(), [&](Ins* ins) {
+    const bool found = Lst_any<Ins>(lev->inss.get(), [&](Ins* ins) {
         HeldStat stat(prog, ins);
         if (stat) mod = stat->mod;
         return mod != nullptr;
     });
-    if (!mod) Flow_internal(unitSend, "mod != NULL");
+    if (!found) Flow_internal(unitSend, "mod != NULL");
     return mod;
 }
 

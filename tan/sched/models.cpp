@@ -26,11 +26,10 @@ public:
 
     void run() {
         Lst_each<Mod>(prog_->mods.get(), [&](Mod* mod) {
-            Lpf_anyNode(mod, [&](Obj* node) {
-                if (!Node_isIns(node) || !isUserParallel(static_cast<Ins*>(node))) return false;
+            Lpf_eachNode(mod, [&](Obj* node) {
+                if (!Node_isIns(node) || !isUserParallel(static_cast<Ins*>(node))) return;
                 auto* outer = static_cast<Ins*>(node);
                 if (Ins* inner = finder_.below(outer)) report(outer, inner);
-                return false;
             });
         });
     }

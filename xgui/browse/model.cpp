@@ -33,14 +33,12 @@ std::string databasePath(const Env* env, const char* name) {
 // schedule attributes: a damaged stamp is found here, once, instead of by a
 // view later.
 bool nodesWhole(Obj* root) {
-    bool whole = true;
-    Lpf_anyNode(root, [&](Obj* node) {
+    const bool broken = Lpf_anyNode(root, [](Obj* node) {
         const bool known = node->isA == ModClass || node->isA == LevClass || node->isA == InsClass;
         const Node* n = static_cast<Node*>(node);
-        if (!known || !n->lb || n->lb->isA != LBClass) whole = false;
-        return !whole;
+        return !known || !n->lb || n->lb->isA != LBClass;
     });
-    return whole;
+    return !broken;
 }
 
 }  // namespace
