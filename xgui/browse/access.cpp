@@ -226,6 +226,9 @@ std::string DynLname_name(const Mod* m, std::uint32_t k) {
 unsigned Node_Parts(const Obj* node) { return lbOf(node) ? Node_numParts(node) : 1; }
 double Node_Relative_Gain(const Obj* node) { return lbOf(node) ? Node_relGain(node) : 0.0; }
 double Node_Relative_Gain_If_Par(const Obj* node) { return lbOf(node) ? Node_relGainIfPar(node) : 0.0; }
+double Node_Gain_If_Par(const Obj* node) { return lbOf(node) ? Node_gainIfPar(node) : 0.0; }
+unsigned Node_Parts_If_Par(const Obj* node) { return lbOf(node) ? Node_numPartsIfPar(node) : 1; }
+bool Node_Is_Flag(const Obj* node, unsigned flag) { return flagOf(node, flag); }
 
 int DynPrj_oriLine(Model& model, int line) { return lineInProgram(model, line) ? Prog_oriLine(model.prog, line) : line; }
 std::string DynPrj_fileName(Model& model, int line) {
@@ -247,6 +250,7 @@ int DynProg_model(const Model& model) {
     if (!model.env) return 0;
     return model.env->oriFgc == 0 ? model.env->fgc + 2 : model.env->fgc;
 }
+bool DynProg_isDraft(const Model& model) { return model.env != nullptr && Env_isSwt(EnvSwt_draft) != 0; }
 double Dyn_ticksPerSecond(const Model& model) { return model.env ? model.env->TICKS_PER_SECOND : 0.0; }
 
 }  // namespace zarn::xgui

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "xgui/browse/browser_window.h"
+#include "xgui/browse/call_graph_window.h"
 #include "xgui/browse/filters.h"
 #include "xgui/browse/model.h"
 #include "xgui/browse/rows.h"
@@ -120,6 +121,7 @@ struct BrowseState {
     SummaryState summary;
     SummaryPanel summaryPanel;
     FilterDialogs dialogs;
+    GraphWindow graph;
 };
 
 // --- Loading (the work area's figures, the views filled) -------------------------

@@ -192,6 +192,10 @@ std::string DynLname_name(const Mod* mod, std::uint32_t k);
 unsigned Node_Parts(const Obj* node);
 double Node_Relative_Gain(const Obj* node);         // gain in percent of its seqTime
 double Node_Relative_Gain_If_Par(const Obj* node);  // the same if it were parallel
+double Node_Gain_If_Par(const Obj* node);
+unsigned Node_Parts_If_Par(const Obj* node);
+// Whether the node's schedule attributes carry the flag (an LBFlag value).
+bool Node_Is_Flag(const Obj* node, unsigned flag);
 
 // Lines of the joined source to the user's files.
 int DynPrj_oriLine(Model& model, int line);
@@ -203,6 +207,8 @@ double DynProg_gain(const Model& model);
 double DynProg_maxSpeedup(const Model& model);
 double DynProg_maxGainPercent(const Model& model);
 int DynProg_model(const Model& model);
+// Whether the model comes from a draft run, every DO loop taken as parallel.
+bool DynProg_isDraft(const Model& model);
 double Dyn_ticksPerSecond(const Model& model);
 
 // Removes every "NOTE:" and the white space after it.

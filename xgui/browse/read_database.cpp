@@ -120,7 +120,7 @@ void Load_Database_Now(Application& app, const std::vector<std::string>& argumen
     }
     Fill_Module_Pane(app);
     Fill_Summary(app);
-    Rebuild_Call_Tree(app);
+    Refresh_Graph(app);
     Set_Busy_Cursor(app, false);
     if (!staging) Show_Ready(app, false);
 }
@@ -145,7 +145,7 @@ void Unload_Database(Application& app) {
     Clear_Summary(app);
     b.model.reset();
     setField(app.stages.work.methodField, "");
-    Rebuild_Call_Tree(app);
+    Refresh_Graph(app);
 }
 
 }  // namespace zarn::xgui

@@ -367,7 +367,7 @@ void Create_View_Menu(Application& app, Widget menuBar) {
     Widget log = XtVaCreateManagedWidget("log", xmPushButtonGadgetClass, menu, nullptr);
     addCallback(app, log, XmNactivateCallback, [&app](XtPointer) { Show_Log_Window(app); });
     Widget graph = XtVaCreateManagedWidget("graph", xmPushButtonGadgetClass, menu, nullptr);
-    addCallback(app, graph, XmNactivateCallback, [&app](XtPointer) { Show_Call_Tree(app); });
+    addCallback(app, graph, XmNactivateCallback, [&app](XtPointer) { Open_Graph_Window(app); });
 }
 
 void Toggle_Panel(Application& app, Widget panel, bool set) {

@@ -1,7 +1,6 @@
-// What the shell calls of the windows and layers that are still to come: the
-// the editor, the loaded program model and its panels, and the
-// view settings. Each does the least
-// that keeps the shell whole until its own window replaces it.
+// What the shell calls of the browsers and the windows around them, in one
+// header: the browsers' own headers, and the view settings, which the
+// defaults and the project files read and write.
 #pragma once
 
 #include <X11/Intrinsic.h>
@@ -28,17 +27,8 @@ namespace zarn::xgui {
 class Application;
 
 
-// The loaded program model and its panels are the browsers' own
-// (xgui/browse/browse.h); the call-tree graph is still to come.
-void Show_Call_Tree(Application& app);
-
 // The view settings are the browsers' own (xgui/browse/module_view.cpp).
 void Read_View_Settings(Application& app, const std::string& path);
 void Write_View_Settings(Application& app, const std::string& path);
-
-// What the browsers call of the windows still to come: the call-tree graph.
-void Read_Graph_Settings(Application& app, const std::string& path);
-void Write_Graph_Settings(Application& app, const std::string& path);
-void Rebuild_Call_Tree(Application& app);
 
 }  // namespace zarn::xgui
