@@ -82,6 +82,12 @@ else
   trap 'rm -rf "$work"' EXIT
 fi
 export HOME=$work   # no user defaults file changes the driver's choices
+# The MPI library's hardware discovery loads a component that connects to
+# every local X server (:0, :1, ...) to look for graphics cards. The GUI
+# tests start and stop X servers of their own while these rows run; one that
+# goes away in the middle of that handshake ends the rank with an X I/O
+# error, and the row reads as a CRASH. The runs need no graphics cards.
+export HWLOC_COMPONENTS=-gl
 
 # same_output <expected> <actual>: the same lines, each with the same fields;
 # two fields that are both numbers may differ by a relative 1e-9 (absolute
