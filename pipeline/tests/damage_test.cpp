@@ -62,8 +62,6 @@ const StageCase kStageCases[] = {
     {"zarn.mak", makefileGenerationArguments, {}, {"Makefile.cfg"}},
 };
 
-void PrintTo(const StageCase& stage, std::ostream* out) { *out << stage.program; }
-
 // Every file under `dir`, by its path relative to `dir`.
 std::map<std::string, std::string> snapshot(const fs::path& dir) {
     std::map<std::string, std::string> files;

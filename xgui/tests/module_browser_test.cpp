@@ -263,7 +263,9 @@ TEST_F(ModuleBrowserTest, EachLevelAsTheReportShowsIt) {
             EXPECT_EQ(field(shell, "levelParts"), std::to_string(printed.parts));
             expectSeconds(field(shell, "levelSeqTime"), printed.seq);
             expectSeconds(field(shell, "levelParTime"), printed.par);
-            if (printed.seq == 0) EXPECT_EQ(field(shell, "levelPrize"), "1.00 (  0.00 %)");
+            if (printed.seq == 0) {
+                EXPECT_EQ(field(shell, "levelPrize"), "1.00 (  0.00 %)");
+            }
             EXPECT_EQ(XbaeMatrixNumRows(b().levelStatements.matrix), static_cast<int>(DynLev_inss(lev).size()));
             // The source page from three lines above the level, its
             // statements' lines marked and no other.
