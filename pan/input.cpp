@@ -66,7 +66,7 @@ FlagVector localFlags(PanState& s, const PackedBitSet& set) {
 
 // A NameId of a database file as a name index of the module, checked.
 int nameIndexOf(PanState& s, std::int32_t id, const std::string& file) {
-    long index = id >= 10000 ? static_cast<long>(s.G()) + id - 10000 : id;
+    std::int64_t index = nameIndexOfId(id, s.G());
     if (index < 0 || index >= s.T()) Pan_databaseError(s, ": " + file);
     return static_cast<int>(index);
 }

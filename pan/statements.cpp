@@ -32,25 +32,16 @@ std::vector<std::uint8_t> readNamesRecord(PanState& s) {
 // Reader of one pragma's details, bounded by its record.
 class PragmaReader {
 public:
-    PragmaReader(PanState& s, const std::vector<std::uint8_t>& bytes) : s_(s), bytes_(bytes) {}
+    PragmaReader(PanState& s, const std::vector<std::uint8_t>& bytes) : s_(s), bytes_(bytes), in_(bytes) {}
 
     void read(int kind);
 
 private:
-    bool atEnd() const { return pos_ >= bytes_.size(); }
+    bool atEnd() const { return in_.at_end(); }
     int peek(std::size_t ahead = 0) const {
-        return pos_ + ahead < bytes_.size() ? bytes_[pos_ + ahead] : -1;
+        return in_.pos() + ahead < bytes_.size() ? bytes_[in_.pos() + ahead] : -1;
     }
-    int next() { return atEnd() ? -1 : bytes_[pos_++]; }
-    std::int32_t word() {
-        if (bytes_.size() - pos_ < 4 || atEnd()) parserError();
-        std::int32_t v = static_cast<std::int32_t>(static_cast<std::uint32_t>(bytes_[pos_]) |
-                                                   static_cast<std::uint32_t>(bytes_[pos_ + 1]) << 8 |
-                                                   static_cast<std::uint32_t>(bytes_[pos_ + 2]) << 16 |
-                                                   static_cast<std::uint32_t>(bytes_[pos_ + 3]) << 24);
-        pos_ += 4;
-        return v;
-    }
+    int next() { return atEnd() ? -1 : in_.u8(); }
     [[noreturn]] void parserError() { Pan_databaseError(s_, ": PARSER"); }
 
     void endSection();
@@ -60,7 +51,7 @@ private:
 
     PanState& s_;
     const std::vector<std::uint8_t>& bytes_;
-    std::size_t pos_ = 0;
+    ByteReader in_;
     std::string work_;
     int section_ = -1;  // the section whose bytes are in the work buffer
 };
@@ -75,15 +66,16 @@ void PragmaReader::endSection() {
 int PragmaReader::item(int section) {
     if (peek() != tagName) return -1;
     next();
-    std::int32_t flags = word();
-    std::int32_t token = word();
-    int G = s_.G(), T = s_.T();
+    std::optional<PragmaName> reference = decodePragmaName(in_);
+    if (!reference) parserError();
+    std::int32_t flags = reference->flags;
+    int T = s_.T();
     int name;
-    if (token == -1) {
+    if (reference->id == kGotoNameId) {
         name = T - 1;
         s_.prag.flagsB[section][static_cast<std::size_t>(name)] = 1;
     } else {
-        long index = token >= 10000 ? static_cast<long>(G) + token - 10000 : token;
+        std::int64_t index = nameIndexOfId(reference->id, s_.G());
         if (index < 0 || index >= T) parserError();
         name = static_cast<int>(index);
     }
@@ -178,19 +170,19 @@ void PragmaReader::rawText() {
 void PragmaReader::sections() {
     while (!atEnd()) {
         int tag = next();
-        if (tag == 4) break;
+        if (tag == tagEndFields) break;
         endSection();
         switch (tag) {
-            case 1:
-            case 2: {
-                int section = tag == 1 ? 1 : 0;
+            case tagIn:
+            case tagOut: {
+                int section = tag == tagIn ? 1 : 0;
                 section_ = section;
                 s_.prag.given[section] = 1;
                 while (item(section) != -1) {
                 }
                 break;
             }
-            case 3: {
+            case tagReduction: {
                 section_ = 2;
                 s_.prag.given[2] = 1;
                 bool described = false;
@@ -201,12 +193,13 @@ void PragmaReader::sections() {
                 // second text is there unless a section byte follows (an
                 // inductions tag is always followed by its item).
                 int b = peek();
-                bool second = !(b < 0 || (b >= 1 && b <= 4) || (b == 0 && peek(1) == tagName));
+                bool sectionTag = b == tagIn || b == tagOut || b == tagReduction || b == tagEndFields;
+                bool second = !(b < 0 || sectionTag || (b == tagInduction && peek(1) == tagName));
                 if (second) rawText();
                 else if (described) work_ += '\0';
                 break;
             }
-            case 0: {
+            case tagInduction: {
                 section_ = 3;
                 s_.prag.given[3] = 1;
                 bool named = false;
@@ -225,23 +218,16 @@ void PragmaReader::sections() {
 void PragmaReader::read(int kind) {
     s_.prag.kind = kind;
     if (kind >= pragmaParend && kind <= pragmaParOff) return;
+    // A body that ends inside its fixed fields gives what it holds and no
+    // sections. The loop count is not used here.
+    PragmaHead head = decodePragmaHead(kind, bytes_);
     if (kind == pragmaPardo) {
-        std::string text;
-        for (;;) {
-            int c = next();
-            if (c < 0) return;
-            if (c == 0) break;
-            text += static_cast<char>(c);
-        }
-        s_.prag.pardoText = text;
+        if (!head.text) return;
+        s_.prag.pardoText = *head.text;
     }
-    if (kind != pragmaData) {
-        if (bytes_.size() - pos_ < 4) return;
-        pos_ += 4;  // the loop count of PARDO, SEQDO and DO, not used here
-    }
-    if (kind == pragmaDo) return;
-    if (bytes_.size() - pos_ < 12) return;
-    pos_ += 12;  // the time header
+    if (kind != pragmaData && !head.count) return;
+    if (kind == pragmaDo || !head.time) return;
+    in_.seek(head.streamStart);
     sections();
 }
 
@@ -254,8 +240,8 @@ void readPragma(PanState& s, int kind) {
 
 // A name token of a call group as a name index of the module.
 int calleeIndex(PanState& s, std::int32_t token) {
-    long index = token >= 10000 ? static_cast<long>(s.G()) + token - 10000 : token;
-    if (token < 0 || index >= s.T()) Pan_databaseError(s, "");
+    std::int64_t index = nameIndexOfId(token, s.G());
+    if (index < 0 || index >= s.T()) Pan_databaseError(s, "");
     return static_cast<int>(index);
 }
 

@@ -25,6 +25,7 @@
 #include "formats/syntax/global_sets.h"
 #include "formats/syntax/joined_source.h"
 #include "formats/syntax/mod_line_record.h"
+#include "formats/syntax/name_ids.h"
 #include "formats/syntax/module_call_list.h"
 #include "formats/syntax/type_codes.h"
 #include "tan/sched.h"
@@ -198,7 +199,8 @@ bool readCalls(Prog* prog) {
                 Flow_internal(unitProg, "cn >= 0");
                 return false;
             }
-            if (cn >= 10000 || bit(prog->isUnknownMod, cn)) continue;
+            // A local name (kLocalBase and above) names no module of the program.
+            if (cn >= kLocalBase || bit(prog->isUnknownMod, cn)) continue;
             Mod* callee = moduleOf(prog, cn);
             if (callee && called[caller].insert(callee).second) ModLst_app(caller->calls.get(), callee);
         }

@@ -100,11 +100,11 @@ bool readLocalNames(Mod* m) {
     return true;
 }
 
-// A local's number in the database is 10000 + its place among the
-// module's locals; anything else comes from damage.
-bool isLocalNumber(const Mod* m, std::int32_t number) { return number >= 10000 && number - 10000 < m->nvl; }
+// A local's NameId is kLocalBase + its place among the module's locals;
+// anything else comes from damage.
+bool isLocalNumber(const Mod* m, std::int32_t number) { return number >= kLocalBase && number - kLocalBase < m->nvl; }
 // A DO WHILE loop names the control pseudo-name, the one after the locals.
-bool isLoopVariable(const Mod* m, std::int32_t number) { return number >= 10000 && number - 10000 <= m->nvl; }
+bool isLoopVariable(const Mod* m, std::int32_t number) { return number >= kLocalBase && number - kLocalBase <= m->nvl; }
 
 bool readArrayBounds(Mod* m) {
     std::string path = Flow_modPath(m->num, ".ard");
@@ -121,7 +121,7 @@ bool readArrayBounds(Mod* m) {
             Flow_damaged(path);
             return false;
         }
-        Lname* lname = Mod_lname(m, r.nameId - 10000);
+        Lname* lname = Mod_lname(m, r.nameId - kLocalBase);
         if (!lname) {
             Flow_internal(unitMod, "lname != NULL");
             return false;
@@ -437,7 +437,7 @@ void classifyArrays(Mod* m) {
 }  // namespace
 
 void Dol_rdDo(const DoLoopRecord& record, Dol* dol) {
-    dol->index = record.variable - 10000;
+    dol->index = record.variable - kLocalBase;
     dol->label = record.label;
     dol->low = record.values[0];
     dol->up = record.values[1];

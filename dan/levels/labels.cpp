@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "dan/program/messages.h"
+#include "formats/syntax/pragma_body.h"
 #include "stage/db.h"
 #include "stage/msg.h"
 #include "zivid/endian.h"
@@ -161,15 +162,9 @@ void Loop_pragmaDo(Dan& d, int level, std::int32_t type, std::span<const unsigne
         danMessage(d, DanMessage::DoublePragmaDo);
         return;
     }
-    std::size_t offset = 0;
-    if (type == pragmaPardo) {
-        auto nul = std::find(body.begin(), body.end(), 0);
-        if (nul == body.end()) danDatabaseError(d);
-        offset = static_cast<std::size_t>(nul - body.begin()) + 1;
-    }
-    if (offset + 4 > body.size()) danDatabaseError(d);
-    ByteReader r(body.subspan(offset, 4));
-    times.numIters = r.i32();
+    std::optional<std::int32_t> count = decodePragmaHead(type, body).count;
+    if (!count) danDatabaseError(d);
+    times.numIters = *count;
 }
 
 }  // namespace zarn::dan

@@ -13,6 +13,7 @@
 #include "dan/program/messages.h"
 #include "formats/data/recurrence_file.h"
 #include "formats/data/usage_summary.h"
+#include "formats/syntax/name_ids.h"
 #include "formats/syntax/statement_names_record.h"
 #include "stage/names.h"
 #include "stage/profile.h"
@@ -82,7 +83,7 @@ private:
     }
 
     int nameOf(std::int32_t word) {
-        std::int64_t n = word < kLocalBase ? word : static_cast<std::int64_t>(word) - kLocalBase + mod_.G;
+        std::int64_t n = nameIndexOfId(word, mod_.G);
         if (n < 0 || n >= mod_.N) danDatabaseError(d_);
         return static_cast<int>(n);
     }

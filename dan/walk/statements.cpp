@@ -21,6 +21,8 @@
 #include "dan/walk/swap.h"
 #include "formats/data/packed_rows.h"
 #include "formats/data/section_list.h"
+#include "formats/syntax/name_ids.h"
+#include "formats/syntax/pragma_body.h"
 #include "formats/syntax/statement_names_record.h"
 #include "stage/names.h"
 #include "stage/profile.h"
@@ -197,13 +199,10 @@ private:
         if (ins.type == pragmaPardo || ins.type == pragmaSeqdo || ins.type == pragmaDo)
             Loop_pragmaDo(d_, lev_.curLevel, ins.type, body);
         if (ins.type == pragmaData) {
-            // The 12-byte time header of the pragma's fields: given, seconds.
-            ByteReader in(body);
-            std::int32_t given = in.i32();
-            double seconds = in.f64();
-            if (!in.ok()) danDatabaseError(d_);
-            w_.pendingTimeFlag = (given & 0xFF) != 0;
-            w_.pendingTime = seconds;
+            std::optional<PragmaTimeHeader> time = decodePragmaHead(pragmaData, body).time;
+            if (!time) danDatabaseError(d_);
+            w_.pendingTimeFlag = (time->given & 0xFF) != 0;
+            w_.pendingTime = time->seconds;
         }
     }
 
@@ -258,7 +257,7 @@ private:
     // The name index of a NameId word; a word outside the module's names is
     // a database error.
     int nameOf(std::int32_t word) {
-        std::int64_t n = word < kLocalBase ? word : static_cast<std::int64_t>(word) - kLocalBase + mod_.G;
+        std::int64_t n = nameIndexOfId(word, mod_.G);
         if (n < 0 || n >= N()) danDatabaseError(d_);
         return static_cast<int>(n);
     }

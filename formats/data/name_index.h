@@ -9,11 +9,9 @@
 #include <string>
 
 #include "formats/dump_names.h"
+#include "formats/syntax/name_ids.h"
 
 namespace zarn {
-
-// The NameId of name index `index` in a module of G global names.
-inline std::int32_t nameIdOfIndex(std::int32_t index, std::int32_t G) { return index < G ? index : index - G + 10000; }
 
 // The printable name of a name index.
 std::string dumpNameIndex(const DumpNames& names, std::int32_t G, std::int32_t index);

@@ -2,6 +2,8 @@
 //
 //   pardo (405)         text, NUL, int32 count, time header, stream
 //   seqdo (406)         int32 count, time header, stream
+//                       (both may end after the count: a REPEATED that
+//                       could not be read leaves no fields)
 //   data (404)          time header, stream
 //   load, unload,       clauses (ON, BY, WITH), time header when the body
 //   distdo, serdo       goes on, stream
@@ -13,6 +15,14 @@
 #include <cstdio>
 
 namespace zarn {
+
+std::optional<PragmaName> decodePragmaName(ByteReader& in) {
+    PragmaName name;
+    name.flags = in.i32();
+    name.id = in.i32();
+    if (!in.ok()) return std::nullopt;
+    return name;
+}
 
 void encodePragmaName(ByteWriter& out, std::int32_t flags, std::int32_t id) {
     out.u8(tagName);
@@ -38,8 +48,10 @@ std::string streamText(ByteReader& r, const DumpNames& names) {
     while (r.ok() && !r.at_end()) {
         std::uint8_t b = r.u8();
         if (b == tagName) {
-            std::int32_t flags = r.i32(), id = r.i32();
-            out += "<" + std::to_string(flags) + ":" + (flags == kPragmaFlagGlobal ? names.global(id) : names.name(id)) + ">";
+            std::optional<PragmaName> name = decodePragmaName(r);
+            if (!name) break;
+            out += "<" + std::to_string(name->flags) + ":" +
+                   (name->flags == kPragmaFlagGlobal ? names.global(name->id) : names.name(name->id)) + ">";
         } else if (b >= 32 && b < 127) {
             out += static_cast<char>(b);
         } else {
@@ -49,11 +61,16 @@ std::string streamText(ByteReader& r, const DumpNames& names) {
     return out;
 }
 
-std::string timeHeader(ByteReader& r) {
-    std::int32_t given = r.i32();
-    double seconds = r.f64();
+PragmaTimeHeader readTimeHeader(ByteReader& r) {
+    PragmaTimeHeader time;
+    time.given = r.i32();
+    time.seconds = r.f64();
+    return time;
+}
+
+std::string timeHeaderText(const PragmaTimeHeader& time) {
     char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "time(%d,%g) ", given, seconds);
+    std::snprintf(buffer, sizeof buffer, "time(%d,%g) ", time.given, time.seconds);
     return buffer;
 }
 
@@ -93,12 +110,43 @@ std::string clauses(ByteReader& r) {
 
 }  // namespace
 
+PragmaHead decodePragmaHead(std::int32_t type, std::span<const std::uint8_t> body) {
+    PragmaHead head;
+    if (type != pragmaPardo && type != pragmaSeqdo && type != pragmaData && type != pragmaDo) return head;
+    ByteReader r(body);
+    if (type == pragmaPardo) {
+        std::string text = r.cstr();
+        if (!r.ok()) {
+            head.damaged = true;
+            return head;
+        }
+        head.text = std::move(text);
+        head.streamStart = r.pos();
+    }
+    if (type != pragmaData) {
+        std::int32_t count = r.i32();
+        if (!r.ok()) {
+            head.damaged = true;
+            return head;
+        }
+        head.count = count;
+        head.streamStart = r.pos();
+        if (type == pragmaDo || r.at_end()) return head;
+    }
+    PragmaTimeHeader time = readTimeHeader(r);
+    if (!r.ok()) {
+        head.damaged = true;
+        return head;
+    }
+    head.time = time;
+    head.streamStart = r.pos();
+    return head;
+}
+
 std::optional<std::int32_t> pragmaRepeatedCount(std::int32_t type, std::span<const std::uint8_t> body) {
     if (type != pragmaPardo && type != pragmaSeqdo && type != pragmaDo) return std::nullopt;
-    ByteReader r(body);
-    if (type == pragmaPardo) r.cstr();
-    std::int32_t count = r.i32();
-    if (!r.ok() || count < 0) return std::nullopt;
+    std::optional<std::int32_t> count = decodePragmaHead(type, body).count;
+    if (!count || *count < 0) return std::nullopt;
     return count;
 }
 
@@ -106,20 +154,25 @@ std::string dumpPragmaBody(std::int32_t type, std::span<const std::uint8_t> body
     ByteReader r(body);
     std::string out;
     switch (type) {
-        case pragmaPardo: out += "text[" + r.cstr() + "] ";
-            [[fallthrough]];
-        case pragmaSeqdo: out += "count=" + std::to_string(r.i32()) + " ";
-            if (!r.at_end()) out += timeHeader(r);
+        case pragmaPardo:
+        case pragmaSeqdo:
+        case pragmaData:
+        case pragmaDo: {
+            PragmaHead head = decodePragmaHead(type, body);
+            if (head.text) out += "text[" + *head.text + "] ";
+            if (head.count) out += "count=" + std::to_string(*head.count) + " ";
+            if (head.time) out += timeHeaderText(*head.time);
+            if (head.damaged) return out + " (damaged)";
+            r.seek(head.streamStart);
             break;
-        case pragmaData: out += timeHeader(r); break;
+        }
         case pragmaLoad:
         case pragmaUnload:
         case pragmaDistdo:
         case pragmaSerdo:
             out += clauses(r);
-            if (!r.at_end()) out += timeHeader(r);
+            if (!r.at_end()) out += timeHeaderText(readTimeHeader(r));
             break;
-        case pragmaDo: out += "count=" + std::to_string(r.i32()) + " "; break;
         default: break;
     }
     out += streamText(r, names);

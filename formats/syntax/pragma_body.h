@@ -51,6 +51,39 @@ enum PragmaType : std::int32_t {
     pragmaSerdo = 410, pragmaDo = 411,
 };
 
+// The time header of a pragma's fields: whether TIME was given, and its seconds.
+struct PragmaTimeHeader {
+    std::int32_t given = 0;
+    double seconds = 0;
+};
+
+// The fixed fields in front of the item stream of a loop pragma (PARDO,
+// SEQDO, DO) or a DATA pragma, as far as the body holds them: a field the
+// body ends before stays empty, and so does every field after it. A loop
+// pragma whose REPEATED count could not be read ends after the count, so
+// its time header and stream are optional; DATA's time header is not.
+struct PragmaHead {
+    std::optional<std::string> text;        // PARDO: its loop text, up to the NUL
+    std::optional<std::int32_t> count;      // PARDO, SEQDO, DO: the REPEATED count, -1 when none was given
+    std::optional<PragmaTimeHeader> time;   // PARDO, SEQDO, DATA
+    std::size_t streamStart = 0;            // where the item stream starts, after the last field read
+    bool damaged = false;                   // the body ends inside a field
+};
+
+// The head of a body of one of the four types above; for any other type an
+// empty head whose stream starts at 0.
+PragmaHead decodePragmaHead(std::int32_t type, std::span<const std::uint8_t> body);
+
+// A name reference of the item stream.
+struct PragmaName {
+    std::int32_t flags = 0;
+    std::int32_t id = 0;  // a NameId (name_ids.h), kGotoNameId, or a 0.gn line with kPragmaFlagGlobal
+};
+
+// The name reference whose tag byte has just been read: nothing when the
+// body ends inside it.
+std::optional<PragmaName> decodePragmaName(ByteReader& in);
+
 void encodePragmaName(ByteWriter& out, std::int32_t flags, std::int32_t id);
 void encodePragmaTimeHeader(ByteWriter& out, std::int32_t given, double seconds);
 // A length-prefixed text of the ON and WITH clauses.

@@ -115,7 +115,8 @@ TEST(SyntaxRecords, NamesRecordsAndPragmaBodies) {
     });
     EXPECT_EQ(dumpPragmaBody(pragmaSeqdo, body, names), "count=4 time(1,0.5) [1]<64:i><129:sub>[4]");
     body.resize(body.size() - 3);
-    EXPECT_EQ(dumpPragmaBody(pragmaSeqdo, body, names), "count=4 time(1,0.5) [1]<64:i><129:_file> (damaged)");
+    // A name reference cut short is not shown with a name it does not hold.
+    EXPECT_EQ(dumpPragmaBody(pragmaSeqdo, body, names), "count=4 time(1,0.5) [1]<64:i> (damaged)");
 
     // The REPEATED count of the three loop pragmas: PARDO's stands after
     // its parts text; -1 is none given.
