@@ -11,9 +11,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include "base/berror.h"
 #include "base/text_stream.h"
+#include "formats/parallel/report_markers.h"
 #include "zivid/nfile.h"
 
 namespace zarn::informer {
@@ -35,7 +37,7 @@ ErrInfo lookup(int code) {
     return {code, 0, 8, "", ""};
 }
 
-bool contains(const std::string& line, const char* text) { return line.find(text) != std::string::npos; }
+bool contains(const std::string& line, std::string_view text) { return line.find(text) != std::string::npos; }
 
 // The pieces of a line between any of the separator characters.
 std::vector<std::string> split(const std::string& line, const char* separators) {
@@ -57,7 +59,6 @@ std::string piece(const std::vector<std::string>& pieces, std::size_t index) {
 // Words of the schedule report's marker lines.
 std::vector<std::string> words(const std::string& line) { return split(line, " |:\n#"); }
 
-const char* const kUnderscores = "______________________________________";  // 38
 
 }  // namespace
 
@@ -172,21 +173,22 @@ void readSch(Prj& prj) {
         if (open) open->schEndPos = position;
         open = nullptr;
     };
+    const std::string schRule(kSchRuleMarkWidth, kSchRuleChar);
     std::string line;
     for (long position = in.position(); in.readLine(line); position = in.position()) {
-        if (contains(line, "project:")) {
+        if (contains(line, kSchProjectLabel)) {
             prj.name = piece(words(line), 1);
             prj.schTitleStartPos = position;
-        } else if (contains(line, "sequential time:")) {
+        } else if (contains(line, kSchSequentialTimeLabel)) {
             prj.time = std::strtod(piece(split(line, " \t"), 3).c_str(), nullptr);
-        } else if (contains(line, "Module |")) {
+        } else if (contains(line, kSchModuleMark)) {
             closeLevel(position);
             auto m = std::make_unique<Mod>();
             m->num = static_cast<long>(prj.mods.size());
             m->name = piece(words(line), 1);
             mod = m.get();
             prj.mods.push_back(std::move(m));
-        } else if (contains(line, "File #")) {
+        } else if (contains(line, kSchFileMark)) {
             std::string name = piece(words(line), 1);
             auto known = std::find_if(prj.files.begin(), prj.files.end(),
                                       [&](const std::unique_ptr<File>& f) { return f->name == name; });
@@ -199,7 +201,7 @@ void readSch(Prj& prj) {
                 file = f.get();
                 prj.files.push_back(std::move(f));
             }
-        } else if (contains(line, "Level:")) {
+        } else if (contains(line, kSchLevelMark)) {
             closeLevel(position);
             if (!mod) {
                 internalError("mod != NULL");
@@ -211,7 +213,7 @@ void readSch(Prj& prj) {
             lev->schStartPos = lev->schEndPos = position;
             open = lev.get();
             insertLevel(prj.levs, std::move(lev));
-        } else if (contains(line, kUnderscores)) {
+        } else if (contains(line, schRule)) {
             closeLevel(position);
             if (++separators == 1) {
                 prj.schTitleEndPos = prj.schSchaleStartPos = position;
@@ -262,9 +264,10 @@ void readPar(Prj& prj, const std::string& tpath) {
         if (current) current->parEndPos = position;
         current = nullptr;
     };
+    const std::string parRule(kParRuleMarkWidth, kParRuleChar);
     std::string line;
     for (long position = in.position(); in.readLine(line); position = in.position()) {
-        if (contains(line, "LINE:")) {
+        if (contains(line, kParLineLabel)) {
             std::vector<std::string> pieces = split(line, " :");
             std::string fileName = piece(pieces, 0);
             long number = std::strtol(piece(pieces, 2).c_str(), nullptr, 10);
@@ -288,12 +291,12 @@ void readPar(Prj& prj, const std::string& tpath) {
                 missingFile = fileName;
                 missingLine = number;
             }
-        } else if (contains(line, "PARBEGIN")) {
+        } else if (contains(line, kParBlockBegin)) {
             endBlock(position);
             missingLine = -1;
-            while (in.readLine(line) && !contains(line, "PAREND")) {
+            while (in.readLine(line) && !contains(line, kParBlockEnd)) {
             }
-        } else if (contains(line, "=========")) {
+        } else if (contains(line, parRule)) {
             endBlock(position);
             missingLine = -1;
         }

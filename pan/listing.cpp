@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "pan/pan.h"
+#include "formats/parallel/report_markers.h"
 #include "formats/parallel/prag_text_record.h"
 #include "stage/db.h"
 #include "stage/names.h"
@@ -656,7 +657,7 @@ void Pan_listConstruct(PanState& s, int type, int region, std::int32_t statement
     if (type == 0 || type == 2 || type == 4) {
         long line = 0;
         const char* file = Src_locate(statement, line);
-        Pan_listLine(s, "\n %s:  LINE: %ld   %s", file != nullptr ? file : "", line, words[type]);
+        Pan_listLine(s, "\n %s:  %s %ld   %s", file != nullptr ? file : "", kParLineLabel, line, words[type]);
     } else {
         Pan_listf(s, "%s", words[type]);
     }

@@ -5,6 +5,7 @@
 // are widened by the whole loop, so that the enclosing segment sees the loop
 // as one statement.
 #include "pan/loops.h"
+#include "formats/parallel/report_markers.h"
 #include "stage/names.h"
 #include "stage/progress.h"
 #include "stage/source.h"
@@ -141,7 +142,7 @@ bool Pan_analyseDoLoop(PanState& s, Row& stmtIn, Row& stmtOut, std::int32_t firs
     if (listLoops) {
         long line = 0;
         const char* file = Src_locate(first, line);
-        Pan_listLine(s, "\n %s:  LINE: %ld ", file != nullptr ? file : "", line);
+        Pan_listLine(s, "\n %s:  %s %ld ", file != nullptr ? file : "", kParLineLabel, line);
         Pan_listSeparator(s);
         Pan_listf(s, "\nACTION:\n       Processing DO loop. ");
         if (s.opt.text && s.opt.haveFirstFileName) {

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "pan/pan.h"
+#include "formats/parallel/report_markers.h"
 #include "stage/db.h"
 #include "stage/names.h"
 #include "stage/profile.h"
@@ -38,7 +39,8 @@ void Pan_locate(PanState& s, std::int32_t statement) {
 
 namespace {
 
-std::string equalsLine() { return std::string(72, '='); }
+// The rule between the listing's parts.
+std::string equalsLine() { return std::string(kParRuleWidth, kParRuleChar); }
 
 void runModule(PanState& s) {
     Progress_put(progressAction, "Reading database");

@@ -4,6 +4,7 @@
 // the levels below it. A PARBEGIN block is placed the same way, but the
 // user's word replaces the test and the dependences are only reported.
 #include "pan/pan.h"
+#include "formats/parallel/report_markers.h"
 #include "stage/names.h"
 #include "stage/progress.h"
 #include "stage/source.h"
@@ -48,7 +49,7 @@ void orInto(Row& target, const Row& source) {
 void listMembers(PanState& s, const std::vector<Level>& levels, int top) {
     bool withText = s.opt.text && s.opt.haveFirstFileName;
     for (int l = 0; l <= top; ++l) {
-        Pan_listLine(s, "\nPARBEGIN : ");
+        Pan_listLine(s, "\n%s : ", kParBlockBegin);
         for (const auto& [first, last] : levels[static_cast<std::size_t>(l)].members) {
             long line = 0;
             const char* file = Src_locate(first, line);
@@ -63,7 +64,7 @@ void listMembers(PanState& s, const std::vector<Level>& levels, int top) {
                 Pan_listf(s, "\n  %s(%d)| %s", file != nullptr ? file : "", static_cast<int>(line), text.c_str());
             }
         }
-        Pan_listLine(s, "\nPAREND ");
+        Pan_listLine(s, "\n%s ", kParBlockEnd);
     }
 }
 

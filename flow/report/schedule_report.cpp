@@ -17,6 +17,7 @@
 #include "flow/run/run.h"
 #include "flow/stat/stat.h"
 #include "flow/support/progress.h"
+#include "formats/parallel/report_markers.h"
 #include "zivid/formatted.h"
 
 namespace zarn {
@@ -35,7 +36,8 @@ struct ReportState : RunPart {
 
 ReportState& reportState(const Prog* prog) { return Run_of(prog).part<ReportState>(); }
 
-const char* const separator = "______________________________________________________________________________";
+// The rule under the head and at the end.
+std::string rule() { return std::string(kSchRuleWidth, kSchRuleChar); }
 const char* const dynamicTail = "_______________";
 
 double seconds(double ticks) {
@@ -121,11 +123,11 @@ void Lpf_wrtReportHead(Prog* prog, std::string& out, int isRes) {
         "  |                                                                     |\n"
         "  +---------------------------------------------------------------------+\n"
         "\n"
-        "                          project: %s\n"
+        "                          %s %s\n"
         "                             date: %02d/%02d/%02d\n"
         "                             time: %02d:%02d:%02d\n"
         "\n"
-        "       estimated  sequential time: %9.3e (sec.)\n"
+        "       estimated  %s %9.3e (sec.)\n"
         "       number of nodes in network: %ld\n"
         "       estimated  parallel   time: %9.3e (sec.)\n"
         "       scheme   of  parallelizing: %s\n"
@@ -142,9 +144,9 @@ void Lpf_wrtReportHead(Prog* prog, std::string& out, int isRes) {
         "%s%s\n",
         isRes ? "Results of time scheduling of Level Parallel Form"
               : "        Scheduling of Level Parallel Form        ",
-        Str_s(&prog->prj->name), utc.tm_mon + 1, utc.tm_mday, utc.tm_year % 100, utc.tm_hour, utc.tm_min,
-        utc.tm_sec, S, numProcs, P, scheme, prog->hasPrag ? "yes" : "no", speedup.c_str(), separator,
-        tail[0], tail[1], tail[2], tail[3], separator, tail[4]);
+        kSchProjectLabel, Str_s(&prog->prj->name), utc.tm_mon + 1, utc.tm_mday, utc.tm_year % 100, utc.tm_hour, utc.tm_min,
+        utc.tm_sec, kSchSequentialTimeLabel, S, numProcs, P, scheme, prog->hasPrag ? "yes" : "no", speedup.c_str(),
+        rule().c_str(), tail[0], tail[1], tail[2], tail[3], rule().c_str(), tail[4]);
 }
 
 void Lpf_wrtReportMod(Prog* prog, std::string& out, Mod* mod) {
@@ -156,7 +158,7 @@ void Lpf_wrtReportMod(Prog* prog, std::string& out, Mod* mod) {
     out.append("\n\n       +-");
     repeat(out, '-', n);
     out.append("-+\n");
-    appendFormatted(out, "Module | %s | %s", name, text);
+    appendFormatted(out, "%s %s | %s", kSchModuleMark, name, text);
     out.append("\n       +-");
     repeat(out, '-', n);
     out.append("-+\n");
@@ -166,7 +168,9 @@ void Lpf_wrtReportLev(Prog* prog, std::string& out, Lev* lev, int isRes) {
     const LB* lb = lev->lb.get();
     bool userPar = Lev_isUserPar(lev) != 0;
     bool par = LB_isFlag(lb, LBFlag_par) != 0;
-    out.append("\n  Level:::::::::::::::::: ");
+    out.append("\n  ");
+    out.append(kSchLevelMark);
+    out.append("::::::::::::::::: ");
     if (isRes && userPar) out.append("    ");
     else appendFormatted(out, "%-4ld", static_cast<long>(lb->numParts));
     if (Lev_isEmpty(lev)) {
@@ -200,7 +204,7 @@ void Lpf_wrtReportFile(Prog* prog, std::string& out, Ins* ins, int isRes) {
     out.append("     #=");
     repeat(out, '=', n);
     out.append("=#");
-    appendFormatted(out, "\nFile # %s # ", name);
+    appendFormatted(out, "\n%s %s # ", kSchFileMark, name);
     repeat(out, '=', width - n - 9);
     out.append("\n     #=");
     repeat(out, '=', n);
@@ -286,7 +290,7 @@ void Lpf_wrtReport(Prog* prog, int isRes) {
         }
     });
     text.append("\n");
-    text.append(separator);
+    text.append(rule());
     if (is1src()) text.append(dynamicTail);
     text.append("\n");
     FS_write(fs, text.data(), text.size());
