@@ -183,9 +183,8 @@ bool hasStarredEnd(PanState& s, int k, const Descriptors& desc) {
     auto b = s.m.arrayBounds.find(k);
     if (b == s.m.arrayBounds.end()) return false;
     auto atEnd = [](std::int32_t kind) { return kind == 2 || kind == 3; };
-    for (std::size_t j = 0; j < desc.size() && j < b->second.lowerText.size(); ++j) {
-        bool starred = (!b->second.lowerText[j].empty() && b->second.lowerText[j][0] == '*') ||
-                       (!b->second.upperText[j].empty() && b->second.upperText[j][0] == '*');
+    for (std::size_t j = 0; j < desc.size() && j < b->second.size(); ++j) {
+        bool starred = lowerBoundText(b->second[j]).starts_with('*') || upperBoundText(b->second[j]).starts_with('*');
         if (starred && (atEnd(desc[j].lowVar) || atEnd(desc[j].upVar))) return true;
     }
     return false;
@@ -304,7 +303,7 @@ int Pan_describeConstruct(PanState& s, int type, int region, std::int32_t statem
             const ArrayBounds& b = m.arrayBounds[k];
             for (std::size_t j = 0; j < it->second.size(); ++j) {
                 const SubscriptDescriptor& d = it->second[j];
-                bool open = (j < b.lower.size() && b.lower[j] == notConstant) || (j < b.upper.size() && b.upper[j] == notConstant);
+                bool open = j < b.size() && (b[j].lower == notConstant || b[j].upper == notConstant);
                 bool atDeclared = (d.lowVar >= 1 && d.lowVar <= 3) || (d.upVar >= 1 && d.upVar <= 3);
                 if (open && atDeclared) {
                     dynamicBounds = true;

@@ -217,16 +217,7 @@ void readArrayBounds(PanState& s) {
         if (d == 0) Pan_fatal(s, systemAllocationFault);
         m.arrayNdims[static_cast<std::size_t>(i)] = d;
         if (d > m.maxDims) m.maxDims = d;
-        ArrayBounds& b = m.arrayBounds[i];
-        b = ArrayBounds{};
-        for (const ArrayDimension& dim : r.dimensions) {
-            b.lower.push_back(dim.lower);
-            b.upper.push_back(dim.upper);
-            // "lower:upper"; the lower text is the part before the first ':'.
-            std::size_t colon = dim.text.find(':');
-            b.lowerText.push_back(dim.text.substr(0, colon));
-            b.upperText.push_back(colon == std::string::npos ? std::string() : dim.text.substr(colon + 1));
-        }
+        m.arrayBounds[i] = std::move(r.dimensions);
     }
 }
 

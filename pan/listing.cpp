@@ -159,15 +159,18 @@ void ConstructLister::overlap(const SubscriptDescriptor& d, long count, int arra
     } else if (s_.listOverlapUndecided) {
         if (single) both(": " + subscript);
         const ArrayBounds& b = m.arrayBounds[array];
-        std::int64_t dl = static_cast<std::size_t>(dimension) < b.lower.size() ? b.lower[static_cast<std::size_t>(dimension)] : notConstant;
-        std::int64_t du = static_cast<std::size_t>(dimension) < b.upper.size() ? b.upper[static_cast<std::size_t>(dimension)] : notConstant;
+        const ArrayDimension* bounds = static_cast<std::size_t>(dimension) < b.size() ? &b[static_cast<std::size_t>(dimension)] : nullptr;
+        std::int64_t dl = bounds != nullptr ? bounds->lower : notConstant;
+        std::int64_t du = bounds != nullptr ? bounds->upper : notConstant;
         auto open = [](std::int64_t v) { return v == 0 || v == notConstant; };
         std::string extent;
         if (!open(dl) && !open(du)) {
             extent = std::to_string(du - dl + 1);
         } else {
-            extent = open(du) ? b.upperText[static_cast<std::size_t>(dimension)] + "+1" : std::to_string(du + 1);
-            extent += open(dl) ? "-(" + b.lowerText[static_cast<std::size_t>(dimension)] + ")" : "-" + std::to_string(dl);
+            std::string upper = bounds != nullptr ? upperBoundText(*bounds) : "";
+            std::string lower = bounds != nullptr ? lowerBoundText(*bounds) : "";
+            extent = open(du) ? upper + "+1" : std::to_string(du + 1);
+            extent += open(dl) ? "-(" + lower + ")" : "-" + std::to_string(dl);
         }
         both("| " + extent);
     }

@@ -131,8 +131,8 @@ long Pan_sectionCount(PanState& s, int name, int region, int direction) {
     std::int64_t count = 1;
     for (int j = 0; j < ndims; ++j) {
         const SubscriptDescriptor& d = desc[static_cast<std::size_t>(j)];
-        std::int64_t dl = j < static_cast<int>(b.lower.size()) ? b.lower[static_cast<std::size_t>(j)] : notConstant;
-        std::int64_t du = j < static_cast<int>(b.upper.size()) ? b.upper[static_cast<std::size_t>(j)] : notConstant;
+        std::int64_t dl = j < static_cast<int>(b.size()) ? b[static_cast<std::size_t>(j)].lower : notConstant;
+        std::int64_t du = j < static_cast<int>(b.size()) ? b[static_cast<std::size_t>(j)].upper : notConstant;
         bool both = known(static_cast<std::int32_t>(dl)) && known(static_cast<std::int32_t>(du));
         std::int32_t lk = d.lowVar, uk = d.upVar;
         std::int64_t lo = d.lowOff, uo = d.upOff;
@@ -210,8 +210,9 @@ std::string Pan_boundText(PanState& s, SubscriptDescriptor& d, int array, int in
         kind = index + 1;
     const ArrayBounds& b = m.arrayBounds[array];
     auto declared = [&](int k) -> std::string {
-        const auto& texts = k == 1 ? b.lowerText : b.upperText;
-        return dimension >= 0 && static_cast<std::size_t>(dimension) < texts.size() ? texts[static_cast<std::size_t>(dimension)] : "";
+        if (dimension < 0 || static_cast<std::size_t>(dimension) >= b.size()) return "";
+        const ArrayDimension& bounds = b[static_cast<std::size_t>(dimension)];
+        return k == 1 ? lowerBoundText(bounds) : upperBoundText(bounds);
     };
     std::string text;
     if (kind == 0) {

@@ -18,6 +18,7 @@
 #include "formats/data/section_list.h"
 #include "formats/data/times_record.h"
 #include "formats/parallel/lpf_record.h"
+#include "formats/syntax/array_bounds_record.h"
 #include "formats/syntax/ins_record.h"
 #include "formats/syntax/pragma_body.h"
 #include "pan/options.h"
@@ -63,10 +64,8 @@ struct DoLoop {
     std::string texts[3];  // start, end, step as written
 };
 
-struct ArrayBounds {
-    std::vector<std::int32_t> lower, upper;
-    std::vector<std::string> lowerText, upperText;
-};
+// An array's dimensions as <n>.ard holds them.
+using ArrayBounds = std::vector<ArrayDimension>;
 
 // The per-module tables, made anew for every module.
 struct ModuleTables {

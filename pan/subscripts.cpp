@@ -345,9 +345,8 @@ void Pan_asteriskChecks(PanState& s, LoopAnalysis& a) {
     const auto& sets = m.regionSets[static_cast<std::size_t>(a.region)];
     auto starred = [&](int k, std::size_t dim) {
         auto b = m.arrayBounds.find(k);
-        if (b == m.arrayBounds.end() || dim >= b->second.lowerText.size()) return false;
-        return (!b->second.lowerText[dim].empty() && b->second.lowerText[dim][0] == '*') ||
-               (!b->second.upperText[dim].empty() && b->second.upperText[dim][0] == '*');
+        if (b == m.arrayBounds.end() || dim >= b->second.size()) return false;
+        return lowerBoundText(b->second[dim]).starts_with('*') || upperBoundText(b->second[dim]).starts_with('*');
     };
     auto atEnd = [](std::int32_t kind) { return kind == 2 || kind == 3; };
     for (int k = G; k <= T - 2; ++k) {

@@ -343,7 +343,7 @@ bool readStatements(Mod* m, Prog* prog) {
             if (stat->ins) stat->ins->lb->seqTime = Stat_time(stat);
         }
         if (kind == typeIo || kind == typeStop || Env_isSwt(EnvSwt_vm)) m->hasFile = 1;
-        if (kind == 203) {
+        if (kind == typeRefused) {
             Flow_internal(unitMod, "type != 203");
             release();
             return false;

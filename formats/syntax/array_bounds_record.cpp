@@ -9,6 +9,13 @@
 
 namespace zarn {
 
+std::string lowerBoundText(const ArrayDimension& d) { return d.text.substr(0, d.text.find(':')); }
+
+std::string upperBoundText(const ArrayDimension& d) {
+    std::size_t colon = d.text.find(':');
+    return colon == std::string::npos ? std::string() : d.text.substr(colon + 1);
+}
+
 void encodeArrayBoundsRecord(ByteWriter& out, const ArrayBoundsRecord& r) {
     out.i32(r.nameId);
     out.i32(static_cast<std::int32_t>(r.dimensions.size()));

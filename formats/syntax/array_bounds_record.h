@@ -22,6 +22,11 @@ struct ArrayBoundsRecord {
     std::vector<ArrayDimension> dimensions;
 };
 
+// The texts of a dimension's two bounds in its "<lower>:<upper>": the lower
+// one before the first ':', the upper one after it (empty without a ':').
+std::string lowerBoundText(const ArrayDimension& d);
+std::string upperBoundText(const ArrayDimension& d);
+
 void encodeArrayBoundsRecord(ByteWriter& out, const ArrayBoundsRecord& r);
 [[nodiscard]] bool decodeArrayBoundsRecord(ByteReader& in, ArrayBoundsRecord& r);
 // "  array <name> <lo>:<hi>... [<text>]..."

@@ -49,6 +49,7 @@ enum StatementType : std::int32_t {
     // the readers still step over them.
     typeNoStatement = 201,
     typeNoStatementToo = 202,
+    typeRefused = 203,      // no stage writes it; the program model refuses it as damage
     typeNoCalls = 204,
 };
 // Added to the type of a statement that is the object of a logical IF.

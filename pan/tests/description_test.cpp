@@ -120,7 +120,7 @@ protected:
         m.isArray[3] = 1;
         m.arrayNdims.assign(static_cast<std::size_t>(T), 0);
         m.arrayNdims[3] = 2;
-        m.arrayBounds[3] = ArrayBounds{{1, 1}, {10, notConstant}, {"1", "1"}, {"10", "m"}};
+        m.arrayBounds[3] = ArrayBounds{{1, 10, "1:10"}, {1, notConstant, "1:m"}};
         m.recKind.assign(4, std::vector<std::int8_t>(static_cast<std::size_t>(T), 0));
         m.recText.assign(4, {});
         m.recSet.assign(4, {});
