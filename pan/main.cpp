@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "pan/options.h"
+#include "pan/program/options.h"
 #include "pan/pan.h"
 #include "zivid/nfile.h"
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "pan/messages.h"
+#include "pan/program/messages.h"
 #include "pan/state.h"
 
 namespace zarn {

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "pan/db_stream.h"
+#include "pan/program/db_stream.h"
 #include "formats/data/recurrence_file.h"
 #include "formats/data/section_list.h"
 #include "formats/data/times_record.h"
@@ -21,7 +21,7 @@
 #include "formats/syntax/array_bounds_record.h"
 #include "formats/syntax/ins_record.h"
 #include "formats/syntax/pragma_body.h"
-#include "pan/options.h"
+#include "pan/program/options.h"
 #include "formats/syntax/name_ids.h"
 
 namespace zarn {

@@ -3,7 +3,7 @@
 // counts, the time and call-record files, and the pragma reader's messages.
 #include <gtest/gtest.h>
 
-#include "pan/options.h"
+#include "pan/program/options.h"
 #include "pan/tests/pan_support.h"
 
 namespace zarn::test {

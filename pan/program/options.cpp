@@ -1,6 +1,6 @@
 // Switches of zarn.pan in the order they are tested (the first test that
 // matches decides), and the texts of its information requests.
-#include "pan/options.h"
+#include "pan/program/options.h"
 
 #include <string_view>
 

@@ -4,7 +4,7 @@
 // the loop body and records the loop in <n>.lpf. The DO statement's own rows
 // are widened by the whole loop, so that the enclosing segment sees the loop
 // as one statement.
-#include "pan/loops.h"
+#include "pan/loops/loops.h"
 #include "formats/parallel/report_markers.h"
 #include "stage/names.h"
 #include "stage/progress.h"

@@ -2,7 +2,7 @@
 // refilled in large reads, so a long statement file costs a few big reads
 // and no more memory than its largest record; a length past the end of the
 // file costs no more than the file.
-#include "pan/db_stream.h"
+#include "pan/program/db_stream.h"
 
 #include "stage/db.h"
 #include "zivid/nfile.h"

@@ -1,6 +1,6 @@
 // The texts of zarn.pan's own messages and of their explanations, as
 // -MessageList shows them. The row order is the message code: never reorder.
-#include "pan/messages.h"
+#include "pan/program/messages.h"
 
 namespace zarn {
 

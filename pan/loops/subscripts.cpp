@@ -8,7 +8,7 @@
 // bits.
 #include <cstdlib>
 
-#include "pan/loops.h"
+#include "pan/loops/loops.h"
 #include "stage/names.h"
 #include "stage/profile.h"
 
