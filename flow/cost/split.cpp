@@ -72,7 +72,8 @@ SplitTimes Stat_splitTimes(const Stat* stat, const Prog* prog, int useOptimum) {
     // the master and a worker, whatever the part computes: in DYNAMIC the
     // 16-byte message that starts it and its result, in FLOW its input and
     // its result.
-    const double W = dynamic ? R * (send(16) + send(O0)) : R * (send(I0) + send(O0));
+    const double perPart = dynamic ? send(16) + send(O0) : send(I0) + send(O0);
+    const double W = R * perPart;
 
     std::int64_t opt;
     const char* sparts = Str_s(&dol->sparts);
@@ -107,21 +108,26 @@ SplitTimes Stat_splitTimes(const Stat* stat, const Prog* prog, int useOptimum) {
     const std::int64_t k = (N + n - 1) / n;  // iterations of one part
     if (k == 0) return st;
 
-    const std::int64_t Ip = Des_inSize(loopDes, prog, k, DesSelect_all);
     const std::int64_t Op = Des_outSize(loopDes, prog, k, DesSelect_all);
-    double S = 0;
-    if (Ip != 0) S += send(Ip) * static_cast<double>(I0) / static_cast<double>(Ip);
-    if (Op != 0) S += send(Op) * static_cast<double>(O0) / static_cast<double>(Op);
     // In DYNAMIC every node holds the input already: a 16-byte message
     // starts a part.
-    st.partSendTime = dynamic ? R * (send(16) + send(Op)) : R * (send(Ip) + send(Op));
+    st.partSendTime = dynamic ? R * (send(16) + send(Op))
+                              : R * (send(Des_inSize(loopDes, prog, k, DesSelect_all)) + send(Op));
+    // The generated program cuts the loop into timeFactor x sqrt(its
+    // iterations) parts when it runs. That is the optimum above at the
+    // iterations it meets when the factor is the root of the time of one
+    // iteration over the fixed cost of one part in one execution: a loop
+    // cut where the estimate chose fewer parts pays for every part it
+    // adds, and one that ran for each instance of an outer loop paid a
+    // round trip per worker on every instance.
+    const double perIteration = static_cast<double>(N) * perPart;
     double b;
-    if (S == 0) {
+    if (perIteration == 0) {
         st.timeFactor = 2147483647;
         b = 2147483647;
     } else {
-        st.timeFactor = std::sqrt(T / S);
-        b = std::sqrt(B / S);
+        st.timeFactor = std::sqrt(T / perIteration);
+        b = std::sqrt(B / perIteration);
     }
     st.balanceFactor = st.timeFactor == 0 ? 0 : (st.timeFactor - b) / st.timeFactor;
     return st;

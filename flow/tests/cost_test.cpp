@@ -1,7 +1,9 @@
 // The loop-splitting estimate and the processor-load model, as tables.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "flow/cost/net.h"
@@ -110,15 +112,70 @@ TEST_F(Cost, SendCostsOfAPart) {
     SplitTimes st = Stat_splitTimes(s, nullptr, 0);
     const double in = Env_sendTime(12 + 13 * 8), out = Env_sendTime(12);
     EXPECT_DOUBLE_EQ(st.partSendTime, 2 * (in + out));
-    double S = in * 12 / (12 + 13 * 8) + out * 12 / 12;
-    EXPECT_DOUBLE_EQ(st.timeFactor, std::sqrt(50 / S));
-    EXPECT_DOUBLE_EQ(st.balanceFactor, (std::sqrt(50 / S) - std::sqrt(12.5 / S)) / std::sqrt(50 / S));
+    // The run-time factor: the time of one iteration over the fixed cost of
+    // a part in one execution (the 12-byte packets both ways).
+    const double perIteration = 100 * (Env_sendTime(12) + out);
+    EXPECT_DOUBLE_EQ(st.timeFactor, std::sqrt(50 / perIteration));
+    EXPECT_DOUBLE_EQ(st.balanceFactor,
+                     (std::sqrt(50 / perIteration) - std::sqrt(12.5 / perIteration)) / std::sqrt(50 / perIteration));
     EXPECT_DOUBLE_EQ(st.wholeSendTime, 2 * (Env_sendTime(12) + Env_sendTime(12)));
 
     env->fgc = EnvModel_dynamic;  // a part starts with a 16-byte message
     st = Stat_splitTimes(s, nullptr, 0);
     EXPECT_DOUBLE_EQ(st.partSendTime, 2 * (Env_sendTime(16) + out));
     EXPECT_DOUBLE_EQ(st.wholeSendTime, 2 * Env_sendTime(12));
+}
+
+// The parts the generated program cuts the loop into when it meets n
+// iterations, as its run-time formula computes them with six significant
+// digits of the factors (balance weight 1).
+std::int64_t runTimeParts(const SplitTimes& st, std::int64_t workers, std::int64_t n) {
+    auto six = [](double v) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%g", v);
+        return std::stod(text);
+    };
+    double g = six(st.timeFactor), f = six(st.balanceFactor);
+    auto parts = static_cast<std::int64_t>((1 + f) * std::min<double>(workers, std::max(g * std::sqrt(n), 1.0)));
+    return std::min(parts, n);
+}
+
+// On the shipped rows (ticks of 0.1 ns: a message costs 442 ns and 0.53 ns a
+// byte), a loop run for each instance of an outer loop: the parts chosen and
+// the parts the generated program cuts it into must agree, and an instance
+// too small to pay for a round trip per part is not split.
+TEST_F(Cost, AnInstanceIsSplitOnlyWhereItsPartsPayTheirRoundTrips) {
+    NetDif rows[3];
+    rows[0].START_SIZE = 0, rows[0].SEND_INIT_TIME = 4420, rows[0].SEND_CONST = 5.3;
+    rows[1].START_SIZE = 4096, rows[1].SEND_INIT_TIME = 45300, rows[1].SEND_CONST = 4.14;
+    rows[2].START_SIZE = 65536, rows[2].SEND_INIT_TIME = 30000, rows[2].SEND_CONST = 5.6;
+    for (const NetDif& r : rows) Env_addNetDif(env, &r);
+    struct Case {
+        const char* name;
+        double time;  // of one instance, in ticks
+        std::int32_t parts;
+    } cases[] = {
+        {"50 ns an instance: less than a round trip", 500, 1},
+        {"10 us: three parts pay, seven do not", 100000, 3},
+        {"0.1 s: one part per worker", 1e9, 7},
+    };
+    for (const Case& c : cases) {
+        for (int model : {EnvModel_flow, EnvModel_dynamic}) {
+            env->fgc = model;
+            Stat* s = loop(64, 100000, c.time);
+            s->times->balance = c.time;  // iterations of equal time
+            SplitTimes st = Stat_splitTimes(s, nullptr, 1);
+            EXPECT_EQ(st.optNumParts, c.parts) << c.name;
+            EXPECT_EQ(runTimeParts(st, 7, 64), c.parts) << c.name << ": at run time";
+            // The load model splits only where the split gains.
+            Net* net = Net_new(8);
+            double whole = c.time * 100000;
+            std::int32_t used = Net_addStat(net, nullptr, s, 2);
+            bool gains = whole - Net_maxLoad(net) > 0;
+            EXPECT_EQ(used > 1 && gains, c.parts > 1) << c.name;
+            Net_del(net);
+        }
+    }
 }
 
 TEST_F(Cost, FreeMessagesGiveTheLargestFactor) {
