@@ -102,7 +102,8 @@ struct ProgramTables {
     int extentCount = 0;
     double meanExtent = 1.0;
     int maxSrcLine = 0;
-    // Pass 2: the values known when the program is compiled, and the loops
+    // From pass 1: what the statements' texts tell (values known when the
+    // program is compiled, calls passing one actual twice); pass 2: the loops
     // whose count they gave (written to 0.KNC at the end of the run).
     std::optional<KnownValues> known;
     std::vector<KnownCount> knownCounts;

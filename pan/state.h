@@ -82,6 +82,9 @@ struct ModuleTables {
     std::vector<FlagVector> commonMembers;
     std::vector<int> eqGroup, aliasGroup;  // per name, -1 none
     std::vector<FlagVector> eqMembers, aliasMembers;
+    // Pairs (i < j) of dummies that every caller relating them passes one
+    // and the same actual argument: one array where their declarations agree.
+    std::set<std::pair<int, int>> sameActual;
     std::vector<std::vector<std::int8_t>> recKind;   // R + 1 regions x T names
     std::vector<std::map<int, std::string>> recText; // R + 1 regions
     std::vector<std::map<int, FlagVector>> recSet;   // R + 1 regions

@@ -57,12 +57,14 @@ StorageLists storageLists(const ModuleTables& mod) {
 class CallSite {
 public:
     CallSite(Dan& d, const StorageLists& lists, int n)
-        : d_(d), mod_(d.mod), lists_(lists), n_(n), parent_(at(n)), globals_(at(n)),
+        : d_(d), mod_(d.mod), lists_(lists), n_(n), parent_(at(n)), globals_(at(n)), passed_(at(n), -1),
           position_(at(d.mod.N), -1) {
         for (int p = 0; p < n; ++p) parent_[at(p)] = p;
     }
 
     void argument(int name, int p) {
+        check(p);
+        passed_[at(p)] = name;
         int q = position_[at(name)];
         if (q >= 0) join(q, p);
         place(name, p);
@@ -101,7 +103,10 @@ public:
 
     // One record per set of positions that shares storage with another
     // position or with a global; the sets in order of their first position.
-    std::vector<Row> records() const {
+    // `sameActual(p, q)` says whether positions p and q receive one and the
+    // same actual argument; a set whose positions all do is marked so.
+    template <typename SameActual>
+    std::vector<Row> records(SameActual sameActual) const {
         std::vector<Row> rows;
         std::vector<int> rowOf(at(n_), -1);
         for (int p = 0; p < n_; ++p) {
@@ -118,12 +123,31 @@ public:
         for (Row& row : rows) {
             int members = 0;
             for (std::uint8_t b : row) members += b != 0;
-            if (members > 1) kept.push_back(std::move(row));
+            if (members <= 1) continue;
+            markSameActual(row, sameActual);
+            kept.push_back(std::move(row));
         }
         return kept;
     }
 
 private:
+    // Positions of one name only, each pair passed the same text: the
+    // dummies start at one address. Anything else in the set (another
+    // name, an EQUIVALENCE member) may overlap them at some other offset.
+    template <typename SameActual>
+    void markSameActual(Row& row, SameActual& sameActual) const {
+        int first = -1, count = 0;
+        for (int p = 0; p < n_; ++p) {
+            if (row[at(mod_.G + 1 + p)] == 0) continue;
+            if (first < 0) first = p;
+            else if (passed_[at(p)] != passed_[at(first)] || !sameActual(first, p)) return;
+            ++count;
+        }
+        if (count < 2) return;
+        for (int p = 0; p < n_; ++p)
+            if (row[at(mod_.G + 1 + p)] != 0) row[at(mod_.G + 1 + p)] = kAliasSameActual;
+    }
+
     static int groupOf(const std::vector<std::int32_t>& table, int name) {
         return at(name) < table.size() ? table[at(name)] : -1;
     }
@@ -167,6 +191,7 @@ private:
     int n_;
     std::vector<int> parent_;               // union-find over the positions
     std::vector<std::vector<int>> globals_;  // per position: globals it reaches
+    std::vector<int> passed_;                // per position: the name passed, -1 none
     std::vector<int> position_;
     std::vector<int> placed_;
 };
@@ -180,7 +205,7 @@ int nameIndex(const ModuleTables& mod, std::int32_t id) {
     return id >= 0 && id < mod.G ? id : -1;
 }
 
-void callGroups(Dan& d, int m, std::span<const std::int32_t> words, const StorageLists& lists) {
+void callGroups(Dan& d, int m, int line, std::span<const std::int32_t> words, const StorageLists& lists) {
     const ModuleTables& mod = d.mod;
     std::size_t i = 0;
     while (i < words.size() && words[i] != kEndUsed) ++i;
@@ -227,7 +252,11 @@ void callGroups(Dan& d, int m, std::span<const std::int32_t> words, const Storag
             site.argument(name, p);
         }
         site.finish();
-        std::vector<Row> rows = site.records();
+        auto sameActual = [&](int p, int q) {
+            return globalCallee && d.prog.known &&
+                   d.prog.known->sameActual(mod.number, line, d.prog.globNames[at(callee)], at(p), at(q));
+        };
+        std::vector<Row> rows = site.records(sameActual);
         if (rows.empty()) continue;
         Position_report(d);
         if (!globalCallee) continue;  // a procedure passed as an argument: no file
@@ -259,7 +288,7 @@ void Alias_pass(Dan& d, int m) {
         if (s < mod.statementBodies.size() && !(r != nullptr && isPragmaType(r->type))) {
             StatementNamesRecord record{mod.statementBodies[s]};
             std::vector<std::int32_t> words = statementWords(record);
-            if (hasCallGroups(words)) callGroups(d, m, words, lists);
+            if (hasCallGroups(words)) callGroups(d, m, r != nullptr ? static_cast<int>(r->start) : 0, words, lists);
         }
         if (r == nullptr) continue;
         prog.maxSrcLine = std::max(prog.maxSrcLine, static_cast<int>(r->start));

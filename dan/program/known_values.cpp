@@ -720,6 +720,38 @@ std::optional<std::int64_t> KnownValues::passedConstant(int module, int line, st
     return constantValue(module, *text, 0);
 }
 
+bool KnownValues::sameActual(int module, int line, std::string_view callee, std::size_t a, std::size_t b) const {
+    auto sites = callsTo_.find(normalised(callee));
+    auto mod = modules_.find(module);
+    if (sites == callsTo_.end() || mod == modules_.end() || line <= 0) return false;
+    // Every name followed by a parenthesis must be an array of the module.
+    auto plainReference = [&](const std::string& t) {
+        if (leadingName(t).empty()) return false;
+        for (std::size_t i = 0; i < t.size();) {
+            if (!isNameStart(t[i]) || (i > 0 && isNameChar(t[i - 1]))) {
+                if (t[i] == '\'' || t[i] == '"') return false;
+                ++i;
+                continue;
+            }
+            std::size_t j = i;
+            while (j < t.size() && isNameChar(t[j])) ++j;
+            if (j < t.size() && t[j] == '(' && mod->second.arrays.count(t.substr(i, j - i)) == 0) return false;
+            i = j;
+        }
+        return true;
+    };
+    bool found = false;
+    for (std::size_t index : sites->second) {
+        const CallSite& site = calls_[index];
+        if (site.caller != module || site.line != line) continue;
+        if (a >= site.args.size() || b >= site.args.size() || site.args[a] != site.args[b] ||
+            !plainReference(site.args[a]))
+            return false;
+        found = true;
+    }
+    return found;
+}
+
 std::vector<KnownStatement> KnownValues_readStatements() {
     std::vector<KnownStatement> out;
     auto bytes = readDatabaseFile("0.MOD");

@@ -43,6 +43,13 @@ public:
     // call or several calls of the callee that pass different texts there.
     [[nodiscard]] std::optional<std::int64_t> passedConstant(int module, int line, std::string_view callee,
                                                              std::size_t position) const;
+    // Whether the CALL of `callee` on 0.src line `line` of the module passes
+    // one and the same actual argument at positions `a` and `b`: the same
+    // text, a variable or an element of an array whose subscripts name only
+    // variables and arrays of the module (no function, which could answer
+    // differently the second time), so both dummies get the same address.
+    // False when the line holds no such call, or several that differ there.
+    [[nodiscard]] bool sameActual(int module, int line, std::string_view callee, std::size_t a, std::size_t b) const;
 
 private:
     [[nodiscard]] std::optional<std::int64_t> constantValue(int module, std::string_view text, int depth) const;

@@ -104,6 +104,12 @@ void Dan_pass1(Dan& d) {
         if (p.isMod[at(g)] != 0 && listed.count(g) == 0 && databaseFileExists(moduleFile(g, "INS"))) danDatabaseError(d);
     Len_alloc(d);
     Mem_tick(d);
+    // The statements' texts: the alias pass asks which calls pass one
+    // actual twice, pass 2 which values are known.
+    std::map<int, std::string> moduleNames;
+    for (int g = 0; g < p.G; ++g)
+        if (p.isMod[at(g)] != 0) moduleNames[g] = p.globNames[at(g)];
+    p.known.emplace(KnownValues_readStatements(), moduleNames);
 
     const CallGraph& graph = p.graph;
     std::vector<int> leftOver;
@@ -139,10 +145,6 @@ void Dan_pass2(Dan& d) {
     ProgramTables& p = d.prog;
     p.meanExtent = p.extentCount == 0 ? 1.0 : std::exp(p.extentLogSum / p.extentCount);
     p.arrSets.assign(at(p.G), {});
-    std::map<int, std::string> moduleNames;
-    for (int g = 0; g < p.G; ++g)
-        if (p.isMod[at(g)] != 0) moduleNames[g] = p.globNames[at(g)];
-    p.known.emplace(KnownValues_readStatements(), moduleNames);
     p.knownCounts.clear();
     const CallGraph& graph = p.graph;
     if (graph.numMods() < 2) {

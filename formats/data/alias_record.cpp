@@ -2,7 +2,8 @@
 //
 //   offset  size       field
 //   0       4          n: argument items of the call (subscript groups not counted)
-//   4       G + n + 1  one byte per index 0 .. G + n: 1 when it shares storage
+//   4       G + n + 1  one byte per index 0 .. G + n: 1 when it shares storage,
+//                      2 for positions that receive one and the same actual
 #include "formats/data/alias_record.h"
 
 namespace zarn {
@@ -37,7 +38,8 @@ std::string dumpAliasRecord(const AliasRecord& r, std::int32_t G, const DumpName
         if (r.flags[static_cast<std::size_t>(g)] != 0) out += " " + names.global(g);
     out += " args";
     for (std::size_t i = static_cast<std::size_t>(G) + 1; i < r.flags.size(); ++i)
-        if (r.flags[i] != 0) out += " " + std::to_string(i - static_cast<std::size_t>(G) - 1);
+        if (r.flags[i] != 0)
+            out += " " + std::to_string(i - static_cast<std::size_t>(G) - 1) + (r.flags[i] == kAliasSameActual ? "=" : "");
     return out;
 }
 

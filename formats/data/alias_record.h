@@ -5,6 +5,11 @@
 // over the callee's name numbering: byte g < G flags global g (a COMMON
 // block or a member name) as sharing storage with some argument, byte G (the
 // callee's own name) stays 0, byte G + 1 + j flags argument position j.
+// A position's byte is kAliasSameActual instead of kAliasShares when every
+// position of the record receives one and the same actual argument (the
+// same variable, or the same element by the same subscripts): those dummies
+// start at one address, so they are one array wherever their declarations
+// agree.
 #pragma once
 
 #include <cstdint>
@@ -18,9 +23,12 @@
 
 namespace zarn {
 
+inline constexpr std::uint8_t kAliasShares = 1;
+inline constexpr std::uint8_t kAliasSameActual = 2;
+
 struct AliasRecord {
     std::int32_t argumentCount = 0;   // n: argument items of the call
-    std::vector<std::uint8_t> flags;  // G + n + 1 bytes, 0 or 1
+    std::vector<std::uint8_t> flags;  // G + n + 1 bytes, 0, kAliasShares or kAliasSameActual
 };
 
 void encodeAliasRecord(ByteWriter& out, const AliasRecord& r);

@@ -196,11 +196,18 @@ void equivalenceReasons(PanState& s, LoopAnalysis& a) {
     for (int i = 2; i <= T - 2; ++i) {
         if (!rowHas(a.loopOut, i)) continue;
         auto pairs = [&](const FlagVector& group, PanMessage message, const char* word) {
+            bool alias = message == panImplicitEquivalence;
             for (int j = 2; j <= T - 2; ++j) {
                 if (j == i || !group[static_cast<std::size_t>(j)]) continue;
                 bool readOnly = rowHas(a.loopIn, j) && !rowHas(a.loopOut, j);
                 bool laterWrite = rowHas(a.loopOut, j) && j > i;
                 if (!readOnly && !laterWrite) continue;
+                // Two names of one array: the subscript test compares
+                // them as it compares an array with itself.
+                if (alias && Pan_oneArray(s, i, j)) {
+                    a.oneArray.emplace_back(i, j);
+                    continue;
+                }
                 a.refuse();
                 Pan_setRecKind(s, a.region, i, recUntouched);
                 Pan_setRecKind(s, a.region, j, 0);

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "pan/pan.h"
 
@@ -20,6 +22,9 @@ struct LoopAnalysis {
     bool pardo = false;
     bool seqdo = false;
     bool concurrent = true;
+    // Pairs of names (the first written in the loop) that are one array
+    // (Pan_oneArray), for the subscript test.
+    std::vector<std::pair<int, int>> oneArray;
 
     void refuse() { concurrent = false; }
     void kill() {
@@ -36,6 +41,10 @@ struct LoopAnalysis {
     }
 };
 
+// Whether dummies i and j are one array: every caller relating them passes
+// one and the same actual argument, and both are declared alike (type,
+// length, bounds), so each element of one is the same element of the other.
+bool Pan_oneArray(const PanState& s, int i, int j);
 void Pan_arrayTest(PanState& s, LoopAnalysis& a);
 void Pan_asteriskChecks(PanState& s, LoopAnalysis& a);
 

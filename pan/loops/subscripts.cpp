@@ -6,6 +6,7 @@
 // stated for the iteration space the loop really has: a step that is not a
 // known constant proves nothing by itself, and bounds are compared in 64
 // bits.
+#include <algorithm>
 #include <cstdlib>
 
 #include "pan/loops/loops.h"
@@ -135,7 +136,90 @@ const SectionRecord* findEntry(const std::vector<SectionRecord>& list, int array
     return nullptr;
 }
 
+// Whether one dimension keeps what `in` (read, or written when inSlot is
+// 0) touches in every iteration apart from what `out` writes in the others.
+// `in` may be another name of the same array (Pan_oneArray).
+bool sectionsApart(PanState& s, LoopAnalysis& a, const SectionRecord& out, const SectionRecord& in, int inSlot) {
+    ModuleTables& m = s.m;
+    const DoLoop& loop = m.doLoops[static_cast<std::size_t>(a.region)];
+    int v = loop.variable;
+    std::int32_t t = loop.step;
+    bool known = t != notConstant;
+    LoopHull hull = loopHull(loop);
+    const Descriptors* outDesc = nullptr;
+    const Descriptors* inDesc = nullptr;
+    if (const auto& sets = m.regionSets[static_cast<std::size_t>(a.region)]) {
+        auto o = sets->slot[0].find(out.array);
+        auto i = sets->slot[inSlot].find(in.array);
+        if (o != sets->slot[0].end()) outDesc = &o->second;
+        if (i != sets->slot[inSlot].end()) inDesc = &i->second;
+    }
+    std::size_t d = out.dims.size();
+    if (in.dims.size() != d) return false;
+    for (std::size_t j = 0; j < d; ++j) {
+        std::int32_t vi = in.dims[j].desc;
+        std::int64_t li = in.dims[j].low;
+        std::int64_t ui = in.dims[j].up;
+        std::int32_t vo = out.dims[j].desc;
+        std::int64_t lo = out.dims[j].low;
+        std::int64_t uo = out.dims[j].up;
+        bool apart = false;
+        if (vi == v && vo == v) {
+            if (!known) {
+                (*a.row)[static_cast<std::size_t>(out.array)] = 1;
+                // Both directions of iteration, with the closest steps.
+                apart = uo <= li && ui <= lo;
+            } else if (t > 0) {
+                (*a.row)[static_cast<std::size_t>(out.array)] = 1;
+                apart = uo <= li + t - 1;
+            } else if (t < 0) {
+                (*a.row)[static_cast<std::size_t>(out.array)] = 1;
+                apart = ui + t + 1 <= lo;
+            } else {
+                a.kill();
+                apart = (ui - li) + uo == lo;
+            }
+        } else if (vi == vo) {
+            if (vi >= 0 && vi != 1) {
+                if ((vi == 0 || !rowHas(a.loopOut, vi)) && (uo < li || ui < lo)) apart = true;
+                if (!apart && vi > 3 && Pan_recKind(s, a.region, vi) >= kRecurrenceFormKind && li == lo && outDesc != nullptr &&
+                    inDesc != nullptr && j < outDesc->size() && j < inDesc->size()) {
+                    std::int64_t so = (*outDesc)[j].stride;
+                    std::int64_t si = (*inDesc)[j].stride;
+                    if (so != 0 && si != 0 && ui - li < std::llabs(so)) apart = true;
+                }
+            }
+        } else if (vi == 0 && vo == v) {
+            apart = constantApart(hull, li, ui, lo, uo);
+        } else if (vi == v && vo == 0) {
+            apart = constantApart(hull, lo, uo, li, ui);
+        }
+        if (apart) return true;
+    }
+    return false;
+}
+
+void recursion(PanState& s, LoopAnalysis& a, int array) {
+    std::string at = Name_text(array);
+    a.finding(panRecursiveArray, "NOTE:   Possible recursion in array '" + at + "'",
+              [&] { Pan_diag(s, panRecursiveArray, at); });
+    a.refuse();
+}
+
 }  // namespace
+
+bool Pan_oneArray(const PanState& s, int i, int j) {
+    const ModuleTables& m = s.m;
+    if (!m.sameActual.count({std::min(i, j), std::max(i, j)}) || !Pan_isArray(s, i) || !Pan_isArray(s, j)) return false;
+    auto bi = m.arrayBounds.find(i), bj = m.arrayBounds.find(j);
+    if (bi == m.arrayBounds.end() || bj == m.arrayBounds.end()) return false;
+    auto same = [](std::size_t k, const std::vector<std::int32_t>& t) { return k < t.size() ? t[k] : 0; };
+    return m.nameType[static_cast<std::size_t>(i)] == m.nameType[static_cast<std::size_t>(j)] &&
+           same(static_cast<std::size_t>(i), m.nameLength) == same(static_cast<std::size_t>(j), m.nameLength) &&
+           std::equal(bi->second.begin(), bi->second.end(), bj->second.begin(), bj->second.end(),
+                      [](const ArrayDimension& x, const ArrayDimension& y) { return x.text == y.text; }) &&
+           Pan_ndims(s, i) == Pan_ndims(s, j);
+}
 
 int Pan_lastParensValue(const std::string* text) {
     if (text == nullptr || text->empty()) return 0;
@@ -238,76 +322,34 @@ void Pan_arrayTest(PanState& s, LoopAnalysis& a) {
 
     // 2. Arrays read and written: recursive unless one dimension keeps the
     //    reads of every iteration apart from the writes of the others.
-    LoopHull hull = loopHull(loop);
     for (const SectionRecord& out : m.loopMod) {
         if (!rowHas(a.loopOut, out.array) || !rowHas(a.common, out.array)) continue;
-        std::string at = Name_text(out.array);
         const SectionRecord* in = findEntry(m.loopUse, out.array);
         if (in == nullptr) {
+            std::string at = Name_text(out.array);
             a.finding(panNotEnoughInformation, "NOTE:   Not enough information on usage of array '" + at + "'",
                       [&] { Pan_diag(s, panNotEnoughInformation, at); });
             a.refuse();
             a.kill();
             continue;
         }
-        bool independent = false;
-        int d = static_cast<int>(out.dims.size());
-        const Descriptors* outDesc = nullptr;
-        const Descriptors* inDesc = nullptr;
-        if (const auto& sets = m.regionSets[static_cast<std::size_t>(a.region)]) {
-            auto o = sets->slot[0].find(out.array);
-            auto i = sets->slot[1].find(out.array);
-            if (o != sets->slot[0].end()) outDesc = &o->second;
-            if (i != sets->slot[1].end()) inDesc = &i->second;
-        }
-        for (int j = 0; j < d; ++j) {
-            std::int32_t vi = in->dims[static_cast<std::size_t>(j)].desc;
-            std::int64_t li = in->dims[static_cast<std::size_t>(j)].low;
-            std::int64_t ui = in->dims[static_cast<std::size_t>(j)].up;
-            std::int32_t vo = out.dims[static_cast<std::size_t>(j)].desc;
-            std::int64_t lo = out.dims[static_cast<std::size_t>(j)].low;
-            std::int64_t uo = out.dims[static_cast<std::size_t>(j)].up;
-            bool apart = false;
-            if (vi == v && vo == v) {
-                if (!known) {
-                    (*a.row)[static_cast<std::size_t>(out.array)] = 1;
-                    // Both directions of iteration, with the closest steps.
-                    apart = uo <= li && ui <= lo;
-                } else if (t > 0) {
-                    (*a.row)[static_cast<std::size_t>(out.array)] = 1;
-                    apart = uo <= li + t - 1;
-                } else if (t < 0) {
-                    (*a.row)[static_cast<std::size_t>(out.array)] = 1;
-                    apart = ui + t + 1 <= lo;
-                } else {
-                    a.kill();
-                    apart = (ui - li) + uo == lo;
-                }
-            } else if (vi == vo) {
-                if (vi >= 0 && vi != 1) {
-                    if ((vi == 0 || !rowHas(a.loopOut, vi)) && (uo < li || ui < lo)) apart = true;
-                    if (!apart && vi > 3 && Pan_recKind(s, a.region, vi) >= kRecurrenceFormKind && li == lo && outDesc != nullptr &&
-                        inDesc != nullptr && j < static_cast<int>(outDesc->size()) && j < static_cast<int>(inDesc->size())) {
-                        std::int64_t so = (*outDesc)[static_cast<std::size_t>(j)].stride;
-                        std::int64_t si = (*inDesc)[static_cast<std::size_t>(j)].stride;
-                        if (so != 0 && si != 0 && ui - li < std::llabs(so)) apart = true;
-                    }
-                }
-            } else if (vi == 0 && vo == v) {
-                apart = constantApart(hull, li, ui, lo, uo);
-            } else if (vi == v && vo == 0) {
-                apart = constantApart(hull, lo, uo, li, ui);
-            }
-            if (apart) {
-                independent = true;
-                break;
-            }
-        }
-        if (!independent) {
-            a.finding(panRecursiveArray, "NOTE:   Possible recursion in array '" + at + "'",
-                      [&] { Pan_diag(s, panRecursiveArray, at); });
-            a.refuse();
-        }
+        if (!sectionsApart(s, a, out, *in, 1)) recursion(s, a, out.array);
+    }
+
+    // Two names of one array: what one writes against what the other
+    // reads, and the writes of both against each other in either order.
+    for (const auto& [i, j] : a.oneArray) {
+        const SectionRecord* outI = findEntry(m.loopMod, i);
+        const SectionRecord* outJ = findEntry(m.loopMod, j);
+        const SectionRecord* inI = findEntry(m.loopUse, i);
+        const SectionRecord* inJ = findEntry(m.loopUse, j);
+        bool writesJ = rowHas(a.loopOut, j), readsJ = rowHas(a.loopIn, j), readsI = rowHas(a.loopIn, i);
+        bool apart = outI != nullptr && (!writesJ || outJ != nullptr) && (!readsJ || inJ != nullptr) &&
+                     (!readsI || inI != nullptr);
+        if (apart && readsJ) apart = sectionsApart(s, a, *outI, *inJ, 1);
+        if (apart && writesJ && readsI) apart = sectionsApart(s, a, *outJ, *inI, 1);
+        if (apart && writesJ) apart = sectionsApart(s, a, *outI, *outJ, 0) && sectionsApart(s, a, *outJ, *outI, 0);
+        if (!apart) recursion(s, a, i);
     }
 
     // 3. Array recurrences that the sections keep apart are no recurrences.

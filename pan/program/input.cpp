@@ -8,6 +8,7 @@
 
 #include "pan/pan.h"
 #include "formats/data/dan_version_record.h"
+#include "formats/data/alias_record.h"
 #include "formats/data/equivalence_file.h"
 #include "formats/data/length_file.h"
 #include "formats/data/packed_rows.h"
@@ -143,9 +144,24 @@ void readEquivalences(PanState& s) {
                 m.aliasMembers.emplace_back(static_cast<std::size_t>(T), 0);
             }
             FlagVector& members = m.aliasMembers[static_cast<std::size_t>(set)];
-            for (int k = 0; k < T; ++k) members[static_cast<std::size_t>(k)] |= row[static_cast<std::size_t>(k)];
+            for (int k = 0; k < T; ++k) members[static_cast<std::size_t>(k)] |= row[static_cast<std::size_t>(k)] != 0 ? 1 : 0;
         }
     }
+    // A pair is one actual only when every row holding both says so.
+    m.sameActual.clear();
+    std::set<std::pair<int, int>> overlapping;
+    for (const FlagVector& row : eqv.aliasRows) {
+        std::vector<int> names;
+        for (int j = s.G(); j < T; ++j)
+            if (row[static_cast<std::size_t>(j)] != 0) names.push_back(j);
+        for (std::size_t x = 0; x < names.size(); ++x)
+            for (std::size_t y = x + 1; y < names.size(); ++y) {
+                bool same = row[static_cast<std::size_t>(names[x])] == kAliasSameActual &&
+                            row[static_cast<std::size_t>(names[y])] == kAliasSameActual;
+                (same ? m.sameActual : overlapping).insert({names[x], names[y]});
+            }
+    }
+    for (const auto& pair : overlapping) m.sameActual.erase(pair);
 }
 
 void readLengths(PanState& s) {

@@ -54,6 +54,17 @@ std::string placeLines(const std::string& pattern, int first) {
     return out;
 }
 
+// The verdicts of a module's DO loops in listing order: 'c' concurrent,
+// 's' not.
+std::string verdicts(const std::string& listing) {
+    std::string out;
+    for (std::size_t at = 0; (at = listing.find("Loop is ", at)) != std::string::npos; ++at) {
+        if (listing.compare(at, 18, "Loop is concurrent") == 0) out += 'c';
+        if (listing.compare(at, 22, "Loop is not concurrent") == 0) out += 's';
+    }
+    return out;
+}
+
 class LoopTable : public ::testing::Test {
 protected:
     void run(const std::vector<LoopCase>& cases, std::vector<std::string> options = {}) {
@@ -88,6 +99,21 @@ protected:
             EXPECT_NE(listing.find(note), std::string::npos) << name << "\n" << listing;
         }
         EXPECT_EQ(loopRecords(*project_, lower), placeLines(c.records, firstLine_[c.name])) << name;
+    }
+
+    // Every stage up to this one on `source`, listing the loops.
+    void analyse(const std::string& source) {
+        project_ = std::make_unique<PanProject>(scratch_.path());
+        project_->source("main.f", source);
+        ASSERT_TRUE(project_->analyseWithStages()) << project_->sanOutput << project_->danOutput;
+        result_ = project_->pan({"-info"});
+        ASSERT_EQ(result_.status, 0) << result_.output;
+    }
+    // The module's loop verdicts (see verdicts) and a line of its listing.
+    void expectVerdicts(const char* module, const char* expected, const char* text) {
+        std::string listing = moduleListing(project_->listing(), module);
+        EXPECT_EQ(verdicts(listing), expected) << module << "\n" << listing;
+        EXPECT_NE(listing.find(text), std::string::npos) << module << "\n" << listing;
     }
 
     Scratch scratch_;
@@ -198,13 +224,14 @@ TEST_F(LoopTable, VerdictsNotesAndRecords) {
 }
 
 // A callee whose data persists between calls (SAVE), and dummy arguments
-// that one actual argument reaches twice.
+// that one actual argument reaches twice: one array, whose elements one
+// iteration writes and the next reads.
 TEST_F(LoopTable, SaveDataAndArgumentsPassedTwice) {
     const std::vector<LoopCase> cases = {
         {"KEEP", "()\n      REAL A(10)\n      DO 10 I = 1, 10\n         A(I) = F(3)\n   10 CONTINUE\n", false,
          "NOTE:   Usage of SAVE in module F inhibits parallelism", "2:\n"},
-        {"TWICE", "(P, Q)\n      REAL P(10), Q(10)\n      DO 10 I = 1, 9\n         P(I) = Q(I+1)\n   10 CONTINUE\n",
-         false, "NOTE:   Implicit equivalence (p,q) prevents parallelization", "2:\n"},
+        {"TWICE", "(P, Q)\n      REAL P(10), Q(10)\n      DO 10 I = 1, 9\n         P(I+1) = Q(I)\n   10 CONTINUE\n",
+         false, "NOTE:   Possible recursion in array 'p'", "2:\n"},
     };
     std::string extra = "      REAL FUNCTION F(K)\n      SAVE N\n      N = N + K\n      F = N\n      END\n";
     std::string modules;
@@ -222,15 +249,44 @@ TEST_F(LoopTable, SaveDataAndArgumentsPassedTwice) {
     }
 }
 
-// The verdicts of a module's DO loops in listing order: 'c' concurrent,
-// 's' not.
-std::string verdicts(const std::string& listing) {
-    std::string out;
-    for (std::size_t at = 0; (at = listing.find("Loop is ", at)) != std::string::npos; ++at) {
-        if (listing.compare(at, 18, "Loop is concurrent") == 0) out += 'c';
-        if (listing.compare(at, 22, "Loop is not concurrent") == 0) out += 's';
+// Dummies that one actual argument reaches twice, as multigrid codes pass a
+// residual both as input and as result: one array where every caller that
+// relates them passes the same text and they are declared alike, tested as
+// the array with itself. Different offsets, different declarations, or
+// another caller passing another section keep the pair apart from the test.
+TEST_F(LoopTable, OneActualForTwoDummiesIsOneArray) {
+    struct Case {
+        const char* module;
+        const char* calls;  // the main program's calls of it
+        const char* declarations;
+        const char* body;   // the loop's statements over I = 1, 9
+        const char* verdicts;
+        const char* text;   // a line the module's listing holds, or ""
+    };
+    const Case cases[] = {
+        {"SAME", "CALL SAME(Z, Z)\n      CALL SAME(A, B)", "P(10), Q(10)", "P(I) = Q(I) * 2", "c", ""},
+        {"AHEAD", "CALL AHEAD(Z(IZ), Z(IZ))", "P(10), Q(10)", "P(I) = Q(I+1) * 2", "c", ""},
+        {"BOTH", "CALL BOTH(Z, Z)", "P(10), Q(10)", "P(I) = Q(I) + 1\n         Q(I) = P(I) * 2", "c", ""},
+        {"BEHIND", "CALL BEHIND(Z, Z)", "P(10), Q(10)", "P(I+1) = Q(I) * 2", "s",
+         "NOTE:   Possible recursion in array 'p'"},
+        {"WRITES", "CALL WRITES(Z, Z)", "P(10), Q(10)", "P(I) = 1\n         Q(I+1) = 2", "s",
+         "NOTE:   Possible recursion in array 'p'"},
+        {"BOUNDS", "CALL BOUNDS(Z, Z)", "P(10), Q(0:9)", "P(I) = Q(I) * 2", "s",
+         "NOTE:   Implicit equivalence (p,q) prevents parallelization"},
+        {"OFFSET", "CALL OFFSET(Z, Z(2))", "P(10), Q(10)", "P(I) = Q(I) * 2", "s",
+         "NOTE:   Implicit equivalence (p,q) prevents parallelization"},
+        {"MIXED", "CALL MIXED(Z, Z)\n      CALL MIXED(Z(1), Z(2))", "P(10), Q(10)", "P(I) = Q(I) * 2", "s",
+         "NOTE:   Implicit equivalence (p,q) prevents parallelization"},
+    };
+    std::string main = "      PROGRAM MAIN\n      REAL Z(20), A(10), B(10)\n      IZ = 3\n";
+    std::string modules;
+    for (const Case& c : cases) {
+        main += std::string("      ") + c.calls + "\n";
+        modules += std::string("      SUBROUTINE ") + c.module + "(P, Q)\n      REAL " + c.declarations +
+                   "\n      DO 10 I = 1, 9\n         " + c.body + "\n   10 CONTINUE\n      END\n";
     }
-    return out;
+    analyse(main + "      END\n" + modules);
+    for (const Case& c : cases) expectVerdicts(c.module, c.verdicts, c.text);
 }
 
 // A routine with a work array W filled for I = first, bound and read for
@@ -271,103 +327,94 @@ TEST_F(LoopTable, StorageAndPrivatesOfRealKernels) {
         {"HOLE", "scc", "NOTE:   Possible recursion in array 'w'"},
         {"MOVED", "scc", "NOTE:   Possible recursion in array 'w'"},
     };
-    project_ = std::make_unique<PanProject>(scratch_.path());
-    project_->source("main.f",
-                     "      PROGRAM MAIN\n"
-                     "      DOUBLE PRECISION A(100), B(100), W(100), S\n"
-                     "      COMMON /V/ A, B, W\n"
-                     "      CALL MEMBER(A, B, 100)\n"
-                     "      CALL SHIFT(W, W(2), 99)\n"
-                     "      CALL BRANCH(A, 100)\n"
-                     "      CALL LIVE(A, 100)\n"
-                     "      CALL GUARDS(A, 100, S, K)\n"
-                     "      CALL COUNTS(A, 100)\n"
-                     "      CALL LEAVE(A, 100)\n"
-                     "      CALL OUT(A, 100)\n"
-                     "      CALL WORK(A, 10, 10)\n"
-                     "      CALL HOLE(A, 10, 10)\n"
-                     "      CALL MOVED(A, 10, 10)\n"
-                     "      END\n"
-                     "      SUBROUTINE MEMBER(X, Y, N)\n"
-                     "      DOUBLE PRECISION X(N), Y(N)\n"
-                     "      DO 10 I = 1, N\n"
-                     "         Y(I) = 2 * X(I)\n"
-                     "   10 CONTINUE\n"
-                     "      END\n"
-                     "      SUBROUTINE SHIFT(X, Y, N)\n"
-                     "      DOUBLE PRECISION X(N), Y(N)\n"
-                     "      DO 10 I = 1, N\n"
-                     "         Y(I) = X(I) + 1\n"
-                     "   10 CONTINUE\n"
-                     "      END\n"
-                     "      SUBROUTINE BRANCH(X, N)\n"
-                     "      DOUBLE PRECISION X(N), T\n"
-                     "      T = 0\n"
-                     "      DO 10 I = 1, N\n"
-                     "         IF (X(I) .GT. 0) THEN\n"
-                     "            T = SQRT(X(I))\n"
-                     "            X(I) = T + 1\n"
-                     "         END IF\n"
-                     "   10 CONTINUE\n"
-                     "      END\n"
-                     "      SUBROUTINE LIVE(X, N)\n"
-                     "      DOUBLE PRECISION X(N), T\n"
-                     "      DO 10 I = 1, N\n"
-                     "         IF (X(I) .GT. 0) THEN\n"
-                     "            T = SQRT(X(I))\n"
-                     "            X(I) = T + 1\n"
-                     "         END IF\n"
-                     "   10 CONTINUE\n"
-                     "      X(1) = T\n"
-                     "      END\n"
-                     "      SUBROUTINE GUARDS(X, N, S, K)\n"
-                     "      DOUBLE PRECISION X(N), S\n"
-                     "      DO 10 I = 1, N\n"
-                     "         IF (X(I) .GT. 1) S = S + X(I)\n"
-                     "         IF (X(I) .GT. 2) K = K + 1\n"
-                     "   10 CONTINUE\n"
-                     "      END\n"
-                     "      SUBROUTINE COUNTS(X, N)\n"
-                     "      DOUBLE PRECISION X(N)\n"
-                     "      K = 0\n"
-                     "      DO 10 I = 1, N\n"
-                     "         IF (X(I) .GT. 2) K = K + 1\n"
-                     "         X(I) = K\n"
-                     "   10 CONTINUE\n"
-                     "      END\n"
-                     "      SUBROUTINE LEAVE(X, N)\n"
-                     "      DOUBLE PRECISION X(N)\n"
-                     "      DO 20 I = 1, N\n"
-                     "         M = I\n"
-                     "         DO 10 J = 1, 50\n"
-                     "            IF (M .LT. 2) GOTO 15\n"
-                     "            M = M / 2\n"
-                     "   10    CONTINUE\n"
-                     "   15    X(I) = M\n"
-                     "   20 CONTINUE\n"
-                     "      END\n"
-                     "      SUBROUTINE OUT(X, N)\n"
-                     "      DOUBLE PRECISION X(N)\n"
-                     "      DO 20 I = 1, N\n"
-                     "         M = I\n"
-                     "         DO 10 J = 1, 50\n"
-                     "            IF (M .LT. 2) GOTO 30\n"
-                     "            M = M / 2\n"
-                     "   10    CONTINUE\n"
-                     "         X(I) = M\n"
-                     "   20 CONTINUE\n"
-                     "   30 CONTINUE\n"
-                     "      END\n" +
-                         workRoutine("WORK", "", "N", "1", "") + workRoutine("HOLE", "", "N", "2", "") +
-                         workRoutine("MOVED", "      K = N\n", "K", "1", "         K = N - MOD(J, 2)\n"));
-    ASSERT_TRUE(project_->analyseWithStages()) << project_->sanOutput << project_->danOutput;
-    result_ = project_->pan({"-info"});
-    ASSERT_EQ(result_.status, 0) << result_.output;
-    for (const Case& c : cases) {
-        std::string listing = moduleListing(project_->listing(), c.module);
-        EXPECT_EQ(verdicts(listing), c.verdicts) << c.module << "\n" << listing;
-        EXPECT_NE(listing.find(c.text), std::string::npos) << c.module << "\n" << listing;
-    }
+    analyse("      PROGRAM MAIN\n"
+            "      DOUBLE PRECISION A(100), B(100), W(100), S\n"
+            "      COMMON /V/ A, B, W\n"
+            "      CALL MEMBER(A, B, 100)\n"
+            "      CALL SHIFT(W, W(2), 99)\n"
+            "      CALL BRANCH(A, 100)\n"
+            "      CALL LIVE(A, 100)\n"
+            "      CALL GUARDS(A, 100, S, K)\n"
+            "      CALL COUNTS(A, 100)\n"
+            "      CALL LEAVE(A, 100)\n"
+            "      CALL OUT(A, 100)\n"
+            "      CALL WORK(A, 10, 10)\n"
+            "      CALL HOLE(A, 10, 10)\n"
+            "      CALL MOVED(A, 10, 10)\n"
+            "      END\n"
+            "      SUBROUTINE MEMBER(X, Y, N)\n"
+            "      DOUBLE PRECISION X(N), Y(N)\n"
+            "      DO 10 I = 1, N\n"
+            "         Y(I) = 2 * X(I)\n"
+            "   10 CONTINUE\n"
+            "      END\n"
+            "      SUBROUTINE SHIFT(X, Y, N)\n"
+            "      DOUBLE PRECISION X(N), Y(N)\n"
+            "      DO 10 I = 1, N\n"
+            "         Y(I) = X(I) + 1\n"
+            "   10 CONTINUE\n"
+            "      END\n"
+            "      SUBROUTINE BRANCH(X, N)\n"
+            "      DOUBLE PRECISION X(N), T\n"
+            "      T = 0\n"
+            "      DO 10 I = 1, N\n"
+            "         IF (X(I) .GT. 0) THEN\n"
+            "            T = SQRT(X(I))\n"
+            "            X(I) = T + 1\n"
+            "         END IF\n"
+            "   10 CONTINUE\n"
+            "      END\n"
+            "      SUBROUTINE LIVE(X, N)\n"
+            "      DOUBLE PRECISION X(N), T\n"
+            "      DO 10 I = 1, N\n"
+            "         IF (X(I) .GT. 0) THEN\n"
+            "            T = SQRT(X(I))\n"
+            "            X(I) = T + 1\n"
+            "         END IF\n"
+            "   10 CONTINUE\n"
+            "      X(1) = T\n"
+            "      END\n"
+            "      SUBROUTINE GUARDS(X, N, S, K)\n"
+            "      DOUBLE PRECISION X(N), S\n"
+            "      DO 10 I = 1, N\n"
+            "         IF (X(I) .GT. 1) S = S + X(I)\n"
+            "         IF (X(I) .GT. 2) K = K + 1\n"
+            "   10 CONTINUE\n"
+            "      END\n"
+            "      SUBROUTINE COUNTS(X, N)\n"
+            "      DOUBLE PRECISION X(N)\n"
+            "      K = 0\n"
+            "      DO 10 I = 1, N\n"
+            "         IF (X(I) .GT. 2) K = K + 1\n"
+            "         X(I) = K\n"
+            "   10 CONTINUE\n"
+            "      END\n"
+            "      SUBROUTINE LEAVE(X, N)\n"
+            "      DOUBLE PRECISION X(N)\n"
+            "      DO 20 I = 1, N\n"
+            "         M = I\n"
+            "         DO 10 J = 1, 50\n"
+            "            IF (M .LT. 2) GOTO 15\n"
+            "            M = M / 2\n"
+            "   10    CONTINUE\n"
+            "   15    X(I) = M\n"
+            "   20 CONTINUE\n"
+            "      END\n"
+            "      SUBROUTINE OUT(X, N)\n"
+            "      DOUBLE PRECISION X(N)\n"
+            "      DO 20 I = 1, N\n"
+            "         M = I\n"
+            "         DO 10 J = 1, 50\n"
+            "            IF (M .LT. 2) GOTO 30\n"
+            "            M = M / 2\n"
+            "   10    CONTINUE\n"
+            "         X(I) = M\n"
+            "   20 CONTINUE\n"
+            "   30 CONTINUE\n"
+            "      END\n" +
+                workRoutine("WORK", "", "N", "1", "") + workRoutine("HOLE", "", "N", "2", "") +
+                workRoutine("MOVED", "      K = N\n", "K", "1", "         K = N - MOD(J, 2)\n"));
+    for (const Case& c : cases) expectVerdicts(c.module, c.verdicts, c.text);
 }
 
 // The records of the module's <n>.lpf whose depth is odd: its linear areas.

@@ -17,6 +17,7 @@ constexpr int header = static_cast<int>(ModLineKind::unitHeader);
 constexpr int spec = static_cast<int>(ModLineKind::specification);
 constexpr int exec = static_cast<int>(ModLineKind::executable);
 constexpr int data = static_cast<int>(ModLineKind::data);
+constexpr int declaration = static_cast<int>(ModLineKind::declaration);
 
 // Modules 1 (main), 2 (sub) and 3 (inner); statements as 0.src holds them
 // from column 7 on.
@@ -119,6 +120,31 @@ TEST(DanKnownValues, PassedConstantsAreLiteralsAndParametersOfThatCall) {
     for (const auto& [line, position, expected] : cases)
         EXPECT_EQ(k.passedConstant(1, line, "COL", position), expected) << line << " " << position;
     EXPECT_EQ(k.passedConstant(1, 4, "other", 1), std::nullopt);
+}
+
+// Two dummies get one address only from one text whose subscripts call no
+// function: a function may answer differently the second time.
+TEST(DanKnownValues, SameActualIsOneTextOfVariablesAndArrays) {
+    KnownValues k = known({
+        {1, header, "program p", 1},
+        {1, declaration, "integer ir(8), k", 2},
+        {1, declaration, "double precision r(100), v(100)", 3},
+        {1, exec, "call sub(r, r, R)", 4},
+        {1, exec, "call sub(r(ir(k)), r(ir( k )), r(ir(k+1)))", 5},
+        {1, exec, "call sub(r(next(k)), r(next(k)), v)", 6},
+        {1, exec, "call sub(r(k), r(k), v)", 7},
+        {1, exec, "call sub(r(k), v(k), r(k))", 7},  // a second call on the line that differs
+        {1, exec, "if (k .gt. 0) call sub(v(2*k-1), v(2*k-1), 'r(1)')", 8},
+        {1, exec, "call sub('a', 'a', v)", 9},
+    });
+    const std::vector<std::tuple<int, std::size_t, std::size_t, bool>> cases = {
+        {4, 0, 1, true},  {4, 0, 2, true},  {5, 0, 1, true},  {5, 0, 2, false}, {6, 0, 1, false},
+        {7, 0, 1, false}, {8, 0, 1, true},  {8, 1, 2, false}, {9, 0, 1, false}, {10, 0, 1, false},
+        {4, 0, 3, false},  // no such argument
+    };
+    for (const auto& [line, a, b, expected] : cases)
+        EXPECT_EQ(k.sameActual(1, line, "SUB", a, b), expected) << line << " " << a << " " << b;
+    EXPECT_FALSE(k.sameActual(1, 4, "other", 0, 1));
 }
 
 // A local defined once from literals and PARAMETERs holds that value on
