@@ -302,9 +302,6 @@ struct WalkState {
     Times stmtTimes;
     double stmtTime = 0;                // the running time of the statement being analysed
     std::vector<char> constructs;       // open DO loops ('D') and block IFs ('I'), innermost last
-    // Per name index: the first and last 0.src line of a statement that
-    // reads it; a name whose reads all lie in one loop is dead after it.
-    std::vector<std::int32_t> firstRead, lastRead;
 
     // What the walk writes for every analysed statement, kept until the
     // module ends: the packed USE and MOD rows of %d.IO, the time records of

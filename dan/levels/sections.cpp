@@ -614,11 +614,32 @@ int Sec_modCovers(const Dan& d, int level1, int level2, std::int32_t array) {
     return 1;
 }
 
+// Whether a written section is every element of its array: each dimension
+// written over the whole of constant declared bounds, in an array whose
+// storage is what it declares.
+bool writesWhole(const Dan& d, const ArraySection& m) {
+    const std::int32_t a = m.array;
+    if (at(a) < d.mod.unreliable.size() && d.mod.unreliable[at(a)] != 0) return false;
+    if (at(a) >= d.mod.dimBounds.size()) return false;
+    const auto& bounds = d.mod.dimBounds[at(a)];
+    if (bounds.size() != m.desc.size()) return false;
+    for (size_t dim = 0; dim < m.desc.size(); ++dim) {
+        const DimBounds& b = bounds[dim];
+        if (b.lower == kNotConstant || b.upper == kNotConstant || b.lower > b.upper) return false;
+        Span s = normaliseMod(d, m, dim);
+        if (!s.known || s.desc != descConstant || s.low > b.lower || s.up < b.upper) return false;
+    }
+    return true;
+}
+
 int Sec_modCoversUse(const Dan& d, int modLevel, int useLevel, std::int32_t array) {
     if (!Levels_isArray(d, array) || dims(d, array) == 0) return 0;
     const ArraySection* m = findIn(d, modLevel, array, false);
     const ArraySection* u = findIn(d, useLevel, array, true);
     if (m == nullptr || u == nullptr) return -1;
+    // A work array filled whole (a buffer a routine fills before each use)
+    // serves every read of it, however its subscripts run.
+    if (writesWhole(d, *m)) return 1;
     for (size_t dim = 0; dim < m->desc.size(); ++dim) {
         Span ms = normaliseMod(d, *m, dim);
         Span us = normaliseOther(d, useLevel, *u, dim);

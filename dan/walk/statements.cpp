@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 
 #include "dan/levels/labels.h"
 #include "dan/levels/levels.h"
@@ -17,6 +18,7 @@
 #include "dan/program/position.h"
 #include "dan/walk/calls.h"
 #include "dan/walk/fpr.h"
+#include "dan/walk/liveness.h"
 #include "dan/walk/section_records.h"
 #include "dan/walk/swap.h"
 #include "formats/data/packed_rows.h"
@@ -47,7 +49,7 @@ public:
 
     void run() {
         start();
-        for (std::size_t i = 0; i < mod_.statements.size(); ++i) statement(i);
+        for (current_ = 0; current_ < mod_.statements.size(); ++current_) statement(current_);
         finish();
     }
 
@@ -74,48 +76,28 @@ private:
         lev_.modified.assign(at(N()), 0);
         for (int n = mod_.G; n < N(); ++n) lev_.modified[at(n)] = 1;
         Label_buildTable(d_, mod_.statements);
-        readLines();
+        Row asked(at(N()), 0);
+        for (int n = mod_.G; n < N() - 1; ++n) asked[at(n)] = plainScalar(n) ? 1 : 0;
+        live_.emplace(mod_, asked);
     }
 
-    // The lines of the first and the last statement that reads each local:
-    // every word of its names record but the defined names themselves (a
-    // subscript of a defined element is read; a word of a subscript group
-    // that only looks like a name widens a span, which is harmless).
-    void readLines() {
-        w_.firstRead.assign(at(N()), std::numeric_limits<std::int32_t>::max());
-        w_.lastRead.assign(at(N()), std::numeric_limits<std::int32_t>::min());
-        for (std::size_t i = 0; i < mod_.statements.size() && i < mod_.statementBodies.size(); ++i) {
-            const InsRecord& ins = mod_.statements[i];
-            if (isPragmaType(ins.type)) continue;
-            bool defined = true, subscript = false;
-            for (std::int32_t word : statementWords(StatementNamesRecord{mod_.statementBodies[i]})) {
-                if (word == kEndDefined) defined = false;
-                if (word == kSubscriptsBegin) subscript = true;
-                if (word == kSubscriptsEnd) subscript = false;
-                std::int64_t k = static_cast<std::int64_t>(word) - kLocalBase;
-                if (k < 0 || k >= mod_.L) continue;
-                std::size_t n = at(mod_.G + k);
-                if (defined && !subscript) continue;
-                w_.firstRead[n] = std::min(w_.firstRead[n], ins.start);
-                w_.lastRead[n] = std::max(w_.lastRead[n], ins.start);
-            }
-        }
-    }
-
-    // A plain local scalar that no statement outside the loop reads: its
-    // value after the loop is never read (statements outside only assign
-    // it), so a branch that leaves it unassigned in some iteration is no
-    // reason to keep the loop sequential. A read in the loop that no
-    // assignment of the same iteration precedes is an exposed read anyway. Everything that could carry the value elsewhere (an
+    // A plain local scalar: nothing but this module's own statements can
+    // read it. Everything that could carry the value elsewhere (an
     // argument, COMMON, SAVE or DATA, EQUIVALENCE, an alias, a bound of an
-    // array, the result of a function) keeps the cautious rule.
-    bool deadAfterLoop(int n, int L) const {
+    // array, the result of a function) is left out.
+    bool plainScalar(int n) const {
         if (n < mod_.G || n >= N() - 1 || isArray(d_, n)) return false;
         if (mod_.isLoc[at(n)] == 0 || mod_.isArg[at(n)] != 0 || mod_.isSave[at(n)] != 0) return false;
         if (mod_.commonOf[at(n)] >= 0 || mod_.memberGlobal[at(n)] != 0 || mod_.isDimVar[at(n)] != 0) return false;
-        if (mod_.equivGroupOf[at(n)] >= 0 || mod_.aliasGroupOf[at(n)] >= 0) return false;
-        return w_.firstRead[at(n)] >= lev_.loopInfo[at(L)].startLine && w_.lastRead[at(n)] <= w_.ins.start;
+        return mod_.equivGroupOf[at(n)] < 0 && mod_.aliasGroupOf[at(n)] < 0;
     }
+
+    // A plain local scalar whose value after the loop no statement can read
+    // before assigning it again: a branch that leaves it unassigned in some
+    // iteration is then no reason to keep the loop sequential. A read in
+    // the loop that no assignment of the same iteration precedes is an
+    // exposed read anyway.
+    bool deadAfterLoop(int n, int L) { return plainScalar(n) && !live_->liveAfterLoop(L, n); }
 
     // Constructs that do not nest, or are left open: a fatal diagnostic.
     [[noreturn]] void unbalanced() {
@@ -286,7 +268,10 @@ private:
                 lev_.useRows[at(S())][at(n)] = 1;
             } else {
                 lev_.modRows[at(S())][at(n)] = 1;
-                if (underIf) lev_.useRows[at(S())][at(n)] = 1;
+                // Assigned under a logical IF, it may keep its value: that
+                // value flows through unless nothing can read it later.
+                if (underIf && !(plainScalar(n) && !live_->liveAfterStatement(current_, n)))
+                    lev_.useRows[at(S())][at(n)] = 1;
             }
             if (isArray(d_, n)) {
                 if (subscripted) w_.stmtTime += costs_.FIRST_INDEX + costs_.INDEXATION * (mod_.numDims[at(n)] - 1);
@@ -348,9 +333,11 @@ private:
             if (exposed[at(n)] != 0) Sec_mergeUse(d_, L, S(), n);
             if (mod[at(n)] != 0) Sec_mergeMod(d_, L, S(), n);
         }
+        // A statement a jump may skip may leave the name as it was: that
+        // value flows on, unless nothing reads it after the loop.
         if (lev_.loopInfo[at(L)].jumpFlag != 0)
             for (int n = 0; n < N() - 1; ++n) {
-                if (mod[at(n)] == 0) continue;
+                if (mod[at(n)] == 0 || deadAfterLoop(n, L)) continue;
                 levelUse[at(n)] = 1;
                 if (isArray(d_, n)) Sec_modAlsoUse(d_, L, n);
             }
@@ -520,6 +507,8 @@ private:
     WalkState& w_;
     const ProfileParams& costs_;
     const std::vector<std::uint8_t> empty_;
+    std::optional<Liveness> live_;
+    std::size_t current_ = 0;  // index of the statement being analysed
 };
 
 }  // namespace

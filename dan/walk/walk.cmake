@@ -3,6 +3,7 @@
 target_sources(dan PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/statements.cpp
   ${CMAKE_CURRENT_LIST_DIR}/calls.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/liveness.cpp
   ${CMAKE_CURRENT_LIST_DIR}/usage_entries.cpp
   ${CMAKE_CURRENT_LIST_DIR}/section_records.cpp
   ${CMAKE_CURRENT_LIST_DIR}/fpr.cpp

@@ -417,6 +417,76 @@ TEST_F(LoopTable, StorageAndPrivatesOfRealKernels) {
     for (const Case& c : cases) expectVerdicts(c.module, c.verdicts, c.text);
 }
 
+// A random-number kernel's loop: a seed found by an inner loop that a GOTO
+// may leave with T assigned or not (under a logical IF), a buffer a routine
+// fills whole before it is read at 2*I-1 and 2*I, and T assigned again in a
+// branch before it is read. `tail` follows the outer loop and `fill` is
+// how many elements the routine fills.
+std::string seedRoutine(const std::string& name, const std::string& fill, const std::string& tail) {
+    return "      SUBROUTINE " + name + "(X, N)\n"
+           "      DOUBLE PRECISION X(N), W(200), T, S\n"
+           "      DO 30 J = 1, N\n"
+           "         K = J\n"
+           "         S = 0.5\n"
+           "         DO 10 I = 1, 20\n"
+           "            M = K / 2\n"
+           "            S = S * 0.5 + 0.25\n"
+           "            IF (2 * M .NE. K) T = S * 3\n"
+           "            IF (M .EQ. 0) GOTO 15\n"
+           "            T = S * 2\n"
+           "            K = M\n"
+           "   10    CONTINUE\n"
+           "   15    CALL FILLW(" + fill + ", S, W)\n"
+           "         DO 20 I = 1, 100\n"
+           "            IF (W(2 * I) .GT. 0.5) THEN\n"
+           "               T = W(2 * I - 1)\n"
+           "               X(J) = X(J) + T\n"
+           "            END IF\n"
+           "   20    CONTINUE\n"
+           "   30 CONTINUE\n" + tail + "      END\n";
+}
+
+// A scalar that a loop or a logical IF may leave unassigned is private when
+// no statement can read that value before assigning it again, and a buffer
+// a routine fills whole serves every read of it whatever the subscripts.
+// Beside each, what must stay sequential: the value read after the loop, or
+// by the routine's next call, and a buffer filled all but its last element.
+TEST_F(LoopTable, LivenessAndBuffersFilledWhole) {
+    struct Case {
+        const char* module;
+        const char* verdicts;
+        const char* text;  // a line the module's listing holds, or ""
+    };
+    const Case cases[] = {
+        {"SEED", "csc", ""},
+        {"AFTER", "sss", "NOTE:   Possibly recursive variable: 't'"},
+        {"PART", "ssc", "NOTE:   Possible recursion in array 'w'"},
+        {"AGAIN", "sss", "NOTE:   Possibly recursive variable: 't'"},
+    };
+    analyse("      PROGRAM MAIN\n"
+            "      DOUBLE PRECISION A(100)\n"
+            "      CALL SEED(A, 100)\n"
+            "      CALL AFTER(A, 100)\n"
+            "      CALL PART(A, 100)\n"
+            "      CALL AGAIN(A, 100)\n"
+            "      CALL AGAIN(A, 100)\n"
+            "      END\n"
+            "      SUBROUTINE FILLW(M, S, W)\n"
+            "      DOUBLE PRECISION S, W(M)\n"
+            "      DO 10 I = 1, M\n"
+            "         S = S * 0.75 + 0.125\n"
+            "         W(I) = S\n"
+            "   10 CONTINUE\n"
+            "      END\n" +
+                seedRoutine("SEED", "200", "") + seedRoutine("AFTER", "200", "      X(1) = T\n") +
+                seedRoutine("PART", "199", "") +
+                seedRoutine("AGAIN", "200", "").insert(std::string("      SUBROUTINE AGAIN(X, N)\n"
+                                                                    "      DOUBLE PRECISION X(N), W(200), T, S\n")
+                                                            .size(),
+                                                        "      X(2) = T\n"));
+    for (const Case& c : cases) expectVerdicts(c.module, c.verdicts, c.text);
+}
+
 // The records of the module's <n>.lpf whose depth is odd: its linear areas.
 std::string areaRecords(const PanProject& p, const std::string& module) {
     std::string out;

@@ -1,0 +1,282 @@
+// Backward liveness over the module's statements. The flow graph has a node
+// per statement record, a latch per DO loop (where an iteration ends and the
+// loop either runs again or is left) and the module's end, which leads back
+// to the first statement: a routine called again may read what it left, so
+// a value the program relies on keeping between calls stays live. Jumps
+// whose targets the records do not give (arithmetic IF, computed and
+// assigned GO TO, several alternate returns) read every name, and so does
+// a module whose constructs do not nest: the answer is then "live".
+#include "dan/walk/liveness.h"
+
+#include <algorithm>
+#include <map>
+
+#include "formats/syntax/statement_names_record.h"
+
+namespace zarn::dan {
+namespace {
+
+constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
+std::size_t at(std::int64_t i) { return static_cast<std::size_t>(i); }
+
+}  // namespace
+
+Liveness::Liveness(const ModuleTables& mod, const Row& names) {
+    bit_.assign(at(mod.N), -1);
+    int count = 0;
+    for (int n = 0; n < mod.N && at(n) < names.size(); ++n)
+        if (names[at(n)] != 0) bit_[at(n)] = count++;
+    words_ = (at(count) + 63) / 64;
+    if (count == 0) return;
+    build(mod);
+    if (!nodes_.empty()) solve();
+}
+
+bool Liveness::has(const Bits& b, int n) const {
+    const int k = bit_[at(n)];
+    return ((b[at(k) / 64] >> (at(k) % 64)) & 1U) != 0;
+}
+
+void Liveness::build(const ModuleTables& mod) {
+    const auto& st = mod.statements;
+    const std::size_t S = st.size();
+
+    // The constructs: which loops each statement closes (innermost first),
+    // the branches of each block IF, and the loop around each statement.
+    std::vector<std::vector<std::size_t>> closers(S);
+    std::vector<std::size_t> nextBranch(S, kNone), endIfOf(S, kNone), innermost(S, kNone), loopAt(S, kNone);
+    std::map<std::int32_t, std::size_t> labels;
+    struct OpenDo {
+        std::size_t loop;
+        bool labelled;
+        std::int32_t label;
+    };
+    struct OpenIf {
+        std::size_t last;
+        std::vector<std::size_t> branches;
+    };
+    std::vector<OpenDo> dos;
+    std::vector<OpenIf> ifs;
+    bool nested = true;
+    for (std::size_t i = 0; i < S && nested; ++i) {
+        const InsRecord& r = st[i];
+        if (isPragmaRange(r.type)) continue;
+        const std::int32_t type = baseStatementType(r.type);
+        if (r.lab1 != 0) labels.emplace(r.lab1, i);
+        if (!dos.empty()) innermost[i] = dos.back().loop;
+        if (r.lab1 != 0 && type != typeEndDo)
+            while (!dos.empty() && dos.back().labelled && dos.back().label == r.lab1) {
+                closers[i].push_back(dos.back().loop);
+                closeIndex_[dos.back().loop] = i;
+                dos.pop_back();
+            }
+        if (r.type == typeDo) {
+            loopAt[i] = doIndex_.size();
+            dos.push_back({doIndex_.size(), r.lab2 != -1, r.lab2});
+            doIndex_.push_back(i);
+            closeIndex_.push_back(kNone);
+        } else if (type == typeEndDo) {
+            if (dos.empty()) {
+                nested = false;
+                break;
+            }
+            closers[i].push_back(dos.back().loop);
+            closeIndex_[dos.back().loop] = i;
+            dos.pop_back();
+        } else if (r.type == typeIfThen) {
+            ifs.push_back({i, {i}});
+        } else if (r.type == typeElseIf || r.type == typeElse) {
+            if (ifs.empty()) {
+                nested = false;
+                break;
+            }
+            nextBranch[ifs.back().last] = i;
+            ifs.back().last = i;
+            ifs.back().branches.push_back(i);
+        } else if (r.type == typeEndIf) {
+            if (ifs.empty()) {
+                nested = false;
+                break;
+            }
+            nextBranch[ifs.back().last] = i;
+            for (std::size_t b : ifs.back().branches) endIfOf[b] = i;
+            ifs.pop_back();
+        }
+    }
+    if (!nested || !dos.empty() || !ifs.empty()) {
+        // Left empty: every question is answered "live".
+        doIndex_.clear();
+        closeIndex_.clear();
+        return;
+    }
+
+    const std::size_t D = doIndex_.size();
+    const std::size_t end = S + D;
+    nodes_.assign(end + 1, Node{{}, Bits(words_, 0), Bits(words_, 0)});
+    auto latch = [&](std::size_t loop) { return S + loop; };
+    // Where control goes when statement i is done and falls through: the
+    // next statement, or past the ENDIF when the next one begins another
+    // branch of the IF that holds i.
+    auto after = [&](std::size_t i) {
+        const std::size_t j = i + 1;
+        if (j >= S) return end;
+        if (st[j].type == typeElseIf || st[j].type == typeElse) return endIfOf[j];
+        return j;
+    };
+    auto fallThrough = [&](std::size_t i) { return closers[i].empty() ? after(i) : latch(closers[i].front()); };
+    // Where a loop goes when it is left normally: the latch of a loop that
+    // ends on the same statement, else past that statement.
+    auto exitOf = [&](std::size_t loop) {
+        const std::size_t c = closeIndex_[loop];
+        const auto& list = closers[c];
+        auto it = std::find(list.begin(), list.end(), loop);
+        if (it != list.end() && it + 1 != list.end()) return latch(*(it + 1));
+        return after(c);
+    };
+    auto readsAll = [&](Node& node) { std::fill(node.gen.begin(), node.gen.end(), ~std::uint64_t{0}); };
+    auto jumpTo = [&](Node& node, std::int32_t label) {
+        auto it = label > 0 ? labels.find(label) : labels.end();
+        if (it == labels.end()) readsAll(node);
+        else node.next.push_back(it->second);
+    };
+
+    for (std::size_t loop = 0; loop < D; ++loop) {
+        Node& node = nodes_[latch(loop)];
+        node.next = {doIndex_[loop] + 1, exitOf(loop)};
+    }
+    nodes_[end].next = {0};
+
+    for (std::size_t i = 0; i < S; ++i) {
+        const InsRecord& r = st[i];
+        Node& node = nodes_[i];
+        if (isPragmaRange(r.type) || !Ins_hasUsageRows(r.type)) {
+            node.next = {fallThrough(i)};
+            continue;
+        }
+        const std::int32_t type = baseStatementType(r.type);
+        const bool conditional = r.type > kLogicalIfType;
+        if (i < mod.statementBodies.size()) {
+            const bool assignment = r.type == typeAssignment;
+            bool defined = true;
+            int subscripts = 0;
+            const auto words = statementWords(StatementNamesRecord{mod.statementBodies[i]});
+            for (std::size_t k = 0; k < words.size(); ++k) {
+                const std::int32_t w = words[k];
+                if (w == kEndDefined) defined = false;
+                if (w == kSubscriptsBegin) ++subscripts;
+                if (w == kSubscriptsEnd && subscripts > 0) --subscripts;
+                if (w < kLocalBase || w == kNoName) continue;
+                const std::int64_t n = static_cast<std::int64_t>(mod.G) + (w - kLocalBase);
+                if (n >= mod.N || bit_[at(n)] < 0) continue;
+                const int b = bit_[at(n)];
+                const bool subscripted = k + 1 < words.size() && words[k + 1] == kSubscriptsBegin;
+                if (defined && subscripts == 0) {
+                    // Assigned whole by a plain assignment; a substring or
+                    // an input item is only part of it, or maybe none.
+                    if (assignment && !subscripted) node.kill[at(b) / 64] |= std::uint64_t{1} << (at(b) % 64);
+                    continue;
+                }
+                node.gen[at(b) / 64] |= std::uint64_t{1} << (at(b) % 64);
+            }
+        }
+        switch (type) {
+        case typeDo:
+            node.next = {i + 1, exitOf(loopAt[i])};
+            break;
+        case typeIfThen:
+        case typeElseIf:
+            node.next = {i + 1, nextBranch[i]};
+            break;
+        case typeElse:
+            node.next = {i + 1};
+            break;
+        case typeGoto:
+            if (conditional) node.next.push_back(fallThrough(i));
+            jumpTo(node, r.lab2);
+            break;
+        case typeArithmeticIf:
+        case typeComputedGoto:
+            readsAll(node);
+            node.next = {fallThrough(i)};
+            break;
+        case typeReturn:
+        case typeStop:
+            if (conditional) node.next.push_back(fallThrough(i));
+            node.next.push_back(end);
+            break;
+        case typeExit:
+            if (conditional) node.next.push_back(fallThrough(i));
+            node.next.push_back(innermost[i] == kNone ? end : exitOf(innermost[i]));
+            break;
+        default:
+            // ERR=, END= and alternate returns jump besides falling through.
+            node.next = {fallThrough(i)};
+            if (r.lab2 != 0) jumpTo(node, r.lab2);
+            break;
+        }
+    }
+}
+
+void Liveness::solve() {
+    liveIn_.assign(nodes_.size(), Bits(words_, 0));
+    Bits out(words_, 0);
+    for (bool changed = true; changed;) {
+        changed = false;
+        for (std::size_t u = nodes_.size(); u-- > 0;) {
+            const Node& node = nodes_[u];
+            std::fill(out.begin(), out.end(), 0);
+            for (std::size_t v : node.next)
+                for (std::size_t w = 0; w < words_; ++w) out[w] |= liveIn_[v][w];
+            for (std::size_t w = 0; w < words_; ++w) {
+                const std::uint64_t in = node.gen[w] | (out[w] & ~node.kill[w]);
+                if (in != liveIn_[u][w]) {
+                    liveIn_[u][w] = in;
+                    changed = true;
+                }
+            }
+        }
+    }
+}
+
+bool Liveness::liveAfterStatement(std::size_t i, int n) const {
+    if (n < 0 || at(n) >= bit_.size() || bit_[at(n)] < 0 || i >= nodes_.size() || liveIn_.empty()) return true;
+    for (std::size_t v : nodes_[i].next)
+        if (has(liveIn_[v], n)) return true;
+    return false;
+}
+
+bool Liveness::liveAfterLoop(int level, int n) {
+    if (n < 0 || at(n) >= bit_.size() || bit_[at(n)] < 0 || liveIn_.empty()) return true;
+    if (level < 1 || at(level) > doIndex_.size()) return true;
+    const std::size_t k = at(level) - 1;
+    if (afterLoop_.empty()) {
+        afterLoop_.assign(doIndex_.size(), Bits());
+        afterLoopMade_.assign(doIndex_.size(), false);
+    }
+    if (!afterLoopMade_[k]) {
+        const std::size_t first = doIndex_[k], last = closeIndex_[k];
+        const std::size_t S = nodes_.size() - doIndex_.size() - 1;
+        // The loops inside this one follow it in statement order, so their
+        // latches are the next ones.
+        std::size_t inner = k;
+        while (inner < doIndex_.size() && doIndex_[inner] <= last) ++inner;
+        auto inside = [&](std::size_t v) {
+            if (v < S) return v >= first && v <= last;
+            return v - S >= k && v - S < inner;
+        };
+        Bits live(words_, 0);
+        auto leave = [&](std::size_t u) {
+            for (std::size_t v : nodes_[u].next)
+                if (!inside(v))
+                    for (std::size_t w = 0; w < words_; ++w) live[w] |= liveIn_[v][w];
+        };
+        for (std::size_t u = first; u <= last; ++u) leave(u);
+        for (std::size_t j = k; j < inner; ++j) leave(S + j);
+        afterLoop_[k] = std::move(live);
+        afterLoopMade_[k] = true;
+    }
+    return has(afterLoop_[k], n);
+}
+
+}  // namespace zarn::dan
