@@ -107,6 +107,9 @@ struct ProgramTables {
     // whose count they gave (written to 0.KNC at the end of the run).
     std::optional<KnownValues> known;
     std::vector<KnownCount> knownCounts;
+    // Pass 2: the modules that keep time and the COMMON blocks (with their
+    // members) where they keep it (dan/program/clocks.h); empty, nothing.
+    Row keepsTime, clockState;
 };
 
 // One COMMON block of the module.
@@ -297,6 +300,7 @@ struct WalkState {
     bool afterJump = false;
     bool unconditional = false;
     bool pendingTimeFlag = false;
+    bool readsClock = false;            // the statement calls a clock routine or a module that keeps time
     double pendingTime = 0;
     Row exposed;
     Times stmtTimes;

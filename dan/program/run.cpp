@@ -14,6 +14,7 @@
 #include "dan/program/call_order.h"
 #include "dan/program/db_files.h"
 #include "dan/program/globals.h"
+#include "dan/program/clocks.h"
 #include "dan/program/known_values.h"
 #include "dan/program/memory.h"
 #include "dan/program/messages.h"
@@ -146,6 +147,7 @@ void Dan_pass2(Dan& d) {
     p.meanExtent = p.extentCount == 0 ? 1.0 : std::exp(p.extentLogSum / p.extentCount);
     p.arrSets.assign(at(p.G), {});
     p.knownCounts.clear();
+    Clock_find(p);
     const CallGraph& graph = p.graph;
     if (graph.numMods() < 2) {
         processPass2(d, firstModule(d));

@@ -9,6 +9,7 @@
 
 #include "dan/levels/levels.h"
 #include "dan/levels/sections.h"
+#include "dan/program/clocks.h"
 #include "dan/program/db_files.h"
 #include "dan/program/messages.h"
 #include "formats/data/recurrence_file.h"
@@ -135,6 +136,16 @@ private:
         // no summary.
         CalleeSummary* summaryOf = global ? &summaryFor(c) : nullptr;
         const std::optional<std::vector<std::uint8_t>>& fpr = global ? summaryOf->fpr : kNoSummary;
+        if (!fpr && global && Clock_isIntrinsic(d_.prog.globNames[at(c)])) {
+            // A clock routine of the compiler sets its arguments only.
+            for (int x : g.args) {
+                if (x <= 0) continue;
+                if (mod_.isLocal(x)) notRecurrent(x);
+                both(x);
+            }
+            d_.walk.readsClock = true;
+            return;
+        }
         if (!fpr) {
             danMessage(d_, DanMessage::UnknownModule, Name_text(c));
             if (global) d_.prog.globNameLengths[at(c)] = 1;
@@ -168,9 +179,15 @@ private:
                 RecCell& cell = Levels_stmtCell(d_, x);
                 cell.kind = cell.kind == 0 ? b : static_cast<std::uint8_t>(recNone);
             }
-        applyGlobals(g, *summaryOf);
-        if (d_.opt.optLevel > 0) applyRecurrences(c, *summaryOf);
+        const bool keepsTime = at(c) < d_.prog.keepsTime.size() && d_.prog.keepsTime[at(c)] != 0;
+        if (keepsTime) d_.walk.readsClock = true;
+        applyGlobals(g, *summaryOf, keepsTime);
+        if (d_.opt.optLevel > 0) applyRecurrences(c, *summaryOf, keepsTime);
     }
+
+    // Where a routine that keeps time keeps it: nothing the program computes
+    // reads it, so no level sees it change.
+    bool clockState(int gl) const { return at(gl) < d_.prog.clockState.size() && d_.prog.clockState[at(gl)] != 0; }
 
     void applyArguments(const CallGroup& g, const std::vector<UsageEntry>& entries, bool isUse) {
         for (std::size_t o = 0; o < entries.size(); ++o) {
@@ -187,7 +204,7 @@ private:
     }
 
     // The callee's use of the global names, COMMON storage first of all.
-    void applyGlobals(const CallGroup& g, CalleeSummary& summary) {
+    void applyGlobals(const CallGroup& g, CalleeSummary& summary, bool keepsTime) {
         const int c = g.callee;
         if (!summary.globalsRead) {
             std::string name = moduleFile(c, "PGB");
@@ -205,6 +222,7 @@ private:
         };
         for (bool isUse : {true, false}) {
             for (const auto& [gl, e] : isUse ? summary.globals.use : summary.globals.mod) {
+                if (keepsTime && clockState(gl)) continue;
                 int marked = gl;
                 int v = mod_.memberLocal[at(gl)];
                 if (v != 0) {
@@ -243,7 +261,7 @@ private:
             if (b.members[at(n)] != 0) row[at(n)] = value;
     }
 
-    void applyRecurrences(int c, CalleeSummary& summary) {
+    void applyRecurrences(int c, CalleeSummary& summary, bool keepsTime) {
         if (!summary.recurrencesRead) {
             summary.recurrencesRead = true;
             auto bytes = readDatabaseFile(moduleFile(c, "REC"));
@@ -255,6 +273,7 @@ private:
                 if (globals[at(gl)] != 0) summary.recurrenceGlobals.emplace_back(gl, globals[at(gl)]);
         }
         for (const auto& [gl, b] : summary.recurrenceGlobals) {
+            if (keepsTime && clockState(gl)) continue;
             int v = mod_.memberLocal[at(gl)];
             if (v != 0) calleeKind(v, b);
         }

@@ -147,6 +147,7 @@ private:
         use[at(control())] = 1;
         if (ins.type == typeIo || ins.type == kLogicalIfType + typeIo) use[kFilePseudoName] = mod[kFilePseudoName] = 1;
         std::size_t callMarker = names();
+        w_.readsClock = false;
 
         if (d_.opt.optLevel >= 1) {
             for (int n = mod_.G; n < N() - 1; ++n)
@@ -171,6 +172,10 @@ private:
         times(ins);
         Label_statementJumps(d_);
         definitions();
+        // A statement that reads a clock stays in its place on the master:
+        // the file pseudo-name keeps it out of the statement groups that
+        // run side by side. The loops around it never see that name.
+        if (w_.readsClock) use[kFilePseudoName] = mod[kFilePseudoName] = 1;
         output();
         if (ins.type == typeDo) enterLoop();
         if (ins.type == typeIfThen) openIf();

@@ -17,6 +17,15 @@ std::string commonMemberLine(std::string_view blockName, std::int32_t j) {
     return "_" + databaseName(blockName) + "@" + std::to_string(j);
 }
 
+std::string commonMemberBlock(std::string_view line) {
+    if (line.size() < 3 || line.front() != '_') return {};
+    const std::size_t at = line.rfind('@');
+    if (at == std::string_view::npos || at < 2 || at + 1 == line.size()) return {};
+    for (char c : line.substr(at + 1))
+        if (c < '0' || c > '9') return {};
+    return std::string(line.substr(1, at - 1));
+}
+
 void encodeGlobalNames(ByteWriter& out, const std::vector<std::string>& names) {
     for (const auto& name : names) encodeTextLine(out, name);
 }

@@ -22,6 +22,8 @@ inline constexpr std::string_view kUnnamedUnitName = "anonymous_data";
 
 // "_<block>@<j>": the line of the j-th member (from 1) of a COMMON block.
 std::string commonMemberLine(std::string_view blockName, std::int32_t j);
+// The block's line of a member's line, or "" when the line is no member's.
+std::string commonMemberBlock(std::string_view line);
 // A name as a line holds it: cut to kMaxDatabaseName characters.
 std::string databaseName(std::string_view name);
 

@@ -487,6 +487,78 @@ TEST_F(LoopTable, LivenessAndBuffersFilledWhole) {
     for (const Case& c : cases) expectVerdicts(c.module, c.verdicts, c.text);
 }
 
+// Routines that keep time: a clock read through SYSTEM_CLOCK and kept in a
+// block only such routines declare, called behind a flag in a loop, leave
+// the loop concurrent. Beside it, what must stay sequential: a block the
+// program also reads (the starts it counts are data) and a routine that
+// prints what it reads (a file operation).
+TEST_F(LoopTable, RoutinesThatKeepTime) {
+    struct Case {
+        const char* module;
+        const char* verdicts;
+        const char* text;  // a line the module's listing holds, or ""
+    };
+    const Case cases[] = {
+        {"TIMED", "c", ""},
+        {"COUNTED", "s", ""},
+        {"TALKS", "s", "NOTE:   Loop contains file operations"},
+    };
+    analyse("      PROGRAM MAIN\n"
+            "      DOUBLE PRECISION A(100)\n"
+            "      COMMON /U/ NU\n"
+            "      CALL TIMED(A, 100)\n"
+            "      CALL COUNTED(A, 100)\n"
+            "      CALL TALKS(A, 100)\n"
+            "      PRINT *, NU\n"
+            "      END\n"
+            "      DOUBLE PRECISION FUNCTION WALL()\n"
+            "      INTEGER*8 C, R\n"
+            "      CALL SYSTEM_CLOCK(C, R)\n"
+            "      WALL = C * 1.0D0 / R\n"
+            "      END\n"
+            "      SUBROUTINE TSTART(K)\n"
+            "      DOUBLE PRECISION T(4), WALL\n"
+            "      COMMON /T/ T\n"
+            "      T(K) = WALL()\n"
+            "      END\n"
+            "      SUBROUTINE USTART\n"
+            "      DOUBLE PRECISION S, WALL\n"
+            "      COMMON /U/ NU\n"
+            "      S = WALL()\n"
+            "      NU = NU * 2 + 1\n"
+            "      END\n"
+            "      SUBROUTINE TALK\n"
+            "      DOUBLE PRECISION WALL\n"
+            "      PRINT *, WALL()\n"
+            "      END\n"
+            "      SUBROUTINE TIMED(X, N)\n"
+            "      DOUBLE PRECISION X(N)\n"
+            "      LOGICAL ON\n"
+            "      ON = N .GT. 1\n"
+            "      CALL TSTART(1)\n"
+            "      DO 10 I = 1, N\n"
+            "         IF (ON) CALL TSTART(2)\n"
+            "         X(I) = X(I) * 2 + 1\n"
+            "   10 CONTINUE\n"
+            "      CALL TSTART(3)\n"
+            "      END\n"
+            "      SUBROUTINE COUNTED(X, N)\n"
+            "      DOUBLE PRECISION X(N)\n"
+            "      DO 10 I = 1, N\n"
+            "         CALL USTART\n"
+            "         X(I) = X(I) * 2 + 1\n"
+            "   10 CONTINUE\n"
+            "      END\n"
+            "      SUBROUTINE TALKS(X, N)\n"
+            "      DOUBLE PRECISION X(N)\n"
+            "      DO 10 I = 1, N\n"
+            "         CALL TALK\n"
+            "         X(I) = X(I) * 2 + 1\n"
+            "   10 CONTINUE\n"
+            "      END\n");
+    for (const Case& c : cases) expectVerdicts(c.module, c.verdicts, c.text);
+}
+
 // The records of the module's <n>.lpf whose depth is odd: its linear areas.
 std::string areaRecords(const PanProject& p, const std::string& module) {
     std::string out;
