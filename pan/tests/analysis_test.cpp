@@ -65,6 +65,14 @@ std::string verdicts(const std::string& listing) {
     return out;
 }
 
+// One module of a verdict table: its loops' verdicts (see verdicts) and a
+// line its listing holds, or "".
+struct VerdictCase {
+    const char* module;
+    const char* verdicts;
+    const char* text;
+};
+
 class LoopTable : public ::testing::Test {
 protected:
     void run(const std::vector<LoopCase>& cases, std::vector<std::string> options = {}) {
@@ -309,12 +317,7 @@ std::string workRoutine(const std::string& name, const std::string& before, cons
 // filled from 2 only, or whose bound changes between the write and the
 // read).
 TEST_F(LoopTable, StorageAndPrivatesOfRealKernels) {
-    struct Case {
-        const char* module;
-        const char* verdicts;
-        const char* text;  // a line the module's listing holds, or ""
-    };
-    const Case cases[] = {
+    const VerdictCase cases[] = {
         {"MEMBER", "c", ""},
         {"SHIFT", "s", "NOTE:   Implicit equivalence (y,x) prevents parallelization"},
         {"BRANCH", "c", ""},
@@ -414,7 +417,7 @@ TEST_F(LoopTable, StorageAndPrivatesOfRealKernels) {
             "      END\n" +
                 workRoutine("WORK", "", "N", "1", "") + workRoutine("HOLE", "", "N", "2", "") +
                 workRoutine("MOVED", "      K = N\n", "K", "1", "         K = N - MOD(J, 2)\n"));
-    for (const Case& c : cases) expectVerdicts(c.module, c.verdicts, c.text);
+    for (const VerdictCase& c : cases) expectVerdicts(c.module, c.verdicts, c.text);
 }
 
 // A random-number kernel's loop: a seed found by an inner loop that a GOTO
@@ -452,12 +455,7 @@ std::string seedRoutine(const std::string& name, const std::string& fill, const 
 // Beside each, what must stay sequential: the value read after the loop, or
 // by the routine's next call, and a buffer filled all but its last element.
 TEST_F(LoopTable, LivenessAndBuffersFilledWhole) {
-    struct Case {
-        const char* module;
-        const char* verdicts;
-        const char* text;  // a line the module's listing holds, or ""
-    };
-    const Case cases[] = {
+    const VerdictCase cases[] = {
         {"SEED", "csc", ""},
         {"AFTER", "sss", "NOTE:   Possibly recursive variable: 't'"},
         {"PART", "ssc", "NOTE:   Possible recursion in array 'w'"},
@@ -484,7 +482,7 @@ TEST_F(LoopTable, LivenessAndBuffersFilledWhole) {
                                                                     "      DOUBLE PRECISION X(N), W(200), T, S\n")
                                                             .size(),
                                                         "      X(2) = T\n"));
-    for (const Case& c : cases) expectVerdicts(c.module, c.verdicts, c.text);
+    for (const VerdictCase& c : cases) expectVerdicts(c.module, c.verdicts, c.text);
 }
 
 // Routines that keep time: a clock read through SYSTEM_CLOCK and kept in a
@@ -493,12 +491,7 @@ TEST_F(LoopTable, LivenessAndBuffersFilledWhole) {
 // program also reads (the starts it counts are data) and a routine that
 // prints what it reads (a file operation).
 TEST_F(LoopTable, RoutinesThatKeepTime) {
-    struct Case {
-        const char* module;
-        const char* verdicts;
-        const char* text;  // a line the module's listing holds, or ""
-    };
-    const Case cases[] = {
+    const VerdictCase cases[] = {
         {"TIMED", "c", ""},
         {"COUNTED", "s", ""},
         {"TALKS", "s", "NOTE:   Loop contains file operations"},
@@ -556,7 +549,7 @@ TEST_F(LoopTable, RoutinesThatKeepTime) {
             "         X(I) = X(I) * 2 + 1\n"
             "   10 CONTINUE\n"
             "      END\n");
-    for (const Case& c : cases) expectVerdicts(c.module, c.verdicts, c.text);
+    for (const VerdictCase& c : cases) expectVerdicts(c.module, c.verdicts, c.text);
 }
 
 // The records of the module's <n>.lpf whose depth is odd: its linear areas.
