@@ -22,6 +22,7 @@
 #include "zivid/endian.h"
 #include "formats/syntax/local_names.h"
 #include "formats/syntax/name_ids.h"
+#include "stage/source.h"
 
 namespace zarn {
 struct NFILE;
@@ -337,6 +338,7 @@ struct SwapState {
 // The whole state of a run.
 struct Dan {
     Options opt;
+    SourceReader source;  // 0.src and its line maps
     int passNo = 0;
     int curModule = 0;
     SourcePosition pos;

@@ -23,6 +23,7 @@
 #include "formats/syntax/pragma_body.h"
 #include "pan/program/options.h"
 #include "formats/syntax/name_ids.h"
+#include "stage/source.h"
 
 namespace zarn {
 
@@ -122,6 +123,7 @@ struct DbOutput {
 
 struct PanState {
     PanOptions opt;
+    SourceReader source;  // 0.src and its line maps
 
     // Program-wide tables.
     FlagVector isModule, isCommon, inMln, countKnown;

@@ -25,22 +25,7 @@ constexpr std::size_t longestStatement = 7800;
 constexpr std::size_t readBuffer = 8092;
 const char* const sourceName = "0.src";
 
-struct Card {
-    CardKind kind = CardKind::empty;
-    std::string text;    // initial card: the card; continuation: its statement field
-    long line = 0;       // 0.src line number
-    long position = 0;   // file position of its first character
-};
-
-NFILE* source = nullptr;
-long lineCounter = 0;         // lines read so far
-bool haveLookahead = false;
-Card lookahead;
-std::vector<long> lineIndex;  // file position of the statement at each line; 0 = unknown
-int indexSize = 0;
-
-std::vector<std::string> sourceFiles;
-NFILE* lineMap = nullptr;
+using Card = SourceReader::Card;
 
 // Tabs in a statement field read as one blank each.
 std::string untabbed(std::string text) {
@@ -52,12 +37,12 @@ std::string untabbed(std::string text) {
 // Reads one physical line as a card; false at the end of the file. The
 // whole line is one card however long it is, so that every later card keeps
 // its own 0.src line number.
-bool readCard(Card& card) {
-    card.position = nftell(source);
-    int c = nfgetc(source);
+bool readCard(SourceReader& src, Card& card) {
+    card.position = nftell(src.source);
+    int c = nfgetc(src.source);
     if (c < 0) return false;
     std::string line;
-    for (; c >= 0 && c != '\n'; c = nfgetc(source)) line += static_cast<char>(c);
+    for (; c >= 0 && c != '\n'; c = nfgetc(src.source)) line += static_cast<char>(c);
     FixedFormCard fixed = readFixedFormCard(line);
     card.kind = fixed.kind;
     if (fixed.kind == CardKind::initial) {
@@ -68,7 +53,7 @@ bool readCard(Card& card) {
     } else {
         card.text = untabbed(fixed.text);
     }
-    card.line = ++lineCounter;
+    card.line = ++src.lineCounter;
     return true;
 }
 
@@ -77,57 +62,62 @@ bool carriesNothing(const Card& card) { return card.kind == CardKind::comment ||
 // The next card that begins a statement, counting the others on the way. A
 // continuation card where a statement should begin continues nothing: the
 // front end dropped it as misplaced.
-bool readStatementCard(Card& card) {
-    while (readCard(card))
+bool readStatementCard(SourceReader& src, Card& card) {
+    while (readCard(src, card))
         if (card.kind == CardKind::initial) return true;
     return false;
 }
 
-void openSource() {
-    if (source != nullptr) return;
-    source = Db_open(sourceName, "r");
-    if (source == nullptr) Msg_fatal(0, Db_path(sourceName).c_str(), systemCannotOpen);
-    nsetvbuf(source, nullptr, _IOFBF, readBuffer);
-    lineCounter = 0;
-    haveLookahead = readStatementCard(lookahead);
+void openSource(SourceReader& src) {
+    if (src.source != nullptr) return;
+    src.source = Db_open(sourceName, "r");
+    if (src.source == nullptr) Msg_fatal(0, Db_path(sourceName).c_str(), systemCannotOpen);
+    nsetvbuf(src.source, nullptr, _IOFBF, readBuffer);
+    src.lineCounter = 0;
+    src.haveLookahead = readStatementCard(src, src.lookahead);
 }
 
-void restartAt(long position, long line) {
-    if (nfseek(source, position, 0) != 0) Msg_fatal(0, Db_path(sourceName).c_str(), systemCannotRead);
-    lineCounter = line - 1;
-    haveLookahead = readStatementCard(lookahead);
+void restartAt(SourceReader& src, long position, long line) {
+    if (nfseek(src.source, position, 0) != 0) Msg_fatal(0, Db_path(sourceName).c_str(), systemCannotRead);
+    src.lineCounter = line - 1;
+    src.haveLookahead = readStatementCard(src, src.lookahead);
 }
 
-void closeSource() {
-    if (source != nullptr) nfclose(source);
-    source = nullptr;
-    lineCounter = 0;
-    haveLookahead = false;
-    lineIndex.clear();
+void closeSource(SourceReader& src) {
+    if (src.source != nullptr) nfclose(src.source);
+    src.source = nullptr;
+    src.lineCounter = 0;
+    src.haveLookahead = false;
+    src.lineIndex.clear();
 }
 
 }  // namespace
 
-int Src_nextStatement(const char* p, std::string& buffer) {
+SourceReader::~SourceReader() {
+    closeSource(*this);
+    if (lineMap != nullptr) nfclose(lineMap);
+}
+
+int Src_nextStatement(SourceReader& src, const char* p, std::string& buffer) {
     if (p == nullptr) {
-        closeSource();
+        closeSource(src);
         return 0;
     }
-    openSource();
-    if (!haveLookahead) {
+    openSource(src);
+    if (!src.haveLookahead) {
         buffer.clear();
-        restartAt(0, 1);
+        restartAt(src, 0, 1);
         return 0;
     }
-    buffer = lookahead.text;
-    long line = lookahead.line;
+    buffer = src.lookahead.text;
+    long line = src.lookahead.line;
     Card card;
-    haveLookahead = false;
-    while (readCard(card)) {
+    src.haveLookahead = false;
+    while (readCard(src, card)) {
         if (carriesNothing(card)) continue;
         if (card.kind != CardKind::continuation) {
-            lookahead = card;
-            haveLookahead = true;
+            src.lookahead = card;
+            src.haveLookahead = true;
             break;
         }
         buffer += card.text;
@@ -136,20 +126,20 @@ int Src_nextStatement(const char* p, std::string& buffer) {
     return static_cast<int>(line);
 }
 
-int get_line(const char* p, std::string& buffer, int& n) {
+int get_line(SourceReader& src, const char* p, std::string& buffer, int& n) {
     if (p == nullptr) {
-        closeSource();
+        closeSource(src);
         return 0;
     }
-    openSource();
+    openSource(src);
     auto readFrom = [&](int a) {
-        while (a != 0 && a < n) a = Src_nextStatement(p, buffer);
+        while (a != 0 && a < n) a = Src_nextStatement(src, p, buffer);
         return a;
     };
-    int a = Src_nextStatement(p, buffer);
+    int a = Src_nextStatement(src, p, buffer);
     if (a == 0 || a > n) {
-        if (a != 0) restartAt(0, 1);
-        a = Src_nextStatement(p, buffer);
+        if (a != 0) restartAt(src, 0, 1);
+        a = Src_nextStatement(src, p, buffer);
     }
     a = readFrom(a);
     if (a == 0) {
@@ -157,42 +147,42 @@ int get_line(const char* p, std::string& buffer, int& n) {
         return 0;
     }
     if (a != n) {
-        restartAt(0, 1);
-        a = readFrom(Src_nextStatement(p, buffer));
+        restartAt(src, 0, 1);
+        a = readFrom(Src_nextStatement(src, p, buffer));
     }
     if (a == n) return 1;
     n = 0;
     return 0;
 }
 
-void Src_setIndexSize(int size) {
-    indexSize = size < 0 ? 0 : size;
-    lineIndex.clear();
+void Src_setIndexSize(SourceReader& src, int size) {
+    src.indexSize = size < 0 ? 0 : size;
+    src.lineIndex.clear();
 }
 
-int Src_getline(const char* p, std::string& buffer, int& n) {
+int Src_getline(SourceReader& src, const char* p, std::string& buffer, int& n) {
     // Lines the index cannot hold are looked up without it.
-    if (indexSize == 0 || p == nullptr || n < 1 || n > indexSize) return get_line(p, buffer, n);
-    openSource();
-    if (lineIndex.empty()) lineIndex.assign(static_cast<std::size_t>(indexSize) + 1, 0);
-    auto known = [](long line) { return line >= 1 && line <= indexSize && lineIndex[static_cast<std::size_t>(line)] != 0; };
+    if (src.indexSize == 0 || p == nullptr || n < 1 || n > src.indexSize) return get_line(src, p, buffer, n);
+    openSource(src);
+    if (src.lineIndex.empty()) src.lineIndex.assign(static_cast<std::size_t>(src.indexSize) + 1, 0);
+    auto known = [&src](long line) { return line >= 1 && line <= src.indexSize && src.lineIndex[static_cast<std::size_t>(line)] != 0; };
 
     if (known(n)) {
-        restartAt(lineIndex[static_cast<std::size_t>(n)], n);
-        Src_nextStatement(p, buffer);
+        restartAt(src, src.lineIndex[static_cast<std::size_t>(n)], n);
+        Src_nextStatement(src, p, buffer);
         return 1;
     }
     long from = n - 1;
     while (from >= 1 && !known(from)) --from;
-    if (from >= 1) restartAt(lineIndex[static_cast<std::size_t>(from)], from);
-    else restartAt(0, 1);
+    if (from >= 1) restartAt(src, src.lineIndex[static_cast<std::size_t>(from)], from);
+    else restartAt(src, 0, 1);
 
     int a;
     for (;;) {
-        a = Src_nextStatement(p, buffer);
+        a = Src_nextStatement(src, p, buffer);
         if (a == 0) break;
-        if (haveLookahead && lookahead.line <= indexSize)
-            lineIndex[static_cast<std::size_t>(lookahead.line)] = lookahead.position;
+        if (src.haveLookahead && src.lookahead.line <= src.indexSize)
+            src.lineIndex[static_cast<std::size_t>(src.lookahead.line)] = src.lookahead.position;
         if (a >= n) break;
     }
     if (a == n) return 1;
@@ -200,7 +190,7 @@ int Src_getline(const char* p, std::string& buffer, int& n) {
     return 0;
 }
 
-void Src_readFileNames() {
+void Src_readFileNames(SourceReader& src) {
     const char* name = "0.fn";
     NFILE* file = Db_open(name, "rb");
     std::string path = Db_path(name);
@@ -212,35 +202,35 @@ void Src_readFileNames() {
     // count; bytes missing are a read failure.
     if (!names)
         Msg_fatal(0, path.c_str(), names.error().kind == Damage::badCount ? systemAllocationFault : systemCannotRead);
-    sourceFiles = std::move(names).value();
+    src.sourceFiles = std::move(names).value();
 }
 
-const char* Src_locate(long n, long& line) {
+const char* Src_locate(SourceReader& src, long n, long& line) {
     const char* name = "0.ds";
     if (n == -1) {
-        if (lineMap != nullptr) nfclose(lineMap);
-        lineMap = nullptr;
+        if (src.lineMap != nullptr) nfclose(src.lineMap);
+        src.lineMap = nullptr;
         return nullptr;
     }
     std::string path = Db_path(name);
     if (n < 1) Msg_fatal(0, path.c_str(), systemInternal);
-    if (lineMap == nullptr) {
-        lineMap = Db_open(name, "rb");
-        if (lineMap == nullptr) Msg_fatal(0, path.c_str(), systemCannotOpen);
+    if (src.lineMap == nullptr) {
+        src.lineMap = Db_open(name, "rb");
+        if (src.lineMap == nullptr) Msg_fatal(0, path.c_str(), systemCannotOpen);
     }
     // The record must be there: a line past the end of 0.ds means the
     // database does not match the joined source.
     std::uint8_t bytes[kSourceLineRecordSize];
     ByteReader in(bytes);
     SourceLineRecord record;
-    if (nfseek(lineMap, sourceLineRecordOffset(n), 0) != 0 || nfread(bytes, 1, sizeof bytes, lineMap) != sizeof bytes ||
+    if (nfseek(src.lineMap, sourceLineRecordOffset(n), 0) != 0 || nfread(bytes, 1, sizeof bytes, src.lineMap) != sizeof bytes ||
         !decodeSourceLineRecord(in, record))
         Msg_fatal(0, path.c_str(), systemCannotRead);
     line = record.line;
-    if (sourceFiles.empty()) return nullptr;
-    if (record.file < 0 || static_cast<std::size_t>(record.file) >= sourceFiles.size())
+    if (src.sourceFiles.empty()) return nullptr;
+    if (record.file < 0 || static_cast<std::size_t>(record.file) >= src.sourceFiles.size())
         Msg_fatal(0, path.c_str(), systemInternal);
-    return sourceFiles[static_cast<std::size_t>(record.file)].c_str();
+    return src.sourceFiles[static_cast<std::size_t>(record.file)].c_str();
 }
 
 }  // namespace zarn

@@ -311,17 +311,14 @@ bool readStatements(Mod* m, Prog* prog) {
             return false;
         }
         while (!open.empty() && open.back().second < r.start) open.pop_back();
-        Stat* stat = Prog_newStat(prog, r.start, nullptr, m);
+        HeldStat stat = HeldStat::made(prog, r.start, nullptr, m);
         if (!stat) return false;
-        auto release = [&] {
-            Prog_chgStat(prog, stat);
-            Prog_releaseStat(prog, stat);
-        };
+        // Whatever path leaves, the statement goes back marked changed.
+        stat.changed();
         stat->oriStart = r.oriStart;
         stat->file = Prog_file(prog, r.file);
         if (stat->mod != m) {
             Flow_internal(unitMod, "stat->mod == mod");
-            release();
             return false;
         }
         stat->type = kind;
@@ -330,22 +327,19 @@ bool readStatements(Mod* m, Prog* prog) {
         if (Ins_hasUsageRows(r.type)) {
             if (stat->times) {
                 Flow_internal(unitMod, "stat->times == NULL");
-                release();
                 return false;
             }
             if (nextTm >= tm->size()) {
                 Flow_damaged(tmPath);
-                release();
                 return false;
             }
             stat->times.reset(Times_new());
             copyTimes(stat->times.get(), (*tm)[nextTm++]);
-            if (stat->ins) stat->ins->lb->seqTime = Stat_time(stat);
+            if (stat->ins) stat->ins->lb->seqTime = Stat_time(stat.get());
         }
         if (kind == typeIo || kind == typeStop || Env_isSwt(EnvSwt_vm)) m->hasFile = 1;
         if (kind == typeRefused) {
             Flow_internal(unitMod, "type != 203");
-            release();
             return false;
         }
         if (kind == typeDo) {
@@ -353,13 +347,11 @@ bool readStatements(Mod* m, Prog* prog) {
             DoLoopRecord loop;
             if (nextDtm >= dtm->size()) {
                 Flow_damaged(dtmPath);
-                release();
                 return false;
             }
             copyTimes(stat->dol->times.get(), (*dtm)[nextDtm++]);
             if (!decodeDoLoopRecord(doIn, loop) || !isLoopVariable(m, loop.variable)) {
                 Flow_damaged(doPath);
-                release();
                 return false;
             }
             Dol_rdDo(loop, stat->dol.get());
@@ -367,7 +359,6 @@ bool readStatements(Mod* m, Prog* prog) {
         StatementNamesRecord names;
         if (!decodeStatementNamesRecord(niIn, names)) {
             Flow_damaged(niPath);
-            release();
             return false;
         }
         // A loop pragma's REPEATED (DO, PARDO or SEQDO) gives the innermost
@@ -375,8 +366,7 @@ bool readStatements(Mod* m, Prog* prog) {
         if (!open.empty() && pragmaRepeatedCount(kind, names.body)) Sched_noteUserCount(prog, open.back().first);
         if (!names.body.empty() && kind <= typeNoStatement) {
             std::vector<std::int32_t> words = statementWords(names);
-            if (!readCalls(words, r.numCalls, stat, prog)) {
-                release();
+            if (!readCalls(words, r.numCalls, stat.get(), prog)) {
                 return false;
             }
         }
@@ -384,7 +374,6 @@ bool readStatements(Mod* m, Prog* prog) {
             stat->dol->cycle = ++cycle;
             open.emplace_back(r.start, stat->dol->end > 0 ? stat->dol->end : std::numeric_limits<std::int32_t>::max());
         }
-        release();
     }
     return true;
 }
@@ -395,17 +384,15 @@ bool readPragmaTexts(Mod* m, Prog* prog) {
     if (!records) return false;
     for (const PragTextRecord& r : *records) {
         if (r.type != pragTextCycle || r.notes.empty()) continue;
-        Stat* stat = Prog_newStat(prog, r.line, nullptr, m);
+        HeldStat stat = HeldStat::made(prog, r.line, nullptr, m);
         if (!stat) return false;
         if (!stat->dol) {
             Flow_internal(unitMod, "stat->dol != NULL");
-            Prog_releaseStat(prog, stat);
             return false;
         }
         Str_as_s(&stat->dol->inhibs, r.notes.c_str());
         if (stat->ins) LB_setFlag(stat->ins->lb.get(), LBFlag_inInhibPath);
-        Prog_chgStat(prog, stat);
-        Prog_releaseStat(prog, stat);
+        stat.changed();
     }
     return true;
 }
@@ -451,7 +438,7 @@ void Mod_rdDes(Mod* m, Prog* prog) {
     auto file = Flow_decodeDbFile<DesFile>(Flow_modPath(m->num, ".des"), decodeDesFile);
     if (!file || !Des_checkHeader(*file, m, prog)) return;
     for (const DesConstruct& c : file->constructs) {
-        Stat* stat = Prog_newStat(prog, c.statement, nullptr, m);
+        HeldStat stat = HeldStat::made(prog, c.statement, nullptr, m);
         if (!stat) return;
         bool ok = true;
         if (!stat->des) stat->des.reset(Des_new());
@@ -459,7 +446,7 @@ void Mod_rdDes(Mod* m, Prog* prog) {
             if (!Dol_check(stat->dol.get())) ok = false;
             else Str_as_s(&stat->dol->sparts, c.pardoText.c_str());
         }
-        if (ok) Des_applyUserType(c, stat, m, prog);
+        if (ok) Des_applyUserType(c, stat.get(), m, prog);
         bool loop = c.type == 1 || c.type == 3 || c.type == 5 || c.type == 9;
         Des* des = loop && stat->dol ? stat->dol->des.get() : stat->des.get();
         for (const DesSection& s : c.sections) {
@@ -485,9 +472,8 @@ void Mod_rdDes(Mod* m, Prog* prog) {
                 DitemLst_app(des->items.get(), ditem);
             }
         }
-        if (ok) ok = Des_applySplit(stat);
-        Prog_chgStat(prog, stat);
-        Prog_releaseStat(prog, stat);
+        if (ok) ok = Des_applySplit(stat.get());
+        stat.changed();
         if (!ok) return;
     }
 }

@@ -380,7 +380,7 @@ void Rec_statement(Dan& d, std::int32_t line) {
     std::string text;
     int n = line;
     // A statement that 0.src does not hold cannot be classified.
-    if (Src_getline(d.opt.sourceArg.c_str(), text, n) == 0) return Rec_killModified(d);
+    if (Src_getline(d.source, d.opt.sourceArg.c_str(), text, n) == 0) return Rec_killModified(d);
     Text_lower(text);
     std::size_t start = 6;
     const std::size_t tab = text.substr(0, 6).find('\t');

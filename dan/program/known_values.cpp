@@ -765,8 +765,11 @@ std::vector<KnownStatement> KnownValues_readStatements() {
             kind == ModLineKind::data || kind == ModLineKind::declaration)
             byLine[r.beg] = &r;
     }
+    // A reader of its own: the statements are read once, from the top.
+    SourceReader source;
     std::string buffer;
-    for (int line = Src_nextStatement("0.src", buffer); line > 0; line = Src_nextStatement("0.src", buffer)) {
+    for (int line = Src_nextStatement(source, "0.src", buffer); line > 0;
+         line = Src_nextStatement(source, "0.src", buffer)) {
         auto r = byLine.find(line);
         if (r == byLine.end()) continue;
         // The statement field: after a tab in the label field, else from column 7.
@@ -776,7 +779,6 @@ std::vector<KnownStatement> KnownValues_readStatements() {
         out.push_back(
             {r->second->num, r->second->kind, buffer.size() > start ? buffer.substr(start) : std::string(), line});
     }
-    Src_nextStatement(nullptr, buffer);
     return out;
 }
 

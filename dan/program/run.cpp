@@ -182,7 +182,7 @@ void Dan_endRun(Dan& d) {
     writeDatabaseFile("0.KNC", counts.data());
     Progress_put(progressLine, 0L);
     long unused = 0;
-    Src_locate(-1, unused);
+    Src_locate(d.source, -1, unused);
     Progress_put(progressAction, "Done");
 }
 

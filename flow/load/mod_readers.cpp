@@ -114,21 +114,18 @@ void Mod_rdDes(Mod* mod, Prog* prog) {
     auto file = Flow_decodeDbFile<DesFile>(Flow_modPath(mod->num, ".des"), decodeDesFile);
     if (!file || !Des_checkHeader(*file, mod, prog)) return;
     for (const DesConstruct& c : file->constructs) {
-        Stat* stat = Prog_newStat(prog, c.statement, nullptr, mod);
+        HeldStat stat = HeldStat::made(prog, c.statement, nullptr, mod);
         if (!stat) return;
         if (!stat->des) stat->des.reset(Des_new());
         bool loop = desIsLoopConstruct(c.type);
         bool texts = (stat->ins && Ins_wtype(stat->ins) != InsWType_undef) || stat->type == typeIo;
         if (desHasPardoText(c.type)) {
-            if (!Dol_check(stat->dol.get())) {
-                Prog_releaseStat(prog, stat);
-                return;
-            }
+            if (!Dol_check(stat->dol.get())) return;
             Str_as_s(&stat->dol->sparts, c.pardoText.c_str());
         }
-        if (!texts) Des_applyUserType(c, stat, mod, prog);
+        if (!texts) Des_applyUserType(c, stat.get(), mod, prog);
         Des* des = stat->des.get();
-        if (loop) des = Stat_dol(stat)->des.get();
+        if (loop) des = Stat_dol(stat.get())->des.get();
         std::uint32_t k = 0;
         bool ok = true;
         for (const DesSection& s : c.sections) {
@@ -148,9 +145,8 @@ void Mod_rdDes(Mod* mod, Prog* prog) {
             }
             if (!ok) break;
         }
-        if (ok) ok = Des_applySplit(stat);
-        Prog_chgStat(prog, stat);
-        Prog_releaseStat(prog, stat);
+        if (ok) ok = Des_applySplit(stat.get());
+        stat.changed();
         if (!ok) return;
     }
 }
@@ -227,50 +223,42 @@ void Mod_rdUsedNames(Mod* mod, Prog* prog) {
             return;
         }
         if (!Prog_hasStat(prog, r.start)) continue;
-        Stat* stat = Prog_getStat(prog, r.start);
+        HeldStat stat(prog, r.start);
         if (!stat) return;
-        if (onWorker(stat) || static_cast<std::uint32_t>(r.start) <= lastWrkEnd) {
+        if (onWorker(stat.get()) || static_cast<std::uint32_t>(r.start) <= lastWrkEnd) {
             if (!stat->gst) stat->gst.reset(Gst_new());
             if (!stat->gst->usedNames) stat->gst->usedNames.reset(Vec_new());
             Vec_as_or(stat->gst->usedNames.get(), &set);
-            if (onWorker(stat) && Ins_type(stat->ins) != InsType_notDo) {
+            if (onWorker(stat.get()) && Ins_type(stat->ins) != InsType_notDo) {
                 std::uint32_t shift = static_cast<std::uint32_t>(prog->nvg + mod->nvl);
                 for (std::uint32_t k = 0; k < Vec_bits(&set); ++k)
                     if (Vec_bit(&set, k)) Vec_set(stat->gst->usedNames.get(), shift + k);
-                lastWrkEnd = static_cast<std::uint32_t>(Stat_dol(stat)->end);
+                lastWrkEnd = static_cast<std::uint32_t>(Stat_dol(stat.get())->end);
             }
-            Prog_chgStat(prog, stat);
+            stat.changed();
         }
-        Prog_releaseStat(prog, stat);
     }
 
     // The statements inside a worker statement give their names to it.
     for (std::int32_t line = mod->firstLine; line <= mod->lastLine; ++line) {
         if (!Prog_hasStat(prog, line)) continue;
-        Stat* stat = Prog_getStat(prog, line);
+        HeldStat stat(prog, line);
         if (!stat) return;
-        if (!onWorker(stat)) {
-            Prog_releaseStat(prog, stat);
-            continue;
-        }
+        if (!onWorker(stat.get())) continue;
         if (!(stat->gst && stat->gst->usedNames)) {
             Flow_internal(unitMod, "stat->gst != NULL && stat->gst->usedNames != NULL");
-            Prog_releaseStat(prog, stat);
             return;
         }
-        std::int32_t last = Ins_type(stat->ins) != InsType_notDo ? Stat_dol(stat)->end : stat->end;
+        std::int32_t last = Ins_type(stat->ins) != InsType_notDo ? Stat_dol(stat.get())->end : stat->end;
         for (std::int32_t inner = line + 1; inner <= last; ++inner) {
-            if (!Prog_hasStat(prog, inner)) continue;
-            Stat* s = Prog_getStat(prog, inner);
+            HeldStat s(prog, inner);
             if (s && s->gst && s->gst->usedNames) {
                 Vec_as_or(stat->gst->usedNames.get(), s->gst->usedNames.get());
                 s->gst->usedNames.reset();
-                Prog_chgStat(prog, s);
+                s.changed();
             }
-            Prog_releaseStat(prog, s);
         }
-        Prog_chgStat(prog, stat);
-        Prog_releaseStat(prog, stat);
+        stat.changed();
     }
 }
 
@@ -296,22 +284,16 @@ std::int32_t Mod_numDoEnd(Mod* mod, Prog* prog, std::int32_t line, int mode) {
         rememberedLine = -1;
         rememberedCount = 0;
         std::int32_t label = 0;
-        if (Prog_hasStat(prog, line)) {
-            Stat* stat = Prog_getStat(prog, line);
-            label = stat ? stat->lab1 : 0;
-            Prog_releaseStat(prog, stat);
-        }
+        if (HeldStat stat(prog, line); stat) label = stat->lab1;
         if (label > 0) {
             rememberedLine = line;
             std::int32_t first = 0, second = 0;
             for (std::int32_t l = mod->firstLine; l < line; ++l) {
-                if (!Prog_hasStat(prog, l)) continue;
-                Stat* s = Prog_getStat(prog, l);
+                HeldStat s(prog, l);
                 if (s && s->type == typeDo && s->lab2 == label) {
-                    if (onWorker(s) || second > 0) ++second;
+                    if (onWorker(s.get()) || second > 0) ++second;
                     else ++first;
                 }
-                Prog_releaseStat(prog, s);
             }
             if (second != 0) {
                 rememberedCount = first;

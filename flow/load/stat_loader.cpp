@@ -180,14 +180,13 @@ void Prog_loadStats(Prog* prog) {
         Mod* mod = Prog_modOfLine(prog, rec.beg);
         if (!mod) break;
         Ins* ins = Prog_hasStat(prog, rec.beg) ? nullptr : index.find(mod, rec.beg);
-        Stat* stat = Prog_newStat(prog, rec.beg, ins, mod);
+        HeldStat stat = HeldStat::made(prog, rec.beg, ins, mod);
         if (!stat) break;
         stat->gst.reset(Gst_new());
         std::size_t next = i + 1;
         stat->end = extentOf(*records, i, &next);
         if (stat->end < stat->start) {
             Flow_internal(unitProg, "stat->end >= stat->start");
-            Prog_releaseStat(prog, stat);
             break;
         }
         stat->gst->code = rec.kind;
@@ -195,11 +194,10 @@ void Prog_loadStats(Prog* prog) {
         long pos = 0;
         if (!src.skipTo(stat->start - 1) || !FS_getpos(src.fs, &pos)) {
             Err_prn(ErrReadFile, Str_s(&env->src));
-            Prog_releaseStat(prog, stat);
             break;
         }
         stat->gst->pos = static_cast<std::int32_t>(pos);
-        Stat_rdText(stat, src.fs);
+        Stat_rdText(stat.get(), src.fs);
         if (pendingParbegin) {
             stat->gst->prevPragLine = pendingParbegin;
             pendingParbegin = 0;
@@ -209,17 +207,15 @@ void Prog_loadStats(Prog* prog) {
                 pendingParbegin = stat->start;
             } else if (previous > 0 && Prog_hasStat(prog, previous)) {
                 // A pragma line before any statement has none to follow.
-                Stat* before = Prog_getStat(prog, previous);
+                HeldStat before(prog, previous);
                 if (before && before->gst) {
                     before->gst->postPragLine = stat->start;
-                    Prog_chgStat(prog, before);
+                    before.changed();
                 }
-                Prog_releaseStat(prog, before);
             }
         }
         previous = stat->start;
-        Prog_chgStat(prog, stat);
-        Prog_releaseStat(prog, stat);
+        stat.changed();
         i = next;
     }
     FS_close(&src.fs);
@@ -230,12 +226,12 @@ void Prog_loadStats(Prog* prog) {
     bool dynamic = is1src() != 0;
     Own<StatI, StatI_del> si(StatI_new_prog(prog));
     while (si && StatI_cont(si.get())) {
-        Stat* stat = StatI_tnext(si.get(), prog);
+        HeldStat stat = HeldStat::next(si.get(), prog);
         if (!stat) break;
         Mod* mod = stat->mod;
         if (stat->gst && stat->gst->code == static_cast<std::int32_t>(ModLineKind::data) && mod) mod->hasData = 1;
         if (mod && !mod->com) {
-            if (stat->ins && Ins_wtype(stat->ins) != InsWType_undef) localCommonOfWorker(prog, stat);
+            if (stat->ins && Ins_wtype(stat->ins) != InsWType_undef) localCommonOfWorker(prog, stat.get());
             if (dynamic && Vec_hasSet(&stat->bcast)) {
                 for (std::uint32_t k = 0; k < Vec_bits(&stat->bcast) && k < static_cast<std::uint32_t>(prog->nvg); ++k)
                     if (Vec_bit(&stat->bcast, k) && Vec_bit(&prog->isMod, k)) {
@@ -244,7 +240,6 @@ void Prog_loadStats(Prog* prog) {
                     }
             }
         }
-        Prog_releaseStat(prog, stat);
     }
     nameLocalCommons(prog);
 
@@ -275,13 +270,12 @@ void Mod_addIoBcast(Prog* prog, Mod* mod) {
         std::int32_t kind = baseStatementType(r.type);
         if (kind == typeIo) {
             Vec_fromBytes(&set, std::span<const std::uint8_t>(*io).subspan(at, row));
-            Stat* stat = Prog_newStat(prog, r.start, nullptr, mod);
+            HeldStat stat = HeldStat::made(prog, r.start, nullptr, mod);
             if (stat && stat->type == typeIo) {
                 Vec_as_or(&stat->bcast, &set);
                 Vec_unset(&stat->bcast, n);
             }
-            if (stat) Prog_chgStat(prog, stat);
-            Prog_releaseStat(prog, stat);
+            stat.changed();
         }
         at += row;
     }

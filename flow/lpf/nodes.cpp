@@ -5,18 +5,27 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 #include <vector>
 
 #include "flow/module/mod.h"
 #include "flow/prog/prog.h"
+#include "flow/run/run.h"
 #include "flow/stat/stat.h"
 
 namespace zarn {
 
 namespace {
 
-int levCompareMode = 0;
-int insCompareMode = 0;
+// The comparison modes of the run in use; by start line with none in use.
+int levCompareMode() {
+    const ModelRun* run = Run_inUse();
+    return run ? run->levCompareMode : 0;
+}
+int insCompareMode() {
+    const ModelRun* run = Run_inUse();
+    return run ? run->insCompareMode : 0;
+}
 
 const char* const insTypeWords[] = {"seqDo", "parDo", "notDo", "placedSeqDo", "placedParDo", "undefType"};
 const char* const insUTypeWords[] = {"userBlock",       "userSeqDo",       "userParDo",
@@ -25,16 +34,6 @@ const char* const insWTypeWords[] = {"blockWrk", "placedWrk", "loopWrk", "undefW
 const char* const insSplitWords[] = {"splittedByZarn", "splittedByUser", "splittedOntoProc"};
 const char* const insTypeReport[] = {"seqDo     ", "parDo     ", "block     ", "plcSeqDo  ", "plcParDo  ", "undef     "};
 const char* const insUTypeReport[] = {"userBlock ", "userSeqDo ", "userParDo ", "usPlcSeqDo", "usPlcParDo", "undef     "};
-
-Ins* insKeyRecord() {
-    static Ins* const key = new Ins();
-    return key;
-}
-
-Lev* levKeyRecord() {
-    static Lev* const key = new Lev();
-    return key;
-}
 
 }  // namespace
 
@@ -56,13 +55,12 @@ Ins* Ins_null() {
     return shared;
 }
 
-Ins* Ins_key(std::uint32_t line) {
-    insKeyRecord()->start = line;
-    return insKeyRecord();
+SearchKey<Ins> Ins_key(std::uint32_t line) {
+    return SearchKey<Ins>([&](Ins& key) { key.start = line; });
 }
 
 void Ins_del(Ins* ins) {
-    if (!ins || ins == Ins_null() || ins == insKeyRecord()) return;
+    if (!ins || ins == Ins_null()) return;
     if (Ins_check(ins)) delete ins;
 }
 
@@ -83,13 +81,12 @@ Lev* Lev_null() {
     return shared;
 }
 
-Lev* Lev_key(std::uint32_t start) {
-    levKeyRecord()->start = start;
-    return levKeyRecord();
+SearchKey<Lev> Lev_key(std::uint32_t start) {
+    return SearchKey<Lev>([&](Lev& key) { key.start = start; });
 }
 
 void Lev_del(Lev* lev) {
-    if (!lev || lev == Lev_null() || lev == levKeyRecord()) return;
+    if (!lev || lev == Lev_null()) return;
     if (Lev_check(lev)) delete lev;
 }
 
@@ -187,44 +184,36 @@ const char* InsUType_reportWord(int utype) {
 
 // --- Comparison -----------------------------------------------------------
 
-int Lev_setCmpByTime(int mode) {
-    int previous = levCompareMode;
-    levCompareMode = mode;
-    return previous;
-}
+int Lev_setCmpByTime(int mode) { return std::exchange(Run_current(unitLev).levCompareMode, mode); }
 
-int Lev_cmpByTime() { return levCompareMode; }
+int Lev_cmpByTime() { return levCompareMode(); }
 
-int Ins_setCmpByTime(int mode) {
-    int previous = insCompareMode;
-    insCompareMode = mode;
-    return previous;
-}
+int Ins_setCmpByTime(int mode) { return std::exchange(Run_current(unitIns).insCompareMode, mode); }
 
-int Ins_cmpByTime() { return insCompareMode; }
+int Ins_cmpByTime() { return insCompareMode(); }
 
 int Ins_eq(const Ins* a, const Ins* b) {
     if (!a && !b) return 1;
     if (!a || !b) return 0;
     if (!Ins_check(a) || !Ins_check(b)) return 0;
-    return insCompareMode == 1 ? a->lb->seqTime == b->lb->seqTime : a->start == b->start;
+    return insCompareMode() == 1 ? a->lb->seqTime == b->lb->seqTime : a->start == b->start;
 }
 
 int Ins_less(const Ins* a, const Ins* b) {
     if (!Ins_check(a) || !Ins_check(b)) return 0;
-    return insCompareMode == 1 ? a->lb->seqTime < b->lb->seqTime : a->start < b->start;
+    return insCompareMode() == 1 ? a->lb->seqTime < b->lb->seqTime : a->start < b->start;
 }
 
 int Lev_eq(const Lev* a, const Lev* b) {
     if (!a && !b) return 1;
     if (!a || !b) return 0;
     if (!Lev_check(a) || !Lev_check(b)) return 0;
-    return levCompareMode == 1 ? a->lb->seqTime == b->lb->seqTime : a->start == b->start;
+    return levCompareMode() == 1 ? a->lb->seqTime == b->lb->seqTime : a->start == b->start;
 }
 
 int Lev_less(const Lev* a, const Lev* b) {
     if (!Lev_check(a) || !Lev_check(b)) return 0;
-    return levCompareMode == 1 ? a->lb->seqTime < b->lb->seqTime : a->start < b->start;
+    return levCompareMode() == 1 ? a->lb->seqTime < b->lb->seqTime : a->start < b->start;
 }
 
 int Lev_notLess(const Lev* a, const Lev* b) {

@@ -93,13 +93,13 @@ Ins* Ins_new(std::uint32_t start);
 Ins* Ins_new_0();
 void Ins_del(Ins* ins);
 Ins* Ins_null();
-Ins* Ins_key(std::uint32_t line);
+SearchKey<Ins> Ins_key(std::uint32_t line);
 [[nodiscard]] int Lev_check(const Obj* record);
 Lev* Lev_new(std::uint32_t start, std::uint32_t end, std::int32_t linArea);
 Lev* Lev_new_0();
 void Lev_del(Lev* lev);
 Lev* Lev_null();
-Lev* Lev_key(std::uint32_t start);
+SearchKey<Lev> Lev_key(std::uint32_t start);
 
 // The enumerations of an instruction; a value outside one is an internal error.
 [[nodiscard]] int Ins_type(const Ins* ins);

@@ -168,7 +168,7 @@ bool readLinearArea(LpfReading& r, const std::vector<LpfGroup>& groups, std::int
                 return false;
             }
             announceLine(prog, pair.first);
-            Stat* stat = Prog_newStat(prog, pair.first, nullptr, mod);
+            HeldStat stat = HeldStat::made(prog, pair.first, nullptr, mod);
             if (!stat) return false;
             // A line met a second time keeps the instruction it has: one
             // instruction is never a member of two levels.
@@ -185,8 +185,7 @@ bool readLinearArea(LpfReading& r, const std::vector<LpfGroup>& groups, std::int
             if (static_cast<std::uint32_t>(pair.first) < lev->start) lev->start = static_cast<std::uint32_t>(pair.first);
             if (static_cast<std::uint32_t>(pair.last) > lev->end) lev->end = static_cast<std::uint32_t>(pair.last);
             lev->linArea = linArea;
-            Prog_chgStat(prog, stat);
-            Prog_releaseStat(prog, stat);
+            stat.changed();
         }
     }
     return true;

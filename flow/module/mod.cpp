@@ -24,20 +24,12 @@ Com* Com_new(std::int32_t num) {
 
 Com* Com_new_0() { return Com_new(0); }
 
-namespace {
-Com* comKeyRecord() {
-    static Com* const key = new Com();
-    return key;
-}
-}  // namespace
-
-Com* Com_key(std::int32_t num) {
-    comKeyRecord()->num = num;
-    return comKeyRecord();
+SearchKey<Com> Com_key(std::int32_t num) {
+    return SearchKey<Com>([&](Com& key) { key.num = num; });
 }
 
 void Com_del(Com* com) {
-    if (!com || com == comKeyRecord()) return;
+    if (!com) return;
     if (Com_check(com)) delete com;
 }
 
@@ -134,20 +126,12 @@ Mod* Mod_null() {
     return shared;
 }
 
-namespace {
-Mod* modKeyRecord() {
-    static Mod* const key = Mod_new_0();
-    return key;
-}
-}  // namespace
-
-Mod* Mod_key(std::int32_t num) {
-    modKeyRecord()->num = num;
-    return modKeyRecord();
+SearchKey<Mod> Mod_key(std::int32_t num) {
+    return SearchKey<Mod>([&](Mod& key) { key.num = num; });
 }
 
 void Mod_del(Mod* mod) {
-    if (!mod || mod == Mod_null() || mod == modKeyRecord()) return;
+    if (!mod || mod == Mod_null()) return;
     if (Mod_check(mod)) delete mod;
 }
 

@@ -2,8 +2,7 @@
 // the top levels of its LPF tree, its local names Lname with their array
 // dimensions Dim, its COMMON blocks Com, the bit sets that classify its
 // locals, its equivalence groups and call relations; and the Fortran data
-// types Dtype with the process-wide type-length table that the model file
-// carries.
+// types Dtype with the run's type-length table that the model file carries.
 #pragma once
 
 #include <array>
@@ -16,24 +15,27 @@
 #include "flow/lpf/nodes.h"
 #include "flow/support/forms.h"
 #include "flow/support/unit.h"
+#include "formats/syntax/type_codes.h"
 
 namespace zarn {
 
 struct Prog;
 
-// Fortran data types: codes 0 (none) to 38 (character).
+// The model's data types are the Fortran type numbers of the database
+// (TypeNumber), with 0 for no type; the names below are the ones the model
+// code uses.
 enum Dtype : int {
     __firstDtype = -1,
     noDtype = 0,
-    byteDtype = 1,
-    logicalDtype = 2,
-    integerDtype = 3,
-    realDtype = 4,
-    doublePrecision = 5,
-    complexDtype = 6,
-    doubleComplex = 7,
-    characterDtype = 38,
-    __lastDtype = 39,
+    byteDtype = typeNumberByte,
+    logicalDtype = typeNumberLogical,
+    integerDtype = typeNumberInteger,
+    realDtype = typeNumberReal,
+    doublePrecision = typeNumberDoublePrecision,
+    complexDtype = typeNumberComplex,
+    doubleComplex = typeNumberDoubleComplex,
+    characterDtype = typeNumberCharacter,
+    __lastDtype = typeNumberCharacter + 1,
 };
 inline constexpr int dtypeTableLength = __lastDtype - __firstDtype - 1;
 
@@ -149,7 +151,7 @@ void Com_del(Com* com);
 [[nodiscard]] int Com_wrt(const Com* com, FS* fs);
 void Com_wrtForm(const Com* com, FormWriter& w);
 Com* Com_rd(FS* fs);
-Com* Com_key(std::int32_t num);
+SearchKey<Com> Com_key(std::int32_t num);
 
 ZARN_LIST_FAMILY(Com)
 
@@ -200,7 +202,7 @@ Mod* Mod_new(std::int32_t num);
 Mod* Mod_new_0();
 void Mod_del(Mod* mod);  // the shared records are left alone
 Mod* Mod_null();
-Mod* Mod_key(std::int32_t num);
+SearchKey<Mod> Mod_key(std::int32_t num);
 [[nodiscard]] int Mod_eq(const Mod* a, const Mod* b);
 [[nodiscard]] int Mod_less(const Mod* a, const Mod* b);
 [[nodiscard]] int Mod_prn(const Mod* mod);

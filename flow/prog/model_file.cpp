@@ -110,16 +110,15 @@ int Prog_wrt(Prog* prog, FS* fs) {
     if (ok && count > 0) {
         StatI* si = StatI_new_prog(prog);
         while (ok && si && StatI_cont(si)) {
-            Stat* stat = StatI_tnext(si, prog);
+            HeldStat stat = HeldStat::next(si, prog);
             if (!stat) {
                 ok = false;
                 break;
             }
             FormWriter line(fs);
             line.i32(stat->start);
-            Stat_wrtForm(stat, line);
+            Stat_wrtForm(stat.get(), line);
             ok = line.finish();
-            Prog_releaseStat(prog, stat);
         }
         StatI_del(si);
     }
@@ -247,16 +246,15 @@ int readProg(Prog* prog, FS* fs) {
         const InsIndex& index = insIndexOf(indexes, mod);
         auto found = index.find(static_cast<std::uint32_t>(line));
         Ins* ins = found == index.end() ? nullptr : found->second;
-        Stat* stat = Prog_newStat(prog, line, ins, mod);
+        HeldStat stat = HeldStat::made(prog, line, ins, mod);
         if (!stat) return 0;
         // The stored references belong to the saving process; the statement
         // takes this program's file, module and instruction of its line.
-        int read = Stat_rd(stat, fs, nullptr);
+        int read = Stat_rd(stat.get(), fs, nullptr);
         stat->file = Prog_oriFile(prog, line);
         stat->mod = mod;
         stat->ins = ins;
-        Prog_chgStat(prog, stat);
-        Prog_releaseStat(prog, stat);
+        stat.changed();
         if (!read) return 0;
     }
     prog->hasPrag = r.i32();

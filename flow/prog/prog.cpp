@@ -27,20 +27,12 @@ Gname* Gname_new(std::int32_t num, const char* name) {
 
 Gname* Gname_new_0() { return Gname_new(0, ""); }
 
-namespace {
-Gname* gnameKeyRecord() {
-    static Gname* const key = new Gname();
-    return key;
-}
-}  // namespace
-
-Gname* Gname_key(std::int32_t num) {
-    gnameKeyRecord()->num = num;
-    return gnameKeyRecord();
+SearchKey<Gname> Gname_key(std::int32_t num) {
+    return SearchKey<Gname>([&](Gname& key) { key.num = num; });
 }
 
 void Gname_del(Gname* g) {
-    if (!g || g == gnameKeyRecord()) return;
+    if (!g) return;
     if (Gname_check(g)) delete g;
 }
 
@@ -115,20 +107,12 @@ File* File_new(std::int32_t num) {
 
 File* File_new_0() { return File_new(0); }
 
-namespace {
-File* fileKeyRecord() {
-    static File* const key = new File();
-    return key;
-}
-}  // namespace
-
-File* File_key(std::int32_t num) {
-    fileKeyRecord()->num = num;
-    return fileKeyRecord();
+SearchKey<File> File_key(std::int32_t num) {
+    return SearchKey<File>([&](File& key) { key.num = num; });
 }
 
 void File_del(File* f) {
-    if (!f || f == fileKeyRecord()) return;
+    if (!f) return;
     if (File_check(f)) delete f;
 }
 
@@ -350,9 +334,8 @@ int Prog_prn(const Prog* prog) {
     if (!prog->stups.empty()) {
         StatI* si = StatI_new_prog(prog);
         while (si && StatI_cont(si)) {
-            Stat* stat = StatI_tnext(si, self);
-            partsPrinted &= Stat_prn(stat);
-            Prog_releaseStat(self, stat);
+            HeldStat stat = HeldStat::next(si, self);
+            partsPrinted &= Stat_prn(stat.get());
         }
         StatI_del(si);
     }

@@ -55,7 +55,7 @@ void Gname_del(Gname* g);
 [[nodiscard]] int Gname_prn(const Gname* g);
 [[nodiscard]] int Gname_wrt(const Gname* g, FS* fs);
 Gname* Gname_rd(FS* fs);
-Gname* Gname_key(std::int32_t num);
+SearchKey<Gname> Gname_key(std::int32_t num);
 
 ZARN_ARRAY_FAMILY(Gname)
 ZARN_LIST_FAMILY(Gname)
@@ -79,7 +79,7 @@ void File_del(File* f);
 [[nodiscard]] int File_prn(const File* f);
 [[nodiscard]] int File_wrt(const File* f, FS* fs);
 File* File_rd(FS* fs);
-File* File_key(std::int32_t num);
+SearchKey<File> File_key(std::int32_t num);
 
 ZARN_LIST_FAMILY(File)
 
@@ -246,21 +246,32 @@ std::int32_t Prog_maxModLines(const Prog* prog);
 // (Env_memLimit's 3276800 bytes unless a test or benchmark sets another).
 void Prog_setMemLimit(std::uint32_t bytes);
 
+struct StatI;
+
 // A statement pinned for one scope: every access to the table pins its
-// Stat, and the holder releases it when it goes. Given a line without a
-// statement it holds none.
+// Stat, and the holder releases it when it goes, so no return path can
+// forget the release. Given a line without a statement it holds none.
+// `made` makes the statement of a line (or holds the one there), `next`
+// holds the iterator's next statement. A holder can be moved, never copied.
 class HeldStat {
 public:
     HeldStat(Prog* prog, std::int32_t line);
     HeldStat(Prog* prog, const Ins* ins);
+    [[nodiscard]] static HeldStat made(Prog* prog, std::int32_t line, Ins* ins, Mod* mod);
+    [[nodiscard]] static HeldStat next(StatI* si, Prog* prog);
     ~HeldStat();
+    HeldStat(HeldStat&& other) noexcept;
+    HeldStat& operator=(HeldStat&& other) noexcept;
     HeldStat(const HeldStat&) = delete;
     HeldStat& operator=(const HeldStat&) = delete;
     Stat* get() const { return stat_; }
     Stat* operator->() const { return stat_; }
     explicit operator bool() const { return stat_ != nullptr; }
+    // Marks the statement changed, so that the swap file gets it back.
+    void changed() const;
 
 private:
+    HeldStat(Prog* prog, Stat* pinned) : prog_(prog), stat_(pinned) {}
     Prog* prog_;
     Stat* stat_;
 };

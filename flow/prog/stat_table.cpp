@@ -17,6 +17,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include <unistd.h>
 
@@ -178,8 +179,29 @@ HeldStat::HeldStat(Prog* prog, std::int32_t line)
 
 HeldStat::HeldStat(Prog* prog, const Ins* ins) : prog_(prog), stat_(Prog_insStat(prog, ins)) {}
 
+HeldStat HeldStat::made(Prog* prog, std::int32_t line, Ins* ins, Mod* mod) {
+    return HeldStat(prog, Prog_newStat(prog, line, ins, mod));
+}
+
+HeldStat HeldStat::next(StatI* si, Prog* prog) { return HeldStat(prog, StatI_tnext(si, prog)); }
+
 HeldStat::~HeldStat() {
     if (stat_) Prog_releaseStat(prog_, stat_);
+}
+
+HeldStat::HeldStat(HeldStat&& other) noexcept : prog_(other.prog_), stat_(std::exchange(other.stat_, nullptr)) {}
+
+HeldStat& HeldStat::operator=(HeldStat&& other) noexcept {
+    if (this != &other) {
+        if (stat_) Prog_releaseStat(prog_, stat_);
+        prog_ = other.prog_;
+        stat_ = std::exchange(other.stat_, nullptr);
+    }
+    return *this;
+}
+
+void HeldStat::changed() const {
+    if (stat_) Prog_chgStat(prog_, stat_);
 }
 
 std::string Prog_swapName(const Prog* prog) {

@@ -212,7 +212,7 @@ void Lpf_wrtReportFile(Prog* prog, std::string& out, Ins* ins, int isRes) {
 }
 
 void Lpf_wrtReportIns(Prog* prog, std::string& out, Ins* ins, int isRes) {
-    Stat* stat = Prog_getStat(prog, static_cast<std::int32_t>(ins->start));
+    HeldStat stat(prog, ins);
     if (!stat) return;
     const LB* lb = ins->lb.get();
     bool empty = LB_isFlag(lb, LBFlag_empty) != 0;
@@ -236,8 +236,8 @@ void Lpf_wrtReportIns(Prog* prog, std::string& out, Ins* ins, int isRes) {
         appendFormatted(out, " %.10s %-4s", InsUType_reportWord(Ins_utype(ins)),
                        Ins_split(ins) == InsSplit_ontoProc ? "#wrk" : "    ");
     } else {
-        const char* parts = !isRes || loopWrk ? Str_s(Stat_partsText(stat)) : "1";
-        appendFormatted(out, " %.10s %-4s", InsType_reportWord(Ins_savedType(ins)), parts);
+        const std::string parts = !isRes || loopWrk ? Stat_partsText(stat.get()) : "1";
+        appendFormatted(out, " %.10s %-4s", InsType_reportWord(Ins_savedType(ins)), parts.c_str());
     }
 
     if (empty) {
@@ -258,7 +258,6 @@ void Lpf_wrtReportIns(Prog* prog, std::string& out, Ins* ins, int isRes) {
     if (is1src() && stat->bcastSize != 0)
         appendFormatted(out, "%8.2e %ld", seconds(stat->bcastGain), static_cast<long>(stat->bcastSize));
     out.append("\n");
-    Prog_releaseStat(prog, stat);
 }
 
 void Lpf_wrtReport(Prog* prog, int isRes) {

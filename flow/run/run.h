@@ -42,6 +42,11 @@ public:
     // entries 2 to 7; the model file saves the table and a load takes it over.
     std::array<std::int32_t, dtypeTableLength> lengths;
 
+    // How the level and instruction lists compare their records: 0 by
+    // start line, 1 by sequential time (Lev_setCmpByTime, Ins_setCmpByTime).
+    int levCompareMode = 0;
+    int insCompareMode = 0;
+
     // The library state of type T in this run (T derives from RunPart).
     template <class T>
     T& part() {

@@ -50,21 +50,15 @@ Ditem* Ditem_new_ditem(const Ditem* d) {
     return copy;
 }
 
-namespace {
-Ditem* ditemKeyRecord() {
-    static Ditem* const key = new Ditem();
-    return key;
-}
-}  // namespace
-
-Ditem* Ditem_key(std::uint32_t name, std::int32_t type) {
-    ditemKeyRecord()->name = name;
-    ditemKeyRecord()->type = type;
-    return ditemKeyRecord();
+SearchKey<Ditem> Ditem_key(std::uint32_t name, std::int32_t type) {
+    return SearchKey<Ditem>([&](Ditem& key) {
+        key.name = name;
+        key.type = type;
+    });
 }
 
 void Ditem_del(Ditem* d) {
-    if (!d || d == ditemKeyRecord()) return;
+    if (!d) return;
     if (Ditem_check(d)) delete d;
 }
 

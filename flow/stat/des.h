@@ -50,7 +50,7 @@ Ditem* Ditem_new(std::uint32_t name, std::int32_t type);
 Ditem* Ditem_new_0();
 Ditem* Ditem_new_ditem(const Ditem* d);
 void Ditem_del(Ditem* d);
-Ditem* Ditem_key(std::uint32_t name, std::int32_t type);
+SearchKey<Ditem> Ditem_key(std::uint32_t name, std::int32_t type);
 [[nodiscard]] int Ditem_eq(const Ditem* a, const Ditem* b);
 [[nodiscard]] int Ditem_less(const Ditem* a, const Ditem* b);
 Ditem* Ditem_as(Ditem* to, const Ditem* from);

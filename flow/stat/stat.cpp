@@ -553,11 +553,9 @@ std::uint32_t Stat_numParts(const Stat* stat) {
     return stat->ins->lb->numParts;
 }
 
-const Str* Stat_partsText(const Stat* stat) {
-    static Str* const text = Str_new();
-    if (Stat_check(stat) && stat->dol && Str_len(&stat->dol->sparts) > 0) return &stat->dol->sparts;
-    Str_as_l(text, static_cast<long>(Stat_numParts(stat)));
-    return text;
+std::string Stat_partsText(const Stat* stat) {
+    if (Stat_check(stat) && stat->dol && Str_len(&stat->dol->sparts) > 0) return Str_s(&stat->dol->sparts);
+    return std::to_string(static_cast<long>(Stat_numParts(stat)));
 }
 
 int Stat_isVarParts(const Stat* stat) {

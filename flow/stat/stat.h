@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "base/families.h"
 #include "base/fs.h"
@@ -201,7 +202,8 @@ Gst* Stat_gst(const Stat* stat);
 
 double Stat_time(const Stat* stat);
 std::uint32_t Stat_numParts(const Stat* stat);
-const Str* Stat_partsText(const Stat* stat);
+// The loop's parts as the program writes them: its text, else the count.
+std::string Stat_partsText(const Stat* stat);
 [[nodiscard]] int Stat_isVarParts(const Stat* stat);
 Lname* Stat_loopIndex(const Stat* stat);
 std::uint32_t Stat_numCalls(const Stat* stat);

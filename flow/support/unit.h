@@ -77,6 +77,25 @@ template <class T = Obj, class F>
     return nullptr;
 }
 
+// A look-up key: a record with only its key fields set, living to the end
+// of the caller's full expression and handed to the list look-ups as a
+// pointer (`ComLst_mem(coms, Com_key(7))`). Each key is its own, so no two
+// look-ups share one and none outlives its use.
+template <class T>
+class SearchKey {
+public:
+    template <class Set>
+    explicit SearchKey(Set&& set) {
+        set(record_);
+    }
+    SearchKey(const SearchKey&) = delete;
+    SearchKey& operator=(const SearchKey&) = delete;
+    operator T*() { return &record_; }
+
+private:
+    T record_;
+};
+
 // A list that does not own its elements: releasing it leaves them alone.
 void Lst_delShallow(Lst* lst);
 Lst* Lst_newShallow();

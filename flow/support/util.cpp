@@ -124,15 +124,8 @@ Aline* Aline_new(std::int32_t num) {
     return a;
 }
 
-namespace {
-Aline* alineKey() {
-    static Aline* const key = new Aline();
-    return key;
-}
-}  // namespace
-
 void Aline_del(Aline* a) {
-    if (!a || a == alineKey()) return;
+    if (!a) return;
     if (Aline_check(a)) delete a;
 }
 
@@ -153,9 +146,8 @@ int Aline_prn(const Aline* a) {
     return PrintOn_end();
 }
 
-Aline* Aline_key(std::int32_t num) {
-    alineKey()->num = num;
-    return alineKey();
+SearchKey<Aline> Aline_key(std::int32_t num) {
+    return SearchKey<Aline>([&](Aline& key) { key.num = num; });
 }
 
 }  // namespace zarn

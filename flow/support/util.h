@@ -46,7 +46,7 @@ void Aline_del(Aline* a);
 [[nodiscard]] int Aline_eq(const Aline* a, const Aline* b);
 [[nodiscard]] int Aline_less(const Aline* a, const Aline* b);
 [[nodiscard]] int Aline_prn(const Aline* a);
-Aline* Aline_key(std::int32_t num);
+SearchKey<Aline> Aline_key(std::int32_t num);
 
 ZARN_LIST_FAMILY(Aline)
 

@@ -8,6 +8,7 @@
 #include "flow/lpf/lb.h"
 #include "flow/lpf/nodes.h"
 #include "flow/module/mod.h"
+#include "flow/run/run.h"
 #include "flow_test_support.h"
 #include "zivid/endian.h"
 
@@ -144,6 +145,12 @@ TEST(Lev, ComparisonByTimeIgnoresTheLines) {
     a->lb->seqTime = b->lb->seqTime = 5;
     EXPECT_FALSE(Lev_eq(a, b));
     EXPECT_EQ(Lev_setCmpByTime(1), 0);
+    EXPECT_TRUE(Lev_eq(a, b));
+    {
+        ModelRun other;  // the mode belongs to the run that set it
+        RunScope use(other);
+        EXPECT_FALSE(Lev_eq(a, b));
+    }
     EXPECT_TRUE(Lev_eq(a, b));
     b->lb->seqTime = 9;
     EXPECT_TRUE(Lev_notLess(b, a));

@@ -233,7 +233,7 @@ TEST(Stat, StoredFormItsLengthAndItsReferences) {
     EXPECT_EQ(refs.ins, -1);
     EXPECT_EQ(withoutCapacities(printed([&] { return Stat_prn(back); })), withoutCapacities(printed([&] { return Stat_prn(s); })));
     EXPECT_FALSE(bareBack->des || bareBack->times || bareBack->dol || bareBack->gst || bareBack->calledMods);
-    EXPECT_STREQ(Str_s(Stat_partsText(s)), "*");
+    EXPECT_EQ(Stat_partsText(s), "*");
     for (Stat* st : {s, bare, back, bareBack}) Stat_del(st);
 }
 
@@ -275,7 +275,7 @@ TEST(Stat, StorageEstimatesAndDefaults) {
     EXPECT_EQ(Stat_storage(s), Vec_storage(&s->bcast) + 72);
     EXPECT_EQ(Stat_avgStorage(nullptr), static_cast<std::uint32_t>(Stat_storage(s)));
     EXPECT_EQ(Stat_numParts(s), 1u);
-    EXPECT_STREQ(Str_s(Stat_partsText(s)), "1");
+    EXPECT_EQ(Stat_partsText(s), "1");
     EXPECT_EQ(Stat_time(s), 0);
     EXPECT_EQ(Stat_des(s)->items->len, 0u) << "a shared empty descriptor";
     Stat* full = fullStatement();

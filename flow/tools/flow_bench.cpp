@@ -60,7 +60,7 @@ Prog* buildModel(const std::string& dir, std::int32_t perModule) {
         for (std::int32_t line = first; line < first + perModule; ++line) {
             Ins* ins = Ins_new(static_cast<std::uint32_t>(line));
             InsLst_app(lev->inss.get(), ins);
-            Stat* s = Prog_newStat(prog, line, ins, mod);
+            HeldStat s = HeldStat::made(prog, line, ins, mod);
             s->oriStart = line;
             s->times.reset(Times_new());
             s->times->numReps = 1;
@@ -70,8 +70,7 @@ Prog* buildModel(const std::string& dir, std::int32_t perModule) {
             d->size = 8;
             Str_as_s(&d->str1, "x");
             DitemLst_app(s->des->items.get(), d);
-            Prog_chgStat(prog, s);
-            Prog_releaseStat(prog, s);
+            s.changed();
         }
     }
     prog->mainMod = prog->lpf = ModLst_memInPos(prog->mods.get(), 1);
@@ -112,7 +111,7 @@ void modelRun(const char* label, std::int32_t perModule, bool swap) {
     long statements = 0;
     StatI* si = StatI_new_prog(loaded);
     while (StatI_cont(si)) {
-        Prog_releaseStat(loaded, StatI_tnext(si, loaded));
+        HeldStat stat = HeldStat::next(si, loaded);
         ++statements;
     }
     StatI_del(si);

@@ -153,7 +153,7 @@ void markIns(Prog* prog, Ins* ins, int depth, Marks& marks) {
     if (flagged && Str_len(&gst->pragl->text) > 0 && (extended() || wtype == InsWType_loopWrk)) {
         std::string text = std::string("ZARN ") + (Ins_type(ins) == InsType_parDo ? "PARDO " : "SEQDO ") +
                            Str_s(&gst->pragl->text);
-        std::string parts = Str_s(Stat_partsText(stat.get()));
+        std::string parts = Stat_partsText(stat.get());
         std::string comm = Str_s(&gst->pragl->comm);
         marks.after[line].emplace_back(depth, [prog, line, wtype, text, parts, comm] {
             HeldStat held(prog, line);
@@ -343,14 +343,13 @@ void Prag_readTexts(Mod* mod, Prog* prog) {
             Flow_internal(unitPrag, "rec.type == 0 || rec.type == 1");
             return;
         }
-        Stat* stat = Prog_newStat(prog, r.line, nullptr, mod);
+        HeldStat stat = HeldStat::made(prog, r.line, nullptr, mod);
         if (!stat) return;
         if (!stat->gst) stat->gst.reset(Gst_new());
         Prag* prag = r.type == pragTextBlock ? stat->gst->prag.get() : stat->gst->pragl.get();
         Str_as_s(&prag->text, r.text.c_str());
         Str_as_s(&prag->comm, r.notes.c_str());
-        Prog_chgStat(prog, stat);
-        Prog_releaseStat(prog, stat);
+        stat.changed();
     }
 }
 

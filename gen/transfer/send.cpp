@@ -94,7 +94,7 @@ void writeSplit(Prog* prog, Lev* lev, Ins* ins, Labels& labels, long skip) {
              "*zarn_nparts_factor) * min(real(zarn_number_of_workers), max(" + gfmt(split.timeFactor) +
              "*sqrt(real(" + sz + ")), 1.))), " + sz + " )");
     } else {
-        code(np + " = min( (" + std::string(Str_s(Stat_partsText(stat.get()))) + "), " + sz + " )");
+        code(np + " = min( (" + Stat_partsText(stat.get()) + "), " + sz + " )");
     }
     code("if ( " + sz + " .le. " + np + " ) then");
     in();

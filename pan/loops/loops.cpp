@@ -137,14 +137,14 @@ bool listLoopHead(PanState& s, const LoopAnalysis& a, std::int32_t first) {
     bool listLoops = s.opt.listing && s.opt.infoLoops;
     if (listLoops) {
         long line = 0;
-        const char* file = Src_locate(first, line);
+        const char* file = Src_locate(s.source, first, line);
         Pan_listLine(s, "\n %s:  %s %ld ", file != nullptr ? file : "", kParLineLabel, line);
         Pan_listSeparator(s);
         Pan_listf(s, "\nACTION:\n       Processing DO loop. ");
         if (s.opt.text && s.opt.haveFirstFileName) {
             std::string text;
             int n = first;
-            if (Src_getline(s.opt.firstFileName.c_str(), text, n))
+            if (Src_getline(s.source, s.opt.firstFileName.c_str(), text, n))
                 Pan_listf(s, "\n %s (%ld)| %s", s.curFile.c_str(), static_cast<long>(s.curStatement), text.c_str());
         }
     }

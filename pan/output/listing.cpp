@@ -659,7 +659,7 @@ void Pan_listConstruct(PanState& s, int type, int region, std::int32_t statement
                                         "\nUSER PARELLELIZED DO LOOP BODY", "\nUSER NON-PARALLEL DO LOOP BODY"};
     if (type == 0 || type == 2 || type == 4) {
         long line = 0;
-        const char* file = Src_locate(statement, line);
+        const char* file = Src_locate(s.source, statement, line);
         Pan_listLine(s, "\n %s:  %s %ld   %s", file != nullptr ? file : "", kParLineLabel, line, words[type]);
     } else {
         Pan_listf(s, "%s", words[type]);

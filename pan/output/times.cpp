@@ -103,7 +103,7 @@ void Pan_freeGlobals(PanState& s) {
     s.moduleGlobal.clear();
     s.callees.clear();
     long line = 0;
-    Src_locate(-1, line);
+    Src_locate(s.source, -1, line);
     s.pragText.clear();
     s.pragNote.clear();
 }

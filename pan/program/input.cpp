@@ -324,7 +324,7 @@ void Pan_readGlobals(PanState& s) {
     names.globals = decodeGlobalNames(readFile(s, "0.GN"));
     int G = names.G();
     if (G == 0) Pan_fatal(s, systemAllocationFault);
-    Src_readFileNames();
+    Src_readFileNames(s.source);
 
     s.execCount.assign(static_cast<std::size_t>(G), 0.0);
     s.countKnown.assign(static_cast<std::size_t>(G), 0);

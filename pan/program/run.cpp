@@ -28,7 +28,7 @@ void Pan_locate(PanState& s, std::int32_t statement) {
     // descriptions): the last answer is kept.
     if (statement != s.locatedStatement || statement <= 0) {
         long line = 0;
-        const char* file = Src_locate(statement, line);
+        const char* file = Src_locate(s.source, statement, line);
         s.locatedStatement = statement;
         s.locatedLine = line;
         s.locatedFile = file != nullptr ? file : "";

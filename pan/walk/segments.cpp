@@ -52,12 +52,12 @@ void listMembers(PanState& s, const std::vector<Level>& levels, int top) {
         Pan_listLine(s, "\n%s : ", kParBlockBegin);
         for (const auto& [first, last] : levels[static_cast<std::size_t>(l)].members) {
             long line = 0;
-            const char* file = Src_locate(first, line);
+            const char* file = Src_locate(s.source, first, line);
             Pan_listLine(s, "\n  %s(%d)", file != nullptr ? file : "", static_cast<int>(line));
             if (withText) {
                 std::string text;
                 int n = first;
-                if (!Src_getline(s.opt.firstFileName.c_str(), text, n)) {
+                if (!Src_getline(s.source, s.opt.firstFileName.c_str(), text, n)) {
                     withText = false;
                     continue;
                 }
@@ -204,7 +204,7 @@ void Pan_segment(PanState& s, std::int32_t endLabel) {
     } else {
         if (taken == 1 && s.blockOpen != 0) {
             long line = 0;
-            const char* file = Src_locate(s.blockOpen, line);
+            const char* file = Src_locate(s.source, s.blockOpen, line);
             Msg_diag(line, file != nullptr ? file : "", panPragmaNeverUsed);
         }
         if (total != 0 || s.blockOpen != 0) {

@@ -44,18 +44,18 @@ TEST(OutCards, JoinedSourceReaderReturnsEveryStatementAsWritten) {
 
     dava_use = 0;
     Db_setDirectory(db.string());
-    Src_readFileNames();
     std::vector<Statement> actual;
-    std::string buffer;
-    for (int line; (line = Src_nextStatement("p", buffer)) != 0;) {
-        long fileLine = 0;
-        const char* file = Src_locate(line, fileLine);
-        ASSERT_NE(file, nullptr);
-        actual.push_back({fs::path(file).filename().string(), fileLine, buffer});
+    {
+        SourceReader src;
+        Src_readFileNames(src);
+        std::string buffer;
+        for (int line; (line = Src_nextStatement(src, "p", buffer)) != 0;) {
+            long fileLine = 0;
+            const char* file = Src_locate(src, line, fileLine);
+            ASSERT_NE(file, nullptr);
+            actual.push_back({fs::path(file).filename().string(), fileLine, buffer});
+        }
     }
-    Src_nextStatement(nullptr, buffer);
-    long ignored = 0;
-    Src_locate(-1, ignored);
     Db_setDirectory("");
 
     ASSERT_EQ(actual.size(), expected.size());

@@ -81,27 +81,36 @@ protected:
         for (const auto& line : sourceLines) text += line + "\n";
         dir.write("0.src", text);
         Db_setDirectory(dir.path());
-        Src_setIndexSize(0);
     }
-    void TearDown() override {
-        std::string buffer;
-        Src_nextStatement(nullptr, buffer);
-        Src_locate(-1, ignoredLine);
-        Db_setDirectory("");
-    }
+    void TearDown() override { Db_setDirectory(""); }
     test::TempDir dir;
-    long ignoredLine = 0;
+    SourceReader src;
 };
 
 TEST_F(Source, StatementsInOrderThenAgainFromTheTop) {
     std::string buffer;
     for (int round = 0; round < 2; ++round) {
         for (const auto& [line, text] : statements) {
-            EXPECT_EQ(Src_nextStatement("p", buffer), line);
+            EXPECT_EQ(Src_nextStatement(src, "p", buffer), line);
             EXPECT_EQ(buffer, text);
         }
-        EXPECT_EQ(Src_nextStatement("p", buffer), 0);
+        EXPECT_EQ(Src_nextStatement(src, "p", buffer), 0);
     }
+}
+
+TEST_F(Source, ReadersKeepTheirOwnPlace) {
+    // Two readers over one file, interleaved: each goes on where it stopped,
+    // and one that is closed and gone leaves the other where it was.
+    std::string buffer;
+    {
+        SourceReader other;
+        EXPECT_EQ(Src_nextStatement(src, "p", buffer), statements[0].first);
+        EXPECT_EQ(Src_nextStatement(other, "p", buffer), statements[0].first);
+        EXPECT_EQ(Src_nextStatement(other, "p", buffer), statements[1].first);
+        EXPECT_EQ(Src_nextStatement(other, "p", buffer), statements[2].first);
+    }
+    EXPECT_EQ(Src_nextStatement(src, "p", buffer), statements[1].first);
+    EXPECT_EQ(buffer, statements[1].second);
 }
 
 TEST_F(Source, GetLineFindsOnlyStatementStarts) {
@@ -109,7 +118,7 @@ TEST_F(Source, GetLineFindsOnlyStatementStarts) {
     // Forward, backward (restart from the top), and past the end then again.
     for (int n : {3, 5, 4, 13, 2, 12, 1, 8, 14, 7, 9, 10, 11, 15, 16, 17, 18}) {
         int asked = n;
-        int found = get_line("p", buffer, asked);
+        int found = get_line(src, "p", buffer, asked);
         std::string expected = statementAt(n);
         if (expected == "<none>") {
             EXPECT_EQ(found, 0) << n;
@@ -124,24 +133,24 @@ TEST_F(Source, GetLineFindsOnlyStatementStarts) {
 
 TEST_F(Source, IndexedLookupAgreesWithPlainLookup) {
     for (int size : {20, 8}) {
-        Src_setIndexSize(size);
+        Src_setIndexSize(src, size);
         std::string buffer;
         for (int n : {12, 3, 3, 2, 13, 5, 7, 1, 14, 11, 10, 6, 12, 4, 18, 16}) {
             int asked = n;
-            int found = Src_getline("p", buffer, asked);
+            int found = Src_getline(src, "p", buffer, asked);
             std::string expected = statementAt(n);
             EXPECT_EQ(found, expected == "<none>" ? 0 : 1) << "size " << size << " line " << n;
             if (found) EXPECT_EQ(buffer, expected) << "size " << size << " line " << n;
             else EXPECT_EQ(asked, 0);
         }
-        Src_nextStatement(nullptr, buffer);
+        Src_nextStatement(src, nullptr, buffer);
     }
 }
 
 TEST_F(Source, CarriageReturnIsPartOfTheLineEnd) {
     dir.write("0.src", std::string("      A = 1\r\n     &+2\r\n"));
     std::string buffer;
-    EXPECT_EQ(Src_nextStatement("p", buffer), 1);
+    EXPECT_EQ(Src_nextStatement(src, "p", buffer), 1);
     EXPECT_EQ(buffer, "      A = 1+2");
 }
 
@@ -149,10 +158,10 @@ TEST_F(Source, OverlongStatementIsACodedMessage) {
     std::string text = "      A = 1\n";
     for (int i = 0; i < 130; ++i) text += "     &" + std::string(66, '+') + "\n";
     dir.write("0.src", text);
-    auto run = test::runChild([] {
+    auto run = test::runChild([&] {
         Msg_setProgram(MsgProgram{});
         std::string buffer;
-        Src_nextStatement("p", buffer);
+        Src_nextStatement(src, "p", buffer);
     });
     EXPECT_EQ(run.status, -6);
     EXPECT_EQ(run.err, "0000 : **Fatal** " + dir.file("0.src") + " (1): Out of memory.\n");
@@ -181,12 +190,12 @@ TEST_F(Source, LocateMapsJoinedLinesToFilesAndLines) {
     dir.write("0.fn", fileNames({"main.f", "inc/common.h"}));
     dir.write("0.ds", lineMap({{0, 1}, {0, 2}, {1, 1}, {0, 3}}));
     long line = 0;
-    EXPECT_EQ(Src_locate(3, line), nullptr);  // names not read yet
+    EXPECT_EQ(Src_locate(src, 3, line), nullptr);  // names not read yet
     EXPECT_EQ(line, 1);
-    Src_readFileNames();
-    EXPECT_STREQ(Src_locate(3, line), "inc/common.h");
+    Src_readFileNames(src);
+    EXPECT_STREQ(Src_locate(src, 3, line), "inc/common.h");
     EXPECT_EQ(line, 1);
-    EXPECT_STREQ(Src_locate(4, line), "main.f");
+    EXPECT_STREQ(Src_locate(src, 4, line), "main.f");
     EXPECT_EQ(line, 3);
 }
 
@@ -217,9 +226,9 @@ TEST_F(Source, DamagedMapsAreCodedMessages) {
         dir.write("0.ds", c.ds);
         auto run = test::runChild([&] {
             Msg_setProgram(MsgProgram{});
-            Src_readFileNames();
+            Src_readFileNames(src);
             long line = 0;
-            Src_locate(c.line, line);
+            Src_locate(src, c.line, line);
         });
         EXPECT_EQ(run.status, -6) << c.name;
         EXPECT_EQ(run.err, c.err) << c.name;

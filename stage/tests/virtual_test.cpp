@@ -52,13 +52,14 @@ TEST(VirtualFiles, LineMapAndSetRecordsInAContainer) {
         sets.u8(0x05);
         writeFile("3.dio", sets.take());
 
-        Src_readFileNames();
+        SourceReader src;
+        Src_readFileNames(src);
         long line = 0;
-        const char* file = Src_locate(35, line);
+        const char* file = Src_locate(src, 35, line);
         std::printf("%s:%ld ", file, line);
-        file = Src_locate(2, line);
+        file = Src_locate(src, 2, line);
         std::printf("%s:%ld ", file, line);
-        Src_locate(-1, line);
+        Src_locate(src, -1, line);
 
         Stage_names().globals = {"a"};
         Stage_names().locals = {"b", "c", "d"};

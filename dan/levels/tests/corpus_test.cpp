@@ -20,9 +20,6 @@ protected:
         auto globals = readLines(d.db / "0.gn");
         for (std::size_t g = 0; g < globals.size(); ++g) {
             if (!fs::exists(d.db / (std::to_string(g) + ".ins"))) continue;
-            std::string buffer;
-            int n = 0;
-            Src_getline(nullptr, buffer, n);
             Module m;
             loadModule(m, d, static_cast<int>(g), {});
             std::string dump = recDump(m, d);

@@ -105,26 +105,18 @@ struct Module {
 };
 
 // The fixture of the level tests: messages without the installation's
-// profile, and every stage state a walk leaves (the source reader, the
-// database directory, the name table) reset around each test.
+// profile, and every stage state a walk leaves (the database directory, the
+// name table) reset around each test. Each module's Dan brings its own
+// source reader.
 class WalkTest : public ::testing::Test {
 protected:
     void SetUp() override {
         dava_use = 0;
         registerDanMessages();
-        resetSource();
     }
     void TearDown() override {
-        resetSource();
         Db_setDirectory("");
         Stage_names() = StageNames{};
-    }
-
-private:
-    static void resetSource() {
-        std::string buffer;
-        int n = 0;
-        Src_getline(nullptr, buffer, n);
     }
 };
 
