@@ -35,6 +35,8 @@ using Row = std::vector<std::uint8_t>;
 
 // NameIds, kNotConstant and kNoName are the syntax database's
 // (formats/syntax/name_ids.h); the control pseudo-name is kControlName.
+inline constexpr std::int64_t kBytesUnset = -2;    // passedBytes: no call seen yet
+inline constexpr std::int64_t kBytesUnknown = -1;  // passedBytes: unknown, or calls differ
 inline constexpr int beyondAnyLine = 32004;  // line of an unknown label: beyond every statement
 
 // Settings of one run, filled by the option scan.
@@ -96,6 +98,10 @@ struct ProgramTables {
     CallGraph graph;
     // Per module number: G + locals + 1 lengths; empty until allocated.
     std::vector<std::vector<std::int32_t>> nameLengths;
+    // Per module number and argument position: the bytes every call passes
+    // from its actual argument to the end of that array (pass 1), or
+    // kBytesUnknown; written as %d.ASZ for the parallelism analysis.
+    std::vector<std::vector<std::int64_t>> passedBytes;
     std::vector<std::int32_t> globNameLengths;  // 0.LEN
     std::vector<ModuleTime> modTimes;           // region 0 time of every analysed module
     std::vector<std::vector<std::uint8_t>> arrSets;  // pass 2: packed isArr of every loaded module

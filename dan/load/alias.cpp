@@ -16,6 +16,7 @@
 #include "formats/syntax/pragma_body.h"
 #include "formats/syntax/statement_names_record.h"
 #include "formats/data/alias_record.h"
+#include "stage/profile.h"
 #include "stage/progress.h"
 
 namespace zarn::dan {
@@ -205,6 +206,50 @@ int nameIndex(const ModuleTables& mod, std::int32_t id) {
     return id >= 0 && id < mod.G ? id : -1;
 }
 
+std::vector<std::int64_t>& passedSlots(Dan& d, int callee) {
+    auto& all = d.prog.passedBytes;
+    if (all.size() < at(d.prog.G)) all.resize(at(d.prog.G));
+    return all[at(callee)];
+}
+
+// One call's bytes for a position: the first call sets them, a call that
+// differs makes them unknown.
+void passBytes(Dan& d, int callee, int p, std::int64_t bytes) {
+    std::vector<std::int64_t>& slots = passedSlots(d, callee);
+    if (slots.size() <= at(p)) slots.resize(at(p) + 1, kBytesUnset);
+    std::int64_t& slot = slots[at(p)];
+    if (slot == kBytesUnset) slot = bytes;
+    else if (slot != bytes) slot = kBytesUnknown;
+}
+
+// The bytes from an actual argument to the end of its array: a whole array
+// or an element with constant subscripts, of an array whose bounds are all
+// constants; kBytesUnknown for anything else. `subscripts` holds the (v, c)
+// pairs of the item, v 0 for a constant c.
+std::int64_t bytesToEnd(const Dan& d, int name, const std::vector<std::int32_t>& subscripts) {
+    const ModuleTables& mod = d.mod;
+    if (!mod.isLocal(name) || mod.isArr[at(name)] == 0) return kBytesUnknown;
+    const std::vector<DimBounds>& dims = mod.dimBounds[at(name)];
+    if (dims.empty() || (!subscripts.empty() && subscripts.size() != 2 * dims.size())) return kBytesUnknown;
+    std::int64_t stride = 1, offset = 0;
+    for (std::size_t k = 0; k < dims.size(); ++k) {
+        const DimBounds& b = dims[k];
+        if (b.lower == kNotConstant || b.upper == kNotConstant) return kBytesUnknown;
+        std::int64_t extent = static_cast<std::int64_t>(b.upper) - b.lower + 1;
+        if (extent <= 0) return kBytesUnknown;
+        if (!subscripts.empty()) {
+            std::int32_t v = subscripts[2 * k], c = subscripts[2 * k + 1];
+            if (v != 0 || c < b.lower || c > b.upper) return kBytesUnknown;
+            offset += (static_cast<std::int64_t>(c) - b.lower) * stride;
+        }
+        stride *= extent;
+        if (stride > (std::int64_t{1} << 40)) return kBytesUnknown;
+    }
+    std::int64_t size = Type_size(mod.nameTypes[at(name)]);
+    if (size <= 0) return kBytesUnknown;
+    return (stride - offset) * size;
+}
+
 void callGroups(Dan& d, int m, int line, std::span<const std::int32_t> words, const StorageLists& lists) {
     const ModuleTables& mod = d.mod;
     std::size_t i = 0;
@@ -221,13 +266,19 @@ void callGroups(Dan& d, int m, int line, std::span<const std::int32_t> words, co
         // The argument items up to the group's end; a subscript group
         // belongs to the item before it.
         std::vector<std::int32_t> items;
+        std::vector<std::vector<std::int32_t>> subscripts;
         for (; i < words.size() && words[i] != kEndCall; ++i) {
             if (words[i] == kSubscriptsBegin) {
-                while (i < words.size() && words[i] != kSubscriptsEnd) ++i;
+                while (i + 1 < words.size() && words[i + 1] != kSubscriptsEnd) {
+                    ++i;
+                    if (!subscripts.empty()) subscripts.back().push_back(words[i]);
+                }
+                ++i;
                 if (i >= words.size()) break;
                 continue;
             }
             items.push_back(words[i]);
+            subscripts.emplace_back();
         }
         if (i >= words.size()) danSystem(d, systemCannotRead);
         ++i;  // past the group's end
@@ -239,7 +290,10 @@ void callGroups(Dan& d, int m, int line, std::span<const std::int32_t> words, co
         auto* calleeLengths = globalCallee ? &d.prog.nameLengths[at(callee)] : nullptr;
         const auto& ownLengths = d.prog.nameLengths[at(m)];
         for (int p = 0; p < n; ++p) {
-            if (items[at(p)] == kNoName) continue;
+            if (items[at(p)] == kNoName) {
+                if (globalCallee) passBytes(d, callee, p, kBytesUnknown);
+                continue;
+            }
             int name = nameIndex(mod, items[at(p)]);
             if (name < 0) danDatabaseError(d);
             // The largest length ever passed to the callee's dummy p. A call
@@ -250,6 +304,11 @@ void callGroups(Dan& d, int m, int line, std::span<const std::int32_t> words, co
                 slot = std::max(slot, ownLengths[at(name)]);
             }
             site.argument(name, p);
+            if (globalCallee) passBytes(d, callee, p, bytesToEnd(d, name, subscripts[at(p)]));
+            // A routine passed as an argument is called where its dummy is:
+            // calls this pass never sees.
+            if (name < mod.G && name != callee && d.prog.isMod[at(name)] != 0)
+                for (std::int64_t& b : passedSlots(d, name)) b = kBytesUnknown;
         }
         site.finish();
         auto sameActual = [&](int p, int q) {

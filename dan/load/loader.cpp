@@ -5,6 +5,7 @@
 #include "dan/load/loader.h"
 
 #include <cmath>
+#include <limits>
 
 #include "dan/levels/levels.h"
 #include "dan/levels/loops.h"
@@ -22,6 +23,7 @@
 #include "formats/syntax/statement_names_record.h"
 #include "formats/syntax/type_codes.h"
 #include "formats/data/alias_record.h"
+#include "formats/data/length_file.h"
 #include "formats/data/equivalence_file.h"
 #include "stage/names.h"
 #include "stage/profile.h"
@@ -180,6 +182,23 @@ void readTypes(Dan& d, int m) {
     for (int k = 0; k < own; ++k) mod.nameTypes[at(mod.G + k)] = codes[at(k)];
 }
 
+// %d.ASZ: per name index, the bytes every call of the module passes from
+// the actual argument of a dummy to the end of that array (0 where unknown),
+// in the layout of the length files. Every caller has had its pass 1.
+void writePassedBytes(Dan& d, int m) {
+    const ModuleTables& mod = d.mod;
+    std::vector<std::int32_t> bytes(at(mod.N), 0);
+    if (at(m) < d.prog.passedBytes.size()) {
+        const std::vector<std::int64_t>& slots = d.prog.passedBytes[at(m)];
+        for (std::size_t p = 0; p < slots.size() && mod.G + 1 + static_cast<int>(p) < mod.N; ++p)
+            if (slots[p] > 0 && slots[p] <= std::numeric_limits<std::int32_t>::max())
+                bytes[at(mod.G + 1) + p] = static_cast<std::int32_t>(slots[p]);
+    }
+    ByteWriter out;
+    encodeLengths(out, bytes);
+    writeDatabaseFile(moduleFile(m, "ASZ"), out.data());
+}
+
 // %d.ALS into the alias groups, and in pass 2 %d.EQV.
 void readGroups(Dan& d, int m) {
     ModuleTables& mod = d.mod;
@@ -214,6 +233,7 @@ void readGroups(Dan& d, int m) {
         ByteWriter out;
         encodeEquivalenceFile(out, eqv);
         writeDatabaseFile(moduleFile(m, "EQV"), out.data());
+        writePassedBytes(d, m);
     }
 }
 

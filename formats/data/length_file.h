@@ -2,7 +2,9 @@
 // index of a module (globals first, then its locals; written in pass 1, so
 // without the control pseudo-name); 0.LEN one per global name, where a
 // negative value is a COMMON block length kept with a sign and readers take
-// its absolute value.
+// its absolute value. %d.ASZ (zarn.dan, pass 2) has the layout of %d.LEN:
+// per name index the bytes every call passes to that dummy, 0 where
+// unknown.
 #pragma once
 
 #include <cstdint>

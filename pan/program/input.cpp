@@ -4,6 +4,7 @@
 // index read from a file is checked before it sizes or indexes anything; a
 // bad one is a database error.
 #include <cmath>
+#include <limits>
 #include <set>
 
 #include "pan/pan.h"
@@ -234,6 +235,38 @@ void readArrayBounds(PanState& s) {
         m.arrayNdims[static_cast<std::size_t>(i)] = d;
         if (d > m.maxDims) m.maxDims = d;
         m.arrayBounds[i] = std::move(r.dimensions);
+    }
+}
+
+// An assumed-size dummy (last upper bound `*`) that every call passes the
+// same stretch of an array of known size, as %d.ASZ says, ends where that
+// stretch ends: its sections then have a last element the generated program
+// can move. The other bounds must be constants to count the elements.
+void boundAssumedSizes(PanState& s) {
+    ModuleTables& m = s.m;
+    auto bytes = readFileBytes(Db_path(moduleFile(s, "ASZ")));
+    if (!bytes) return;
+    auto decodedBytes = decodeLengths(*bytes);
+    if (!decodedBytes) Pan_databaseError(s, ": " + moduleFile(s, "ASZ"));
+    const std::vector<std::int32_t>& passed = decodedBytes.value();
+    for (auto& [i, dims] : m.arrayBounds) {
+        if (static_cast<std::size_t>(i) >= passed.size() || passed[static_cast<std::size_t>(i)] <= 0 || dims.empty() ||
+            !m.isArg[static_cast<std::size_t>(i)])
+            continue;
+        ArrayDimension& last = dims.back();
+        if (upperBoundText(last) != "*" || last.lower == kNotConstant) continue;
+        std::int64_t size = Type_size(m.nameType[static_cast<std::size_t>(i)]);
+        std::int64_t lead = 1;
+        for (std::size_t k = 0; k + 1 < dims.size() && lead > 0; ++k)
+            lead = dims[k].lower == kNotConstant || dims[k].upper == kNotConstant
+                       ? 0
+                       : lead * (static_cast<std::int64_t>(dims[k].upper) - dims[k].lower + 1);
+        if (size <= 0 || lead <= 0) continue;
+        std::int64_t extent = passed[static_cast<std::size_t>(i)] / size / lead;
+        std::int64_t upper = last.lower + extent - 1;
+        if (extent <= 0 || upper > std::numeric_limits<std::int32_t>::max()) continue;
+        last.upper = static_cast<std::int32_t>(upper);
+        last.text = lowerBoundText(last) + ":" + std::to_string(upper);
     }
 }
 
@@ -505,6 +538,7 @@ int Pan_readModule(PanState& s) {
     readEquivalences(s);
     readLengths(s);
     readTypes(s);
+    boundAssumedSizes(s);
     Pan_writeArgTable(s);
 
     readDoLoops(s);

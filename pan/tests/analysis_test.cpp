@@ -297,6 +297,36 @@ TEST_F(LoopTable, OneActualForTwoDummiesIsOneArray) {
     for (const Case& c : cases) expectVerdicts(c.module, c.verdicts, c.text);
 }
 
+// A dummy declared with an asterisk ends where the actual argument of every
+// call ends, when all calls pass the same stretch of an array of known
+// size: a whole array, or an element with constant subscripts. Calls
+// passing different sizes, or an element the program picks at run time,
+// leave its end unknown, and a loop reading it anywhere stays sequential.
+TEST_F(LoopTable, AssumedSizeDummyEndsWhereEveryCallsActualEnds) {
+    const struct {
+        const char* module;
+        const char* calls;
+        const char* verdicts;
+        const char* text;
+    } cases[] = {
+        {"WHOLE", "CALL WHOLE(A, B, 10)\n      CALL WHOLE(A, B, 10)", "c", ""},
+        {"ELEM", "CALL ELEM(C(11), B, 10)", "c", ""},
+        {"SIZES", "CALL SIZES(A, B, 10)\n      CALL SIZES(C, B, 10)", "s",
+         "Usage of asterisk ('*') in description of 'v'"},
+        {"VARIES", "CALL VARIES(C(K), B, 10)", "s", "Usage of asterisk ('*') in description of 'v'"},
+    };
+    std::string main = "      PROGRAM MAIN\n      DOUBLE PRECISION A(10), B(10), C(20)\n      READ (5, *) K\n";
+    std::string modules;
+    for (const auto& c : cases) {
+        main += std::string("      ") + c.calls + "\n";
+        modules += std::string("      SUBROUTINE ") + c.module +
+                   "(V, G, N)\n      DOUBLE PRECISION V(*), G(*)\n      DO 10 I = 1, N\n"
+                   "         G(I) = V(N + 1 - I) * 2\n   10 CONTINUE\n      END\n";
+    }
+    analyse(main + "      END\n" + modules);
+    for (const auto& c : cases) expectVerdicts(c.module, c.verdicts, c.text);
+}
+
 // A routine with a work array W filled for I = first, bound and read for
 // I = 2, bound - 1 at I - 1 and I + 1 in every column; `before` and
 // `between` are statements before the loop and between the two inner ones.
