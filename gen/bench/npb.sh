@@ -11,7 +11,9 @@
 # For CG, EP, FT and MG at class A on 8 and 4 nodes it prints the time each
 # benchmark reports for itself ("Time in seconds"), best of RUNS runs, the
 # whole run of the converted program (LOAD's job start included), the
-# speed-ups over the sequential build and the target; every run must print
+# speed-ups over the sequential build and the target, and the processor time
+# the converted run took in all its processes (beside the sequential time it
+# tells a busy machine from a program that does more work); every run must print
 # "Verification    =               SUCCESSFUL". Then, for the seven class S
 # benchmarks (BT CG EP FT LU MG SP), whether ZARN keeps each sequential or
 # converts it, and whether the converted one verifies.
@@ -98,21 +100,26 @@ reported() {
 }
 
 # best <dir> <command...>: runs the command in dir RUNS times; prints the
-# best reported time and the best wall time. Fails when a run fails or does
-# not verify.
+# best reported time, the best wall time and the processor time (user and
+# system, of every process the run started) of the run with the best
+# reported time. Fails when a run fails or does not verify.
 best() {
-  local dir=$1 b="" w="" t0 t1 t wall
+  local dir=$1 b="" w="" c="" t0 t1 t wall cpu
   shift
   for _ in $(seq "$runs"); do
     t0=$EPOCHREALTIME
-    (cd "$dir" && timeout 1200 "$@") > "$work/out" 2> "$work/err" || { tail -5 "$work/err" >&2; return 1; }
+    # `times` in the subshell: what its waited-for children used, which
+    # for a converted program is the launcher and every rank.
+    (cd "$dir" && timeout 1200 "$@" && times > "$work/times") > "$work/out" 2> "$work/err" ||
+      { tail -5 "$work/err" >&2; return 1; }
     t1=$EPOCHREALTIME
     t=$(reported "$work/out") || { echo "no successful verification:" >&2; tail -5 "$work/out" >&2; return 1; }
     wall=$(echo "$t1 - $t0" | bc)
-    if [ -z "$b" ] || [ "$(echo "$t < $b" | bc)" = 1 ]; then b=$t; fi
+    cpu=$(sed -n 2p "$work/times" | tr 'ms' '  ' | awk '{ print $1 * 60 + $2 + $3 * 60 + $4 }')
+    if [ -z "$b" ] || [ "$(echo "$t < $b" | bc)" = 1 ]; then b=$t c=$cpu; fi
     if [ -z "$w" ] || [ "$(echo "$wall < $w" | bc)" = 1 ]; then w=$wall; fi
   done
-  printf '%.3f %.3f' "$b" "$w"
+  printf '%.3f %.3f %.3f' "$b" "$w" "$c"
 }
 
 # sources <benchmark>: the Fortran files its makefile links, in order, with
@@ -168,8 +175,8 @@ echo "installation $ZARN, profile Generic/f77, best of $runs run(s), class $clas
 tree seq "-O2"
 tree ftree "-O2 -ftree-parallelize-loops=8"
 status=0
-printf '\n%-4s %5s %9s %9s %7s %9s %9s %9s %7s %7s %9s  %s\n' bench nodes "seq (s)" "ftree (s)" ftree \
-  "zarn (s)" "whole (s)" predicted zarn whole target "verdict / load"
+printf '\n%-4s %5s %9s %9s %7s %9s %9s %9s %9s %7s %7s %9s  %s\n' bench nodes "seq (s)" "ftree (s)" ftree \
+  "zarn (s)" "whole (s)" "cpu (s)" predicted zarn whole target "verdict / load"
 for b in $benchmarks; do
   seqx=$(build_npb seq "$b" "$class") || { status=1; continue; }
   ftx=$(build_npb ftree "$b" "$class") || { status=1; continue; }
@@ -186,8 +193,8 @@ for b in $benchmarks; do
     if [ "$c" = 3 ]; then
       missed=""
       [ "$tgt" != - ] && missed=", MISSED"
-      printf '%-4s %5s %9s %9s %7s %9s %9s %9s %7s %7s %9s  %s\n' "$b" "$n" "$seq_t" "$ft_t" "$(ratio "$seq_t" "$ft_t")" \
-        - - - 1.00 1.00 "$tgt" "kept sequential$missed ($(loops "$dir")); load $(load)"
+      printf '%-4s %5s %9s %9s %7s %9s %9s %9s %9s %7s %7s %9s  %s\n' "$b" "$n" "$seq_t" "$ft_t" "$(ratio "$seq_t" "$ft_t")" \
+        - - - - 1.00 1.00 "$tgt" "kept sequential$missed ($(loops "$dir")); load $(load)"
       continue
     fi
     [ "$c" = 0 ] || { status=1; continue; }
@@ -196,7 +203,7 @@ for b in $benchmarks; do
       status=1
       continue
     fi
-    read -r z_t z_w <<< "$times"
+    read -r z_t z_w z_c <<< "$times"
     su=$(ratio "$seq_t" "$z_t")
     verdict=""
     if [ "$tgt" != - ]; then
@@ -204,8 +211,8 @@ for b in $benchmarks; do
       [ "$(echo "$z_t < $ft_t" | bc)" = 1 ] || verdict="$verdict, not ahead of ftree"
     fi
     [ "$(echo "$z_w < $seq_t" | bc)" = 1 ] || verdict="${verdict:+$verdict, }whole run slower than sequential"
-    printf '%-4s %5s %9s %9s %7s %9s %9s %9s %7s %7s %9s  %s\n' "$b" "$n" "$seq_t" "$ft_t" "$(ratio "$seq_t" "$ft_t")" \
-      "$z_t" "$z_w" "$(predicted "$dir")" "$su" "$(ratio "$seq_t" "$z_w")" "$tgt" "${verdict:+$verdict; }load $(load)"
+    printf '%-4s %5s %9s %9s %7s %9s %9s %9s %9s %7s %7s %9s  %s\n' "$b" "$n" "$seq_t" "$ft_t" "$(ratio "$seq_t" "$ft_t")" \
+      "$z_t" "$z_w" "$z_c" "$(predicted "$dir")" "$su" "$(ratio "$seq_t" "$z_w")" "$tgt" "${verdict:+$verdict; }load $(load)"
   done
 done
 
@@ -232,4 +239,7 @@ echo
 echo "load average at the end $(load)"
 echo "seq, ftree, zarn: the time the benchmark reports ('Time in seconds'); whole: the converted"
 echo "program's whole run (./LOAD, job start included); ftree, zarn, whole: speed-up over seq."
+echo "cpu: the processor time of every process of that converted run; near seq, the parallel"
+echo "program does no more work than the sequential one, and a speed-up short of the nodes'"
+echo "is processors the load took, not the program."
 exit $status
