@@ -37,6 +37,7 @@ constexpr std::string_view kDatabaseExtensions[] = {
     "src", "ver", "prt",               // zarn.san: joined source, version file, lexemes
     "tm0", "dt0",                      // zarn.dan: statement and region times
     "knc",                             // zarn.dan: loops of a count known when compiled
+    "asz",                             // zarn.dan: bytes every call passes to a dummy
     "dpd",                             // the program model's pragma store
     "sps",                             // specification files of the program model
 };
