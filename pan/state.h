@@ -19,6 +19,7 @@
 #include "formats/data/times_record.h"
 #include "formats/parallel/lpf_record.h"
 #include "formats/syntax/array_bounds_record.h"
+#include "formats/syntax/do_loop_record.h"
 #include "formats/syntax/ins_record.h"
 #include "formats/syntax/pragma_body.h"
 #include "pan/program/options.h"
@@ -56,13 +57,11 @@ struct RegionSections {
     std::set<int> unnamedInductionWrites;
 };
 
+// A DO loop as <n>.do holds it, with its control variable also as the
+// module's name index, the form every table here is indexed by.
 struct DoLoop {
-    int variable = 0;  // name index
-    std::int32_t label = 0;
-    std::int32_t start = notConstant;
-    std::int32_t end = notConstant;
-    std::int32_t step = notConstant;
-    std::string texts[3];  // start, end, step as written
+    DoLoopRecord record;
+    int variable = 0;  // name index of record.variable
 };
 
 // An array's dimensions as <n>.ard holds them.

@@ -16,6 +16,13 @@ struct DoLoopRecord {
     std::int32_t label = 0;     // terminal label, -1 none
     std::array<std::int32_t, 3> values{};  // start, end, step; kNotConstant when not folded
     std::array<std::string, 3> texts;      // their texts; the step "1" when absent
+
+    std::int32_t start() const { return values[0]; }
+    std::int32_t end() const { return values[1]; }
+    std::int32_t step() const { return values[2]; }
+    const std::string& startText() const { return texts[0]; }
+    const std::string& endText() const { return texts[1]; }
+    const std::string& stepText() const { return texts[2]; }
 };
 
 void encodeDoLoopRecord(ByteWriter& out, const DoLoopRecord& r);

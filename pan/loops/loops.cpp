@@ -57,7 +57,8 @@ void listReductionVariables(PanState& s, LoopAnalysis& a) {
                     std::string inc = it != s.m.recText[static_cast<std::size_t>(a.region)].end() ? it->second : "";
                     std::string name = Name_text(k);
                     Pan_listf(s, " (%s = %s + (%s - (%s) + (%s)) / (%s) * (%s))", name.c_str(), name.c_str(),
-                              loop.texts[1].c_str(), loop.texts[0].c_str(), loop.texts[2].c_str(), loop.texts[2].c_str(),
+                              loop.record.endText().c_str(), loop.record.startText().c_str(), loop.record.stepText().c_str(),
+                              loop.record.stepText().c_str(),
                               inc.c_str());
                 }
                 Pan_listf(s, "\n");
@@ -368,7 +369,7 @@ bool describeLoopBody(PanState& s, LoopAnalysis& a, bool r, std::int32_t first, 
         if (r && s.opt.infoLoops) Pan_listf(s, "\nNOTE:   AUTOMATIC PARALLELIZATION IS SWITCHED OFF");
         r = false;
     }
-    if (loop.start == notConstant || loop.end == notConstant)
+    if (loop.record.start() == notConstant || loop.record.end() == notConstant)
         Pan_notef(s, "NOTE:   Efficiency of DO loop depends on boundary values\n");
     if (listLoops) Pan_listSeparator(s);
 
@@ -416,7 +417,7 @@ bool Pan_analyseDoLoop(PanState& s, Row& stmtIn, Row& stmtOut, std::int32_t firs
     r = describeLoopBody(s, a, r, first, listLoops);
 
     // The body, then the loop's record.
-    Pan_walkStatements(s, loop.label);
+    Pan_walkStatements(s, loop.record.label);
     s.blockOpen = s.blockStart;
     if (r) s.lpfNodes[node].values = {1, first, s.rec.start};
     if (a.pardo) s.pendingPardo = s.pardoScope = 0;

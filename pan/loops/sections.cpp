@@ -103,7 +103,7 @@ long Pan_sectionCount(PanState& s, int name, int region, int direction) {
     if (!Pan_isArray(s, name) || Pan_ndims(s, name) <= 0) return name >= s.G() ? 1 : 0;
     bool loop = Pan_isLoopRegion(s, region);
     int v = loop ? m.doLoops[static_cast<std::size_t>(region)].variable : -1;
-    std::int32_t step = loop ? m.doLoops[static_cast<std::size_t>(region)].step : 0;
+    std::int32_t step = loop ? m.doLoops[static_cast<std::size_t>(region)].record.step() : 0;
     const Descriptors& desc = descriptorsOf(s, name, region, direction == 0 ? 0 : 1);
     const ArrayBounds& b = m.arrayBounds[name];
     int ndims = static_cast<int>(desc.size());
@@ -233,7 +233,7 @@ std::string Pan_boundText(PanState& s, SubscriptDescriptor& d, int array, int in
     } else if (kind < 0) {
         long q = -static_cast<long>(kind);
         if (q >= s.R()) Pan_databaseError(s, ": " + std::to_string(s.curModule) + ".ar");
-        text = m.doLoops[static_cast<std::size_t>(q)].texts[index];
+        text = m.doLoops[static_cast<std::size_t>(q)].record.texts[static_cast<std::size_t>(index)];
         if (offset != 0) text += signedOffset(offset);
     } else if (kind == 1 || kind == 2) {
         text = signedOffset(offset);
@@ -270,7 +270,7 @@ void writeOverlap(PanState& s, const SubscriptDescriptor& d, long count, int arr
     if (count < 0) s.overlapUndecided = false;
     if (d.lowVar == I && d.upVar == I) {
         s.overlapUndecided = false;
-        std::int64_t ov = apart ? 0 : Pan_overlapWidth(d, loop.step);
+        std::int64_t ov = apart ? 0 : Pan_overlapWidth(d, loop.record.step());
         if (ov > 0) {
             out.u8(kDesOverlapOpen);
             out.bytes(std::to_string(ov));
@@ -339,14 +339,14 @@ bool Pan_writeDesItem(PanState& s, int name, int slot) {
                 if (slot == 0 && loop) writeOverlap(s, d, ne, name, last, apart);
             } else {
                 bool flag = loop && ((mcount == 1 && d.lowVar == v) || d.upVar == v) &&
-                            static_cast<std::int64_t>(d.stride) * dl->step > 0 && d.lowOff != d.upOff &&
-                            (dl->step == 1 || dl->step == -1);
+                            static_cast<std::int64_t>(d.stride) * dl->record.step() > 0 && d.lowOff != d.upOff &&
+                            (dl->record.step() == 1 || dl->record.step() == -1);
                 out.u8(kDesRangeOpen);
                 out.bytes(Pan_boundText(s, d, name, 0, static_cast<int>(j), flag ? 1 : 0));
                 out.u8(kDesSeparator);
                 out.bytes(Pan_boundText(s, d, name, 1, static_cast<int>(j), flag ? 1 : 0));
                 out.u8(kDesSeparator);
-                if (flag) out.bytes(std::to_string(dl->step));
+                if (flag) out.bytes(std::to_string(dl->record.step()));
                 else out.bytes(Pan_boundText(s, d, name, 2, static_cast<int>(j), 0));
                 if (slot == 0 && loop) writeOverlap(s, d, ne, name, last, apart);
                 out.u8(kDesRangeClose);

@@ -55,7 +55,7 @@ bool toDescriptor(PanState& s, int loop, std::int32_t var, std::int32_t low, std
     if (var < 0) {
         long q = -static_cast<long>(var);
         if (q >= s.R()) Pan_databaseError(s, ": " + std::to_string(s.curModule) + ".dar");
-        std::int32_t step = s.m.doLoops[static_cast<std::size_t>(q)].step;
+        std::int32_t step = s.m.doLoops[static_cast<std::size_t>(q)].record.step();
         if (!stepKnown(step)) {
             Pan_setWholeDim(d);
         } else {
@@ -89,26 +89,26 @@ struct LoopHull {
     std::int64_t low = 0, high = 0;
 };
 
-LoopHull loopHull(const DoLoop& d) {
+LoopHull loopHull(const DoLoopRecord& d) {
     LoopHull h;
-    bool startKnown = d.start != notConstant, endKnown = d.end != notConstant;
-    if (stepKnown(d.step)) {
-        if (d.step > 0) {
+    bool startKnown = d.start() != notConstant, endKnown = d.end() != notConstant;
+    if (stepKnown(d.step())) {
+        if (d.step() > 0) {
             h.haveLow = startKnown;
-            h.low = d.start;
+            h.low = d.start();
             h.haveHigh = endKnown;
-            h.high = d.end;
+            h.high = d.end();
         } else {
             h.haveLow = endKnown;
-            h.low = d.end;
+            h.low = d.end();
             h.haveHigh = startKnown;
-            h.high = d.start;
+            h.high = d.start();
         }
     } else if (startKnown && endKnown) {
         // Whatever the step, the variable stays between start and end.
         h.haveLow = h.haveHigh = true;
-        h.low = d.start < d.end ? d.start : d.end;
-        h.high = d.start < d.end ? d.end : d.start;
+        h.low = d.start() < d.end() ? d.start() : d.end();
+        h.high = d.start() < d.end() ? d.end() : d.start();
     }
     return h;
 }
@@ -143,9 +143,9 @@ bool sectionsApart(PanState& s, LoopAnalysis& a, const SectionRecord& out, const
     ModuleTables& m = s.m;
     const DoLoop& loop = m.doLoops[static_cast<std::size_t>(a.region)];
     int v = loop.variable;
-    std::int32_t t = loop.step;
+    std::int32_t t = loop.record.step();
     bool known = t != notConstant;
-    LoopHull hull = loopHull(loop);
+    LoopHull hull = loopHull(loop.record);
     const Descriptors* outDesc = nullptr;
     const Descriptors* inDesc = nullptr;
     if (const auto& sets = m.regionSets[static_cast<std::size_t>(a.region)]) {
@@ -262,7 +262,7 @@ void Pan_arrayTest(PanState& s, LoopAnalysis& a) {
     ModuleTables& m = s.m;
     const DoLoop& loop = m.doLoops[static_cast<std::size_t>(a.region)];
     int v = loop.variable;
-    std::int32_t t = loop.step;
+    std::int32_t t = loop.record.step();
     bool known = t != notConstant;
     std::int64_t magnitude = known ? std::llabs(static_cast<std::int64_t>(t)) : 1;
 
@@ -430,7 +430,7 @@ void Pan_summariseLoopSections(PanState& s, int region, const Row& loopIn, const
     int G = s.G(), T = s.T(), R = s.R();
     const DoLoop& loop = m.doLoops[static_cast<std::size_t>(region)];
     int v = loop.variable;
-    std::int32_t step = loop.step;
+    std::int32_t step = loop.record.step();
     auto& loopSets = m.regionSets[static_cast<std::size_t>(region)];
     if (!loopSets) loopSets = std::make_unique<RegionSections>();
     auto& stmtSets = m.regionSets[static_cast<std::size_t>(R)];

@@ -60,8 +60,8 @@ void writeInductions(PanState& s) {
     int region = s.curRegion, T = s.T();
     const DoLoop& loop = m.doLoops[static_cast<std::size_t>(region)];
     std::string I = Name_text(loop.variable);
-    const std::string& start = loop.texts[0];
-    const std::string& step = loop.texts[2];
+    const std::string& start = loop.record.startText();
+    const std::string& step = loop.record.stepText();
     auto inc = [&](int k) {
         auto& texts = m.recText[static_cast<std::size_t>(region)];
         auto it = texts.find(k);
@@ -139,8 +139,8 @@ void writeUserInductions(PanState& s) {
     if (Pan_isLoopRegion(s, region)) {
         const DoLoop& loop = s.m.doLoops[static_cast<std::size_t>(region)];
         I = Name_text(loop.variable);
-        start = loop.texts[0];
-        step = loop.texts[2];
+        start = loop.record.startText();
+        step = loop.record.stepText();
     }
     ByteWriter& out = s.des.buffer;
     std::size_t pos = 0;

@@ -144,7 +144,7 @@ void ConstructLister::overlap(const SubscriptDescriptor& d, long count, int arra
     if (count < 0) s_.listOverlapUndecided = false;
     if (d.lowVar == I && d.upVar == I) {
         s_.listOverlapUndecided = false;
-        std::int64_t ov = apart ? 0 : Pan_overlapWidth(d, loop.step);
+        std::int64_t ov = apart ? 0 : Pan_overlapWidth(d, loop.record.step());
         if (ov > 0) both("| " + std::to_string(ov));
     } else if (isInduction(d.lowVar) || isInduction(d.upVar)) {
         s_.listOverlapUndecided = false;
@@ -196,7 +196,7 @@ void ConstructLister::item(int k, int slot, int textCount, int listCount) {
     std::string name = Pan_storedName(s_, k);
     both(name + "(");
     int mcount = 0;
-    std::int32_t step = loop_ ? m.doLoops[static_cast<std::size_t>(region_)].step : 0;
+    std::int32_t step = loop_ ? m.doLoops[static_cast<std::size_t>(region_)].record.step() : 0;
     if (loop_)
         for (const SubscriptDescriptor& d : desc)
             if (d.lowVar == loopVariable_ || d.upVar == loopVariable_ ||
@@ -450,7 +450,7 @@ void ConstructLister::estimations() {
     double parDyn = k * (t + s_.dynamicOverhead * ticks * w);
     Pan_listf(s_, "\n   Estimated number of iterations : %d", static_cast<int>(n));
     const DoLoop& loop = s_.m.doLoops[static_cast<std::size_t>(region_)];
-    if (loop.start == notConstant || loop.end == notConstant)
+    if (loop.record.start() == notConstant || loop.record.end() == notConstant)
         Pan_listf(s_, "\nNOTE:   Efficiency of DO loop depends on boundary values");
     if (w <= 1 || parFlow <= 0) return;
     auto rating = [&](double speedup, double overhead) {

@@ -278,15 +278,9 @@ void readDoLoops(PanState& s) {
     std::vector<std::uint8_t> bytes = readFile(s, name);
     ByteReader in(bytes);
     for (int k = 1; k < R; ++k) {
-        DoLoopRecord r;
-        if (!decodeDoLoopRecord(in, r)) Pan_fatal(s, systemCannotRead);
         DoLoop& d = m.doLoops[static_cast<std::size_t>(k)];
-        d.variable = nameIndexOf(s, r.variable, name);
-        d.label = r.label;
-        d.start = r.values[0];
-        d.end = r.values[1];
-        d.step = r.values[2];
-        for (int t = 0; t < 3; ++t) d.texts[t] = r.texts[static_cast<std::size_t>(t)];
+        if (!decodeDoLoopRecord(in, d.record)) Pan_fatal(s, systemCannotRead);
+        d.variable = nameIndexOf(s, d.record.variable, name);
     }
 }
 
@@ -600,7 +594,7 @@ void Pan_stepStatement(PanState& s) {
                 if (var < 0) {
                     long loop = -static_cast<long>(var);
                     if (loop >= R) Pan_databaseError(s, ": " + std::to_string(s.curModule) + ".ar");
-                    std::int32_t step = m.doLoops[static_cast<std::size_t>(loop)].step;
+                    std::int32_t step = m.doLoops[static_cast<std::size_t>(loop)].record.step();
                     if (step == 0 || step == notConstant) {
                         // No known step: the section is the whole dimension.
                         Pan_setWholeDim(x);

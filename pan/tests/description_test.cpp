@@ -111,8 +111,8 @@ protected:
         int T = s_.T();
         m.regions = {TimesRecord{1, 0, 0, 100}, TimesRecord{1, 10, 0, 5}, TimesRecord{1, 5, 0, 5}};
         m.doLoops.resize(3);
-        m.doLoops[1] = DoLoop{4, 10, 1, 10, 1, {"1", "10", "1"}};
-        m.doLoops[2] = DoLoop{4, 20, 1, 9, 2, {"1", "9", "2"}};
+        m.doLoops[1] = DoLoop{DoLoopRecord{kLocalBase + 1, 10, {1, 10, 1}, {"1", "10", "1"}}, 4};
+        m.doLoops[2] = DoLoop{DoLoopRecord{kLocalBase + 1, 20, {1, 9, 2}, {"1", "9", "2"}}, 4};
         m.nameType.assign(static_cast<std::size_t>(T), -4);
         m.nameLength.assign(static_cast<std::size_t>(T), 4);
         m.nameLength[3] = 40 * 4;
