@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "formats/parallel/des_record.h"
 #include "pan/program/messages.h"
 #include "pan/state.h"
 
@@ -81,6 +82,7 @@ void Pan_summariseLoopSections(PanState& s, int region, const Row& loopIn, const
 int Pan_lastParensValue(const std::string* text);
 
 // --- construct descriptions and sections (describe.cpp, sections.cpp) -----
+// `type` is the construct's DesConstructType, as <n>.des records it.
 int Pan_describeConstruct(PanState& s, int type, int region, std::int32_t statement, Row& in, Row& out, int mode);
 void Pan_writeArgTable(PanState& s);
 long Pan_sectionCount(PanState& s, int name, int region, int direction);

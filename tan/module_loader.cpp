@@ -447,7 +447,7 @@ void Mod_rdDes(Mod* m, Prog* prog) {
             else Str_as_s(&stat->dol->sparts, c.pardoText.c_str());
         }
         if (ok) Des_applyUserType(c, stat.get(), m, prog);
-        bool loop = c.type == 1 || c.type == 3 || c.type == 5 || c.type == 9;
+        bool loop = desIsLoopConstruct(c.type);
         Des* des = loop && stat->dol ? stat->dol->des.get() : stat->des.get();
         for (const DesSection& s : c.sections) {
             std::int32_t type = s.tag == kDesIn           ? DitemType_in

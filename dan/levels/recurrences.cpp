@@ -217,7 +217,7 @@ public:
                 s_.kind = recNone;
             } else if (s_.kind == recInduction) {
                 s_.kind = c_.kind == recAdditive ? recAdditive : recInductionRead;
-            } else if (((c_.kind != 0 && c_.kind != s_.kind) || c_.kind == recInductionRead) &&
+            } else if (((c_.kind != recUntouched && c_.kind != s_.kind) || c_.kind == recInductionRead) &&
                        c_.kind != recReadFirst && (s_.kind != recReadFirst || c_.kind <= recInductionRead)) {
                 s_.kind = recNone;
             }

@@ -68,7 +68,7 @@ private:
     void notRecurrentIfUntouched(int n) {
         if (d_.lev.stmtCells.empty() || !mod_.isLocal(n)) return;
         RecCell& c = Levels_stmtCell(d_, n);
-        if (c.kind == 0) c.kind = recNone;
+        if (c.kind == recUntouched) c.kind = recNone;
     }
     void notRecurrent(int n) {
         if (d_.opt.optLevel < 1 || d_.lev.stmtCells.empty() || !mod_.isLocal(n) || n == mod_.N - 1) return;
@@ -77,9 +77,9 @@ private:
     // A kind from a callee's %d.REC: taken when the name has none yet, kept
     // when it is the same, else not recurrent.
     void calleeKind(int n, std::uint8_t kind) {
-        if (d_.lev.stmtCells.empty() || !mod_.isLocal(n) || n == mod_.N - 1 || kind == 0) return;
+        if (d_.lev.stmtCells.empty() || !mod_.isLocal(n) || n == mod_.N - 1 || kind == recUntouched) return;
         RecCell& c = Levels_stmtCell(d_, n);
-        if (c.kind == 0) c.kind = kind;
+        if (c.kind == recUntouched) c.kind = kind;
         else if (c.kind != kind) c.kind = recNone;
     }
 
@@ -175,9 +175,9 @@ private:
             for (int o = 0; o < n; ++o) {
                 int x = g.args[at(o)];
                 std::uint8_t b = usage.recurrence[at(o)];
-                if (!mod_.isLocal(x) || x == mod_.G || x == mod_.N - 1 || b == 0) continue;
+                if (!mod_.isLocal(x) || x == mod_.G || x == mod_.N - 1 || b == recUntouched) continue;
                 RecCell& cell = Levels_stmtCell(d_, x);
-                cell.kind = cell.kind == 0 ? b : static_cast<std::uint8_t>(recNone);
+                cell.kind = cell.kind == recUntouched ? b : static_cast<std::uint8_t>(recNone);
             }
         const bool keepsTime = at(c) < d_.prog.keepsTime.size() && d_.prog.keepsTime[at(c)] != 0;
         if (keepsTime) d_.walk.readsClock = true;

@@ -21,11 +21,11 @@ std::uint8_t recurrenceByte(Dan& d, int n, bool touched) {
     RecCell& cell = Levels_cell(d, 0, n);
     std::uint8_t kind = cell.kind;
     if (kind == recInduction) kind = recAdditive;
-    else if (kind > 63) kind = recNone;
+    else if (kind >= kRecurrenceFormKind) kind = recNone;
     else if (kind == recUntouched && touched) kind = recNone;
     if (kind != cell.kind) {
         cell.kind = kind;
-        if (kind < 64) Rec_dropForm(cell);
+        if (kind < kRecurrenceFormKind) Rec_dropForm(cell);
     }
     return kind;
 }

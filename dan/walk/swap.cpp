@@ -78,7 +78,7 @@ void outCells(Dan& d, int level) {
     std::vector<RecurrenceCellRecord> records;
     for (const RecCell& c : cells) {
         RecurrenceCellRecord r{c.kind, c.line, {}, {}};
-        if (c.kind >= 64) {
+        if (c.kind >= kRecurrenceFormKind) {
             if (!c.text || c.deps.empty()) danSystem(d, systemAllocationFault);
             r.text = *c.text;
             r.deps = c.deps;
@@ -149,7 +149,7 @@ void Swap_inCells(Dan& d, int level) {
         RecCell c;
         c.kind = r.kind;
         c.line = r.line;
-        if (r.kind >= 64) {
+        if (r.kind >= kRecurrenceFormKind) {
             c.text = std::move(r.text);
             c.deps = std::move(r.deps);
         }

@@ -85,8 +85,11 @@ int desItemTexts(std::uint8_t tag);
 // Whether a construct describes a DO loop's body, whose items a transfer of
 // the loop moves, rather than the statement as a whole.
 inline bool desIsLoopConstruct(std::int32_t type) { return type == 1 || type == 3 || type == 5 || type == 9; }
+// Whether a construct is a loop body whose iterations are shared among the
+// processes: a loop found parallel or a PARDO.
+inline bool desSharesIterations(std::int32_t type) { return type == desLoopBody || type == desUserLoopBody; }
 // Whether a construct type carries the PARDO text.
-inline bool desHasPardoText(std::int32_t type) { return type == desLoopBody || type == desUserLoopBody; }
+inline bool desHasPardoText(std::int32_t type) { return desSharesIterations(type); }
 
 void encodeDesArgTable(ByteWriter& out, const std::vector<DesArgEntry>& args);
 void encodeDesConstructHead(ByteWriter& out, std::int32_t statement, std::int32_t mode, std::int32_t type,

@@ -106,7 +106,7 @@ bool readLoopRows(PanState& s, LoopAnalysis& a, Row& stmtIn, Row& stmtOut, std::
     }
     Pan_loadLoopSections(s, a.region);
     Pan_summariseLoopSections(s, a.region, a.loopIn, a.loopOut, stmtIn, stmtOut);
-    Pan_describeConstruct(s, s.blockOpen != 0 ? 2 : 0, s.R(), first, stmtIn, stmtOut, 0);
+    Pan_describeConstruct(s, s.blockOpen != 0 ? desUserInstruction : desInstruction, s.R(), first, stmtIn, stmtOut, 0);
     return jumpsOut;
 }
 
@@ -373,11 +373,12 @@ bool describeLoopBody(PanState& s, LoopAnalysis& a, bool r, std::int32_t first, 
         Pan_notef(s, "NOTE:   Efficiency of DO loop depends on boundary values\n");
     if (listLoops) Pan_listSeparator(s);
 
-    int userType = a.pardo ? 3 : 1;
+    int userType = a.pardo ? desUserLoopBody : desLoopBody;
     if (r) {
         r = Pan_describeConstruct(s, userType, a.region, first, a.loopIn, a.loopOut, 0) != 0;
     } else {
-        Pan_describeConstruct(s, a.pardo ? 3 : (a.seqdo ? 4 : 1), a.region, first, a.loopIn, a.loopOut, 1);
+        int type = a.pardo ? desUserLoopBody : (a.seqdo ? desUserSequentialLoopBody : desLoopBody);
+        Pan_describeConstruct(s, type, a.region, first, a.loopIn, a.loopOut, 1);
     }
     Pan_writeNote(s);
     s.prag.pardoText.reset();

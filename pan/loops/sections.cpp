@@ -10,6 +10,7 @@
 
 #include "pan/pan.h"
 #include "formats/parallel/des_record.h"
+#include "formats/syntax/type_codes.h"
 #include "stage/names.h"
 #include "stage/profile.h"
 #include "stage/tokenizer.h"
@@ -359,11 +360,14 @@ bool Pan_writeDesItem(PanState& s, int name, int slot) {
 }
 
 std::string Pan_typedConst(const std::string& text, int type) {
-    if (type == 1) return "CHR(" + text + ")";
-    if ((type >= -37 && type <= -32) || type == -7) return "(" + text + ".D0,0.D0)";
-    if (type == -31 || type == -6) return "(" + text + ".E0,0.E0)";
-    if ((type >= -30 && type <= -23) || type == -5) return text + ".D0";
-    if (type == -22 || type == -4) return text + ".E0";
+    if (type == 1) return "CHR(" + text + ")";  // CHARACTER*1: a positive code is a length
+    if (type >= 0 || type < -kLastTypeNumber) return text;
+    int n = -type;  // the type number
+    if ((n >= typeNumberComplex16 && n <= kLastTypeNumber) || n == typeNumberDoubleComplex)
+        return "(" + text + ".D0,0.D0)";
+    if (n == typeNumberComplex8 || n == typeNumberComplex) return "(" + text + ".E0,0.E0)";
+    if ((n >= typeNumberReal8 && n < typeNumberComplex8) || n == typeNumberDoublePrecision) return text + ".D0";
+    if (n == typeNumberReal4 || n == typeNumberReal) return text + ".E0";
     return text;
 }
 

@@ -123,7 +123,7 @@ void writeReductions(PanState& s) {
         bool array = Pan_isArray(s, k);
         const char* op = kind == recAdditive ? "+" : "*";
         std::string update = array ? S + "\t=" + S + "\t" + op + "#\t" : S + "=" + S + op + "#";
-        std::string neutral = Pan_typedConst(kind == 11 ? "0" : "1", m.nameType[static_cast<std::size_t>(k)]);
+        std::string neutral = Pan_typedConst(kind == recAdditive ? "0" : "1", m.nameType[static_cast<std::size_t>(k)]);
         s.des.buffer.cstr(update);
         s.des.buffer.cstr(array ? "#\t=" + neutral : "#=" + neutral);
     }
@@ -206,7 +206,7 @@ int Pan_describeConstruct(PanState& s, int type, int region, std::int32_t statem
                 Pan_allocSections(s, k, entry->slot[slot]);
     }
 
-    bool user = type == 2 || type == 3;
+    bool user = type == desUserInstruction || type == desUserLoopBody;
     s.userConstruct = user;
     if (user) {
         for (int side : {1, 0}) {
@@ -217,7 +217,8 @@ int Pan_describeConstruct(PanState& s, int type, int region, std::int32_t statem
                     if (s.prag.flagsB[side][static_cast<std::size_t>(k)]) rowClear(row, k);
         }
     }
-    if ((type == 0 || type == 4) && s.rec.numCalls == 0 && s.rec.type != typeDo) mode = 3;
+    if ((type == desInstruction || type == desUserSequentialLoopBody) && s.rec.numCalls == 0 && s.rec.type != typeDo)
+        mode = 3;
     if (user)
         for (int k : {0, 1, T - 1})
             if (s.prag.flagsB[0][static_cast<std::size_t>(k)]) {
@@ -256,7 +257,7 @@ int Pan_describeConstruct(PanState& s, int type, int region, std::int32_t statem
                 if (pseudo[2]) Pan_diag(s, panInhibitingName, Name_text(T - 1));
             }
         }
-        if (type == 2) {
+        if (type == desUserInstruction) {
             if (pseudo[0]) Pan_diag(s, panFileOperationsInPragma);
             if (pseudo[1]) Pan_diag(s, panStopInPragma);
             if (pseudo[2]) Pan_diag(s, panBranchesInPragma);
@@ -281,8 +282,8 @@ int Pan_describeConstruct(PanState& s, int type, int region, std::int32_t statem
     Pan_listConstruct(s, type, region, statement, in, out, mode);
     Progress_put(progressLine, static_cast<long>(statement));
 
-    if (type == 3) Pan_locate(s, s.pendingPardo > 0 ? s.pendingPardo : statement);
-    else if (type == 2) Pan_locate(s, s.blockOpen > 0 ? s.blockOpen : statement);
+    if (type == desUserLoopBody) Pan_locate(s, s.pendingPardo > 0 ? s.pendingPardo : statement);
+    else if (type == desUserInstruction) Pan_locate(s, s.blockOpen > 0 ? s.blockOpen : statement);
     s.curIn = &in;
     s.curOut = &out;
     s.curRegion = region;
@@ -314,7 +315,7 @@ int Pan_describeConstruct(PanState& s, int type, int region, std::int32_t statem
         if (dynamicBounds) break;
     }
 
-    if (type == 1 || type == 3) {
+    if (desSharesIterations(type)) {
         if (!(user && s.prag.given[3])) writeInductions(s);
         if (user) writePragmaSection(s, 3);
     }
@@ -337,7 +338,7 @@ int Pan_describeConstruct(PanState& s, int type, int region, std::int32_t statem
                 } else if (s.prag.flagsA[0][static_cast<std::size_t>(k)]) {
                     if ((rowHas(out, k) || s.prag.flagsB[0][static_cast<std::size_t>(k)]) && k != loopVariable)
                         Pan_diag(s, panUsedBeforeTransferToMaster, Name_text(k));
-                    else if (rowHas(out, k) && !Pan_isArray(s, k) && type == 3)
+                    else if (rowHas(out, k) && !Pan_isArray(s, k) && type == desUserLoopBody)
                         Pan_diag(s, panIndirectOutModified, Name_text(k));
                 }
             }

@@ -367,7 +367,7 @@ void ConstructLister::inductions() {
         Pan_listf(s_, ")}\n");
     }
     s_.flowOverhead += 2.0 * entries * Profile_params().ASG_CON;
-    if ((type_ == 1 || type_ == 3) && s_.opt.workers > 1) s_.flowOverhead *= static_cast<double>(iterations() / s_.opt.workers);
+    if (desSharesIterations(type_) && s_.opt.workers > 1) s_.flowOverhead *= static_cast<double>(iterations() / s_.opt.workers);
 }
 
 void ConstructLister::reductions() {
@@ -410,13 +410,13 @@ void ConstructLister::reductions() {
         Pan_textAppend(s_, ")}   ");
     }
     s_.flowOverhead += static_cast<double>(entries) * Profile_params().ASG_CON;
-    if ((type_ == 1 || type_ == 3) && s_.opt.workers > 1) s_.flowOverhead *= static_cast<double>(iterations() / s_.opt.workers);
+    if (desSharesIterations(type_) && s_.opt.workers > 1) s_.flowOverhead *= static_cast<double>(iterations() / s_.opt.workers);
 }
 
 void ConstructLister::estimations() {
     const ProfileParams& p = Profile_params();
     double ticks = p.TICKS_PER_SECOND;
-    const TimesRecord& R = (type_ == 1 || type_ == 3) && loop_ ? s_.m.regions[static_cast<std::size_t>(region_)] : s_.statTime;
+    const TimesRecord& R = desSharesIterations(type_) && loop_ ? s_.m.regions[static_cast<std::size_t>(region_)] : s_.statTime;
     int w = s_.opt.workers;
     Pan_listf(s_, "\nESTIMATIONS:");
     Pan_listf(s_, "\n   Execution time: ");
@@ -427,7 +427,7 @@ void ConstructLister::estimations() {
     Pan_listf(s_, "  repeated %.1lf times", R.numReps);
     float P = static_cast<float>(T / s_.programTime * 100 * R.numReps);
     if (P >= 0 && P <= 100) Pan_listf(s_, "  (%4.1f%%)", static_cast<double>(P));
-    bool isLoop = type_ == 1 || type_ == 3;
+    bool isLoop = desSharesIterations(type_);
     std::int64_t n = isLoop ? R.numIters : 0;
     std::int64_t c = 1;
     if (isLoop && w > 1) c = (n + w - 1) / w;
@@ -478,7 +478,7 @@ void ConstructLister::list(const Row& in, const Row& out) {
     int G = s_.G(), T = s_.T(), R = s_.R();
     bool user = s_.userConstruct;
     if (s_.prag.pardoText && !s_.prag.pardoText->empty()) Pan_textAppend(s_, "(" + *s_.prag.pardoText + ") ");
-    if (type_ == 1 || type_ == 3) {
+    if (desSharesIterations(type_)) {
         Pan_textAppend(s_, "REPEATED(" + std::to_string(iterations()) + ") ");
         inductions();
     }
@@ -641,7 +641,7 @@ double Pan_netTime(long bytes) {
 }
 
 void Pan_listConstruct(PanState& s, int type, int region, std::int32_t statement, Row& in, Row& out, int) {
-    bool loopType = type == 1 || type == 3;
+    bool loopType = desSharesIterations(type);
     s.bytesAll = loopType ? 28 : 4;
     s.bytesOut = 4;
     s.bytesOutIter = 0;
@@ -651,13 +651,13 @@ void Pan_listConstruct(PanState& s, int type, int region, std::int32_t statement
     s.curIn = &in;
     s.curOut = &out;
     s.curRegion = region;
-    s.userConstruct = type == 2 || type == 3;
-    bool listed = s.userConstruct || type == 1 || s.rec.numCalls != 0 || s.rec.type == typeDo || s.rec.type == pragmaPardo ||
-                  s.rec.type == pragmaSeqdo;
+    s.userConstruct = type == desUserInstruction || type == desUserLoopBody;
+    bool listed = s.userConstruct || type == desLoopBody || s.rec.numCalls != 0 || s.rec.type == typeDo ||
+                  s.rec.type == pragmaPardo || s.rec.type == pragmaSeqdo;
     if (!listed) return;
     static const char* const words[] = {"INSTRUCTION", "\nDO LOOP BODY", "USER PARELLELIZED INSTRUCTION",
                                         "\nUSER PARELLELIZED DO LOOP BODY", "\nUSER NON-PARALLEL DO LOOP BODY"};
-    if (type == 0 || type == 2 || type == 4) {
+    if (type == desInstruction || type == desUserInstruction || type == desUserSequentialLoopBody) {
         long line = 0;
         const char* file = Src_locate(s.source, statement, line);
         Pan_listLine(s, "\n %s:  %s %ld   %s", file != nullptr ? file : "", kParLineLabel, line, words[type]);
@@ -665,10 +665,10 @@ void Pan_listConstruct(PanState& s, int type, int region, std::int32_t statement
         Pan_listf(s, "%s", words[type]);
     }
     s.pragKey[0] = statement;
-    s.pragKey[1] = (type == 0 || type == 2) ? pragTextBlock : pragTextCycle;
+    s.pragKey[1] = (type == desInstruction || type == desUserInstruction) ? pragTextBlock : pragTextCycle;
     int T = s.T();
     for (FlagVector& w : s.listWritten) w.assign(static_cast<std::size_t>(T), 0);
-    if (type == 2) {
+    if (type == desUserInstruction) {
         if (rowHas(out, 0)) Pan_listf(s, "\n  FILE OPERATIONS");
         if (rowHas(out, 1)) Pan_listf(s, "\n  STOP INSTRUCTIONS");
         if (rowHas(out, T - 1)) Pan_listf(s, "\n  GOTOs");

@@ -184,9 +184,9 @@ void Pan_segment(PanState& s, std::int32_t endLabel) {
                 // A jump out of the loop may skip what follows it.
                 if (jumpsOut || s.modulePar != parBefore) endsAfter = true;
             } else if (s.blockOpen != 0) {
-                Pan_describeConstruct(s, 2, s.R(), item.first, item.in, item.out, 0);
+                Pan_describeConstruct(s, desUserInstruction, s.R(), item.first, item.in, item.out, 0);
             } else if (item.weight > 0) {
-                Pan_describeConstruct(s, 0, s.R(), item.first, item.in, item.out, 0);
+                Pan_describeConstruct(s, desInstruction, s.R(), item.first, item.in, item.out, 0);
             }
             items.push_back(std::move(item));
         } else if (!isPragmaRange(kind)) {
