@@ -84,13 +84,11 @@ bool DynLev_inInhibPath(const Lev* l) { return flagOf(lev(l), LBFlag_inInhibPath
 int DynIns_start(const Ins* i) { return ins(i) ? static_cast<int>(i->start) : 0; }
 
 Stat* DynIns_stat(Model& model, const Ins* i) {
-    if (model.pinned != nullptr) Prog_releaseStat(model.prog, model.pinned);
-    model.pinned = nullptr;
+    model.pinned.reset();
     if (!ins(i)) return nullptr;
     const int line = static_cast<int>(i->start);
-    if (!lineInProgram(model, line) || !Prog_hasStat(model.prog, line)) return nullptr;
-    model.pinned = Prog_getStat(model.prog, line);
-    return model.pinned;
+    if (!lineInProgram(model, line)) return nullptr;
+    return model.pinned.emplace(model.prog, line).get();
 }
 
 namespace {
@@ -100,7 +98,7 @@ template <class R, class F>
 R withHeldStat(Model& model, const Ins* i, R none, F&& f) {
     if (!ins(i)) return none;
     const int line = static_cast<int>(i->start);
-    if (!lineInProgram(model, line) || !Prog_hasStat(model.prog, line)) return none;
+    if (!lineInProgram(model, line)) return none;
     HeldStat stat(model.prog, line);
     if (!stat || stat->isA != StatClass) return none;
     return f(stat.get());

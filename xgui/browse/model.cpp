@@ -45,8 +45,7 @@ bool nodesWhole(Obj* root) {
 
 Model::~Model() {
     // The pragma store is never loaded, so there is nothing of it to save.
-    if (pinned != nullptr && prog != nullptr) Prog_releaseStat(prog, pinned);
-    pinned = nullptr;
+    pinned.reset();
     if (prog != nullptr) Prog_del(prog);
     prog = nullptr;
     env = nullptr;
@@ -75,7 +74,6 @@ bool Split_Command(const std::string& text, std::vector<std::string>& words) {
 
 std::unique_ptr<Model> Open_Database(int argc, char** argv, ProgressSink progress) {
     AppErr_register();
-    AppErr_setModule(6);
     auto model = std::make_unique<Model>();
     model->progress = std::move(progress);
     // Messages return while a model is held; the destructor gives the old

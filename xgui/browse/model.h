@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "flow/prog/prog.h"
 #include "flow/run/run.h"
 
 namespace zarn {
@@ -50,8 +51,9 @@ public:
     // The modules in the order of the program's list: the main module first.
     std::vector<Mod*> modules;
 
-    // The statement DynIns_stat keeps pinned.
-    Stat* pinned = nullptr;
+    // The statement DynIns_stat keeps pinned until the next call or the
+    // model goes; released before the program it belongs to.
+    std::optional<HeldStat> pinned;
 
     // Progress of the load; the last module, file and line shown.
     ProgressSink progress;
