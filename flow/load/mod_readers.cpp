@@ -152,7 +152,7 @@ void Mod_rdDes(Mod* mod, Prog* prog) {
 }
 
 void NiNames::add(std::int32_t token) {
-    const std::int64_t bit = token <= 9999 ? std::int64_t{token} : std::int64_t{token} + nvg - 10000;
+    const std::int64_t bit = nameIndexOfId(token, nvg);
     if (bit < 0 || bit >= names) damaged = true;
     else Vec_set(set, static_cast<std::uint32_t>(bit));
 }

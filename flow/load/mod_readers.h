@@ -32,7 +32,7 @@ void Des_applyUserType(const DesConstruct& c, Stat* stat, Mod* mod, Prog* prog);
 [[nodiscard]] bool Des_applySplit(Stat* stat);
 void Mod_rdUsedNames(Mod* mod, Prog* prog);
 // The names of a statement's name list as bits of a set: a global g as bit
-// g, a local k (number 10000 + k) as bit nvg + k. A number that is no name
+// g, a local k (NameId kLocalBase + k) as bit nvg + k. A number that is no name
 // of the module comes from damage: it is not added, and `damaged` is set.
 struct NiNames {
     Vec* set;
