@@ -60,16 +60,17 @@ int writeReports(Prog* prog) {
 }  // namespace
 
 int runScheduler(int argc, char** argv) {
-    AppErr_setModule(5);
     AppErr_register();
+    // Everything this run builds lives in `run` and goes with it, its name
+    // and its message digit too.
+    ModelRun run(tan::Env_new());
+    RunScope use(run);
+    run.messageModule = 5;
     Env_setProgramName(argc > 0 ? argv[0] : "zarn.tan");
     if (argc <= 1) {
         printBanner();
         return 0;
     }
-    // Everything this run builds lives in `run` and goes with it.
-    ModelRun run(tan::Env_new());
-    RunScope use(run);
     Env* env = run.env();
     Prog* prog = Prog_new();
     Env_parseOptions(prog, argc, argv);

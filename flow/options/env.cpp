@@ -137,8 +137,6 @@ void strField(const char* label, const Str& s) {
     Str_prn(&s);
 }
 
-std::string programName;
-
 }  // namespace
 
 const char* const Env_version = "version 1.04.21 (01/30/1999,17:53)";
@@ -386,9 +384,12 @@ std::uint32_t Env_memLimit() { return 3276800; }
 void Env_setProgramName(const char* argv0) {
     std::string path = argv0 ? argv0 : "";
     std::size_t slash = path.rfind('/');
-    programName = slash == std::string::npos ? path : path.substr(slash + 1);
+    Run_current(unitEnv).programName = slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-const char* Env_programName() { return programName.c_str(); }
+const char* Env_programName() {
+    const ModelRun* run = Run_inUse();
+    return run ? run->programName.c_str() : "";
+}
 
 }  // namespace zarn

@@ -154,7 +154,8 @@ std::uint32_t Env_memLimit();
 // application error 38 for each such statement.
 void Env_checkIoArrays(Prog* prog);
 
-// Program identity for the about and usage texts.
+// Program identity for the about and usage texts: the name is the run's
+// (ModelRun::programName), so set it with a run in use; none in use reads "".
 void Env_setProgramName(const char* argv0);
 const char* Env_programName();
 extern const char* const Env_version;

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <typeinfo>
 #include <vector>
 
@@ -46,6 +47,14 @@ public:
     // start line, 1 by sequential time (Lev_setCmpByTime, Ins_setCmpByTime).
     int levCompareMode = 0;
     int insCompareMode = 0;
+
+    // Who the run is: the program's name (the last part of its path) for
+    // the about, usage and banner texts, and the module digit its
+    // application messages carry (5 the scheduler, 6 the generator and the
+    // GUI's loader).
+    std::string programName;
+    static constexpr int defaultMessageModule = 6;
+    int messageModule = defaultMessageModule;
 
     // The library state of type T in this run (T derives from RunPart).
     template <class T>

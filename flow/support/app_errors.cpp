@@ -5,13 +5,12 @@
 
 #include <iterator>
 
+#include "flow/run/run.h"
 #include "flow/support/unit.h"
 
 namespace zarn {
 
 namespace {
-
-int moduleDigit = 6;
 
 struct AppRow {
     int level;
@@ -126,14 +125,11 @@ ErrInfo AppErr_info(int code) {
         return {code, 0, 0, "", ""};
     }
     const AppRow& row = rows[code - AppErrCode__first - 1];
-    int digit = code == AppErr_databaseOpen ? 0 : moduleDigit;
+    // A message met with no run in use (the options of a program that has
+    // none yet) takes the digit a run starts with.
+    const ModelRun* run = Run_inUse();
+    int digit = code == AppErr_databaseOpen ? 0 : run ? run->messageModule : ModelRun::defaultMessageModule;
     return {code, row.level, digit, row.format, row.comment};
-}
-
-int AppErr_setModule(int digit) {
-    int previous = moduleDigit;
-    moduleDigit = digit;
-    return previous;
 }
 
 void AppErr_register(ErrExitHook exitHook) {

@@ -1,7 +1,7 @@
 // The application error set of the programs that hold the program model:
 // codes 23 and up, beside the foundation library's standard set 0..20. The
-// scheduler prints them with module digit 5, the generator and the GUI's
-// model reader with 6.
+// scheduler's run prints them with module digit 5, the generator's and the
+// GUI's model reader's with 6.
 #pragma once
 
 #include "base/berror.h"
@@ -36,11 +36,10 @@ enum AppErrCode : int {
     AppErrCode__last = 46,
 };
 
-// The row of a code of the set; any other code is an internal error.
+// The row of a code of the set, with the module digit of the run in use
+// (ModelRun::messageModule; code 35 always has 0); any other code is an
+// internal error.
 ErrInfo AppErr_info(int code);
-// The module digit of the rows (all but code 35, which always has 0);
-// returns the previous digit. 6 until set.
-int AppErr_setModule(int digit);
 // Registers the standard set (when no set holds code 0) and this set with
 // the exit hook; registering again changes nothing.
 void AppErr_register(ErrExitHook exitHook = nullptr);

@@ -103,21 +103,30 @@ TEST(Util, CopyFileCopiesEveryByteAndAnEmptyFile) {
     EXPECT_EQ(dir.read("empty.copy"), "");
 }
 
-TEST(AppErrors, CodesPrintWithTheProgramsModuleDigit) {
+TEST(AppErrors, CodesPrintWithTheModuleDigitOfTheRunInUse) {
     auto run = runChild([] {
         AppErr_register();
-        AppErr_setModule(6);
-        berror(AppErr_intrinsicRedeclared, "sqrt", "main");
+        ModelRun generator;  // 6, as every run starts
+        ModelRun scheduler;
+        scheduler.messageModule = 5;
+        {
+            RunScope use(generator);
+            berror(AppErr_intrinsicRedeclared, "sqrt", "main");
+        }
+        {
+            RunScope use(scheduler);
+            berror(AppErr_notParallelized);
+        }
+        RunScope use(generator);
         berror(AppErr_databaseOpen);
-        AppErr_setModule(5);
-        berror(AppErr_notParallelized);
+        RunScope back(scheduler);
         berror(AppErr_illegalDatabase, "why");
     });
     EXPECT_EQ(run.status, -6);
     EXPECT_EQ(run.err,
               "3624 : **Warning**: Variable 'sqrt' in module 'main' redeclares intrinsic function used by ZARN\n"
-              "3035 : **Warning**: Unable to open database file\n"
               "3526 : **Warning**: Can't generate parallel program due to your project has not been parallelized\n"
+              "3035 : **Warning**: Unable to open database file\n"
               "1534 : **Error**: Illegal database. why\n");
 }
 

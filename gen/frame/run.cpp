@@ -112,14 +112,15 @@ void Gen_writeProgram(Prog* prog) {
 int runGenerator(int argc, char** argv) {
     name_of_me = program_number::generator;
     AppErr_register();
+    // Everything this run builds lives in `run` and goes with it, its name
+    // for the banner too.
+    ModelRun run;
+    RunScope use(run);
     Env_setProgramName(argc > 0 ? argv[0] : "zarn.gen");
     if (argc <= 1) {
         std::fprintf(stderr, "%s %s\n%s\n", Env_programName(), Env_version, Env_notice);
         normalExitWithCode(0);
     }
-    // Everything this run builds lives in `run` and goes with it.
-    ModelRun run;
-    RunScope use(run);
     Prog* prog = Prog_new();
     // Options that cannot be taken have been reported as fatal.
     if (!Env_parseOptions(prog, argc, argv)) normalExitWithCode(-6);

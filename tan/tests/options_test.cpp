@@ -35,7 +35,7 @@ protected:
         setenv("ZARN", ZARN_TREE_DIR, 1);
         // The profile of fun.std when no -FS names one.
         setenv("ZARN_DBASE_ENTRY", "Generic/f77", 1);
-        AppErr_setModule(5);
+        run.messageModule = 5;
         AppErr_register();
         Env_setProgramName("zarn.tan");
         prog = Prog_new();
