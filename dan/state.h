@@ -18,6 +18,7 @@
 #include "formats/data/known_counts_file.h"
 #include "formats/data/times_record.h"
 #include "formats/data/usage_summary.h"
+#include "formats/syntax/do_loop_record.h"
 #include "formats/syntax/ins_record.h"
 #include "zivid/endian.h"
 #include "formats/syntax/local_names.h"
@@ -148,13 +149,13 @@ struct LoopBounds {
     LinearForm lowForm, upForm, stepForm;
 };
 
-// One DO loop of the module, from its %d.DO record (index = its level).
+// One DO loop of the module (index = its level): its %d.DO record as the
+// file holds it, with the control variable also as a name index and the
+// bounds as linear forms.
 struct DoLoop {
-    int var = 0;                          // loopVar: name index of the control variable
-    std::int32_t label = -1;              // loopLabel: terminal label, -1 none
-    std::int32_t start = 0, end = 0, step = 0;  // kNotConstant when not a constant
-    std::array<std::string, 3> texts;     // loopTexts: start, end, step
-    LoopBounds linear;                    // loopLinear
+    DoLoopRecord record;
+    int var = 0;          // loopVar: name index of record.variable
+    LoopBounds linear;    // loopLinear
 };
 
 // The names, attributes and storage of the loaded module.

@@ -134,7 +134,7 @@ void Loop_enter(Dan& d, int blockDepth) {
     info.firstRowByte = d.walk.statementRows.size();
     if (d.mod.maxSections > 0) d.lev.useSections[at(l)].present = d.lev.modSections[at(l)].present = true;
 
-    d.lev.stackLabel[at(d.lev.loopDepth)] = d.mod.loops[at(l)].label;
+    d.lev.stackLabel[at(d.lev.loopDepth)] = d.mod.loops[at(l)].record.label;
     d.lev.stackLevel[at(d.lev.loopDepth)] = l;
     d.lev.stackVar[at(d.lev.loopDepth)] = d.mod.loops[at(l)].var;
     d.lev.stackBlock[at(d.lev.loopDepth)] = blockDepth;
@@ -167,8 +167,8 @@ void Loop_enter(Dan& d, int blockDepth) {
 }
 
 std::int32_t Loop_count(const Dan& d, int loop) {
-    const std::int32_t start = d.mod.loops[at(loop)].start, end = d.mod.loops[at(loop)].end,
-                       step = d.mod.loops[at(loop)].step;
+    const std::int32_t start = d.mod.loops[at(loop)].record.start(), end = d.mod.loops[at(loop)].record.end(),
+                       step = d.mod.loops[at(loop)].record.step();
     std::optional<std::int32_t> c;
     if (isNumber(start) && isNumber(end) && isNumber(step) && step != 0) c = Loop_tripCount(start, end, step);
     if (!c) c = symbolicCount(d, loop);
@@ -226,10 +226,10 @@ std::optional<std::int32_t> Loop_knownCount(const Dan& d, int loop) {
     const DoLoop& l = d.mod.loops[at(loop)];
     std::array<std::optional<std::int64_t>, 3> v;
     for (std::size_t i = 0; i < 3; ++i) {
-        const std::int32_t given = i == 0 ? l.start : i == 1 ? l.end : l.step;
+        const std::int32_t given = l.record.values[i];
         if (isNumber(given)) v[i] = given;
-        else if (i == 2 && l.texts[2].empty()) v[i] = 1;
-        else v[i] = d.prog.known->evaluate(d.mod.number, l.texts[i]);
+        else if (i == 2 && l.record.texts[2].empty()) v[i] = 1;
+        else v[i] = d.prog.known->evaluate(d.mod.number, l.record.texts[i]);
         if (!v[i] || *v[i] < std::numeric_limits<std::int32_t>::min() || *v[i] > std::numeric_limits<std::int32_t>::max())
             return std::nullopt;
     }
@@ -237,8 +237,8 @@ std::optional<std::int32_t> Loop_knownCount(const Dan& d, int loop) {
 }
 
 std::int32_t Loop_exitCount(Dan& d, int loop) {
-    const std::int32_t start = d.mod.loops[at(loop)].start, end = d.mod.loops[at(loop)].end,
-                       step = d.mod.loops[at(loop)].step;
+    const std::int32_t start = d.mod.loops[at(loop)].record.start(), end = d.mod.loops[at(loop)].record.end(),
+                       step = d.mod.loops[at(loop)].record.step();
     std::optional<std::int32_t> b;
     if (isNumber(start) && isNumber(end) && isNumber(step) && step != 0) b = Loop_tripCount(start, end, step);
     std::int32_t count = b ? *b : Loop_boundsCount(d, loop, d.mod.loops[at(loop)].var);
@@ -364,25 +364,13 @@ LinearForm Lin_parse(const Dan& d, std::string_view text) {
     return {base, static_cast<std::int32_t>(sign * value)};
 }
 
-void Loop_setTexts(Dan& d, int loop, std::string start, std::string end, std::string step) {
-    LoopBounds& b = d.mod.loops[at(loop)].linear;
-    b.lowForm = Lin_parse(d, start);
-    b.upForm = Lin_parse(d, end);
-    b.stepForm = Lin_parse(d, step);
+void Loop_parseTexts(Dan& d, int loop) {
+    DoLoop& l = d.mod.loops[at(loop)];
+    LoopBounds& b = l.linear;
+    b.lowForm = Lin_parse(d, l.record.startText());
+    b.upForm = Lin_parse(d, l.record.endText());
+    b.stepForm = Lin_parse(d, l.record.stepText());
     if (b.stepForm.base == kNoName) b.stepForm.offset = 0;
-    d.mod.loops[at(loop)].texts = {std::move(start), std::move(end), std::move(step)};
-}
-
-void Loop_readTexts(Dan& d, NFILE* file, int loop) {
-    std::string texts[3];
-    for (std::string& t : texts) {
-        for (char c;;) {
-            if (Db_read(&c, 1, 1, file) != 1) danSystem(d, systemCannotRead);
-            if (c == '\0') break;
-            t += c;
-        }
-    }
-    Loop_setTexts(d, loop, std::move(texts[0]), std::move(texts[1]), std::move(texts[2]));
 }
 
 }  // namespace zarn::dan

@@ -35,11 +35,9 @@ void Loop_exit(Dan& d, int blockDepth);
 // else estimated; halved when a jump leaves the loop; at least 1.
 [[nodiscard]] std::int32_t Loop_exitCount(Dan& d, int loop);
 
-// Stores the three control texts (start, end, step) of a loop and parses
-// them into its linear forms.
-void Loop_setTexts(Dan& d, int loop, std::string start, std::string end, std::string step);
-// Reads the three NUL-ended control texts of a %d.DO record.
-void Loop_readTexts(Dan& d, NFILE* file, int loop);
+// Parses the three control texts (start, end, step) of a loop's record
+// into its linear forms.
+void Loop_parseTexts(Dan& d, int loop);
 
 // Reads a text as base + offset (base 0 a constant, a local INTEGER's name
 // index, or kNoName when the text is not of that form).

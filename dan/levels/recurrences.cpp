@@ -331,7 +331,7 @@ private:
             return;
         }
         // Over the loop: the increment times the number of iterations.
-        const auto& texts = d_.mod.loops[at(r_)].texts;
+        const auto& texts = d_.mod.loops[at(r_)].record.texts;
         s_.text = "max(0, (" + texts[1] + " - (" + texts[0] + ") + (" + texts[2] + ")) / (" + texts[2] + ")) * (" +
                   *c_.text + ")";
         s_.deps = d_.lev.levelUseSave[at(r_)];

@@ -94,7 +94,7 @@ ArraySection& append(Dan& d, std::vector<ArraySection>& list, std::int32_t array
     return list.back();
 }
 
-std::int32_t loopStep(const Dan& d, std::int32_t desc) { return d.mod.loops[at(-desc)].step; }
+std::int32_t loopStep(const Dan& d, std::int32_t desc) { return d.mod.loops[at(-desc)].record.step(); }
 bool loopDescriptor(const Dan& d, std::int32_t desc) {
     return desc < 0 && -static_cast<std::int64_t>(desc) <= d.lev.nloops;
 }
@@ -173,8 +173,8 @@ struct Span {
 // The range of loop k's variable over its iterations, shifted by the
 // offsets; unknown when a bound is not a number or the step is 0.
 Span loopRange(const Dan& d, int loop, std::int64_t low, std::int64_t up) {
-    std::int64_t start = d.mod.loops[at(loop)].start, end = d.mod.loops[at(loop)].end,
-                 step = d.mod.loops[at(loop)].step;
+    std::int64_t start = d.mod.loops[at(loop)].record.start(), end = d.mod.loops[at(loop)].record.end(),
+                 step = d.mod.loops[at(loop)].record.step();
     if (start == kNotConstant || end == kNotConstant || step == kNotConstant || step == 0) return {};
     std::int64_t last = start + ((end - start) / step) * step;
     Span r;
@@ -193,7 +193,7 @@ Span loopRange(const Dan& d, int loop, std::int64_t low, std::int64_t up) {
 // (low belongs to the start), so the range is ordered here.
 Span descriptorRange(const Dan& d, std::int32_t desc, std::int64_t low, std::int64_t up) {
     std::int64_t k = -static_cast<std::int64_t>(desc);
-    std::int64_t start = d.mod.loops[at(k)].start, end = d.mod.loops[at(k)].end;
+    std::int64_t start = d.mod.loops[at(k)].record.start(), end = d.mod.loops[at(k)].record.end();
     if (start == kNotConstant || end == kNotConstant || start == -kNotConstant || end == -kNotConstant) return {};
     Span r;
     r.known = true;
@@ -289,7 +289,7 @@ SymbolicSpan loopSymbolicRange(const Dan& d, std::int64_t k, std::int64_t low, s
     if (k < 1 || k > d.lev.nloops) return {};
     const DoLoop& loop = d.mod.loops[at(k)];
     const LoopBounds& b = loop.linear;
-    if (loop.step == kNotConstant || (written ? loop.step != 1 : loop.step < 1)) return {};
+    if (loop.record.step() == kNotConstant || (written ? loop.record.step() != 1 : loop.record.step() < 1)) return {};
     if (b.lowForm.base == kNoName || b.upForm.base == kNoName) return {};
     if (!invariantBase(d, b.lowForm.base, levels) || !invariantBase(d, b.upForm.base, levels)) return {};
     return {true, b.lowForm.base, b.upForm.base, b.lowForm.offset + low, b.upForm.offset + up};
@@ -309,20 +309,20 @@ SymbolicSpan symbolicSpan(const Dan& d, const ArraySection& s, size_t dim, bool 
 }
 
 bool numericLoop(const Dan& d, int loop) {
-    std::int64_t start = d.mod.loops[at(loop)].start, end = d.mod.loops[at(loop)].end,
-                 step = d.mod.loops[at(loop)].step;
+    std::int64_t start = d.mod.loops[at(loop)].record.start(), end = d.mod.loops[at(loop)].record.end(),
+                 step = d.mod.loops[at(loop)].record.step();
     return start != kNotConstant && start != -kNotConstant && end != kNotConstant && end != -kNotConstant &&
            step != 0 && step != kNotConstant;
 }
 
 std::int64_t lastValue(const Dan& d, int loop) {
-    std::int64_t start = d.mod.loops[at(loop)].start, end = d.mod.loops[at(loop)].end,
-                 step = d.mod.loops[at(loop)].step;
+    std::int64_t start = d.mod.loops[at(loop)].record.start(), end = d.mod.loops[at(loop)].record.end(),
+                 step = d.mod.loops[at(loop)].record.step();
     return start + ((end - start) / step) * step;
 }
 
 bool sameLoopTexts(const Dan& d, std::int64_t a, std::int64_t b) {
-    return d.mod.loops[at(a)].texts == d.mod.loops[at(b)].texts;
+    return d.mod.loops[at(a)].record.texts == d.mod.loops[at(b)].record.texts;
 }
 
 // A descriptor that changes inside loop L (other than its own variable and
@@ -339,9 +339,9 @@ bool variant(const Dan& d, int loop, std::int32_t x, std::int32_t v) {
 // Sets a dimension of E's section to the range of L's dimension expanded
 // over L's iterations, or to L's range descriptor when L is not numeric.
 void expandInto(const Dan& d, int loop, const ArraySection& l, size_t dim, ArraySection& e) {
-    std::int64_t step = d.mod.loops[at(loop)].step;
+    std::int64_t step = d.mod.loops[at(loop)].record.step();
     if (numericLoop(d, loop)) {
-        std::int64_t start = d.mod.loops[at(loop)].start, last = lastValue(d, loop);
+        std::int64_t start = d.mod.loops[at(loop)].record.start(), last = lastValue(d, loop);
         std::int64_t low = step > 0 ? l.low[dim] + start : l.low[dim] + last;
         std::int64_t up = step > 0 ? l.up[dim] + last : l.up[dim] + start;
         if (fits(low) && fits(up)) {
@@ -371,7 +371,7 @@ void expandInto(const Dan& d, int loop, const ArraySection& l, size_t dim, Array
 
 // Merges a loop-range dimension (orientation of loop `k`) with offsets.
 void mergeByStep(const Dan& d, std::int64_t k, ArraySection& e, size_t dim, std::int32_t low, std::int32_t up) {
-    std::int64_t step = d.mod.loops[at(k)].step;
+    std::int64_t step = d.mod.loops[at(k)].record.step();
     if (step < 0) {
         e.low[dim] = std::max(e.low[dim], low);
         e.up[dim] = std::min(e.up[dim], up);
@@ -391,9 +391,9 @@ void foldDimension(const Dan& d, int loop, ArraySection& l, ArraySection& e, siz
             e.desc[dim] = descUnknown;
             return;
         }
-        std::int64_t start = d.mod.loops[at(loop)].start, last = lastValue(d, loop);
+        std::int64_t start = d.mod.loops[at(loop)].record.start(), last = lastValue(d, loop);
         std::int64_t low, up;
-        if (d.mod.loops[at(loop)].step > 0) {
+        if (d.mod.loops[at(loop)].record.step() > 0) {
             low = std::min<std::int64_t>(e.low[dim], start + l.low[dim]);
             up = std::max<std::int64_t>(e.up[dim], last + l.up[dim]);
         } else {
@@ -416,7 +416,7 @@ void foldDimension(const Dan& d, int loop, ArraySection& l, ArraySection& e, siz
         }
         // E's offsets of a downward loop are already exchanged (low with the
         // start); L's still read upward, so they are exchanged to match.
-        if (d.mod.loops[at(k)].step < 0)
+        if (d.mod.loops[at(k)].record.step() < 0)
             mergeByStep(d, k, e, dim, l.up[dim], l.low[dim]);
         else
             mergeByStep(d, k, e, dim, l.low[dim], l.up[dim]);

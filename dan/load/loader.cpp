@@ -247,19 +247,14 @@ void readLoops(Dan& d, int m) {
     std::vector<std::uint8_t> bytes = readRequiredFile(name);
     ByteReader in(bytes);
     for (int i = 1; i <= nloops; ++i) {
-        DoLoopRecord record;
-        if (!decodeDoLoopRecord(in, record)) Msg_fatal(0, Db_path(name).c_str(), systemCannotRead);
-        int var = localIndex(mod, record.variable);
-        if (var < 0) danDatabaseError(d);
         DoLoop& loop = mod.loops[at(i)];
+        if (!decodeDoLoopRecord(in, loop.record)) Msg_fatal(0, Db_path(name).c_str(), systemCannotRead);
+        int var = localIndex(mod, loop.record.variable);
+        if (var < 0) danDatabaseError(d);
         loop.var = var;
-        loop.label = record.label;
-        loop.start = record.values[0];
-        loop.end = record.values[1];
-        loop.step = record.values[2];
         loop.linear.var = var;
-        loop.linear.label = record.label;
-        Loop_setTexts(d, i, record.texts[0], record.texts[1], record.texts[2]);
+        loop.linear.label = loop.record.label;
+        Loop_parseTexts(d, i);
     }
 }
 

@@ -458,7 +458,7 @@ private:
         int& dd = depth();
         Row& levelMod = lev_.modRows[at(L)];
         if (lev_.loopInfo[at(L)].exitFlag != 0) levelMod[at(control())] = 1;
-        const std::int32_t step = mod_.loops[at(L)].step;
+        const std::int32_t step = mod_.loops[at(L)].record.step();
         for (int n = 0; n < N(); ++n) {
             if (levelMod[at(n)] == 0) continue;
             if (step != 1 && step != -1 && isArray(d_, n))

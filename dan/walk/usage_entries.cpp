@@ -77,7 +77,7 @@ std::vector<DimensionArguments> dimensionArguments(const Dan& d, int n, const Ar
         const std::int64_t loop = -static_cast<std::int64_t>(s.desc[j]);
         if (loop < static_cast<std::int64_t>(mod.loops.size())) {
             const DoLoop& l = mod.loops[at(loop)];
-            if (l.step != kNotConstant && l.step > 0) {
+            if (l.record.step() != kNotConstant && l.record.step() > 0) {
                 a.sectionLow = argumentBound(d, l.linear.lowForm, s.low[j]);
                 a.sectionUp = argumentBound(d, l.linear.upForm, s.up[j]);
             }

@@ -202,15 +202,11 @@ inline void loadModule(Module& m, const Database& d, int module, const Options& 
     ByteReader dr(dos);
     for (int i = 1; i <= numLoops; ++i) {
         DoLoop& loop = f.loops[static_cast<std::size_t>(i)];
-        loop.var = dr.i32() + f.G - 10000;
-        loop.label = dr.i32();
-        loop.start = dr.i32();
-        loop.end = dr.i32();
-        loop.step = dr.i32();
-        std::string start = dr.cstr(), end = dr.cstr(), step = dr.cstr();
+        ASSERT_TRUE(decodeDoLoopRecord(dr, loop.record)) << "DO loop record " << i;
+        loop.var = static_cast<int>(nameIndexOfId(loop.record.variable, f.G));
         loop.linear.var = loop.var;
-        loop.linear.label = loop.label;
-        Loop_setTexts(p, i, start, end, step);
+        loop.linear.label = loop.record.label;
+        Loop_parseTexts(p, i);
     }
 
     auto ni = readBytes(d.db / (prefix + "ni"));
@@ -371,7 +367,7 @@ inline void walkModule(Module& m) {
             if (lev.loopInfo[at(l)].exitFlag) lev.modRows[at(l)][at(N - 1)] = 1;
             for (int n = 0; n < N; ++n) {
                 const bool modified = lev.modRows[at(l)][at(n)] != 0;
-                const std::int32_t step = p.mod.loops[at(l)].step;
+                const std::int32_t step = p.mod.loops[at(l)].record.step();
                 if ((step != 1 && step != -1) && modified && Levels_isArray(p, n))
                     w.defRows[at(d - 1)][at(n)] = w.defRows[at(d)][at(n)] = 0;
                 if (modified && !w.defRows[at(d - 1)][at(n)] && !w.defRows[at(d)][at(n)]) {
