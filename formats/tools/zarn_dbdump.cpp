@@ -360,8 +360,10 @@ void DatabaseDump::dataUsageGlobals() {
 }
 
 // The data-usage files of a module zarn.dan analysed (its %d.ln ends with
-// "_control"): per statement its rows, sections and times, per region (the
-// module, then each DO loop) its rows, entry row, sections and times.
+// "_control"): its name lengths, storage groups and the bytes its calls pass
+// to each dummy array, then per statement its rows, sections and times, per
+// region (the module, then each DO loop) its rows, entry row, sections and
+// times.
 bool DatabaseDump::dataUsage(std::int32_t m, std::int32_t locals, const std::vector<InsRecord>& statements,
                              const std::vector<std::int32_t>& numDims) {
     std::string prefix = std::to_string(m) + ".";
@@ -374,6 +376,17 @@ bool DatabaseDump::dataUsage(std::int32_t m, std::int32_t locals, const std::vec
     auto eqv = decodeEquivalenceFile(fileOrEmpty(prefix + "eqv"), N);
     if (!eqv) problem(prefix + "eqv damaged");
     else out_ << dumpEquivalenceFile(eqv.value(), G, names_);
+    // Written in pass 2 with one entry per name index, "_control" included.
+    if (auto asz = file(prefix + "asz")) {
+        auto passed = decodeLengths(*asz);
+        if (!passed || passed.value().size() != static_cast<std::size_t>(N)) {
+            problem(prefix + "ASZ does not match the names");
+        } else {
+            out_ << "  " << prefix << "ASZ:\n";
+            std::istringstream lines(dumpLengths(passed.value(), G, names_));
+            for (std::string line; std::getline(lines, line);) out_ << "  " << line << "\n";
+        }
+    }
 
     // Statement and region files come with the statement analysis of pass 2.
     auto ioBytes = file(prefix + "io");
