@@ -140,13 +140,13 @@ std::int64_t runTimeParts(const SplitTimes& st, std::int64_t workers, std::int64
     return std::min(parts, n);
 }
 
-// On the shipped rows (ticks of 0.1 ns: a message costs 442 ns and 0.53 ns a
+// On the shipped rows (ticks of 0.1 ns: a message costs 650 ns and 0.53 ns a
 // byte), a loop run for each instance of an outer loop: the parts chosen and
 // the parts the generated program cuts it into must agree, and an instance
 // too small to pay for a round trip per part is not split.
 TEST_F(Cost, AnInstanceIsSplitOnlyWhereItsPartsPayTheirRoundTrips) {
     NetDif rows[3];
-    rows[0].START_SIZE = 0, rows[0].SEND_INIT_TIME = 4420, rows[0].SEND_CONST = 5.3;
+    rows[0].START_SIZE = 0, rows[0].SEND_INIT_TIME = 6500, rows[0].SEND_CONST = 5.3;
     rows[1].START_SIZE = 4096, rows[1].SEND_INIT_TIME = 45300, rows[1].SEND_CONST = 4.14;
     rows[2].START_SIZE = 65536, rows[2].SEND_INIT_TIME = 30000, rows[2].SEND_CONST = 5.6;
     for (const NetDif& r : rows) Env_addNetDif(env, &r);
@@ -156,7 +156,7 @@ TEST_F(Cost, AnInstanceIsSplitOnlyWhereItsPartsPayTheirRoundTrips) {
         std::int32_t parts;
     } cases[] = {
         {"50 ns an instance: less than a round trip", 500, 1},
-        {"10 us: three parts pay, seven do not", 100000, 3},
+        {"15 us: three parts gain the most", 150000, 3},
         {"0.1 s: one part per worker", 1e9, 7},
     };
     for (const Case& c : cases) {

@@ -111,7 +111,7 @@ TEST_F(Options, PacketSizesAreWholeDoublePrecisionValues) {
 TEST_F(Options, TheProfileGivesTheClockAndTheRowsAndFunUsrWins) {
     parse({"-f", "-np2", "-FS" + std::string(ZARN_TREE_DIR) + "/fun.std/Generic/f77"});
     EXPECT_EQ(env->TICKS_PER_SECOND, 1e10);
-    EXPECT_EQ(rows(), (std::vector<std::string>{"0:4420:5.3", "4096:45300:4.14", "65536:30000:5.6"}));
+    EXPECT_EQ(rows(), (std::vector<std::string>{"0:6500:5.3", "4096:45300:4.14", "65536:30000:5.6"}));
     EXPECT_EQ(env->jobStartTime, kInstalledJobStart);
     EXPECT_EQ(env->jobStartPerNode, kInstalledJobStartPerNode);
     EXPECT_EQ(dava_use, 0);
