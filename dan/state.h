@@ -147,6 +147,9 @@ struct LoopBounds {
     std::int32_t var = 0;
     std::int32_t label = 0;
     LinearForm lowForm, upForm, stepForm;
+    // The name the bounds X(s) and X(s+1)-1 read a row of, kNoName for
+    // other bounds.
+    std::int32_t rowPointer = kNoName;
 };
 
 // One DO loop of the module (index = its level): its %d.DO record as the

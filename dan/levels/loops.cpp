@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "dan/levels/labels.h"
@@ -166,6 +167,58 @@ void Loop_enter(Dan& d, int blockDepth) {
     }
 }
 
+namespace {
+
+// The tokens of a text, each as its code and its text.
+std::vector<std::pair<int, std::string>> tokens(std::string_view text) {
+    std::vector<std::pair<int, std::string>> out;
+    Tok_setText(text, 0);
+    std::string token;
+    for (int code; (code = Tok_next(token)) != tokEnd;) out.emplace_back(code, token);
+    return out;
+}
+
+// The name X of bounds X(s) and X(s+1)-1, kNoName for other bounds: the
+// loop walks one row of a row pointer list.
+std::int32_t rowPointerName(std::string_view startText, std::string_view endText) {
+    const auto start = tokens(startText);
+    const auto end = tokens(endText);
+    // X ( s ) against X ( s + 1 ) - 1
+    if (start.size() < 4 || end.size() != start.size() + 4 || start[0].first <= 0) return kNoName;
+    if (start[1].second != "(" || start.back().second != ")") return kNoName;
+    for (std::size_t i = 0; i + 1 < start.size(); ++i)
+        if (end[i] != start[i]) return kNoName;
+    const std::size_t n = start.size() - 1;
+    const std::pair<int, std::string> plus{tokOperator, "+"}, one{tokInteger, "1"}, close{tokOperator, ")"},
+        minus{tokOperator, "-"};
+    if (end[n] != plus || end[n + 1] != one || end[n + 2] != close || end[n + 3] != minus || end[n + 4] != one)
+        return kNoName;
+    return start[0].first;
+}
+
+// The rows of the row pointer list a loop walks one row of (a step of 1, X
+// a one-dimensional INTEGER array of R+1 elements: R rows). Empty otherwise.
+std::optional<std::int64_t> rowPointerRows(const Dan& d, int loop) {
+    const DoLoop& l = d.mod.loops[at(loop)];
+    const std::int32_t x = l.linear.rowPointer;
+    if (l.record.step() != 1 || x <= 0 || x >= d.mod.N) return std::nullopt;
+    if (!d.mod.isArr[at(x)] || d.mod.numDims[at(x)] != 1 || d.mod.nameTypes[at(x)] != -typeNumberInteger)
+        return std::nullopt;
+    std::int64_t elements = 0;
+    const DimBounds& bounds = d.mod.dimBounds[at(x)][0];
+    if (isNumber(bounds.lower) && isNumber(bounds.upper)) {
+        elements = static_cast<std::int64_t>(bounds.upper) - bounds.lower + 1;
+    } else {
+        const std::int64_t length = d.prog.nameLengths[at(d.mod.number)][at(x)];
+        const std::int64_t size = Type_size(d.mod.nameTypes[at(x)]);
+        if (length > 0 && size > 0) elements = length / size;
+    }
+    if (elements < 2) return std::nullopt;
+    return elements - 1;
+}
+
+}  // namespace
+
 std::int32_t Loop_count(const Dan& d, int loop) {
     const std::int32_t start = d.mod.loops[at(loop)].record.start(), end = d.mod.loops[at(loop)].record.end(),
                        step = d.mod.loops[at(loop)].record.step();
@@ -180,6 +233,8 @@ std::int32_t Loop_boundsCount(Dan& d, int loop, std::int32_t var) {
     const std::int64_t m = roundHalfUp(d.prog.meanExtent);
     std::int64_t r = kNotConstant;
     std::vector<std::int32_t> flagged;
+    // The fewest elements along the loop's variable of the arrays it subscripts.
+    std::int64_t along = std::numeric_limits<std::int64_t>::max();
     for (auto* list : {&d.lev.useSections[at(loop)].sections, &d.lev.modSections[at(loop)].sections}) {
         for (ArraySection& s : *list) {
             const std::int32_t a = s.array;
@@ -190,6 +245,7 @@ std::int32_t Loop_boundsCount(Dan& d, int loop, std::int32_t var) {
                 std::int64_t c;
                 if (isNumber(bounds.lower) && isNumber(bounds.upper)) {
                     c = static_cast<std::int64_t>(bounds.upper) - bounds.lower - spread + 1;
+                    along = std::min(along, c);
                 } else {
                     const std::int64_t length = d.prog.nameLengths[at(d.mod.number)][at(a)];
                     const std::int64_t size = Type_size(d.mod.nameTypes[at(a)]);
@@ -199,6 +255,7 @@ std::int32_t Loop_boundsCount(Dan& d, int loop, std::int32_t var) {
                         const std::int64_t e = length / size;
                         const double root = std::pow(static_cast<double>(e), 1.0 / d.mod.numDims[at(a)]);
                         c = std::min({m, e - spread, roundHalfUp(root)});
+                        if (d.mod.numDims[at(a)] == 1) along = std::min(along, e - spread);
                     }
                 }
                 if (c <= 0) {
@@ -213,6 +270,16 @@ std::int32_t Loop_boundsCount(Dan& d, int loop, std::int32_t var) {
         }
     }
     if (r == kNotConstant) r = m;
+    // A loop over one row of a row pointer list (compressed sparse rows):
+    // the counts of all rows add up to the elements the rows hold, which
+    // the arrays the loop subscripts hold at most, so a row has on average
+    // at most those elements over the rows. The mean extent alone took a
+    // sparse matrix-vector product's rows for rows of a dense matrix.
+    if (along > 0 && along != std::numeric_limits<std::int64_t>::max())
+        if (std::optional<std::int64_t> rows = rowPointerRows(d, loop)) {
+            const std::int64_t perRow = roundHalfUp(static_cast<double>(along) / static_cast<double>(*rows));
+            r = std::min(r, std::max<std::int64_t>(1, perRow));
+        }
     std::sort(flagged.begin(), flagged.end());
     for (std::int32_t a : flagged)
         danMessage(d, DanMessage::PossibleSubscriptViolation, Name_text(a));
@@ -371,6 +438,7 @@ void Loop_parseTexts(Dan& d, int loop) {
     b.upForm = Lin_parse(d, l.record.endText());
     b.stepForm = Lin_parse(d, l.record.stepText());
     if (b.stepForm.base == kNoName) b.stepForm.offset = 0;
+    b.rowPointer = rowPointerName(l.record.startText(), l.record.endText());
 }
 
 }  // namespace zarn::dan

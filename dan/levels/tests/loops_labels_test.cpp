@@ -62,6 +62,7 @@ TEST_P(Counts, OfTheFirstLoop) {
 }
 
 const char* kIntegers = "      INTEGER I, N, M\n      REAL A(100)\n";
+const char* kRows = "      INTEGER I, K, IP(51)\n      REAL A(100), R(51), S\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Counts,
@@ -81,7 +82,17 @@ INSTANTIATE_TEST_SUITE_P(
         CountCase{"LeftByGoTo", kIntegers,
                   "      DO 10 I = 1, 10\n      IF (A(I) .GT. 0) GO TO 20\n   10 CONTINUE\n   20 CONTINUE\n", 5, 10},
         CountCase{"PragmaDo", kIntegers, "      DO 10 I = 1, N\nC$ZARN DO REPEATED(7)\n   10 CONTINUE\n", 7, 1},
-        CountCase{"DoWhile", kIntegers, "      DO WHILE (N .GT. 0)\n      N = N - 1\n      END DO\n", 2, 1}),
+        CountCase{"DoWhile", kIntegers, "      DO WHILE (N .GT. 0)\n      N = N - 1\n      END DO\n", 2, 1},
+        // One row of a row pointer list: 100 elements in 50 rows, 2 a row,
+        // where the whole of A was taken; bounds of another shape keep that.
+        CountCase{"RowOfAPointerList", kRows, "      DO 10 K = IP(I), IP(I+1)-1\n      S = S + A(K)\n   10 CONTINUE\n", 2,
+                  1},
+        CountCase{"RowPointerUpToTheNextButOne", kRows,
+                  "      DO 10 K = IP(I), IP(I+2)-1\n      S = S + A(K)\n   10 CONTINUE\n", 100, 1},
+        CountCase{"RowPointerStepTwo", kRows, "      DO 10 K = IP(I), IP(I+1)-1, 2\n      S = S + A(K)\n   10 CONTINUE\n",
+                  100, 1},
+        CountCase{"RowPointerOfReals", kRows, "      DO 10 K = INT(R(I)), INT(R(I+1))-1\n      S = S + A(K)\n   10 CONTINUE\n",
+                  100, 1}),
     [](const auto& info) { return info.param.name; });
 
 TEST_F(Levels, NoTripRuleWithDbnd) {
