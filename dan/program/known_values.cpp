@@ -283,6 +283,9 @@ std::string KnownValues::key(int module, const std::string& name) const {
 void KnownValues::scan(const KnownStatement& s) {
     Module& mod = modules_[s.module];
     std::string t = normalised(s.text);
+    // Only an assignment sets it again, at the end.
+    const std::string previous = std::move(previousDefinition_);
+    previousDefinition_.clear();
     auto unknown = [&](const std::string& name) { definitions_[key(s.module, name)].push_back({s.module, {}}); };
     switch (static_cast<ModLineKind>(s.kind)) {
     case ModLineKind::unitHeader: {
@@ -410,6 +413,12 @@ void KnownValues::scan(const KnownStatement& s) {
             if (end == std::string::npos || end == t.size() || startsWith(std::string_view(t).substr(end), "then") ||
                 isDigit(t[end]))
                 return;
+            previousDefinition_ = previous;
+            if (clipsPrevious(s.module, std::string_view(t).substr(3, end - 4), std::string_view(t).substr(end))) {
+                previousDefinition_.clear();
+                return;
+            }
+            previousDefinition_.clear();
             scan({s.module, s.kind, t.substr(end), s.line});
             return;
         }
@@ -445,11 +454,41 @@ void KnownValues::scan(const KnownStatement& s) {
         }
         std::string name = leadingName(t);
         if (name.empty() || name.size() >= t.size() || t[name.size()] != '=') return;
-        definitions_[key(s.module, name)].push_back({s.module, t.substr(name.size() + 1)});
+        previousDefinition_ = key(s.module, name);
+        definitions_[previousDefinition_].push_back({s.module, t.substr(name.size() + 1)});
         return;
     }
     default: return;
     }
+}
+
+// `N = E` followed by `IF (N .GT. C) N = C` (or .GE.) leaves MIN(E, C) in
+// N, and with .LT. or .LE. MAX(E, C): a block size bounded by a cache or a
+// buffer is set that way. Nothing runs between the two statements, and a
+// jump to the IF finds N clipped already, so the pair is one definition.
+bool KnownValues::clipsPrevious(int module, std::string_view condition, std::string_view statement) {
+    if (previousDefinition_.empty()) return false;
+    auto defs = definitions_.find(previousDefinition_);
+    if (defs == definitions_.end() || defs->second.empty()) return false;
+    Assignment& last = defs->second.back();
+    if (last.module != module || last.text.empty() || last.clipped) return false;
+    const std::string name = leadingName(condition);
+    if (name.empty() || key(module, name) != previousDefinition_) return false;
+    std::string_view rest = condition.substr(name.size());
+    const char* function = nullptr;
+    for (auto [op, f] : {std::pair{".gt.", "min"}, {".ge.", "min"}, {".lt.", "max"}, {".le.", "max"}})
+        if (startsWith(rest, op)) {
+            function = f;
+            rest.remove_prefix(4);
+            break;
+        }
+    if (function == nullptr || rest.empty()) return false;
+    if (statement.size() != name.size() + 1 + rest.size() || !startsWith(statement, name) ||
+        statement[name.size()] != '=' || statement.substr(name.size() + 1) != rest)
+        return false;
+    last.text = std::string(function) + "(" + last.text + "," + std::string(rest) + ")";
+    last.clipped = true;
+    return true;
 }
 
 // A dummy that its routine changes, or passes on to one that does or to one
@@ -504,9 +543,20 @@ void KnownValues::solve() {
                 if (!mod.values.count(name))
                     if (auto v = evaluate(number, text)) mod.values[name] = *v;
         }
+        // Several definitions that all give one value are as good as one.
         for (const auto& [k, defs] : definitions_) {
-            if (defs.size() != 1 || defs.front().text.empty() || byKey.count(k)) continue;
-            if (auto v = evaluate(defs.front().module, defs.front().text)) byKey[k] = *v;
+            if (byKey.count(k)) continue;
+            std::optional<std::int64_t> agreed;
+            for (const Assignment& def : defs) {
+                std::optional<std::int64_t> v;
+                if (!def.text.empty()) v = evaluate(def.module, def.text);
+                if (!v || (agreed && *agreed != *v)) {
+                    agreed.reset();
+                    break;
+                }
+                agreed = v;
+            }
+            if (agreed) byKey[k] = *agreed;
         }
         for (auto& [number, mod] : modules_) {
             for (std::size_t p = 0; p < mod.dummies.size(); ++p) {
@@ -581,7 +631,7 @@ std::optional<std::int64_t> KnownValues::fixedLocal(int module, const std::strin
         return std::nullopt;
     auto defs = definitions_.find(key(module, name));
     if (defs == definitions_.end() || defs->second.size() != 1 || defs->second.front().text.empty() ||
-        defs->second.front().module != module)
+        defs->second.front().clipped || defs->second.front().module != module)
         return std::nullopt;
     auto cached = fixedUses_.find({module, name});
     if (cached == fixedUses_.end()) cached = fixedUses_.emplace(std::pair{module, name}, fixedUses(module, name, 0)).first;

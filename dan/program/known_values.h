@@ -66,6 +66,9 @@ private:
     struct Assignment {
         int module = 0;
         std::string text;  // right-hand side; empty for a value never known (READ, DO)
+        // An assignment and the logical IF right after it that clips the
+        // value (`N = E` then `IF (N .GT. C) N = C`), taken as one: MIN(E, C).
+        bool clipped = false;
     };
     struct CallSite {
         int caller = 0;
@@ -87,10 +90,16 @@ private:
     void solve();
     [[nodiscard]] std::string key(int module, const std::string& name) const;
     void modifiedDummies();
+    // Whether the statement is a logical IF that clips the value the
+    // statement before it assigned; if so that definition becomes the clip.
+    bool clipsPrevious(int module, std::string_view condition, std::string_view statement);
 
     std::map<int, Module> modules_;
     std::map<std::string, int> moduleByName_;
     std::map<std::string, std::vector<Assignment>> definitions_;  // key -> every definition
+    // The definition the statement just scanned made (its key), empty when
+    // that statement was no assignment.
+    std::string previousDefinition_;
     std::vector<CallSite> calls_;
     std::map<std::string, std::vector<std::size_t>> callsTo_;  // callee -> its sites in calls_
     std::set<std::pair<int, std::size_t>> modified_;           // dummies (module, position) a routine may change

@@ -96,6 +96,52 @@ TEST(DanKnownValues, VariablesThatChangeMoreThanOnceStayUnknown) {
     EXPECT_EQ(k.value(2, "a"), std::nullopt);  // a dummy the routine changes
 }
 
+// A block size bounded by a largest one is set by two statements, and set
+// again for each dimension: each pair is one value, and values that agree
+// are known. A pair with something between, or a clip of another variable,
+// is no pair.
+TEST(DanKnownValues, ClippedAndRepeatedDefinitionsThatAgreeAreKnown) {
+    KnownValues k(
+        {
+            {1, header, "program p", 1},
+            {1, spec, "parameter (ncache = 8192, maxb = 32, nx = 256, nz = 128)", 2},
+            {1, spec, "common /blk/ nb", 3},
+            {1, exec, "nb = ncache / nx", 4},
+            {1, exec, "if (nb .ge. maxb) nb = maxb", 5},
+            {1, exec, "nb = ncache / nz", 6},  // 64, clipped to 32
+            {1, exec, "if (nb .gt. maxb) nb = maxb", 7},
+            {1, exec, "lo = nx / 4", 8},       // 64, raised to at least 100
+            {1, exec, "if (lo .lt. 100) lo = 100", 9},
+            {1, exec, "nsame = 4", 10},
+            {1, exec, "nsame = 2 * 2", 11},
+            {1, exec, "ngap = 64", 12},
+            {1, exec, "x = 1", 13},
+            {1, exec, "if (ngap .gt. 32) ngap = 32", 14},  // the clip does not follow the assignment
+            {1, exec, "nother = 64", 15},
+            {1, exec, "if (nother .gt. 32) nb2 = 32", 16},  // another variable
+            {1, exec, "nbig = 64", 17},
+            {1, exec, "if (nbig .gt. 32) nbig = 16", 18},  // assigns what it does not compare with
+            {1, exec, "ndiff = 1", 19},
+            {1, exec, "ndiff = 2", 20},
+        },
+        {{1, "*main"}});
+    const std::vector<std::pair<const char*, std::optional<std::int64_t>>> cases = {
+        {"nb", 32}, {"lo", 100}, {"nsame", 4}, {"ngap", std::nullopt}, {"nother", 64},
+        {"nbig", std::nullopt}, {"ndiff", std::nullopt},
+    };
+    for (const auto& [name, expected] : cases) EXPECT_EQ(k.value(1, name), expected) << name;
+    // The clipped pair is no fixed local: what the analysis concludes about
+    // data rests only on a single plain definition.
+    KnownValues calls({{1, header, "program p", 1},
+                       {1, exec, "nb = 64", 2},
+                       {1, exec, "if (nb .gt. 32) nb = 32", 3},
+                       {1, exec, "call col(nb)", 4},
+                       {2, header, "subroutine col(n)", 10}},
+                      {{1, "*main"}, {2, "col"}});
+    EXPECT_EQ(calls.value(1, "nb"), 32);
+    EXPECT_EQ(calls.passedConstant(1, 4, "col", 0), std::nullopt);
+}
+
 // What a call passes counts for the data only when it is the same on every
 // run: literals and PARAMETERs, and locals defined once from them that
 // nothing can change (below); never a value the estimates take.
