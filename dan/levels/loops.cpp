@@ -95,6 +95,38 @@ bool carriesChain(const Dan& d, int loop) {
     return true;
 }
 
+// Counts that halve or double. The stages of a fast Fourier transform run
+// a loop whose body halves one inner bound and doubles another each time
+// (`LI = LI / 2`, `LK = LJ`, `LJ = 2 * LK`). With those bounds unknown, the
+// estimate (the mean array extent, or an array's extent) stands for each
+// count as if it held on every iteration; over such a loop the inner counts
+// run from 1 to their largest instead, so an inner loop whose bound an
+// enclosing loop halves or doubles counts the geometric mean of that range,
+// the square root of the estimate (a halved bound times a doubled one gives
+// the estimate back, as the real product does), and the loop that halves or
+// doubles a bound S times an iteration runs log2 of the estimate over S
+// times: more iterations would take the bound past every extent. Times only,
+// never data: an estimate that is wrong costs speed, never an answer.
+std::int32_t geometricCount(const Dan& d, int loop, std::int32_t estimate) {
+    if (!d.prog.known || estimate <= 1) return estimate;
+    const KnownValues& known = *d.prog.known;
+    const DoLoop& l = d.mod.loops[at(loop)];
+    for (int depth = d.lev.loopDepth - 1; depth >= 1; --depth) {
+        const LoopInfo& outer = d.lev.loopInfo[at(d.lev.stackLevel[at(depth)])];
+        for (std::size_t i = 0; i < 2; ++i)
+            if (known.scalings(d.mod.number, outer.startLine + 1, outer.endLine, l.record.texts[i]) > 0)
+                return static_cast<std::int32_t>(std::max<std::int64_t>(1, roundHalfUp(std::sqrt(estimate))));
+    }
+    const LoopInfo& info = d.lev.loopInfo[at(loop)];
+    int most = 0;
+    for (int inner = loop + 1; inner <= d.lev.levelCount; ++inner)
+        for (std::size_t i = 0; i < 2; ++i)
+            most = std::max(most, known.scalings(d.mod.number, info.startLine + 1, info.endLine,
+                                                 d.mod.loops[at(inner)].record.texts[i]));
+    if (most == 0) return estimate;
+    return static_cast<std::int32_t>(std::max<std::int64_t>(1, roundHalfUp(std::log2(estimate) / most)));
+}
+
 void orRow(Row& target, const Row& source) {
     for (std::size_t i = 0; i < target.size() && i < source.size(); ++i) target[i] |= source[i];
 }
@@ -312,11 +344,14 @@ std::int32_t Loop_exitCount(Dan& d, int loop) {
     // Bounds that are no constants here may still be known when the program
     // is compiled: their count replaces the estimate (whose section checks
     // above still run), and the scheduler learns that it may trust it.
-    if (!b && !Loop_isWhile(d, loop))
+    if (!b && !Loop_isWhile(d, loop)) {
         if (std::optional<std::int32_t> known = Loop_knownCount(d, loop)) {
             count = std::max(*known, d.opt.minOneTrip);
             d.prog.knownCounts.push_back({d.lev.loopInfo[at(loop)].startLine, count});
+        } else {
+            count = geometricCount(d, loop, count);
         }
+    }
     if (d.lev.loopInfo[at(loop)].exitFlag) count /= 2;
     return std::max(count, 1);
 }

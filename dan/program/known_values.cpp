@@ -263,6 +263,7 @@ KnownValues::KnownValues(const std::vector<KnownStatement>& statements, const st
     }
     for (const KnownStatement& s : statements) {
         modules_[s.module].texts.emplace_back(s.kind, normalised(s.text));
+        modules_[s.module].lines.push_back(s.line);
         scan(s);
     }
     for (std::size_t i = 0; i < calls_.size(); ++i) callsTo_[calls_[i].callee].push_back(i);
@@ -610,6 +611,72 @@ std::optional<std::int64_t> KnownValues::evaluate(int module, std::string_view t
     std::string t = normalised(text);
     auto lookup = [&](const std::string& name) { return value(module, name); };
     return Evaluator<decltype(lookup)>(t, lookup).run();
+}
+
+int KnownValues::scalings(int module, int first, int last, std::string_view text) const {
+    int most = 0;
+    for (const std::string& name : namesIn(normalised(text)))
+        most = std::max(most, scalingsOf(module, first, last, name));
+    return most;
+}
+
+int KnownValues::scalingsOf(int module, int first, int last, const std::string& name) const {
+    auto m = modules_.find(module);
+    if (m == modules_.end()) return 0;
+    const Module& mod = m->second;
+    struct Assigned {
+        std::string target, source;  // source empty: any other form
+        bool scales = false;
+    };
+    std::vector<Assigned> body;
+    for (std::size_t i = 0; i < mod.texts.size(); ++i) {
+        const auto& [kind, text] = mod.texts[i];
+        if (mod.lines[i] < first || mod.lines[i] > last || static_cast<ModLineKind>(kind) != ModLineKind::executable)
+            continue;
+        std::string_view t = text;
+        if (startsWith(t, "if(")) {
+            std::size_t end = closing(t, 2);
+            if (end == std::string_view::npos || end == t.size()) continue;
+            t.remove_prefix(end);
+        }
+        const std::string target = leadingName(t);
+        if (target.empty() || target.size() >= t.size() || t[target.size()] != '=') continue;
+        std::string_view rhs = t.substr(target.size() + 1);
+        Assigned a{target, {}, false};
+        if (isBareName(rhs)) {
+            a.source = rhs;
+        } else if (startsWith(rhs, "2*") && isBareName(rhs.substr(2))) {
+            a.source = rhs.substr(2);
+            a.scales = true;
+        } else if (rhs.size() > 2 && (rhs.substr(rhs.size() - 2) == "*2" || rhs.substr(rhs.size() - 2) == "/2") &&
+                   isBareName(rhs.substr(0, rhs.size() - 2))) {
+            a.source = rhs.substr(0, rhs.size() - 2);
+            a.scales = true;
+        }
+        body.push_back(std::move(a));
+    }
+    // The variables joined to `name` by copies and scalings.
+    std::set<std::string> group{name};
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (const Assigned& a : body) {
+            if (a.source.empty() || (group.count(a.target) != 0) == (group.count(a.source) != 0)) continue;
+            group.insert(a.target);
+            group.insert(a.source);
+            grew = true;
+        }
+    }
+    // Each of them must get its value there, from the others: `N = 2 * M`
+    // with M set before the loop is the same N every iteration.
+    for (const std::string& v : group)
+        if (std::none_of(body.begin(), body.end(), [&](const Assigned& a) { return a.target == v; })) return 0;
+    int count = 0;
+    for (const Assigned& a : body) {
+        if (!group.count(a.target)) continue;
+        if (a.source.empty()) return 0;
+        if (a.scales) ++count;
+    }
+    return count;
 }
 
 std::optional<std::int64_t> KnownValues::constantValue(int module, std::string_view text, int depth) const {

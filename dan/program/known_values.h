@@ -51,8 +51,17 @@ public:
     // False when the line holds no such call, or several that differ there.
     [[nodiscard]] bool sameActual(int module, int line, std::string_view callee, std::size_t a, std::size_t b) const;
 
+    // How many statements on 0.src lines first..last of the module halve or
+    // double a variable the text names: `N = N / 2`, `N = 2 * M`,
+    // `N = M * 2`, with copies (`M = N`) joining the variables that take
+    // part, each of which gets its value there. Zero unless every assignment
+    // there to one of those variables has one of these forms. Repeated over
+    // those lines, the variable's values spread geometrically.
+    [[nodiscard]] int scalings(int module, int first, int last, std::string_view text) const;
+
 private:
     [[nodiscard]] std::optional<std::int64_t> constantValue(int module, std::string_view text, int depth) const;
+    [[nodiscard]] int scalingsOf(int module, int first, int last, const std::string& name) const;
     // The value of a local variable that holds one value on every run: no
     // dummy, COMMON member or ENTRY argument, defined once (an assignment or
     // DATA) from literals, PARAMETERs and such locals, and named nowhere it
@@ -84,6 +93,7 @@ private:
         std::map<std::string, std::int64_t> values;                // what is known, filled by solve()
         std::set<std::string> arrays;                              // declared with dimensions here
         std::vector<std::pair<int, std::string>> texts;            // kind and normalised text of each statement
+        std::vector<int> lines;                                    // and its 0.src line
     };
 
     void scan(const KnownStatement& s);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "dan/levels/tests/walk_driver.h"
+#include "dan/program/known_values.h"
 #include "zivid/nfile.h"
 
 namespace zarn::dan::test {
@@ -94,6 +95,54 @@ INSTANTIATE_TEST_SUITE_P(
         CountCase{"RowPointerOfReals", kRows, "      DO 10 K = INT(R(I)), INT(R(I+1))-1\n      S = S + A(K)\n   10 CONTINUE\n",
                   100, 1}),
     [](const auto& info) { return info.param.name; });
+
+// The stages of a fast Fourier transform with bounds no value is known for:
+// the stage loop halves LI twice and doubles LK (through LJ) once an
+// iteration. With the mean extent 64, the stage loop runs log2(64) / 2
+// times and the loop over LI the square root of 64; the loop over LK is
+// bounded by A's extent of 100 instead, and counts its root. Without the
+// second halving the stage loop counts log2(64) / 1, and with a bound set
+// another way too the estimates stand.
+struct StageCase {
+    const char* name;
+    const char* last;  // the stage loop's last statement
+    std::int32_t stages, blocks, inner;
+};
+
+void PrintTo(const StageCase& c, std::ostream* os) { *os << c.name; }
+
+class Stages : public Levels, public ::testing::WithParamInterface<StageCase> {};
+
+TEST_P(Stages, CountGeometrically) {
+    const StageCase& c = GetParam();
+    d = makeDatabase(scratch.path(),
+                     {{"t.f", program("      INTEGER L, M, LI, LK, LJ, I, K\n      REAL A(100)\n",
+                                      "      LI = 2 ** M\n"
+                                      "      LJ = 1\n"
+                                      "      DO 30 L = 1, M, 2\n"
+                                      "      LK = LJ\n"
+                                      "      LJ = 2 * LK\n"
+                                      "      LI = LI / 2\n"
+                                      "      DO 20 I = 0, LI - 1\n"
+                                      "      DO 10 K = 0, LK - 1\n"
+                                      "      A(K + 1) = A(K + 1) + I\n"
+                                      "   10 CONTINUE\n"
+                                      "   20 CONTINUE\n" +
+                                          std::string(c.last) + "\n   30 CONTINUE\n")}});
+    const int module = moduleNumber(d, "*main");
+    loadModule(m, d, module, {}, 64.0);
+    m.p.prog.known.emplace(KnownValues_readStatements(), std::map<int, std::string>{{module, "t"}});
+    walkModule(m);
+    EXPECT_EQ(m.p.lev.levelTimes[1].numIters, c.stages);
+    EXPECT_EQ(m.p.lev.levelTimes[2].numIters, c.blocks);
+    EXPECT_EQ(m.p.lev.levelTimes[3].numIters, c.inner);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Stages,
+                         ::testing::Values(StageCase{"HalvedTwice", "      LI = LI / 2", 3, 8, 10},
+                                           StageCase{"HalvedOnce", "      A(1) = 0", 6, 8, 10},
+                                           StageCase{"SetAnotherWay", "      LI = LI - 1", 6, 64, 10}),
+                         [](const auto& info) { return info.param.name; });
 
 TEST_F(Levels, NoTripRuleWithDbnd) {
     Options options;

@@ -142,6 +142,37 @@ TEST(DanKnownValues, ClippedAndRepeatedDefinitionsThatAgreeAreKnown) {
     EXPECT_EQ(calls.passedConstant(1, 4, "col", 0), std::nullopt);
 }
 
+// The stages of a fast Fourier transform halve one loop bound and double
+// another, through a copy; lines 10 to 20 are the stage loop's body.
+TEST(DanKnownValues, ScalingsCountTheHalvingsAndDoublingsOfAVariablesGroup) {
+    KnownValues k(
+        {
+            {1, header, "subroutine fft(n, m)", 1},
+            {1, exec, "li = n", 2},
+            {1, exec, "lj = 1", 3},
+            {1, exec, "nfix = 2 * n", 11},
+            {1, exec, "lk = lj", 12},
+            {1, exec, "lj = 2 * lk", 13},
+            {1, exec, "li = li / 2", 14},
+            {1, exec, "ku = li + 1", 15},
+            {1, exec, "lk = lj", 16},
+            {1, exec, "lj = lk*2", 17},
+            {1, exec, "li = li / 2", 18},
+            {1, exec, "nmix = nmix / 2", 19},
+            {1, exec, "if (x .gt. 0) nmix = nmix + 1", 20},
+        },
+        {{1, "fft"}});
+    const std::vector<std::pair<const char*, int>> cases = {
+        {"li - 1", 2}, {"lk-1", 2}, {"0", 0},
+        {"ku", 0},     // set from LI, but not a copy or a scaling of it
+        {"nfix", 0},   // twice N every time: N does not change there
+        {"nmix", 0},   // also set another way
+        {"lj + li", 2},
+    };
+    for (const auto& [text, expected] : cases) EXPECT_EQ(k.scalings(1, 11, 20, text), expected) << text;
+    EXPECT_EQ(k.scalings(1, 11, 13, "li"), 0);  // no halving of LI in these lines
+}
+
 // What a call passes counts for the data only when it is the same on every
 // run: literals and PARAMETERs, and locals defined once from them that
 // nothing can change (below); never a value the estimates take.
