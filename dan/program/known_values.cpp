@@ -267,6 +267,7 @@ KnownValues::KnownValues(const std::vector<KnownStatement>& statements, const st
         scan(s);
     }
     for (std::size_t i = 0; i < calls_.size(); ++i) callsTo_[calls_[i].callee].push_back(i);
+    for (auto& [number, mod] : modules_) mod.linesInOrder = std::is_sorted(mod.lines.begin(), mod.lines.end());
     modifiedDummies();
     solve();
 }
@@ -629,8 +630,14 @@ int KnownValues::scalingsOf(int module, int first, int last, const std::string& 
         bool scales = false;
     };
     std::vector<Assigned> body;
-    for (std::size_t i = 0; i < mod.texts.size(); ++i) {
+    // The statements come in the order of their lines: only the range is
+    // read, so that asking for every loop of a long routine stays cheap.
+    std::size_t from = 0;
+    if (mod.linesInOrder)
+        from = static_cast<std::size_t>(std::lower_bound(mod.lines.begin(), mod.lines.end(), first) - mod.lines.begin());
+    for (std::size_t i = from; i < mod.texts.size(); ++i) {
         const auto& [kind, text] = mod.texts[i];
+        if (mod.linesInOrder && mod.lines[i] > last) break;
         if (mod.lines[i] < first || mod.lines[i] > last || static_cast<ModLineKind>(kind) != ModLineKind::executable)
             continue;
         std::string_view t = text;

@@ -94,6 +94,7 @@ private:
         std::set<std::string> arrays;                              // declared with dimensions here
         std::vector<std::pair<int, std::string>> texts;            // kind and normalised text of each statement
         std::vector<int> lines;                                    // and its 0.src line
+        bool linesInOrder = true;                                  // as 0.src gives them
     };
 
     void scan(const KnownStatement& s);
