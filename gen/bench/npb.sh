@@ -146,7 +146,10 @@ convert() {
   cp "$t/$b"/*.h "$t/$b"/*.incl "$dir/" 2>/dev/null || true
   cp "$t/$b"/*.data.sample "$t/$b"/*.input.sample "$dir/" 2>/dev/null || true
   local status=0
-  (cd "$dir" && "$ZARN/zarn" -np"$4" "${files[@]}") > "$dir/zarn.log" 2>&1 || status=$?
+  # -ls: the schedule report <project>.SCH, which holds the predicted
+  # speed-up; the scheduler writes it unasked only for a program it keeps
+  # sequential.
+  (cd "$dir" && "$ZARN/zarn" -ls -np"$4" "${files[@]}") > "$dir/zarn.log" 2>&1 || status=$?
   if [ "$status" -ne 0 ]; then
     grep -q "not enough efficient" "$dir/zarn.log" && return 3
     echo "$b class $3: zarn ended with status $status" >&2
@@ -164,6 +167,7 @@ loops() {
   printf 'loops %s concurrent, %s not' "$(grep -c 'Loop is concurrent' "${par[0]}")" \
     "$(grep -c 'Loop is not concurrent' "${par[0]}")"
 }
+# predicted <dir>: the speed-up the schedule report predicts.
 predicted() { sed -n 's/^ *speedup: *+*\([0-9.]*\).*/\1/p' "$1"/ZARN/*.SCH 2>/dev/null | head -1; }
 ratio() { printf '%.2f' "$(echo "scale=4; $1 / $2" | bc)"; }
 target() {
