@@ -435,34 +435,21 @@ void Dol_rdDo(const DoLoopRecord& record, Dol* dol) {
 }
 
 void Mod_rdDes(Mod* m, Prog* prog) {
-    auto file = Flow_decodeDbFile<DesFile>(Flow_modPath(m->num, ".des"), decodeDesFile);
-    if (!file || !Des_checkHeader(*file, m, prog)) return;
-    for (const DesConstruct& c : file->constructs) {
-        HeldStat stat = HeldStat::made(prog, c.statement, nullptr, m);
-        if (!stat) return;
-        bool ok = true;
-        if (!stat->des) stat->des.reset(Des_new());
-        if (desHasPardoText(c.type)) {
-            if (!Dol_check(stat->dol.get())) ok = false;
-            else Str_as_s(&stat->dol->sparts, c.pardoText.c_str());
-        }
-        if (ok) Des_applyUserType(c, stat.get(), m, prog);
-        bool loop = desIsLoopConstruct(c.type);
-        Des* des = loop && stat->dol ? stat->dol->des.get() : stat->des.get();
+    Mod_rdDesWith(m, prog, [m, prog](const DesConstruct& c, Stat* stat) {
+        Des_applyUserType(c, stat, m, prog);
+        Des* des = desIsLoopConstruct(c.type) && stat->dol ? stat->dol->des.get() : stat->des.get();
         for (const DesSection& s : c.sections) {
             std::int32_t type = s.tag == kDesIn           ? DitemType_in
                                 : s.tag == kDesOut        ? DitemType_out
                                 : s.tag == kDesReductions ? DitemType_reduction
                                                           : DitemType_induction;
             for (const DesItem& item : s.items) {
-                if (!ok) break;
                 if (item.size < 0 || item.esize < 0) {
                     Flow_internal(unitMod, "ditem->size >= 0 && ditem->esize >= 0");
-                    ok = false;
-                    break;
+                    return false;
                 }
                 Ditem* ditem = Ditem_new_0();
-                if (!ditem) return;
+                if (!ditem) return false;
                 ditem->name = static_cast<std::uint32_t>(item.name);
                 ditem->ne = item.ne;
                 ditem->size = item.size;
@@ -472,10 +459,8 @@ void Mod_rdDes(Mod* m, Prog* prog) {
                 DitemLst_app(des->items.get(), ditem);
             }
         }
-        if (ok) ok = Des_applySplit(stat.get());
-        stat.changed();
-        if (!ok) return;
-    }
+        return true;
+    });
 }
 
 void Mod_loadTan(Mod* m, Prog* prog) {

@@ -42,8 +42,6 @@ int userTypeOf(std::int32_t type) {
     }
 }
 
-}  // namespace
-
 // Checks the header of a descriptor file against the module: every entry
 // names a dummy argument by a name of at most NAMESZ characters.
 bool Des_checkHeader(const DesFile& file, const Mod* mod, const Prog* prog) {
@@ -59,29 +57,6 @@ bool Des_checkHeader(const DesFile& file, const Mod* mod, const Prog* prog) {
         }
     }
     return true;
-}
-
-// What a construct says of its statement's instruction: the user type, and
-// the no_par flags when the construct forbids parallel execution.
-void Des_applyUserType(const DesConstruct& c, Stat* stat, Mod* mod, Prog* prog) {
-    LB_unsetFlag(mod->lb.get(), LBFlag_empty);
-    Ins* ins = stat->ins;
-    if (!ins) return;
-    LB_unsetFlag(ins->lb.get(), LBFlag_empty);
-    int utype = userTypeOf(c.type);
-    if (utype >= 0) Ins_setUtype(ins, utype);
-    if (Ins_utype(ins) != InsUType_undef && mod->hasUser == 0) {
-        mod->hasUser = 1;
-        prog->hasPrag = 1;
-    }
-    LB_unsetFlag(ins->lb.get(), LBFlag_no_par | LBFlag_savedNoPar);
-    if (c.mode != 0) {
-        LB_setFlag(ins->lb.get(), LBFlag_no_par | LBFlag_savedNoPar);
-        // A SEQDO loop (always described as not parallel) keeps its user
-        // type: it is what keeps the loop sequential in the draft pass too,
-        // and what the reports show for it.
-        if (Ins_utype(ins) != InsUType_userSeqDo) Ins_setUtype(ins, InsUType_undef);
-    }
 }
 
 // How the parts of a loop construct are decided, from the user's parts
@@ -108,26 +83,60 @@ bool Des_applySplit(Stat* stat) {
     return true;
 }
 
-void Mod_rdDes(Mod* mod, Prog* prog) {
-    if (!Mod_check(mod) || !Prog_check(prog)) return;
-    if (!Mod_hasWrk(mod, prog) && !mod->hasFile) return;
+}  // namespace
+
+// What a construct says of its statement's instruction: the user type, and
+// the no_par flags when the construct forbids parallel execution.
+void Des_applyUserType(const DesConstruct& c, Stat* stat, Mod* mod, Prog* prog) {
+    LB_unsetFlag(mod->lb.get(), LBFlag_empty);
+    Ins* ins = stat->ins;
+    if (!ins) return;
+    LB_unsetFlag(ins->lb.get(), LBFlag_empty);
+    int utype = userTypeOf(c.type);
+    if (utype >= 0) Ins_setUtype(ins, utype);
+    if (Ins_utype(ins) != InsUType_undef && mod->hasUser == 0) {
+        mod->hasUser = 1;
+        prog->hasPrag = 1;
+    }
+    LB_unsetFlag(ins->lb.get(), LBFlag_no_par | LBFlag_savedNoPar);
+    if (c.mode != 0) {
+        LB_setFlag(ins->lb.get(), LBFlag_no_par | LBFlag_savedNoPar);
+        // A SEQDO loop (always described as not parallel) keeps its user
+        // type: it is what keeps the loop sequential in the draft pass too,
+        // and what the reports show for it.
+        if (Ins_utype(ins) != InsUType_userSeqDo) Ins_setUtype(ins, InsUType_undef);
+    }
+}
+
+void Mod_rdDesWith(Mod* mod, Prog* prog, const DesConstructReader& take) {
     auto file = Flow_decodeDbFile<DesFile>(Flow_modPath(mod->num, ".des"), decodeDesFile);
     if (!file || !Des_checkHeader(*file, mod, prog)) return;
     for (const DesConstruct& c : file->constructs) {
         HeldStat stat = HeldStat::made(prog, c.statement, nullptr, mod);
         if (!stat) return;
         if (!stat->des) stat->des.reset(Des_new());
-        bool loop = desIsLoopConstruct(c.type);
-        bool texts = (stat->ins && Ins_wtype(stat->ins) != InsWType_undef) || stat->type == typeIo;
-        if (desHasPardoText(c.type)) {
-            if (!Dol_check(stat->dol.get())) return;
-            Str_as_s(&stat->dol->sparts, c.pardoText.c_str());
-        }
-        if (!texts) Des_applyUserType(c, stat.get(), mod, prog);
-        Des* des = stat->des.get();
-        if (loop) des = Stat_dol(stat.get())->des.get();
-        std::uint32_t k = 0;
         bool ok = true;
+        if (desHasPardoText(c.type)) {
+            ok = Dol_check(stat->dol.get()) != 0;
+            if (ok) Str_as_s(&stat->dol->sparts, c.pardoText.c_str());
+        }
+        ok = ok && take(c, stat.get()) && Des_applySplit(stat.get());
+        // What was set before an internal error is kept with the statement.
+        stat.changed();
+        if (!ok) return;
+    }
+}
+
+// The model read back from the scheduler holds the items already: each
+// construct's items must be there, in order.
+void Mod_rdDes(Mod* mod, Prog* prog) {
+    if (!Mod_check(mod) || !Prog_check(prog)) return;
+    if (!Mod_hasWrk(mod, prog) && !mod->hasFile) return;
+    Mod_rdDesWith(mod, prog, [mod, prog](const DesConstruct& c, Stat* stat) {
+        bool texts = (stat->ins && Ins_wtype(stat->ins) != InsWType_undef) || stat->type == typeIo;
+        if (!texts) Des_applyUserType(c, stat, mod, prog);
+        Des* des = desIsLoopConstruct(c.type) ? Stat_dol(stat)->des.get() : stat->des.get();
+        std::uint32_t k = 0;
         for (const DesSection& s : c.sections) {
             for (const DesItem& item : s.items) {
                 ++k;
@@ -135,20 +144,16 @@ void Mod_rdDes(Mod* mod, Prog* prog) {
                 Ditem* ditem = present ? DitemLst_memInPos(des->items.get(), k) : nullptr;
                 if (!ditem) {
                     Flow_internal(unitMod, "ditem != NULL");
-                    ok = false;
-                    break;
+                    return false;
                 }
                 if (!texts) continue;
                 Str_as_s(&ditem->str1, item.texts[0].c_str());
                 if (item.texts.size() > 1) Str_as_s(&ditem->str2, item.texts[1].c_str());
                 if (item.texts.size() > 2) Str_as_s(&ditem->str3, item.texts[2].c_str());
             }
-            if (!ok) break;
         }
-        if (ok) ok = Des_applySplit(stat.get());
-        stat.changed();
-        if (!ok) return;
-    }
+        return true;
+    });
 }
 
 void NiNames::add(std::int32_t token) {

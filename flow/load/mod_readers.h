@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <set>
 #include <span>
 #include <string>
@@ -14,22 +15,27 @@
 namespace zarn {
 
 struct DesConstruct;
-struct DesFile;
 struct Lst;
 struct Mod;
 struct Prog;
 struct Stat;
 struct Vec;
 
+// What a loader takes from one construct of %d.des (its user type, its
+// items) once the statement has a descriptor and a parallel loop its parts
+// text; false after an internal error, which ends the reading.
+using DesConstructReader = std::function<bool(const DesConstruct& construct, Stat* stat)>;
+// The one reader of %d.des, for the generator's and the scheduler's models:
+// the header must name the module's dummy arguments; each construct's
+// statement is made if the model lacks it, `take` reads the construct, and
+// the loop's parts text decides who splits it.
+void Mod_rdDesWith(Mod* mod, Prog* prog, const DesConstructReader& take);
+// The generator's reader: the items are in the model already; it takes
+// their texts for worker and I/O statements, the user type for the others.
 void Mod_rdDes(Mod* mod, Prog* prog);
-// The steps of a descriptor reader that the scheduler's reader shares:
-// the header names the module's dummy arguments; a construct gives its
-// statement's instruction a user type (or forbids parallel execution); a
-// loop's user parts text decides who splits it. Each is false after an
-// internal error.
-[[nodiscard]] bool Des_checkHeader(const DesFile& file, const Mod* mod, const Prog* prog);
+// A construct gives its statement's instruction a user type, or forbids
+// parallel execution.
 void Des_applyUserType(const DesConstruct& c, Stat* stat, Mod* mod, Prog* prog);
-[[nodiscard]] bool Des_applySplit(Stat* stat);
 void Mod_rdUsedNames(Mod* mod, Prog* prog);
 // The names of a statement's name list as bits of a set: a global g as bit
 // g, a local k (NameId kLocalBase + k) as bit nvg + k. A number that is no name
