@@ -31,6 +31,15 @@ const char* dialogName(DialogKind kind) {
     return kind == DialogKind::Module ? "filterModule" : kind == DialogKind::Level ? "filterLevel" : "filterStatement";
 }
 
+// The time, efficiency and type boxes are what the module and level filters
+// share with the working copy: copied in when a dialog opens, back on OK.
+template <class From, class To>
+void copySharedBoxes(const From& from, To& to) {
+    to.time = from.time;
+    to.efficiency = from.efficiency;
+    to.type = from.type;
+}
+
 Widget child(Widget root, const char* path) { return root != nullptr ? XtNameToWidget(root, path) : nullptr; }
 
 void setLabel(Widget w, const std::string& text) {
@@ -166,13 +175,14 @@ Widget create(Application& app, DialogKind kind, Widget parent) {
         FilterDialogs& d = app.browse->dialogs;
         const StatementFilter& copy = d.working;
         std::function<void()> refresh;
-        auto assign = [&copy](auto& record) {
-            record.time = copy.time;
-            record.efficiency = copy.efficiency;
-            record.type = copy.type;
-        };
-        if (kind == DialogKind::Module && d.moduleRecord) assign(*d.moduleRecord), refresh = d.moduleRecord->refresh;
-        if (kind == DialogKind::Level && d.levelRecord) assign(*d.levelRecord), refresh = d.levelRecord->refresh;
+        if (kind == DialogKind::Module && d.moduleRecord) {
+            copySharedBoxes(copy, *d.moduleRecord);
+            refresh = d.moduleRecord->refresh;
+        }
+        if (kind == DialogKind::Level && d.levelRecord) {
+            copySharedBoxes(copy, *d.levelRecord);
+            refresh = d.levelRecord->refresh;
+        }
         if (kind == DialogKind::Statement && d.statementRecord) {
             const auto keep = d.statementRecord->refresh;
             *d.statementRecord = copy;
@@ -217,18 +227,14 @@ void open(Application& app, DialogKind kind, Widget invoker) {
 void Open_Module_Filter(Application& app, Widget invoker, ModuleFilter& record) {
     FilterDialogs& d = app.browse->dialogs;
     d.moduleRecord = &record;
-    d.working.time = record.time;
-    d.working.efficiency = record.efficiency;
-    d.working.type = record.type;
+    copySharedBoxes(record, d.working);
     open(app, DialogKind::Module, invoker);
 }
 
 void Open_Level_Filter(Application& app, Widget invoker, LevelFilter& record) {
     FilterDialogs& d = app.browse->dialogs;
     d.levelRecord = &record;
-    d.working.time = record.time;
-    d.working.efficiency = record.efficiency;
-    d.working.type = record.type;
+    copySharedBoxes(record, d.working);
     open(app, DialogKind::Level, invoker);
 }
 
