@@ -58,12 +58,12 @@ TEST(LoadTest, FiguresOfTheWorkAreaAreThoseOfTheScheduleReport) {
     auto model = load(sample.command(), &progress);
     ASSERT_NE(model, nullptr);
     EXPECT_EQ(progress, (std::vector<std::string>{"2 Reading database"}));
-    // The report: "estimated sequential time: 4.199e+00", "parallel time:
-    // 5.999e-01", "speedup: +7.000 (+86 %)", eight nodes, the flow scheme.
+    // The report: "estimated sequential time: 1.167e+01", "parallel time:
+    // 1.667e+00", "speedup: +7.000 (+86 %)", eight nodes, the flow scheme.
     const ProgramFigures f = Program_Figures(*model);
-    EXPECT_NE(sample.schedule.find("sequential time: 4.199e+00"), std::string::npos);
-    EXPECT_EQ(f.seq, "4.2 seconds");
-    EXPECT_EQ(f.par, "0.6 seconds");
+    EXPECT_NE(sample.schedule.find("sequential time: 1.167e+01"), std::string::npos);
+    EXPECT_EQ(f.seq, "11.7 seconds");
+    EXPECT_EQ(f.par, "1.67 seconds");
     EXPECT_EQ(f.prize.substr(0, 5), "7.00 ");
     EXPECT_NE(sample.schedule.find("speedup: +7.000   (+86 %)"), std::string::npos);
     EXPECT_EQ(f.processors, "8");
@@ -390,7 +390,7 @@ TEST(RowsTest, RowsOfTheRealModel) {
     ASSERT_EQ(row.size(), 6u);
     EXPECT_EQ(row[0], "sweep");
     EXPECT_EQ(row[1], Shortened_File_Name(sampleDatabase().directory + "/sweep.f"));
-    EXPECT_EQ(row[2], "4.2");
+    EXPECT_EQ(row[2], "12");
     EXPECT_EQ(row[5].substr(0, 1), "W") << "its loop runs on workers";
     Lev* level = DynMod_levs(sweep).front();
     const auto levelRow = Format_Level_Row(m, level);

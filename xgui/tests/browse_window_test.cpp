@@ -78,15 +78,15 @@ TEST_F(BrowseWindowTest, ALoadFillsTheFiguresTheModuleViewAndTheSummary) {
     loadSample();
     BrowseState& b = *app_->browse;
     const WorkArea& work = app_->stages.work;
-    EXPECT_EQ(field(work.seqField), "4.2 seconds");
-    EXPECT_EQ(field(work.parField), "0.6 seconds");
+    EXPECT_EQ(field(work.seqField), "11.7 seconds");
+    EXPECT_EQ(field(work.parField), "1.67 seconds");
     EXPECT_EQ(field(work.prizeField).substr(0, 5), "7.00 ");
     EXPECT_EQ(field(work.usedProcessorsField), "8");
     EXPECT_EQ(field(work.methodField), "FLOW");
     // Heaviest first by default: the main program, which holds everything.
     ASSERT_EQ(XbaeMatrixNumRows(b.viewModules.matrix), 4);
     EXPECT_EQ(b.viewModules.visible.front(), b.model->prog->mainMod);
-    EXPECT_EQ(cell(b.viewModules, 0, 2), "4.2");
+    EXPECT_EQ(cell(b.viewModules, 0, 2), "12");
     EXPECT_EQ(cell(b.viewModules, 0, 3), "100.00%");
     // The summary shows its first statement with its explanation.
     Widget summaryNum = widgetAt(b.summaryPanel.form, "*numField");

@@ -107,7 +107,7 @@ std::vector<std::string> reportSet(const std::string& entry, const std::string& 
 struct WorkerTransfers {
     std::vector<std::string> received, sent;
     std::set<std::string> sentByLastPart;
-    std::map<std::string, std::string> sections;  // "in t" -> "( 1:96, 1:96 )"
+    std::map<std::string, std::string> sections;  // "in t" -> "( 1:160, 1:160 )"
 };
 WorkerTransfers workerTransfers(const std::string& worker, int instruction) {
     WorkerTransfers w;
@@ -383,8 +383,8 @@ TEST_F(StatementBrowserTest, TheInputOutputListsAreWhatTheGeneratedWorkerMoves) 
     EXPECT_EQ(w.received, (std::vector<std::string>{"nstep", "t", "alpha"}));
     EXPECT_EQ(w.sent, (std::vector<std::string>{"step", "i", "j", "t", "tnew"}));
     EXPECT_EQ(w.sentByLastPart, (std::set<std::string>{"step", "i", "j"}));
-    EXPECT_EQ(w.sections.at("in t"), "( 1:96, 1:96 )");
-    EXPECT_EQ(w.sections.at("out tnew"), "( 2:95, 2:95 )");
+    EXPECT_EQ(w.sections.at("in t"), "( 1:160, 1:160 )");
+    EXPECT_EQ(w.sections.at("out tnew"), "( 2:159, 2:159 )");
 
     // Close hides the window; the next statement refills it while hidden.
     activate(widgetAt(io.shell, "*close"));
