@@ -135,7 +135,7 @@ void Mod_rdDes(Mod* mod, Prog* prog) {
     Mod_rdDesWith(mod, prog, [mod, prog](const DesConstruct& c, Stat* stat) {
         bool texts = (stat->ins && Ins_wtype(stat->ins) != InsWType_undef) || stat->type == typeIo;
         if (!texts) Des_applyUserType(c, stat, mod, prog);
-        Des* des = desIsLoopConstruct(c.type) ? Stat_dol(stat)->des.get() : stat->des.get();
+        Des* des = desIsLoopConstruct(c.type) ? (stat->dol ? stat->dol->des.get() : nullptr) : stat->des.get();
         std::uint32_t k = 0;
         for (const DesSection& s : c.sections) {
             for (const DesItem& item : s.items) {

@@ -523,23 +523,23 @@ std::uint32_t Stat_avgStorage(const Stat* stat) {
     return avg.value;
 }
 
-Des* Stat_des(const Stat* stat) {
-    static Des* const empty = Des_new();
+const Des* Stat_des(const Stat* stat) {
+    static const Des* const empty = Des_new();
     return Stat_check(stat) && stat->des ? stat->des.get() : empty;
 }
 
-Times* Stat_times(const Stat* stat) {
-    static Times* const empty = Times_new();
+const Times* Stat_times(const Stat* stat) {
+    static const Times* const empty = Times_new();
     return Stat_check(stat) && stat->times ? stat->times.get() : empty;
 }
 
-Dol* Stat_dol(const Stat* stat) {
-    static Dol* const empty = Dol_new();
+const Dol* Stat_dol(const Stat* stat) {
+    static const Dol* const empty = Dol_new();
     return Stat_check(stat) && stat->dol ? stat->dol.get() : empty;
 }
 
-Gst* Stat_gst(const Stat* stat) {
-    static Gst* const empty = Gst_new();
+const Gst* Stat_gst(const Stat* stat) {
+    static const Gst* const empty = Gst_new();
     return Stat_check(stat) && stat->gst ? stat->gst.get() : empty;
 }
 

@@ -194,11 +194,13 @@ std::uint64_t Stat_formSize(const Stat* stat);
 // at first).
 std::uint32_t Stat_avgStorage(const Stat* stat);
 
-// The parts, or one shared empty part when the statement has none.
-Des* Stat_des(const Stat* stat);
-Times* Stat_times(const Stat* stat);
-Dol* Stat_dol(const Stat* stat);
-Gst* Stat_gst(const Stat* stat);
+// The parts, or one shared empty part when the statement has none. The
+// empty parts are constants every statement without the part shares, so
+// they are for reading only.
+const Des* Stat_des(const Stat* stat);
+const Times* Stat_times(const Stat* stat);
+const Dol* Stat_dol(const Stat* stat);
+const Gst* Stat_gst(const Stat* stat);
 
 double Stat_time(const Stat* stat);
 std::uint32_t Stat_numParts(const Stat* stat);

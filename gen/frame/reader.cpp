@@ -361,7 +361,7 @@ void In_copyStat() {
     Prog* prog = openReader()->prog;
     HeldStat stat(prog, openReader()->cur);
     if (!stat) return;
-    Gst* gst = Stat_gst(stat.get());
+    const Gst* gst = Stat_gst(stat.get());
     if (gst->prevPragLine > 0 && gst->prevPragLine >= openReader()->curMod->firstLine) In_copyLine(gst->prevPragLine);
     if (isCopied(stat->start) && !openReader()->raw) {
         In_skipStat();
