@@ -41,6 +41,13 @@ struct CallGroup {
     std::vector<int> args;           // name index per argument, 0 for an argument that is no name
 };
 
+// The summaries of callee c, read at the module's first call to it.
+CalleeSummary& calleeSummary(Dan& d, int c) {
+    auto [it, added] = d.walk.callees.try_emplace(c);
+    if (added) it->second.fpr = readDatabaseFile(moduleFile(c, "FPR"));
+    return it->second;
+}
+
 class CallHandler {
 public:
     CallHandler(Dan& d, int m) : d_(d), m_(m), mod_(d.mod), costs_(Profile_params()) {}
@@ -279,12 +286,7 @@ private:
         }
     }
 
-    // The summaries of callee c, read at the module's first call to it.
-    CalleeSummary& summaryFor(int c) {
-        auto [it, added] = d_.walk.callees.try_emplace(c);
-        if (added) it->second.fpr = readDatabaseFile(moduleFile(c, "FPR"));
-        return it->second;
-    }
+    CalleeSummary& summaryFor(int c) { return calleeSummary(d_, c); }
 
     // A callee without usable summary.
     void absent(const CallGroup& g) {
@@ -539,5 +541,20 @@ private:
 }  // namespace
 
 void Call_apply(Dan& d, int m, std::size_t marker) { CallHandler(d, m).apply(marker); }
+
+std::vector<ArgumentUse> Call_argumentUses(Dan& d, int c, std::size_t count) {
+    std::vector<ArgumentUse> uses(count, ArgumentUse::Reads);
+    if (c < 0 || c >= d.mod.G) return uses;
+    const std::optional<std::vector<std::uint8_t>>& fpr = calleeSummary(d, c).fpr;
+    if (!fpr) return uses;
+    auto summary = decodeArgumentUsage(*fpr, static_cast<std::int32_t>(count));
+    if (!summary) return uses;
+    const ArgumentUsage& usage = summary.value();
+    for (std::size_t o = 0; o < count && o < usage.use.size() && o < usage.mod.size(); ++o) {
+        if (usage.use[o].tag != kUsageNone) continue;
+        uses[o] = usage.mod[o].tag == kUsageWhole ? ArgumentUse::Replaces : ArgumentUse::Ignores;
+    }
+    return uses;
+}
 
 }  // namespace zarn::dan

@@ -8,13 +8,22 @@
 #pragma once
 
 #include <cstddef>
+#include <vector>
 
 #include "dan/state.h"
+#include "dan/walk/liveness.h"
 
 namespace zarn::dan {
 
 // The call groups of the current statement; `marker` is the position of the
 // used-names end marker in d.walk.tokens.
 void Call_apply(Dan& d, int m, std::size_t marker);
+
+// What callee c (a global name index), called with `count` arguments, does
+// with the value passed at each position, from its %d.FPR: an argument it
+// never reads (no exposed use) is ignored, and one it also modifies whole is
+// replaced (the routine's walk counts a name it may leave unassigned as
+// read). A routine without a summary that fits reads them all.
+std::vector<ArgumentUse> Call_argumentUses(Dan& d, int c, std::size_t count);
 
 }  // namespace zarn::dan

@@ -6,6 +6,10 @@
 // whose targets the records do not give (arithmetic IF, computed and
 // assigned GO TO, several alternate returns) read every name, and so does
 // a module whose constructs do not nest: the answer is then "live".
+// A DO statement assigns its control variable, even for a loop that runs no
+// iteration, and its latch reads it; a scalar passed whole to a routine that
+// never reads that argument is no read of the call, and one that the routine
+// also assigns on every way through is assigned by the call.
 #include "dan/walk/liveness.h"
 
 #include <algorithm>
@@ -22,15 +26,75 @@ std::size_t at(std::int64_t i) { return static_cast<std::size_t>(i); }
 
 }  // namespace
 
-Liveness::Liveness(const ModuleTables& mod, const Row& names) {
+Liveness::Liveness(const ModuleTables& mod, const Row& names, const CalleeArguments& arguments) {
     bit_.assign(at(mod.N), -1);
     int count = 0;
     for (int n = 0; n < mod.N && at(n) < names.size(); ++n)
         if (names[at(n)] != 0) bit_[at(n)] = count++;
     words_ = (at(count) + 63) / 64;
     if (count == 0) return;
-    build(mod);
+    build(mod, arguments);
     if (!nodes_.empty()) solve();
+}
+
+void Liveness::mark(Bits& set, int b) { set[at(b) / 64] |= std::uint64_t{1} << (at(b) % 64); }
+
+int Liveness::bitOf(const ModuleTables& mod, std::int32_t word) const {
+    if (word < kLocalBase || word == kNoName) return -1;
+    const std::int64_t n = static_cast<std::int64_t>(mod.G) + (word - kLocalBase);
+    return n < mod.N ? bit_[at(n)] : -1;
+}
+
+// The call groups from words[p] on, into the statement's node. Arguments
+// given with subscripts, and names inside subscripts, are read; a name passed
+// whole goes by what the callee does with that argument. False when the
+// groups are not of the expected shape (the caller then reads every name).
+bool Liveness::callGroups(const ModuleTables& mod, const CalleeArguments& arguments,
+                          const std::vector<std::int32_t>& words, std::size_t p, Node& node) const {
+    struct Passed {
+        int bit;
+        bool whole;
+    };
+    Bits gen(words_, 0), kill(words_, 0);
+    while (p < words.size()) {
+        const std::int64_t callee = nameIndexOfId(words[p], mod.G);
+        ++p;
+        if (p >= words.size() || words[p] != kCallArguments) return false;
+        ++p;
+        std::vector<Passed> passed;
+        while (p < words.size() && words[p] != kEndCall) {
+            Passed a{bitOf(mod, words[p]), true};
+            ++p;
+            if (p < words.size() && words[p] == kSubscriptsBegin) {
+                a.whole = false;
+                ++p;
+                // (name, offset) pairs
+                for (; p + 1 < words.size() && words[p] != kSubscriptsEnd; p += 2)
+                    if (const int b = bitOf(mod, words[p]); b >= 0) mark(gen, b);
+                if (p >= words.size() || words[p] != kSubscriptsEnd) return false;
+                ++p;
+            }
+            passed.push_back(a);
+        }
+        if (p >= words.size()) return false;
+        ++p;
+        std::vector<ArgumentUse> uses;
+        if (arguments && callee >= 0 && callee < mod.G) uses = arguments(static_cast<int>(callee), passed.size());
+        for (std::size_t o = 0; o < passed.size(); ++o) {
+            const Passed& a = passed[o];
+            if (a.bit < 0) continue;
+            const ArgumentUse use = a.whole && o < uses.size() ? uses[o] : ArgumentUse::Reads;
+            if (use == ArgumentUse::Reads) mark(gen, a.bit);
+            else if (use == ArgumentUse::Replaces) mark(kill, a.bit);
+        }
+    }
+    // A name read by one argument and replaced through another is read: the
+    // statement's own reads come before what it assigns.
+    for (std::size_t w = 0; w < words_; ++w) {
+        node.gen[w] |= gen[w];
+        node.kill[w] |= kill[w];
+    }
+    return true;
 }
 
 bool Liveness::has(const Bits& b, int n) const {
@@ -38,7 +102,7 @@ bool Liveness::has(const Bits& b, int n) const {
     return ((b[at(k) / 64] >> (at(k) % 64)) & 1U) != 0;
 }
 
-void Liveness::build(const ModuleTables& mod) {
+void Liveness::build(const ModuleTables& mod, const CalleeArguments& arguments) {
     const auto& st = mod.statements;
     const std::size_t S = st.size();
 
@@ -144,6 +208,13 @@ void Liveness::build(const ModuleTables& mod) {
     for (std::size_t loop = 0; loop < D; ++loop) {
         Node& node = nodes_[latch(loop)];
         node.next = {doIndex_[loop] + 1, exitOf(loop)};
+        // The step of the control variable reads it.
+        const std::size_t i = doIndex_[loop];
+        if (i < mod.statementBodies.size()) {
+            const auto words = statementWords(StatementNamesRecord{mod.statementBodies[i]});
+            if (!words.empty())
+                if (const int b = bitOf(mod, words.front()); b >= 0) mark(node.gen, b);
+        }
     }
     nodes_[end].next = {0};
 
@@ -157,28 +228,33 @@ void Liveness::build(const ModuleTables& mod) {
         const std::int32_t type = baseStatementType(r.type);
         const bool conditional = r.type > kLogicalIfType;
         if (i < mod.statementBodies.size()) {
-            const bool assignment = r.type == typeAssignment;
+            // A DO statement assigns its control variable whole, as a plain
+            // assignment does its target.
+            const bool assignment = r.type == typeAssignment || r.type == typeDo;
             bool defined = true;
             int subscripts = 0;
             const auto words = statementWords(StatementNamesRecord{mod.statementBodies[i]});
-            for (std::size_t k = 0; k < words.size(); ++k) {
+            std::size_t k = 0;
+            for (; k < words.size(); ++k) {
                 const std::int32_t w = words[k];
+                if (w == kEndUsed) break;
                 if (w == kEndDefined) defined = false;
                 if (w == kSubscriptsBegin) ++subscripts;
                 if (w == kSubscriptsEnd && subscripts > 0) --subscripts;
-                if (w < kLocalBase || w == kNoName) continue;
-                const std::int64_t n = static_cast<std::int64_t>(mod.G) + (w - kLocalBase);
-                if (n >= mod.N || bit_[at(n)] < 0) continue;
-                const int b = bit_[at(n)];
+                const int b = bitOf(mod, w);
+                if (b < 0) continue;
                 const bool subscripted = k + 1 < words.size() && words[k + 1] == kSubscriptsBegin;
                 if (defined && subscripts == 0) {
                     // Assigned whole by a plain assignment; a substring or
                     // an input item is only part of it, or maybe none.
-                    if (assignment && !subscripted) node.kill[at(b) / 64] |= std::uint64_t{1} << (at(b) % 64);
+                    if (assignment && !subscripted) mark(node.kill, b);
                     continue;
                 }
-                node.gen[at(b) / 64] |= std::uint64_t{1} << (at(b) % 64);
+                mark(node.gen, b);
             }
+            if (k < words.size() && !callGroups(mod, arguments, words, k + 1, node))
+                for (std::size_t j = k + 1; j < words.size(); ++j)
+                    if (const int b = bitOf(mod, words[j]); b >= 0) mark(node.gen, b);
         }
         switch (type) {
         case typeDo:

@@ -6,17 +6,30 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "dan/state.h"
 
 namespace zarn::dan {
 
+// What a called routine does with the value passed at one argument position,
+// as far as a plain scalar passed there whole is concerned.
+enum class ArgumentUse : std::uint8_t {
+    Reads,     // may read the value passed in (also: nothing is known)
+    Ignores,   // never reads it; may or may not assign it
+    Replaces,  // never reads it and assigns it on every way through the routine
+};
+// The uses of callee `callee` (a global name index) called with `count`
+// arguments, one per position.
+using CalleeArguments = std::function<std::vector<ArgumentUse>(int callee, std::size_t count)>;
+
 class Liveness {
 public:
     // The names asked about are those flagged in `names` (one byte per name
-    // index); every other name counts as live everywhere.
-    Liveness(const ModuleTables& mod, const Row& names);
+    // index); every other name counts as live everywhere. Without
+    // `arguments`, every argument of a call counts as read.
+    Liveness(const ModuleTables& mod, const Row& names, const CalleeArguments& arguments = {});
 
     // Whether name n may be read after statement i has run (on any path,
     // a jump of the statement included).
@@ -32,8 +45,13 @@ private:
         std::vector<std::size_t> next;
         Bits gen, kill;
     };
+    static void mark(Bits& set, int b);
+    // The bit of a NameId word, -1 for a name not asked about.
+    int bitOf(const ModuleTables& mod, std::int32_t word) const;
+    bool callGroups(const ModuleTables& mod, const CalleeArguments& arguments, const std::vector<std::int32_t>& words,
+                    std::size_t p, Node& node) const;
     bool has(const Bits& b, int n) const;
-    void build(const ModuleTables& mod);
+    void build(const ModuleTables& mod, const CalleeArguments& arguments);
     void solve();
 
     std::vector<int> bit_;            // per name index: its bit, -1 when not asked about

@@ -78,7 +78,9 @@ private:
         Label_buildTable(d_, mod_.statements);
         Row asked(at(N()), 0);
         for (int n = mod_.G; n < N() - 1; ++n) asked[at(n)] = plainScalar(n) ? 1 : 0;
-        live_.emplace(mod_, asked);
+        live_.emplace(mod_, asked, [this](int callee, std::size_t count) {
+            return Call_argumentUses(d_, callee, count);
+        });
     }
 
     // A plain local scalar: nothing but this module's own statements can

@@ -515,6 +515,65 @@ TEST_F(LoopTable, LivenessAndBuffersFilledWhole) {
     for (const VerdictCase& c : cases) expectVerdicts(c.module, c.verdicts, c.text);
 }
 
+// A pair loop of a particle code: for two different points a routine
+// returns their distance in D, and a loop over K inside the same branch
+// uses it. D and K are private to each iteration of I when the routine
+// assigns D before it reads it and nothing reads D or K after the loops.
+// Beside it, what must stay sequential: a routine that may leave D as it
+// was, one that reads it first, and D or K read after the loops.
+std::string pairRoutine(const std::string& name, const std::string& measure, const std::string& tail) {
+    return "      SUBROUTINE " + name + "(X, Y, N)\n"
+           "      DOUBLE PRECISION X(N), Y(N), D\n"
+           "      DO 30 I = 1, N\n"
+           "         Y(I) = 0\n"
+           "         DO 20 J = 1, N\n"
+           "            IF (I .NE. J) THEN\n"
+           "               CALL " + measure + "(X(I), X(J), D)\n"
+           "               DO 10 K = 1, 3\n"
+           "                  Y(I) = Y(I) + D * K\n"
+           "   10          CONTINUE\n"
+           "            END IF\n"
+           "   20    CONTINUE\n"
+           "   30 CONTINUE\n" + tail + "      END\n";
+}
+
+TEST_F(LoopTable, ScalarsAssignedByCallsAndDoInBranches) {
+    const VerdictCase cases[] = {
+        {"PAIRS", "ccc", ""},
+        {"MAYBE", "ssc", "NOTE:   Possibly recursive variable: 'd'"},
+        {"READS", "ssc", "NOTE:   Possibly recursive variable: 'd'"},
+        {"DAFTER", "ssc", "NOTE:   Possibly recursive variable: 'd'"},
+        {"KAFTER", "ssc", "NOTE:   Possibly recursive variable: 'k'"},
+    };
+    analyse("      PROGRAM MAIN\n"
+            "      DOUBLE PRECISION A(100), B(100)\n"
+            "      CALL PAIRS(A, B, 100)\n"
+            "      CALL MAYBE(A, B, 100)\n"
+            "      CALL READS(A, B, 100)\n"
+            "      CALL DAFTER(A, B, 100)\n"
+            "      CALL KAFTER(A, B, 100)\n"
+            "      END\n"
+            "      SUBROUTINE DIST(P, Q, D)\n"
+            "      DOUBLE PRECISION P, Q, D\n"
+            "      D = 0\n"
+            "      D = D + ABS(P - Q)\n"
+            "      END\n"
+            "      SUBROUTINE SOME(P, Q, D)\n"
+            "      DOUBLE PRECISION P, Q, D\n"
+            "      IF (P .GT. Q) THEN\n"
+            "         D = P - Q\n"
+            "      END IF\n"
+            "      END\n"
+            "      SUBROUTINE MORE(P, Q, D)\n"
+            "      DOUBLE PRECISION P, Q, D\n"
+            "      D = D + ABS(P - Q)\n"
+            "      END\n" +
+                pairRoutine("PAIRS", "DIST", "") + pairRoutine("MAYBE", "SOME", "") +
+                pairRoutine("READS", "MORE", "") + pairRoutine("DAFTER", "DIST", "      Y(1) = D\n") +
+                pairRoutine("KAFTER", "DIST", "      Y(1) = K\n"));
+    for (const VerdictCase& c : cases) expectVerdicts(c.module, c.verdicts, c.text);
+}
+
 // Routines that keep time: a clock read through SYSTEM_CLOCK and kept in a
 // block only such routines declare, called behind a flag in a loop, leave
 // the loop concurrent. Beside it, what must stay sequential: a block the
