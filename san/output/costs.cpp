@@ -421,7 +421,11 @@ CostResult CostEstimator::binaryCost(int op, CostResult l, CostResult r) {
             return out;
         }
         case opPower: {
-            if (isInteger(r.type)) {
+            // An integer literal is an integer exponent too: X**2 compiles to
+            // multiplications, never to the library's real power, which costs
+            // three times the integer power and made stencils that square
+            // their terms look several times heavier than they run.
+            if (isInteger(r.type) || r.type == kConstInteger) {
                 out.type = l.type;
                 if (isNumeric(l.type)) {
                     out.cost += costs_.arithmetic[arPowInt][l.type];

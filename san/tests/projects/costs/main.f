@@ -17,4 +17,7 @@
       Y = FLOAT(I)
       J = NINT(X)
       IF (I) X = 1.0
+      Y = X ** 2
+      Y = X ** J
+      Y = X ** Y
       END
