@@ -18,11 +18,18 @@
 # benchmarks (BT CG EP FT LU MG SP), whether ZARN keeps each sequential or
 # converts it, and whether the converted one verifies.
 #
+# With FORCED (e.g. FORCED="BT SP LU") each of those class A benchmarks is
+# also converted with a PARDO pragma on the outer loop of each of its heavy
+# routines that the analysis keeps sequential (BT's and SP's line solves,
+# LU's right-hand side), once per model (-2sf flow, -1sf dynamic), and
+# timed like the default conversion: what the generated code would pay if
+# the analysis let those loops through. The pragmas go into the copy only.
+#
 # usage: gen/bench/npb.sh <NPB3.3-SER directory> [build directory]
 #   Without a build directory it configures and builds build-bench (Release,
 #   no sanitizers) in the repository. RUNS (default 3), NODES (default
 #   "8 4"), BENCHMARKS (default "CG EP FT MG"; empty skips the class A
-#   table), CLASS (default A) and SMALL (default "BT CG EP FT LU MG SP";
+#   table), FORCED (default empty), CLASS (default A) and SMALL (default "BT CG EP FT LU MG SP";
 #   empty skips the class S table) narrow it. The benchmark tree is copied; nothing is written into it. Other
 #   processes slow the parallel runs most: read the load average printed
 #   beside the figures.
@@ -132,10 +139,23 @@ sources() {
     done
 }
 
-# convert <tree> <benchmark> <class> <nodes> <dir>: the converted program in
-# dir/ZARN; status 0 converted, 3 kept sequential, 1 failed.
+# pardo_loops <benchmark>: file:line of each DO statement FORCED puts a
+# PARDO pragma on (NPB 3.3 serial): the outer loop over lines of BT's and
+# SP's x, y and z solves, and over planes of LU's three flux directions.
+pardo_loops() {
+  case $1 in
+    BT) echo "x_solve.f:44 y_solve.f:42 z_solve.f:42" ;;
+    SP) echo "x_solve.f:26 y_solve.f:27 z_solve.f:27" ;;
+    LU) echo "rhs.f:56 rhs.f:178 rhs.f:309" ;;
+  esac
+}
+
+# convert <tree> <benchmark> <class> <nodes> <dir> [model switch]: the
+# converted program in dir/ZARN; status 0 converted, 3 kept sequential, 1
+# failed. With PRAGMAS set (file:line ...), a PARDO pragma follows each of
+# those DO statements in the copy.
 convert() {
-  local t=$work/$1 b=$2 dir=$5
+  local t=$work/$1 b=$2 dir=$5 model=${6:-}
   rm -rf "$dir"
   mkdir -p "$dir"
   local files=()
@@ -145,11 +165,21 @@ convert() {
   done
   cp "$t/$b"/*.h "$t/$b"/*.incl "$dir/" 2>/dev/null || true
   cp "$t/$b"/*.data.sample "$t/$b"/*.input.sample "$dir/" 2>/dev/null || true
+  # Last line first, so that each insertion leaves the lines above it where
+  # they were.
+  local at
+  for at in $(printf '%s\n' ${PRAGMAS:-} | sort -t: -k2,2nr); do
+    local file=${at%%:*} line=${at##*:}
+    sed -n "${line}p" "$dir/$file" | grep -qi '^ *do ' ||
+      { echo "$b: line $line of $file is no DO statement" >&2; return 1; }
+    sed -i "${line}a\\
+C\$ZARN PARDO" "$dir/$file"
+  done
   local status=0
   # -ls: the schedule report <project>.SCH, which holds the predicted
   # speed-up; the scheduler writes it unasked only for a program it keeps
   # sequential.
-  (cd "$dir" && "$ZARN/zarn" -ls -np"$4" "${files[@]}") > "$dir/zarn.log" 2>&1 || status=$?
+  (cd "$dir" && "$ZARN/zarn" -ls -np"$4" $model "${files[@]}") > "$dir/zarn.log" 2>&1 || status=$?
   if [ "$status" -ne 0 ]; then
     grep -q "not enough efficient" "$dir/zarn.log" && return 3
     echo "$b class $3: zarn ended with status $status" >&2
@@ -217,6 +247,27 @@ for b in $benchmarks; do
     [ "$(echo "$z_w < $seq_t" | bc)" = 1 ] || verdict="${verdict:+$verdict, }whole run slower than sequential"
     printf '%-4s %5s %9s %9s %7s %9s %9s %9s %9s %7s %7s %9s  %s\n' "$b" "$n" "$seq_t" "$ft_t" "$(ratio "$seq_t" "$ft_t")" \
       "$z_t" "$z_w" "$z_c" "$(predicted "$dir")" "$su" "$(ratio "$seq_t" "$z_w")" "$tgt" "${verdict:+$verdict; }load $(load)"
+  done
+  case " ${FORCED:-} " in *" $b "*) ;; *) continue ;; esac
+  [ -n "$(pardo_loops "$b")" ] || { echo "$b: no loops to force" >&2; status=1; continue; }
+  for n in $nodes_list; do
+    for model in flow dynamic; do
+      dir=$work/forced-$b-$n-$model
+      switch=-2sf
+      [ "$model" = dynamic ] && switch=-1sf
+      c=0
+      PRAGMAS=$(pardo_loops "$b") convert seq "$b" "$class" "$n" "$dir" "$switch" || c=$?
+      [ "$c" = 0 ] || { echo "$b forced ($model) on $n nodes: the conversion failed" >&2; status=1; continue; }
+      if ! times=$(best "$dir/ZARN" ./LOAD "$n"); then
+        echo "$b forced ($model) on $n nodes: the converted run failed or did not verify" >&2
+        status=1
+        continue
+      fi
+      read -r z_t z_w z_c <<< "$times"
+      printf '%-4s %5s %9s %9s %7s %9s %9s %9s %9s %7s %7s %9s  %s\n' "$b" "$n" "$seq_t" "$ft_t" "$(ratio "$seq_t" "$ft_t")" \
+        "$z_t" "$z_w" "$z_c" "$(predicted "$dir")" "$(ratio "$seq_t" "$z_t")" "$(ratio "$seq_t" "$z_w")" - \
+        "forced, $model model (PARDO on $(pardo_loops "$b")); load $(load)"
+    done
   done
 done
 
