@@ -297,6 +297,9 @@ void Mst_writeBcastBounds(Prog* prog, Mod* mod, Lev* lev, GenNames* collect) {
     if (collect) Sname_startCollection(collect);
     std::vector<Ins*> list = instructions(lev);
     std::vector<Lname*> bounds = Lev_boundLocals(mod, prog, lev);
+    // One broadcast carries the bounds first and then the results they
+    // delimit: every node waits for it anyway, and a second broadcast would
+    // cost each worker another message on every execution of the level.
     code("call zarn_init_broadcast_dym()");
     for (Lname* ln : bounds) {
         SnameArgs a;
@@ -304,8 +307,6 @@ void Mst_writeBcastBounds(Prog* prog, Mod* mod, Lev* lev, GenNames* collect) {
         Out_code_printf("call zarn_broadcast(%s(1,1), 3*%ld, 0, %ld)\n", Sname_name(prog, Sname_bnd, a).c_str(),
                         static_cast<long>(list.size()), static_cast<long>(Lname_elemLen(ln)));
     }
-    code("call zarn_stop_broadcast()");
-    code("call zarn_init_broadcast_dym()");
     for (Ins* ins : list) {
         if (!Node_isWrk(ins)) continue;
         if (Ins_wtype(ins) == InsWType_loopWrk) {
