@@ -20,7 +20,8 @@
    A waiting node does not hold a processor: it tests its requests for a
    short while, then sleeps between tests, longer the longer it has waited
    (see rest()), so on a machine with more processes than processors the
-   nodes that work get them. */
+   nodes that work get them.  A node that sends to a sleeping node of its
+   own host rings its doorbell (doorbell.h), which wakes it at once. */
 #define _POSIX_C_SOURCE 200809L
 
 #include <limits.h>
@@ -31,6 +32,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "doorbell.h"
 #include "memory.h"
 #include "transport.h"
 
@@ -42,10 +44,12 @@ enum {
     kPatienceMicroseconds = 20000,   /* a wait for one's large items before a WAKE ... */
     kPatienceBytesPerMicrosecond = 100, /* ... longer for long sends */
     kTagWake = 7,                    /* on "packets": take my messages off "bulk" */
-    kBusyMicroseconds = 1000,        /* a wait tests without sleeping this long, then ... */
+    kBusyMicroseconds = 100,         /* a wait tests without sleeping this long, then ... */
     kNapShare = 8,                   /* ... sleeps between tests 1/kNapShare of the time waited, */
     kNapLongest = 1000,              /* ... at most this long (microseconds) */
     kFramed = 16,                    /* added to the tag of a framed message */
+    kEagerBytes = 4096,              /* longer messages are finished by their receiver (Open MPI's
+                                        shared memory layer), which then rings their sender */
 };
 
 /* A packet's bytes while sends of them are in flight. */
@@ -85,8 +89,11 @@ static struct {
     zarn_message *spare_messages;  /* chunk-sized messages to post next */
 
     zarn_message *inbox_head, *inbox_tail;  /* taken off the wire, not handed over */
+    MPI_Win bell_window;     /* the doorbells of this host's nodes */
+    zarn_doorbell **bell_of; /* per node: its doorbell, NULL for a node of another host */
+    zarn_doorbell *bell;     /* this node's; NULL without doorbells */
     drained_queue *segments, *broadcasts, *broadcast_segments;  /* per node */
-} T = {.posted = MPI_REQUEST_NULL};
+} T = {.posted = MPI_REQUEST_NULL, .bell_window = MPI_WIN_NULL};
 
 static void *allocate(size_t bytes) {
     void *p = malloc(bytes ? bytes : 1);
@@ -105,7 +112,9 @@ static double microseconds(void) {
    for its workers' results, or workers waiting for the next level, would
    take processors from the nodes that compute. */
 typedef struct waiting {
-    double since;  /* 0 before the first unanswered test */
+    double since;   /* 0 before the first unanswered test */
+    int armed;      /* this node's doorbell is armed for this wait */
+    uint32_t rung;  /* the count of its rings to sleep on */
 } waiting;
 
 /* Called after each test that found nothing: at first returns at once, so a
@@ -113,7 +122,10 @@ typedef struct waiting {
    nodes to make progress (a long one, in pieces) flows at full speed once
    it has begun; past kBusyMicroseconds it sleeps a share of the time waited
    so far, so a wait ends at most about 1/kNapShare (and never more than
-   kNapLongest) later than its message arrived. */
+   kNapLongest) later than its message arrived.  With a doorbell the node
+   sleeps on it for as long: a sender of this host rings it awake at once,
+   and the nap stays the wake-up of messages that ring nothing.  The caller
+   ends every wait with rested(). */
 static void rest(waiting *w) {
     double now = microseconds();
     if (w->since == 0) {
@@ -124,8 +136,30 @@ static void rest(waiting *w) {
     if (waited < kBusyMicroseconds) return;
     double nap = waited / kNapShare;
     if (nap > kNapLongest) nap = kNapLongest;
+    if (T.bell) {
+        if (!w->armed) {
+            /* One more test before the first sleep: a message sent before
+               the bell was armed rang nothing. */
+            w->rung = zarn_bell_arm(T.bell);
+            w->armed = 1;
+            return;
+        }
+        w->rung = zarn_bell_sleep(T.bell, w->rung, nap);
+        return;
+    }
     struct timespec pause = {0, (long)(nap * 1000)};
     nanosleep(&pause, NULL);
+}
+
+static void rested(waiting *w) {
+    if (w->armed) zarn_bell_disarm(T.bell);
+    w->armed = 0;
+}
+
+/* Wakes `node` if it sleeps waiting for what this node has just sent it or
+   finished taking from it. */
+static void ring(int node) {
+    if (T.bell_of && node >= 0 && node < T.nodes && T.bell_of[node] && node != T.node) zarn_bell_ring(T.bell_of[node]);
 }
 
 /* MPI_Wait without holding a processor. */
@@ -134,9 +168,10 @@ static void wait_resting(MPI_Request *request, MPI_Status *status) {
     for (;;) {
         int done = 0;
         MPI_Test(request, &done, status);
-        if (done) return;
+        if (done) break;
         rest(&w);
     }
+    rested(&w);
 }
 
 /* A datatype and count for `length` contiguous bytes, of any length. */
@@ -240,6 +275,7 @@ static void post(int node, MPI_Comm comm, int tag, shared_buffer *owner, const u
     MPI_Request request;
     MPI_Isend(data, count, type, node, tag, comm, &request);
     free_type(&type);
+    ring(node);
     int done = 0;
     MPI_Test(&request, &done, MPI_STATUS_IGNORE);
     if (done) {
@@ -334,6 +370,7 @@ static zarn_message *posted_arrived(const MPI_Status *status) {
     m->kind = m->framed ? status->MPI_TAG - kFramed : status->MPI_TAG;
     m->source = status->MPI_SOURCE;
     m->length = (size_t)length;
+    if (m->length > kEagerBytes) ring(m->source);
     return m;
 }
 
@@ -393,6 +430,7 @@ static void drain_bulk(int source) {
         byte_type((uint64_t)length, &type, &count);
         MPI_Mrecv(data, count, type, &message, MPI_STATUS_IGNORE);
         free_type(&type);
+        ring(source);
         queue_add(drained_of(status.MPI_TAG, source), data, (uint64_t)length);
     }
 }
@@ -437,7 +475,7 @@ static void wait_draining(int node, int count, MPI_Request *requests, uint64_t b
     for (;;) {
         int done = 0;
         MPI_Testall(count, requests, &done, MPI_STATUSES_IGNORE);
-        if (done) return;
+        if (done) break;
         drain_packets();
         if (microseconds() - since > patience) {
             send_wake(node);
@@ -445,6 +483,46 @@ static void wait_draining(int node, int count, MPI_Request *requests, uint64_t b
         }
         rest(&w);
     }
+    rested(&w);
+}
+
+/* Gives every node of this host a doorbell in memory they share.  Without
+   such memory (an MPI that cannot give it) the nodes nap as they wait, and
+   a node of another host never rings. */
+static void set_up_doorbells(void) {
+    MPI_Comm host;
+    if (MPI_Comm_split_type(T.packets, MPI_COMM_TYPE_SHARED, 0, MPI_INFO_NULL, &host) != MPI_SUCCESS) return;
+    MPI_Comm_set_errhandler(host, MPI_ERRORS_RETURN);
+    void *mine = NULL;
+    if (MPI_Win_allocate_shared(ZARN_BELL_BYTES, 1, MPI_INFO_NULL, host, &mine, &T.bell_window) != MPI_SUCCESS) {
+        T.bell_window = MPI_WIN_NULL;
+        MPI_Comm_free(&host);
+        return;
+    }
+    T.bell = zarn_bell_init(mine);
+    T.bell_of = calloc((size_t)T.nodes, sizeof *T.bell_of);
+    if (!T.bell_of) zarn_fatal("out of memory at start-up");
+    int host_size = 0;
+    MPI_Comm_size(host, &host_size);
+    MPI_Group job_group, host_group;
+    MPI_Comm_group(T.packets, &job_group);
+    MPI_Comm_group(host, &host_group);
+    for (int r = 0; r < host_size; ++r) {
+        int node = MPI_UNDEFINED;
+        MPI_Group_translate_ranks(host_group, 1, &r, job_group, &node);
+        MPI_Aint size = 0;
+        int unit = 0;
+        void *bell = NULL;
+        if (node == MPI_UNDEFINED || MPI_Win_shared_query(T.bell_window, r, &size, &unit, &bell) != MPI_SUCCESS ||
+            size < ZARN_BELL_BYTES)
+            continue;
+        T.bell_of[node] = bell;
+    }
+    MPI_Group_free(&job_group);
+    MPI_Group_free(&host_group);
+    /* No node rings another before that one has set its bell up. */
+    MPI_Barrier(host);
+    MPI_Comm_free(&host);
 }
 
 /* ---- the interface of transport.h ---- */
@@ -467,6 +545,7 @@ void zarn_tr_setup(int dynamic, int worker_program, int *node, int *nodes) {
     T.broadcasts = calloc((size_t)T.nodes, sizeof *T.broadcasts);
     T.broadcast_segments = calloc((size_t)T.nodes, sizeof *T.broadcast_segments);
     if (!T.segments || !T.broadcasts || !T.broadcast_segments) zarn_fatal("out of memory at start-up");
+    set_up_doorbells();
     post_receive();
     *node = T.node;
     *nodes = T.nodes;
@@ -495,6 +574,7 @@ static uint64_t post_segments(int node, int tag, const zarn_outgoing *packet, MP
         element_type(s->count, s->size, s->stride, &type, &n);
         MPI_Isend(s->first, n, type, node, tag, T.bulk, &requests[i]);
         free_type(&type);
+        ring(node);
         bytes += (uint64_t)(s->count * s->size);
     }
     return bytes;
@@ -551,12 +631,14 @@ void zarn_tr_forward(const int *nodes, int count, int kind, const zarn_message *
     int posted = 0;
     for (int i = 0; i < count; ++i) {
         MPI_Isend(message->data, (int)first, MPI_BYTE, nodes[i], tag, T.packets, &requests[posted++]);
+        ring(nodes[i]);
         if (length == first) continue;
         MPI_Datatype type;
         int n;
         byte_type((uint64_t)(length - first), &type, &n);
         MPI_Isend(message->data + first, n, type, nodes[i], ZARN_MSG_BROADCAST, T.bulk, &requests[posted++]);
         free_type(&type);
+        ring(nodes[i]);
     }
     /* Each receiver gets its copy whole before the next is waited for, so
        one that is slow to take its copy is woken alone. */
@@ -594,6 +676,7 @@ static int receive_bulk(int source, int tag, unsigned char *data, uint64_t lengt
     MPI_Irecv(data, n, type, source, tag, T.bulk, &request);
     free_type(&type);
     wait_resting(&request, &status);
+    ring(source);
     MPI_Count received = 0;
     MPI_Get_elements_x(&status, MPI_BYTE, &received);
     return (uint64_t)received == length ? 0 : -1;
@@ -658,6 +741,7 @@ static int segment_direct(void *context, int source, void *first, int64_t count,
     MPI_Irecv(first, n, type, source, tag, T.bulk, &request);
     free_type(&type);
     wait_resting(&request, &status);
+    ring(source);
     MPI_Count received = 0;
     MPI_Get_elements_x(&status, MPI_BYTE, &received);
     return received == count * size ? 0 : -1;
@@ -689,7 +773,7 @@ void zarn_tr_flush(void) {
     waiting w = {0};
     while (T.pending > 0) {
         progress();
-        if (T.pending == 0) return;
+        if (T.pending == 0) break;
         drain_packets();
         if (microseconds() - since > kPatienceMicroseconds) {
             for (int i = 0; i < T.pending; ++i) send_wake(T.receivers[i]);
@@ -697,6 +781,7 @@ void zarn_tr_flush(void) {
         }
         rest(&w);
     }
+    rested(&w);
 }
 
 void zarn_tr_finish(void) {
@@ -705,6 +790,12 @@ void zarn_tr_finish(void) {
         MPI_Cancel(&T.posted);
         MPI_Wait(&T.posted, MPI_STATUS_IGNORE);
     }
+    /* The bells' window is left to MPI_Finalize: freeing it waits for
+       every node of the host, and a node that ends early would poll there
+       until the last one ends. */
+    free(T.bell_of);
+    T.bell_of = NULL;
+    T.bell = NULL;
     MPI_Comm_free(&T.packets);
     MPI_Comm_free(&T.bulk);
     T.joined = 0;
