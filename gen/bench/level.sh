@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # What does one execution of a small parallel level cost beyond its work?
-# level.f runs a level of about 150 microseconds 2,000 times in a time-step
+# level.f runs a level of about 300 microseconds 2,000 times in a time-step
 # loop and prints the time of its step loop.  This script runs it
 # sequentially (gfortran -O2) and converted with the default profile less
 # its job start (build/testing/generic-f77-no-job-start.txt, so the level is
@@ -14,20 +14,15 @@
 # load average is printed beside each row, and the median says more than
 # the best there.
 #
-# usage: gen/bench/level.sh [build directory]
+# usage: gen/bench/level.sh <build directory>
 #   The build directory must hold the installation (<build>/zarn) and
-#   testing/generic-f77-no-job-start.txt; default build-bench, configured
-#   and built (Release) when absent.  NODES (default "2 4 8"), MODELS
-#   (default "dynamic flow") and RUNS (default 5) narrow or widen it.
+#   testing/generic-f77-no-job-start.txt (gen/bench/run.sh builds
+#   build-bench so).  NODES (default "2 4 8"), MODELS (default "dynamic
+#   flow") and RUNS (default 5) narrow or widen it.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/../.." && pwd)
-if [ $# -ge 1 ]; then
-  build=$(cd "$1" && pwd)
-else
-  build=$here/build-bench
-  cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZARN_SANITIZE=OFF >/dev/null
-  cmake --build "$build" -j "$(nproc)" >/dev/null
-fi
+[ $# -ge 1 ] && [ -d "$1" ] || { echo "usage: $0 <build directory>" >&2; exit 2; }
+build=$(cd "$1" && pwd)
 export ZARN=$build/zarn
 profile=$build/testing/generic-f77-no-job-start.txt
 [ -x "$ZARN/zarn.gen" ] && [ -f "$profile" ] || { echo "level.sh: no $ZARN/zarn.gen or $profile; build first" >&2; exit 2; }

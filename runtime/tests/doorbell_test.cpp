@@ -36,23 +36,20 @@ TEST(Doorbell, RingWakesTheSleeper) {
     EXPECT_TRUE(woken);
 }
 
-TEST(Doorbell, RingBetweenArmingAndSleepingIsNotLost) {
+// A ring between arming and sleeping moves the count past what the sleeper
+// saw, so its sleep returns at once; a bell disarmed first is not rung, so
+// a short sleep on it lasts to its end with the count unchanged.
+TEST(Doorbell, OnlyAnArmedBellIsRung) {
     Room room;
     zarn_doorbell* bell = zarn_bell_init(room.bytes);
     std::uint32_t seen = zarn_bell_arm(bell);
     zarn_bell_ring(bell);
-    // The count moved past `seen`: the sleep returns at once.
     EXPECT_NE(zarn_bell_sleep(bell, seen, kMinuteMicroseconds), seen);
     zarn_bell_disarm(bell);
-}
 
-TEST(Doorbell, UnarmedBellIsNotRung) {
-    Room room;
-    zarn_doorbell* bell = zarn_bell_init(room.bytes);
-    std::uint32_t seen = zarn_bell_arm(bell);
+    seen = zarn_bell_arm(bell);
     zarn_bell_disarm(bell);
     zarn_bell_ring(bell);
-    // Nothing rang, so a short sleep lasts until its end and the count stays.
     EXPECT_EQ(zarn_bell_sleep(bell, seen, 1000), seen);
 }
 
