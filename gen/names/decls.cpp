@@ -792,6 +792,39 @@ void Lev_outBounds(Mod* mod, Prog* prog, Lev* lev, Ins* ins) {
     }
 }
 
+std::int32_t Prog_bcastBlock(Prog* prog, std::uint32_t name) {
+    if (name < 2 || name >= static_cast<std::uint32_t>(prog->nvg)) return -1;
+    if (Vec_bit(&prog->isMod, name)) {
+        if (Vec_bit(&prog->isUnknownMod, name)) return -1;
+        const Mod* owner = Prog_mod(prog, static_cast<std::int32_t>(name));
+        if (!owner || !owner->com || !Vec_hasSet(&owner->com->elems)) return -1;
+        return owner->com->num;
+    }
+    if (Vec_bit(&prog->isBlockData, name)) return -1;
+    const Gname* g = Prog_gname(prog, static_cast<std::int32_t>(name));
+    if (!g) return -1;
+    if (Prog_isCom(prog, g->num)) return g->num;
+    if (Prog_isFrog(prog, g->num)) return g->parent;
+    return -1;
+}
+
+void Mod_outBcastComs(Mod* mod, Prog* prog) {
+    std::set<std::int32_t> blocks;
+    for (std::int32_t line = mod->firstLine; line <= mod->lastLine; ++line) {
+        if (!Prog_hasStat(prog, line)) continue;
+        HeldStat stat(prog, line);
+        if (!stat) continue;
+        for (std::uint32_t b = 2; b < Vec_bits(&stat->bcast) && b < static_cast<std::uint32_t>(prog->nvg); ++b) {
+            if (!Vec_bit(&stat->bcast, b)) continue;
+            const std::int32_t block = Prog_bcastBlock(prog, b);
+            if (block < 0) continue;
+            const Com* own = ComLst_mem(mod->coms.get(), Com_key(block));
+            if (!own || !Vec_hasSet(&own->elems)) blocks.insert(block);
+        }
+    }
+    for (std::int32_t block : blocks) Prog_outCom(block, mod, prog);
+}
+
 void Mod_writeBlockData(Mod* mod, Prog* prog) {
     if (!mod->hasData || !Mod_hasLocalCommon(mod)) return;
     In_setMod(prog, mod);

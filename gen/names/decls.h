@@ -81,6 +81,14 @@ void Mod_outExternals(Mod* mod, Prog* prog);
 // specification statements but not its header.
 void Mod_outResultDecl(Mod* mod, Prog* prog);
 void Mod_outLocCom(Mod* mod, Prog* prog);
+// The COMMON block of a global name a DYNAMIC broadcast after the master's
+// I/O sends (a block, one of its members, or a routine's saved locals), or
+// -1 for a name that is no storage of a block.
+std::int32_t Prog_bcastBlock(Prog* prog, std::uint32_t name);
+// The blocks the broadcasts of the module's statements send that the module
+// does not declare itself, declared as a generated routine declares them,
+// so that the master's copy of the module can name what it sends.
+void Mod_outBcastComs(Mod* mod, Prog* prog);
 void Mod_writeBlockData(Mod* mod, Prog* prog);
 void Prog_outCom(std::int32_t block, Mod* mod, Prog* prog);
 std::string Gname_typeText(const Gname* gname);

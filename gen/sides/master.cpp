@@ -203,6 +203,7 @@ void Mst_writeMod(Prog* prog, Mod* mod) {
     }
     if (is1src()) code("integer*4 zarn_io_jump");
     Mod_outLocCom(mod, prog);
+    Mod_outBcastComs(mod, prog);
     Mod_copySpecs(mod, Specs_rest, prog);
     if (file && !main) nodeLine(prog);
     Sup_traceStart(main ? std::string("program") : std::string(Str_s(&Prog_gname(prog, mod->num)->name)));

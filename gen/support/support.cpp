@@ -17,9 +17,11 @@
 #include "flow/prog/prog.h"
 #include "flow/support/util.h"
 #include "formats/syntax/type_codes.h"
+#include "gen/names/decls.h"
 #include "gen/names/snames.h"
 #include "gen/sides/worker.h"
 #include "gen/support/master_support.h"
+#include "gen/transfer/transfer.h"
 
 namespace zarn {
 
@@ -414,25 +416,14 @@ void Sup_declNames(const GenNames* names) {
 
 void Sup_genBroadcast(std::uint32_t name, Mod* mod, Prog* prog) {
     const std::uint32_t nvg = static_cast<std::uint32_t>(prog->nvg);
-    // Global storage travels whole, under the name the generated code gives
-    // it and with its whole size.
-    auto broadcastBlock = [&](Gname* g) {
-        SnameArgs a;
-        a.gname = g;
-        Out_code_printf("call zarn_broadcast( %s, 1, 0, %ld )\n", Sname_name(prog, Sname_comName, a).c_str(),
-                        static_cast<long>(g->size));
-    };
+    // Global storage travels under the names this module gives it: its own
+    // members where it declares the block, else the names of the
+    // declaration Mod_outBcastComs added (a copied routine that only calls
+    // the routines declaring the block still has to send it).
     if (name < nvg) {
         if (Vec_bit(&prog->isMod, name)) {
-            if (Vec_bit(&prog->isUnknownMod, name)) return;
-            Mod* owner = Prog_mod(prog, static_cast<std::int32_t>(name));
-            if (!owner || !owner->com || !Vec_hasSet(&owner->com->elems)) return;
-            Gname* g = Prog_gname(prog, owner->com->num);
-            if (!(g && Prog_isCom(prog, g->num))) {
-                Flow_internal(unitSup, "gname != NULL && Prog_isCom(prog, gname->num)");
-                return;
-            }
-            broadcastBlock(g);
+            const std::int32_t block = Prog_bcastBlock(prog, name);
+            if (block >= 0) Gen_sendCommon(prog, mod, block, true);
             return;
         }
         if (Vec_bit(&prog->isBlockData, name)) return;
@@ -441,7 +432,7 @@ void Sup_genBroadcast(std::uint32_t name, Mod* mod, Prog* prog) {
             Flow_internal(unitSup, "gname != NULL && (Prog_isCom(prog, name) || Prog_isFrog(prog, name))");
             return;
         }
-        broadcastBlock(g);
+        Gen_sendCommon(prog, mod, g->num, true);
         return;
     }
     Lname* lname = Mod_lname(mod, static_cast<std::int32_t>(name - nvg));
