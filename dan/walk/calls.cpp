@@ -99,28 +99,15 @@ private:
     // The group at p: callee, its arguments up to the group's end; p moves
     // past the end.
     CallGroup readGroup(std::size_t& p) {
-        const auto& words = d_.walk.tokens;
+        CallGroupWords read;
+        const CallGroupFault fault = readCallGroup(d_.walk.tokens, p, read);
         CallGroup g;
-        g.calleeWord = words[p];
+        g.calleeWord = read.callee;
         g.callee = nameOf(g.calleeWord);
-        ++p;
-        if (p >= words.size() || words[p] != kCallArguments) danSystem(d_, systemCannotRead);
-        ++p;
-        while (p < words.size() && words[p] != kEndCall) {
-            Argument a;
-            a.word = words[p];
-            a.position = p;
-            ++p;
-            if (p < words.size() && words[p] == kSubscriptsBegin) {
-                a.subscripted = true;
-                while (p < words.size() && words[p] != kSubscriptsEnd) ++p;
-                if (p >= words.size()) danDatabaseError(d_);
-                ++p;
-            }
-            g.arguments.push_back(a);
-        }
-        if (p >= words.size()) danDatabaseError(d_);
-        ++p;
+        if (fault == CallGroupFault::noArguments) danSystem(d_, systemCannotRead);
+        if (fault == CallGroupFault::unended) danDatabaseError(d_);
+        for (const CallArgumentWords& a : read.arguments)
+            g.arguments.push_back({a.word, a.position, a.subscripted});
         for (const Argument& a : g.arguments) g.args.push_back(a.word == kNoName ? 0 : nameOf(a.word));
         return g;
     }

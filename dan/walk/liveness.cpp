@@ -56,28 +56,20 @@ bool Liveness::callGroups(const ModuleTables& mod, const CalleeArguments& argume
         bool whole;
     };
     Bits gen(words_, 0), kill(words_, 0);
+    CallGroupWords group;
     while (p < words.size()) {
-        const std::int64_t callee = nameIndexOfId(words[p], mod.G);
-        ++p;
-        if (p >= words.size() || words[p] != kCallArguments) return false;
-        ++p;
+        if (readCallGroup(words, p, group) != CallGroupFault::none) return false;
+        const std::int64_t callee = nameIndexOfId(group.callee, mod.G);
         std::vector<Passed> passed;
-        while (p < words.size() && words[p] != kEndCall) {
-            Passed a{bitOf(mod, words[p]), true};
-            ++p;
-            if (p < words.size() && words[p] == kSubscriptsBegin) {
-                a.whole = false;
-                ++p;
+        for (const CallArgumentWords& item : group.arguments) {
+            if (item.subscripted) {
                 // (name, offset) pairs
-                for (; p + 1 < words.size() && words[p] != kSubscriptsEnd; p += 2)
-                    if (const int b = bitOf(mod, words[p]); b >= 0) mark(gen, b);
-                if (p >= words.size() || words[p] != kSubscriptsEnd) return false;
-                ++p;
+                if ((item.pairsEnd - item.pairsBegin) % 2 != 0) return false;
+                for (std::size_t q = item.pairsBegin; q < item.pairsEnd; q += 2)
+                    if (const int b = bitOf(mod, words[q]); b >= 0) mark(gen, b);
             }
-            passed.push_back(a);
+            passed.push_back({bitOf(mod, item.word), !item.subscripted});
         }
-        if (p >= words.size()) return false;
-        ++p;
         std::vector<ArgumentUse> uses;
         if (arguments && callee >= 0 && callee < mod.G) uses = arguments(static_cast<int>(callee), passed.size());
         for (std::size_t o = 0; o < passed.size(); ++o) {

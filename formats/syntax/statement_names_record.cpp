@@ -72,6 +72,32 @@ std::int32_t callGroupCount(std::span<const std::int32_t> words) {
     return groups;
 }
 
+CallGroupFault readCallGroup(std::span<const std::int32_t> words, std::size_t& p, CallGroupWords& group) {
+    group = CallGroupWords{};
+    group.callee = words[p];
+    ++p;
+    if (p >= words.size() || words[p] != kCallArguments) return CallGroupFault::noArguments;
+    ++p;
+    while (p < words.size() && words[p] != kEndCall) {
+        CallArgumentWords a;
+        a.word = words[p];
+        a.position = p;
+        ++p;
+        if (p < words.size() && words[p] == kSubscriptsBegin) {
+            a.subscripted = true;
+            a.pairsBegin = ++p;
+            while (p < words.size() && words[p] != kSubscriptsEnd) ++p;
+            if (p >= words.size()) return CallGroupFault::unended;
+            a.pairsEnd = p;
+            ++p;
+        }
+        group.arguments.push_back(a);
+    }
+    if (p >= words.size()) return CallGroupFault::unended;
+    ++p;
+    return CallGroupFault::none;
+}
+
 std::string dumpStatementNames(std::span<const std::int32_t> w, const DumpNames& names) {
     std::string out = "def";
     std::size_t i = 0;

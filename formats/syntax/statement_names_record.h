@@ -4,6 +4,7 @@
 // stream (pragma_body.h).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -36,6 +37,28 @@ void encodeStatementNamesBody(ByteWriter& out, std::span<const std::uint8_t> bod
 std::vector<std::int32_t> statementWords(const StatementNamesRecord& r);
 // The number of call groups in the words (what InsRecord.numCalls holds).
 std::int32_t callGroupCount(std::span<const std::int32_t> words);
+
+// One argument item of a call group: its word (a NameId, or kNoName for an
+// argument that is no name), where it stands in the words, and the words of
+// its subscript group's (v, c) pairs, [pairsBegin, pairsEnd), when it has one.
+struct CallArgumentWords {
+    std::int32_t word = 0;
+    std::size_t position = 0;
+    bool subscripted = false;
+    std::size_t pairsBegin = 0;
+    std::size_t pairsEnd = 0;
+};
+struct CallGroupWords {
+    std::int32_t callee = 0;  // the callee's NameId
+    std::vector<CallArgumentWords> arguments;
+};
+enum class CallGroupFault : std::uint8_t {
+    none,
+    noArguments,  // the callee is not followed by the arguments' marker
+    unended,      // a subscript group or the call group runs to the end of the words
+};
+// Reads the call group that starts at words[p] and moves p past its end.
+CallGroupFault readCallGroup(std::span<const std::int32_t> words, std::size_t& p, CallGroupWords& group);
 // "def <items> | use <items> | calls <callee>(<items>) ..."
 std::string dumpStatementNames(std::span<const std::int32_t> words, const DumpNames& names);
 

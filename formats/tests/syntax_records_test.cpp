@@ -105,6 +105,32 @@ TEST(SyntaxRecords, NamesRecordsAndPragmaBodies) {
     EXPECT_EQ(callGroupCount(back), 1);
     EXPECT_EQ(dumpStatementNames(back, names), "def b(i+1) | use a(3) _stop | calls sub(a,*)");
 
+    // Call groups read one at a time: CALL SUB(B(I+1), A), then the damaged
+    // forms, a callee without its arguments' marker and groups cut short.
+    const std::vector<std::int32_t> calls = {3, kCallArguments, kLocalBase + 1, kSubscriptsBegin, kLocalBase + 2, 1,
+                                             kSubscriptsEnd, kLocalBase, kEndCall};
+    std::size_t p = 0;
+    CallGroupWords group;
+    ASSERT_EQ(readCallGroup(calls, p, group), CallGroupFault::none);
+    EXPECT_EQ(p, calls.size());
+    EXPECT_EQ(group.callee, 3);
+    ASSERT_EQ(group.arguments.size(), 2U);
+    EXPECT_TRUE(group.arguments[0].subscripted);
+    EXPECT_EQ(group.arguments[0].pairsBegin, 4U);
+    EXPECT_EQ(group.arguments[0].pairsEnd, 6U);
+    EXPECT_EQ(group.arguments[1].word, kLocalBase);
+    EXPECT_EQ(group.arguments[1].position, 7U);
+    EXPECT_FALSE(group.arguments[1].subscripted);
+    const std::vector<std::int32_t> noMarker = {3, kLocalBase, kEndCall};
+    const std::vector<std::int32_t> subscriptsCut(calls.begin(), calls.begin() + 5);
+    const std::vector<std::int32_t> groupCut(calls.begin(), calls.end() - 1);
+    p = 0;
+    EXPECT_EQ(readCallGroup(noMarker, p, group), CallGroupFault::noArguments);
+    p = 0;
+    EXPECT_EQ(readCallGroup(subscriptsCut, p, group), CallGroupFault::unended);
+    p = 0;
+    EXPECT_EQ(readCallGroup(groupCut, p, group), CallGroupFault::unended);
+
     Bytes body = encoded([&](ByteWriter& w) {
         w.i32(4);  // seqdo: count
         encodePragmaTimeHeader(w, 1, 0.5);
