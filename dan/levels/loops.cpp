@@ -356,7 +356,7 @@ std::int32_t Loop_exitCount(Dan& d, int loop) {
     return std::max(count, 1);
 }
 
-void Loop_exit(Dan& d, int depth) {
+void Loop_exit(Dan& d, int depth, const DeadAfterLoop& deadAfter) {
     Levels_reportPosition(d);
     const int l = d.lev.curLevel;
     const int e = d.lev.stackLevel[at(d.lev.loopDepth - 1)];
@@ -376,7 +376,8 @@ void Loop_exit(Dan& d, int depth) {
     for (int a = d.mod.G; a < d.mod.N; ++a) {
         if (!Levels_isArray(d, a)) continue;
         if (d.lev.modRows[at(e)][at(a)] != 0 && def[at(depth)][at(a)] == 0 &&
-            (def[at(depth + 1)][at(a)] == 0 || d.lev.loopInfo[at(e)].reachLine > d.lev.loopInfo[at(l)].startLine))
+            (def[at(depth + 1)][at(a)] == 0 || d.lev.loopInfo[at(e)].reachLine > d.lev.loopInfo[at(l)].startLine) &&
+            !(e > 0 && deadAfter && deadAfter(a, e)))
             Sec_modAlsoUse(d, e, a);
     }
     const std::int32_t v = d.lev.stackVar[at(d.lev.loopDepth)];

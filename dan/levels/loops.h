@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,8 +21,13 @@ namespace zarn::dan {
 // Opens a level for the DO statement just analysed; blockDepth is the new
 // block depth (the loop body's).
 void Loop_enter(Dan& d, int blockDepth);
+// Whether nothing reads array `a` after loop `level` before writing it all
+// again (the statement walk's liveness answers it).
+using DeadAfterLoop = std::function<bool(int a, int level)>;
 // Closes the innermost open loop; blockDepth is the block that holds its DO.
-void Loop_exit(Dan& d, int blockDepth);
+// An array the enclosing loop may leave partly unassigned is read by that
+// loop, unless `deadAfter` says its value after the enclosing loop is dead.
+void Loop_exit(Dan& d, int blockDepth, const DeadAfterLoop& deadAfter = {});
 
 // Iteration count for shortest-path times and the zero-trip rule.
 [[nodiscard]] std::int32_t Loop_count(const Dan& d, int loop);

@@ -267,6 +267,9 @@ KnownValues::KnownValues(const std::vector<KnownStatement>& statements, const st
         scan(s);
     }
     for (std::size_t i = 0; i < calls_.size(); ++i) callsTo_[calls_[i].callee].push_back(i);
+    for (const auto& [number, mod] : modules_)
+        for (const auto& [kind, text] : mod.texts)
+            for (std::string& name : namesIn(text)) mentions_.insert(std::move(name));
     for (auto& [number, mod] : modules_) mod.linesInOrder = std::is_sorted(mod.lines.begin(), mod.lines.end());
     modifiedDummies();
     solve();
@@ -691,8 +694,11 @@ std::optional<std::int64_t> KnownValues::constantValue(int module, std::string_v
     if (m == modules_.end() || depth > 32) return std::nullopt;
     auto lookup = [&](const std::string& name) -> std::optional<std::int64_t> {
         auto p = m->second.parameters.find(name);
-        if (p == m->second.parameters.end()) return fixedLocal(module, name, depth + 1);
-        return constantValue(module, p->second, depth + 1);
+        if (p != m->second.parameters.end()) return constantValue(module, p->second, depth + 1);
+        const auto& dummies = m->second.dummies;
+        auto d = std::find(dummies.begin(), dummies.end(), name);
+        if (d != dummies.end()) return fixedDummy(module, static_cast<std::size_t>(d - dummies.begin()), depth + 1);
+        return fixedLocal(module, name, depth + 1);
     };
     return Evaluator<decltype(lookup)>(normalised(text), lookup).run();
 }
@@ -819,6 +825,48 @@ bool KnownValues::fixedUses(int module, const std::string& name, int depth) cons
         }
     }
     return true;
+}
+
+std::optional<std::int64_t> KnownValues::fixedDummy(int module, std::size_t position, int depth) const {
+    auto m = modules_.find(module);
+    if (m == modules_.end() || depth > 32 || position >= m->second.dummies.size()) return std::nullopt;
+    auto cached = fixedDummies_.find({module, position});
+    if (cached != fixedDummies_.end()) return cached->second;
+    std::optional<std::int64_t> agreed = fixedDummyValue(module, position, depth);
+    // A search cut short by the depth is no answer to keep.
+    if (depth == 1) fixedDummies_.emplace(std::pair{module, position}, agreed);
+    return agreed;
+}
+
+std::optional<std::int64_t> KnownValues::fixedDummyValue(int module, std::size_t position, int depth) const {
+    const Module& mod = modules_.at(module);
+    const std::string& dummy = mod.dummies[position];
+    if (mod.name.empty() || mod.arrays.count(dummy) || !dummyKeepsValue(mod.name, position, 0)) return std::nullopt;
+    // A subroutine reached only through its CALLs: a function is referenced
+    // in expressions, an ENTRY takes other dummies, and a name passed as an
+    // argument (EXTERNAL) is called where this reading cannot see.
+    bool header = false;
+    for (const auto& [kind, text] : mod.texts) {
+        const auto k = static_cast<ModLineKind>(kind);
+        if (k == ModLineKind::unitHeader) header = startsWith(text, "subroutine" + mod.name + "(");
+        if ((k == ModLineKind::executable || k == ModLineKind::specification) && startsWith(text, "entry"))
+            return std::nullopt;
+    }
+    auto sites = callsTo_.find(mod.name);
+    if (!header || sites == callsTo_.end() || sites->second.empty()) return std::nullopt;
+    // The texts are read without blanks, so a CALL's callee and the header's
+    // name are joined to their keywords: any name of its own is a use of
+    // the routine elsewhere (an argument, a reference in an expression).
+    if (mentions_.count(mod.name) != 0) return std::nullopt;
+    std::optional<std::int64_t> agreed;
+    for (std::size_t index : sites->second) {
+        const CallSite& site = calls_[index];
+        if (position >= site.args.size()) return std::nullopt;
+        std::optional<std::int64_t> v = constantValue(site.caller, site.args[position], depth + 1);
+        if (!v || (agreed && *agreed != *v)) return std::nullopt;
+        agreed = v;
+    }
+    return agreed;
 }
 
 bool KnownValues::dummyKeepsValue(const std::string& routine, std::size_t position, int depth) const {

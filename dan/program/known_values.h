@@ -37,8 +37,9 @@ public:
 
     // The value the CALL of `callee` on 0.src line `line` of the module
     // passes as argument `position` (from 0), when that argument is an
-    // integer expression of literals, the module's PARAMETERs and its fixed
-    // locals (fixedLocal): the same on every run, so that what the analysis
+    // integer expression of literals, the module's PARAMETERs, its fixed
+    // locals (fixedLocal) and its dummies that every call passes alike
+    // (fixedDummy): the same on every run, so that what the analysis
     // concludes about data may rest on it. Empty when the line holds no such
     // call or several calls of the callee that pass different texts there.
     [[nodiscard]] std::optional<std::int64_t> passedConstant(int module, int line, std::string_view callee,
@@ -68,6 +69,12 @@ private:
     // could change besides (fixedUses).
     [[nodiscard]] std::optional<std::int64_t> fixedLocal(int module, const std::string& name, int depth) const;
     [[nodiscard]] bool fixedUses(int module, const std::string& name, int depth) const;
+    // The value of a dummy of a subroutine that holds one value on every
+    // run: every CALL of it in the project passes that value (by this same
+    // reading, in the caller), the routine keeps it (dummyKeepsValue), and
+    // nothing but those CALLs names the routine.
+    [[nodiscard]] std::optional<std::int64_t> fixedDummy(int module, std::size_t position, int depth) const;
+    [[nodiscard]] std::optional<std::int64_t> fixedDummyValue(int module, std::size_t position, int depth) const;
     // Whether a routine keeps the value passed for its dummy at `position`,
     // by the same reading of its statements.
     [[nodiscard]] bool dummyKeepsValue(const std::string& routine, std::size_t position, int depth) const;
@@ -116,6 +123,10 @@ private:
     std::set<std::pair<int, std::size_t>> modified_;           // dummies (module, position) a routine may change
     // fixedUses of each local asked about, since every call site asks again.
     mutable std::map<std::pair<int, std::string>, bool> fixedUses_;
+    // Every name that occurs by itself in the statements of the project.
+    std::set<std::string> mentions_;
+    // fixedDummy of each dummy asked about from a call's argument.
+    mutable std::map<std::pair<int, std::size_t>, std::optional<std::int64_t>> fixedDummies_;
 };
 
 // The statements of the project's database (0.mod and 0.src), each with the

@@ -48,6 +48,80 @@ CalleeSummary& calleeSummary(Dan& d, int c) {
     return it->second;
 }
 
+// The value a call passes for a callee's bound: a constant, or the
+// argument at the bound's position when it is written with values the same
+// on every run (KnownValues::passedConstant), plus the offset; nothing
+// otherwise. `line` is the call's line in 0.src.
+std::optional<std::int64_t> boundValue(const Dan& d, int callee, std::size_t count, int line, const ArgumentBound& b) {
+    if (b.argument == kBoundConstant) return b.value;
+    if (b.argument < 0 || at(b.argument) >= count || !d.prog.known || callee >= d.mod.G) return std::nullopt;
+    auto v = d.prog.known->passedConstant(d.mod.number, line, d.prog.globNames[at(callee)], at(b.argument));
+    if (!v) return std::nullopt;
+    std::int64_t value = *v + b.value;
+    if (value < INT32_MIN || value > INT32_MAX || value == kNotConstant) return std::nullopt;
+    return value;
+}
+
+// The callee's declared bounds and section of the dummy with the bounds
+// its dummies give replaced by the values the call passes; a section
+// range so found counts only inside the declared extent of a dimension
+// whose storage is followed by more of the dummy.
+UsageEntry withCallValues(const Dan& d, int callee, std::size_t count, int line, const UsageEntry& e) {
+    UsageEntry r = e;
+    if (e.arguments.size() != e.declared.size() || e.section.size() != e.declared.size()) return r;
+    const std::size_t dd = e.declared.size();
+    auto value = [&](const ArgumentBound& b) { return boundValue(d, callee, count, line, b); };
+    for (std::size_t j = 0; j < dd; ++j) {
+        const DimensionArguments& a = e.arguments[j];
+        DeclaredBounds& decl = r.declared[j];
+        if (decl.lower == kNotConstant || decl.upper == kNotConstant) {
+            auto lower = value(a.declaredLower);
+            auto upper = value(a.declaredUpper);
+            if (lower && upper && *lower <= *upper) {
+                decl = {static_cast<std::int32_t>(*lower), static_cast<std::int32_t>(*upper)};
+            }
+        }
+        SectionDimension& s = r.section[j];
+        if (s.desc != 1) continue;
+        auto low = value(a.sectionLow);
+        auto up = value(a.sectionUp);
+        if (!low || !up || *low > *up) continue;
+        if (j + 1 < dd && (decl.lower == kNotConstant || decl.upper == kNotConstant || *low < decl.lower ||
+                           *up > decl.upper))
+            continue;
+        s = {0, static_cast<std::int32_t>(*low), static_cast<std::int32_t>(*up)};
+    }
+    return r;
+}
+
+// Whether a callee that never reads its dummy, summarised by the entry of
+// what it modifies, writes every element of the array `a` passed whole: it
+// writes the whole of its dummy as declared (with the call's values), and
+// the dummy has the actual's shape. The callee's walk counts a section it
+// may leave partly unassigned as used, so an unused dummy's section is what
+// every way through the routine writes.
+bool writesWholeActual(const Dan& d, int callee, std::size_t count, int line, const UsageEntry& mod, int a) {
+    const ModuleTables& m = d.mod;
+    if (mod.tag != kUsageSection || mod.zero != 0 || !m.isLocal(a) || at(a) >= m.dimBounds.size()) return false;
+    if (at(a) < m.unreliable.size() && m.unreliable[at(a)] != 0) return false;
+    const int sizeA = Type_size(m.nameTypes[at(a)]);
+    if (sizeA == 0 || Type_size(mod.type) != sizeA) return false;
+    const UsageEntry e = withCallValues(d, callee, count, line, mod);
+    const auto& bounds = m.dimBounds[at(a)];
+    if (e.section.size() != bounds.size() || e.declared.size() != bounds.size() || bounds.empty()) return false;
+    for (std::size_t j = 0; j < bounds.size(); ++j) {
+        const DimBounds& ab = bounds[j];
+        const DeclaredBounds& db = e.declared[j];
+        const SectionDimension& s = e.section[j];
+        for (std::int32_t v : {ab.lower, ab.upper, db.lower, db.upper})
+            if (v == kNotConstant) return false;
+        if (ab.lower > ab.upper || db.lower > db.upper) return false;
+        if (static_cast<std::int64_t>(ab.upper) - ab.lower != static_cast<std::int64_t>(db.upper) - db.lower) return false;
+        if (s.desc != 0 || s.low != db.lower || s.up != db.upper) return false;
+    }
+    return true;
+}
+
 class CallHandler {
 public:
     CallHandler(Dan& d, int m) : d_(d), m_(m), mod_(d.mod), costs_(Profile_params()) {}
@@ -348,55 +422,10 @@ private:
         Sec_addWholeRef(d_, a, isUse);
     }
 
-    // The value the call passes for a callee's bound: a constant, or the
-    // argument at the bound's position when it is written with literals and
-    // PARAMETERs only, plus the offset; nothing otherwise.
-    std::optional<std::int64_t> boundValue(const CallGroup& g, const ArgumentBound& b) {
-        if (b.argument == kBoundConstant) return b.value;
-        if (b.argument < 0 || at(b.argument) >= g.args.size() || !d_.prog.known || g.callee >= mod_.G) return std::nullopt;
-        auto v = d_.prog.known->passedConstant(mod_.number, d_.walk.ins.start, d_.prog.globNames[at(g.callee)],
-                                               at(b.argument));
-        if (!v) return std::nullopt;
-        std::int64_t value = *v + b.value;
-        if (value < INT32_MIN || value > INT32_MAX || value == kNotConstant) return std::nullopt;
-        return value;
-    }
-
-    // The callee's declared bounds and section of the dummy with the bounds
-    // its dummies give replaced by the values this call passes; a section
-    // range so found counts only inside the declared extent of a dimension
-    // whose storage is followed by more of the dummy.
-    UsageEntry withCallValues(const CallGroup& g, const UsageEntry& e) {
-        UsageEntry r = e;
-        if (e.arguments.size() != e.declared.size() || e.section.size() != e.declared.size()) return r;
-        const std::size_t dd = e.declared.size();
-        for (std::size_t j = 0; j < dd; ++j) {
-            const DimensionArguments& a = e.arguments[j];
-            DeclaredBounds& decl = r.declared[j];
-            if (decl.lower == kNotConstant || decl.upper == kNotConstant) {
-                auto lower = boundValue(g, a.declaredLower);
-                auto upper = boundValue(g, a.declaredUpper);
-                if (lower && upper && *lower <= *upper) {
-                    decl = {static_cast<std::int32_t>(*lower), static_cast<std::int32_t>(*upper)};
-                }
-            }
-            SectionDimension& s = r.section[j];
-            if (s.desc != 1) continue;
-            auto low = boundValue(g, a.sectionLow);
-            auto up = boundValue(g, a.sectionUp);
-            if (!low || !up || *low > *up) continue;
-            if (j + 1 < dd && (decl.lower == kNotConstant || decl.upper == kNotConstant || *low < decl.lower ||
-                               *up > decl.upper))
-                continue;
-            s = {0, static_cast<std::int32_t>(*low), static_cast<std::int32_t>(*up)};
-        }
-        return r;
-    }
-
     // The translated dimensions, or nothing when the shapes do not allow it.
     std::optional<std::vector<SectionDimension>> translate(const CallGroup& g, const UsageEntry& callee, int a,
                                                            const Argument* item) {
-        const UsageEntry e = withCallValues(g, callee);
+        const UsageEntry e = withCallValues(d_, g.callee, g.arguments.size(), d_.walk.ins.start, callee);
         const auto& aBounds = mod_.dimBounds[at(a)];
         const int D = mod_.numDims[at(a)];
         const int dd = static_cast<int>(e.section.size());
@@ -529,7 +558,8 @@ private:
 
 void Call_apply(Dan& d, int m, std::size_t marker) { CallHandler(d, m).apply(marker); }
 
-std::vector<ArgumentUse> Call_argumentUses(Dan& d, int c, std::size_t count) {
+std::vector<ArgumentUse> Call_argumentUses(Dan& d, int c, std::size_t statement, const std::vector<int>& passed) {
+    const std::size_t count = passed.size();
     std::vector<ArgumentUse> uses(count, ArgumentUse::Reads);
     if (c < 0 || c >= d.mod.G) return uses;
     const std::optional<std::vector<std::uint8_t>>& fpr = calleeSummary(d, c).fpr;
@@ -537,9 +567,14 @@ std::vector<ArgumentUse> Call_argumentUses(Dan& d, int c, std::size_t count) {
     auto summary = decodeArgumentUsage(*fpr, static_cast<std::int32_t>(count));
     if (!summary) return uses;
     const ArgumentUsage& usage = summary.value();
+    const int line = statement < d.mod.statements.size() ? d.mod.statements[statement].start : 0;
     for (std::size_t o = 0; o < count && o < usage.use.size() && o < usage.mod.size(); ++o) {
         if (usage.use[o].tag != kUsageNone) continue;
-        uses[o] = usage.mod[o].tag == kUsageWhole ? ArgumentUse::Replaces : ArgumentUse::Ignores;
+        const int a = passed[o];
+        const bool array = d.mod.isLocal(a) && d.mod.numDims[at(a)] > 0;
+        const bool whole = array ? writesWholeActual(d, c, count, line, usage.mod[o], a)
+                                 : usage.mod[o].tag == kUsageWhole;
+        uses[o] = whole ? ArgumentUse::Replaces : ArgumentUse::Ignores;
     }
     return uses;
 }

@@ -19,11 +19,15 @@ namespace zarn::dan {
 // used-names end marker in d.walk.tokens.
 void Call_apply(Dan& d, int m, std::size_t marker);
 
-// What callee c (a global name index), called with `count` arguments, does
-// with the value passed at each position, from its %d.FPR: an argument it
-// never reads (no exposed use) is ignored, and one it also modifies whole is
-// replaced (the routine's walk counts a name it may leave unassigned as
-// read). A routine without a summary that fits reads them all.
-std::vector<ArgumentUse> Call_argumentUses(Dan& d, int c, std::size_t count);
+// What callee c (a global name index) does with the value passed at each
+// position by the call in statement `statement` (an index of the module's
+// statements), from its %d.FPR; `passed` holds per position the name
+// passed whole there (0 for anything else). An argument it never reads (no
+// exposed use) is ignored, and one it also modifies whole is replaced (the
+// routine's walk counts a name it may leave unassigned as read): a scalar
+// whose entry is whole, an array whose every element the callee's section
+// covers, with the values this call passes for its bounds. A routine
+// without a summary that fits reads them all.
+std::vector<ArgumentUse> Call_argumentUses(Dan& d, int c, std::size_t statement, const std::vector<int>& passed);
 
 }  // namespace zarn::dan

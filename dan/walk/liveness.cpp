@@ -9,7 +9,10 @@
 // A DO statement assigns its control variable, even for a loop that runs no
 // iteration, and its latch reads it; a scalar passed whole to a routine that
 // never reads that argument is no read of the call, and one that the routine
-// also assigns on every way through is assigned by the call.
+// also assigns on every way through is assigned by the call. An array is
+// assigned only by a call that writes every element of it (the caller's
+// answer, with the values the call passes); a write of some elements
+// neither reads nor assigns it.
 #include "dan/walk/liveness.h"
 
 #include <algorithm>
@@ -49,7 +52,7 @@ int Liveness::bitOf(const ModuleTables& mod, std::int32_t word) const {
 // given with subscripts, and names inside subscripts, are read; a name passed
 // whole goes by what the callee does with that argument. False when the
 // groups are not of the expected shape (the caller then reads every name).
-bool Liveness::callGroups(const ModuleTables& mod, const CalleeArguments& arguments,
+bool Liveness::callGroups(const ModuleTables& mod, const CalleeArguments& arguments, std::size_t statement,
                           const std::vector<std::int32_t>& words, std::size_t p, Node& node) const {
     struct Passed {
         int bit;
@@ -61,6 +64,7 @@ bool Liveness::callGroups(const ModuleTables& mod, const CalleeArguments& argume
         if (readCallGroup(words, p, group) != CallGroupFault::none) return false;
         const std::int64_t callee = nameIndexOfId(group.callee, mod.G);
         std::vector<Passed> passed;
+        std::vector<int> names;
         for (const CallArgumentWords& item : group.arguments) {
             if (item.subscripted) {
                 // (name, offset) pairs
@@ -69,9 +73,11 @@ bool Liveness::callGroups(const ModuleTables& mod, const CalleeArguments& argume
                     if (const int b = bitOf(mod, words[q]); b >= 0) mark(gen, b);
             }
             passed.push_back({bitOf(mod, item.word), !item.subscripted});
+            const std::int64_t n = item.word == kNoName || item.subscripted ? 0 : nameIndexOfId(item.word, mod.G);
+            names.push_back(n >= mod.G && n < mod.N ? static_cast<int>(n) : 0);
         }
         std::vector<ArgumentUse> uses;
-        if (arguments && callee >= 0 && callee < mod.G) uses = arguments(static_cast<int>(callee), passed.size());
+        if (arguments && callee >= 0 && callee < mod.G) uses = arguments(static_cast<int>(callee), statement, names);
         for (std::size_t o = 0; o < passed.size(); ++o) {
             const Passed& a = passed[o];
             if (a.bit < 0) continue;
@@ -244,7 +250,7 @@ void Liveness::build(const ModuleTables& mod, const CalleeArguments& arguments) 
                 }
                 mark(node.gen, b);
             }
-            if (k < words.size() && !callGroups(mod, arguments, words, k + 1, node))
+            if (k < words.size() && !callGroups(mod, arguments, i, words, k + 1, node))
                 for (std::size_t j = k + 1; j < words.size(); ++j)
                     if (const int b = bitOf(mod, words[j]); b >= 0) mark(node.gen, b);
         }

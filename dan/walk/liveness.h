@@ -1,7 +1,9 @@
-// Which plain local scalars a module may still read after a point of its
-// statement list. A scalar that a loop or a logical IF may leave unassigned
-// keeps its earlier value; that only matters when some later statement can
-// read it before it is assigned again, and this answers exactly that.
+// Which plain local scalars and arrays a module may still read after a
+// point of its statement list. A scalar that a loop or a logical IF may
+// leave unassigned keeps its earlier value (an array, the elements it
+// leaves); that only matters when some later statement can read it before
+// it is assigned again (an array: wholly, by a call), and this answers
+// exactly that.
 #pragma once
 
 #include <cstddef>
@@ -14,15 +16,18 @@
 namespace zarn::dan {
 
 // What a called routine does with the value passed at one argument position,
-// as far as a plain scalar passed there whole is concerned.
+// as far as a plain scalar or a plain local array passed there whole is
+// concerned.
 enum class ArgumentUse : std::uint8_t {
     Reads,     // may read the value passed in (also: nothing is known)
     Ignores,   // never reads it; may or may not assign it
     Replaces,  // never reads it and assigns it on every way through the routine
 };
-// The uses of callee `callee` (a global name index) called with `count`
-// arguments, one per position.
-using CalleeArguments = std::function<std::vector<ArgumentUse>(int callee, std::size_t count)>;
+// The uses of callee `callee` (a global name index) called by statement
+// `statement`, one per position of `passed`: the name index passed whole
+// there, 0 for anything else.
+using CalleeArguments =
+    std::function<std::vector<ArgumentUse>(int callee, std::size_t statement, const std::vector<int>& passed)>;
 
 class Liveness {
 public:
@@ -48,8 +53,8 @@ private:
     static void mark(Bits& set, int b);
     // The bit of a NameId word, -1 for a name not asked about.
     int bitOf(const ModuleTables& mod, std::int32_t word) const;
-    bool callGroups(const ModuleTables& mod, const CalleeArguments& arguments, const std::vector<std::int32_t>& words,
-                    std::size_t p, Node& node) const;
+    bool callGroups(const ModuleTables& mod, const CalleeArguments& arguments, std::size_t statement,
+                    const std::vector<std::int32_t>& words, std::size_t p, Node& node) const;
     bool has(const Bits& b, int n) const;
     void build(const ModuleTables& mod, const CalleeArguments& arguments);
     void solve();

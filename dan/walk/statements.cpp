@@ -77,9 +77,9 @@ private:
         for (int n = mod_.G; n < N(); ++n) lev_.modified[at(n)] = 1;
         Label_buildTable(d_, mod_.statements);
         Row asked(at(N()), 0);
-        for (int n = mod_.G; n < N() - 1; ++n) asked[at(n)] = plainScalar(n) ? 1 : 0;
-        live_.emplace(mod_, asked, [this](int callee, std::size_t count) {
-            return Call_argumentUses(d_, callee, count);
+        for (int n = mod_.G; n < N() - 1; ++n) asked[at(n)] = plainScalar(n) || plainArray(n) ? 1 : 0;
+        live_.emplace(mod_, asked, [this](int callee, std::size_t statement, const std::vector<int>& passed) {
+            return Call_argumentUses(d_, callee, statement, passed);
         });
     }
 
@@ -94,12 +94,27 @@ private:
         return mod_.equivGroupOf[at(n)] < 0 && mod_.aliasGroupOf[at(n)] < 0;
     }
 
-    // A plain local scalar whose value after the loop no statement can read
-    // before assigning it again: a branch that leaves it unassigned in some
-    // iteration is then no reason to keep the loop sequential. A read in
-    // the loop that no assignment of the same iteration precedes is an
-    // exposed read anyway.
-    bool deadAfterLoop(int n, int L) { return plainScalar(n) && !live_->liveAfterLoop(L, n); }
+    // A plain local array, by the same reading, of constant bounds: a
+    // routine that writes it whole (its only whole assignment) can be
+    // recognised.
+    bool plainArray(int n) const {
+        if (n < mod_.G || n >= N() - 1 || !isArray(d_, n)) return false;
+        if (mod_.isLoc[at(n)] == 0 || mod_.isArg[at(n)] != 0 || mod_.isSave[at(n)] != 0) return false;
+        if (mod_.commonOf[at(n)] >= 0 || mod_.memberGlobal[at(n)] != 0) return false;
+        if (at(n) < mod_.unreliable.size() && mod_.unreliable[at(n)] != 0) return false;
+        for (const DimBounds& b : mod_.dimBounds[at(n)])
+            if (b.lower == kNotConstant || b.upper == kNotConstant) return false;
+        return mod_.equivGroupOf[at(n)] < 0 && mod_.aliasGroupOf[at(n)] < 0;
+    }
+
+    // A plain local scalar or array whose value after the loop no statement
+    // can read before assigning it again (an array: before a call writes
+    // every element): a branch that leaves it unassigned in some iteration
+    // is then no reason to keep the loop sequential. A read in the loop
+    // that no assignment of the same iteration precedes, and for an array
+    // a read that the same iteration's writes do not cover, is an exposed
+    // read anyway.
+    bool deadAfterLoop(int n, int L) { return (plainScalar(n) || plainArray(n)) && !live_->liveAfterLoop(L, n); }
 
     // Constructs that do not nest, or are left open: a fatal diagnostic.
     [[noreturn]] void unbalanced() {
@@ -479,7 +494,7 @@ private:
         }
         --dd;
         if (endDo) w_.afterJump = false;
-        Loop_exit(d_, dd);
+        Loop_exit(d_, dd, [this](int a, int level) { return plainArray(a) && !live_->liveAfterLoop(level, a); });
         const LoopInfo& e = lev_.loopInfo[at(lev_.curLevel)];
         if (!(e.startLine < e.reachLine))
             for (int n = 0; n < N(); ++n)

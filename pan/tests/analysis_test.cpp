@@ -574,6 +574,76 @@ TEST_F(LoopTable, ScalarsAssignedByCallsAndDoInBranches) {
     for (const VerdictCase& c : cases) expectVerdicts(c.module, c.verdicts, c.text);
 }
 
+// A particle code's force loop: a routine writes the displacement of two
+// different particles into the caller's work array R(1:ND) inside one
+// branch, and a loop over K in the same branch reads R(1:ND). ND is a dummy
+// every call passes as one PARAMETER, so the call writes every element of
+// R(3) before anything reads it, and nothing reads R after the loops: the
+// loops over I and J are concurrent. Beside it, what must keep its order:
+// a call that writes one element short, R read outside the branch, R read
+// before the call, R read after the loops, and a routine called with two
+// values of ND, the smaller of which leaves R(3) as it was.
+std::string forceRoutine(const std::string& name, const std::string& size, const std::string& branch,
+                         const std::string& tail) {
+    return "      SUBROUTINE " + name + "(ND, P, F, N)\n"
+           "      INTEGER ND, N\n"
+           "      DOUBLE PRECISION P(ND, N), F(ND, N), R(3), D\n"
+           "      DO 30 I = 1, N\n"
+           "         DO 20 J = 1, N\n"
+           "            IF (I .NE. J) THEN\n" +
+           (branch.empty() ? "               CALL DISP(" + size + ", P(1, I), P(1, J), R, D)\n"
+                             "               DO 10 K = 1, 3\n"
+                             "                  F(K, I) = F(K, I) + R(K) / D\n"
+                             "   10          CONTINUE\n"
+                           : branch) +
+           "            END IF\n"
+           "   20    CONTINUE\n"
+           "   30 CONTINUE\n" + tail + "      END\n";
+}
+
+TEST_F(LoopTable, WorkArraysFilledByCallsThroughDummyBounds) {
+    const std::string outside = "               CALL DISP(ND, P(1, I), P(1, J), R, D)\n"
+                                "            END IF\n"
+                                "            IF (I .GT. 0) THEN\n"
+                                "               F(1, I) = F(1, I) + R(1)\n";
+    const std::string before = "               F(1, I) = F(1, I) + R(1)\n"
+                               "               CALL DISP(ND, P(1, I), P(1, J), R, D)\n";
+    const VerdictCase cases[] = {
+        {"PAIRS", "ccc", ""},
+        {"SHORT", "ssc", "NOTE:   Possible recursion in array 'r'"},
+        {"OUTSIDE", "ss", "NOTE:   Possible recursion in array 'r'"},
+        {"BEFORE", "ss", "NOTE:   Possible recursion in array 'r'"},
+        {"AFTER", "ssc", "NOTE:   Possible recursion in array 'r'"},
+        {"TWICE", "ssc", "NOTE:   Possible recursion in array 'r'"},
+    };
+    analyse("      PROGRAM MAIN\n"
+            "      PARAMETER (NDIM = 3)\n"
+            "      DOUBLE PRECISION A(3, 100), B(3, 100)\n"
+            "      CALL PAIRS(NDIM, A, B, 100)\n"
+            "      CALL SHORT(NDIM, A, B, 100)\n"
+            "      CALL OUTSIDE(NDIM, A, B, 100)\n"
+            "      CALL BEFORE(NDIM, A, B, 100)\n"
+            "      CALL AFTER(NDIM, A, B, 100)\n"
+            "      CALL TWICE(NDIM, A, B, 100)\n"
+            "      CALL TWICE(2, A, B, 100)\n"
+            "      END\n"
+            "      SUBROUTINE DISP(ND, X, Y, R, D)\n"
+            "      INTEGER ND\n"
+            "      DOUBLE PRECISION X(ND), Y(ND), R(ND), D\n"
+            "      DO 10 K = 1, ND\n"
+            "         R(K) = X(K) - Y(K)\n"
+            "   10 CONTINUE\n"
+            "      D = 0\n"
+            "      DO 20 K = 1, ND\n"
+            "         D = D + R(K) * R(K)\n"
+            "   20 CONTINUE\n"
+            "      END\n" +
+                forceRoutine("PAIRS", "ND", "", "") + forceRoutine("SHORT", "ND - 1", "", "") +
+                forceRoutine("OUTSIDE", "", outside, "") + forceRoutine("BEFORE", "", before, "") +
+                forceRoutine("AFTER", "ND", "", "      F(1, 1) = R(1)\n") + forceRoutine("TWICE", "ND", "", ""));
+    for (const VerdictCase& c : cases) expectVerdicts(c.module, c.verdicts, c.text);
+}
+
 // Routines that keep time: a clock read through SYSTEM_CLOCK and kept in a
 // block only such routines declare, called behind a flag in a loop, leave
 // the loop concurrent. Beside it, what must stay sequential: a block the

@@ -293,5 +293,50 @@ TEST(DanKnownValues, LocalsSetOnceAreFixedUnlessAStatementCanChangeThem) {
     for (const auto& [name, expected] : cases) EXPECT_EQ(k.passedConstant(1, line++, "COL", 1), expected) << name;
 }
 
+// A dummy holds one value on every run when every CALL of its subroutine
+// passes that value and the routine keeps it: each row is what a call in a
+// routine passes on from its own dummy.
+TEST(DanKnownValues, DummiesEveryCallPassesOneValueAreFixed) {
+    KnownValues k(
+        {
+            {1, header, "program p", 1},
+            {1, spec, "parameter (nd = 3)", 2},
+            {1, spec, "external twice", 3},
+            {1, exec, "read (5, *) kin", 4},
+            {1, exec, "call force(nd, 3, kin, 1, 2)", 5},
+            {1, exec, "if (kin .gt. 0) call force(3, 4, 7, 1, nd - 1)", 6},
+            {1, exec, "call apply(twice, 5)", 7},
+            {1, exec, "call twice(5)", 8},
+            {1, exec, "call ent(5)", 9},
+            {2, header, "subroutine force(n, m, k, j, l)", 20},
+            {2, exec, "j = j + 1", 21},
+            {2, exec, "call inner(n, m, k, j, l + n)", 22},
+            {2, exec, "call deep(n)", 23},
+            {3, header, "subroutine deep(n2)", 30},
+            {3, exec, "call inner(n2, 0, 0, 0, 0)", 31},
+            {4, header, "subroutine apply(s, n)", 40},
+            {4, exec, "call s(n)", 41},
+            {5, header, "subroutine twice(n)", 50},
+            {5, exec, "call inner(n, 0, 0, 0, 0)", 51},
+            {6, header, "subroutine ent(n)", 60},
+            {6, exec, "call inner(n, 0, 0, 0, 0)", 61},
+            {6, exec, "entry ent2(q)", 62},
+            {7, header, "subroutine inner(a, b, c, e, f)", 70},
+        },
+        {{1, "*main"}, {2, "force"}, {3, "deep"}, {4, "apply"}, {5, "twice"}, {6, "ent"}, {7, "inner"}});
+    const std::vector<std::tuple<int, int, std::size_t, std::optional<std::int64_t>>> cases = {
+        {2, 22, 0, 3},             // the PARAMETER and the literal 3
+        {2, 22, 1, std::nullopt},  // 3 and 4
+        {2, 22, 2, std::nullopt},  // READ in the caller
+        {2, 22, 3, std::nullopt},  // the routine changes it
+        {2, 22, 4, 5},             // ND - 1 and 2, plus N
+        {3, 31, 0, 3},             // through two routines
+        {5, 51, 0, std::nullopt},  // also passed as an argument, called where no CALL shows
+        {6, 61, 0, std::nullopt},  // an ENTRY takes other dummies
+    };
+    for (const auto& [module, line, position, expected] : cases)
+        EXPECT_EQ(k.passedConstant(module, line, "inner", position), expected) << line << " " << position;
+}
+
 }  // namespace
 }  // namespace zarn::dan
