@@ -280,7 +280,7 @@ void readKnownCounts(Prog* prog) {
     nfclose(probe);
     auto counts = Flow_decodeDbFile<std::vector<KnownCount>>(path, decodeKnownCounts);
     if (!counts) return;
-    for (const KnownCount& c : *counts) Sched_noteUserCount(prog, c.line);
+    for (const KnownCount& c : *counts) Sched_noteKnownCount(prog, c.line);
 }
 
 }  // namespace

@@ -51,14 +51,17 @@ void Sched_propagateFlags(Prog* prog, Obj* node, int upperWrk, int upperEff);
 void Sched_place(Prog* prog, Obj* node, int upper, Vec* mstSet, Vec* wrkSet);
 
 // The DO loops (by their statement's line) whose iteration count the user
-// gave with REPEATED in a DO, PARDO or SEQDO pragma, or that the data-usage
-// analysis found known: the loader notes them in the program's run; the job
-// start check counts them as known.
+// gave with REPEATED in a DO, PARDO or SEQDO pragma, and those whose count
+// the data-usage analysis found known: the loader notes them in the
+// program's run; the job start check counts them as known (a known count of
+// a loop that a jump may leave early only as its bound).
 void Sched_noteUserCount(Prog* prog, std::int32_t doLine);
+void Sched_noteKnownCount(Prog* prog, std::int32_t doLine);
 
 // The program's gain from the parallel levels whose time rests on no loop
 // count the front end assumed (a loop whose bounds are not known before the
-// run, with no count of the user's): not in their own body or in anything
+// run, with no count of the user's; around them, also one that a jump may
+// leave before its last iteration): not in their own body or in anything
 // they call, nor around them, in their module or around any call leading to
 // it (how often they run); with the other costs of the schedule (broadcasts
 // of I/O statements).

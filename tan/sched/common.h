@@ -127,12 +127,13 @@ struct ModelPass {
     bool lastConfigIndependent = false;
 };
 
-// The scheduler's state in a run: the loops whose count the user gave
-// (noted while the program loads), the statements with data to broadcast
+// The scheduler's state in a run: the loops whose count the user gave and
+// those zarn.dan found known (noted while the program loads), the statements with data to broadcast
 // by module (their sets do not change while a program is scheduled), and
 // the pass of the model being scheduled, begun afresh by each Sched_model.
 struct SchedState : RunPart {
     std::unordered_set<std::int32_t> userCounts;
+    std::unordered_set<std::int32_t> knownCounts;
     std::unordered_map<const Mod*, std::vector<std::int32_t>> broadcastLines;
     ModelPass pass;
 };

@@ -52,23 +52,84 @@ std::optional<std::pair<std::string, long>> linearText(const char* text) {
     return std::make_pair(name, offset);
 }
 
-// Whether a DO loop's iteration count is the front end's assumption: its
-// bounds are not known before the run (not constants, nor one variable
-// plus constants on both sides, DO I = N, N + 9) and the user gave no count.
-bool countAssumed(const Prog* prog, const Stat* stat, std::int32_t line) {
-    const Dol* dol = stat->dol.get();
-    if (!dol || schedState(prog).userCounts.count(line)) return false;
-    if (dol->step == kNotConstant || dol->step == 0) return true;
-    if (dol->low != kNotConstant && dol->up != kNotConstant) return false;
+// Whether a DO loop's bounds are known before the run: constants, or one
+// variable plus constants on both sides (DO I = N, N + 9).
+bool boundsStated(const Dol* dol) {
+    if (dol->step == kNotConstant || dol->step == 0) return false;
+    if (dol->low != kNotConstant && dol->up != kNotConstant) return true;
     auto low = linearText(Str_s(&dol->slow));
     auto up = linearText(Str_s(&dol->sup));
-    return !(low && up && !low->first.empty() && low->first == up->first);
+    return low && up && !low->first.empty() && low->first == up->first;
 }
+
+// Where a module's statements may go besides the next one: each jump's line
+// and its target's line, kAnywhere for RETURN, STOP, a target not in the
+// module, or one of several targets (computed and assigned GO TO, arithmetic
+// IF, alternate returns, ERR= with END=).
+class ModuleJumps {
+public:
+    static constexpr std::int32_t kAnywhere = -1;
+
+    ModuleJumps(Prog* prog, const Mod* mod) {
+        std::unordered_map<std::int32_t, std::int32_t> labels;
+        std::vector<std::pair<std::int32_t, std::int32_t>> loops;  // start, end
+        std::vector<std::pair<std::int32_t, std::int32_t>> byLabel;  // line, label
+        for (std::int32_t line = mod->firstLine; line <= mod->lastLine; ++line) {
+            HeldStat stat(prog, line);
+            if (!stat) continue;
+            if (stat->lab1 > 0) labels.emplace(stat->lab1, line);
+            const std::int32_t type = baseStatementType(stat->type);
+            if (type == typeDo) {
+                if (stat->dol) loops.emplace_back(line, stat->dol->end);
+            } else if (type == typeReturn || type == typeStop || stat->lab2 < 0) {
+                jumps_.push_back({line, kAnywhere});
+            } else if (type == typeExit) {
+                // Just past the innermost loop around it.
+                std::int32_t target = kAnywhere;
+                for (const auto& [start, end] : loops)
+                    if (start < line && end >= line) target = end + 1;
+                jumps_.push_back({line, target});
+            } else if (stat->lab2 > 0) {
+                byLabel.emplace_back(line, stat->lab2);
+            }
+        }
+        for (const auto& [line, label] : byLabel) {
+            auto target = labels.find(label);
+            jumps_.push_back({line, target == labels.end() ? kAnywhere : target->second});
+        }
+        std::sort(jumps_.begin(), jumps_.end(), [](const Jump& a, const Jump& b) { return a.line < b.line; });
+    }
+
+    // Whether a statement of the loop's body (after its DO line `start`, up
+    // to its last line `end`) may jump outside it, or back to its DO, which
+    // begins it anew.
+    bool leaves(std::int32_t start, std::int32_t end) const {
+        auto j = std::upper_bound(jumps_.begin(), jumps_.end(), start,
+                                  [](std::int32_t line, const Jump& jump) { return line < jump.line; });
+        for (; j != jumps_.end() && j->line <= end; ++j)
+            if (j->target == kAnywhere || j->target <= start || j->target > end) return true;
+        return false;
+    }
+
+private:
+    struct Jump {
+        std::int32_t line;
+        std::int32_t target;
+    };
+    std::vector<Jump> jumps_;
+};
 
 // Where the program's loops of an assumed count lie: in a level's lines or
 // anything they call (its time per execution), or around it, in its module
 // or around a call leading to it (how often it runs). Each module's answer
 // and the index of loops and call sites are found once.
+//
+// Around a level, a loop that a jump may leave early (an iteration that
+// stops when it converges) states only a bound of how often the level runs,
+// and its count counts as assumed unless the user gave it: the level may
+// run ten times where the bound says thousands. Inside a level such a loop
+// (a search, a bit count) only shortens an iteration of the level's work,
+// which the estimate already halves.
 class AssumedCounts {
 public:
     explicit AssumedCounts(Prog* prog) : prog_(prog) {}
@@ -81,7 +142,7 @@ public:
                 // Released before the callees are read.
                 HeldStat stat(prog_, line);
                 if (!stat) continue;
-                if (stat->type == typeDo && countAssumed(prog_, stat.get(), line)) found = true;
+                if (stat->type == typeDo && countAssumed(stat.get(), line)) found = true;
                 calleesOf(stat.get(), callees);
             }
             for (Mod* callee : callees)
@@ -103,6 +164,28 @@ private:
         std::int32_t end;
     };
 
+    // Neither the user's count, nor stated by its bounds, nor known when
+    // the program is compiled.
+    bool countAssumed(const Stat* stat, std::int32_t line) const {
+        const Dol* dol = stat->dol.get();
+        const SchedState& state = schedState(prog_);
+        if (!dol || state.userCounts.count(line)) return false;
+        return !boundsStated(dol) && !state.knownCounts.count(line);
+    }
+
+    // A count not the user's, of a loop a jump may leave early.
+    bool onlyBound(const Stat* stat, std::int32_t line) {
+        const Dol* dol = stat->dol.get();
+        if (!dol || !stat->mod || schedState(prog_).userCounts.count(line)) return false;
+        return jumpsOf(stat->mod).leaves(line, dol->end);
+    }
+
+    const ModuleJumps& jumpsOf(const Mod* mod) {
+        auto known = jumps_.find(mod);
+        if (known == jumps_.end()) known = jumps_.emplace(mod, ModuleJumps(prog_, mod)).first;
+        return known->second;
+    }
+
     void calleesOf(const Stat* stat, std::vector<Mod*>& out) const {
         if (const Vec* called = stat->calledMods.get())
             for (std::uint32_t b = 0; b < Vec_bits(called); ++b)
@@ -118,7 +201,7 @@ private:
             for (std::int32_t line = mod->firstLine; line <= mod->lastLine; ++line) {
                 HeldStat stat(prog_, line);
                 if (!stat) continue;
-                if (stat->type == typeDo && stat->dol && countAssumed(prog_, stat.get(), line))
+                if (stat->type == typeDo && (countAssumed(stat.get(), line) || onlyBound(stat.get(), line)))
                     loops_[mod].push_back({line, stat->dol->end});
                 std::vector<Mod*> callees;
                 calleesOf(stat.get(), callees);
@@ -164,11 +247,14 @@ private:
     std::unordered_map<const Mod*, std::vector<Loop>> loops_;
     std::unordered_map<const Mod*, std::vector<std::pair<const Mod*, std::int32_t>>> sites_;
     std::unordered_map<const Mod*, bool> calledUnder_;
+    std::unordered_map<const Mod*, ModuleJumps> jumps_;
 };
 
 }  // namespace
 
 void Sched_noteUserCount(Prog* prog, std::int32_t doLine) { schedState(prog).userCounts.insert(doLine); }
+
+void Sched_noteKnownCount(Prog* prog, std::int32_t doLine) { schedState(prog).knownCounts.insert(doLine); }
 
 double Sched_knownGain(Prog* prog) {
     double gain = prog->gain;

@@ -105,9 +105,11 @@ struct AssumedCase {
     const char* innerPragma;   // after each DO of its body
     const char* outerPragma;   // after DO 30 (REPEATED only: a count)
     const char* callLoop;      // the bounds of a loop around the call, if any
-    const char* aroundPragma;  // after that loop's DO
-    bool ownLoop;              // DO 40 L = 1, M around DO 30 in the product,
-                               // each round reading what the last one wrote
+    const char* aroundLine;    // a pragma or statement after that loop's DO
+    const char* ownLoop;       // the bounds of DO 40 L around DO 30 in the
+                               // product, each round reading what the last
+                               // one wrote, if any
+    const char* ownExit;       // a statement in DO 40 after DO 30
     int status;
 };
 
@@ -125,15 +127,15 @@ void expectJobStartPaid(const AssumedCase& c) {
         "         DO 5 I = 1, N\n"
         "            A(I, J) = DBLE(I - J)\n"
         "    5       B(I, J) = DBLE(I + J)\n" +
-        (around ? "      DO 6 L = " + std::string(c.callLoop) + "\n" + line(c.aroundPragma) : "C\nC\n") +
+        (around ? "      DO 6 L = " + std::string(c.callLoop) + "\n" + line(c.aroundLine) : "C\nC\n") +
         "      CALL PRODCT(A, B, C, N, M)\n" + (around ? "    6 CONTINUE\n" : "C\n") +
-        "      WRITE (6, *) C(1, 1)\n"
+        "    7 WRITE (6, *) C(1, 1)\n"
         "      END\n"
         "C     C = A * B over the first M rows and columns.\n"
         "      SUBROUTINE PRODCT(A, B, C, N, M)\n"
         "      INTEGER N, M, I, J, K, L\n"
         "      DOUBLE PRECISION A(N, N), B(N, N), C(N, N), S\n" +
-        (c.ownLoop ? "      DO 40 L = 1, M\n" : "C\n") +
+        (*c.ownLoop ? "      DO 40 L = " + std::string(c.ownLoop) + "\n" : "C\n") +
         "      DO 30 J = " + c.outer + "\n" + line(c.outerPragma) +
         "         DO 20 I = 1, " + c.inner + "\n" + line(c.innerPragma) +
         "            S = 0.0D0\n"
@@ -142,7 +144,7 @@ void expectJobStartPaid(const AssumedCase& c) {
         "            C(I, J) = S\n"
         "   20    CONTINUE\n"
         "   30 CONTINUE\n" +
-        (c.ownLoop ? "   40 A(1, 1) = C(N, N)\n" : "C\n") +
+        (*c.ownLoop ? line(c.ownExit) + "   40 A(1, 1) = C(N, N)\n" : "C\n") +
         "      END\n";
     const fs::path file = fs::temp_directory_path() / ("zarn_assumed_" + std::to_string(::getpid()) + ".f");
     writeText(file, source);
@@ -171,14 +173,14 @@ TEST(CostModel, AGainRestingOnAssumedLoopCountsDoesNotPayTheJobStart) {
     const char* repeated = "C$ZARN DO REPEATED(2000)";
     const char* seqdo = "C$ZARN SEQDO REPEATED(2000)";
     const AssumedCase cases[] = {
-        {"sizes read at run time", "1, M", "M", "", "", "", "", false, 127},
-        {"the same with the user's counts", "1, M", "M", repeated, repeated, "", "", false, 0},
-        {"a known split loop over a body of assumed counts", "1, 2000", "M", "", "", "", "", false, 127},
-        {"the body's counts in SEQDO pragmas", "1, 2000", "M", seqdo, "", "", "", false, 0},
-        {"every bound a constant", "1, 2000", "2000", "", "", "", "", false, 0},
-        {"one variable plus constants", "M, M + 1999", "2000", "", "", "", "", false, 0},
-        {"a dummy its only caller passes a PARAMETER for", "1, N", "N", "", "", "", "", false, 0},
-        {"the same reaching past a count read at run time", "1, N", "M", "", "", "", "", false, 127},
+        {"sizes read at run time", "1, M", "M", "", "", "", "", "", "", 127},
+        {"the same with the user's counts", "1, M", "M", repeated, repeated, "", "", "", "", 0},
+        {"a known split loop over a body of assumed counts", "1, 2000", "M", "", "", "", "", "", "", 127},
+        {"the body's counts in SEQDO pragmas", "1, 2000", "M", seqdo, "", "", "", "", "", 0},
+        {"every bound a constant", "1, 2000", "2000", "", "", "", "", "", "", 0},
+        {"one variable plus constants", "M, M + 1999", "2000", "", "", "", "", "", "", 0},
+        {"a dummy its only caller passes a PARAMETER for", "1, N", "N", "", "", "", "", "", "", 0},
+        {"the same reaching past a count read at run time", "1, N", "M", "", "", "", "", "", "", 127},
     };
     for (const AssumedCase& c : cases) expectJobStartPaid(c);
 }
@@ -187,10 +189,32 @@ TEST(CostModel, AGainRestingOnAssumedLoopCountsDoesNotPayTheJobStart) {
 // its module, and around any call leading to that module.
 TEST(CostModel, ARepetitionRestingOnAssumedLoopCountsDoesNotPayTheJobStart) {
     const AssumedCase cases[] = {
-        {"called from a loop of an assumed count", "1, 2000", "2000", "", "", "1, M", "", false, 127},
-        {"the same with the user's count", "1, 2000", "2000", "", "", "1, M", "C$ZARN DO REPEATED(3)", false, 0},
-        {"called from a loop of a known count", "1, 2000", "2000", "", "", "1, 3", "", false, 0},
-        {"inside a loop of an assumed count of its own module", "1, 2000", "2000", "", "", "", "", true, 127},
+        {"called from a loop of an assumed count", "1, 2000", "2000", "", "", "1, M", "", "", "", 127},
+        {"the same with the user's count", "1, 2000", "2000", "", "", "1, M", "C$ZARN DO REPEATED(3)", "", "", 0},
+        {"called from a loop of a known count", "1, 2000", "2000", "", "", "1, 3", "", "", "", 0},
+        {"inside a loop of an assumed count of its own module", "1, 2000", "2000", "", "", "", "", "1, M", "", 127},
+    };
+    for (const AssumedCase& c : cases) expectJobStartPaid(c);
+}
+
+// An iteration that stops when it converges (DO IT = 1, ITMAX left by a
+// GO TO) states only a bound of its count: the gains inside it may never
+// come, however sure its bounds. A jump to its own end only skips the rest
+// of one iteration.
+TEST(CostModel, ARepetitionThatAJumpMayEndEarlyDoesNotPayTheJobStart) {
+    const char* converged = "      IF (C(1, 1) .GT. 0.0D0) GOTO 7";
+    const char* returns = "      IF (C(1, 1) .GT. 0.0D0) RETURN";
+    const AssumedCase cases[] = {
+        {"called from a loop of a known count that a GO TO may leave", "1, 2000", "2000", "", "", "1, 300", converged,
+         "", "", 127},
+        {"the same left by STOP", "1, 2000", "2000", "", "", "1, 300", "      IF (C(1, 1) .GT. 0.0D0) STOP", "", "",
+         127},
+        {"the same jumping to its own end", "1, 2000", "2000", "", "", "1, 300", "      IF (C(1, 1) .GT. 0.0D0) GOTO 6",
+         "", "", 0},
+        {"inside a loop of a known count of its own module", "1, 2000", "2000", "", "", "", "", "1, 3", "", 0},
+        {"the same that a RETURN may leave", "1, 2000", "2000", "", "", "", "", "1, 3", returns, 127},
+        {"the same known when the program is compiled", "1, 2000", "2000", "", "", "", "", "1, N", "", 0},
+        {"the same left by a RETURN", "1, 2000", "2000", "", "", "", "", "1, N", returns, 127},
     };
     for (const AssumedCase& c : cases) expectJobStartPaid(c);
 }
