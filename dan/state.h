@@ -77,6 +77,11 @@ struct CallGraph {
 struct ModuleTime {
     double time = 0;
     double balance = 0;
+    // A body of straight-line statements (no DO loop, no call, no
+    // input/output): the compiler puts it in place of a call from its own
+    // source file, so such a call costs the body alone.
+    bool straightLine = false;
+    std::int32_t file = -1;  // its source file's position in 0.fn
 };
 
 // Tables indexed by global name number; they live for the whole run.
@@ -312,6 +317,7 @@ struct WalkState {
     bool unconditional = false;
     bool pendingTimeFlag = false;
     bool readsClock = false;            // the statement calls a clock routine or a module that keeps time
+    bool straightLine = true;           // no DO loop, call or input/output so far in the module
     double pendingTime = 0;
     Row exposed;
     Times stmtTimes;

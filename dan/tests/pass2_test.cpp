@@ -455,5 +455,56 @@ TEST(DanPass2, UnusedDummyArgumentsAreReported) {
     EXPECT_EQ(run.output.find("Variable 'z'"), std::string::npos) << run.output;
 }
 
+// A routine of straight-line statements called from its own file is put in
+// place of the call by the compiler: the call costs its body alone. A call
+// into another file, or of a routine with a loop, pays the call and its
+// arguments (Generic/f77: a function 19 ticks, a subroutine 31, 1 an
+// argument).
+TEST(DanPass2, StraightLineRoutinesOfTheCallersFileCostTheirBodyAlone) {
+    const std::string straight =
+        "      DOUBLE PRECISION X, Y\n"
+        "      Y = SQRT(X) / (1 + X * X)\n"
+        "      IF (Y .GT. 1) Y = Y / 2\n"
+        "      END\n";
+    const std::string looping =
+        "      DOUBLE PRECISION X, Y\n"
+        "      Y = 0\n"
+        "      DO 10 I = 1, 3\n"
+        "        Y = Y + X\n"
+        "   10 CONTINUE\n"
+        "      END\n";
+    auto routines = [&](const std::string& a, const std::string& b, const std::string& c) {
+        return "      DOUBLE PRECISION FUNCTION " + a + "(X)\n" + straight +
+               "      DOUBLE PRECISION FUNCTION " + b + "(X)\n" + looping +
+               "      SUBROUTINE " + c + "(X)\n" + straight;
+    };
+    DanProject p;
+    p.write("main.f",
+            "      PROGRAM MAIN\n"
+            "      DOUBLE PRECISION X, Y, F, G, FF, GG\n"
+            "      X = 2\n"
+            "      Y = F(X)\n"
+            "      Y = FF(X)\n"
+            "      Y = G(X)\n"
+            "      Y = GG(X)\n"
+            "      CALL S(Y)\n"
+            "      CALL SS(Y)\n"
+            "      PRINT *, Y\n"
+            "      END\n" +
+                routines("F", "G", "S"));
+    p.write("other.f", routines("FF", "GG", "SS"));
+    RunResult run = p.both();
+    ASSERT_EQ(run.status, 0) << run.output;
+    ModuleView v(p, "*main");
+    auto tm0 = decodeTimesRecords(p.file(v.file("tm0")));
+    ASSERT_TRUE(tm0.ok());
+    ASSERT_GE(tm0.value().size(), 7u);
+    auto time = [&](std::size_t i) { return tm0.value()[i].time; };
+    EXPECT_GT(time(1), 10);  // the body is charged
+    EXPECT_DOUBLE_EQ(time(2) - time(1), 19 + 1);
+    EXPECT_DOUBLE_EQ(time(4), time(3));
+    EXPECT_DOUBLE_EQ(time(6) - time(5), 31 + 1);
+}
+
 }  // namespace
 }  // namespace zarn::test

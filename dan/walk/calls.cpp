@@ -128,20 +128,36 @@ public:
 
     void apply(std::size_t marker) {
         const auto& words = d_.walk.tokens;
-        if (d_.walk.ins.type == typeCall || d_.walk.ins.type == kLogicalIfType + typeCall)
-            d_.walk.stmtTime += costs_.CALL_TIME - costs_.FUNC_TIME;
+        bool callStatement = d_.walk.ins.type == typeCall || d_.walk.ins.type == kLogicalIfType + typeCall;
         if (d_.opt.optLevel >= 1)
             for (int n = mod_.G; n < mod_.N - 1; ++n)
                 if (use()[at(n)] != 0 || mod()[at(n)] != 0) notRecurrentIfUntouched(n);
         std::size_t p = marker + 1;
         while (p < words.size()) {
             CallGroup group = readGroup(p);
+            // The first group of a CALL statement is the subroutine called.
+            if (callStatement && !inPlace(group.callee)) d_.walk.stmtTime += costs_.CALL_TIME - costs_.FUNC_TIME;
+            callStatement = false;
             applyGroup(group);
         }
     }
 
 private:
     int S() const { return d_.lev.S(); }
+
+    // The timed callee, or none: a procedure passed as an argument, one
+    // outside the project or not analysed yet.
+    const ModuleTime* timeOf(int c) const {
+        if (c < 0 || c >= mod_.G || at(c) >= d_.prog.modTimes.size()) return nullptr;
+        return &d_.prog.modTimes[at(c)];
+    }
+    // gfortran -O2 puts a routine of straight-line statements in place of
+    // each call from its own source file (the generated programs keep every
+    // routine in one file, so theirs do too): no call, no arguments passed.
+    bool inPlace(int c) const {
+        const ModuleTime* callee = timeOf(c);
+        return callee != nullptr && callee->time > 0 && callee->straightLine && callee->file == d_.walk.ins.file;
+    }
     Row& use() { return d_.lev.useRows[at(S())]; }
     Row& mod() { return d_.lev.modRows[at(S())]; }
     std::vector<std::int32_t>& nameLengths() { return d_.prog.nameLengths[at(m_)]; }
@@ -191,9 +207,10 @@ private:
         const bool global = c < mod_.G;
         // Cost of the call.
         double& time = d_.walk.stmtTime;
-        time += costs_.FUNC_TIME;
+        const bool inPlace = this->inPlace(c);
+        if (!inPlace) time += costs_.FUNC_TIME;
         d_.walk.stmtTimes.balance = time;
-        const ModuleTime* callee = global && at(c) < d_.prog.modTimes.size() ? &d_.prog.modTimes[at(c)] : nullptr;
+        const ModuleTime* callee = timeOf(c);
         if (callee != nullptr && callee->time > 0) {
             time += callee->time;
             d_.walk.stmtTimes.balance += callee->balance;
@@ -228,7 +245,7 @@ private:
                 time += costs_.FIRST_INDEX + (dims - 1) * costs_.INDEXATION;
         }
         const int n = static_cast<int>(g.arguments.size());
-        time += n * costs_.MED_PAR;
+        if (!inPlace) time += n * costs_.MED_PAR;
 
         auto summary = decodeArgumentUsage(*fpr, n);
         if (!summary) {

@@ -171,7 +171,10 @@ void writeRegions(Dan& d, int m) {
     Progress_put(progressAction, "Writing database");
     writeBuffer(m, "DIO", dio);
 
-    d.prog.modTimes[at(m)] = ModuleTime{lev.levelTimes[0].time, lev.levelTimes[0].balance};
+    ModuleTime& time = d.prog.modTimes[at(m)];
+    time = ModuleTime{lev.levelTimes[0].time, lev.levelTimes[0].balance};
+    time.straightLine = d.walk.straightLine && lev.nloops == 0;
+    if (!t.statements.empty()) time.file = t.statements.front().file;
     ByteWriter dt0;
     for (int s = 0; s <= lev.nloops; ++s) encodeTimesRecord(dt0, lev.levelTimes[at(s)]);
     writeBuffer(m, "DT0", dt0);

@@ -163,6 +163,7 @@ private:
         Row& mod = lev_.modRows[at(S())];
         use[at(control())] = 1;
         if (ins.type == typeIo || ins.type == kLogicalIfType + typeIo) use[kFilePseudoName] = mod[kFilePseudoName] = 1;
+        if (ins.type == typeDo || ins.type == typeIo || ins.type == kLogicalIfType + typeIo) w_.straightLine = false;
         std::size_t callMarker = names();
         w_.readsClock = false;
 
@@ -174,7 +175,10 @@ private:
                 }
         }
         w_.stmtTimes.balance = w_.stmtTime;
-        if (callMarker + 1 < w_.tokens.size()) Call_apply(d_, m_, callMarker);
+        if (callMarker + 1 < w_.tokens.size()) {
+            Call_apply(d_, m_, callMarker);
+            w_.straightLine = false;
+        }
         if (w_.pendingTimeFlag) {
             double t = w_.pendingTime * costs_.TICKS_PER_SECOND;
             w_.stmtTime = w_.stmtTimes.balance = t;
