@@ -405,6 +405,7 @@ int CostEstimator::balance(int t1, int t2, std::int64_t& cost) {
 CostResult CostEstimator::binaryCost(int op, CostResult l, CostResult r) {
     CostResult out;
     out.cost = l.cost + r.cost;
+    out.divisions = l.divisions + r.divisions;
     switch (op) {
         case opAdd:
         case opSubtract:
@@ -415,6 +416,7 @@ CostResult CostEstimator::binaryCost(int op, CostResult l, CostResult r) {
             if (isNumeric(t)) {
                 static const int index[] = {0, arAdd, arSub, arMul, arDiv};
                 out.cost += costs_.arithmetic[index[op]][t];
+                if (op == opDivide && (t == kCostReal4 || t == kCostReal8)) out.divisions += costs_.arithmetic[arDiv][t];
             } else if (!isNumericConst(t) && t != kConstBits) {
                 pending_.setWarning(SanMessage::PossibleTypeConversion);
             }
@@ -507,6 +509,7 @@ CostResult CostEstimator::nameCost(std::int32_t node) {
         for (std::int32_t argument : listValues(s_, n.b)) {
             CostResult a = exprCost(argument);
             out.cost += a.cost;
+            out.divisions += a.divisions;
             if (common == -2) {
                 common = a.type;
             } else if (common >= 0 && a.type >= 0 && common != a.type) {
@@ -555,7 +558,7 @@ CostResult CostEstimator::exprCost(std::int32_t node) {
         case opTextConst: return {0, n.a == constComment ? -1 : n.a};
         case opComplex: {
             CostResult a = exprCost(n.a), b = exprCost(n.b);
-            return {a.cost + b.cost, kConstComplex};
+            return {a.cost + b.cost, kConstComplex, a.divisions + b.divisions};
         }
         case opNegate: {
             CostResult a = exprCost(n.a);
@@ -564,7 +567,7 @@ CostResult CostEstimator::exprCost(std::int32_t node) {
                 pending_.setWarning(SanMessage::PossibleTypeConversion);
                 return {a.cost, defaultCostType(typeInteger)};
             }
-            return {a.cost + costs_.arithmetic[arNeg][a.type], a.type};
+            return {a.cost + costs_.arithmetic[arNeg][a.type], a.type, a.divisions};
         }
         case opNot: {
             CostResult a = exprCost(n.a);
@@ -573,7 +576,7 @@ CostResult CostEstimator::exprCost(std::int32_t node) {
                 pending_.setWarning(SanMessage::PossibleTypeConversion);
                 return {a.cost, defaultCostType(typeLogical)};
             }
-            return {a.cost + costs_.logical[lgNot][a.type - 10], a.type};
+            return {a.cost + costs_.logical[lgNot][a.type - 10], a.type, a.divisions};
         }
         case opImpliedDo: return {};
         default:
@@ -586,26 +589,32 @@ CostResult CostEstimator::exprCost(std::int32_t node) {
 std::int32_t CostEstimator::statementCost(std::int32_t statement) {
     StatementRecord r = statementRecord(s_, statement);
     std::int64_t sum = 0;
+    std::int64_t divisions = 0;
+    auto add = [&](const CostResult& c) {
+        sum += c.cost;
+        divisions += c.divisions;
+    };
     switch (r.kind) {
         case stmtDo: {
             Cell control = cell(s_, r.op1);
             if (control.value == 0) {
-                sum += exprCost(control.next).cost;  // DO WHILE: its condition
+                add(exprCost(control.next));  // DO WHILE: its condition
             } else {
-                for (std::int32_t bound : listValues(s_, cell(s_, control.next).value)) sum += exprCost(bound).cost;
+                for (std::int32_t bound : listValues(s_, cell(s_, control.next).value)) add(exprCost(bound));
             }
             break;
         }
         case stmtFileControl:
         case stmtRead:
         case stmtWrite:
-            for (std::int32_t e : listValues(s_, r.op1)) sum += exprCost(e).cost;
-            for (std::int32_t e : listValues(s_, r.op2)) sum += exprCost(e).cost;
+            for (std::int32_t e : listValues(s_, r.op1)) add(exprCost(e));
+            for (std::int32_t e : listValues(s_, r.op2)) add(exprCost(e));
             break;
         case stmtAssignment: {
             CostResult target = exprCost(r.op1);
             CostResult value = exprCost(r.op2);
-            sum += target.cost + value.cost;
+            add(target);
+            add(value);
             int t = target.type, v = value.type;
             if (isConst(t)) s_.diag.fatal(SanMessage::InternalError2);
             if (isConst(v)) v = t;
@@ -627,16 +636,19 @@ std::int32_t CostEstimator::statementCost(std::int32_t statement) {
             break;
         }
         default:
-            if (r.op1 > 0) sum += exprCost(r.op1).cost;
-            if (r.op2 > 0) sum += exprCost(r.op2).cost;
+            if (r.op1 > 0) add(exprCost(r.op1));
+            if (r.op2 > 0) add(exprCost(r.op2));
             break;
     }
     if (r.condition > 0) {
         CostResult c = exprCost(r.condition);
-        sum += c.cost;
+        add(c);
         if (!(isLogical(c.type) || c.type == kConstLogical || c.type == kConstBits))
             pending_.setWarning(SanMessage::PossibleTypeConversion);
     }
+    // The other operations of the statement go on while the divider works:
+    // the statement takes the longer of its divisions and the rest.
+    sum = std::max(divisions, sum - divisions);
     if (sum < 0) return 0;
     if (sum > std::numeric_limits<std::int32_t>::max()) return std::numeric_limits<std::int32_t>::max();
     return static_cast<std::int32_t>(sum);

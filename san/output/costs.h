@@ -17,6 +17,8 @@ namespace zarn {
 // Cost types: 0 i1, 1 i2, 2 i4, 3 i8, 4 r4, 5 r8, 6 r16, 7 c8, 8 c16,
 // 9 c32, 10 l1, 11 l2, 12 l4, 13 l8, 14 char; -1 none.
 inline constexpr int kCostTypes = 15;
+inline constexpr int kCostReal4 = 4;
+inline constexpr int kCostReal8 = 5;
 inline constexpr int kCostChar = 14;
 // Argument type of a standard function taking any integer type.
 inline constexpr std::int32_t kAnyIntegerArgument = 20000;
@@ -89,6 +91,9 @@ struct PendingDiagnostics {
 struct CostResult {
     std::int64_t cost = 0;
     int type = -1;  // cost type, constant type 2000..2005, or -1
+    // The part of `cost` spent in divisions of REAL and DOUBLE PRECISION
+    // numbers: the processor's divider works beside its other units.
+    std::int64_t divisions = 0;
 };
 
 class CostEstimator {

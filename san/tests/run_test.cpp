@@ -133,6 +133,32 @@ TEST(OutRun, FirstDefaultSizeWins) {
     }
 }
 
+// A statement takes the longer of its real divisions and its other
+// operations, which run beside the divider (test profile: REAL + 7, * 11,
+// / 21, assignment 2, INTEGER / 20 and = 1, SQRT 20).
+TEST(OutRun, RealDivisionsOverlapTheRestOfTheirStatement) {
+    struct Case {
+        const char* statement;
+        const char* cost;
+    };
+    const Case cases[] = {{"Y = A / B", "cost=21"},                  // 21 against 2
+                          {"Y = A / B / C", "cost=42"},              // divisions queue on the one divider
+                          {"Y = A*B + C*D + E*F + A/B", "cost=56"},  // 3 x 11 + 3 x 7 + 2 against 21
+                          {"Y = (A + B) / (C + D)", "cost=21"},
+                          {"Y = -(A / B) + SQRT(C / D)", "cost=42"},
+                          {"I = J / K", "cost=21"}};                 // an INTEGER division adds up
+    for (const Case& c : cases) {
+        Scratch scratch;
+        writeText(scratch.path() / "main.f", std::string("      REAL A, B, C, D, E, Y\n      INTEGER I, J, K\n      ") +
+                                                 c.statement + "\n      END\n");
+        RunResult run = runSan(scratch.path(), scratch.path() / "db", {"main.f"});
+        ASSERT_EQ(run.status, 0) << run.output;
+        std::string dump = dumpDatabase(scratch.path(), scratch.path() / "db").output;
+        EXPECT_NE(dump.find(std::string("type=1 lab=0,0 calls=0 ") + c.cost + "\n"), std::string::npos)
+            << c.statement << "\n" << dump;
+    }
+}
+
 TEST(OutRun, ContinuationLimit) {
     Scratch scratch;
     std::string source = "      X = 1\n";
