@@ -17,13 +17,16 @@
    not taken for a while sends their receiver a WAKE message on "packets";
    the receiver then takes that node's messages off "bulk" and keeps them,
    so two nodes never wait for each other.
-   A waiting node does not hold a processor: it tests its requests for a
-   short while, then sleeps between tests, longer the longer it has waited
-   (see rest()), so on a machine with more processes than processors the
-   nodes that work get them.  A node that sends to a sleeping node of its
-   own host rings its doorbell (doorbell.h), which wakes it at once. */
+   A waiting node does not hold a processor for long: it tests its requests
+   for a while (polling.h: longer where its waits end soon and no other
+   process wants its processor), then sleeps between tests, longer the
+   longer it has waited (see rest()), so on a machine with more processes
+   than processors the nodes that work get them.  A node that sends to a
+   sleeping node of its own host rings its doorbell (doorbell.h), which
+   wakes it at once. */
 #define _POSIX_C_SOURCE 200809L
 
+#include <fcntl.h>
 #include <limits.h>
 #include <mpi.h>
 #include <stdint.h>
@@ -34,6 +37,7 @@
 
 #include "doorbell.h"
 #include "memory.h"
+#include "polling.h"
 #include "transport.h"
 
 enum {
@@ -44,8 +48,7 @@ enum {
     kPatienceMicroseconds = 20000,   /* a wait for one's large items before a WAKE ... */
     kPatienceBytesPerMicrosecond = 100, /* ... longer for long sends */
     kTagWake = 7,                    /* on "packets": take my messages off "bulk" */
-    kBusyMicroseconds = 100,         /* a wait tests without sleeping this long, then ... */
-    kNapShare = 8,                   /* ... sleeps between tests 1/kNapShare of the time waited, */
+    kNapShare = 8,                   /* past its poll window a wait sleeps 1/kNapShare of the time waited, */
     kNapLongest = 1000,              /* ... at most this long (microseconds) */
     kFramed = 16,                    /* added to the tag of a framed message */
     kEagerBytes = 4096,              /* longer messages are finished by their receiver (Open MPI's
@@ -93,7 +96,17 @@ static struct {
     zarn_doorbell **bell_of; /* per node: its doorbell, NULL for a node of another host */
     zarn_doorbell *bell;     /* this node's; NULL without doorbells */
     drained_queue *segments, *broadcasts, *broadcast_segments;  /* per node */
-} T = {.posted = MPI_REQUEST_NULL, .bell_window = MPI_WIN_NULL};
+
+    double poll_window;      /* how long the next wait tests before it sleeps (polling.h) */
+    int processor_each;      /* this host has a processor for each node of the job on it */
+    int schedstat;           /* /proc/self/schedstat, -1 where there is none */
+    double sampled_at;       /* when this node's wait for a processor was last read, ... */
+    double run_delay;        /* ... what it was then, */
+    double slices;           /* ... the times it had run, */
+    double contention;       /* the share of its time it waits for a processor (polling.h) */
+    int contended;           /* ... more than an idle machine's wake-ups make it wait */
+} T = {.posted = MPI_REQUEST_NULL, .bell_window = MPI_WIN_NULL, .poll_window = ZARN_POLL_SHORTEST, .schedstat = -1,
+     .contention = 1, .contended = 1};
 
 static void *allocate(size_t bytes) {
     void *p = malloc(bytes ? bytes : 1);
@@ -113,19 +126,45 @@ static double microseconds(void) {
    take processors from the nodes that compute. */
 typedef struct waiting {
     double since;   /* 0 before the first unanswered test */
+    double window;  /* how long this wait tests before it sleeps; 0 until it has tested ZARN_POLL_SHORTEST */
     int armed;      /* this node's doorbell is armed for this wait */
     uint32_t rung;  /* the count of its rings to sleep on */
 } waiting;
 
+/* Whether this node may poll past ZARN_POLL_SHORTEST now: every node of
+   the job on this host has a processor, and this node has hardly waited
+   for its own lately (the kernel's account of its time on a run queue,
+   read at most every ZARN_CONTENTION_SPAN; polling.h).  Where the kernel
+   gives no such account, it never does. */
+static int polls_longer(double now) {
+    if (!T.processor_each || T.schedstat < 0) return 0;
+    if (now - T.sampled_at < ZARN_CONTENTION_SPAN) return !T.contended;
+    char text[128];
+    ssize_t length = pread(T.schedstat, text, sizeof text - 1, 0);
+    double delay, slices;
+    if (length <= 0 || (text[length] = 0, zarn_schedstat_read(text, &delay, &slices) != 0)) {
+        close(T.schedstat);
+        T.schedstat = -1;
+        return 0;
+    }
+    if (T.sampled_at != 0)
+        T.contention = zarn_contention_after(T.contention, delay - T.run_delay, slices - T.slices, now - T.sampled_at);
+    T.contended = zarn_processor_contended(T.contention);
+    T.sampled_at = now;
+    T.run_delay = delay;
+    T.slices = slices;
+    return !T.contended;
+}
+
 /* Called after each test that found nothing: at first returns at once, so a
    short wait costs no latency, and a message whose transfer needs both
    nodes to make progress (a long one, in pieces) flows at full speed once
-   it has begun; past kBusyMicroseconds it sleeps a share of the time waited
-   so far, so a wait ends at most about 1/kNapShare (and never more than
-   kNapLongest) later than its message arrived.  With a doorbell the node
-   sleeps on it for as long: a sender of this host rings it awake at once,
-   and the nap stays the wake-up of messages that ring nothing.  The caller
-   ends every wait with rested(). */
+   it has begun; past the wait's poll window (polling.h) it sleeps a share
+   of the time waited so far, so a wait ends at most about 1/kNapShare (and
+   never more than kNapLongest) later than its message arrived.  With a
+   doorbell the node sleeps on it for as long: a sender of this host rings
+   it awake at once, and the nap stays the wake-up of messages that ring
+   nothing.  The caller ends every wait with rested(). */
 static void rest(waiting *w) {
     double now = microseconds();
     if (w->since == 0) {
@@ -133,7 +172,9 @@ static void rest(waiting *w) {
         return;
     }
     double waited = now - w->since;
-    if (waited < kBusyMicroseconds) return;
+    if (waited < ZARN_POLL_SHORTEST) return;
+    if (w->window == 0) w->window = polls_longer(now) ? T.poll_window : ZARN_POLL_SHORTEST;
+    if (waited < w->window) return;
     double nap = waited / kNapShare;
     if (nap > kNapLongest) nap = kNapLongest;
     if (T.bell) {
@@ -154,6 +195,9 @@ static void rest(waiting *w) {
 static void rested(waiting *w) {
     if (w->armed) zarn_bell_disarm(T.bell);
     w->armed = 0;
+    if (w->since != 0) T.poll_window = zarn_poll_window_after(T.poll_window, microseconds() - w->since);
+    w->since = 0;
+    w->window = 0;
 }
 
 /* Wakes `node` if it sleeps waiting for what this node has just sent it or
@@ -493,6 +537,10 @@ static void set_up_doorbells(void) {
     MPI_Comm host;
     if (MPI_Comm_split_type(T.packets, MPI_COMM_TYPE_SHARED, 0, MPI_INFO_NULL, &host) != MPI_SUCCESS) return;
     MPI_Comm_set_errhandler(host, MPI_ERRORS_RETURN);
+    int host_size = 0;
+    MPI_Comm_size(host, &host_size);
+    long processors = sysconf(_SC_NPROCESSORS_ONLN);
+    T.processor_each = processors > 0 && host_size <= processors;
     void *mine = NULL;
     if (MPI_Win_allocate_shared(ZARN_BELL_BYTES, 1, MPI_INFO_NULL, host, &mine, &T.bell_window) != MPI_SUCCESS) {
         T.bell_window = MPI_WIN_NULL;
@@ -502,8 +550,6 @@ static void set_up_doorbells(void) {
     T.bell = zarn_bell_init(mine);
     T.bell_of = calloc((size_t)T.nodes, sizeof *T.bell_of);
     if (!T.bell_of) zarn_fatal("out of memory at start-up");
-    int host_size = 0;
-    MPI_Comm_size(host, &host_size);
     MPI_Group job_group, host_group;
     MPI_Comm_group(T.packets, &job_group);
     MPI_Comm_group(host, &host_group);
@@ -546,6 +592,7 @@ void zarn_tr_setup(int dynamic, int worker_program, int *node, int *nodes) {
     T.broadcast_segments = calloc((size_t)T.nodes, sizeof *T.broadcast_segments);
     if (!T.segments || !T.broadcasts || !T.broadcast_segments) zarn_fatal("out of memory at start-up");
     set_up_doorbells();
+    T.schedstat = open("/proc/self/schedstat", O_RDONLY | O_CLOEXEC);
     post_receive();
     *node = T.node;
     *nodes = T.nodes;
@@ -796,6 +843,8 @@ void zarn_tr_finish(void) {
     free(T.bell_of);
     T.bell_of = NULL;
     T.bell = NULL;
+    if (T.schedstat >= 0) close(T.schedstat);
+    T.schedstat = -1;
     MPI_Comm_free(&T.packets);
     MPI_Comm_free(&T.bulk);
     T.joined = 0;
