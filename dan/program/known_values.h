@@ -1,9 +1,11 @@
 // Integer values known when the program is compiled: PARAMETERs, variables
 // set once from such values (by an assignment or DATA), COMMON members set
 // once anywhere in the program, and dummies whose callers pass such values.
-// They feed only the time estimates (a loop's iteration count in place of
-// the mean array extent), never what the analysis concludes about data, so
-// a value that is wrong at run time costs speed, never an answer.
+// Most of them feed only the time estimates (a loop's iteration count in
+// place of the mean array extent): there a value that is wrong at run time
+// costs speed, never an answer. What the analysis concludes about data rests
+// only on values that hold on every run: what a call's text passes
+// (passedConstant) and dummies every call passes alike (fixedDummy).
 #pragma once
 
 #include <cstdint>
