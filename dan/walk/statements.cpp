@@ -87,23 +87,25 @@ private:
     // read it. Everything that could carry the value elsewhere (an
     // argument, COMMON, SAVE or DATA, EQUIVALENCE, an alias, a bound of an
     // array, the result of a function) is left out.
-    bool plainScalar(int n) const {
-        if (n < mod_.G || n >= N() - 1 || isArray(d_, n)) return false;
-        if (mod_.isLoc[at(n)] == 0 || mod_.isArg[at(n)] != 0 || mod_.isSave[at(n)] != 0) return false;
-        if (mod_.commonOf[at(n)] >= 0 || mod_.memberGlobal[at(n)] != 0 || mod_.isDimVar[at(n)] != 0) return false;
-        return mod_.equivGroupOf[at(n)] < 0 && mod_.aliasGroupOf[at(n)] < 0;
-    }
+    bool plainScalar(int n) const { return ownLocal(n) && !isArray(d_, n) && mod_.isDimVar[at(n)] == 0; }
 
     // A plain local array, by the same reading, of constant bounds: a
     // routine that writes it whole (its only whole assignment) can be
     // recognised.
     bool plainArray(int n) const {
-        if (n < mod_.G || n >= N() - 1 || !isArray(d_, n)) return false;
-        if (mod_.isLoc[at(n)] == 0 || mod_.isArg[at(n)] != 0 || mod_.isSave[at(n)] != 0) return false;
-        if (mod_.commonOf[at(n)] >= 0 || mod_.memberGlobal[at(n)] != 0) return false;
+        if (!ownLocal(n) || !isArray(d_, n)) return false;
         if (at(n) < mod_.unreliable.size() && mod_.unreliable[at(n)] != 0) return false;
         for (const DimBounds& b : mod_.dimBounds[at(n)])
             if (b.lower == kNotConstant || b.upper == kNotConstant) return false;
+        return true;
+    }
+
+    // A local name of this module that nothing else can reach: no argument,
+    // COMMON, SAVE or DATA, EQUIVALENCE or alias.
+    bool ownLocal(int n) const {
+        if (n < mod_.G || n >= N() - 1) return false;
+        if (mod_.isLoc[at(n)] == 0 || mod_.isArg[at(n)] != 0 || mod_.isSave[at(n)] != 0) return false;
+        if (mod_.commonOf[at(n)] >= 0 || mod_.memberGlobal[at(n)] != 0) return false;
         return mod_.equivGroupOf[at(n)] < 0 && mod_.aliasGroupOf[at(n)] < 0;
     }
 
@@ -498,7 +500,7 @@ private:
         }
         --dd;
         if (endDo) w_.afterJump = false;
-        Loop_exit(d_, dd, [this](int a, int level) { return plainArray(a) && !live_->liveAfterLoop(level, a); });
+        Loop_exit(d_, dd, [this](int a, int level) { return deadAfterLoop(a, level); });
         const LoopInfo& e = lev_.loopInfo[at(lev_.curLevel)];
         if (!(e.startLine < e.reachLine))
             for (int n = 0; n < N(); ++n)
