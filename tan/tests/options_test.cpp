@@ -23,8 +23,8 @@ namespace {
 
 // The installed Generic/f77's cost of starting the parallel job, in ticks:
 // a base and a cost per node.
-constexpr double kInstalledJobStart = 1.8e9;
-constexpr double kInstalledJobStartPerNode = 3e8;
+constexpr double kInstalledJobStart = 2.3e9;
+constexpr double kInstalledJobStartPerNode = 3.8e8;
 
 using test::runChild;
 
