@@ -58,8 +58,9 @@ constexpr double chainLatencyFactor = 6.0;
 // Whether the loop is an innermost loop of plain statements (no loop, no
 // call in its body) that reads a scalar before it assigns it, other than
 // its reductions and inductions (one addition or product a step, which the
-// processor overlaps with the rest of the body): each iteration then waits
-// for the last one. A body with loops or calls has more to overlap, and
+// processor overlaps with the rest of the body) and running maxima and
+// minima (one comparison a step): each iteration then waits for the last
+// one. A body with loops or calls has more to overlap, and
 // there a scalar that a jump or a call leaves unsure is no sign of a chain.
 bool carriesChain(const Dan& d, int loop) {
     const auto& cells = d.lev.recCells[at(loop)];
@@ -80,13 +81,20 @@ bool carriesChain(const Dan& d, int loop) {
             if (used || changed) seen[at(n)] = 1;
             if (used) readFirst[at(n)] = 1;
         }
+    const std::int32_t first = d.lev.loopInfo[at(loop)].startLine, last = d.walk.ins.start;
+    // A running largest or smallest value (`D = MAX(D, ABS(U(I) - W(I)))`)
+    // waits only for one comparison a step, as a sum waits for one addition.
+    auto extremum = [&](int n) {
+        return d.prog.known && at(n - d.mod.G) < d.mod.locNames.size() &&
+               d.prog.known->onlyExtremum(d.mod.number, first + 1, last, d.mod.locNames[at(n - d.mod.G)]);
+    };
     bool carried = false;
     for (int n = d.mod.G; n <= d.mod.lastOwnName() && !carried; ++n) {
         if (Levels_isArray(d, n) || at(n - d.mod.G) >= cells.size()) continue;
-        carried = readFirst[at(n)] != 0 && d.lev.modRows[at(loop)][at(n)] != 0 && cells[at(n - d.mod.G)].kind == recNone;
+        carried = readFirst[at(n)] != 0 && d.lev.modRows[at(loop)][at(n)] != 0 &&
+                  cells[at(n - d.mod.G)].kind == recNone && !extremum(n);
     }
     if (!carried) return false;
-    const std::int32_t first = d.lev.loopInfo[at(loop)].startLine, last = d.walk.ins.start;
     const auto& statements = d.mod.statements;
     auto s = std::lower_bound(statements.begin(), statements.end(), first,
                               [](const InsRecord& r, std::int32_t line) { return r.start < line; });

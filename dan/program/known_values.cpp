@@ -689,6 +689,71 @@ int KnownValues::scalingsOf(int module, int first, int last, const std::string& 
     return count;
 }
 
+namespace {
+
+// The intrinsic functions that give the largest or the smallest of their
+// arguments, by their generic and specific names.
+bool isExtremumFunction(std::string_view f) {
+    static constexpr std::string_view names[] = {"max", "max0", "amax0", "max1", "amax1", "dmax1",
+                                                 "min", "min0", "amin0", "min1", "amin1", "dmin1"};
+    return std::find(std::begin(names), std::end(names), f) != std::end(names);
+}
+
+// Whether `t` is `name = F(args)` with F one of those functions, `name`
+// one of its arguments by itself and named in no other.
+bool isExtremumUpdate(std::string_view t, const std::string& name) {
+    if (leadingName(t) != name || t.size() <= name.size() || t[name.size()] != '=') return false;
+    std::string_view rhs = t.substr(name.size() + 1);
+    const std::string f = leadingName(rhs);
+    if (!isExtremumFunction(f) || rhs.size() <= f.size() || rhs[f.size()] != '(' ||
+        closing(rhs, f.size()) != rhs.size())
+        return false;
+    int bare = 0;
+    for (const std::string& arg : splitTop(rhs.substr(f.size() + 1, rhs.size() - f.size() - 2))) {
+        if (arg == name) {
+            ++bare;
+            continue;
+        }
+        const std::vector<std::string> names = namesIn(arg);
+        if (std::find(names.begin(), names.end(), name) != names.end()) return false;
+    }
+    return bare == 1;
+}
+
+}  // namespace
+
+bool KnownValues::onlyExtremum(int module, int first, int last, std::string_view variable) const {
+    auto m = modules_.find(module);
+    if (m == modules_.end()) return false;
+    const Module& mod = m->second;
+    const std::string name = normalised(variable);
+    std::size_t from = 0;
+    if (mod.linesInOrder)
+        from = static_cast<std::size_t>(std::lower_bound(mod.lines.begin(), mod.lines.end(), first) - mod.lines.begin());
+    int updates = 0;
+    for (std::size_t i = from; i < mod.texts.size(); ++i) {
+        const auto& [kind, text] = mod.texts[i];
+        if (mod.linesInOrder && mod.lines[i] > last) break;
+        if (mod.lines[i] < first || mod.lines[i] > last || static_cast<ModLineKind>(kind) != ModLineKind::executable)
+            continue;
+        const std::vector<std::string> names = namesIn(text);
+        if (std::find(names.begin(), names.end(), name) == names.end()) continue;
+        std::string_view t = text;
+        // The condition of a logical IF may not name the variable: that
+        // would make the next step wait for the comparison too.
+        if (startsWith(t, "if(")) {
+            std::size_t end = closing(t, 2);
+            if (end == std::string_view::npos || end == t.size()) return false;
+            const std::vector<std::string> tested = namesIn(t.substr(0, end));
+            if (std::find(tested.begin(), tested.end(), name) != tested.end()) return false;
+            t.remove_prefix(end);
+        }
+        if (!isExtremumUpdate(t, name)) return false;
+        ++updates;
+    }
+    return updates > 0;
+}
+
 std::optional<std::int64_t> KnownValues::constantValue(int module, std::string_view text, int depth) const {
     auto m = modules_.find(module);
     if (m == modules_.end() || depth > 32) return std::nullopt;

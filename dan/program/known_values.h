@@ -62,6 +62,15 @@ public:
     // those lines, the variable's values spread geometrically.
     [[nodiscard]] int scalings(int module, int first, int last, std::string_view text) const;
 
+    // Whether every executable statement on 0.src lines first..last of the
+    // module that names `variable` keeps a running largest or smallest value
+    // in it, `X = MAX(X, E)` (MIN and the typed names alike, X once among the
+    // arguments and in none of the others), also under a logical IF whose
+    // condition does not name it; and at least one does. Each step then
+    // waits only for the last comparison, which the processor overlaps with
+    // the rest of the body as it does a sum's addition.
+    [[nodiscard]] bool onlyExtremum(int module, int first, int last, std::string_view variable) const;
+
 private:
     [[nodiscard]] std::optional<std::int64_t> constantValue(int module, std::string_view text, int depth) const;
     [[nodiscard]] int scalingsOf(int module, int first, int last, const std::string& name) const;

@@ -506,5 +506,53 @@ TEST(DanPass2, StraightLineRoutinesOfTheCallersFileCostTheirBodyAlone) {
     EXPECT_DOUBLE_EQ(time(6) - time(5), 31 + 1);
 }
 
+// An innermost loop whose iterations wait for the last one (a scalar read
+// before it is assigned) costs its operations' latency, six times their sum;
+// a running largest or smallest value waits for one comparison a step and
+// costs what the same statement costs with nothing carried. Each case times
+// its body against a reference loop of the same operations.
+TEST(DanPass2, RunningExtremaAreNoChains) {
+    struct Case {
+        const char* name;
+        const char* reference;
+        const char* body;
+        bool chain;
+    };
+    const Case cases[] = {
+        {"a running maximum", "        E(I) = MAX(C, ABS(U(I) - W(I)))\n", "        D = MAX(D, ABS(U(I) - W(I)))\n",
+         false},
+        {"a minimum, the variable last, a typed name", "        E(I) = DMIN1(U(I) - W(I), C)\n",
+         "        D = DMIN1(U(I) - W(I), D)\n", false},
+        {"under a logical IF", "        IF (U(I) .GT. 0) E(I) = MAX(C, U(I))\n",
+         "        IF (U(I) .GT. 0) D = MAX(D, U(I))\n", false},
+        {"the variable inside an argument", "        E(I) = MAX(C * U(I), W(I))\n", "        D = MAX(D * U(I), W(I))\n",
+         true},
+        {"the variable read by another statement", "        E(I) = MAX(C, U(I))\n        W(I) = C\n",
+         "        D = MAX(D, U(I))\n        W(I) = D\n", true},
+        {"the variable in the condition", "        IF (C .GT. 0) E(I) = MAX(C, U(I))\n",
+         "        IF (D .GT. 0) D = MAX(D, U(I))\n", true},
+        {"a random-number step", "        E(I) = MOD(C * 16807.0D0, 2147483647.0D0)\n",
+         "        D = MOD(D * 16807.0D0, 2147483647.0D0)\n", true},
+    };
+    for (const Case& c : cases) {
+        DanProject p;
+        p.write("main.f", std::string("      SUBROUTINE S(U, W, E, C, D)\n"
+                                      "      DOUBLE PRECISION U(100), W(100), E(100), C, D\n"
+                                      "      DO 10 I = 1, 100\n") +
+                              c.reference + "   10 CONTINUE\n      DO 20 I = 1, 100\n" + c.body +
+                              "   20 CONTINUE\n      END\n");
+        ASSERT_EQ(p.both().status, 0) << c.name;
+        ModuleView v(p, "s");
+        auto dt0 = decodeTimesRecords(p.file(v.file("dt0")));
+        ASSERT_TRUE(dt0.ok()) << c.name;
+        ASSERT_EQ(dt0.value().size(), 3u) << c.name;
+        const double ratio = dt0.value()[2].time / dt0.value()[1].time;
+        if (c.chain)
+            EXPECT_GT(ratio, 4) << c.name;
+        else
+            EXPECT_LT(ratio, 1.5) << c.name;
+    }
+}
+
 }  // namespace
 }  // namespace zarn::test
