@@ -129,9 +129,15 @@ public:
     void apply(std::size_t marker) {
         const auto& words = d_.walk.tokens;
         bool callStatement = d_.walk.ins.type == typeCall || d_.walk.ins.type == kLogicalIfType + typeCall;
+        // A name the statement assigns is no recurrence the calls could
+        // keep. A name it only reads (a subscript of an argument, a value
+        // expression) is read as in any other statement: the level's own
+        // rule lets an induction variable be read and ends a sum that is.
+        // What the callees do to the names they are passed, or reach
+        // through COMMON, their summaries tell below.
         if (d_.opt.optLevel >= 1)
             for (int n = mod_.G; n < mod_.N - 1; ++n)
-                if (use()[at(n)] != 0 || mod()[at(n)] != 0) notRecurrentIfUntouched(n);
+                if (mod()[at(n)] != 0) notRecurrentIfUntouched(n);
         std::size_t p = marker + 1;
         while (p < words.size()) {
             CallGroup group = readGroup(p);

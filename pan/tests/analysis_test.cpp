@@ -711,6 +711,102 @@ TEST_F(LoopTable, RoutinesThatKeepTime) {
     for (const VerdictCase& c : cases) expectVerdicts(c.module, c.verdicts, c.text);
 }
 
+// An index stepped once an iteration and read in the arguments of a call
+// (a subscript, the length passed, a function's argument), after its step
+// or before it, is an induction variable as it is in an assignment: each
+// iteration knows its value. Beside it, what must keep its order: a running
+// sum passed as a value, an index stepped by the iteration's own element,
+// and one that a routine steps.
+TEST_F(LoopTable, IndexesReadInTheArgumentsOfCalls) {
+    const VerdictCase cases[] = {
+        {"AFTER", "c", ""},
+        {"BEFORE", "c", ""},
+        {"VALUE", "c", ""},
+        {"RUNNING", "s", "NOTE:   Possibly recursive variable: 't'"},
+        {"JUMPS", "s", "NOTE:   Possibly recursive variable: 'k'"},
+        {"BUMPED", "s", "NOTE:   Possibly recursive variable: 'k'"},
+    };
+    analyse("      PROGRAM MAIN\n"
+            "      DOUBLE PRECISION A(50, 40), B(40)\n"
+            "      INTEGER IP(40)\n"
+            "      CALL AFTER(A, B, 50, 40)\n"
+            "      CALL BEFORE(A, B, 50, 40)\n"
+            "      CALL VALUE(A, B, 50, 40)\n"
+            "      CALL RUNNING(B, 40)\n"
+            "      CALL JUMPS(A, B, IP, 50, 40)\n"
+            "      CALL BUMPED(A, B, 50, 40)\n"
+            "      END\n"
+            "      SUBROUTINE COLSUM(X, LEN, S)\n"
+            "      DOUBLE PRECISION X(LEN), S\n"
+            "      S = 0\n"
+            "      DO 10 I = 1, LEN\n"
+            "         S = S + X(I)\n"
+            "   10 CONTINUE\n"
+            "      END\n"
+            "      DOUBLE PRECISION FUNCTION COLF(X, LEN)\n"
+            "      DOUBLE PRECISION X(LEN)\n"
+            "      COLF = X(1) + X(LEN)\n"
+            "      END\n"
+            "      SUBROUTINE SCALE(Y, V)\n"
+            "      DOUBLE PRECISION Y, V\n"
+            "      Y = V / 3\n"
+            "      END\n"
+            "      SUBROUTINE BUMP(K)\n"
+            "      K = K + 1\n"
+            "      END\n"
+            "      SUBROUTINE AFTER(A, B, M, N)\n"
+            "      DOUBLE PRECISION A(M, N), B(N)\n"
+            "      L = M\n"
+            "      DO 10 J = 1, N\n"
+            "         L = L - 1\n"
+            "         CALL COLSUM(A(L, J), M - L + 1, B(J))\n"
+            "   10 CONTINUE\n"
+            "      END\n"
+            "      SUBROUTINE BEFORE(A, B, M, N)\n"
+            "      DOUBLE PRECISION A(M, N), B(N)\n"
+            "      L = M\n"
+            "      DO 10 J = 1, N\n"
+            "         CALL COLSUM(A(L, J), M - L + 1, B(J))\n"
+            "         L = L - 1\n"
+            "   10 CONTINUE\n"
+            "      END\n"
+            "      SUBROUTINE VALUE(A, B, M, N)\n"
+            "      DOUBLE PRECISION A(M, N), B(N), COLF\n"
+            "      L = M\n"
+            "      DO 10 J = 1, N\n"
+            "         L = L - 1\n"
+            "         B(J) = COLF(A(L, J), M - L + 1)\n"
+            "   10 CONTINUE\n"
+            "      END\n"
+            "      SUBROUTINE RUNNING(B, N)\n"
+            "      DOUBLE PRECISION B(N), C(40), T\n"
+            "      T = 0\n"
+            "      DO 10 J = 1, N\n"
+            "         T = T + B(J)\n"
+            "         CALL SCALE(C(J), 2 * T)\n"
+            "   10 CONTINUE\n"
+            "      B(1) = C(N)\n"
+            "      END\n"
+            "      SUBROUTINE JUMPS(A, B, IP, M, N)\n"
+            "      DOUBLE PRECISION A(M, N), B(N)\n"
+            "      INTEGER IP(N)\n"
+            "      K = 1\n"
+            "      DO 10 J = 1, N\n"
+            "         K = K + IP(J)\n"
+            "         CALL COLSUM(A(K, J), M - K + 1, B(J))\n"
+            "   10 CONTINUE\n"
+            "      END\n"
+            "      SUBROUTINE BUMPED(A, B, M, N)\n"
+            "      DOUBLE PRECISION A(M, N), B(N)\n"
+            "      K = 1\n"
+            "      DO 10 J = 1, N\n"
+            "         CALL BUMP(K)\n"
+            "         CALL COLSUM(A(K, J), M - K + 1, B(J))\n"
+            "   10 CONTINUE\n"
+            "      END\n");
+    for (const VerdictCase& c : cases) expectVerdicts(c.module, c.verdicts, c.text);
+}
+
 // The records of the module's <n>.lpf whose depth is odd: its linear areas.
 std::string areaRecords(const PanProject& p, const std::string& module) {
     std::string out;
