@@ -322,12 +322,16 @@ namespace {
 std::int64_t itemBytes(const Ditem* d, std::int64_t numIters, const char* unit) {
     std::int64_t bytes;
     if (d->ne < 0) {
-        if (!(numIters != 0 && d->esize != 0)) {
+        if (numIters == 0) {
             Flow_internal(unit, "numIters != 0 && ditem->esize != 0");
             return 0;
         }
-        bytes = product(-static_cast<std::int64_t>(d->ne), d->esize, numIters);
-        if (d->esize < 0 || numIters < 0) bytes = -1;
+        // An element of a CHARACTER*(*) dummy is as long as the caller's
+        // actual argument, which no analysis of the routine knows: the
+        // estimate counts it as one character, the least it can be.
+        const std::int64_t esize = d->esize != 0 ? d->esize : 1;
+        bytes = product(-static_cast<std::int64_t>(d->ne), esize, numIters);
+        if (esize < 0 || numIters < 0) bytes = -1;
     } else if (d->ne > 0 && d->esize != 0) {
         bytes = product(d->ne, d->esize);
         if (d->esize < 0) bytes = -1;

@@ -39,6 +39,8 @@ TEST(Des, PacketSizes) {
         {"input of a fixed size", item(DitemType_in, 0, 40, 0), 1, DesSelect_all, 52, 12},
         {"input of 5 elements", item(DitemType_in, 5, 0, 8), 1, DesSelect_all, 52, 12},
         {"output per iteration", item(DitemType_out, -3, 0, 4), 10, DesSelect_all, 12, 132},
+        {"CHARACTER*(*) element per iteration counts one byte", item(DitemType_in, -3, 0, 0), 10, DesSelect_all, 42,
+         12},
         {"reduction twice, only out", item(DitemType_reduction, 0, 8, 8), 1, DesSelect_all, 12, 28},
         {"induction both ways", item(DitemType_induction, 0, 4, 4), 1, DesSelect_all, 16, 16},
         {"fixed items only skip per-iteration ones", item(DitemType_in, -1, 0, 4), 0, DesSelect_fixed, 12, 12},

@@ -79,6 +79,11 @@ const CorpusFile kCorpus[] = {
      "without a list, a label on END",
      {"f0:16 type=1021 ", "f0:17 type=1021 "},
      {}},
+    {"report.f",
+     "a CHARACTER*(*) dummy array scanned for its longest name, a GO TO from the inner loop to the outer "
+     "loop's end, FORMATs written at run time, a shared DO termination on an assignment",
+     {"isMod[1]: *main table", "5 names t=32767 arg arr"},
+     {}},
 };
 
 // Test names and failures show the file, not the record's bytes.
