@@ -300,7 +300,10 @@ void Lev_genSendLevel(Prog* prog, Lev* lev) {
     }
     Sup_declNames(&names);
     if (anySplit) code("intrinsic sign");
-    if (Env_isSwt(EnvSwt_ds)) code("intrinsic int, max, min, sqrt");
+    // Only a split loop's part count calls these; a routine of blocks alone
+    // that named them would clash with a user's variable MAX or INT passed
+    // to its blocks, and the program would not compile.
+    if (anySplit && Env_isSwt(EnvSwt_ds)) code("intrinsic int, max, min, sqrt");
     for (const GenNames::Entry& e : names.entries) code("save " + e.name);
     Mod_copySpecs(mod, Specs_externals, prog);
     Mod_copyStatFuns(mod, prog, &statFuns);
