@@ -373,6 +373,14 @@ void Mod_insNames(Mod* mod, Ins* ins, Prog* prog, Vec* names, Vec* called, Vec* 
     for (const Des* des : descriptors) {
         if (!des) continue;
         Lst_each<Ditem>(des->items.get(), [&](Ditem* d) {
+            // An item names a global or one of this module's locals; a name
+            // past them comes from a damaged flow file, and setting its bit
+            // would grow every name set to millions of bits that each
+            // declaration walk then steps through one by one.
+            if (d->name >= nvg + nvl) {
+                Flow_internal(unitDecls, "ditem->name < prog->nvg + mod->nvl");
+                return;
+            }
             if (counts(d)) Vec_set(names, d->name);
             if ((selection & Select_bounds) && dynamic && d->type == DitemType_induction) {
                 if (d->name < nvg) {

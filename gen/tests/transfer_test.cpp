@@ -13,6 +13,7 @@
 #include "flow/module/mod.h"
 #include "flow/run/run.h"
 #include "flow/stat/stat.h"
+#include "gen/names/decls.h"
 #include "gen/names/snames.h"
 #include "gen/transfer/transfer.h"
 #include "sample_model_test.h"
@@ -192,6 +193,19 @@ TEST_F(Transfers, ForwardLoopSubscripts) {
         {"m+1-$", false}, {"-$", false}, {"2*$", false}, {"$*2", false}, {"k-$+1", false}, {"$+$", false},
     };
     for (const auto& [text, forward] : cases) EXPECT_EQ(Gen_isForwardIndex(text), forward) << text;
+}
+
+// An item naming no global and no local of its module comes only from a
+// damaged flow file: it ends the stage with internal error 10 at once,
+// before its bit grows the name sets that every declaration walk steps
+// through (such a file once kept the generator busy for ten seconds).
+TEST_F(Transfers, AnItemPastTheModulesNamesIsAnInternalError) {
+    Stat* s = Prog_getStat(prog, 3);
+    DitemLst_app(s->dol->des->items.get(), Ditem_new(static_cast<std::uint32_t>(prog->nvg) + 0xFF0005u, DitemType_in));
+    Prog_chgStat(prog, s);
+    Prog_releaseStat(prog, s);
+    EXPECT_EXIT(Mod_argNames(Prog_mod(prog, 2), prog, loop, Select_in | Select_out),
+                ::testing::ExitedWithCode(static_cast<unsigned char>(-6)), "ditem->name < prog->nvg \\+ mod->nvl");
 }
 
 }  // namespace
