@@ -155,7 +155,10 @@ void ModuleWriter::writeModuleNames() {
                 for (std::int32_t m : list) encodeMemberMapRecord(map.out(), {names_.nameId(m), global++});
             }
         }
-        if (r.marks & markExternal) setBit(s_, sets.isExtern, k);
+        // A dummy called as a function or subroutine is a dummy procedure
+        // whether or not an EXTERNAL statement says so, as Fortran 77 has it.
+        const bool calledDummy = (r.attributes & attrFormal) != 0 && (r.attributes & attrProcedure) != 0;
+        if ((r.marks & markExternal) || calledDummy) setBit(s_, sets.isExtern, k);
         if (r.marks & markIntrinsic) setBit(s_, sets.isIntr, k);
     }
     PackedBitSet group(bytes);

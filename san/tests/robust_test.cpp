@@ -84,6 +84,10 @@ const CorpusFile kCorpus[] = {
      "loop's end, FORMATs written at run time, a shared DO termination on an assignment",
      {"isMod[1]: *main table", "5 names t=32767 arg arr"},
      {}},
+    {"quad.f",
+     "a dummy function called with no EXTERNAL statement, DO loops ending on an assignment",
+     {" fun t=-5 arg ext"},
+     {}},
 };
 
 // Test names and failures show the file, not the record's bytes.
