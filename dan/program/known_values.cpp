@@ -617,6 +617,22 @@ std::optional<std::int64_t> KnownValues::evaluate(int module, std::string_view t
     return Evaluator<decltype(lookup)>(t, lookup).run();
 }
 
+std::vector<std::string_view> KnownValues::executables(const Module& mod, int first, int last) {
+    // The statements come in the order of their lines: only the range is
+    // read, so that asking for every loop of a long routine stays cheap.
+    std::size_t from = 0;
+    if (mod.linesInOrder)
+        from = static_cast<std::size_t>(std::lower_bound(mod.lines.begin(), mod.lines.end(), first) - mod.lines.begin());
+    std::vector<std::string_view> texts;
+    for (std::size_t i = from; i < mod.texts.size(); ++i) {
+        const auto& [kind, text] = mod.texts[i];
+        if (mod.linesInOrder && mod.lines[i] > last) break;
+        if (mod.lines[i] >= first && mod.lines[i] <= last && static_cast<ModLineKind>(kind) == ModLineKind::executable)
+            texts.push_back(text);
+    }
+    return texts;
+}
+
 int KnownValues::scalings(int module, int first, int last, std::string_view text) const {
     int most = 0;
     for (const std::string& name : namesIn(normalised(text)))
@@ -633,17 +649,7 @@ int KnownValues::scalingsOf(int module, int first, int last, const std::string& 
         bool scales = false;
     };
     std::vector<Assigned> body;
-    // The statements come in the order of their lines: only the range is
-    // read, so that asking for every loop of a long routine stays cheap.
-    std::size_t from = 0;
-    if (mod.linesInOrder)
-        from = static_cast<std::size_t>(std::lower_bound(mod.lines.begin(), mod.lines.end(), first) - mod.lines.begin());
-    for (std::size_t i = from; i < mod.texts.size(); ++i) {
-        const auto& [kind, text] = mod.texts[i];
-        if (mod.linesInOrder && mod.lines[i] > last) break;
-        if (mod.lines[i] < first || mod.lines[i] > last || static_cast<ModLineKind>(kind) != ModLineKind::executable)
-            continue;
-        std::string_view t = text;
+    for (std::string_view t : executables(mod, first, last)) {
         if (startsWith(t, "if(")) {
             std::size_t end = closing(t, 2);
             if (end == std::string_view::npos || end == t.size()) continue;
@@ -725,20 +731,11 @@ bool isExtremumUpdate(std::string_view t, const std::string& name) {
 bool KnownValues::onlyExtremum(int module, int first, int last, std::string_view variable) const {
     auto m = modules_.find(module);
     if (m == modules_.end()) return false;
-    const Module& mod = m->second;
     const std::string name = normalised(variable);
-    std::size_t from = 0;
-    if (mod.linesInOrder)
-        from = static_cast<std::size_t>(std::lower_bound(mod.lines.begin(), mod.lines.end(), first) - mod.lines.begin());
     int updates = 0;
-    for (std::size_t i = from; i < mod.texts.size(); ++i) {
-        const auto& [kind, text] = mod.texts[i];
-        if (mod.linesInOrder && mod.lines[i] > last) break;
-        if (mod.lines[i] < first || mod.lines[i] > last || static_cast<ModLineKind>(kind) != ModLineKind::executable)
-            continue;
-        const std::vector<std::string> names = namesIn(text);
+    for (std::string_view t : executables(m->second, first, last)) {
+        const std::vector<std::string> names = namesIn(t);
         if (std::find(names.begin(), names.end(), name) == names.end()) continue;
-        std::string_view t = text;
         // The condition of a logical IF may not name the variable: that
         // would make the next step wait for the comparison too.
         if (startsWith(t, "if(")) {

@@ -115,6 +115,9 @@ private:
         bool linesInOrder = true;                                  // as 0.src gives them
     };
 
+    // The texts of the module's executable statements on 0.src lines
+    // first..last, in their order.
+    [[nodiscard]] static std::vector<std::string_view> executables(const Module& mod, int first, int last);
     void scan(const KnownStatement& s);
     void solve();
     [[nodiscard]] std::string key(int module, const std::string& name) const;
