@@ -18,6 +18,7 @@
 #include <functional>
 
 #include "xgui/core/project.h"
+#include "xgui/core/switches.h"
 #include "xgui/editor/editor.h"
 #include "xgui/editor/multisel.h"
 #include "xgui/help/context_help.h"
@@ -154,6 +155,15 @@ void checkVariant(Application& app, int index, int storedLevel) {
         variant.wasCompiled = false;
     const std::string database = project.settings.tempPath;
     variant.readyLevel = access((database + "/stage").c_str(), F_OK) == 0 ? Read_Stage_Number(database) : storedLevel;
+}
+
+// A project no project file describes (a new one, an imported list) builds
+// with the tools of its profile's tools.cfg, as the driver's run of the same
+// sources does; the defaults' generic compiler names would give a Makefile
+// that cannot build the program.
+void useProfileTools(Application& app) {
+    const std::string triplet = Profile_Triplet(app.project.settings.stdProf);
+    if (Is_Safe_Triplet(triplet)) Read_Tools_Config(app, triplet);
 }
 
 void loadModelIfBuilt(Application& app) {
@@ -330,6 +340,7 @@ void Ask_Save_Project(Application& app, bool forced) {
 void New_Project(Application& app) {
     Close_Project(app);
     Set_Project_Title(app, kNewProjectTitle);
+    useProfileTools(app);
 }
 
 void Import_Project_List(Application& app, const std::string& path) {
@@ -346,6 +357,7 @@ void Import_Project_List(Application& app, const std::string& path) {
     }
     project.variants[0].files = std::move(files);
     project.extraFiles.clear();
+    useProfileTools(app);
     Enable_Pragma_Source(app, project.pragmaReady);
     Select_Source_Variant(app, project.current);
     Fill_File_List(app);

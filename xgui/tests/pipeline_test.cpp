@@ -186,6 +186,33 @@ TEST_F(PipelineTest, ParallelActionWritesWhatTheDriverWrites) {
     }
 }
 
+// A project begun with Project > New builds the Makefile that the driver
+// writes for the same sources with no options at all: both take the tools of
+// the profile's tools.cfg, never the generic f77 of the built-in defaults.
+TEST_F(PipelineTest, ANewProjectBuildsTheDriversMakefile) {
+    openProject("heat");
+    const std::vector<std::string> sources = app_->project.variants[0].files;
+    activate(widgetAt(app_->topLevel, "*projectPullDown.new"));
+    EXPECT_EQ(app_->project.settings.fc, "mpif77");
+    app_->project.file = projectDir_ + "/heat.xzp";
+    app_->project.variants[0].files = sources;
+    make("parallel");
+    const std::string target = workDir() + "/parallel";
+    ASSERT_TRUE(fs::exists(target + "/Makefile")) << Log_Text(*app_);
+
+    fs::create_directories(dir_->file("home"));
+    std::vector<std::string> arguments = sources;
+    arguments.push_back("-m" + dir_->file("driver.db"));
+    arguments.push_back("-tg" + dir_->file("driver.par"));
+    const zarn::test::RunResult driver = zarn::test::runProgram(
+        std::string(ZARN_TREE_DIR) + "/zarn", arguments, dir_->path(),
+        {{"ZARN", std::string(ZARN_TREE_DIR)}, {"HOME", dir_->file("home")}});
+    ASSERT_EQ(driver.status, 0) << driver.out << driver.err;
+    const std::string ours = directoryContents(target).at("Makefile");
+    EXPECT_EQ(ours, directoryContents(dir_->file("driver.par")).at("Makefile"));
+    EXPECT_NE(ours.find("mpif77"), std::string::npos) << ours;
+}
+
 TEST_F(PipelineTest, NothingParallelStillLoadsTheModel) {
     openProject("seq");
     std::ofstream(projectDir_ + "/seq.f") << "      PROGRAM SEQ\n      INTEGER I\n      REAL S\n      S = 0.0\n"

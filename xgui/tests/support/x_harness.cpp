@@ -157,6 +157,9 @@ Widget widgetAt(Widget root, const std::string& path) {
 
 void activate(Widget widget) {
     if (widget == nullptr) return;
+    // Taken before the callbacks: one of them may destroy the widget (a
+    // dialog's button that closes its window), and the context outlives it.
+    XtAppContext context = XtWidgetToApplicationContext(widget);
     XEvent event{};
     event.xbutton.type = ButtonRelease;
     event.xbutton.display = XtDisplayOfObject(widget);
@@ -165,16 +168,17 @@ void activate(Widget widget) {
     call.event = &event;
     call.click_count = 1;
     XtCallCallbacks(widget, XmNactivateCallback, &call);
-    pump(XtWidgetToApplicationContext(widget));
+    pump(context);
 }
 
 void setToggle(Widget toggle, bool state) {
     if (toggle == nullptr) return;
+    XtAppContext context = XtWidgetToApplicationContext(toggle);
     if (XmIsToggleButtonGadget(toggle))
         XmToggleButtonGadgetSetState(toggle, state, True);
     else
         XmToggleButtonSetState(toggle, state, True);
-    pump(XtWidgetToApplicationContext(toggle));
+    pump(context);
 }
 
 void dispatchKey(Widget widget, const char* keysym) {
@@ -187,8 +191,9 @@ void dispatchKey(Widget widget, const char* keysym) {
     event.xkey.time = CurrentTime;
     event.xkey.same_screen = True;
     event.xkey.keycode = XKeysymToKeycode(display, XStringToKeysym(keysym));
+    XtAppContext context = XtWidgetToApplicationContext(widget);
     XtDispatchEvent(&event);
-    pump(XtWidgetToApplicationContext(widget));
+    pump(context);
 }
 
 void dispatchButton(Widget widget, unsigned int button, int x, int y, bool press) {
@@ -204,8 +209,9 @@ void dispatchButton(Widget widget, unsigned int button, int x, int y, bool press
     event.xbutton.button = button;
     event.xbutton.same_screen = True;
     if (!press) event.xbutton.state = Button1Mask;
+    XtAppContext context = XtWidgetToApplicationContext(widget);
     XtDispatchEvent(&event);
-    pump(XtWidgetToApplicationContext(widget));
+    pump(context);
 }
 
 std::string labelOf(Widget widget) { return buttonLabel(widget); }
