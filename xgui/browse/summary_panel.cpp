@@ -19,17 +19,19 @@
 namespace zarn::xgui {
 namespace {
 
-// The read-only fields, each after its label, in their row order.
+// The read-only fields, each after its label, in two rows: where the
+// statement is, then what it gains and where it runs.
 struct FieldSpec {
     const char* label;  // none for a field without a label of its own
     const char* name;
     short columns;
+    bool startsRow;
 };
 constexpr FieldSpec kFields[] = {
-    {nullptr, "numField", 4},  {"from", "maxField", 4},      {"module", "modField", 17},
-    {"line", "startField", 5}, {"to", "endField", 5},        {"time", "timeField", 20},
-    {"weight", "weightField", 7}, {"speedup", "gainField", 15}, {nullptr, "typeField", 5},
-    {"block", "seqpar", 10},   {"executed", "placeField", 18},
+    {nullptr, "numField", 4, true},     {"from", "maxField", 4, false},     {"module", "modField", 17, false},
+    {"line", "startField", 5, false},   {"to", "endField", 5, false},       {"time", "timeField", 20, false},
+    {"weight", "weightField", 7, true}, {"speedup", "gainField", 15, false}, {nullptr, "typeField", 5, false},
+    {"block", "seqpar", 10, false},     {"executed", "placeField", 18, false},
 };
 
 Widget field(Application& app, const char* name) {
@@ -65,16 +67,44 @@ Widget Create_Summary_Panel(Application& app, Widget parent) {
                                            XmNleftAttachment, XmATTACH_FORM, nullptr);
     Widget message = XtVaCreateManagedWidget("message", xmLabelWidgetClass, form, XmNtopAttachment, XmATTACH_WIDGET,
                                              XmNtopWidget, title, XmNleftAttachment, XmATTACH_FORM, nullptr);
-    Widget line = XtVaCreateManagedWidget("fields", xmRowColumnWidgetClass, form, XmNorientation, XmHORIZONTAL,
-                                          XmNpacking, XmPACK_TIGHT, XmNresizeWidth, False, XmNtopAttachment,
-                                          XmATTACH_WIDGET, XmNtopWidget,
-                                          message, XmNleftAttachment, XmATTACH_FORM, XmNrightAttachment, XmATTACH_FORM,
-                                          nullptr);
+    // The fields sit in a form of fixed rows: a row column would wrap them
+    // at the window's width and stretch its last row over the whole panel,
+    // hiding the explanation and the buttons.
+    Widget line = XtVaCreateWidget("fields", xmFormWidgetClass, form, XmNtopAttachment, XmATTACH_WIDGET,
+                                   XmNtopWidget, message, XmNleftAttachment, XmATTACH_FORM, XmNrightAttachment,
+                                   XmATTACH_FORM, nullptr);
+    Widget rowStart = nullptr;  // the first field of the current row
+    Widget previous = nullptr;  // the widget left of the next one
     for (const FieldSpec& spec : kFields) {
-        if (spec.label != nullptr) XtVaCreateManagedWidget(spec.label, xmLabelWidgetClass, line, nullptr);
-        XtVaCreateManagedWidget(spec.name, xmTextFieldWidgetClass, line, XmNcolumns, spec.columns, XmNeditable, False,
-                                XmNtraversalOn, False, XmNcursorPositionVisible, False, nullptr);
+        if (spec.startsRow) previous = nullptr;
+        auto leftOf = [&](Widget w) {
+            XtVaSetValues(w, XmNleftAttachment, previous ? XmATTACH_WIDGET : XmATTACH_FORM, XmNleftWidget, previous,
+                          XmNleftOffset, 4, nullptr);
+            previous = w;
+        };
+        Widget label = nullptr;
+        if (spec.label != nullptr) {
+            label = XtVaCreateManagedWidget(spec.label, xmLabelWidgetClass, line, nullptr);
+            leftOf(label);
+        }
+        Widget w = XtVaCreateManagedWidget(spec.name, xmTextFieldWidgetClass, line, XmNcolumns, spec.columns,
+                                           XmNeditable, False, XmNtraversalOn, False, XmNcursorPositionVisible,
+                                           False, nullptr);
+        leftOf(w);
+        // A row's first field hangs below the row above; the others line up
+        // with it, and each label takes its field's height.
+        if (!spec.startsRow)
+            XtVaSetValues(w, XmNtopAttachment, XmATTACH_OPPOSITE_WIDGET, XmNtopWidget, rowStart, nullptr);
+        else if (rowStart != nullptr)
+            XtVaSetValues(w, XmNtopAttachment, XmATTACH_WIDGET, XmNtopWidget, rowStart, XmNtopOffset, 2, nullptr);
+        else
+            XtVaSetValues(w, XmNtopAttachment, XmATTACH_FORM, XmNtopOffset, 2, nullptr);
+        if (spec.startsRow) rowStart = w;
+        if (label != nullptr)
+            XtVaSetValues(label, XmNtopAttachment, XmATTACH_OPPOSITE_WIDGET, XmNtopWidget, w, XmNbottomAttachment,
+                          XmATTACH_OPPOSITE_WIDGET, XmNbottomWidget, w, nullptr);
     }
+    XtManageChild(line);
     Widget row = XtVaCreateManagedWidget("rowcol", xmRowColumnWidgetClass, form, XmNorientation, XmHORIZONTAL,
                                          XmNleftAttachment, XmATTACH_FORM, XmNrightAttachment, XmATTACH_FORM,
                                          XmNbottomAttachment, XmATTACH_FORM, nullptr);

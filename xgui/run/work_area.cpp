@@ -372,15 +372,15 @@ void Create_View_Menu(Application& app, Widget menuBar) {
 
 void Toggle_Panel(Application& app, Widget panel, bool set) {
     if (panel == nullptr) return;
-    // The shell may grow while a panel is hidden; it keeps its size while
-    // the new one is shown.
-    if (set) {
+    // The window keeps its size while one panel gives way to another: the
+    // radio menu clears the old toggle before it sets the new one, and a
+    // shell free to resize in between shrank to the panel-less form, leaving
+    // the next panel squeezed into what remained.
+    XtVaSetValues(app.topLevel, XmNallowShellResize, False, nullptr);
+    if (set)
         XtManageChild(panel);
-        XtVaSetValues(app.topLevel, XmNallowShellResize, False, nullptr);
-    } else {
-        XtVaSetValues(app.topLevel, XmNallowShellResize, True, nullptr);
+    else
         XtUnmanageChild(panel);
-    }
 }
 
 void Show_Info_Bar(Application& app) {

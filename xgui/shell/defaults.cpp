@@ -49,6 +49,9 @@ void Read_Settings(Application& app, const std::string& path, Settings& record) 
         if (!Set_Profile(app, Expand_Install_Variable(record.stdProf, app.installDir)))
             (void)Show_Message(app, Msg::InstallationProblem, "Can't access even default profile!");
     }
+    // The project panel shows what the next run will use, whichever record
+    // was read: the stages take the project's settings.
+    Show_Project_Settings(app);
 }
 
 bool Read_Defaults(Application& app) {
@@ -83,7 +86,7 @@ bool Read_Defaults(Application& app) {
         setToggle(app.ideToggle, app.ide);
 
         Show_Info_Bar(app);
-        Show_Project_Settings(app);
+        Show_Project_Settings(app);  // the project settings are the defaults just read
         Update_History_Menu(app);
         Read_View_Settings(app, *path);
         Read_Log_Settings(app, *path);

@@ -304,6 +304,7 @@ void Close_Project(Application& app) {
     project.current = 0;
     project.settings = app.defaults;
     Fill_Options_Dialog(app);
+    Show_Project_Settings(app);
 }
 
 void Ask_Save_Project(Application& app, bool forced) {

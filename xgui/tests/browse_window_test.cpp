@@ -15,6 +15,7 @@
 #include <Xm/ToggleB.h>
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 
 #include "flow/lpf/nodes.h"
@@ -332,6 +333,71 @@ TEST_F(BrowseWindowTest, TheSummaryStepsSortsAndFilters) {
     activate(widgetAt(panel, "*rowcol.filter"));
     EXPECT_TRUE(XtIsManaged(dialog));
     activate(dialogButton("filterStatement", XmDIALOG_CANCEL_BUTTON));
+}
+
+// At 900x700 the summary shows every field one line high, its explanation
+// and its buttons inside the panel; switching to another panel keeps the
+// window's size, in whichever order the radio menu clears and sets.
+TEST_F(BrowseWindowTest, TheSummaryFitsTheWindowAndSwitchingPanelsKeepsItsSize) {
+    openViews();
+    loadSample();
+    showPanel(1);
+    Widget panel = app_->browse->summaryPanel.form;
+    auto geometry = [](Widget w) {
+        Position x = 0, y = 0;
+        Dimension width = 0, height = 0;
+        XtVaGetValues(w, XmNx, &x, XmNy, &y, XmNwidth, &width, XmNheight, &height, nullptr);
+        return std::array<int, 4>{x, y, width, height};
+    };
+    // Where a widget lies inside the panel: its offsets summed up to it.
+    auto inPanel = [&](Widget w) {
+        std::array<int, 4> g = geometry(w);
+        for (Widget p = XtParent(w); p != panel; p = XtParent(p)) {
+            const std::array<int, 4> up = geometry(p);
+            g[0] += up[0];
+            g[1] += up[1];
+        }
+        return g;
+    };
+    const std::array<int, 4> whole = geometry(panel);
+    Dimension fieldHeight = 0;
+    XtVaGetValues(widgetAt(panel, "*numField"), XmNheight, &fieldHeight, nullptr);
+    for (const char* name : {"numField", "maxField", "modField", "startField", "endField", "timeField", "weightField",
+                             "gainField", "typeField", "seqpar", "placeField"}) {
+        SCOPED_TRACE(name);
+        const std::array<int, 4> g = inPanel(widgetAt(panel, std::string("*") + name));
+        EXPECT_EQ(g[3], fieldHeight) << "one line high, as its neighbours";
+        EXPECT_LT(g[3], 40);
+        EXPECT_LE(g[0] + g[2], whole[2]) << "inside the panel's width";
+    }
+    const std::array<int, 4> text = inPanel(XtParent(app_->browse->summaryPanel.explanation));
+    EXPECT_GE(text[3], 3 * static_cast<int>(fieldHeight)) << "the explanation has room for its lines";
+    for (const char* button : {"first", "previous", "next", "last", "edit", "show", "browse", "filter", "help"}) {
+        SCOPED_TRACE(button);
+        const std::array<int, 4> g = inPanel(widgetAt(panel, std::string("*rowcol.") + button));
+        EXPECT_GT(g[3], 0);
+        EXPECT_GE(g[1], text[1] + text[3]) << "below the explanation";
+        EXPECT_LE(g[1] + g[3], whole[3]) << "inside the panel";
+    }
+
+    Widget files = widgetAt(app_->topLevel, "*workform.viewFile");
+    const WorkArea& work = app_->stages.work;
+    for (bool setFirst : {false, true}) {
+        SCOPED_TRACE(setFirst ? "set, then cleared" : "cleared, then set");
+        showPanel(1);
+        if (setFirst) {
+            setToggle(work.viewToggles[0], true);
+            setToggle(work.viewToggles[1], false);
+        } else {
+            setToggle(work.viewToggles[1], false);
+            setToggle(work.viewToggles[0], true);
+        }
+        const std::array<int, 4> shell = geometry(app_->topLevel);
+        EXPECT_EQ(shell[2], 900);
+        EXPECT_EQ(shell[3], 700);
+        EXPECT_GT(geometry(files)[3], 350) << "the file list fills the panels' region";
+    }
+    screenshot(shell_, "summary-then-files");
 }
 
 TEST_F(BrowseWindowTest, ViewSettingsAreKeptAcrossARestart) {

@@ -115,6 +115,58 @@ TEST_F(WorkAreaTest, ProcessorCountAndMethod) {
     EXPECT_EQ(load.back(), "&" + app_->project.settings.tempPath + "/project.prj");
 }
 
+// The panel shows what the next run will use after every read of settings:
+// projects of other counts and methods opened one after the other, then a
+// new project (the defaults again). Return in the count field then changes
+// nothing, since the field already holds the count the project has.
+TEST_F(WorkAreaTest, OpeningProjectsShowsTheirCountAndMethod) {
+    const std::string source = dir_->write("a.f", "      PROGRAM A\n      END\n");
+    auto project = [&](const char* name, int np, int method) {
+        return dir_->write(name, "[Project]\nname=" + std::string(name) + "\n[Files]\nnumber=1\nfile0=" + source +
+                                     "\n[Options]\nnp=" + std::to_string(np) + "\n1sf=" + std::to_string(method) +
+                                     "\n");
+    };
+    const std::string four = project("four.xzp", 4, 2);
+    const std::string twelve = project("twelve.xzp", 12, 1);
+    openApp();
+    Widget top = app_->topLevel;
+    Widget field = widgetAt(top, "*projPanel*opNumField");
+    auto method = [&] {
+        Widget chosen = nullptr;
+        XtVaGetValues(widgetAt(top, "*projPanel*switch"), XmNmenuHistory, &chosen, nullptr);
+        return chosen != nullptr ? std::string(XtName(chosen)) : std::string();
+    };
+    auto open = [&](const std::string& path) {
+        activate(widgetAt(top, "*projectPullDown.open"));
+        chooseFile(widgetAt(top, "*OpenProject"), path);
+        ASSERT_EQ(app_->project.file, path);
+    };
+    const struct {
+        const std::string& path;
+        const char* count;
+        const char* method;
+    } cases[] = {{four, "4", "dynamic"}, {twelve, "12", "flow"}, {four, "4", "dynamic"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        open(c.path);
+        EXPECT_EQ(Field_Text(field), c.count);
+        EXPECT_EQ(method(), c.method);
+        // Return on the count shown: the project stays as it was read.
+        app_->project.variants[0].readyLevel = 3;
+        XtCallCallbacks(field, XmNactivateCallback, nullptr);
+        pump(app_->appContext);
+        EXPECT_EQ(app_->project.settings.np, std::atoi(c.count));
+        EXPECT_EQ(app_->project.variants[0].readyLevel, 3);
+        EXPECT_FALSE(app_->project.modified);
+    }
+    screenshot(top, "work-area-opened-project");
+    // A new project starts from the defaults, and shows them.
+    activate(widgetAt(top, "*projectPullDown.new"));
+    EXPECT_EQ(Field_Text(field), std::to_string(app_->defaults.np));
+    EXPECT_EQ(app_->project.settings.np, app_->defaults.np);
+    EXPECT_EQ(method(), "automatic");
+}
+
 TEST_F(WorkAreaTest, ViewMenuShowsOnePanelAtATime) {
     openApp();
     Widget top = app_->topLevel;
