@@ -499,6 +499,12 @@ std::string projectListText(const DriverState& state) {
     for (const std::string& input : state.inputFiles()) {
         const auto path = absolutePath(input);
         if (!path) driverMessage(DriverMessage::CannotOpenFile, input.c_str());
+        // The syntax analysis reads each source to its end: a device or a
+        // pipe in the list would keep it busy for ever.
+        struct stat info {};
+        if (stat(path->c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+            driverMessage(DriverMessage::FileUnusable, input.c_str(), "it is not a regular file");
+        }
         if (path->find_first_of("\n\r") != std::string::npos) {
             driverMessage(DriverMessage::LineBreakInName, path->c_str());
         }

@@ -177,7 +177,10 @@ void readToolsConfig(DriverState& state) {
 
 std::vector<std::string> readProjectList(const std::string& path) {
     std::vector<std::string> lines;
-    if (!readFileLines(path, lines)) driverMessage(DriverMessage::CannotOpenFile, path.c_str());
+    if (access(path.c_str(), R_OK) != 0) driverMessage(DriverMessage::CannotOpenFile, path.c_str());
+    if (const std::string refusal = Prj_readLines(path, lines); !refusal.empty()) {
+        driverMessage(DriverMessage::FileUnusable, path.c_str(), refusal.c_str());
+    }
     std::vector<std::string> files;
     auto readable = [](const std::string& name) { return access(name.c_str(), R_OK) == 0; };
     for (const std::string& line : lines) {

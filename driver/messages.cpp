@@ -19,7 +19,9 @@ const MsgEntry kModuleFatalTable[] = {
 };
 
 const MsgEntry kModuleMessageTable[] = {
-    {"w:Unknown ZARN 77 option(s): %s", "Unknown ZARN 77 option(s) was found in command line string"},
+    {"e:Unknown ZARN 77 option(s): %s",
+     "Unknown ZARN 77 option(s) was found in command line string; nothing was run,\nsince a misspelt option would "
+     "otherwise be dropped (zarn -help lists the options)"},
     {"e:$ZARN environment variable must be set.", "ZARN 77 environment variable $ZARN was not set"},
     {"e:ZARN 77/MOLVA installation directory %s is not accessible.",
      "Failed to access to ZARN 77 installation directory, defined by\n$ZARN environment variable"},
@@ -94,6 +96,12 @@ const MsgEntry kModuleMessageTable[] = {
     {"e:File name %s holds a line break",
      "The input files are listed one per line in the project list of the database\ndirectory, so no name of "
      "theirs, nor of a directory above them, may hold a line break"},
+    {"e:Option %s must be followed by its value",
+     "The options -m<path>, -tg<path>, -FS<path> and -Fc<comp> take their value in the\nsame argument, with no blank "
+     "between: -Fcgfortran"},
+    {"e:File %s cannot be used: %s",
+     "Sources, project lists and .xzp projects are read whole: each must be a regular\nfile (not a device, a pipe or a "
+     "directory), and a project list holds one name per\nline, no line longer than a path may be, within 16 MB"},
 };
 
 }  // namespace

@@ -48,6 +48,8 @@ enum class DriverMessage : int {
     ProjectListWithoutAmpersand = 33,
     TargetInUse = 34,
     LineBreakInName = 35,
+    OptionWithoutValue = 36,
+    FileUnusable = 37,
 };
 
 // Registers the driver's tables with the message system; the first thing

@@ -3,6 +3,7 @@
 #include "driver/options.h"
 
 #include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -48,6 +49,14 @@ int decimalOption(const std::string& argument, std::size_t from) {
     return static_cast<int>(value);
 }
 
+// The value of a path or program option, which follows its switch in the
+// same argument: "-Fc" alone would leave the Makefile without a compiler, and
+// "-m" or "-tg" alone would name the working directory.
+std::string textOption(const std::string& argument, std::size_t from) {
+    if (argument.size() <= from) driverMessage(DriverMessage::OptionWithoutValue, argument.c_str());
+    return argument.substr(from);
+}
+
 float percentOption(const std::string& argument) {
     const char* text = argument.c_str() + 3;
     char* end = nullptr;
@@ -65,6 +74,11 @@ float percentOption(const std::string& argument) {
 
 void addFileArgument(DriverState& state, const std::string& name) {
     if (access(name.c_str(), R_OK) != 0) driverMessage(DriverMessage::CannotOpenFile, name.c_str());
+    // Sources and projects are read to their end: a device would never end.
+    struct stat info {};
+    if (stat(name.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        driverMessage(DriverMessage::FileUnusable, name.c_str(), "it is not a regular file");
+    }
     if (isFortranFileName(name)) {
         state.commandLineFiles.push_back(name);
     } else if (name.ends_with(".xzp")) {
@@ -88,13 +102,13 @@ bool parseOption(DriverState& state, const std::string& arg) {
         o.npm = decimalOption(arg, 4);
         if (!numberOptionLimit("npm").accepts(o.npm)) driverMessage(DriverMessage::IllegalProcessors, o.npm);
     } else if (arg.starts_with("-m")) {
-        o.databaseDir = arg.substr(2);
+        o.databaseDir = textOption(arg, 2);
     } else if (arg.starts_with("-tg")) {
-        o.targetDir = arg.substr(3);
+        o.targetDir = textOption(arg, 3);
     } else if (arg.starts_with("-FS")) {
-        o.stdProf = arg.substr(3);
+        o.stdProf = textOption(arg, 3);
     } else if (arg.starts_with("-Fc")) {
-        o.fc = arg.substr(3);
+        o.fc = textOption(arg, 3);
     } else if (arg.starts_with("-cont")) {
         // The syntax analysis takes 0 to 100 continuation lines.
         o.nCont = decimalOption(arg, 5);
@@ -132,8 +146,9 @@ bool parseOption(DriverState& state, const std::string& arg) {
         o.call = true;
     } else if (arg == "-dbnd") {
         o.dbnd = true;
-    } else if (arg == "-subrg") {
-        o.subrg = true;
+    } else if (arg == "-subrg" || arg == "-nosubrg") {
+        // The usage offers -nosubrg; as an unknown option it would end the run.
+        o.subrg = arg == "-subrg";
     } else if (arg == "-round") {
         o.round = true;
     } else if (arg == "-par" || arg == "-nopar") {

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "zivid/ext_table.h"
-#include "zivid/nfile_os.h"
+#include "zivid/temporary_names.h"
 
 namespace zarn {
 namespace {
@@ -117,22 +117,7 @@ bool carriesGeneratorTag(const std::string& path, const std::string& name, const
     return line.size() > 5 && line.front() == comment && line.ends_with("-zarn");
 }
 
-bool isDatabaseTemporaryName(const std::string& name) {
-    // A replacement of 0.ext cut short leaves its temporary file.
-    if (os_is_replace_temporary(name, "0.ext")) return true;
-    // A program model is saved as <model file>.<pid> and renamed into place;
-    // its statement swap file is $$cflow$$.<pid>.swap.
-    const std::string_view text(name);
-    for (std::string_view model : kModelFileNames) {
-        if (text.size() > model.size() + 1 && text.starts_with(model) && text[model.size()] == '.' &&
-            allDigits(text.substr(model.size() + 1)))
-            return true;
-    }
-    constexpr std::string_view swapStart = "$$cflow$$.";
-    constexpr std::string_view swapEnd = ".swap";
-    return text.size() > swapStart.size() + swapEnd.size() && text.starts_with(swapStart) && text.ends_with(swapEnd) &&
-           allDigits(text.substr(swapStart.size(), text.size() - swapStart.size() - swapEnd.size()));
-}
+bool isDatabaseTemporaryName(const std::string& name) { return Tmp_isTemporaryName(name); }
 
 bool isDatabaseFileName(const std::string& name) {
     for (std::string_view known : kDatabaseNames) {

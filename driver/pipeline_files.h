@@ -34,8 +34,9 @@ bool carriesGeneratorTag(const std::string& path, const std::string& name, const
 bool isDatabaseFileName(const std::string& name);
 
 // A temporary file that a stage writes into the database directory and
-// renames or removes before it ends: one that is there when no stage runs
-// was left by a stage that was killed, and is removed.
+// renames or removes before it ends (zivid/temporary_names.h makes and knows
+// them all): one that is there when no stage runs was left by a stage that
+// was killed, and is removed.
 bool isDatabaseTemporaryName(const std::string& name);
 
 // A file the stages (or the generated Makefile when the program is built)

@@ -2,6 +2,7 @@
 // in "&" project files, in command-line order.
 #include "san/input_list.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "stage/project_list.h"
@@ -40,8 +41,16 @@ std::optional<std::string> InputList::nextInputName() {
 }
 
 void InputList::openProjectFile(const std::string& path) {
+    // A device or a pipe would give lines without end.
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+        diag_.fatal(SanMessage::ProjectListUnusable, path.c_str(), "it is not a regular file");
+    }
     project_.reset(nfopen(path, "rt"));
     if (!project_) diag_.fatal(SanMessage::CannotOpenInput, path.c_str());
+    projectPath_ = path;
+    lineNumber_ = 0;
+    bytesRead_ = 0;
     auto slash = path.rfind('/');
     projectDirectory_ = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
     projectMode_ = true;
@@ -51,6 +60,7 @@ void InputList::openProjectFile(const std::string& path) {
 std::optional<std::string> InputList::readLine() {
     if (endOfFile_) return std::nullopt;
     std::string line;
+    ++lineNumber_;
     for (;;) {
         int c = nfgetc(project_.get());
         if (c == EOF) {
@@ -59,8 +69,12 @@ std::optional<std::string> InputList::readLine() {
             if (line.empty()) return std::nullopt;
             break;
         }
+        ++bytesRead_;
         if (c == '\n') break;
         line += static_cast<char>(c);
+        if (const std::string refusal = Prj_lineRefusal(line.size(), lineNumber_, bytesRead_); !refusal.empty()) {
+            diag_.fatal(SanMessage::ProjectListUnusable, projectPath_.c_str(), refusal.c_str());
+        }
     }
     return line;
 }

@@ -32,6 +32,9 @@ private:
     bool projectMode_ = false;
     bool endOfFile_ = false;
     std::string projectDirectory_;
+    std::string projectPath_;
+    std::size_t lineNumber_ = 0;  // of the line being read, from 1
+    std::size_t bytesRead_ = 0;
     struct FileCloser {
         void operator()(NFILE* f) const { nfclose(f); }
     };

@@ -1,6 +1,13 @@
 // The line rule of project lists.
 #include "stage/project_list.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
 namespace zarn {
 
 std::optional<std::string> Prj_lineName(std::string_view line, const std::function<bool(const std::string&)>& exists) {
@@ -16,6 +23,54 @@ std::optional<std::string> Prj_lineName(std::string_view line, const std::functi
     }
     if (squeezed != name && exists(squeezed)) return squeezed;
     return name;
+}
+
+std::string Prj_lineRefusal(std::size_t lineLength, std::size_t lineNumber, std::size_t total) {
+    if (lineLength > kPrjLineLimit) {
+        return "line " + std::to_string(lineNumber) + " is longer than " + std::to_string(kPrjLineLimit) +
+               " characters";
+    }
+    if (total > kPrjSizeLimit) return "it is larger than " + std::to_string(kPrjSizeLimit) + " bytes";
+    return "";
+}
+
+std::string Prj_readLines(const std::string& path, std::vector<std::string>& lines) {
+    // Opened without blocking, so that a pipe with no writer cannot hold the
+    // reader before the file's kind is known.
+    struct Fd {
+        int value;
+        ~Fd() {
+            if (value >= 0) ::close(value);
+        }
+        int get() const { return value; }
+    } const fd{::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
+    if (fd.get() < 0) return std::strerror(errno);
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0) return std::strerror(errno);
+    if (!S_ISREG(info.st_mode)) return "it is not a regular file";
+    lines.clear();
+    std::string line;
+    std::size_t total = 0;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return std::strerror(errno);
+        if (n == 0) break;
+        total += static_cast<std::size_t>(n);
+        for (ssize_t i = 0; i < n; ++i) {
+            if (buffer[i] == '\n') {
+                lines.push_back(std::move(line));
+                line.clear();
+            } else {
+                line += buffer[i];
+            }
+            std::string refusal = Prj_lineRefusal(line.size(), lines.size() + 1, total);
+            if (!refusal.empty()) return refusal;
+        }
+    }
+    if (!line.empty()) lines.push_back(std::move(line));
+    return "";
 }
 
 }  // namespace zarn

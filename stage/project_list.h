@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zarn {
 
@@ -18,5 +19,23 @@ namespace zarn {
 // subdir/a.f: when the name as written does not exist and that squeezed form
 // does (`exists` decides), the squeezed form is the name.
 std::optional<std::string> Prj_lineName(std::string_view line, const std::function<bool(const std::string&)>& exists);
+
+// A line of a list holds one path, which the system limits to 4095
+// characters: a longer line is no list line (a binary file, a device, a
+// runaway file without line breaks), and is never read whole.
+inline constexpr std::size_t kPrjLineLimit = 4096;
+// A list of a hundred thousand long paths stays below this size.
+inline constexpr std::size_t kPrjSizeLimit = 16u << 20;
+
+// Why a list cannot be read as one: "" when `line` (without its '\n') is
+// within the line limit and the `total` bytes read so far within the size
+// limit. `lineNumber` counts from 1.
+std::string Prj_lineRefusal(std::size_t lineLength, std::size_t lineNumber, std::size_t total);
+
+// Reads the lines of the list at `path` (each without its '\n'). Returns ""
+// on success, else why it cannot be read: it cannot be opened, it is not a
+// regular file (a device or a pipe could give bytes without end), or a line
+// or the whole is beyond its limit.
+std::string Prj_readLines(const std::string& path, std::vector<std::string>& lines);
 
 }  // namespace zarn

@@ -1,6 +1,7 @@
 // The single seam between the file layer and the operating system, with the
 // fault injector that tests use to make one chosen call fail.
 #include "zivid/nfile_os.h"
+#include "zivid/temporary_names.h"
 
 #include <array>
 #include <cerrno>
@@ -222,18 +223,8 @@ void os_report_file_size_limit_as_error() {
     if (sigaction(SIGXFSZ, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) std::signal(SIGXFSZ, SIG_IGN);
 }
 
-bool os_is_replace_temporary(std::string_view name, std::string_view target) {
-    // mkstemp replaces the six X by letters and digits.
-    if (name.size() != target.size() + 7 || !name.starts_with(target) || name[target.size()] != '.') return false;
-    for (char c : name.substr(target.size() + 1)) {
-        bool alnum = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-        if (!alnum) return false;
-    }
-    return true;
-}
-
 int os_replace_file(const std::string& path, std::span<const std::uint8_t> bytes, mode_t mode) {
-    std::string name = path + ".XXXXXX";
+    std::string name = Tmp_pattern(path);
     int fd = os_mkstemp(name.data());
     if (fd < 0) return -1;
     bool ok = os_fchmod(fd, mode) == 0;

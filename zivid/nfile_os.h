@@ -77,10 +77,6 @@ void os_report_file_size_limit_as_error();
 // after the rename. 0, or -1 with errno set (the old file untouched unless
 // only the last directory sync failed).
 int os_replace_file(const std::string& path, std::span<const std::uint8_t> bytes, mode_t mode);
-// Is `name` (a last path component) a temporary file that os_replace_file
-// makes for a file named `target` (also a last component)? Such a file is left
-// behind only when the process dies between creating and renaming it.
-bool os_is_replace_temporary(std::string_view name, std::string_view target);
 // Permissions a new file gets from the process's umask (0666 masked).
 mode_t os_default_file_mode();
 

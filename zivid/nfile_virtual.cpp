@@ -22,6 +22,7 @@
 
 #include "zivid/endian.h"
 #include "zivid/nfile_os.h"
+#include "zivid/temporary_names.h"
 #include "zivid/vstore.h"
 
 #include <algorithm>
@@ -762,7 +763,7 @@ bool virtual_start_afresh(const std::string& directory) {
     for (std::filesystem::directory_iterator it(directory.empty() ? "." : directory, error), end; !error && it != end;
          it.increment(error)) {
         std::string name = it->path().filename().string();
-        if (os_is_replace_temporary(name, "0.ext") && it->is_regular_file(error) && !it->is_symlink(error))
+        if (Tmp_isTemporaryOf(name, "0.ext") && it->is_regular_file(error) && !it->is_symlink(error))
             os_unlink((directory + name).c_str());
     }
     return true;

@@ -67,12 +67,15 @@ TEST(DirectoriesTest, PipelineFileNames) {
     }
     // Temporary files of stages, left when one is killed.
     for (const char* name : {"0.ext.a1B2c3", "$$cflow$$.fls.4711", "$$draft_cflow$$.fls.12", "$$maxGain_cflow$$.fls.9",
-                              "$$cflow$$.4711.swap"}) {
+                              "$$cflow$$.swap.4711x55d0c0a1b2c0",
+                              // as earlier versions named the swap file
+                              "$$cflow$$.4711.swap", "$$cflow$$.4711.55d0c0a1b2c0.swap"}) {
         EXPECT_TRUE(isDatabaseTemporaryName(name)) << name;
         EXPECT_TRUE(isDatabaseFileName(name)) << name;
     }
     for (const char* name : {"$$cflow$$.fls", "$$cflow$$.fls.", "$$cflow$$.fls.12a", "$$cflow$$..swap",
-                              "$$cflow$$.swap", "$$other$$.fls.12", "0.src"}) {
+                              "$$cflow$$.swap", "$$other$$.fls.12", "0.src", "$$cflow$$.swap.12xq",
+                              "$$cflow$$.4711.swap.bak", "0.ext.abc"}) {
         EXPECT_FALSE(isDatabaseTemporaryName(name)) << name;
     }
     // Numbered names of foreign extensions are what a user's photos look like.

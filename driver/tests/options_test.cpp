@@ -1,5 +1,5 @@
-// Command-line parsing: what each option sets, which values are refused with
-// which coded message, and the unknown-option warning.
+// Command-line parsing: what each option sets, and which values and unknown
+// options are refused with which coded message.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -46,6 +46,7 @@ TEST(DriverOptionsTest, OptionsSetTheirFields) {
              EXPECT_TRUE(s.options.full && s.options.info && s.options.lse && s.options.lre);
          }},
         {{"-2sf"}, [](const DriverState& s) { EXPECT_EQ(s.options.model, 2); }},
+        {{"-subrg", "-nosubrg"}, [](const DriverState& s) { EXPECT_FALSE(s.options.subrg); }},
         {{"-2sf", "-1sf"}, [](const DriverState& s) { EXPECT_EQ(s.options.model, 1); }},
         {{"-ds-", "-nopar", "-rw", "-frm"},
          [](const DriverState& s) {
@@ -94,14 +95,6 @@ TEST(DriverOptionsTest, FileArgumentsAreSortedByKind) {
     EXPECT_TRUE(state.projectListName.empty());
 }
 
-TEST(DriverOptionsTest, UnknownOptionsAreOneWarningAndTheRunGoesOn) {
-    testing::internal::CaptureStderr();
-    const DriverState state = parse({"-nosubrg", "-np", "-xyz", "-np3"});
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "3100 : **Warning** Unknown ZARN 77 option(s): -nosubrg -np -xyz \n");
-    EXPECT_EQ(state.options.np, 3);
-}
-
 struct RefusedCase {
     std::vector<std::string> args;
     const char* line;  // regular expression for the message line
@@ -136,7 +129,16 @@ TEST(DriverOptionsDeathTest, BadValuesEndTheDriverWithACodedMessage) {
         {{"&"}, "2104 : \\*\\*Error\\*\\* file & is not Fortran"},
         {{dir.file("list.prj")}, "2133 : \\*\\*Error\\*\\* Project list .*/list\\.prj must be named with a leading &: "
                                  "'&.*/list\\.prj'\n"},
-        {{"-xyz", "-np1"}, "^2105 : "},  // an error ends the run before the warning
+        {{"-xyz", "-np1"}, "^2105 : "},  // a bad value is named before the unknown options
+        // A misspelt option would otherwise be dropped and the run go on
+        // without it: one message names every unknown argument.
+        {{"-savtmp"}, "^2100 : \\*\\*Error\\*\\* Unknown ZARN 77 option\\(s\\): -savtmp \n"},
+        {{"-ful", "--full", "-np", "-xyz"}, "^2100 : \\*\\*Error\\*\\* Unknown ZARN 77 option\\(s\\): -ful --full -np -xyz \n"},
+        {{"-debug"}, "^2100 : .* -debug \n"},
+        {{"-Fc"}, "^2136 : \\*\\*Error\\*\\* Option -Fc must be followed by its value\n"},
+        {{"-m", "-np4"}, "^2136 : .* Option -m must"},
+        {{"-tg"}, "^2136 : .* Option -tg must"},
+        {{"-FS"}, "^2136 : .* Option -FS must"},
     };
     for (const RefusedCase& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.args));

@@ -381,6 +381,13 @@ TEST_F(DriverRunTest, DebugLevelsPrintInputsAndStageOptions) {
 TEST_F(DriverRunTest, StartUpErrors) {
     test::writeText(work + "/bad.xzp", "[Files]\nnumber=1\nfile0=missing.f\n");
     test::writeText(work + "/ZARN/earlier.f", "");
+    // Inputs that would never end or not fit in memory: each is named
+    // before anything is read whole.
+    fs::create_symlink("/dev/zero", work + "/zero.prj");
+    fs::create_symlink("/dev/zero", work + "/zero.xzp");
+    fs::create_symlink("/dev/urandom", work + "/random.f");
+    test::writeText(work + "/runaway.prj", std::string(5000, 'x'));
+    test::writeText(work + "/random.prj", "prog.f\nrandom.f\n");
     struct Case {
         std::vector<std::string> args;
         Env env;
@@ -396,6 +403,14 @@ TEST_F(DriverRunTest, StartUpErrors) {
         {{"bad.xzp"}, {}, "2103 : **Error** Unable to open file: missing.f\n"},
         {{"prog.f", "-profile12"}, {}, "2116 : **Error** Maximum number of profile entries = 11. Try zarn -? for help \n"},
         {{"prog.f", "-profile0"}, {}, "2116 : **Error** Maximum number of profile entries = 11. Try zarn -? for help \n"},
+        {{"&zero.prj"}, {}, "2137 : **Error** File zero.prj cannot be used: it is not a regular file\n"},
+        {{"zero.xzp"}, {}, "2137 : **Error** File zero.xzp cannot be used: it is not a regular file\n"},
+        {{"&runaway.prj"}, {}, "2137 : **Error** File runaway.prj cannot be used: line 1 is longer than 4096 characters\n"},
+        {{"random.f"}, {}, "2137 : **Error** File random.f cannot be used: it is not a regular file\n"},
+        {{"&random.prj"}, {}, "2137 : **Error** File random.f cannot be used: it is not a regular file\n"},
+        // A misspelt option would leave the run without it.
+        {{"prog.f", "-savtmp", "-ful", "--full", "-np"}, {}, "2100 : **Error** Unknown ZARN 77 option(s): -savtmp -ful --full -np \n"},
+        {{"prog.f", "-Fc"}, {}, "2136 : **Error** Option -Fc must be followed by its value\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.args));

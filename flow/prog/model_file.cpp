@@ -17,6 +17,7 @@
 #include "zivid/endian.h"
 #include "zivid/nfile.h"
 #include "zivid/nfile_os.h"
+#include "zivid/temporary_names.h"
 
 namespace zarn {
 
@@ -285,7 +286,7 @@ namespace {
 // it into place; the old file stays whole until the rename.
 template <class F>
 int writeReplacing(const std::string& path, F&& writeBody) {
-    std::string temporary = path + "." + std::to_string(static_cast<long>(getpid()));
+    std::string temporary = Tmp_name(path, std::to_string(static_cast<long>(getpid())));
     FS* fs = FS_open(temporary.c_str(), "w");
     if (!FS_isOpen(fs)) {
         FS_close(&fs);

@@ -26,6 +26,7 @@
 #include "flow/run/run.h"
 #include "formats/syntax/joined_source.h"
 #include "zivid/endian.h"
+#include "zivid/temporary_names.h"
 
 namespace zarn {
 
@@ -208,9 +209,10 @@ std::string Prog_swapName(const Prog* prog) {
     // The swap file is private to its model: named by the process and the
     // model, so neither two programs nor two models of one process on one
     // database write into each other's.
-    char model[32];
-    std::snprintf(model, sizeof model, "%" PRIxPTR, reinterpret_cast<std::uintptr_t>(prog));
-    return "$$cflow$$." + std::to_string(static_cast<long>(getpid())) + "." + model + ".swap";
+    char unique[64];
+    std::snprintf(unique, sizeof unique, "%ldx%" PRIxPTR, static_cast<long>(getpid()),
+                  reinterpret_cast<std::uintptr_t>(prog));
+    return Tmp_name("$$cflow$$.swap", unique);
 }
 
 void Prog_openSwap(Prog* prog) {

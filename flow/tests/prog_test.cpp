@@ -19,6 +19,7 @@
 #include "model_fixture.h"
 #include "zivid/nfile.h"
 #include "zivid/nfile_os.h"
+#include "zivid/temporary_names.h"
 
 namespace zarn {
 namespace {
@@ -38,7 +39,7 @@ protected:
     std::size_t swapFiles() const {
         std::size_t n = 0;
         for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
-            if (entry.path().extension() == ".swap") ++n;
+            if (Tmp_isTemporaryOf(entry.path().filename().string(), "$$cflow$$.swap")) ++n;
         return n;
     }
 
@@ -210,6 +211,8 @@ TEST_F(Model, SwappedStatementsAreWrittenOnlyWhenChanged) {
 
     std::string swapPath = prog->swapPath;
     EXPECT_NE(swapPath.find(std::to_string(getpid())), std::string::npos) << "one swap file per process";
+    // Left by a killed stage, the driver must know it for a temporary.
+    EXPECT_TRUE(Tmp_isTemporaryName(std::filesystem::path(swapPath).filename().string())) << swapPath;
     Prog_del(prog);
     EXPECT_FALSE(std::filesystem::exists(swapPath));
 }

@@ -180,12 +180,12 @@ bool Lexer::pushSource(const std::string& name) {
     fatalStop();
     return false;
   }
-  // A device, a directory or a pipe named by an INCLUDE line would block or
-  // never end.
+  // A device, a directory or a pipe named as a source or by an INCLUDE line
+  // would block or never end.
   struct stat info{};
-  if (include && (fstat(fileno(frame->file), &info) != 0 || !S_ISREG(info.st_mode))) {
+  if (fstat(fileno(frame->file), &info) != 0 || !S_ISREG(info.st_mode)) {
     std::fclose(frame->file);
-    host_.message(SanMessage::IncludeNotRegularFile, {frame->name});
+    host_.message(include ? SanMessage::IncludeNotRegularFile : SanMessage::SourceNotRegularFile, {frame->name});
     fatalStop();
     return false;
   }

@@ -1,7 +1,7 @@
 // zarn.san on inputs that once broke it: long expression texts, statement
 // functions that grow by a factor at every level, nesting deeper than the
-// walks can follow, and INCLUDE lines that name nothing, a device, or a
-// file whose line never ends. Each must end in a coded message or a good
+// walks can follow, INCLUDE lines that name nothing, a device, or a file
+// whose line never ends, and sources and project lists of the same kinds. Each must end in a coded message or a good
 // database, quickly, never in a crash, a hang or an internal error.
 #include <sys/wait.h>
 
@@ -129,6 +129,36 @@ TEST(SanFaults, IncludeOfNothingOfADeviceOrOfAnEndlessLine) {
         RunResult run = runSource(scratch, "      PROGRAM INC\n      INCLUDE " + c.include + "\n      END\n");
         EXPECT_EQ(run.status, exitCode(-6)) << c.what << "\n" << run.output;
         EXPECT_NE(run.output.find(c.message), std::string::npos) << c.what << "\n" << run.output;
+    }
+}
+
+// A source or a project list that is a device, or a list whose line never
+// ends, is named at once instead of being read for ever.
+TEST(SanFaults, SourcesAndListsThatNeverEnd) {
+    struct Case {
+        std::string input;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"/dev/urandom", "12151 : **Fatal** Can't read /dev/urandom: not a regular file."},
+        {"&zero.prj", "12152 : **Fatal** Can't read project list zero.prj: it is not a regular file."},
+        {"&runaway.prj", "12152 : **Fatal** Can't read project list runaway.prj: line 1 is longer than 4096 characters."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input);
+        Scratch scratch;
+        fs::create_symlink("/dev/zero", scratch.path() / "zero.prj");
+        writeText(scratch.path() / "runaway.prj", std::string(1 << 20, 'x'));
+        fs::path db = scratch.path() / "db";
+        fs::create_directories(db);
+        fs::path capture = scratch.path() / ".output";
+        pid_t pid = startProgram({sanProgram(), c.input, "-m" + db.string(), "-FS" + testProfile()}, capture.string(),
+                                 scratch.path().string(), 60);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == exitCode(-6)) << status;
+        const std::string output = readText(capture);
+        EXPECT_NE(output.find(c.message), std::string::npos) << output;
     }
 }
 

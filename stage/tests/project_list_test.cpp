@@ -2,9 +2,13 @@
 // and the squeezed form that older lists rely on.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <set>
 
 #include "stage/project_list.h"
+#include "testing/files.h"
+#include "testing/temp_dir.h"
 
 namespace zarn {
 namespace {
@@ -37,6 +41,39 @@ TEST(ProjectList, LineRule) {
             EXPECT_EQ(*name, c.name);
         }
     }
+}
+
+// Whatever a list's name leads to, reading it ends soon with its lines or a
+// reason: a device gives bytes without end, a pipe without a writer none.
+TEST(ProjectList, ReadingIsBounded) {
+    test::TempDir dir;
+    test::writeText(dir.file("list.prj"), "a.f\n\n  b.f\r\nlast.f");
+    test::writeText(dir.file("runaway.prj"), std::string(kPrjLineLimit + 1, 'x'));
+    test::writeText(dir.file("longest.prj"), std::string(kPrjLineLimit, 'x') + "\n");
+    ASSERT_EQ(mkfifo(dir.file("fifo.prj").c_str(), 0600), 0);
+    struct Case {
+        std::string path;
+        std::string refusal;
+        std::size_t lines;
+    };
+    const Case cases[] = {
+        {dir.file("list.prj"), "", 4},
+        {dir.file("longest.prj"), "", 1},
+        {dir.file("runaway.prj"), "line 1 is longer than 4096 characters", 0},
+        {"/dev/zero", "it is not a regular file", 0},
+        {dir.file("fifo.prj"), "it is not a regular file", 0},
+        {dir.path(), "it is not a regular file", 0},
+        {dir.file("missing.prj"), "No such file or directory", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        std::vector<std::string> lines;
+        EXPECT_EQ(Prj_readLines(c.path, lines), c.refusal);
+        if (c.refusal.empty()) {
+            EXPECT_EQ(lines.size(), c.lines);
+        }
+    }
+    EXPECT_EQ(Prj_lineRefusal(10, 3, kPrjSizeLimit + 1), "it is larger than 16777216 bytes");
 }
 
 }  // namespace

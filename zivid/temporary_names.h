@@ -1,0 +1,38 @@
+// The names of the temporary files that the pipeline writes into a database
+// directory, in one place. Every writer makes its name here, and the driver,
+// which removes what a killed stage left, recognises them here: a name made
+// anywhere else would be taken for a file of the user's, and every later run
+// on that database refused.
+//
+// A temporary is named "<final name>.<unique>": the name of the file it
+// replaces or stands beside, a dot, and what keeps two writers apart:
+// mkstemp's six letters and digits, a process id, or a process id, "x" and a
+// lower-case hexadecimal number.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace zarn {
+
+// The files that are written through a temporary or have one beside them:
+// the extension table, the saved program models and the program model's
+// statement swap file.
+inline constexpr std::string_view kTemporaryFinalNames[] = {
+    "0.ext", "$$cflow$$.fls", "$$draft_cflow$$.fls", "$$maxGain_cflow$$.fls", "$$cflow$$.swap"};
+
+// The mkstemp pattern of a temporary for `finalPath` (a path or a name).
+std::string Tmp_pattern(std::string_view finalPath);
+
+// The temporary for `finalPath` kept apart by `unique` (of the forms above).
+std::string Tmp_name(std::string_view finalPath, std::string_view unique);
+
+// Is `name` (a file name, no directory) a temporary of `finalName`?
+bool Tmp_isTemporaryOf(std::string_view name, std::string_view finalName);
+
+// Is `name` a temporary of any of the final names above? Also true for the
+// swap file names of earlier versions, "$$cflow$$.<pid>[.<hex>].swap", which
+// databases left by them may still hold.
+bool Tmp_isTemporaryName(std::string_view name);
+
+}  // namespace zarn
