@@ -3,7 +3,7 @@
 #include "daemon/child_start.h"
 
 #include "daemon/log.h"
-#include "zivid/rnexec_protocol.h"
+#include "zivid/rnexec/protocol.h"
 
 #include <grp.h>
 #include <poll.h>

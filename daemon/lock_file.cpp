@@ -4,8 +4,8 @@
 // and "-s" signals only the process the kernel names as the lock's holder.
 #include "daemon/lock_file.h"
 
-#include "zivid/rnexec_protocol.h"
-#include "zivid/zarnd_lock.h"
+#include "zivid/rnexec/protocol.h"
+#include "zivid/rnexec/zarnd_lock.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

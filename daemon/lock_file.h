@@ -3,7 +3,7 @@
 // holds it.
 #pragma once
 
-#include "zivid/unique_fd.h"
+#include "zivid/rnexec/unique_fd.h"
 
 #include <sys/types.h>
 

@@ -5,7 +5,7 @@
 
 #include "daemon/child_start.h"
 #include "daemon/log.h"
-#include "daemon/socket_owner.h"
+#include "zivid/rnexec/socket_owner.h"
 
 #include <arpa/inet.h>
 #include <pwd.h>
@@ -127,7 +127,7 @@ rnexec::rnexec_res Procedures::rnexec(const rnexec::RNExec& request, const Calle
     listener.sin_family = AF_INET;
     listener.sin_port = htons(back.port);
     listener.sin_addr.s_addr = htonl(back.address);
-    if (listeningSocketOwner(listener) != account->uid) {
+    if (rnexec::listeningSocketOwner(listener) != account->uid) {
         logLine(LOG_ALERT, "call-back address %s:%u refused: not a socket of %s", dotted(back.address).c_str(),
                 static_cast<unsigned>(back.port), request.account.c_str());
         return refused();

@@ -4,7 +4,7 @@
 #include "daemon/rpc_server.h"
 
 #include "daemon/log.h"
-#include "daemon/socket_owner.h"
+#include "zivid/rnexec/socket_owner.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -103,7 +103,7 @@ void RpcServer::addConnection(UniqueFd fd, bool local) {
         connection->caller.address = ntohl(peer.sin_addr.s_addr);
         // The caller's end of the connection is a socket of this host (the
         // service is on the loopback address): the kernel says whose.
-        std::optional<uid_t> owner = connectedSocketOwner(peer, self);
+        std::optional<uid_t> owner = rnexec::connectedSocketOwner(peer, self);
         if (onlyUid_ && owner != onlyUid_) {
             logLine(LOG_ALERT, "connection from uid %ld refused", owner ? static_cast<long>(*owner) : -1L);
             return;

@@ -4,8 +4,8 @@
 // what the procedures do: that is the Handler's.
 #pragma once
 
-#include "zivid/rnexec_protocol.h"
-#include "zivid/unique_fd.h"
+#include "zivid/rnexec/protocol.h"
+#include "zivid/rnexec/unique_fd.h"
 
 #include <sys/types.h>
 

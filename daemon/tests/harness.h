@@ -6,7 +6,7 @@
 #pragma once
 
 #include "testing/temp_dir.h"
-#include "zivid/rnexec_client.h"
+#include "zivid/rnexec/client.h"
 
 #include <sys/types.h>
 

@@ -3,7 +3,7 @@
 // tests share the host's one portmapper (CTest runs them one at a time); a
 // portmapper that is not running is started for the test and stopped after.
 #include "daemon/tests/harness.h"
-#include "zivid/zarnd_lock.h"
+#include "zivid/rnexec/zarnd_lock.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "xgui/run/progress.h"
-#include "zivid/rnexec_client.h"
+#include "zivid/rnexec/client.h"
 
 namespace zarn::xgui {
 

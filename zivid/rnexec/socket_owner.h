@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-namespace zarn::daemon {
+namespace zarn::rnexec {
 
 // The owner of the connected socket with this local and remote address.
 std::optional<uid_t> connectedSocketOwner(const sockaddr_in& local, const sockaddr_in& remote,
@@ -18,4 +18,4 @@ std::optional<uid_t> connectedSocketOwner(const sockaddr_in& local, const sockad
 // The owner of the socket listening on `local` (or on any address at its port).
 std::optional<uid_t> listeningSocketOwner(const sockaddr_in& local, const std::string& table = "/proc/net/tcp");
 
-}  // namespace zarn::daemon
+}  // namespace zarn::rnexec

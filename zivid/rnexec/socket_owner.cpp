@@ -2,7 +2,7 @@
 // and remote address as the raw 32-bit address and the port in hex
 // ("0100007F:1F90" is 127.0.0.1:8080 on a little-endian host), the state
 // (0A listening) and the owner's uid.
-#include "daemon/socket_owner.h"
+#include "zivid/rnexec/socket_owner.h"
 
 #include <arpa/inet.h>
 
@@ -10,7 +10,7 @@
 #include <fstream>
 #include <sstream>
 
-namespace zarn::daemon {
+namespace zarn::rnexec {
 
 namespace {
 
@@ -57,4 +57,4 @@ std::optional<uid_t> listeningSocketOwner(const sockaddr_in& local, const std::s
     });
 }
 
-}  // namespace zarn::daemon
+}  // namespace zarn::rnexec

@@ -5,8 +5,8 @@
 // and every wait is bounded, so an event loop can drive it.
 #pragma once
 
-#include "zivid/rnexec_protocol.h"
-#include "zivid/unique_fd.h"
+#include "zivid/rnexec/protocol.h"
+#include "zivid/rnexec/unique_fd.h"
 
 #include <optional>
 #include <string>

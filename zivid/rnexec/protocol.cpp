@@ -10,7 +10,7 @@
 //   errstream                           short
 //   args                                count (at most 100), then strings
 //                                       of at most 512 bytes
-#include "zivid/rnexec_protocol.h"
+#include "zivid/rnexec/protocol.h"
 
 #include <cstdarg>
 #include <cstring>

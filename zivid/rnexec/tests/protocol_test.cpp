@@ -1,8 +1,8 @@
 // The remote-execution records on the wire, the command-text splitting of
 // the client, the code table and the daemon's lock file.
-#include "zivid/rnexec_client.h"
-#include "zivid/rnexec_protocol.h"
-#include "zivid/zarnd_lock.h"
+#include "zivid/rnexec/client.h"
+#include "zivid/rnexec/protocol.h"
+#include "zivid/rnexec/zarnd_lock.h"
 
 #include <gtest/gtest.h>
 

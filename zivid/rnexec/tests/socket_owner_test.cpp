@@ -1,5 +1,5 @@
 // Owners of TCP sockets read from a kernel table of a little-endian host.
-#include "daemon/socket_owner.h"
+#include "zivid/rnexec/socket_owner.h"
 
 #include "testing/temp_dir.h"
 
@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-namespace zarn::daemon {
+namespace zarn::rnexec {
 namespace {
 
 sockaddr_in address(const char* dotted, std::uint16_t port) {
@@ -42,4 +42,4 @@ TEST(SocketOwner, ListeningAndConnectedSocketsFromTheTable) {
 }
 
 }  // namespace
-}  // namespace zarn::daemon
+}  // namespace zarn::rnexec

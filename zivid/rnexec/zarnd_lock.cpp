@@ -2,7 +2,7 @@
 //
 //   offset  size  field
 //   0       4     pid   process id of the daemon, little-endian int32
-#include "zivid/zarnd_lock.h"
+#include "zivid/rnexec/zarnd_lock.h"
 
 #include "zivid/endian.h"
 

@@ -1,7 +1,7 @@
 // The remote-execution client: one fresh RPC client per call, the start of a
 // program with its streams accepted back on the caller's loopback socket,
 // signals and exit codes.
-#include "zivid/rnexec_client.h"
+#include "zivid/rnexec/client.h"
 
 #include <arpa/inet.h>
 #include <netdb.h>
