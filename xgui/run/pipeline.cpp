@@ -181,8 +181,33 @@ void Prepare_Database_Directory(Application& app, bool clear) {
     prepareDirectory(app, app.project.current == 0 ? "data" : "data.pragma", clear, app.project.settings.tempPath);
 }
 
-void Prepare_Target_Directory(Application& app) {
-    prepareDirectory(app, app.pragma ? "pragmas" : "parallel", true, app.project.settings.genPath);
+namespace {
+std::string targetDirectory(Application& app) {
+    return app.stages.pipeline.workDir + "/" + (app.pragma ? "pragmas" : "parallel");
+}
+}  // namespace
+
+bool Prepare_Target_Directory(Application& app) {
+    std::string& target = app.project.settings.genPath;
+    prepareDirectory(app, app.pragma ? "pragmas" : "parallel", false, target);
+    // Information only writes nothing there: what a build left stays.
+    if (app.infoOnly) return true;
+    std::string error;
+    if (Clear_Target_Directory(target, app.project.settings.name, error)) return true;
+    (void)Show_Message(app, Msg::CommandFailed, ("clear " + target + ": " + error).c_str(), -1);
+    return false;
+}
+
+bool Confirm_Program_Removal(Application& app) {
+    if (app.infoOnly) return true;
+    const std::string target = targetDirectory(app);
+    const TargetContents contents = Examine_Target_Directory(target, app.project.settings.name);
+    if (contents.programs.empty()) return true;
+    std::string programs;
+    for (const std::string& name : contents.programs) programs += (programs.empty() ? "" : ", ") + name;
+    const std::string question = "This build removes the parallel program (" + programs + ") built in\n" + target +
+                                 ".\nRemove it and build again?";
+    return Show_Message_Dialog(app, DialogType::Question, question) == Answer::Ok;
 }
 
 void Make_Project(Application& app) {
@@ -204,6 +229,7 @@ void Make_Project(Application& app) {
     }
     app.stages.pipeline.workDir = Make_Work_Directory(project.file);
     project.settings.tempPath = app.stages.pipeline.workDir + "/" + (project.current == 0 ? "data" : "data.pragma");
+    if (!Confirm_Program_Removal(app)) return;
 
     // A source changed since the last analysis: everything runs again.
     timespec analysed{};
@@ -223,7 +249,7 @@ void Make_Project(Application& app) {
 
     // Only the generation.
     if (!app.infoOnly && variant.wasCompiled && variant.readyLevel >= 4) {
-        Prepare_Target_Directory(app);
+        if (!Prepare_Target_Directory(app)) return;
         Write_Project_List(app);
         After_Scheduling(app, 0);
         return;
@@ -231,8 +257,8 @@ void Make_Project(Application& app) {
 
     Unload_Database(app);
     Ask_Save_Project(app, true);
+    if (!Prepare_Target_Directory(app)) return;
     Prepare_Database_Directory(app, variant.readyLevel == 0);
-    Prepare_Target_Directory(app);
     Write_Project_List(app);
     switch (variant.readyLevel) {
         case 1: After_Syntax_Analysis(app, 0); return;
@@ -249,7 +275,7 @@ void Make_Project(Application& app) {
                 return;
             }
             Prepare_Database_Directory(app, true);
-            Prepare_Target_Directory(app);
+            if (!Prepare_Target_Directory(app)) return;
             Write_Project_List(app);
             fullBuild(app);
             return;

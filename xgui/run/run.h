@@ -84,7 +84,15 @@ void After_Makefile_Generation(Application& app, int code);
 void Write_Stage_File(Application& app, int level);
 void Write_Project_List(Application& app);
 void Prepare_Database_Directory(Application& app, bool clear);
-void Prepare_Target_Directory(Application& app);
+// Sets genPath to the target directory and creates it; before the generator
+// runs there (not for information only) empties it of what the pipeline
+// wrote, keeping the user's files. False, after saying why, when a file of
+// the user's stands where the generator writes: the make stops.
+[[nodiscard]] bool Prepare_Target_Directory(Application& app);
+// Before a make that will empty the target directory of a parallel program
+// that was built there (master, worker): asks whether it may go. False when
+// the user keeps it: the make stops before anything changed.
+[[nodiscard]] bool Confirm_Program_Removal(Application& app);
 // The model load command of the current variant: "database", the
 // generator's switches and the project list.
 std::vector<std::string> Model_Load_Arguments(Application& app);

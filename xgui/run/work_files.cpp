@@ -1,13 +1,18 @@
 // The project's work directories and the files the pipeline writes there.
 #include "xgui/run/work_files.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+
+#include "driver/pipeline_files.h"
 
 namespace zarn::xgui {
 namespace fs = std::filesystem;
@@ -86,6 +91,66 @@ bool Remove_Work_Directory(const std::string& projectFile, std::string& error) {
     std::error_code ec;
     if (!fs::exists(fs::symlink_status(work, ec))) return true;
     return isOwnWorkTree(work, error) && removeTree(work, error);
+}
+
+TargetContents Examine_Target_Directory(const std::string& dir, const std::string& makefileName) {
+    TargetContents contents;
+    std::error_code ec;
+    for (const fs::directory_entry& entry : fs::directory_iterator(dir, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name == kDirectoryMarkName || !isTargetFileName(name, makefileName)) continue;
+        const fs::file_type type = entry.symlink_status(ec).type();
+        // A link under a name the generator writes would lead its write
+        // elsewhere; a file of such a name without its generator's tag (a
+        // Makefile of the user's) would be overwritten.
+        if (type != fs::file_type::regular || !carriesGeneratorTag(entry.path().string(), name, makefileName))
+            contents.conflicts.push_back(name);
+        else if (name == "master" || name == "worker")
+            contents.programs.push_back(name);
+        else
+            contents.generated.push_back(name);
+    }
+    for (auto* list : {&contents.generated, &contents.programs, &contents.conflicts})
+        std::sort(list->begin(), list->end());
+    return contents;
+}
+
+bool Clear_Target_Directory(const std::string& dir, const std::string& makefileName, std::string& error) {
+    if (!Create_Directory(dir, error)) return false;
+    struct stat info {};
+    if (lstat(dir.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+        error = dir + ": not a directory of the project (a link?)";
+        return false;
+    }
+    const TargetContents contents = Examine_Target_Directory(dir, makefileName);
+    if (!contents.conflicts.empty()) {
+        error = dir + "/" + contents.conflicts.front() +
+                ": not written by ZARN 77, and a build would replace it; move it away first";
+        return false;
+    }
+    // The mark says the directory is the pipeline's, as the driver's targets
+    // are marked; created once, never through a link at its name.
+    const std::string mark = dir + "/" + std::string(kDirectoryMarkName);
+    const int fd = open(mark.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+        const std::string text = directoryMarkText(PipelineDirectory::target);
+        const bool written = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+        close(fd);
+        if (!written) {
+            error = mark + ": " + std::strerror(errno);
+            return false;
+        }
+    }
+    for (const auto* list : {&contents.generated, &contents.programs}) {
+        for (const std::string& name : *list) {
+            const std::string path = dir + "/" + name;
+            if (unlink(path.c_str()) != 0 && errno != ENOENT) {
+                error = path + ": " + std::strerror(errno);
+                return false;
+            }
+        }
+    }
+    return true;
 }
 
 bool Write_Stage_Number(const std::string& databaseDir, int level) {

@@ -31,6 +31,26 @@ std::string Make_Work_Directory(const std::string& projectFile);
 // a work directory that is not there is no failure.
 [[nodiscard]] bool Remove_Work_Directory(const std::string& projectFile, std::string& error);
 
+// What a target directory (parallel or pragmas) holds, by the pipeline's own
+// rule of what it writes there.
+struct TargetContents {
+    std::vector<std::string> generated;  // files the stages wrote: a new build replaces them
+    std::vector<std::string> programs;   // master and worker, which the user built from them
+    std::vector<std::string> conflicts;  // the user's entries under names the stages write
+};
+// Sorts the entries of `dir` (a missing one holds nothing). Subdirectories
+// and files under names the stages never write are the user's and are in
+// none of the lists.
+TargetContents Examine_Target_Directory(const std::string& dir, const std::string& makefileName);
+
+// Makes `dir` ready for the generator: created when missing, marked as the
+// pipeline's own, and emptied of what the stages and the generated Makefile
+// wrote there (programs too), keeping everything else. Refused, with nothing
+// removed, when `dir` is not a real directory or holds a conflict, which the
+// generator would overwrite; `error` names it.
+[[nodiscard]] bool Clear_Target_Directory(const std::string& dir, const std::string& makefileName,
+                                          std::string& error);
+
 // Creates the directory with the user's umask; an existing one is fine.
 [[nodiscard]] bool Create_Directory(const std::string& path, std::string& error);
 

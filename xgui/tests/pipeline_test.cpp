@@ -160,9 +160,9 @@ TEST_F(PipelineTest, ParallelActionWritesWhatTheDriverWrites) {
     ASSERT_EQ(driver.status, 0) << driver.out << driver.err;
     const auto ours = directoryContents(target);
     auto theirs = directoryContents(dir_->file("driver.par"));
-    // The driver's own: the mark of a directory it made, and the report it
-    // asks zarn.pan for.
-    theirs.erase(".zarn");
+    // Both mark the directory as the pipeline's; the report zarn.pan writes
+    // is the driver's own.
+    EXPECT_EQ(ours.at(".zarn"), theirs.at(".zarn"));
     theirs.erase("project.prj.PAR");
     std::set<std::string> ourNames, theirNames;
     for (const auto& [name, text] : ours) ourNames.insert(name);
@@ -211,6 +211,54 @@ TEST_F(PipelineTest, ANewProjectBuildsTheDriversMakefile) {
     const std::string ours = directoryContents(target).at("Makefile");
     EXPECT_EQ(ours, directoryContents(dir_->file("driver.par")).at("Makefile"));
     EXPECT_NE(ours.find("mpif77"), std::string::npos) << ours;
+}
+
+// The target directory is the pipeline's only for what it wrote: the user's
+// output file and notes there stay across builds, information only leaves
+// the directory as it is, and a program built from the last generation goes
+// only when the user says so.
+TEST_F(PipelineTest, TheUsersFilesInTheTargetStay) {
+    openProject("heat");
+    make("parallel");
+    const std::string target = workDir() + "/parallel";
+    ASSERT_TRUE(fs::exists(target + "/Makefile")) << Log_Text(*app_);
+    dir_->write("heat/ZARN/heat/parallel/results.dat", "the program's output\n");
+    fs::create_directories(target + "/notes");
+    dir_->write("heat/ZARN/heat/parallel/notes/run1.txt", "fast\n");
+    dir_->write("heat/ZARN/heat/parallel/master", "a program the user built\n");
+
+    // Information only, rebuilt from the start: the target is not touched.
+    answerDialogs({Press::Ok});
+    make("info");
+    ASSERT_EQ(shown_.size(), 1u);
+    EXPECT_EQ(shown_[0].text, "Rebuild database?");
+    for (const char* name : {"Makefile", "master00.f", "master", "results.dat", "notes/run1.txt"})
+        EXPECT_TRUE(fs::exists(target + "/" + name)) << name;
+
+    // The next generation asks before it removes the program; kept, nothing runs.
+    answerDialogs({Press::Cancel});
+    Observed seen = make("parallel");
+    ASSERT_EQ(shown_.size(), 2u);
+    EXPECT_NE(shown_[1].text.find("removes the parallel program (master)"), std::string::npos) << shown_[1].text;
+    EXPECT_EQ(seen.activities, std::vector<std::string>{"READY"});
+    EXPECT_EQ(dir_->read("heat/ZARN/heat/parallel/master"), "a program the user built\n");
+
+    answerDialogs({Press::Ok});
+    seen = make("parallel");
+    EXPECT_EQ(seen.activities, (std::vector<std::string>{"SOURCE GENERATION", "MAKEFILE GENERATION", "READY"}));
+    EXPECT_FALSE(fs::exists(target + "/master"));
+    EXPECT_TRUE(fs::exists(target + "/Makefile"));
+    EXPECT_EQ(dir_->read("heat/ZARN/heat/parallel/results.dat"), "the program's output\n");
+    EXPECT_EQ(dir_->read("heat/ZARN/heat/parallel/notes/run1.txt"), "fast\n");
+
+    // A Makefile of the user's where the generator writes one: the make is
+    // refused and the file stays.
+    dir_->write("heat/ZARN/heat/parallel/Makefile", "all:\n\tgfortran *.f\n");
+    answerDialogs({Press::Ok});
+    seen = make("parallel");
+    ASSERT_EQ(shown_.size(), 4u);
+    EXPECT_NE(shown_[3].text.find("Makefile: not written by ZARN 77"), std::string::npos) << shown_[3].text;
+    EXPECT_EQ(dir_->read("heat/ZARN/heat/parallel/Makefile"), "all:\n\tgfortran *.f\n");
 }
 
 TEST_F(PipelineTest, NothingParallelStillLoadsTheModel) {

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 
 #include "testing/temp_dir.h"
 #include "xgui/run/progress.h"
@@ -149,6 +151,65 @@ TEST(WorkFilesTest, RemovalStaysInsideTheProjectsOwnTree) {
     EXPECT_TRUE(fs::exists(dir.file("other/p/parallel")));
     for (const char* bad : {"..", ".", "", "a/b"}) EXPECT_FALSE(Remove_Work_Subdirectory(work, bad, error)) << bad;
     EXPECT_FALSE(Remove_Work_Subdirectory(dir.file("keep"), "x", error)) << "not below ZARN";
+}
+
+// Clearing a target removes what the stages and the generated Makefile
+// wrote, and nothing of the user's: an output file, a folder of notes, a
+// link at a generated name (refused: the generator would write through it).
+TEST(WorkFilesTest, ClearingATargetKeepsTheUsersFiles) {
+    test::TempDir dir;
+    const std::string target = dir.file("parallel");
+    const std::string tag = "C-------------------------------------------------------------------------zarn\n";
+    std::string error;
+    ASSERT_TRUE(Clear_Target_Directory(target, "Makefile", error)) << error;
+    EXPECT_EQ(dir.read("parallel/.zarn"), "ZARN 77 target directory: ZARN 77 replaces the files it generated here\n");
+    dir.write("parallel/master00.f", tag + "      END\n");
+    dir.write("parallel/Makefile", "#------zarn\nall:\n");
+    for (const char* name : {"master00.o", "LOAD", "libZARN.a", "master.prj", "heat.PRF", "master", "worker"})
+        dir.write(std::string("parallel/") + name, "x");
+    dir.write("parallel/results.dat", "the user's output\n");
+    fs::create_directories(target + "/notes");
+    dir.write("parallel/notes/a.txt", "notes\n");
+
+    const TargetContents contents = Examine_Target_Directory(target, "Makefile");
+    EXPECT_EQ(contents.programs, (std::vector<std::string>{"master", "worker"}));
+    EXPECT_EQ(contents.generated.size(), 7u);
+    EXPECT_TRUE(contents.conflicts.empty());
+    ASSERT_TRUE(Clear_Target_Directory(target, "Makefile", error)) << error;
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(target)) left.push_back(entry.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{".zarn", "notes", "results.dat"}));
+    EXPECT_EQ(dir.read("parallel/notes/a.txt"), "notes\n");
+
+    // The user's own Makefile, or a link at a generated name: refused, and
+    // nothing removed.
+    struct Case {
+        const char* what;
+        std::function<void()> plant;
+        const char* name;
+    };
+    dir.write("precious", "keep me\n");
+    const Case cases[] = {
+        {"an untagged Makefile", [&] { dir.write("parallel/Makefile", "all:\n\tgfortran x.f\n"); }, "Makefile"},
+        {"a link at a generated source",
+         [&] { fs::create_symlink(dir.file("precious"), target + "/master01.f"); }, "master01.f"},
+    };
+    for (const Case& c : cases) {
+        c.plant();
+        dir.write("parallel/net.inc", "x");
+        EXPECT_FALSE(Clear_Target_Directory(target, "Makefile", error)) << c.what;
+        EXPECT_NE(error.find(c.name), std::string::npos) << error;
+        EXPECT_TRUE(fs::exists(target + "/net.inc")) << c.what;
+        fs::remove(target + "/" + c.name);
+    }
+    EXPECT_EQ(dir.read("precious"), "keep me\n");
+    // A target that is itself a link is not the project's.
+    fs::remove_all(target);
+    fs::create_directory(dir.file("elsewhere"));
+    fs::create_directory_symlink(dir.file("elsewhere"), target);
+    EXPECT_FALSE(Clear_Target_Directory(target, "Makefile", error));
+    EXPECT_FALSE(fs::exists(dir.file("elsewhere/.zarn")));
 }
 
 TEST(WorkFilesTest, StageFileAndLists) {
