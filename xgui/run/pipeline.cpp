@@ -56,8 +56,22 @@ Switches stageArguments(Application& app, const Stage& stage) {
     return arguments;
 }
 
+// Message 16's text when no daemon answered: what is missing and the order
+// in which to start it.
+std::string daemonNotRunning(const Stage& stage) {
+    return std::string("start the ") + stage.program +
+           ": the ZARN daemon is not running.\n"
+           "Start the portmapper (rpcbind) if it is not running, then the daemon\n"
+           "zarnd under your own account (not as root), then make again";
+}
+
 void launchFailed(Application& app, const Stage& stage) {
-    (void)Show_Message(app, Msg::NotFound, stage.program);
+    // Without a daemon nothing can start: "not found" would send the user
+    // looking for the stage program, which is there.
+    if (app.stages.processes.noDaemon)
+        (void)Show_Message(app, Msg::Failed, daemonNotRunning(stage).c_str());
+    else
+        (void)Show_Message(app, Msg::NotFound, stage.program);
     Show_Ready(app, false);
 }
 

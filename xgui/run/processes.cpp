@@ -215,6 +215,7 @@ bool Connect_Daemon(Application& app, const std::string& host, const std::string
 bool Launch_Stage(Application& app, int key, int code, const std::vector<std::string>& arguments,
                   std::function<void(int)> completion, std::function<void()> failed) {
     ProcessTable& table = app.stages.processes;
+    table.noDaemon = false;
     if (table.entries.size() >= ProcessTable::kMaxEntries) return false;
     char* cwd = getcwd(nullptr, 0);
     if (cwd == nullptr) return false;
@@ -236,6 +237,7 @@ bool Launch_Stage(Application& app, int key, int code, const std::vector<std::st
     rnexec::StartedStage started = rnexec::rnexec_request(table.server, code, arguments, *entry->listener, options);
     if (started.error != 0) {
         if (!started.message.empty()) Log_Append(app, started.message + "\n");
+        table.noDaemon = started.noDaemon;
         return false;
     }
     entry->app = &app;

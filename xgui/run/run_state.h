@@ -84,6 +84,7 @@ struct ProcessTable {
     rnexec::ServerRecord server;
     std::vector<std::unique_ptr<ProcEntry>> entries;
     int connectSeconds = 100;  // longest wait for a stage's connections
+    bool noDaemon = false;     // the last start reached no daemon at all
 };
 
 // What the pipeline keeps between its stages.

@@ -282,14 +282,22 @@ TEST_F(PipelineTest, NoDaemonOrNoExitCodeIsAFailedStage) {
     EXPECT_FALSE(Connect_Daemon(*app_, "no-such-host.invalid", app_->userName));
     rnexec::ServerRecord working = app_->stages.processes.server;
 
-    // Nobody answers where the daemon should be: the stage is not started.
+    // Nobody answers where the daemon should be: the stage is not started,
+    // and the message says that the daemon is missing and how to start it
+    // (the RPC's own words go to the log).
     rnexec::ServerRecord nowhere = working;
     nowhere.address.port = 1;
     app_->stages.processes.server = nowhere;
     answerDialogs({Press::Ok});
     make("info");
     ASSERT_EQ(shown_.size(), 1u);
-    EXPECT_NE(shown_[0].text.find("ZARN Syntax Analyzer (zarn.san) Not Found."), std::string::npos) << shown_[0].text;
+    EXPECT_NE(shown_[0].text.find("Failed to start the Syntax Analyzer (zarn.san): the ZARN daemon is not running."),
+              std::string::npos)
+        << shown_[0].text;
+    for (const char* step : {"portmapper (rpcbind)", "zarnd under your own account", "make again."})
+        EXPECT_NE(shown_[0].text.find(step), std::string::npos) << step << " in " << shown_[0].text;
+    EXPECT_EQ(shown_[0].text.find("Not Found"), std::string::npos) << shown_[0].text;
+    EXPECT_NE(Log_Text(*app_).find("RPC"), std::string::npos) << Log_Text(*app_);
     EXPECT_EQ(Read_Stage_Number(workDir() + "/data"), 0);
 
     // Started, but its streams are not in before the wait is over: the

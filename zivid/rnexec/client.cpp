@@ -100,7 +100,7 @@ ClientHandle createTcp(ServerRecord& server) {
 // acted on it.
 template <typename Result>
 std::optional<Result> call_rpc(ServerRecord& server, const std::function<std::optional<Result>(CLIENT*)>& stub,
-                               bool repeatable, std::string& message) {
+                               bool repeatable, std::string& message, bool* noDaemon = nullptr) {
     for (int attempt = 0; attempt < 2; ++attempt) {
         bool last = attempt == 1 || !server.localSocket.empty();
         errno = 0;
@@ -109,6 +109,7 @@ std::optional<Result> call_rpc(ServerRecord& server, const std::function<std::op
             message = server.localSocket.empty() ? clnt_spcreateerror(server.hostName.c_str())
                                                  : server.hostName + ": " + server.localSocket + ": " +
                                                        std::strerror(errno);
+            if (noDaemon != nullptr) *noDaemon = last;
             if (last) return std::nullopt;
             server.address.port = 0;
             continue;
@@ -322,7 +323,8 @@ StartedStage rnexec_request(ServerRecord& server, int code, const std::vector<st
     request.args.emplace_back();
 
     std::optional<rnexec_res> result = call_rpc<rnexec_res>(
-        server, [&request](CLIENT* client) { return rnexec_1(request, client); }, false, stage.message);
+        server, [&request](CLIENT* client) { return rnexec_1(request, client); }, false, stage.message,
+        &stage.noDaemon);
     if (!result) {
         stage.error = errno != 0 ? errno : EIO;
         return stage;

@@ -74,6 +74,9 @@ struct StartedStage {
     // request the daemon refused, or the non-zero status word of the child.
     int error = 0;
     std::string message;  // what went wrong, for the caller to show
+    // No daemon could be reached to send the request to (none registered,
+    // nobody listening): as against one that refused, failed or timed out.
+    bool noDaemon = false;
     bool ok() const { return error == 0 && out.valid(); }
 };
 
