@@ -96,6 +96,9 @@ StageArguments schedulingArguments(const DriverState& state, const std::string& 
     Builder b{state, {program}};
     b.projectPathsProfileAndFiles();
     b.addIf(state.analyseOnly, "-an");
+    // Like -an: a program kept sequential is then no failure, so the run
+    // goes on to the generator, which writes the pragma copies.
+    b.pragmaCopy();
     b.addIf(o.fs, "-fs");
     // -full asks for both reports in their extended form; otherwise the
     // reports the user asked for, as asked.

@@ -72,6 +72,12 @@ TEST(StageArgumentsTest, EveryStage) {
              s.options.model = 2;
          },
          {"P", project, "-m./zarn.tmp/", "-tg./ZARN/", profile, "-f", "-an", "-lse", "-lre", "-2sf", "-swap", "-np8"}},
+        {"scheduling, pragma copies", schedulingArguments,
+         [](DriverState& s) { s.options.pio = true; },
+         {"P", project, "-m./zarn.tmp/", "-tg./ZARN/", profile, "-f", "-pio", "-fs", "-np8"}},
+        {"scheduling, extended pragma copies in frame", schedulingArguments,
+         [](DriverState& s) { s.options.pio = s.options.pioe = s.options.piof = true; },
+         {"P", project, "-m./zarn.tmp/", "-tg./ZARN/", profile, "-f", "-pioef", "-fs", "-np8"}},
         {"information", collectingInformationArguments,
          [](DriverState& s) {
              s.options.Pn = 3;
@@ -166,6 +172,28 @@ TEST(StageArgumentsTest, TheSchedulerGetsTheReportsTheUserAskedFor) {
         expected.push_back("-np8");
         EXPECT_EQ(args, expected) << ::testing::PrintToString(c.commandLine);
     }
+}
+
+// Pragma copies from the command line: the parallel analysis, the scheduler
+// and the generator hear of them (the scheduler so that a program it keeps
+// sequential does not end the run before the generator writes the copies),
+// and the generator gets the level choice.
+TEST(StageArgumentsTest, PragmaCopiesReachTheStagesThatTakeThem) {
+    const char* argv[] = {"zarn", "-pioe", "-Pn3", "-Pp20"};
+    DriverState state;
+    parseDriverOptions(state, 4, argv);
+    state.installDir = "/inst/";
+    state.options.stdProf = "$ZARN/fun.std/Generic/f77";
+    const std::string project = "&./zarn.tmp//project.prj";
+    const std::string profile = "-FS/inst//fun.std/Generic/f77";
+    EXPECT_EQ(parallelAnalysisArguments(state, "P"),
+              (Args{"P", project, "-m./zarn.tmp/", "-tg./ZARN/", "-f", profile, "-pioe", "-info", "-par", "-norw",
+                    "-op1", "-np8"}));
+    EXPECT_EQ(schedulingArguments(state, "P"),
+              (Args{"P", project, "-m./zarn.tmp/", "-tg./ZARN/", profile, "-f", "-pioe", "-fs", "-np8"}));
+    EXPECT_EQ(sourcesGenerationArguments(state, "P"),
+              (Args{"P", "-m./zarn.tmp/", "-tg./ZARN/", "-f", profile, "-BLlibZARN.a", "-Fcf77", "-pioe", "-cu", "-ds",
+                    "-ps4", "-ios65", "-Pn3", "-Pp20.000000", "-np8", "-npm1024"}));
 }
 
 }  // namespace
