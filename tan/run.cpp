@@ -2,11 +2,16 @@
 // normal and draft passes with their reports and model files, exit status.
 #include "tan/run.h"
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "base/berror.h"
 #include "base/libpath.h"
 #include "flow/load/db_files.h"
 #include "flow/lpf/tree.h"
 #include "flow/options/env.h"
+#include "flow/prog/count_reach.h"
 #include "flow/prog/prog.h"
 #include "flow/report/schedule_report.h"
 #include "flow/run/run.h"
@@ -40,6 +45,21 @@ void preparePass(Prog* prog, bool draft) {
 
 namespace {
 
+// The loops whose counts the program does not state and on which the gain
+// of a level kept sequential rests, one a line, for message 25: the place
+// where a REPEATED count would let the level run in parallel.
+std::string unstatedCountsText(Prog* prog) {
+    std::vector<std::int32_t> loops;
+    for (const UnstatedLevel& level : Prog_unstatedLevels(prog))
+        loops.insert(loops.end(), level.loops.begin(), level.loops.end());
+    std::sort(loops.begin(), loops.end());
+    loops.erase(std::unique(loops.begin(), loops.end()), loops.end());
+    if (loops.empty()) return "";
+    std::string text = "\n\t      Give a count with REPEATED for each loop whose count the\n\t      program does not state:";
+    for (std::int32_t line : loops) text += "\n\t        " + Prog_loopText(prog, line);
+    return text;
+}
+
 // The reports of the requested pass; 127 when nothing was parallelized and
 // the user asked for more than analysis or pragma copies.
 int writeReports(Prog* prog) {
@@ -52,7 +72,7 @@ int writeReports(Prog* prog) {
     if (Env_isSwt(EnvSwt_lr)) Lpf_wrtReport(prog, 1);
     if (parallelized || Env_isSwt(EnvSwt_an) || Env_isSwt(EnvSwt_pio)) return 0;
     Path* path = Path_new_ddfe("", Str_s(&env->tgDir), Str_s(&prog->prj->name), ".SCH");
-    Err_prn(AppErr_notEfficient, path ? Path_merge(path) : "");
+    Err_prn(AppErr_notEfficient, path ? Path_merge(path) : "", unstatedCountsText(prog).c_str());
     Path_del(path);
     return notParallelized;
 }

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 namespace zarn {
 
@@ -65,7 +66,13 @@ void Sched_noteKnownCount(Prog* prog, std::int32_t doLine);
 // they call, nor around them, in their module or around any call leading to
 // it (how often they run); with the other costs of the schedule (broadcasts
 // of I/O statements).
-double Sched_knownGain(Prog* prog);
+// With `dropped`, each parallel level left out of that gain, with the DO
+// lines of the loops of an assumed count it rests on.
+struct UnstatedCounts {
+    Lev* lev;
+    std::vector<std::int32_t> loops;
+};
+double Sched_knownGain(Prog* prog, std::vector<UnstatedCounts>* dropped = nullptr);
 
 }  // namespace tan
 }  // namespace zarn

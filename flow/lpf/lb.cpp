@@ -2,6 +2,7 @@
 #include "flow/lpf/lb.h"
 
 #include <cstdio>
+#include <iterator>
 
 namespace zarn {
 
@@ -9,7 +10,8 @@ namespace {
 
 const char* const flagNames[] = {"par",       "empty",    "inWrkPath", "inPragPath", "inInhibPath", "unusedInstruction",
                                  "no_par",    "varParts", "notSched",  "notPar",     "isWrkUpper",  "isWrkLower",
-                                 "isEffUpper", "isEffLower", "savedNoPar", "wrtPrag"};
+                                 "isEffUpper", "isEffLower", "savedNoPar", "wrtPrag",   "restsOnUnstatedCount",
+                                 "countUnstated"};
 const char* const placeNames[] = {"toMst", "toWrk", "mixed", "noBelong"};
 
 }  // namespace
@@ -105,7 +107,7 @@ int LB_prn(const LB* lb) {
     std::printf("LB: seqTime=%e, execMode=%ld, gain=%e, numParts=%ld, gainIfPar=%e, numPartsIfPar=%ld", lb->seqTime,
                 static_cast<long>(lb->execMode), lb->gain, static_cast<long>(lb->numParts), lb->gainIfPar,
                 static_cast<long>(lb->numPartsIfPar));
-    for (int bit = 0; bit < 16; ++bit)
+    for (int bit = 0; bit < static_cast<int>(std::size(flagNames)); ++bit)
         if (lb->flags & (1u << bit)) std::printf(", %s", flagNames[bit]);
     std::printf(", %s", placeNames[lb->place]);
     return PrintOn_end();

@@ -29,6 +29,12 @@ enum LBFlag : std::uint32_t {
     LBFlag_isEffLower = 0x2000,
     LBFlag_savedNoPar = 0x4000,
     LBFlag_wrtPrag = 0x8000,
+    // Set by the scheduler when it keeps a program sequential because a
+    // level's gain rests on loop counts the program does not state: on the
+    // level, and on the DO instruction of each such loop. The pragma copies
+    // and the reports name those loops; every scheduling clears them first.
+    LBFlag_restsOnUnstatedCount = 0x10000,
+    LBFlag_countUnstated = 0x20000,
     // The flags that every scheduling reset clears.
     LBFlag_resetMask = 0x3f0d,
 };

@@ -8,11 +8,13 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "base/berror.h"
 #include "base/libpath.h"
 #include "flow/lpf/tree.h"
 #include "flow/options/env.h"
+#include "flow/prog/count_reach.h"
 #include "flow/prog/prog.h"
 #include "flow/run/run.h"
 #include "flow/stat/stat.h"
@@ -260,6 +262,23 @@ void Lpf_wrtReportIns(Prog* prog, std::string& out, Ins* ins, int isRes) {
     out.append("\n");
 }
 
+void Lpf_wrtReportUnstated(Prog* prog, std::string& out) {
+    const std::vector<UnstatedLevel> levels = Prog_unstatedLevels(prog);
+    if (levels.empty()) return;
+    out.append("\n  Kept sequential: the gain of these levels rests on loop counts the\n"
+               "  program does not state. Give each count with a pragma\n"
+               "  C$ZARN DO REPEATED(n) after the loop's DO statement (zarn -pio writes\n"
+               "  the patterns):\n");
+    for (const UnstatedLevel& level : levels) {
+        File* file = nullptr;
+        std::int32_t line = 0;
+        Prog_oriPos(prog, static_cast<std::int32_t>(level.lev->start), &file, &line);
+        appendFormatted(out, "\n    level at line %ld in file %s (%s, %8.2e sec.):\n", static_cast<long>(line),
+                        file ? Str_s(&file->name) : "?", Mod_name(level.mod, prog), seconds(level.lev->lb->seqTime));
+        for (std::int32_t loop : level.loops) appendFormatted(out, "      %s\n", Prog_loopText(prog, loop).c_str());
+    }
+}
+
 void Lpf_wrtReport(Prog* prog, int isRes) {
     if (!Prog_check(prog)) return;
     std::string path = Lpf_reportPath(prog, isRes);
@@ -292,6 +311,7 @@ void Lpf_wrtReport(Prog* prog, int isRes) {
     text.append(rule());
     if (is1src()) text.append(dynamicTail);
     text.append("\n");
+    Lpf_wrtReportUnstated(prog, text);
     FS_write(fs, text.data(), text.size());
     FS_close(&fs);
 }

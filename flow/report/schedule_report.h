@@ -28,6 +28,9 @@ void Lpf_wrtReportMod(Prog* prog, std::string& out, Mod* mod);
 void Lpf_wrtReportLev(Prog* prog, std::string& out, Lev* lev, int isRes);
 void Lpf_wrtReportFile(Prog* prog, std::string& out, Ins* ins, int isRes);
 void Lpf_wrtReportIns(Prog* prog, std::string& out, Ins* ins, int isRes);
+// The levels kept sequential for want of loop counts the program does not
+// state, each with those loops (nothing when there is none).
+void Lpf_wrtReportUnstated(Prog* prog, std::string& out);
 
 // The clock of the head's date and time (UTC) in the run in use; time()
 // unless a test sets another. Returns the previous one.

@@ -39,7 +39,7 @@ const AppRow rows[] = {
      "Automatic conversion of your program in parallel data flow\n\t      is not enough efficient.\n\t      (See "
      "explanation scheduling information in file: %s).\n\t      Re-run ZARN with options  -pio[e][f]  for "
      "automatic\n\t      generation of pragmas patterns in your source programs.\n\t      Change and uncomment "
-     "appropriate pragmas",
+     "appropriate pragmas%s",
      ""},
     // 26
     {3, "Can't generate parallel program due to your project has not been parallelized", ""},

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "flow/options/env.h"
 #include "flow/output/comment.h"
 #include "flow/output/out.h"
+#include "flow/prog/count_reach.h"
 #include "flow/prog/prog.h"
 #include "flow/stat/stat.h"
 #include "flow/support/progress.h"
@@ -43,6 +45,9 @@ inline constexpr const char* unitPrag = "source/prag";
 struct Marks {
     std::map<std::int32_t, std::vector<std::function<void()>>> before;
     std::map<std::int32_t, std::vector<std::pair<int, std::function<void()>>>> after;
+    // The levels the scheduler kept sequential for want of loop counts the
+    // program does not state, with the texts of those loops.
+    const std::map<const Lev*, std::vector<std::string>>* unstated = nullptr;
 };
 
 bool frame() { return Env_isSwt(EnvSwt_pioFrame) != 0; }
@@ -130,6 +135,22 @@ std::string instructionList(Prog* prog, const Lev* lev) {
     return list;
 }
 
+// After the DO statement of a loop whose count the program does not state
+// and a level kept sequential rests on: what is wanted, and, unless the
+// loop's own pattern carries the count, a DO pattern for it. "?" is no
+// count: a pattern switched on unchanged is refused with the front end's
+// message on the REPEATED field, never taken as a count.
+void markWantedCount(std::int32_t line, int depth, bool ownPattern, Marks& marks) {
+    marks.after[line].emplace_back(depth, [ownPattern] {
+        frameTop();
+        information("**** ZARN does not know how often this loop runs, and a level it");
+        information("**** would run in parallel rests on the count: put the count in");
+        information("**** REPEATED(?) and change \"C ZARN\" to \"C$ZARN\"");
+        if (ownPattern) pattern("ZARN DO REPEATED(?)", ' ');
+        frameBottom();
+    });
+}
+
 void markIns(Prog* prog, Ins* ins, int depth, Marks& marks) {
     HeldStat stat(prog, ins);
     if (!stat) return;
@@ -150,9 +171,15 @@ void markIns(Prog* prog, Ins* ins, int depth, Marks& marks) {
             frameBottom();
         });
     }
-    if (flagged && Str_len(&gst->pragl->text) > 0 && (extended() || wtype == InsWType_loopWrk)) {
-        std::string text = std::string("ZARN ") + (Ins_type(ins) == InsType_parDo ? "PARDO " : "SEQDO ") +
-                           Str_s(&gst->pragl->text);
+    const bool loopPattern = flagged && Str_len(&gst->pragl->text) > 0 && (extended() || wtype == InsWType_loopWrk);
+    const bool countWanted = LB_isFlag(ins->lb.get(), LBFlag_countUnstated) != 0;
+    if (countWanted) markWantedCount(line, depth, !loopPattern, marks);
+    if (loopPattern) {
+        std::string loopText = Str_s(&gst->pragl->text);
+        // The estimate the analysis put in the pattern is what the schedule
+        // did not trust: the user gives the count.
+        if (countWanted) loopText = std::regex_replace(loopText, std::regex(R"(REPEATED\(\d*\))"), "REPEATED(?)");
+        std::string text = std::string("ZARN ") + (Ins_type(ins) == InsType_parDo ? "PARDO " : "SEQDO ") + loopText;
         std::string parts = Stat_partsText(stat.get());
         std::string comm = Str_s(&gst->pragl->comm);
         marks.after[line].emplace_back(depth, [prog, line, wtype, text, parts, comm] {
@@ -177,6 +204,19 @@ void markLevel(Prog* prog, Lev* lev, int depth, Marks& marks) {
     // Without e the patterns describe only what runs on workers: a level
     // that keeps all its work on the master gets no PARBEGIN either, which
     // the user would otherwise switch on against the schedule.
+    if (marks.unstated) {
+        auto wanted = marks.unstated->find(lev);
+        if (wanted != marks.unstated->end()) {
+            std::vector<std::string> loops = wanted->second;
+            marks.before[static_cast<std::int32_t>(lev->start)].push_back([loops] {
+                frameTop();
+                information("**** ZARN keeps this level sequential: its gain rests on the counts");
+                information("**** of these loops, which the program does not state:");
+                for (const std::string& loop : loops) information("****   " + loop);
+                frameBottom();
+            });
+        }
+    }
     const bool onWorkers = extended() || Lev_hasWrk(lev);
     if (flagged && onWorkers && count(lev->inss.get()) > 1 && isContiguous(prog, lev)) {
         std::string list = instructionList(prog, lev);
@@ -308,10 +348,11 @@ private:
     std::vector<const File*> opened_;
 };
 
-void copyModule(Prog* prog, Mod* mod) {
+void copyModule(Prog* prog, Mod* mod, const std::map<const Lev*, std::vector<std::string>>& unstated) {
     In_setMod(prog, mod);
     if (!Vec_bit(&prog->isBlockData, static_cast<std::uint32_t>(mod->num))) Prag_readTexts(mod, prog);
     Marks marks;
+    marks.unstated = &unstated;
     markLevels(prog, mod->levs.get(), 0, marks);
     while (!In_atEnd()) {
         const std::int32_t line = In_line();
@@ -358,6 +399,9 @@ void Prag_writeCopies(Prog* prog) {
     // The copies keep every comment of the user, whatever -cu says.
     Env_setSwt(EnvSwt_cu);
     chooseLevels(prog);
+    std::map<const Lev*, std::vector<std::string>> unstated;
+    for (const UnstatedLevel& level : Prog_unstatedLevels(prog))
+        for (std::int32_t loop : level.loops) unstated[level.lev].push_back(Prog_loopText(prog, loop));
     Copies copies(prog);
     std::int32_t next = 1;  // the first 0.src line not written yet
     Lst_each<Mod>(prog->mods.get(), [&](Mod* mod) {
@@ -370,7 +414,7 @@ void Prag_writeCopies(Prog* prog) {
             return;
         }
         if (!copies.select(file)) return;
-        copyModule(prog, mod);
+        copyModule(prog, mod, unstated);
         next = std::max(next, mod->lastLine + 1);
     });
     copies.outside(next, In_numLines());

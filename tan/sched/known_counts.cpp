@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "flow/prog/count_reach.h"
 #include "formats/syntax/name_ids.h"
 #include "tan/sched/common.h"
 
@@ -119,11 +120,6 @@ private:
     std::vector<Jump> jumps_;
 };
 
-// Where the program's loops of an assumed count lie: in a level's lines or
-// anything they call (its time per execution), or around it, in its module
-// or around a call leading to it (how often it runs). Each module's answer
-// and the index of loops and call sites are found once.
-//
 // Around a level, a loop that a jump may leave early (an iteration that
 // stops when it converges) states only a bound of how often the level runs,
 // and its count counts as assumed unless the user gave it: the level may
@@ -132,38 +128,21 @@ private:
 // which the estimate already halves.
 class AssumedCounts {
 public:
-    explicit AssumedCounts(Prog* prog) : prog_(prog) {}
+    explicit AssumedCounts(Prog* prog)
+        : prog_(prog),
+          reach_(
+              prog, [this](const Stat* stat, std::int32_t line) { return countAssumed(stat, line); },
+              [this](const Stat* stat, std::int32_t line) {
+                  return countAssumed(stat, line) || onlyBound(stat, line);
+              }) {}
 
-    bool inLines(std::int32_t first, std::int32_t last) {
-        bool found = false;
-        for (std::int32_t line = first; line <= last && !found; ++line) {
-            std::vector<Mod*> callees;
-            {
-                // Released before the callees are read.
-                HeldStat stat(prog_, line);
-                if (!stat) continue;
-                if (stat->type == typeDo && countAssumed(stat.get(), line)) found = true;
-                calleesOf(stat.get(), callees);
-            }
-            for (Mod* callee : callees)
-                if (!found && inModule(callee)) found = true;
-        }
-        return found;
-    }
-
-    // A loop of an assumed count of `mod` enclosing its lines first..last,
-    // or one around any call that leads to `mod`.
-    bool around(const Mod* mod, std::int32_t first, std::int32_t last) {
-        if (!indexed_) index();
-        return enclosed(mod, first, last) || calledUnder(mod);
+    // The loops of an assumed count the level of `mod` on lines first..last
+    // rests on, by their DO lines.
+    std::vector<std::int32_t> of(const Mod* mod, std::int32_t first, std::int32_t last) {
+        return reach_.of(mod, first, last);
     }
 
 private:
-    struct Loop {
-        std::int32_t line;
-        std::int32_t end;
-    };
-
     // Neither the user's count, nor stated by its bounds, nor known when
     // the program is compiled.
     bool countAssumed(const Stat* stat, std::int32_t line) const {
@@ -186,68 +165,9 @@ private:
         return known->second;
     }
 
-    void calleesOf(const Stat* stat, std::vector<Mod*>& out) const {
-        if (const Vec* called = stat->calledMods.get())
-            for (std::uint32_t b = 0; b < Vec_bits(called); ++b)
-                if (Vec_bit(called, b))
-                    if (Mod* callee = Prog_mod(prog_, static_cast<std::int32_t>(b))) out.push_back(callee);
-    }
-
-    // One pass over the program: every module's loops of assumed counts and
-    // every call site, by callee.
-    void index() {
-        indexed_ = true;
-        Lst_each<Mod>(prog_->mods.get(), [&](Mod* mod) {
-            for (std::int32_t line = mod->firstLine; line <= mod->lastLine; ++line) {
-                HeldStat stat(prog_, line);
-                if (!stat) continue;
-                if (stat->type == typeDo && (countAssumed(stat.get(), line) || onlyBound(stat.get(), line)))
-                    loops_[mod].push_back({line, stat->dol->end});
-                std::vector<Mod*> callees;
-                calleesOf(stat.get(), callees);
-                for (Mod* callee : callees) sites_[callee].emplace_back(mod, line);
-            }
-        });
-    }
-
-    bool enclosed(const Mod* mod, std::int32_t first, std::int32_t last) const {
-        auto loops = loops_.find(mod);
-        if (loops == loops_.end()) return false;
-        return std::any_of(loops->second.begin(), loops->second.end(),
-                           [&](const Loop& l) { return l.line < first && l.end >= last; });
-    }
-
-    // A call into a module being looked at (recursion) adds no loop.
-    bool calledUnder(const Mod* mod) {
-        auto known = calledUnder_.find(mod);
-        if (known != calledUnder_.end()) return known->second;
-        calledUnder_[mod] = false;
-        bool found = false;
-        auto sites = sites_.find(mod);
-        if (sites != sites_.end())
-            for (const auto& [caller, line] : sites->second)
-                if (!found && (enclosed(caller, line, line) || calledUnder(caller))) found = true;
-        calledUnder_[mod] = found;
-        return found;
-    }
-
-    // A call back into a module being looked at (recursion) adds nothing.
-    bool inModule(Mod* mod) {
-        auto known = state_.find(mod);
-        if (known != state_.end()) return known->second;
-        state_[mod] = false;
-        bool found = inLines(mod->firstLine, mod->lastLine);
-        state_[mod] = found;
-        return found;
-    }
-
     Prog* prog_;
-    std::unordered_map<const Mod*, bool> state_;
-    bool indexed_ = false;
-    std::unordered_map<const Mod*, std::vector<Loop>> loops_;
-    std::unordered_map<const Mod*, std::vector<std::pair<const Mod*, std::int32_t>>> sites_;
-    std::unordered_map<const Mod*, bool> calledUnder_;
     std::unordered_map<const Mod*, ModuleJumps> jumps_;
+    CountReach reach_;
 };
 
 }  // namespace
@@ -256,16 +176,18 @@ void Sched_noteUserCount(Prog* prog, std::int32_t doLine) { schedState(prog).use
 
 void Sched_noteKnownCount(Prog* prog, std::int32_t doLine) { schedState(prog).knownCounts.insert(doLine); }
 
-double Sched_knownGain(Prog* prog) {
+double Sched_knownGain(Prog* prog, std::vector<UnstatedCounts>* dropped) {
     double gain = prog->gain;
     AssumedCounts assumed(prog);
     Lst_each<Mod>(prog->mods.get(), [&](Mod* mod) {
         auto drop = [&](Obj* node) {
             if (node->isA != LevClass || !flagged(lbOf(node), LBFlag_par)) return;
             auto* lev = static_cast<Lev*>(node);
-            const auto first = static_cast<std::int32_t>(lev->start);
-            const auto last = static_cast<std::int32_t>(lev->end);
-            if (assumed.inLines(first, last) || assumed.around(mod, first, last)) gain -= lev->lb->gain;
+            std::vector<std::int32_t> loops =
+                assumed.of(mod, static_cast<std::int32_t>(lev->start), static_cast<std::int32_t>(lev->end));
+            if (loops.empty()) return;
+            gain -= lev->lb->gain;
+            if (dropped) dropped->push_back({lev, std::move(loops)});
         };
         eachInSubtree(mod, drop);
     });

@@ -129,15 +129,34 @@ bool scheduleModel(Prog* prog, Env* env) {
 // extent of the program's arrays, for bounds read at run time) may be wrong
 // by any factor, and a parallel program that loses is far slower than the
 // sequential one.
+//
+// The levels left out for want of counts, and the loops whose counts they
+// rest on, are flagged in the kept model: the reports and the pragma copies
+// name those loops, where a user who knows the problem's sizes gives each
+// count with REPEATED.
 void applyJobStart(Prog* prog, Env* env, int asked) {
     const double jobStart = env->jobStartTime + env->jobStartPerNode * env->numProcs;
-    if (jobStart > 0 && !holdsUserParallel(prog) && Sched_knownGain(prog) <= jobStart) {
-        if (asked == EnvModel_auto && env->fgc != EnvModel_flow) {
-            env->fgc = EnvModel_flow;
-            Sched_model(prog);
-        }
-        makeSequential(prog);
+    if (jobStart <= 0 || holdsUserParallel(prog)) return;
+    std::vector<UnstatedCounts> dropped;
+    if (Sched_knownGain(prog, &dropped) > jobStart) return;
+    if (asked == EnvModel_auto && env->fgc != EnvModel_flow) {
+        env->fgc = EnvModel_flow;
+        Sched_model(prog);
     }
+    makeSequential(prog);
+    for (const UnstatedCounts& level : dropped) {
+        setFlags(level.lev->lb.get(), LBFlag_restsOnUnstatedCount);
+        for (std::int32_t line : level.loops) {
+            HeldStat stat(prog, line);
+            if (stat && stat->ins) setFlags(stat->ins->lb.get(), LBFlag_countUnstated);
+        }
+    }
+}
+
+// The flags of an earlier scheduling (the other pass) do not hold for this one.
+void clearUnstatedFlags(Prog* prog) {
+    auto clear = [](Obj* node) { clearFlags(lbOf(node), LBFlag_restsOnUnstatedCount | LBFlag_countUnstated); };
+    Lst_each(prog->mods.get(), [&](Obj* mod) { eachInSubtree(mod, clear); });
 }
 
 }  // namespace
@@ -183,6 +202,7 @@ void Sched_run(Prog* prog) {
     SchedState& state = schedState(prog);
     state.broadcastLines.clear();
     const int asked = env->fgc;
+    clearUnstatedFlags(prog);
     if (!scheduleModel(prog, env)) return;
     applyJobStart(prog, env, asked);
     Sched_propagateFlags(prog, prog->mainMod, 0, 0);

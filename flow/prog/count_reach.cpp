@@ -1,0 +1,150 @@
+// The DO loops a level's time rests on, found once per module and call site.
+#include "flow/prog/count_reach.h"
+
+#include <algorithm>
+
+#include "flow/lpf/nodes.h"
+#include "flow/lpf/tree.h"
+#include "flow/module/mod.h"
+#include "flow/prog/prog.h"
+#include "flow/stat/stat.h"
+#include "formats/syntax/ins_record.h"
+
+namespace zarn {
+
+namespace {
+
+void merge(std::vector<std::int32_t>& into, const std::vector<std::int32_t>& more) {
+    into.insert(into.end(), more.begin(), more.end());
+    std::sort(into.begin(), into.end());
+    into.erase(std::unique(into.begin(), into.end()), into.end());
+}
+
+}  // namespace
+
+CountReach::CountReach(Prog* prog, Test inside, Test around)
+    : prog_(prog), inside_(std::move(inside)), around_(std::move(around)) {}
+
+void CountReach::calleesOf(const Stat* stat, std::vector<Mod*>& out) const {
+    if (const Vec* called = stat->calledMods.get())
+        for (std::uint32_t b = 0; b < Vec_bits(called); ++b)
+            if (Vec_bit(called, b))
+                if (Mod* callee = Prog_mod(prog_, static_cast<std::int32_t>(b))) out.push_back(callee);
+}
+
+std::vector<std::int32_t> CountReach::inLines(std::int32_t first, std::int32_t last) {
+    std::vector<std::int32_t> found;
+    for (std::int32_t line = first; line <= last; ++line) {
+        std::vector<Mod*> callees;
+        {
+            // Released before the callees are read.
+            HeldStat stat(prog_, line);
+            if (!stat) continue;
+            if (stat->type == typeDo && stat->dol && inside_(stat.get(), line)) found.push_back(line);
+            calleesOf(stat.get(), callees);
+        }
+        for (Mod* callee : callees) merge(found, inModule(callee));
+    }
+    merge(found, {});
+    return found;
+}
+
+// A call back into a module being looked at (recursion) adds nothing.
+const std::vector<std::int32_t>& CountReach::inModule(Mod* mod) {
+    auto known = inModule_.find(mod);
+    if (known != inModule_.end()) return known->second;
+    inModule_[mod] = {};
+    std::vector<std::int32_t> found = inLines(mod->firstLine, mod->lastLine);
+    return inModule_[mod] = std::move(found);
+}
+
+// One pass over the program: every module's counting loops and every call
+// site, by callee.
+void CountReach::index() {
+    indexed_ = true;
+    Lst_each<Mod>(prog_->mods.get(), [&](Mod* mod) {
+        for (std::int32_t line = mod->firstLine; line <= mod->lastLine; ++line) {
+            HeldStat stat(prog_, line);
+            if (!stat) continue;
+            if (stat->type == typeDo && stat->dol && around_(stat.get(), line))
+                loops_[mod].push_back({line, stat->dol->end});
+            std::vector<Mod*> callees;
+            calleesOf(stat.get(), callees);
+            for (Mod* callee : callees) sites_[callee].emplace_back(mod, line);
+        }
+    });
+}
+
+void CountReach::enclosed(const Mod* mod, std::int32_t first, std::int32_t last,
+                          std::vector<std::int32_t>& out) const {
+    auto loops = loops_.find(mod);
+    if (loops == loops_.end()) return;
+    for (const Loop& l : loops->second)
+        if (l.line < first && l.end >= last) out.push_back(l.line);
+}
+
+// A call into a module being looked at (recursion) adds no loop.
+const std::vector<std::int32_t>& CountReach::calledUnder(const Mod* mod) {
+    auto known = calledUnder_.find(mod);
+    if (known != calledUnder_.end()) return known->second;
+    calledUnder_[mod] = {};
+    std::vector<std::int32_t> found;
+    auto sites = sites_.find(mod);
+    if (sites != sites_.end())
+        for (const auto& [caller, line] : sites->second) {
+            enclosed(caller, line, line, found);
+            merge(found, calledUnder(caller));
+        }
+    merge(found, {});
+    return calledUnder_[mod] = std::move(found);
+}
+
+std::vector<std::int32_t> CountReach::around(const Mod* mod, std::int32_t first, std::int32_t last) {
+    if (!indexed_) index();
+    std::vector<std::int32_t> found;
+    enclosed(mod, first, last, found);
+    merge(found, calledUnder(mod));
+    return found;
+}
+
+std::vector<std::int32_t> CountReach::of(const Mod* mod, std::int32_t first, std::int32_t last) {
+    std::vector<std::int32_t> found = inLines(first, last);
+    merge(found, around(mod, first, last));
+    return found;
+}
+
+std::vector<UnstatedLevel> Prog_unstatedLevels(Prog* prog) {
+    std::vector<UnstatedLevel> levels;
+    auto flaggedLoop = [prog](const Stat* stat, std::int32_t) {
+        return stat->ins && LB_isFlag(stat->ins->lb.get(), LBFlag_countUnstated) != 0;
+    };
+    CountReach reach(prog, flaggedLoop, flaggedLoop);
+    Lst_each<Mod>(prog->mods.get(), [&](Mod* mod) {
+        Lpf_eachNode(mod, [&](Obj* node) {
+            if (node->isA != LevClass) return;
+            auto* lev = static_cast<Lev*>(node);
+            if (!LB_isFlag(lev->lb.get(), LBFlag_restsOnUnstatedCount)) return;
+            levels.push_back({mod, lev,
+                              reach.of(mod, static_cast<std::int32_t>(lev->start), static_cast<std::int32_t>(lev->end))});
+        });
+    });
+    return levels;
+}
+
+std::string Prog_loopText(Prog* prog, std::int32_t doLine) {
+    File* file = nullptr;
+    std::int32_t oriLine = 0;
+    Prog_oriPos(prog, doLine, &file, &oriLine);
+    std::string text = "line " + std::to_string(oriLine) + " in file " + (file ? Str_s(&file->name) : "?") + ": DO";
+    HeldStat stat(prog, doLine);
+    if (!stat || !stat->dol) return text;
+    const Dol* dol = stat->dol.get();
+    const Lname* var = stat->mod ? Mod_lname(stat->mod, dol->index) : nullptr;
+    if (var) text += std::string(" ") + Str_s(&var->name) + " =";
+    text += std::string(" ") + Str_s(&dol->slow) + ", " + Str_s(&dol->sup);
+    const std::string step = Str_s(&dol->sstep);
+    if (!step.empty() && step != "1") text += ", " + step;
+    return text;
+}
+
+}  // namespace zarn
