@@ -22,6 +22,7 @@
 #include "driver/ini.h"
 #include "driver/messages.h"
 #include "driver/pipeline_files.h"
+#include "zivid/temporary_names.h"
 #include "zivid/vstore.h"
 
 namespace fs = std::filesystem;
@@ -307,7 +308,7 @@ void claimDirectory(const std::string& dir, PipelineDirectory kind, bool lookOnl
     if (lstat(mark.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
         std::ifstream in(mark, std::ios::binary);
         const std::string held((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (held == text) return;
+        if (isMark(held, kind)) return;
     }
     for (const DirectoryEntry& entry : listDirectory(dir)) {
         // Subdirectories of a target are never touched; a database has none.
@@ -359,23 +360,109 @@ int lockDirectory(const std::string& dir, PipelineDirectory kind, DriverMessage 
     return -1;
 }
 
-// The files of a target directory that clearing it removes; refused at the
-// first that is not the pipeline's.
-std::vector<std::string> removableTargetFiles(const std::string& dir, const std::string& makefileName) {
-    std::vector<std::string> removable;
-    for (const DirectoryEntry& entry : listDirectory(dir)) {
-        if (entry.kind == fs::file_type::directory) continue;  // left as it is
-        if (entry.kind != fs::file_type::regular || !isTargetFileName(entry.name, makefileName) ||
-            !carriesGeneratorTag(dir + "/" + entry.name, entry.name, makefileName)) {
-            refuseForeign(dir, entry.name);
-        }
-        if (entry.name == kDirectoryMarkName) continue;  // it stays ours
-        removable.push_back(entry.name);
+// What the mark of `dir` holds; "" when there is none.
+std::string markContents(const std::string& dir) {
+    const std::string mark = dir + "/" + std::string(kDirectoryMarkName);
+    struct stat info {};
+    if (lstat(mark.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return "";
+    std::ifstream in(mark, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// A free name beside `name` in `dir` for a file kept aside.
+std::string asideName(const std::string& dir, const std::string& name) {
+    for (int n = 0;; ++n) {
+        const std::string candidate = name + ".edited" + (n == 0 ? "" : std::to_string(n));
+        std::error_code error;
+        if (!fs::exists(fs::symlink_status(dir + "/" + candidate, error))) return candidate;
     }
-    return removable;
 }
 
 }  // namespace
+
+TargetClearing planTargetClearing(const std::string& dir, const std::string& makefileName) {
+    TargetClearing plan;
+    const TargetRecord record = decodeMarkRecord(markContents(dir));
+    for (const DirectoryEntry& entry : listDirectory(dir)) {
+        if (entry.kind == fs::file_type::directory || entry.name == kDirectoryMarkName) continue;
+        const bool regular = entry.kind == fs::file_type::regular;
+        // The mark's replacement, left by a driver killed while writing it.
+        if (regular && Tmp_isTemporaryOf(entry.name, kDirectoryMarkName)) {
+            plan.remove.push_back(entry.name);
+            continue;
+        }
+        const TargetFileKind kind = targetFileKind(entry.name, makefileName);
+        const std::string path = dir + "/" + entry.name;
+        if (const auto listed = record.find(entry.name); listed != record.end() && regular) {
+            // Written by the pipeline: replaced when it is still as written,
+            // kept aside when the user changed it since.
+            if (fingerprintFile(path) == listed->second) {
+                plan.remove.push_back(entry.name);
+            } else {
+                plan.setAside.push_back(entry.name);
+            }
+            continue;
+        }
+        // The user's, or a report of a run that left no record: never touched.
+        if (kind == TargetFileKind::none || kind == TargetFileKind::report) continue;
+        // A stage would write through a link or into a device.
+        if (!regular) refuseForeign(dir, entry.name);
+        if (kind == TargetFileKind::built) {
+            plan.remove.push_back(entry.name);  // the generated Makefile makes it again
+        } else if (carriesGeneratorTag(path, entry.name, makefileName)) {
+            // A Makefile or source with its generator's tag is a generated
+            // one; a file of a kind that carries no tag (Makefile.cfg,
+            // master.prj, the runtime copies) may be the user's, written by
+            // a run that recorded nothing: kept aside rather than lost.
+            const bool tagged = entry.name == makefileName || entry.name.ends_with(".f");
+            (tagged ? plan.remove : plan.setAside).push_back(entry.name);
+        } else {
+            refuseForeign(dir, entry.name);
+        }
+    }
+    return plan;
+}
+
+TargetRecord targetFingerprints(const std::string& dir, const std::string& makefileName) {
+    TargetRecord prints;
+    for (const DirectoryEntry& entry : listDirectory(dir)) {
+        if (entry.kind != fs::file_type::regular || !isTargetFileName(entry.name, makefileName)) continue;
+        if (const auto print = fingerprintFile(dir + "/" + entry.name)) prints[entry.name] = *print;
+    }
+    return prints;
+}
+
+void recordTargetFiles(const std::string& dir, const std::string& makefileName, const TargetRecord& before) {
+    if (!isSearchableDirectory(dir)) return;
+    const std::string held = markContents(dir);
+    if (!isMark(held, PipelineDirectory::target)) return;
+    const TargetRecord record = decodeMarkRecord(held);
+    TargetRecord updated;
+    const TargetRecord now = targetFingerprints(dir, makefileName);
+    for (const auto& [name, print] : now) {
+        const auto old = before.find(name);
+        const bool written = old == before.end() || !(old->second == print);
+        if (written) {
+            updated[name] = print;
+        } else if (const auto listed = record.find(name); listed != record.end()) {
+            updated[name] = listed->second;
+        }
+    }
+    if (updated == record) return;
+    // Replaced whole, so that a driver killed while writing never leaves a
+    // target without its mark.
+    const std::string mark = dir + "/" + std::string(kDirectoryMarkName);
+    const std::string temporary = Tmp_name(mark, std::to_string(static_cast<long>(getpid())));
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        out << encodeMark(PipelineDirectory::target, updated);
+        out.close();
+        if (!out) driverMessage(DriverMessage::CannotWriteFile, temporary.c_str(), errno);
+    }
+    if (std::rename(temporary.c_str(), mark.c_str()) != 0) {
+        driverMessage(DriverMessage::CannotWriteFile, mark.c_str(), errno);
+    }
+}
 
 void checkOwnership(const DriverState& state) {
     claimDirectory(state.options.databaseDir, PipelineDirectory::database, true);
@@ -383,7 +470,7 @@ void checkOwnership(const DriverState& state) {
     // A target of ours may hold a file the user put there under a name the
     // pipeline writes, which the run would replace: refused now, too.
     if (isSearchableDirectory(state.options.targetDir)) {
-        (void)removableTargetFiles(state.options.targetDir, state.options.name);
+        (void)planTargetClearing(state.options.targetDir, state.options.name);
     }
 }
 
@@ -424,7 +511,15 @@ void prepareDirectories(const DriverState& state) {
 void clearDirectory(const std::string& dir, const std::string& makefileName) {
     // Everything is examined before anything is removed: one foreign file
     // and the directory stays as it is.
-    for (const std::string& name : removableTargetFiles(dir, makefileName)) {
+    const TargetClearing plan = planTargetClearing(dir, makefileName);
+    for (const std::string& name : plan.setAside) {
+        const std::string aside = asideName(dir, name);
+        if (std::rename((dir + "/" + name).c_str(), (dir + "/" + aside).c_str()) != 0) {
+            driverMessage(DriverMessage::CannotUnlink, (dir + "/" + name).c_str(), errno);
+        }
+        driverMessage(DriverMessage::FileKeptAside, (dir + "/" + name).c_str(), aside.c_str());
+    }
+    for (const std::string& name : plan.remove) {
         const std::string path = dir + "/" + name;
         if (unlink(path.c_str()) != 0) driverMessage(DriverMessage::CannotUnlink, path.c_str(), errno);
     }

@@ -132,9 +132,15 @@ int runPipeline(int argc, const char* const* argv) {
 
     const DriverOptions& options = state.options;
     int resumeAt = readStageFile(state);
+    const std::string& target = options.targetDir;
+    // The files written into the target are recorded in its mark after
+    // every step, so that the next run replaces them and nothing else.
+    TargetRecord before = targetFingerprints(target, options.name);
     if (resumeAt == 0) {
         prepareDirectories(state);
+        before = targetFingerprints(target, options.name);
         if (!options.pio) copyRuntimeFiles(state);
+        recordTargetFiles(target, options.name, before);
         writeProjectList(state, projectList);
     }
     if (driverDebugLevel() == 3) dumpOptions(state);
@@ -164,7 +170,9 @@ int runPipeline(int argc, const char* const* argv) {
             for (const std::string& argument : arguments) std::printf("%s ", argument.c_str());
             std::printf("\"\n");
         }
-        if (!runStage(arguments)) {
+        const bool succeeded = runStage(arguments);
+        recordTargetFiles(target, options.name, before);
+        if (!succeeded) {
             if (!options.savetmp) removeDatabase(state);
             return -1;
         }

@@ -102,6 +102,9 @@ const MsgEntry kModuleMessageTable[] = {
     {"e:File %s cannot be used: %s",
      "Sources, project lists and .xzp projects are read whole: each must be a regular\nfile (not a device, a pipe or a "
      "directory), and a project list holds one name per\nline, no line longer than a path may be, within 16 MB"},
+    {"w:File %s is not as ZARN 77 wrote it: kept as %s",
+     "The target directory's mark lists the files ZARN 77 wrote there; one that was\nchanged since, or that a run "
+     "writes but that the mark does not list, is renamed\nbefore the run writes its own, so that no edit is lost"},
 };
 
 }  // namespace

@@ -50,6 +50,7 @@ enum class DriverMessage : int {
     LineBreakInName = 35,
     OptionWithoutValue = 36,
     FileUnusable = 37,
+    FileKeptAside = 38,
 };
 
 // Registers the driver's tables with the message system; the first thing

@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <fstream>
+#include <sstream>
 #include <string_view>
 
 #include "zivid/ext_table.h"
@@ -47,12 +49,15 @@ constexpr std::string_view kDatabaseExtensions[] = {
 constexpr std::string_view kTargetNames[] = {
     ".zarn",                                           // the driver's mark of its own directory
     "LOAD", "libZARN.a",                               // the profile's runtime files, copied by the driver
-    "support.f", "support.o",                          // zarn.gen's support routines
+    "support.f",                                       // zarn.gen's support routines
     "master.prj", "worker.prj", "Makefile.cfg",        // zarn.gen's project lists and Makefile settings
-    "master", "worker",                                // the programs the generated Makefile builds
     "error.inc", "packet.inc", "split.inc", "warning.inc",      // include files copied by zarn.gen
     "profile.inc", "net.inc", "memory.inc", "conv.inc",         // include files written by zarn.gen
 };
+
+// What the generated Makefile builds besides the objects of the numbered
+// sources.
+constexpr std::string_view kBuiltNames[] = {"master", "worker", "support.o"};
 
 // Generated sources numbered from 00: <kind><number>.f, and their objects.
 constexpr std::string_view kNumberedKinds[] = {"master", "mstspr", "worker", "wrkspr"};
@@ -132,17 +137,82 @@ bool isDatabaseFileName(const std::string& name) {
     return allDigits(std::string_view(name).substr(0, dot)) && isDatabaseExtension(std::string_view(name).substr(dot + 1));
 }
 
-bool isTargetFileName(const std::string& name, const std::string& makefileName) {
-    if (!makefileName.empty() && name == makefileName) return true;
+TargetFileKind targetFileKind(const std::string& name, const std::string& makefileName) {
+    if (!makefileName.empty() && name == makefileName) return TargetFileKind::generated;
+    for (std::string_view known : kBuiltNames) {
+        if (name == known) return TargetFileKind::built;
+    }
     for (std::string_view known : kTargetNames) {
-        if (name == known) return true;
+        if (name == known) return TargetFileKind::generated;
     }
     const std::string_view text(name);
-    if (isNumberedFile(text, ".f") || isNumberedFile(text, ".o")) return true;
+    if (isNumberedFile(text, ".f")) return TargetFileKind::generated;
+    if (isNumberedFile(text, ".o")) return TargetFileKind::built;
     for (std::string_view extension : kReportExtensions) {
-        if (text.size() > extension.size() && text.ends_with(extension)) return true;
+        if (text.size() > extension.size() && text.ends_with(extension)) return TargetFileKind::report;
     }
-    return false;
+    return TargetFileKind::none;
+}
+
+bool isTargetFileName(const std::string& name, const std::string& makefileName) {
+    return targetFileKind(name, makefileName) != TargetFileKind::none;
+}
+
+std::optional<FileFingerprint> fingerprintFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    FileFingerprint print;
+    print.hash = 1469598103934665603ull;
+    char buffer[65536];
+    while (in) {
+        in.read(buffer, sizeof buffer);
+        const std::streamsize n = in.gcount();
+        for (std::streamsize i = 0; i < n; ++i) {
+            print.hash = (print.hash ^ static_cast<unsigned char>(buffer[i])) * 1099511628211ull;
+        }
+        print.size += static_cast<std::uint64_t>(n);
+    }
+    if (in.bad()) return std::nullopt;
+    return print;
+}
+
+std::string encodeMark(PipelineDirectory kind, const TargetRecord& record) {
+    std::string text = directoryMarkText(kind);
+    for (const auto& [name, print] : record) {
+        char fields[64];
+        std::snprintf(fields, sizeof fields, "%llu %016llx ", static_cast<unsigned long long>(print.size),
+                      static_cast<unsigned long long>(print.hash));
+        text += fields + name + "\n";
+    }
+    return text;
+}
+
+bool isMark(const std::string& held, PipelineDirectory kind) {
+    const std::string line = directoryMarkText(kind);
+    return held.starts_with(line);
+}
+
+TargetRecord decodeMarkRecord(const std::string& held) {
+    TargetRecord record;
+    std::istringstream in(held);
+    std::string line;
+    std::getline(in, line);  // the mark's own line
+    while (std::getline(in, line)) {
+        const std::size_t first = line.find(' ');
+        const std::size_t second = first == std::string::npos ? first : line.find(' ', first + 1);
+        if (second == std::string::npos || second + 1 >= line.size()) continue;
+        const std::string size = line.substr(0, first);
+        const std::string hash = line.substr(first + 1, second - first - 1);
+        if (!allDigits(size) || hash.size() != 16 ||
+            hash.find_first_not_of("0123456789abcdef") != std::string::npos) {
+            continue;
+        }
+        FileFingerprint print;
+        print.size = std::stoull(size);
+        print.hash = std::stoull(hash, nullptr, 16);
+        record[line.substr(second + 1)] = print;
+    }
+    return record;
 }
 
 }  // namespace zarn

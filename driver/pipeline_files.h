@@ -4,6 +4,9 @@
 // new kind of file must add its name here first.
 #pragma once
 
+#include <cstdint>
+#include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -38,6 +41,40 @@ bool isDatabaseFileName(const std::string& name);
 // them all): one that is there when no stage runs was left by a stage that
 // was killed, and is removed.
 bool isDatabaseTemporaryName(const std::string& name);
+
+// What a name of the target directory is to the pipeline.
+enum class TargetFileKind {
+    none,       // not a name the pipeline writes: the user's
+    generated,  // written by the driver or a stage on every run: the runtime
+                // copies, the generated sources, include files, project
+                // lists, Makefile.cfg and the Makefile
+    built,      // made by the generated Makefile: objects and the programs
+    report,     // named after the project or a source: .PAR .SCH .RES .INF .PRG .PRF
+};
+TargetFileKind targetFileKind(const std::string& name, const std::string& makefileName);
+
+// The fingerprint by which the driver knows a file of the target directory
+// as the one the pipeline wrote: its size and a 64-bit FNV-1a hash of its
+// bytes.
+struct FileFingerprint {
+    std::uint64_t size = 0;
+    std::uint64_t hash = 0;
+    bool operator==(const FileFingerprint&) const = default;
+};
+// Nothing when the file cannot be read.
+std::optional<FileFingerprint> fingerprintFile(const std::string& path);
+
+// The files the pipeline wrote into a target directory, by name. It is kept
+// in the target's mark, after the mark's line, one file a line:
+// "<size> <hash, 16 hex digits> <name>". Clearing the target removes only
+// the files listed with their fingerprint; a listed file that changed since
+// is the user's edit and is kept aside.
+using TargetRecord = std::map<std::string, FileFingerprint>;
+std::string encodeMark(PipelineDirectory kind, const TargetRecord& record);
+// Is `held` (a mark file's bytes) a mark of `kind`? Its first line decides.
+bool isMark(const std::string& held, PipelineDirectory kind);
+// The record of a mark; lines that are not record lines are skipped.
+TargetRecord decodeMarkRecord(const std::string& held);
 
 // A file the stages (or the generated Makefile when the program is built)
 // write into the target directory: the copied runtime files, the generated

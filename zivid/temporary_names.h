@@ -1,5 +1,5 @@
 // The names of the temporary files that the pipeline writes into a database
-// directory, in one place. Every writer makes its name here, and the driver,
+// or target directory, in one place. Every writer makes its name here, and the driver,
 // which removes what a killed stage left, recognises them here: a name made
 // anywhere else would be taken for a file of the user's, and every later run
 // on that database refused.
@@ -16,10 +16,11 @@
 namespace zarn {
 
 // The files that are written through a temporary or have one beside them:
-// the extension table, the saved program models and the program model's
-// statement swap file.
+// the extension table, the saved program models, the program model's
+// statement swap file, and the mark of a target directory, which the driver
+// rewrites with the record of the files written there.
 inline constexpr std::string_view kTemporaryFinalNames[] = {
-    "0.ext", "$$cflow$$.fls", "$$draft_cflow$$.fls", "$$maxGain_cflow$$.fls", "$$cflow$$.swap"};
+    "0.ext", "$$cflow$$.fls", "$$draft_cflow$$.fls", "$$maxGain_cflow$$.fls", "$$cflow$$.swap", ".zarn"};
 
 // The mkstemp pattern of a temporary for `finalPath` (a path or a name).
 std::string Tmp_pattern(std::string_view finalPath);

@@ -122,23 +122,34 @@ TEST(DirectoriesTest, ClearingTheTargetTouchesOnlyGeneratedFiles) {
     const std::string generated = "C" + std::string(72, '-') + "zarn\n";
     test::writeText(target + "/master00.f", generated);
     test::writeText(target + "/Makefile", "#" + std::string(72, '-') + "zarn\n");
+    test::writeText(target + "/master00.o", "object");
+    test::writeText(target + "/Makefile.cfg", "FC = f77\n");  // no record, no tag: maybe the user's
     test::writeText(target + "/sub/keep.f", "");
+    test::writeText(target + "/a.f", "mine");
+    test::writeText(target + "/mine.PAR", "mine");
+    test::writeText(dir.file("outside.f"), "");
+    fs::create_symlink(dir.file("nowhere"), target + "/dangling");
+    fs::create_directory_symlink(target + "/sub", target + "/dirlink");
     clearDirectory(target, "Makefile");
     EXPECT_FALSE(test::exists(target + "/master00.f"));
     EXPECT_FALSE(test::exists(target + "/Makefile"));
-    EXPECT_TRUE(test::exists(target + "/sub/keep.f"));  // subdirectories are left as they are
+    EXPECT_FALSE(test::exists(target + "/master00.o"));
+    EXPECT_EQ(test::readText(target + "/Makefile.cfg.edited"), "FC = f77\n");
+    // Subdirectories, links and the user's files are left as they are.
+    EXPECT_TRUE(test::exists(target + "/sub/keep.f"));
+    EXPECT_EQ(test::readText(target + "/a.f"), "mine");
+    EXPECT_EQ(test::readText(target + "/mine.PAR"), "mine");
+    EXPECT_TRUE(fs::is_symlink(target + "/dangling"));
+    EXPECT_TRUE(fs::is_symlink(target + "/dirlink"));
 
-    // One entry that the pipeline does not write, and nothing at all is removed.
-    test::writeText(dir.file("outside.f"), "");
+    // A name a stage writes, taken by what is not ours: nothing is removed.
     struct Case {
         const char* name;
         std::function<void()> make;
     };
     const Case cases[] = {
-        {"a.f", [&] { test::writeText(target + "/a.f", ""); }},
         {"Makefile", [&] { fs::create_symlink(dir.file("outside.f"), target + "/Makefile"); }},  // a link, even named so
-        {"dangling", [&] { fs::create_symlink(dir.file("nowhere"), target + "/dangling"); }},
-        {"dirlink", [&] { fs::create_directory_symlink(target + "/sub", target + "/dirlink"); }},
+        {"master02.f", [&] { test::writeText(target + "/master02.f", "      END\n"); }},           // no tag
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -151,6 +162,35 @@ TEST(DirectoriesTest, ClearingTheTargetTouchesOnlyGeneratedFiles) {
         EXPECT_EQ(test::readText(dir.file("outside.f")), "");
         fs::remove(target + "/" + c.name);
     }
+}
+
+// The record in the mark: what a step wrote is listed with its fingerprint,
+// what the user put there is not, and the mark reads back as it was written.
+TEST(DirectoriesTest, TargetRecordListsWhatTheRunWrote) {
+    TempDir dir;
+    const std::string target = dir.file("target");
+    test::writeText(target + "/.zarn", directoryMarkText(PipelineDirectory::target));
+    test::writeText(target + "/mine.PAR", "mine");
+    test::writeText(target + "/Makefile.cfg", "old");
+    const TargetRecord before = targetFingerprints(target, "Makefile");
+    test::writeText(target + "/Makefile.cfg", "new");
+    test::writeText(target + "/my prog.f.PRG", "pragmas");
+    test::writeText(target + "/notes.txt", "mine");
+    recordTargetFiles(target, "Makefile", before);
+    const std::string mark = test::readText(target + "/.zarn");
+    const TargetRecord record = decodeMarkRecord(mark);
+    EXPECT_EQ(record.size(), 2u);
+    EXPECT_EQ(record.at("Makefile.cfg"), fingerprintFile(target + "/Makefile.cfg"));
+    EXPECT_EQ(record.at("my prog.f.PRG"), fingerprintFile(target + "/my prog.f.PRG"));
+    EXPECT_TRUE(isMark(mark, PipelineDirectory::target));
+    EXPECT_EQ(encodeMark(PipelineDirectory::target, record), mark);
+    EXPECT_EQ(decodeMarkRecord(directoryMarkText(PipelineDirectory::target) + "12 zz name\n\n1 0123\n"),
+              TargetRecord{});
+    // A removed file is forgotten; what was listed and is unchanged stays.
+    fs::remove(target + "/my prog.f.PRG");
+    recordTargetFiles(target, "Makefile", targetFingerprints(target, "Makefile"));
+    EXPECT_EQ(decodeMarkRecord(test::readText(target + "/.zarn")).count("my prog.f.PRG"), 0u);
+    EXPECT_EQ(decodeMarkRecord(test::readText(target + "/.zarn")).count("Makefile.cfg"), 1u);
 }
 
 TEST(DirectoriesTest, RuntimeFilesOfTheChosenProfile) {

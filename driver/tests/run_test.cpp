@@ -317,6 +317,41 @@ TEST_F(DriverRunTest, DirectoriesThatCouldHoldTheUsersWorkAreRefused) {
     }
 }
 
+// A rerun replaces what the pipeline wrote into the target and nothing
+// else: the user's files stay, and a generated file the user edited is kept
+// aside under a name of its own.
+TEST_F(DriverRunTest, RerunReplacesOnlyWhatTheGeneratorWrote) {
+    const Env writes{{"STUB_TARGET_zarn_gen", "Makefile.cfg,master.prj,project.prj.PAR"}};
+    ASSERT_EQ(run({"prog.f"}, writes).status, 0);
+    const std::string target = work + "/ZARN/";
+    for (const char* name : {"mine.PAR", "mine.RES", "run1.PRF", "notes.txt"}) test::writeText(target + name, "mine");
+    test::writeText(target + "Makefile.cfg", "FC = my own compiler\n");
+    test::writeText(target + "master.prj", "edited\n");
+    const std::string report = test::readText(target + "project.prj.PAR");
+
+    const RunResult again = run({"prog.f"}, writes);
+    EXPECT_EQ(again.status, 0) << again.err;
+    for (const char* name : {"mine.PAR", "mine.RES", "run1.PRF", "notes.txt"}) {
+        EXPECT_EQ(test::readText(target + name), "mine") << name;
+    }
+    EXPECT_EQ(test::readText(target + "Makefile.cfg.edited"), "FC = my own compiler\n");
+    EXPECT_EQ(test::readText(target + "master.prj.edited"), "edited\n");
+    EXPECT_EQ(test::readText(target + "Makefile.cfg"), "zarn.gen Makefile.cfg\n");
+    EXPECT_EQ(test::readText(target + "project.prj.PAR"), report);
+    EXPECT_FALSE(test::exists(target + "project.prj.PAR.edited"));
+    EXPECT_NE(again.err.find("3138 : **Warning** File ./ZARN//Makefile.cfg is not as ZARN 77 wrote it: kept as "
+                             "Makefile.cfg.edited\n"),
+              std::string::npos)
+        << again.err;
+
+    // Edited again: the earlier copy kept aside is not overwritten either.
+    test::writeText(target + "Makefile.cfg", "second edit\n");
+    EXPECT_EQ(run({"prog.f"}, writes).status, 0);
+    EXPECT_EQ(test::readText(target + "Makefile.cfg.edited"), "FC = my own compiler\n");
+    EXPECT_EQ(test::readText(target + "Makefile.cfg.edited1"), "second edit\n");
+    EXPECT_EQ(test::readText(target + "mine.PAR"), "mine");
+}
+
 TEST_F(DriverRunTest, ForeignFileInTheDatabaseKeepsIt) {
     const RunResult result = run({"prog.f"}, {{"STUB_TOUCH_zarn_gen", "notes.txt"}});
     EXPECT_EQ(result.status, 0);

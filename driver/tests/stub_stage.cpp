@@ -4,6 +4,8 @@
 //   STUB_EXIT_<name>    exit status (name = program name with '.' as '_')
 //   STUB_SIGNAL_<name>  signal to end itself with
 //   STUB_TOUCH_<name>   file name to create in the -m database directory
+//   STUB_TARGET_<name>  comma-separated file names to write into the -tg
+//                       target directory, each holding "<program> <name>"
 //   STUB_KILL_PARENT_<name>  kill the driver with SIGKILL (an interrupted run)
 //   STUB_FILL_<name>    file name in the -m database directory to write until
 //                       the disk is full
@@ -42,6 +44,20 @@ int main(int argc, char** argv) {
         for (int i = 1; i < argc; ++i) {
             const std::string arg = argv[i];
             if (arg.rfind("-m", 0) == 0) std::ofstream(arg.substr(2) + "/" + touch) << "stub\n";
+        }
+    }
+    if (const char* names = setting("TARGET", key)) {
+        for (int i = 1; i < argc; ++i) {
+            const std::string arg = argv[i];
+            if (arg.rfind("-tg", 0) != 0) continue;
+            std::string list = names;
+            for (std::size_t from = 0; from <= list.size();) {
+                std::size_t comma = list.find(',', from);
+                if (comma == std::string::npos) comma = list.size();
+                const std::string name = list.substr(from, comma - from);
+                std::ofstream(arg.substr(3) + "/" + name) << program << " " << name << "\n";
+                from = comma + 1;
+            }
         }
     }
     if (const char* fill = setting("FILL", key)) {
