@@ -10,8 +10,6 @@
 
 namespace zarn {
 
-void (*Mod_rdHook)() = nullptr;
-
 // --- Com ------------------------------------------------------------------
 
 int Com_check(const Obj* record) { return Flow_checkStamp(record, ComClass, unitMod); }
@@ -265,7 +263,6 @@ int Mod_wrt(const Mod* mod, FS* fs) {
 
 int Mod_rdInto(Mod* mod, FS* fs) {
     if (!Mod_check(mod) || !FS_check(fs)) return 0;
-    if (Mod_rdHook) Mod_rdHook();
     FormReader r(fs);
     std::int32_t stamp = r.i32();
     if (!r.good()) return 0;

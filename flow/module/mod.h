@@ -215,8 +215,6 @@ void Mod_wrtForm(const Mod* mod, FormWriter& w);
 Mod* Mod_rd(FS* fs);
 // Reads a stored module over `mod`, replacing its parts; 0 when a read failed.
 [[nodiscard]] int Mod_rdInto(Mod* mod, FS* fs);
-// Called before each module is read, when set (the GUI flushes its display).
-extern void (*Mod_rdHook)();
 
 ZARN_LIST_FAMILY(Mod)
 
