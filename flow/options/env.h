@@ -150,9 +150,6 @@ std::int64_t Env_sizeInTime(double time);
 
 // The memory budget of the statement table, in bytes.
 std::uint32_t Env_memLimit();
-// Forces FLOW when an I/O statement writes an array of unknown size, with
-// application error 38 for each such statement.
-void Env_checkIoArrays(Prog* prog);
 
 // Program identity for the about and usage texts: the name is the run's
 // (ModelRun::programName), so set it with a run in use; none in use reads "".

@@ -1,6 +1,5 @@
 // The options record: defaults, the byte-exact stored form, the network
-// cost look-ups, profile rows from two files, the I/O check of the DYNAMIC
-// model and the usage text.
+// cost look-ups, profile rows from two files and the usage text.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -184,66 +183,6 @@ TEST_F(Options, SwitchesAndModels) {
     EXPECT_TRUE(Env_isSwt(EnvSwt_swap));
     Env_unsetSwt(EnvSwt_swap);
     EXPECT_TRUE(Env_isNotSwt(EnvSwt_swap));
-}
-
-// A module of two locals whose local 1 is an array of unknown size, with
-// three statements: an assignment, an I/O statement writing local 0 and an
-// I/O statement under a logical IF writing local 1; a pragma record between
-// them has no rows in .io.
-void writeIoFixture(FlowTemp& dir) {
-    ByteWriter ins, io;
-    auto record = [&](std::int32_t oriStart, std::int32_t kind, std::uint8_t modified) {
-        InsRecord r;
-        r.oriStart = r.start = oriStart;
-        r.type = kind;
-        encodeInsRecord(ins, r);
-        if (kind % 1000 < 200) {
-            io.u8(0);
-            io.u8(modified);
-        }
-    };
-    record(3, 1, 0x10);
-    record(4, 21, 0x10);  // local 0 is bit nvg + 0 = 4
-    record(5, 405, 0);
-    record(6, 1021, 0x20);  // local 1
-    dir.write("2.ins", ins.data());
-    dir.write("2.io", io.data());
-}
-
-TEST_F(Options, AnIoStatementWritingAnArrayOfUnknownSizeForcesFlow) {
-    writeIoFixture(dir);
-    auto run = runChild([&] {
-        dava_use = 0;
-        AppErr_register();
-        Err_notExit = 1;
-        Str_as_s(&env->tmpDir, dir.path().c_str());
-        Prog* prog = Prog_new();
-        prog->nvg = 4;
-        File* file = File_new(0);
-        Str_as_s(&file->name, "io.f");
-        FileLst_app(prog->prj->files.get(), file);
-        Mod* mod = Mod_new(2);
-        mod->nvl = 2;
-        Vec_set(&mod->isAstDeclArr, 1);
-        ModLst_app(prog->mods.get(), mod);
-        Env_checkIoArrays(prog);
-        std::printf("oriFgc=%d", env->oriFgc);
-        Prog_del(prog);
-    });
-    EXPECT_EQ(run.out, "oriFgc=2");
-    EXPECT_EQ(run.err,
-              "1638 : **Error**: io.f (6): IO statement uses OUT array of unknown size. Sorry, ZARN can't parallelize "
-              "this program in DYNAMIC schema. Please, use FLOW schema.\n");
-}
-
-TEST_F(Options, UnderFlowTheIoCheckOpensNothing) {
-    env->oriFgc = EnvModel_flow;
-    Str_as_s(&env->tmpDir, dir.path().c_str());
-    Prog* prog = Prog_new();
-    ModLst_app(prog->mods.get(), Mod_new(2));  // its files do not exist
-    Env_checkIoArrays(prog);
-    EXPECT_EQ(env->oriFgc, EnvModel_flow);
-    Prog_del(prog);
 }
 
 TEST_F(Options, UsageTextThroughThePager) {

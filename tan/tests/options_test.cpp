@@ -1,6 +1,7 @@
 // The scheduler's options and machine profile: the two passes of the
-// command line, the clock rate and cost rows of fun.std and fun.usr, and
-// the requests and faults that end the program with their statuses.
+// command line, the clock rate and cost rows of fun.std and fun.usr, the
+// I/O check of the DYNAMIC model, and the requests and faults that end the
+// program with their statuses.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -12,10 +13,13 @@
 #include "flow/prog/prog.h"
 #include "flow/run/run.h"
 #include "flow/support/app_errors.h"
+#include "formats/syntax/ins_record.h"
+#include "tan/io_check.h"
 #include "testing/child.h"
 #include "testing/temp_dir.h"
 #include "tan/options.h"
 #include "tan/run.h"
+#include "zivid/endian.h"
 #include "zivid/nfile.h"
 
 namespace zarn::tan {
@@ -166,6 +170,77 @@ TEST_F(Options, AJobStartCostThatIsNoNumberOfTicksIsWarnedAboutAndIgnored) {
     readProfile(dir.file("prof"));
     EXPECT_EQ(env->jobStartTime, 2.5e9);
     EXPECT_EQ(env->jobStartPerNode, 0);
+}
+
+// A module of two locals whose local 1 is an array of unknown size, with
+// three statements: an assignment, an I/O statement writing local 0 and an
+// I/O statement under a logical IF writing local 1; a pragma record between
+// them has no rows in .io.
+void writeIoFixture(test::TempDir& dir) {
+    ByteWriter ins, io;
+    auto record = [&](std::int32_t oriStart, std::int32_t type, std::uint8_t modified) {
+        InsRecord r;
+        r.oriStart = r.start = oriStart;
+        r.type = type;
+        encodeInsRecord(ins, r);
+        if (Ins_hasUsageRows(type)) {
+            io.u8(0);
+            io.u8(modified);
+        }
+    };
+    record(3, typeAssignment, 0x10);
+    record(4, typeIo, 0x10);  // local 0 is bit nvg + 0 = 4
+    record(5, kFirstPragmaType + 5, 0);
+    record(6, kLogicalIfType + typeIo, 0x20);  // local 1
+    dir.write("2.ins", ins.data());
+    dir.write("2.io", io.data());
+}
+
+// The I/O check in each model asked for: with the choice left to the
+// scheduler each such statement is reported and FLOW is forced; with
+// DYNAMIC asked for the message tells the user to ask for FLOW; with FLOW
+// asked for no file is opened.
+TEST_F(Options, AnIoStatementWritingAnArrayOfUnknownSizeForcesFlow) {
+    writeIoFixture(dir);
+    struct Case {
+        std::int32_t model;
+        const char* message;
+    };
+    const Case cases[] = {
+        {EnvModel_auto, "2537 : **Error**: io.f (6): IO statement uses OUT array of unknown size. Sorry, ZARN "
+                        "can't parallelize this program in DYNAMIC schema.\n"},
+        {EnvModel_dynamic, "1538 : **Error**: io.f (6): IO statement uses OUT array of unknown size. Sorry, ZARN "
+                           "can't parallelize this program in DYNAMIC schema. Please, use FLOW schema.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.model);
+        auto child = runChild([&] {
+            Err_notExit = 1;
+            env->oriFgc = c.model;
+            Str_as_s(&env->tmpDir, dir.path().c_str());
+            prog->nvg = 4;
+            File* file = File_new(0);
+            Str_as_s(&file->name, "io.f");
+            FileLst_app(prog->prj->files.get(), file);
+            Mod* mod = Mod_new(2);
+            mod->nvl = 2;
+            Vec_set(&mod->isAstDeclArr, 1);
+            ModLst_app(prog->mods.get(), mod);
+            Env_checkIoArrays(prog);
+            std::printf("oriFgc=%d", env->oriFgc);
+        });
+        EXPECT_EQ(child.out, "oriFgc=2");
+        EXPECT_EQ(child.err, c.message);
+    }
+}
+
+TEST_F(Options, UnderFlowTheIoCheckOpensNothing) {
+    env->oriFgc = EnvModel_flow;
+    Str_as_s(&env->tmpDir, dir.path().c_str());
+    ModLst_app(prog->mods.get(), Mod_new(2));  // its files do not exist
+    auto child = runChild([&] { Env_checkIoArrays(prog); });
+    EXPECT_EQ(child.err, "");
+    EXPECT_EQ(env->oriFgc, EnvModel_flow);
 }
 
 // The whole program on requests and faults: its output and exit status.
