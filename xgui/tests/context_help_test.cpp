@@ -8,6 +8,7 @@
 #include <Xm/PushB.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 #include <utility>
@@ -146,34 +147,43 @@ TEST_F(ContextHelpTest, OneDialogPerWindowAndHelpOnHelp) {
     EXPECT_EQ(app_->contextHelp.dialog, nullptr);
 }
 
-// Clicks at (x, y) of the root window as soon as another client holds the
-// pointer grab (the pick has started); from a connection of its own.
+// Clicks at (x, y) of the root window once another client holds the
+// pointer grab (the pick has started), from a connection of its own; however
+// long that takes under load. When the pick ends without a grab (the
+// destructor says so), it gives up without a click.
 class Clicker {
 public:
     Clicker(int x, int y)
-        : thread_([x, y] {
+        : thread_([this, x, y] {
               Display* display = XOpenDisplay(nullptr);
               if (display == nullptr) return;
               const Window root = DefaultRootWindow(display);
-              for (int tries = 0; tries < 1000; ++tries) {
+              bool grabbed = false;
+              while (!grabbed && !over_) {
                   const int status = XGrabPointer(display, root, False, ButtonPressMask, GrabModeAsync,
                                                   GrabModeAsync, None, None, CurrentTime);
-                  if (status == AlreadyGrabbed) break;
+                  grabbed = status == AlreadyGrabbed;
                   if (status == GrabSuccess) XUngrabPointer(display, CurrentTime);
                   XSync(display, False);
-                  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                  if (!grabbed) std::this_thread::sleep_for(std::chrono::milliseconds(5));
               }
-              XTestFakeMotionEvent(display, -1, x, y, 0);
-              XTestFakeButtonEvent(display, 1, True, 0);
-              XTestFakeButtonEvent(display, 1, False, 0);
-              XSync(display, False);
+              if (grabbed) {
+                  XTestFakeMotionEvent(display, -1, x, y, 0);
+                  XTestFakeButtonEvent(display, 1, True, 0);
+                  XTestFakeButtonEvent(display, 1, False, 0);
+                  XSync(display, False);
+              }
               XCloseDisplay(display);
           }) {}
-    ~Clicker() { thread_.join(); }
+    ~Clicker() {
+        over_ = true;
+        thread_.join();
+    }
     Clicker(const Clicker&) = delete;
     Clicker& operator=(const Clicker&) = delete;
 
 private:
+    std::atomic<bool> over_{false};
     std::thread thread_;
 };
 

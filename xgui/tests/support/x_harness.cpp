@@ -155,10 +155,48 @@ Widget widgetAt(Widget root, const std::string& path) {
     return widget;
 }
 
+namespace {
+
+struct DispatchedCall {
+    Widget root;
+    std::function<void()> call;
+};
+
+void runDispatchedCall(Widget widget, XtPointer clientData, XEvent*, Boolean*) {
+    auto* dispatched = static_cast<DispatchedCall*>(clientData);
+    XtRemoveEventHandler(widget, NoEventMask, True, runDispatchedCall, clientData);
+    dispatched->call();
+}
+
+// Runs `call` inside the toolkit's dispatch of an event, as a click's
+// callbacks run: a widget destroyed meanwhile (a dialog's button that closes
+// its window) is then freed only once the dispatch is over, not under the
+// callback list being walked. The event is a client message to the
+// outermost shell, which the modal grabs of open dialogs let through.
+void callInDispatch(Widget widget, std::function<void()> call) {
+    Widget root = widget;
+    while (XtParent(root) != nullptr) root = XtParent(root);
+    if (!XtIsRealized(root)) {
+        call();
+        return;
+    }
+    DispatchedCall dispatched{root, std::move(call)};
+    XtAddEventHandler(root, NoEventMask, True, runDispatchedCall, &dispatched);
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.display = XtDisplay(root);
+    event.xclient.window = XtWindow(root);
+    event.xclient.message_type = XInternAtom(XtDisplay(root), "ZARN_TEST_CALL", False);
+    event.xclient.format = 32;
+    XtDispatchEvent(&event);
+}
+
+}  // namespace
+
 void activate(Widget widget) {
     if (widget == nullptr) return;
-    // Taken before the callbacks: one of them may destroy the widget (a
-    // dialog's button that closes its window), and the context outlives it.
+    // Taken before the callbacks: one of them may destroy the widget, and
+    // the context outlives it.
     XtAppContext context = XtWidgetToApplicationContext(widget);
     XEvent event{};
     event.xbutton.type = ButtonRelease;
@@ -167,17 +205,19 @@ void activate(Widget widget) {
     call.reason = XmCR_ACTIVATE;
     call.event = &event;
     call.click_count = 1;
-    XtCallCallbacks(widget, XmNactivateCallback, &call);
+    callInDispatch(widget, [&] { XtCallCallbacks(widget, XmNactivateCallback, &call); });
     pump(context);
 }
 
 void setToggle(Widget toggle, bool state) {
     if (toggle == nullptr) return;
     XtAppContext context = XtWidgetToApplicationContext(toggle);
-    if (XmIsToggleButtonGadget(toggle))
-        XmToggleButtonGadgetSetState(toggle, state, True);
-    else
-        XmToggleButtonSetState(toggle, state, True);
+    callInDispatch(toggle, [&] {
+        if (XmIsToggleButtonGadget(toggle))
+            XmToggleButtonGadgetSetState(toggle, state, True);
+        else
+            XmToggleButtonSetState(toggle, state, True);
+    });
     pump(context);
 }
 
