@@ -166,6 +166,18 @@ std::vector<Identifier> identifiersOf(const std::string& text) {
 
 bool isArray(const Mod* mod, std::int32_t k) { return Vec_bit(&mod->isArr, static_cast<std::uint32_t>(k)) != 0; }
 
+// The variables of the module that a statement text the generator writes
+// names (an array applied to subscripts included), set in names; the
+// generated names in it (those holding "_zarn") and functions are not.
+void textNames(const Mod* mod, const std::string& text, Vec* names, std::uint32_t nvg) {
+    for (const Identifier& id : identifiersOf(text)) {
+        if (id.name.find("_zarn") != std::string::npos) continue;
+        const Lname* ln = Mod_findLname(mod, id.name.c_str());
+        if (!ln || (id.applied && !isArray(mod, ln->num)) || !Mod_isVariable(mod, ln->num)) continue;
+        Vec_set(names, nvg + static_cast<std::uint32_t>(ln->num));
+    }
+}
+
 // The module's own local COMMON block stands, in name sets, for the module's
 // global number: its block's number lies beyond the database's globals.
 void replaceByBlock(Mod* mod, Prog* prog, Vec* names, std::uint32_t bit) {
@@ -305,6 +317,131 @@ StepNames Gen_stepNames(Prog* prog, Ins* ins) {
     return found;
 }
 
+namespace {
+
+// The locals of a module that an array's declared bounds name.
+template <class F>
+void forEachBoundName(const Mod* mod, const Lname* array, F&& f) {
+    Lst* dimNames = StrLst_new();
+    Lname_dimNames(array, dimNames);
+    Lst_each<Str>(dimNames, [&](Str* text) {
+        if (Lname* ln = Mod_findLname(mod, Str_s(text))) f(ln);
+    });
+    StrLst_del(dimNames);
+}
+
+// The global that carries a module's COMMON member: the member itself when
+// its block is declared alike everywhere (it travels alone), else the block.
+std::int32_t memberGlobal(Mod* mod, Prog* prog, const Com* com, std::int32_t local) {
+    const Gname* block = Prog_gname(prog, com->num);
+    if (!block || !Vec_bit(&prog->isInvCom, static_cast<std::uint32_t>(com->num))) return com->num;
+    const std::vector<std::int32_t> members = Mod_comMembers(mod, prog, com->num);
+    const auto at = std::find(members.begin(), members.end(), local);
+    if (at == members.end()) return com->num;
+    const std::string name = "_" + std::string(Str_s(&block->name)) + "@" + std::to_string(at - members.begin() + 1);
+    const Gname* member = Prog_findGname(prog, name.c_str());
+    return member && member->parent == com->num ? member->num : com->num;
+}
+
+}  // namespace
+
+WorkerValues Gen_workerValues(Prog* prog, Ins* ins) {
+    WorkerValues values;
+    HeldStat stat(prog, ins);
+    if (!stat) return values;
+    Mod* mod = stat->mod;
+    const std::uint32_t nvg = nvgOf(prog);
+    const std::uint32_t nvl = static_cast<std::uint32_t>(mod->nvl);
+    auto addTo = [](std::vector<Lname*>& list, Lname* ln) {
+        if (std::find(list.begin(), list.end(), ln) == list.end()) list.push_back(ln);
+    };
+    if (Ins_wtype(ins) == InsWType_loopWrk)
+        for (Lname* ln : Gen_stepNames(prog, ins).scalars) addTo(values.scalars, ln);
+    // The arrays the instruction touches: those its items name, those its
+    // statements use and those the statement functions it calls read.
+    Vec touched;
+    std::set<std::int32_t> itemGlobals;
+    if (const Des* des = Gen_insDes(stat.get(), ins))
+        Lst_each<Ditem>(des->items.get(), [&](Ditem* d) {
+            if (d->name >= nvg && d->name < nvg + nvl) Vec_set(&touched, d->name - nvg);
+            if (d->type != DitemType_in) return;
+            if (d->name < nvg) {
+                itemGlobals.insert(static_cast<std::int32_t>(d->name));
+                return;
+            }
+            // A member of the module's own declaration of a block travels by
+            // its local name.
+            Com* com = nullptr;
+            const auto k = static_cast<std::int32_t>(d->name - nvg);
+            if (d->name < nvg + nvl && Mod_comOf(mod, k, &com) && com && com != mod->com)
+                if (const std::int32_t g = memberGlobal(mod, prog, com, k); g != com->num) itemGlobals.insert(g);
+        });
+    if (const Gst* gst = Stat_gst(stat.get()); gst && gst->usedNames) {
+        const Vec* used = gst->usedNames.get();
+        for (std::uint32_t e = nvg; e < nvg + nvl && e < Vec_bits(used); ++e)
+            if (Vec_bit(used, e)) Vec_set(&touched, e - nvg);
+        for (std::uint32_t e = 2 * nvg + nvl; e < Vec_bits(used); ++e)
+            if (Vec_bit(used, e)) Vec_set(&touched, e - (2 * nvg + nvl));
+    }
+    {
+        Vec functions;
+        statementFunctionNames(mod, prog, stat.get(), &functions, false);
+        forEachBit(functions, [&](std::uint32_t bit) {
+            if (bit >= nvg) Vec_set(&touched, bit - nvg);
+        });
+    }
+    forEachBit(touched, [&](std::uint32_t k) {
+        const Lname* array = Mod_lname(mod, static_cast<std::int32_t>(k));
+        if (!array || !isArray(mod, static_cast<std::int32_t>(k))) return;
+        forEachBoundName(mod, array, [&](Lname* ln) {
+            const auto bit = static_cast<std::uint32_t>(ln->num);
+            if (!Mod_isVariable(mod, ln->num) || isArray(mod, ln->num)) return;
+            if (Vec_bit(&mod->isArg, bit)) return;  // worker_main passes it
+            Com* com = nullptr;
+            if (Mod_comOf(mod, ln->num, &com) && com && com != mod->com) addTo(values.entry, ln);
+            else addTo(values.scalars, ln);
+        });
+    });
+    // The routines the instruction calls, and theirs: each runs on the
+    // worker whole, declarations and all.
+    Vec calls;
+    Node_calledMods(ins, &calls, prog);
+    std::vector<std::int32_t> pending;
+    std::set<std::int32_t> seen;
+    auto queue = [&](const Vec& set) {
+        for (std::uint32_t g = 2; g < nvg && g < Vec_bits(&set); ++g)
+            if (Vec_bit(&set, g) && Vec_bit(&prog->isMod, g) && !Vec_bit(&prog->isUnknownMod, g) &&
+                seen.insert(static_cast<std::int32_t>(g)).second)
+                pending.push_back(static_cast<std::int32_t>(g));
+    };
+    queue(calls);
+    while (!pending.empty()) {
+        Mod* callee = Prog_mod(prog, pending.back());
+        pending.pop_back();
+        if (!callee) continue;
+        forEachBit(callee->isArr, [&](std::uint32_t k) {
+            const Lname* array = Mod_lname(callee, static_cast<std::int32_t>(k));
+            if (!array) return;
+            forEachBoundName(callee, array, [&](Lname* ln) {
+                Com* com = nullptr;
+                if (!Mod_comOf(callee, ln->num, &com) || !com || com == callee->com) return;
+                // An input item of the member or of its block reaches the
+                // worker before it calls anything.
+                const std::int32_t g = memberGlobal(callee, prog, com, ln->num);
+                if (itemGlobals.count(g) || itemGlobals.count(com->num)) return;
+                if (std::find(values.commons.begin(), values.commons.end(), g) == values.commons.end())
+                    values.commons.push_back(g);
+            });
+        });
+        for (std::int32_t line = callee->firstLine; line <= callee->lastLine; ++line) {
+            if (!Prog_hasStat(prog, line)) continue;
+            HeldStat called(prog, line);
+            if (called && called->calledMods) queue(*called->calledMods);
+        }
+    }
+    return values;
+}
+
 std::vector<std::int32_t> Mod_comMembers(Mod* mod, Prog* prog, std::int32_t block) {
     if (mod->com && mod->com->num == block) {
         std::vector<std::int32_t> locals;
@@ -360,6 +497,22 @@ void Mod_insNames(Mod* mod, Ins* ins, Prog* prog, Vec* names, Vec* called, Vec* 
     const bool dynamic = is1src() != 0;
     Vec scratch;
     if (!names) names = &scratch;
+    auto workerValues = [&](bool all) {
+        const WorkerValues values = Gen_workerValues(prog, ins);
+        for (const std::vector<Lname*>* list : {&values.entry, &values.scalars}) {
+            if (list == &values.scalars && !all) break;
+            for (const Lname* ln : *list) {
+                const std::uint32_t b = nvg + static_cast<std::uint32_t>(ln->num);
+                Vec_set(names, b);
+                replaceByBlock(mod, prog, names, b);
+            }
+        }
+        for (std::int32_t g : values.commons) Vec_set(names, static_cast<std::uint32_t>(g));
+    };
+    if (selection == Select_entry) {
+        if (Node_isWrk(ins)) workerValues(false);
+        return;
+    }
     auto counts = [&](const Ditem* d) {
         switch (d->type) {
         case DitemType_in: return (selection & Select_in) && !(dynamic && (selection == 1 || selection == 33));
@@ -381,7 +534,15 @@ void Mod_insNames(Mod* mod, Ins* ins, Prog* prog, Vec* names, Vec* called, Vec* 
                 Flow_internal(unitDecls, "ditem->name < prog->nvg + mod->nvl");
                 return;
             }
-            if (counts(d)) Vec_set(names, d->name);
+            if (!counts(d)) return;
+            Vec_set(names, d->name);
+            // The statements of a reduction or an induction that the
+            // generated routines run (the start values of each part, the
+            // combination of the partial results) name the loop's start and
+            // step and the induction's increment, which may be variables the
+            // item does not name (X = X + ONE, ONE set by DATA).
+            if (d->type == DitemType_induction || d->type == DitemType_reduction)
+                for (const Str* text : {&d->str2, &d->str3}) textNames(mod, Str_s(text) ? Str_s(text) : "", names, nvg);
             if ((selection & Select_bounds) && dynamic && d->type == DitemType_induction) {
                 if (d->name < nvg) {
                     Flow_internal(unitDecls, "ditem->name >= prog->nvg");
@@ -449,10 +610,14 @@ void Mod_insNames(Mod* mod, Ins* ins, Prog* prog, Vec* names, Vec* called, Vec* 
         });
         StrLst_del(dimNames);
     }
-    if (is2src())
+    if (is2src()) {
         forEachBit(mod->isArg, [&](std::uint32_t k) {
             if (!isArray(mod, static_cast<std::int32_t>(k))) Vec_set(names, nvg + k);
         });
+        // What the worker's copy of the module needs beside the items: the
+        // routine that sends the instruction's input must hold it.
+        if ((selection & Select_in) && Node_isWrk(ins)) workerValues(true);
+    }
     if (pragmaNames) Stat_boundNames(stat.get(), pragmaNames, mod, prog);
     if ((selection & Select_bounds) && dynamic && Ins_wtype(ins) == InsWType_loopWrk && bounds) {
         Lname* index = Stat_loopIndex(stat.get());
@@ -677,15 +842,13 @@ void Mod_copyStatFuns(Mod* mod, Prog* prog, const Vec* statFuns) {
     if (back > 0) In_seek(back);
 }
 
-void Mod_outDecls(Mod* mod, Prog* prog, Lev* level, Obj* node, int selection, Vec* statFuns) {
+namespace {
+
+// The declarations of a name set (locals and globals), the functions of
+// `called`, and with a level the bounds of its split loops (with the
+// position of `ins` when given).
+void writeDecls(Mod* mod, Prog* prog, Vec& names, const Vec& called, Lev* level, Ins* ins, Vec* statFuns) {
     const std::uint32_t nvg = nvgOf(prog);
-    Vec names, called, pragmaNames, bounds;
-    nodeNames(mod, prog, node, selection, &names, &called, &pragmaNames, &bounds);
-    Vec_as_or(&names, &pragmaNames);
-    // Called functions; subroutines need no declaration.
-    Vec calls;
-    if (node->isA != ModClass) Node_calledMods(node, &calls, prog);
-    Vec_as_or(&called, &calls);
     // A COMMON block the module declares brings its members.
     std::vector<std::int32_t> blocks;
     for (std::uint32_t g = 2; g < nvg && g < Vec_bits(&names); ++g) {
@@ -723,7 +886,7 @@ void Mod_outDecls(Mod* mod, Prog* prog, Lev* level, Obj* node, int selection, Ve
         In_setRaw(raw);
         if (back > 0) In_seek(back);
     }
-    if (level) Lev_outBounds(mod, prog, level, node->isA == InsClass ? static_cast<Ins*>(node) : nullptr);
+    if (level) Lev_outBounds(mod, prog, level, ins);
     // The locals: scalars first, so that array bounds find them declared.
     for (int arrays = 0; arrays < 2; ++arrays)
         for (std::uint32_t bit = nvg; bit < Vec_bits(&names); ++bit) {
@@ -750,6 +913,24 @@ void Mod_outDecls(Mod* mod, Prog* prog, Lev* level, Obj* node, int selection, Ve
         if (!declared.insert(Gen_lower(Str_s(&gname->name))).second) return;
         Out_code_printf("%s %s\n", Gname_typeText(gname).c_str(), Str_s(&gname->name));
     });
+}
+
+}  // namespace
+
+void Mod_outDecls(Mod* mod, Prog* prog, Lev* level, Obj* node, int selection, Vec* statFuns) {
+    Vec names, called, pragmaNames, bounds;
+    nodeNames(mod, prog, node, selection, &names, &called, &pragmaNames, &bounds);
+    Vec_as_or(&names, &pragmaNames);
+    // Called functions; subroutines need no declaration.
+    Vec calls;
+    if (node->isA != ModClass) Node_calledMods(node, &calls, prog);
+    Vec_as_or(&called, &calls);
+    writeDecls(mod, prog, names, called, level, node->isA == InsClass ? static_cast<Ins*>(node) : nullptr, statFuns);
+}
+
+void Mod_outNameDecls(Mod* mod, Prog* prog, Vec* names) {
+    Vec called;
+    writeDecls(mod, prog, *names, called, nullptr, nullptr, nullptr);
 }
 
 void Lname_outType(const Lname* ln, const Mod* mod) {

@@ -35,6 +35,9 @@ enum NameSelect : int {
     Select_recArgs = 3,
     Select_all = 31,
     Select_allBounds = 63,
+    // Alone: the values the FLOW worker takes before it enters the module's
+    // routine (WorkerValues::entry and commons).
+    Select_entry = 0x40,
 };
 
 // Flags of Mod_copySpecs.
@@ -73,6 +76,9 @@ std::string Mod_argsText(Mod* mod, Prog* prog, Obj* node, int selection, bool fi
 // The same list, a name each.
 std::vector<std::string> Mod_argNames(Mod* mod, Prog* prog, Obj* node, int selection);
 void Mod_outDecls(Mod* mod, Prog* prog, Lev* level, Obj* node, int selection, Vec* statFuns);
+// The declarations of a name set of the module as Mod_outDecls writes them
+// (PARAMETER constants, locals, COMMON blocks), no called function.
+void Mod_outNameDecls(Mod* mod, Prog* prog, Vec* names);
 void Mod_copyStatFuns(Mod* mod, Prog* prog, const Vec* statFuns);
 void Mod_copySpecs(Mod* mod, int flags, Prog* prog);
 void Mod_outExternals(Mod* mod, Prog* prog);
@@ -133,5 +139,25 @@ struct StepNames {
     std::string unknown;
 };
 StepNames Gen_stepNames(Prog* prog, Ins* ins);
+// What the FLOW worker's copy of a module evaluates for an instruction that
+// no descriptor item brings, since the worker never runs the statements
+// that set it. The bounds of the declarations it keeps for the arrays the
+// instruction touches (adjustable and assumed-size dimensions, lower
+// bounds included) that are neither constants nor scalar dummy arguments
+// (those reach the worker with every packet): `entry`, the module's COMMON
+// members among them, which the worker needs before it enters the module's
+// routine, since the bounds of a dummy array are taken on entry; and
+// `commons`, the COMMON members that bound the arrays of the routines the
+// instruction calls (the worker runs them whole), as global numbers of the
+// members (of their blocks where a member cannot travel alone). Then
+// `scalars`: the scalars of a split loop's step, and any other local that
+// bounds an array, received with the part. The master sends them all.
+struct WorkerValues {
+    std::vector<Lname*> entry;
+    std::vector<std::int32_t> commons;
+    std::vector<Lname*> scalars;
+    bool beforeEntry() const { return !entry.empty() || !commons.empty(); }
+};
+WorkerValues Gen_workerValues(Prog* prog, Ins* ins);
 
 }  // namespace zarn

@@ -316,6 +316,48 @@ void writeBranchBody(Prog* prog, Mod* mod, Ins* ins, bool dynamic, const Private
     }
 }
 
+std::string entryRoutine(const Mod* mod) { return "zarn_wrk_val_" + num(mod->num); }
+
+// The routine that takes, before worker_main enters the module's routine,
+// the COMMON values that bound the arrays of an instruction's code (Fortran
+// takes an array's bounds on entry to a routine). It declares only those
+// blocks, in the form the master's send routine declares them for the
+// module, so that both move the same bytes.
+void writeEntryValues(Prog* prog, Mod* mod) {
+    std::vector<Ins*> list;
+    for (Ins* ins : workerInstructions(mod))
+        if (Gen_workerValues(prog, ins).beforeEntry()) list.push_back(ins);
+    if (list.empty()) return;
+    Out_open(prog, OutKind_worker);
+    In_setMod(prog, mod);
+    bool raw = In_setRaw(true);
+    code("");
+    code("subroutine " + entryRoutine(mod) + "(zarn_n,zarn_ins)");
+    Mod_implicitNone(mod, prog);
+    Mod_copySpecs(mod, Specs_implicit, prog);
+    code("integer*4 zarn_n, zarn_ins");
+    Vec names;
+    for (Ins* ins : list) {
+        Vec one;
+        Mod_insNames(mod, ins, prog, &one, nullptr, nullptr, nullptr, Select_entry);
+        Vec_as_or(&names, &one);
+    }
+    Mod_outNameDecls(mod, prog, &names);
+    for (const char* inc : {"net.inc", "conv.inc"}) code(std::string("include '") + inc + "'");
+    bool first = true;
+    for (Ins* ins : list) {
+        Out_code_printf("%sif ( zarn_ins.eq.%ld ) then\n", first ? "" : "else ", static_cast<long>(ins->start));
+        first = false;
+        in();
+        Gen_workerValueTransfers(prog, ins, mod, Transfer_receive, true);
+        out();
+    }
+    code("endif");
+    code("end");
+    In_setRaw(raw);
+    In_endMod();
+}
+
 void writeBranches(Prog* prog, Mod* mod, const std::vector<Ins*>& list, const char* selector, bool dynamic,
                    const std::vector<PrivateLoop>* fast = nullptr) {
     bool first = true;
@@ -522,6 +564,8 @@ void Wrk_writeProgram(Prog* prog) {
                     call += "," + slot;
                 }
             }
+            if (Gen_workerValues(prog, ins).beforeEntry())
+                code("call " + entryRoutine(mod) + "(zarn_n," + num(ins->start) + ")");
             code(call + ")");
             out();
         }
@@ -582,6 +626,7 @@ void Wrk_declareCommons(Prog* prog, Mod* mod) {
 void Wrk_writeMod(Prog* prog, Mod* mod) {
     if (!is2src()) return;
     if (Mod_hasWrk(mod, prog)) {
+        writeEntryValues(prog, mod);
         Out_open(prog, OutKind_worker);
         In_setMod(prog, mod);
         bool raw = In_setRaw(true);

@@ -63,6 +63,8 @@ inline constexpr std::array kQuickHarnessRows = {
     ProgramCase{"cardscu", "dynamic", "2 3 5"},
     ProgramCase{"names", "flow", "2 3 5"},
     ProgramCase{"names", "dynamic", "2 3 5"},
+    ProgramCase{"bounds", "flow", "3"},
+    ProgramCase{"incr", "dynamic", "3"},
 };
 
 // A row's test name: the case's name and its model capitalised

@@ -39,7 +39,10 @@
 # of its source, and compiler flags added to both builds, the sequential one
 # and make's (e.g. -fcheck=bounds, so that a transfer touching elements past
 # an array's end stops the run), in a line "C zarn-fflags: ...";
-# programs/oldcode.sh writes the large old-style program.
+# programs/oldcode.sh writes the large old-style program. A program whose
+# loops each try one case says how many levels it hands to workers in a
+# line "C zarn-levels: <n>": a model that converts fewer fails, since a
+# case kept sequential proves nothing.
 # Exit status 0 when every cell is "same", 1 otherwise, 2 on a usage error.
 set -uo pipefail
 here=$(cd "$(dirname "$0")/../.." && pwd)
@@ -151,6 +154,7 @@ for name in $names; do
   fi
   options="$(sed -n 's/^[Cc*] zarn-options: *//p' "$dir/$name.f" | head -1) $switches"
   fflags=$(sed -n 's/^[Cc*] zarn-fflags: *//p' "$dir/$name.f" | head -1)
+  want_levels=$(sed -n 's/^[Cc*] zarn-levels: *\([0-9][0-9]*\).*/\1/p' "$dir/$name.f" | head -1)
   # shellcheck disable=SC2086
   (cd "$dir" && run "$deadline" gfortran.log gfortran -std=legacy -O $fflags -o sequential "$name.f" &&
      run "$deadline" sequential.out ./sequential)
@@ -203,6 +207,9 @@ for name in $names; do
     fi
     if [ "$levels" -eq 0 ]; then
       printf '%-4s SERIAL (nothing handed to workers)\n' 0; failed=1; continue
+    fi
+    if [ -n "$want_levels" ] && [ "$levels" -lt "$want_levels" ]; then
+      printf '%-4s FEWER LEVELS (the source says %s)\n' "$levels" "$want_levels"; failed=1; continue
     fi
     printf '%-4s' "$levels"
     make_args=()

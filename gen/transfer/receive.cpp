@@ -52,7 +52,10 @@ void writeUnpack(Prog* prog, Ins* ins) {
         int type = index ? index->type : integerDtype;
         for (int kind : {Sname_lst, Sname_cur, Sname_low, Sname_up, Sname_stp})
             Gen_recScalar(Sname_ofLoop(prog, kind, ins), type, false);
-        if (!master && is2src()) Gen_stepScalars(prog, ins, Transfer_receive);
+    }
+    if (!master && is2src()) {
+        HeldStat stat(prog, ins);
+        if (stat) Gen_workerValueTransfers(prog, ins, stat->mod, Transfer_receive, false);
     }
     Comment_header(prog, commentUnpackData, ins);
     Ins_genTransfers(prog, ins, Transfer_receive, master ? Transfer_master : Transfer_worker, false, nullptr);

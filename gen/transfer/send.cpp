@@ -177,19 +177,22 @@ void writePacket(Prog* prog, Ins* ins, Mod* mod) {
     Gen_sendScalar("zarn_data_packet", typeNumberInteger4, false);
     Gen_sendScalar(num(ins->start), typeNumberInteger4, false);
     if (is2src() && master) {
-        // worker_main takes the module's dummy arguments once, before it
-        // calls the module; a repeated packet (-rpdt) goes straight to the
-        // module's own receive, so only the first repetition carries them.
+        // worker_main takes the module's dummy arguments and the values the
+        // bounds of the module's arrays need once, before it calls the
+        // module; a repeated packet (-rpdt) goes straight to the module's
+        // own receive, so only the first repetition carries them.
         bool guarded = false;
+        auto guard = [&] {
+            if (guarded || !Env_isSwt(EnvSwt_rpdt)) return;
+            code("if ( zarn_prof_rep.eq.1 ) then");
+            in();
+            guarded = true;
+        };
         for (std::uint32_t k = 0; k < Vec_bits(&mod->isArg); ++k) {
             if (!Vec_bit(&mod->isArg, k) || Vec_bit(&mod->isArr, k)) continue;
             const Lname* ln = Mod_lname(mod, static_cast<std::int32_t>(k));
             if (!ln) continue;
-            if (!guarded && Env_isSwt(EnvSwt_rpdt)) {
-                code("if ( zarn_prof_rep.eq.1 ) then");
-                in();
-                guarded = true;
-            }
+            guard();
             if (Lname_hasAssumedLength(ln)) {
                 // Its length is the actual argument's: it travels first, and
                 // the value with exactly that many characters.
@@ -199,6 +202,10 @@ void writePacket(Prog* prog, Ins* ins, Mod* mod) {
                 continue;
             }
             Gen_sendSized(Str_s(&ln->name), Lname_elemLen(ln) > 0 ? Lname_elemLen(ln) : 4, ln->type, false);
+        }
+        if (Gen_workerValues(prog, ins).beforeEntry()) {
+            guard();
+            Gen_workerValueTransfers(prog, ins, mod, Transfer_send, true);
         }
         if (guarded) {
             out();
@@ -231,8 +238,8 @@ void writePacket(Prog* prog, Ins* ins, Mod* mod) {
         }
         Gen_sendScalar(up, type, false);
         Gen_sendScalar(stp, type, false);
-        if (master && is2src()) Gen_stepScalars(prog, ins, Transfer_send);
     }
+    if (master && is2src()) Gen_workerValueTransfers(prog, ins, mod, Transfer_send, false);
     Comment_header(prog, commentTransfers, ins);
     Ins_genTransfers(prog, ins, Transfer_send, master ? Transfer_master : Transfer_worker, false, nullptr);
     if (Env_isSwt(EnvSwt_tm)) {

@@ -1069,12 +1069,16 @@ void Gen_recSized(const std::string& value, std::int64_t size, int dtype, bool b
 
 void Gen_recProfile() { code(formatted("call zarn_net_receive( zarn_prof, zarn_prof_num_params, 0, %d )", 8)); }
 
-void Gen_stepScalars(Prog* prog, Ins* ins, int direction) {
-    for (const Lname* ln : Gen_stepNames(prog, ins).scalars) {
+void Gen_workerValueTransfers(Prog* prog, Ins* ins, Mod* mod, int direction, bool entry) {
+    const WorkerValues values = Gen_workerValues(prog, ins);
+    const bool send = direction == Transfer_send;
+    for (const Lname* ln : entry ? values.entry : values.scalars) {
         const std::int64_t size = Lname_elemLen(ln) > 0 ? Lname_elemLen(ln) : 4;
-        if (direction == Transfer_send) Gen_sendSized(Str_s(&ln->name), size, ln->type, false);
+        if (send) Gen_sendSized(Str_s(&ln->name), size, ln->type, false);
         else Gen_recSized(Str_s(&ln->name), size, ln->type, false);
     }
+    if (entry)
+        for (std::int32_t g : values.commons) genCommon(prog, mod, g, false, send);
 }
 
 void Gen_sendCommon(Prog* prog, Mod* mod, std::int32_t num, bool bcast) { genCommon(prog, mod, num, bcast, true); }

@@ -34,9 +34,11 @@ void Gen_recScalar(const std::string& value, int dtype, bool bcast);
 void Gen_recSized(const std::string& value, std::int64_t size, int dtype, bool bcast);
 void Gen_recProfile();
 
-// The scalars of a split loop's step (Gen_stepNames), sent by the master
-// or received by the FLOW worker after the loop's partition.
-void Gen_stepScalars(Prog* prog, Ins* ins, int direction);
+// The values the FLOW worker needs beside the items (Gen_workerValues),
+// sent by the master or received by the worker: with `entry` those it takes
+// before it enters the module's routine (after the dummy arguments), else
+// the others (after the loop's partition, before the data).
+void Gen_workerValueTransfers(Prog* prog, Ins* ins, Mod* mod, int direction, bool entry);
 
 // A COMMON block or member named by a global, moved in the form in which
 // the routine being written declares the block for `mod` (its own members
