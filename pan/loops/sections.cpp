@@ -59,6 +59,13 @@ Descriptors& descriptorsOf(PanState& s, int name, int region, int slot) {
     return it->second;
 }
 
+// Whether the loop of region -kind has bounds that read the loop variable v.
+bool innerLoopFollows(const PanState& s, std::int32_t kind, int v) {
+    const long q = -static_cast<long>(kind);
+    if (v < 0 || q <= 0 || q >= s.R()) return false;
+    return rowHas(s.m.regionUseRows[static_cast<std::size_t>(q)], v);
+}
+
 }  // namespace
 
 std::int64_t Pan_overlapWidth(const SubscriptDescriptor& d, std::int32_t step) {
@@ -126,6 +133,11 @@ long Pan_sectionCount(PanState& s, int name, int region, int direction) {
         if (d.lowVar == v || d.upVar == v || (d.lowVar > 3 && Pan_recKind(s, region, d.lowVar) != recUntouched)) ++mcount;
         if (d.lowVar == d.upVar && d.lowVar > 3 && d.lowVar < T && (d.lowVar == v || Pan_recKind(s, region, d.lowVar) != recUntouched))
             sign = -1;
+        // A range spanned by an inner loop whose bounds the loop variable
+        // sets (the row A(ROWSTR(J):ROWSTR(J+1)-1) of a sparse matrix in a
+        // loop over J) moves with every iteration: its count is each
+        // iteration's, and a part of the loop moves as many rows of it.
+        if (d.lowVar == d.upVar && d.lowVar < 0 && innerLoopFollows(s, d.lowVar, v)) sign = -1;
     }
     auto known = [](std::int32_t bound) { return bound != notConstant; };
     auto isEnd = [](std::int32_t kind) { return kind >= 1 && kind <= 3; };

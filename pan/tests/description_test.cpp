@@ -185,6 +185,13 @@ TEST_F(SectionTable, CountsAndBoundTexts) {
     };
     for (const Case& c : cases) EXPECT_EQ(describe(c.first, whole, c.region, c.flag), c.expected) << c.label;
 
+    // The range of loop 2 when its bounds read I, as a row of a sparse
+    // matrix, A(ROWSTR(I):ROWSTR(I+1)-1), in a loop over I: it moves with
+    // every iteration, so its count is each iteration's.
+    rowSet(s_.m.regionUseRows[2], I);
+    EXPECT_EQ(describe({-2, 0, -2, 1, 0, 2}, whole), "-40|1,9+1,2|1,m,1");
+    rowClear(s_.m.regionUseRows[2], I);
+
     // A bound on a variable the construct writes becomes the declared bound.
     rowSet(out_, K);
     EXPECT_EQ(describe({K, 1, K, 4, 0, 1}, whole), "28|1,10,1|1,m,1");
