@@ -19,7 +19,7 @@ namespace {
 // One row of the stage table.
 struct Stage {
     int key;
-    int code;  // the daemon's command code
+    rnexec::CommandCode code;  // the program the daemon starts
     void (*switches)(SwitchContext&, Switches&);
     bool projectList;
     const char* failure;  // "Failed to %s."
@@ -34,12 +34,12 @@ void genSwitches(SwitchContext& c, Switches& out) { Gen_Switches(c, out); }
 void makSwitches(SwitchContext& c, Switches& out) { Mak_Switches(c, out); }
 
 const Stage kStages[] = {
-    {0, 2, sanSwitches, true, "perform Syntax Analysis", "Syntax Analyzer (zarn.san)"},
-    {1, 3, danSwitches, true, "perform Data Flow Analysis", "Sets Creation/Estimator (zarn.dan)"},
-    {2, 4, panSwitches, true, "perform Parallel Analysis", "Parallel Analyzer (zarn.pan)"},
-    {3, 5, tanSwitches, false, "Select Parallel Blocks", "Time Analyzer (zarn.tan)"},
-    {4, 8, genSwitches, false, "Generate Source", "Source Generator (zarn.gen)"},
-    {5, 13, makSwitches, false, "Generate Makefile", "Make Generator (zarn.mak)"},
+    {0, rnexec::CommandCode::Syntax, sanSwitches, true, "perform Syntax Analysis", "Syntax Analyzer (zarn.san)"},
+    {1, rnexec::CommandCode::Data, danSwitches, true, "perform Data Flow Analysis", "Sets Creation/Estimator (zarn.dan)"},
+    {2, rnexec::CommandCode::Parallelism, panSwitches, true, "perform Parallel Analysis", "Parallel Analyzer (zarn.pan)"},
+    {3, rnexec::CommandCode::Scheduler, tanSwitches, false, "Select Parallel Blocks", "Time Analyzer (zarn.tan)"},
+    {4, rnexec::CommandCode::Generator, genSwitches, false, "Generate Source", "Source Generator (zarn.gen)"},
+    {5, rnexec::CommandCode::Makefile, makSwitches, false, "Generate Makefile", "Make Generator (zarn.mak)"},
 };
 
 SwitchContext switchContext(Application& app) {
@@ -81,7 +81,7 @@ void startStage(Application& app, const Stage& stage, void (*after)(Application&
     Show_Stage_Name(app, stage.key);
     Reset_Info_Bar(app, true);
     const bool started = Launch_Stage(
-        app, stage.key, stage.code, arguments, [&app, after](int code) { after(app, code); },
+        app, stage.key, static_cast<int>(stage.code), arguments, [&app, after](int code) { after(app, code); },
         [&app, &stage] { launchFailed(app, stage); });
     if (!started) launchFailed(app, stage);
 }

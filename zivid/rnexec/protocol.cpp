@@ -37,18 +37,9 @@ int unmixCommandCode(std::int32_t field, int pid, std::uint32_t uid) {
 }
 
 std::optional<std::string_view> programForCode(int code) {
-    // Only the stage programs of this system; the codes that once named
-    // programs outside it are refused like any unknown code.
-    switch (code) {
-    case 2:
-    case 6: return "zarn.san";
-    case 3: return "zarn.dan";
-    case 4: return "zarn.pan";
-    case 5: return "zarn.tan";
-    case 8: return "zarn.gen";
-    case 13: return "zarn.mak";
-    default: return std::nullopt;
-    }
+    for (const CommandProgram& entry : kCommandPrograms)
+        if (static_cast<int>(entry.code) == code) return entry.program;
+    return std::nullopt;
 }
 
 std::array<std::uint8_t, 4> encodeStatusWord(std::int32_t status) {

@@ -89,6 +89,40 @@ std::int32_t mixProcessId(int pid, std::uint32_t uid);
 int unmixProcessId(std::int32_t field, std::uint32_t uid);
 int unmixCommandCode(std::int32_t field, int pid, std::uint32_t uid);
 
+// The command codes by which a start request names the stage program to
+// run. They are not the module numbers of the file layer
+// (`program_number` in zivid/nfile.h): there zarn.gen is 5 and zarn.tan is
+// 8, here the other way round. Each numbering is fixed by where it lives:
+// the module numbers are stored in every database's 0.ext as the creator of
+// a container, the command codes travel between the GUI and the daemon, so
+// renumbering either would break databases or peers. zarn.san answers to
+// two codes; the codes that once named programs outside this system have no
+// name here and are refused like any unknown code.
+enum class CommandCode : std::int32_t {
+    Syntax = 2,       // zarn.san
+    Data = 3,         // zarn.dan
+    Parallelism = 4,  // zarn.pan
+    Scheduler = 5,    // zarn.tan
+    SyntaxAgain = 6,  // zarn.san, its second code
+    Generator = 8,    // zarn.gen
+    Makefile = 13,    // zarn.mak
+};
+
+struct CommandProgram {
+    CommandCode code;
+    std::string_view program;
+};
+
+inline constexpr std::array<CommandProgram, 7> kCommandPrograms{{
+    {CommandCode::Syntax, "zarn.san"},
+    {CommandCode::Data, "zarn.dan"},
+    {CommandCode::Parallelism, "zarn.pan"},
+    {CommandCode::Scheduler, "zarn.tan"},
+    {CommandCode::SyntaxAgain, "zarn.san"},
+    {CommandCode::Generator, "zarn.gen"},
+    {CommandCode::Makefile, "zarn.mak"},
+}};
+
 // The stage program that a command code starts, or nothing for a code this
 // system does not serve.
 std::optional<std::string_view> programForCode(int code);
