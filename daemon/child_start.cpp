@@ -101,17 +101,11 @@ void runChild(const ChildPlan& plan, const sigset_t& mask) {
 
     if (plan.changeIdentity && !dropPrivileges(plan)) fail();
 
+    // Every connection first, then the caller's word: until the word comes
+    // this process holds its sockets open, so that the caller can ask the
+    // kernel whose they are before it takes them for the stage's streams.
     int out = connectBack(plan);
     if (out < 0) {
-        logLine(LOG_ALERT, "connection to I/O server failed:%s", std::strerror(errno));
-        fail();
-    }
-    if (plan.errorStream && !readWord(out)) {
-        logLine(LOG_ALERT, "connection to I/O server failed:%s", "no word from the caller");
-        fail();
-    }
-    auto status = rnexec::encodeStatusWord(0);
-    if (!writeAll(out, status.data(), status.size())) {
         logLine(LOG_ALERT, "connection to I/O server failed:%s", std::strerror(errno));
         fail();
     }
@@ -122,6 +116,15 @@ void runChild(const ChildPlan& plan, const sigset_t& mask) {
             logLine(LOG_ALERT, "connection to ERROR server failed:%s", std::strerror(errno));
             err = out;
         }
+    }
+    if (!readWord(out)) {
+        logLine(LOG_ALERT, "connection to I/O server failed:%s", "no word from the caller");
+        fail();
+    }
+    auto status = rnexec::encodeStatusWord(0);
+    if (!writeAll(out, status.data(), status.size())) {
+        logLine(LOG_ALERT, "connection to I/O server failed:%s", std::strerror(errno));
+        fail();
     }
     if (dup2(out, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) fail();
     if (err > 2 && err != out) close(err);

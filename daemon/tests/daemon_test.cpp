@@ -266,6 +266,65 @@ TEST(ZarndStages, ClientClosesConnectionsFromAnyOtherAddress) {
     EXPECT_EQ(text, "0 0 1 7");
 }
 
+TEST(ZarndStages, AnotherAccountsConnectionToTheListenerIsRefused) {
+    Account account = perUserAccount();
+    ASSERT_NE(geteuid(), account.uid) << "needs a second account: run as root, as scripts/test does";
+    TestInstallation installation;
+    InetdDaemon daemon(installation, account);
+    // The client (the daemon's account) tells its listener's port; this
+    // process, another account, connects there first from the loopback
+    // address and plays a stage that started well, then lets the client go.
+    int portPipe[2], goPipe[2];
+    ASSERT_EQ(pipe(portPipe), 0);
+    ASSERT_EQ(pipe(goPipe), 0);
+    std::string intruderSaw;
+    std::thread intruder([&] {
+        std::uint16_t port = 0;
+        if (read(portPipe[0], &port, sizeof port) != static_cast<ssize_t>(sizeof port)) return;
+        for (bool separate : {true, false}) {
+            int fd = socket(AF_INET, SOCK_STREAM, 0);
+            sockaddr_in to{};
+            to.sin_family = AF_INET;
+            to.sin_port = htons(port);
+            to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            if (connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0) {
+                const char fake[] = "\0\0\0\0forged output\n";
+                (void)!write(fd, fake, sizeof fake - 1);
+                char go = 1;
+                (void)!write(goPipe[1], &go, 1);
+                char byte;
+                intruderSaw += read(fd, &byte, 1) <= 0 ? "closed " : "open ";
+            }
+            close(fd);
+            if (!separate) break;
+            if (read(portPipe[0], &port, sizeof port) != static_cast<ssize_t>(sizeof port)) return;
+        }
+    });
+    std::string text = runAsAccount(account, [&] {
+        rnexec::ServerRecord server = daemon.server();
+        std::string message;
+        for (bool separate : {true, false}) {
+            auto listener = rnexec::ListenSocket::open(message);
+            std::uint16_t port = listener->address().port;
+            (void)!write(portPipe[1], &port, sizeof port);
+            char go;
+            (void)!read(goPipe[0], &go, 1);
+            rnexec::StartedStage stage =
+                rnexec::rnexec(server, "2 exit=6", *listener, testOptions(account.name, separate));
+            std::string out = stage.ok() ? readToEnd(stage.out.get()) : stage.message;
+            std::printf("%d %d %d|", stage.error, out.find("out arg 1 exit=6") != std::string::npos,
+                        out.find("forged") != std::string::npos);
+            std::printf("%d\n", rnexec::rgetexitcode(server, stage.pid, message));
+        }
+    });
+    intruder.join();
+    for (int fd : {portPipe[0], portPipe[1], goPipe[0], goPipe[1]}) close(fd);
+    // Both times the stage's own streams arrive, nothing of the intruder's,
+    // and the intruder's connection was closed unread (reset, or ended).
+    EXPECT_EQ(text, "0 1 0|6\n0 1 0|6\n");
+    EXPECT_EQ(intruderSaw, "closed closed ");
+}
+
 TEST(ZarndStages, ArgumentVectorKeepsBlanksInsideArguments) {
     TestInstallation installation;
     Account account = perUserAccount();

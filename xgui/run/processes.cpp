@@ -2,10 +2,7 @@
 // vector, its connections are accepted as they arrive (the event loop never
 // waits for them), its two streams are read by input handlers, and when both
 // have ended its exit code is fetched and its completion callback called.
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <sys/resource.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -31,7 +28,7 @@ void raiseFileLimit() {
 }
 
 void stopWatching(ProcEntry& entry) {
-    for (XtInputId* id : {&entry.listenInput, &entry.outInput, &entry.errInput}) {
+    for (XtInputId* id : {&entry.handshakeInput, &entry.outInput, &entry.errInput}) {
         if (*id != 0) XtRemoveInput(*id);
         *id = 0;
     }
@@ -53,6 +50,7 @@ int finishEntry(Application& app, ProcEntry* entry, bool kill) {
     std::unique_ptr<ProcEntry> owned = std::move(*at);
     table.entries.erase(at);
     stopWatching(*owned);
+    owned->handshake.reset();
     owned->listener.reset();
     owned->err.reset();
     owned->out.reset();
@@ -109,27 +107,23 @@ void onError(XtPointer clientData, int*, XtInputId*) {
     readStream(*entry->app, entry, true);
 }
 
-void onOutput(XtPointer clientData, int*, XtInputId*);
-
-// Accepts one connection on the stage's own listening socket; a peer that
-// is not this host's loopback address is closed and the wait goes on.
-UniqueFd acceptStage(ProcEntry& entry) {
-    sockaddr_in peer{};
-    socklen_t length = sizeof peer;
-    UniqueFd fd(accept4(entry.listener->fd(), reinterpret_cast<sockaddr*>(&peer), &length, SOCK_CLOEXEC));
-    if (!fd) return {};
-    if (peer.sin_family != AF_INET || ntohl(peer.sin_addr.s_addr) != entry.listener->address().address) return {};
-    return fd;
+void onOutput(XtPointer clientData, int*, XtInputId*) {
+    auto* entry = static_cast<ProcEntry*>(clientData);
+    readStream(*entry->app, entry, false);
 }
 
+// The handshake is done: the streams are the stage's, its output is
+// watched from now on, the listening socket is closed.
 void running(ProcEntry& entry) {
     Application& app = *entry.app;
-    if (entry.listenInput != 0) XtRemoveInput(entry.listenInput);
-    entry.listenInput = 0;
+    entry.out = entry.handshake->takeOutput();
+    entry.err = entry.handshake->takeErrors();
+    entry.handshake.reset();
     entry.listener.reset();
     if (entry.connectTimer != 0) XtRemoveTimeOut(entry.connectTimer);
     entry.connectTimer = 0;
-    entry.phase = ProcEntry::Phase::Running;
+    entry.outInput = XtAppAddInput(app.appContext, entry.out.get(), reinterpret_cast<XtPointer>(XtInputReadMask),
+                                   onOutput, &entry);
     if (entry.err)
         entry.errInput = XtAppAddInput(app.appContext, entry.err.get(), reinterpret_cast<XtPointer>(XtInputReadMask),
                                        onError, &entry);
@@ -137,53 +131,31 @@ void running(ProcEntry& entry) {
         entry.errClosed = true;
 }
 
-void onListen(XtPointer clientData, int*, XtInputId*) {
-    auto* entry = static_cast<ProcEntry*>(clientData);
-    Application& app = *entry->app;
-    UniqueFd fd = acceptStage(*entry);
-    if (!fd) return;
-    if (entry->phase == ProcEntry::Phase::AwaitOutput) {
-        // The stage waits for a zero word before it tells how its start went.
-        const auto zero = rnexec::encodeStatusWord(0);
-        if (send(fd.get(), zero.data(), zero.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(zero.size())) {
-            launchFailed(app, entry);
-            return;
-        }
-        entry->out = std::move(fd);
-        entry->phase = ProcEntry::Phase::AwaitStatus;
-        XtRemoveInput(entry->listenInput);
-        entry->listenInput = 0;
-        entry->outInput = XtAppAddInput(app.appContext, entry->out.get(),
-                                        reinterpret_cast<XtPointer>(XtInputReadMask), onOutput, entry);
-    } else if (entry->phase == ProcEntry::Phase::AwaitErrors) {
-        entry->err = std::move(fd);
-        running(*entry);
-    }
+void onHandshake(XtPointer clientData, int*, XtInputId*);
+
+// Watches the descriptor the handshake waits for, when it changed.
+void watchHandshake(ProcEntry& entry) {
+    const int fd = entry.handshake->waitFd();
+    if (fd == entry.handshakeFd) return;
+    if (entry.handshakeInput != 0) XtRemoveInput(entry.handshakeInput);
+    entry.handshakeInput = 0;
+    entry.handshakeFd = fd;
+    if (fd >= 0)
+        entry.handshakeInput = XtAppAddInput(entry.app->appContext, fd, reinterpret_cast<XtPointer>(XtInputReadMask),
+                                             onHandshake, &entry);
 }
 
-void onOutput(XtPointer clientData, int*, XtInputId*) {
+void onHandshake(XtPointer clientData, int*, XtInputId*) {
     auto* entry = static_cast<ProcEntry*>(clientData);
-    Application& app = *entry->app;
-    if (entry->phase != ProcEntry::Phase::AwaitStatus) {
-        readStream(app, entry, false);
+    entry->handshake->advance();
+    switch (entry->handshake->step()) {
+    case rnexec::StageHandshake::Step::Done:
+        watchHandshake(*entry);
+        running(*entry);
         return;
+    case rnexec::StageHandshake::Step::Failed: launchFailed(*entry->app, entry); return;
+    default: watchHandshake(*entry); return;
     }
-    // The status word first: exactly its four bytes, whatever follows.
-    const ssize_t n = read(entry->out.get(), entry->status.data() + entry->statusBytes, 4 - entry->statusBytes);
-    if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
-    if (n <= 0) {
-        launchFailed(app, entry);
-        return;
-    }
-    entry->statusBytes += static_cast<std::size_t>(n);
-    if (entry->statusBytes < 4) return;
-    if (rnexec::decodeStatusWord(entry->status) != 0) {
-        launchFailed(app, entry);
-        return;
-    }
-    entry->phase = ProcEntry::Phase::AwaitErrors;
-    entry->listenInput = XtAppAddInput(app.appContext, entry->listener->fd(),
-                                       reinterpret_cast<XtPointer>(XtInputReadMask), onListen, entry);
 }
 
 void onConnectTimeout(XtPointer clientData, XtIntervalId*) {
@@ -247,8 +219,9 @@ bool Launch_Stage(Application& app, int key, int code, const std::vector<std::st
     entry->launchFailed = std::move(failed);
     ProcEntry* raw = entry.get();
     table.entries.push_back(std::move(entry));
-    raw->listenInput = XtAppAddInput(app.appContext, raw->listener->fd(), reinterpret_cast<XtPointer>(XtInputReadMask),
-                                     onListen, raw);
+    raw->handshake.emplace(raw->listener->fd(), raw->listener->address().address, options.separateErrorStream,
+                           geteuid());
+    watchHandshake(*raw);
     raw->connectTimer = XtAppAddTimeOut(app.appContext, static_cast<unsigned long>(table.connectSeconds) * 1000,
                                         onConnectTimeout, raw);
     return true;

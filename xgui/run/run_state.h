@@ -14,6 +14,7 @@
 
 #include "xgui/run/progress.h"
 #include "zivid/rnexec/client.h"
+#include "zivid/rnexec/handshake.h"
 
 namespace zarn::xgui {
 
@@ -63,14 +64,14 @@ struct ProcEntry {
     std::function<void()> launchFailed;
 
     // The connections come back to a listening socket of this stage's own,
-    // so that nothing of an earlier stage can ever be taken for its streams.
-    enum class Phase { AwaitOutput, AwaitStatus, AwaitErrors, Running };
-    Phase phase = Phase::AwaitOutput;
+    // so that nothing of an earlier stage can ever be taken for its streams;
+    // the handshake takes them only from the stage's account and is moved
+    // on by input on the one descriptor it waits for.
     std::optional<rnexec::ListenSocket> listener;
-    XtInputId listenInput = 0;
+    std::optional<rnexec::StageHandshake> handshake;
+    XtInputId handshakeInput = 0;
+    int handshakeFd = -1;  // the descriptor handshakeInput watches
     XtIntervalId connectTimer = 0;
-    std::array<std::uint8_t, 4> status{};
-    std::size_t statusBytes = 0;
 
     UniqueFd out, err;
     XtInputId outInput = 0, errInput = 0;

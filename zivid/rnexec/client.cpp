@@ -3,6 +3,8 @@
 // signals and exit codes.
 #include "zivid/rnexec/client.h"
 
+#include "zivid/rnexec/handshake.h"
+
 #include <arpa/inet.h>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -141,57 +143,6 @@ bool waitReadable(int fd, Clock::time_point deadline) {
     }
 }
 
-// Accepts one connection from the caller's own address (where the daemon's
-// child connects from); any other peer is closed and the wait goes on.
-UniqueFd acceptFromChild(const ListenSocket& listener, Clock::time_point deadline) {
-    while (waitReadable(listener.fd(), deadline)) {
-        sockaddr_in peer{};
-        socklen_t length = sizeof peer;
-        UniqueFd fd(accept4(listener.fd(), reinterpret_cast<sockaddr*>(&peer), &length, SOCK_CLOEXEC));
-        if (!fd) {
-            if (errno == EINTR || errno == EAGAIN || errno == ECONNABORTED) continue;
-            return {};
-        }
-        if (peer.sin_family == AF_INET && ntohl(peer.sin_addr.s_addr) == listener.address().address) return fd;
-    }
-    errno = ETIMEDOUT;
-    return {};
-}
-
-bool readFull(int fd, std::uint8_t* bytes, std::size_t size, Clock::time_point deadline) {
-    std::size_t done = 0;
-    while (done < size) {
-        if (!waitReadable(fd, deadline)) {
-            errno = ETIMEDOUT;
-            return false;
-        }
-        ssize_t n = read(fd, bytes + done, size - done);
-        if (n == 0) {
-            errno = ECONNRESET;
-            return false;
-        }
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-bool writeFull(int fd, const std::uint8_t* bytes, std::size_t size) {
-    std::size_t done = 0;
-    while (done < size) {
-        ssize_t n = send(fd, bytes + done, size - done, MSG_NOSIGNAL);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 }  // namespace
 
 bool initAddress(ServerRecord& server, const std::string& hostName, std::string& message) {
@@ -255,7 +206,7 @@ std::optional<DecodedArguments> decode_arguments(std::string_view text) {
 
 std::optional<ListenSocket> ListenSocket::open(std::string& message) {
     ListenSocket listener;
-    listener.fd_.reset(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    listener.fd_.reset(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
     if (!listener.fd_) {
         message = std::string("(listen socket creation):") + std::strerror(errno);
         return std::nullopt;
@@ -346,33 +297,19 @@ StartedStage rnexec(ServerRecord& server, int code, const std::vector<std::strin
     if (stage.error != 0) return stage;
 
     auto deadline = Clock::now() + std::chrono::seconds(options.acceptSeconds);
-    UniqueFd out = acceptFromChild(listener, deadline);
-    std::int32_t status = 0;
-    bool handshake = false;
-    if (out) {
-        std::array<std::uint8_t, 4> word{};
-        if (options.separateErrorStream) {
-            auto zero = encodeStatusWord(0);
-            handshake = writeFull(out.get(), zero.data(), zero.size());
-        } else {
-            handshake = true;
-        }
-        handshake = handshake && readFull(out.get(), word.data(), word.size(), deadline);
-        if (handshake) status = decodeStatusWord(word);
+    StageHandshake handshake(listener.fd(), listener.address().address, options.separateErrorStream, geteuid());
+    while (handshake.step() != StageHandshake::Step::Done && handshake.step() != StageHandshake::Step::Failed) {
+        if (!waitReadable(handshake.waitFd(), deadline)) break;
+        handshake.advance();
     }
-    int acceptError = out && handshake ? 0 : (errno != 0 ? errno : ETIMEDOUT);
-    if (options.separateErrorStream && out && handshake && status == 0) {
-        stage.err = acceptFromChild(listener, deadline);
-        if (!stage.err) acceptError = errno != 0 ? errno : ETIMEDOUT;
-    }
-    if (acceptError != 0 || status != 0) {
-        stage.error = status != 0 ? status : acceptError;
-        stage.err.reset();
+    if (handshake.step() != StageHandshake::Step::Done) {
+        stage.error = handshake.step() == StageHandshake::Step::Failed ? handshake.error() : ETIMEDOUT;
         stage.message = "Program " + std::to_string(stage.pid) + " did not connect back: " +
                         std::strerror(stage.error > 0 ? stage.error : EIO);
         return stage;
     }
-    stage.out = std::move(out);
+    stage.out = handshake.takeOutput();
+    stage.err = handshake.takeErrors();
     return stage;
 }
 

@@ -42,7 +42,8 @@ struct DecodedArguments {
 std::optional<DecodedArguments> decode_arguments(std::string_view commandText);
 
 // The caller's listening socket for the programs' streams: loopback only,
-// an ephemeral port, open for the caller's life.
+// an ephemeral port, non-blocking (a connection that goes away between
+// being seen and being accepted never blocks the caller).
 class ListenSocket {
 public:
     [[nodiscard]] static std::optional<ListenSocket> open(std::string& message);
@@ -92,9 +93,8 @@ StartedStage rnexec(ServerRecord& server, int code, const std::vector<std::strin
 
 // Only the request of a start: the daemon's answer, without waiting for the
 // program's streams. A caller with an event loop accepts them itself on
-// `listener` (the first connection; with a separate error stream it writes a
-// zero status word there, reads the program's status word, then accepts the
-// second), so that it never blocks while the program connects back. `pid`
+// `listener` with a StageHandshake (handshake.h), moved on as input
+// arrives, so that it never blocks while the program connects back. `pid`
 // is set when the program was started (error 0).
 StartedStage rnexec_request(ServerRecord& server, int code, const std::vector<std::string>& arguments,
                             const ListenSocket& listener, const StartOptions& options);

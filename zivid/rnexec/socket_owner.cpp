@@ -1,10 +1,13 @@
 // Owners of TCP sockets from the kernel's table. Each line gives the local
 // and remote address as the raw 32-bit address and the port in hex
 // ("0100007F:1F90" is 127.0.0.1:8080 on a little-endian host), the state
-// (0A listening) and the owner's uid.
+// (01 established, 0A listening) and the owner's uid. A socket its process
+// has closed is listed with uid 0 once it waits out its end, so only an
+// established socket tells who holds it.
 #include "zivid/rnexec/socket_owner.h"
 
 #include <arpa/inet.h>
+#include <sys/socket.h>
 
 #include <cstdio>
 #include <fstream>
@@ -14,6 +17,7 @@ namespace zarn::rnexec {
 
 namespace {
 
+constexpr const char* kEstablished = "01";
 constexpr const char* kListening = "0A";
 
 std::string entry(std::uint32_t rawAddress, std::uint16_t port) {
@@ -46,8 +50,18 @@ std::optional<uid_t> connectedSocketOwner(const sockaddr_in& local, const sockad
                                           const std::string& table) {
     const std::string want = entry(local), peer = entry(remote);
     return findOwner(table, [&](const std::string& l, const std::string& r, const std::string& state) {
-        return l == want && r == peer && state != kListening;
+        return l == want && r == peer && state == kEstablished;
     });
+}
+
+std::optional<uid_t> peerSocketOwner(int fd, const std::string& table) {
+    sockaddr_in self{}, peer{};
+    socklen_t selfLength = sizeof self, peerLength = sizeof peer;
+    if (getsockname(fd, reinterpret_cast<sockaddr*>(&self), &selfLength) != 0 || self.sin_family != AF_INET ||
+        getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerLength) != 0 || peer.sin_family != AF_INET)
+        return std::nullopt;
+    // The far end's own line: its local address is our peer.
+    return connectedSocketOwner(peer, self, table);
 }
 
 std::optional<uid_t> listeningSocketOwner(const sockaddr_in& local, const std::string& table) {

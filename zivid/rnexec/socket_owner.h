@@ -1,7 +1,8 @@
 // Which account owns a TCP socket of this host, from the kernel's table
 // (/proc/net/tcp). A per-user daemon on the loopback address uses it to
 // know who is calling, and both modes to know whose listening socket a
-// call-back address names.
+// call-back address names; the client, to know that the daemon it reached
+// and the stage that connects back run under its own account.
 #pragma once
 
 #include <netinet/in.h>
@@ -12,9 +13,14 @@
 
 namespace zarn::rnexec {
 
-// The owner of the connected socket with this local and remote address.
+// The owner of the established socket with this local and remote address:
+// nothing for a socket that is gone or closing, whose owner the table no
+// longer tells.
 std::optional<uid_t> connectedSocketOwner(const sockaddr_in& local, const sockaddr_in& remote,
                                           const std::string& table = "/proc/net/tcp");
+// The owner of the socket at the far end of the connected TCP socket `fd`,
+// when that end is a socket of this host.
+std::optional<uid_t> peerSocketOwner(int fd, const std::string& table = "/proc/net/tcp");
 // The owner of the socket listening on `local` (or on any address at its port).
 std::optional<uid_t> listeningSocketOwner(const sockaddr_in& local, const std::string& table = "/proc/net/tcp");
 

@@ -31,13 +31,17 @@ TEST(SocketOwner, ListeningAndConnectedSocketsFromTheTable) {
         "   0: " + lo + ":1F90 00000000:0000 0A 00000000:00000000 00:00000000 00000000  1000        0 11 1\n"
         "   1: 00000000:2328 00000000:0000 0A 00000000:00000000 00:00000000 00000000     0        0 12 1\n"
         "   2: " + lo + ":C350 " + lo + ":1F90 01 00000000:00000000 00:00000000 00000000  1001        0 13 1\n"
-        "   3: " + lo + ":1F90 " + lo + ":C350 01 00000000:00000000 00:00000000 00000000  1000        0 14 1\n");
+        "   3: " + lo + ":1F90 " + lo + ":C350 01 00000000:00000000 00:00000000 00000000  1000        0 14 1\n"
+        // A socket whose process closed it is listed with uid 0 while it
+        // waits out its end: it tells nobody's ownership.
+        "   4: " + lo + ":C352 " + lo + ":1F90 06 00000000:00000000 03:00000000 00000000     0        0 0 1\n");
     EXPECT_EQ(listeningSocketOwner(address("127.0.0.1", 8080), table), 1000u);
     EXPECT_EQ(listeningSocketOwner(address("127.0.0.1", 9000), table), 0u);  // bound to any address
     EXPECT_EQ(listeningSocketOwner(address("127.0.0.1", 50000), table), std::nullopt);  // connected, not listening
     EXPECT_EQ(connectedSocketOwner(address("127.0.0.1", 50000), address("127.0.0.1", 8080), table), 1001u);
     EXPECT_EQ(connectedSocketOwner(address("127.0.0.1", 8080), address("127.0.0.1", 50000), table), 1000u);
     EXPECT_EQ(connectedSocketOwner(address("127.0.0.1", 50001), address("127.0.0.1", 8080), table), std::nullopt);
+    EXPECT_EQ(connectedSocketOwner(address("127.0.0.1", 50002), address("127.0.0.1", 8080), table), std::nullopt);
     EXPECT_EQ(listeningSocketOwner(address("127.0.0.1", 8080), dir.file("missing")), std::nullopt);
 }
 
