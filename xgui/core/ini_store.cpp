@@ -1,6 +1,8 @@
 // Reading, looking up, changing and writing the cached INI files.
 #include "xgui/core/ini_store.h"
 
+#include "xgui/core/safe_file.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -184,25 +186,11 @@ bool IniStore::Write_Ini_File(const std::string& path) {
     if (path.empty()) return false;
     IniFile* file = Load_Ini_File(path);
     if (file == nullptr) file = files_.Put_Hash_Entry(path, IniFile::parse(path, "")).get();
-    // Written beside the file and renamed over it, so a failed write (a full
-    // disk) leaves the old file whole instead of a cut one.
-    const std::string temporary = path + ".new";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out) return false;
-        out << file->text();
-        out.flush();
-        if (!out) {
-            out.close();
-            std::remove(temporary.c_str());
-            return false;
-        }
-    }
-    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-        std::remove(temporary.c_str());
-        return false;
-    }
-    return true;
+    // Written to a new file beside it and renamed over it: a failed write (a
+    // full disk) leaves the old file whole, and no link planted at a name we
+    // write is followed.
+    std::string error;
+    return Replace_File(path, file->text(), error);
 }
 
 void IniStore::Free_Ini_File(const std::string& path) {

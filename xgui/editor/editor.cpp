@@ -3,6 +3,8 @@
 // file selection window and the auto-save timer.
 #include "xgui/editor/editor.h"
 
+#include "xgui/core/safe_file.h"
+
 #include <Xm/CascadeB.h>
 #include <Xm/CutPaste.h>
 #include <Xm/DialogS.h>
@@ -125,61 +127,6 @@ std::optional<LoadedFile> readForEditing(Application& app, const std::string& pa
     // the file there, so such a file is only shown.
     if (loaded.text.find('\0') != std::string::npos) loaded.readOnly = true;
     return loaded;
-}
-
-enum class WriteResult { Written, BackupFailed, WriteFailed };
-
-// Writes text to a new file beside path and renames it over path, so that a
-// failed write leaves the old file whole. With backup, the old contents are
-// copied to path.bak first; when that copy fails nothing is overwritten.
-WriteResult writeSafely(const std::string& target, const std::string& text, bool backup) {
-    namespace fs = std::filesystem;
-    std::error_code error;
-    // Through a symbolic link to the file it names, which stays a link.
-    std::string path = target;
-    if (fs::is_symlink(target, error)) path = fs::weakly_canonical(target, error).string();
-    if (error) path = target;
-    struct stat old {};
-    const bool exists = stat(path.c_str(), &old) == 0;
-
-    std::string temporary = path + ".zarn-XXXXXX";
-    const int fd = mkstemp(temporary.data());
-    if (fd < 0) return WriteResult::WriteFailed;
-    bool written = true;
-    std::size_t done = 0;
-    while (written && done < text.size()) {
-        const ssize_t put = write(fd, text.data() + done, text.size() - done);
-        if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) written = false;
-        else done += static_cast<std::size_t>(put);
-    }
-    mode_t mode = 0;
-    if (exists) {
-        mode = old.st_mode & 07777;
-    } else {
-        const mode_t mask = umask(0);
-        umask(mask);
-        mode = 0666 & ~mask;
-    }
-    if (written && fchmod(fd, mode) != 0) written = false;
-    if (written && fsync(fd) != 0) written = false;
-    if (close(fd) != 0) written = false;
-    if (!written) {
-        unlink(temporary.c_str());
-        return WriteResult::WriteFailed;
-    }
-    if (backup && exists) {
-        fs::copy_file(path, path + ".bak", fs::copy_options::overwrite_existing, error);
-        if (error) {
-            unlink(temporary.c_str());
-            return WriteResult::BackupFailed;
-        }
-    }
-    if (rename(temporary.c_str(), path.c_str()) != 0) {
-        unlink(temporary.c_str());
-        return WriteResult::WriteFailed;
-    }
-    return WriteResult::Written;
 }
 
 // --- widgets ------------------------------------------------------------------
@@ -857,10 +804,9 @@ bool Save_Editor(Application& app, EditorWindow& editor, bool autoSave) {
     // Auto-save writes without the user watching: it always keeps the file's
     // previous contents in the backup.
     const bool backup = !saveAs && (autoSave || toggleState(editor.backupItem));
-    const WriteResult failure = writeSafely(target, text, backup);
-    if (failure != WriteResult::Written) {
-        (void)Show_Message(app, Msg::FileError, failure == WriteResult::BackupFailed ? "backing up" : "open for write",
-                           target.c_str());
+    const SaveOutcome outcome = Save_Text_File(target, text, backup);
+    if (!outcome.saved) {
+        (void)Show_Message(app, Msg::Failed, ("save " + target + ": " + outcome.error).c_str());
         editor.pendingPath.reset();
         return false;
     }

@@ -13,6 +13,7 @@
 #include <fstream>
 
 #include "driver/pipeline_files.h"
+#include "xgui/core/safe_file.h"
 
 namespace zarn::xgui {
 namespace fs = std::filesystem;
@@ -98,7 +99,11 @@ TargetContents Examine_Target_Directory(const std::string& dir, const std::strin
     std::error_code ec;
     for (const fs::directory_entry& entry : fs::directory_iterator(dir, ec)) {
         const std::string name = entry.path().filename().string();
-        if (name == kDirectoryMarkName || !isTargetFileName(name, makefileName)) continue;
+        const TargetFileKind kind = targetFileKind(name, makefileName);
+        // Reports carry the names of sources and of the project, as a
+        // user's own file may (run1.PRF): without a record of what was
+        // written they stay, as the driver leaves them.
+        if (name == kDirectoryMarkName || kind == TargetFileKind::none || kind == TargetFileKind::report) continue;
         const fs::file_type type = entry.symlink_status(ec).type();
         // A link under a name the generator writes would lead its write
         // elsewhere; a file of such a name without its generator's tag (a
@@ -154,10 +159,8 @@ bool Clear_Target_Directory(const std::string& dir, const std::string& makefileN
 }
 
 bool Write_Stage_Number(const std::string& databaseDir, int level) {
-    std::ofstream out(databaseDir + "/stage", std::ios::trunc);
-    if (!out) return false;
-    out << level << '\n';
-    return static_cast<bool>(out.flush());
+    std::string error;
+    return Replace_File(databaseDir + "/stage", std::to_string(level) + "\n", error);
 }
 
 int Read_Stage_Number(const std::string& databaseDir) {
@@ -168,27 +171,27 @@ int Read_Stage_Number(const std::string& databaseDir) {
 }
 
 bool Write_Lines(const std::string& listPath, const std::vector<std::string>& lines) {
-    std::ofstream out(listPath, std::ios::trunc);
-    if (!out) return false;
-    for (const std::string& line : lines) out << line << '\n';
-    return static_cast<bool>(out.flush());
+    std::string text;
+    for (const std::string& line : lines) text += line + '\n';
+    std::string error;
+    return Replace_File(listPath, text, error);
 }
 
 bool Append_Lines(const std::string& listPath, const std::vector<std::string>& lines) {
-    std::error_code ec;
-    if (!fs::is_regular_file(listPath, ec)) return false;
-    std::ofstream out(listPath, std::ios::app);
-    if (!out) return false;
-    for (const std::string& line : lines) out << line << '\n';
-    return static_cast<bool>(out.flush());
+    // Never through a link at the list's name, and only to a list that is there.
+    const int fd = open(listPath.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat info {};
+    bool written = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    for (const std::string& line : lines) {
+        const std::string text = line + '\n';
+        if (written) written = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    }
+    return close(fd) == 0 && written;
 }
 
 bool Copy_File(const std::string& from, const std::string& to, std::string& error) {
-    std::error_code ec;
-    fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
-    if (!ec) return true;
-    error = ec.message();
-    return false;
+    return Copy_File_Safely(from, to, error);
 }
 
 bool Is_Safe_Triplet(const std::string& triplet) {

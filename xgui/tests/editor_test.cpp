@@ -184,6 +184,28 @@ TEST_F(EditorTest, EmptyFileStaysAndMissingFileIsNotCreated) {
     EXPECT_FALSE(dir_->exists("new.f.bak"));
 }
 
+// Save through the user's own link to a source: the link stays, the file
+// it names gets the text and keeps its mode, and a link planted at the
+// backup's name is replaced, the file it pointed at unchanged.
+TEST_F(EditorTest, SaveWritesThroughALinkAndTheBackupFollowsNone) {
+    const std::string real = dir_->write("real.f", kSource);
+    std::filesystem::permissions(real, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    const std::string precious = dir_->write("precious.bak", "the user's own backup\n");
+    std::filesystem::create_symlink(precious, real + ".bak");
+    std::filesystem::create_symlink(real, dir_->file("link.f"));
+    EditorWindow& editor = open(dir_->file("link.f"));
+    insert(editor, 0, "C changed\n");
+    menu(editor, 0, 1);  // File > Save
+    EXPECT_TRUE(std::filesystem::is_symlink(dir_->file("link.f")));
+    EXPECT_EQ(dir_->read("real.f"), std::string("C changed\n") + kSource);
+    EXPECT_EQ(std::filesystem::status(real).permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    EXPECT_FALSE(std::filesystem::is_symlink(real + ".bak"));
+    EXPECT_EQ(dir_->read("real.f.bak"), kSource);
+    EXPECT_EQ(dir_->read("precious.bak"), "the user's own backup\n");
+    EXPECT_EQ(status(editor)[0], ' ');
+}
+
 TEST_F(EditorTest, FileItCannotKeepIsReadOnlyUntilSavedAs) {
     // The text widget cannot hold a NUL byte, so such a file is only shown.
     const std::string path = dir_->write("binary.f", std::string("AB\0CD", 5));

@@ -18,6 +18,7 @@
 #include <sstream>
 
 #include "daemon/tests/harness.h"
+#include "driver/pipeline_files.h"
 #include "testing/run.h"
 #include "xgui/core/ini_store.h"
 #include "xgui/run/run.h"
@@ -158,11 +159,14 @@ TEST_F(PipelineTest, ParallelActionWritesWhatTheDriverWrites) {
                                {xzp, "-m" + dir_->file("driver.db"), "-tg" + dir_->file("driver.par")}, dir_->path(),
                                {{"ZARN", std::string(ZARN_TREE_DIR)}});
     ASSERT_EQ(driver.status, 0) << driver.out << driver.err;
-    const auto ours = directoryContents(target);
+    auto ours = directoryContents(target);
     auto theirs = directoryContents(dir_->file("driver.par"));
-    // Both mark the directory as the pipeline's; the report zarn.pan writes
-    // is the driver's own.
-    EXPECT_EQ(ours.at(".zarn"), theirs.at(".zarn"));
+    // Both mark the directory as the pipeline's (the driver's mark lists
+    // what it wrote as well); the report zarn.pan writes is the driver's own.
+    EXPECT_TRUE(isMark(ours.at(".zarn"), PipelineDirectory::target));
+    EXPECT_TRUE(isMark(theirs.at(".zarn"), PipelineDirectory::target));
+    theirs.erase(".zarn");
+    ours.erase(".zarn");
     theirs.erase("project.prj.PAR");
     std::set<std::string> ourNames, theirNames;
     for (const auto& [name, text] : ours) ourNames.insert(name);

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "driver/pipeline_files.h"
 #include "testing/temp_dir.h"
 #include "xgui/run/progress.h"
 #include "xgui/run/work_files.h"
@@ -162,7 +163,7 @@ TEST(WorkFilesTest, ClearingATargetKeepsTheUsersFiles) {
     const std::string tag = "C-------------------------------------------------------------------------zarn\n";
     std::string error;
     ASSERT_TRUE(Clear_Target_Directory(target, "Makefile", error)) << error;
-    EXPECT_EQ(dir.read("parallel/.zarn"), "ZARN 77 target directory: ZARN 77 replaces the files it generated here\n");
+    EXPECT_TRUE(isMark(dir.read("parallel/.zarn"), PipelineDirectory::target));
     dir.write("parallel/master00.f", tag + "      END\n");
     dir.write("parallel/Makefile", "#------zarn\nall:\n");
     for (const char* name : {"master00.o", "LOAD", "libZARN.a", "master.prj", "heat.PRF", "master", "worker"})
@@ -173,13 +174,13 @@ TEST(WorkFilesTest, ClearingATargetKeepsTheUsersFiles) {
 
     const TargetContents contents = Examine_Target_Directory(target, "Makefile");
     EXPECT_EQ(contents.programs, (std::vector<std::string>{"master", "worker"}));
-    EXPECT_EQ(contents.generated.size(), 7u);
+    EXPECT_EQ(contents.generated.size(), 6u);
     EXPECT_TRUE(contents.conflicts.empty());
     ASSERT_TRUE(Clear_Target_Directory(target, "Makefile", error)) << error;
     std::vector<std::string> left;
     for (const auto& entry : fs::directory_iterator(target)) left.push_back(entry.path().filename().string());
     std::sort(left.begin(), left.end());
-    EXPECT_EQ(left, (std::vector<std::string>{".zarn", "notes", "results.dat"}));
+    EXPECT_EQ(left, (std::vector<std::string>{".zarn", "heat.PRF", "notes", "results.dat"}));
     EXPECT_EQ(dir.read("parallel/notes/a.txt"), "notes\n");
 
     // The user's own Makefile, or a link at a generated name: refused, and

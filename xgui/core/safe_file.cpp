@@ -1,0 +1,192 @@
+// Safe replacement of whole files and the editor's save with its backup.
+#include "xgui/core/safe_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+namespace zarn::xgui {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string systemError(const std::string& what) { return what + ": " + std::strerror(errno); }
+
+std::string directoryOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string baseOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The mode a new file gets from every other tool of the user's.
+mode_t newFileMode() {
+    const mode_t mask = umask(0);
+    umask(mask);
+    return 0666 & ~mask;
+}
+
+bool writeAll(int fd, std::string_view text) {
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t put = write(fd, text.data() + done, text.size() - done);
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) {
+            if (put == 0) errno = EIO;
+            return false;
+        }
+        done += static_cast<std::size_t>(put);
+    }
+    return true;
+}
+
+bool readAll(const std::string& path, std::string& text, std::string& error) {
+    const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        error = systemError(path);
+        return false;
+    }
+    text.clear();
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            error = systemError(path);
+            close(fd);
+            return false;
+        }
+        if (got == 0) break;
+        text.append(buffer, static_cast<std::size_t>(got));
+    }
+    close(fd);
+    return true;
+}
+
+// The new file beside `path`, made with exclusive creation under a name
+// nobody can have guessed, then renamed over `path`.
+bool replaceWithMode(const std::string& path, std::string_view text, mode_t mode, std::string& error) {
+    std::string temporary = directoryOf(path) + "/." + baseOf(path) + ".XXXXXX";
+    const int fd = mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0) {
+        error = systemError("cannot create a file in " + directoryOf(path));
+        return false;
+    }
+    bool written = writeAll(fd, text) && fchmod(fd, mode) == 0 && fsync(fd) == 0;
+    if (!written) error = systemError(path);
+    if (close(fd) != 0 && written) {
+        written = false;
+        error = systemError(path);
+    }
+    if (written && rename(temporary.c_str(), path.c_str()) != 0) {
+        written = false;
+        error = systemError(path);
+    }
+    if (!written) unlink(temporary.c_str());
+    return written;
+}
+
+// Rewrites an existing regular file where it is; never through a link.
+bool rewriteInPlace(const std::string& path, std::string_view text, std::string& error) {
+    const int fd = open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        error = systemError(path);
+        return false;
+    }
+    struct stat info {};
+    bool written = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    if (!written) errno = EINVAL;
+    written = written && writeAll(fd, text) && ftruncate(fd, static_cast<off_t>(text.size())) == 0 && fsync(fd) == 0;
+    if (!written) error = systemError(path);
+    if (close(fd) != 0 && written) {
+        written = false;
+        error = systemError(path);
+    }
+    return written;
+}
+
+}  // namespace
+
+bool Replace_File(const std::string& path, std::string_view text, std::string& error) {
+    struct stat info {};
+    const mode_t mode = lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) ? info.st_mode & 07777 : newFileMode();
+    return replaceWithMode(path, text, mode, error);
+}
+
+bool Copy_File_Safely(const std::string& from, const std::string& to, std::string& error) {
+    std::string text;
+    struct stat info {};
+    if (stat(from.c_str(), &info) != 0) {
+        error = systemError(from);
+        return false;
+    }
+    return readAll(from, text, error) && replaceWithMode(to, text, info.st_mode & 07777, error);
+}
+
+SaveOutcome Save_Text_File(const std::string& path, std::string_view text, bool backup) {
+    SaveOutcome outcome;
+    std::string file = path;
+    struct stat link {};
+    if (lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+        // The user's own link to a source stays a link: the file it names
+        // is the one saved.
+        std::error_code ec;
+        file = fs::weakly_canonical(path, ec).string();
+        if (ec) {
+            outcome.error = path + ": " + ec.message();
+            return outcome;
+        }
+    }
+    struct stat info {};
+    const bool exists = lstat(file.c_str(), &info) == 0;
+    if (exists && !S_ISREG(info.st_mode)) {
+        outcome.error = file + " is not a plain file";
+        return outcome;
+    }
+    const std::string directory = directoryOf(file);
+    const bool directoryWritable = access(directory.c_str(), W_OK | X_OK) == 0;
+    if (!exists && !directoryWritable) {
+        outcome.error = systemError("cannot create " + file + " in " + directory);
+        return outcome;
+    }
+    const mode_t mode = exists ? info.st_mode & 07777 : newFileMode();
+    // Replacing the file would lose what is more than its contents: the
+    // other names of a hard-linked file, the owner of someone else's file
+    // that we may write; and needs a writable directory.
+    outcome.inPlace = exists && (!directoryWritable || info.st_nlink > 1 || info.st_uid != geteuid());
+
+    if (backup && exists) {
+        std::string old;
+        if (!readAll(file, old, outcome.error)) return outcome;
+        const std::string backupPath = file + ".bak";
+        std::string why;
+        const bool backedUp = directoryWritable ? replaceWithMode(backupPath, old, mode, why)
+                                                : rewriteInPlace(backupPath, old, why);
+        if (!backedUp) {
+            outcome.error = directoryWritable
+                                ? "no backup could be made (" + why + "), so nothing was written"
+                                : directory + " is not writable and no backup could be made there (" + why +
+                                      "); switch Backup off to save the file in place";
+            return outcome;
+        }
+        outcome.backupPath = backupPath;
+    }
+    std::string why;
+    if (!(outcome.inPlace ? rewriteInPlace(file, text, why) : replaceWithMode(file, text, mode, why))) {
+        outcome.error = why;
+        return outcome;
+    }
+    outcome.saved = true;
+    return outcome;
+}
+
+}  // namespace zarn::xgui

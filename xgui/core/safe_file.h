@@ -1,0 +1,43 @@
+// Writing the files the GUI keeps (the defaults file, project files, the
+// pipeline's small files, the editor's sources and their backups) so that a
+// failed write never leaves a cut file and a symbolic link planted at a name
+// the GUI makes up never leads a write elsewhere.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace zarn::xgui {
+
+// Writes `text` as the whole of `path`: into a new file made exclusively
+// (mkstemp) in the same directory, synced, then renamed over `path`. An
+// existing file keeps its permission bits; a new one gets 0666 less the
+// umask. A symbolic link at `path` is replaced, never written through: the
+// directory may be someone else's (the start directory of default.xzarn).
+// False with `error` saying why; the old file is then untouched.
+[[nodiscard]] bool Replace_File(const std::string& path, std::string_view text, std::string& error);
+
+// Copies the file `from` to `to` the same way (the copy replaces `to`).
+[[nodiscard]] bool Copy_File_Safely(const std::string& from, const std::string& to, std::string& error);
+
+// What a save of the editor did.
+struct SaveOutcome {
+    bool saved = false;
+    bool inPlace = false;     // the file was rewritten where it is (see Save_Text_File)
+    std::string backupPath;   // the backup made, or empty
+    std::string error;        // why it could not save, when it did not
+};
+
+// The editor's save of `text` as `path`:
+// - a symbolic link at `path` stays a link: the file it names is written;
+// - with `backup`, the file's old contents go first to "<file>.bak" beside
+//   it, as a new file renamed into place, so a link at the backup name is
+//   replaced and never followed; when no backup can be made nothing is
+//   written;
+// - the file is replaced as by Replace_File, keeping its permissions; where
+//   that would change more than its contents (its directory is not writable,
+//   it has other hard links, it belongs to someone else) it is rewritten in
+//   place instead, after its backup.
+[[nodiscard]] SaveOutcome Save_Text_File(const std::string& path, std::string_view text, bool backup);
+
+}  // namespace zarn::xgui

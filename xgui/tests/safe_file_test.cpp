@@ -1,0 +1,177 @@
+// The safe writes of the GUI without a display: a link planted at any name
+// written leaves what it points at unchanged; saves keep permissions, write
+// through the user's own link, and fall back to writing in place.
+#include <gtest/gtest.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "testing/child.h"
+#include "testing/temp_dir.h"
+#include "xgui/core/ini_store.h"
+#include "xgui/core/safe_file.h"
+#include "xgui/run/work_files.h"
+
+namespace zarn::xgui {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string contents(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Who the unwritable-directory case runs as: this user, or "nobody" as root.
+struct Account {
+    uid_t uid = 0;
+    gid_t gid = 0;
+};
+Account secondAccount() {
+    if (geteuid() != 0) return {geteuid(), getegid()};
+    const passwd* entry = getpwnam("nobody");
+    if (entry == nullptr) return {65534, 65534};
+    return {entry->pw_uid, entry->pw_gid};
+}
+
+mode_t permissions(const std::string& path) {
+    struct stat info {};
+    EXPECT_EQ(stat(path.c_str(), &info), 0) << path;
+    return info.st_mode & 07777;
+}
+
+// Every name the GUI's files are written under, with a link planted there
+// that points at a file of the user's: the write replaces the link and the
+// user's file stays as it was.
+TEST(SafeFileTest, APlantedLinkIsReplacedNeverFollowed) {
+    test::TempDir dir;
+    const std::string precious = dir.write("precious", "the user's own\n");
+    struct Case {
+        const char* name;
+        std::function<bool(const std::string& path)> write;
+    };
+    IniStore ini;
+    const Case cases[] = {
+        {"default.xzarn",
+         [&](const std::string& path) {
+             ini.Set_Ini_String(path, "Config", "ide", "1");
+             return ini.Write_Ini_File(path);
+         }},
+        {"p.xzp",
+         [&](const std::string& path) {
+             ini.Set_Ini_String(path, "Project", "name", "p");
+             return ini.Write_Ini_File(path);
+         }},
+        {"stage", [](const std::string& path) { return Write_Stage_Number(Get_Directory_Part(path), 3); }},
+        {"project.prj", [](const std::string& path) { return Write_Lines(path, {"a.f"}); }},
+        {"LOAD",
+         [&](const std::string& path) {
+             std::string error;
+             return Copy_File(dir.write("installed", "#!/bin/sh\n"), path, error);
+         }},
+    };
+    for (const Case& c : cases) {
+        const std::string path = dir.file(c.name);
+        fs::create_symlink(precious, path);
+        EXPECT_TRUE(c.write(path)) << c.name;
+        EXPECT_FALSE(fs::is_symlink(path)) << c.name;
+        EXPECT_EQ(contents(precious), "the user's own\n") << c.name;
+    }
+    EXPECT_EQ(contents(dir.file("stage")), "3\n");
+    // An appended list is never written through a link either.
+    fs::create_symlink(precious, dir.file("master.prj"));
+    EXPECT_FALSE(Append_Lines(dir.file("master.prj"), {"extra.f"}));
+    EXPECT_EQ(contents(precious), "the user's own\n");
+    // Nothing is left behind beside them.
+    for (const auto& entry : fs::directory_iterator(dir.path()))
+        EXPECT_NE(entry.path().filename().string()[0], '.') << entry.path();
+}
+
+TEST(SafeFileTest, ReplacingKeepsPermissions) {
+    test::TempDir dir;
+    const std::string path = dir.write("p.xzp", "[Project]\n");
+    fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
+    std::string error;
+    ASSERT_TRUE(Replace_File(path, "[Project]\nname=x\n", error)) << error;
+    EXPECT_EQ(permissions(path), 0600u);
+    EXPECT_FALSE(Replace_File(dir.file("none/p.xzp"), "x", error));
+    EXPECT_NE(error.find("none"), std::string::npos) << error;
+}
+
+// The editor's save: the backup replaces a link at its name, the user's own
+// link to a source stays a link, the file keeps its mode, and a file with a
+// second name is rewritten in place so that both names see the new text.
+TEST(SafeFileTest, EditorSaveBackupAndLinks) {
+    test::TempDir dir;
+    const std::string real = dir.write("real.f", "old\n");
+    fs::permissions(real, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    const std::string precious = dir.write("precious.bak", "the user's own backup\n");
+    fs::create_symlink(precious, dir.file("real.f.bak"));
+    fs::create_symlink(real, dir.file("link.f"));
+
+    SaveOutcome outcome = Save_Text_File(dir.file("link.f"), "new\n", true);
+    ASSERT_TRUE(outcome.saved) << outcome.error;
+    EXPECT_FALSE(outcome.inPlace);
+    EXPECT_TRUE(fs::is_symlink(dir.file("link.f")));
+    EXPECT_EQ(contents(real), "new\n");
+    EXPECT_EQ(permissions(real), 0640u);
+    EXPECT_EQ(outcome.backupPath, real + ".bak");
+    EXPECT_FALSE(fs::is_symlink(real + ".bak"));
+    EXPECT_EQ(contents(real + ".bak"), "old\n");
+    EXPECT_EQ(contents(precious), "the user's own backup\n");
+
+    fs::create_hard_link(real, dir.file("second.f"));
+    outcome = Save_Text_File(real, "third\n", false);
+    ASSERT_TRUE(outcome.saved) << outcome.error;
+    EXPECT_TRUE(outcome.inPlace);
+    EXPECT_EQ(contents(dir.file("second.f")), "third\n");
+
+    outcome = Save_Text_File(dir.file("none/x.f"), "x", false);
+    EXPECT_FALSE(outcome.saved);
+    EXPECT_FALSE(outcome.error.empty());
+}
+
+// In a directory the user cannot write, the file is written in place after
+// its backup; without a backup that can be made there, the save says why and
+// writes nothing. Run as another account when the tests run as root, whom
+// no directory refuses.
+TEST(SafeFileTest, AnUnwritableDirectoryIsWrittenInPlace) {
+    test::TempDir dir;
+    const Account account = secondAccount();
+    // The other account must reach the directory.
+    fs::permissions(dir.path(), fs::perms::others_exec | fs::perms::group_exec, fs::perm_options::add);
+    const std::string place = dir.file("readonly");
+    fs::create_directory(place);
+    const std::string file = dir.write("readonly/a.f", "old\n");
+    const std::string other = dir.write("readonly/b.f", "old b\n");
+    const std::string backup = dir.write("readonly/a.f.bak", "");
+    for (const std::string& path : {place, file, other, backup})
+        if (geteuid() == 0) ASSERT_EQ(chown(path.c_str(), account.uid, account.gid), 0) << path;
+    fs::permissions(place, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                               fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+    const test::ChildRun run = test::runChild([&] {
+        if (geteuid() == 0 && (setgid(account.gid) != 0 || setuid(account.uid) != 0)) _exit(3);
+        const SaveOutcome withBackup = Save_Text_File(file, "new\n", true);
+        if (!withBackup.saved || !withBackup.inPlace) _exit(4);
+        const SaveOutcome noBackupPossible = Save_Text_File(other, "new b\n", true);
+        if (noBackupPossible.saved || noBackupPossible.error.find("not writable") == std::string::npos) _exit(5);
+        if (!Save_Text_File(other, "new b\n", false).saved) _exit(6);
+        _exit(0);
+    });
+    EXPECT_TRUE(run.exited);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(contents(file), "new\n");
+    EXPECT_EQ(contents(backup), "old\n");
+    EXPECT_EQ(contents(other), "new b\n");
+    EXPECT_FALSE(fs::exists(other + ".bak"));
+    fs::permissions(place, fs::perms::owner_all);
+}
+
+}  // namespace
+}  // namespace zarn::xgui
