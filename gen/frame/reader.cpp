@@ -217,18 +217,48 @@ void writeUserLine(const std::string& line) {
     Out_putc('\n');
 }
 
-// The stop itself: a quoted message is printed by the master alone and
-// ends with code 0; any other operand is the stop code.
+// The stop itself. The master alone prints what the compiler's runtime
+// prints for the user's STOP, where it prints it: "STOP " and the message
+// or the code on standard error (unit 0), so that a user who redirects
+// the program's output gets the same data. A message ends with code 0; a
+// code is the program's exit status.
 void writeStopCall(const std::string& argument) {
-    bool message = !argument.empty() && (argument[0] == '\'' || argument[0] == '"');
-    if (message) {
+    const bool message = !argument.empty() && (argument[0] == '\'' || argument[0] == '"');
+    const bool digits = !argument.empty() && argument.find_first_not_of("0123456789") == std::string::npos;
+    if (message || digits) {
         Out_code_puts("if ( zarn_is_master(zarn_n) ) then");
         Out_incNest();
-        Out_code_printf("print *, %s\n", argument.c_str());
+        if (message) {
+            Out_code_printf("write ( 0, '(a, a)' ) 'STOP ', %s\n", argument.c_str());
+        } else {
+            const std::size_t first = std::min(argument.find_first_not_of('0'), argument.size() - 1);
+            Out_code_printf("write ( 0, '(a)' ) 'STOP %s'\n", argument.substr(first).c_str());
+        }
         Out_decNest();
         Out_code_puts("endif");
     }
     Out_code_printf("call zarn_stop_2( zarn_n, %s )\n", argument.empty() || message ? "0" : argument.c_str());
+}
+
+// The operand of a STOP that ends a logical IF, from the statement's
+// squeezed text ("if(...)stop'...'"), whose character constant keeps its
+// blanks as the compiler reads them; empty when the text is no such IF.
+std::string ifStopOperand(const std::string& text) {
+    if (lower(text).rfind("if(", 0) != 0) return "";
+    int depth = 0;
+    char quote = 0;
+    for (std::size_t i = 2; i < text.size(); ++i) {
+        const char c = text[i];
+        if (quote) {
+            if (c == quote) quote = 0;
+            continue;
+        }
+        if (c == '\'' || c == '"') quote = c;
+        else if (c == '(') ++depth;
+        else if (c == ')' && --depth == 0)
+            return lower(text.substr(i + 1, 4)) == "stop" ? text.substr(i + 5) : std::string();
+    }
+    return "";
 }
 
 // The STOP of MASTER code, which ends every node through zarn_stop_2.
@@ -236,7 +266,10 @@ bool writeStop(Stat* stat) {
     if (const StopTextRecord* lex = lexemeAt(stat->start)) {
         Out_stat_printf("%sif ( %s ) then\n", labelField(stat->lab1).c_str(), lex->condition.c_str());
         Out_incNest();
-        writeStopCall(lex->operand);
+        // The lexeme's operand has lost the blanks that pad a message's
+        // card to column 72; the statement's own text keeps them.
+        const std::string operand = ifStopOperand(In_textAt(stat->start));
+        writeStopCall(operand.empty() ? lex->operand : operand);
         Out_decNest();
         Out_code_puts("endif");
         return true;
@@ -500,15 +533,13 @@ std::string In_textAt(std::int32_t line) {
     bool quote = false;
     char q = 0;
     for (std::int32_t n = stat->start; n <= stat->end; ++n) {
-        std::string l = sourceLine(n);
+        const std::string l = sourceLine(n);
         if (carriesNoStatement(l)) continue;
-        for (std::size_t i = 0; i < l.size() && i < 6; ++i) {
-            if (l[i] == '\t') break;
-            l[i] = ' ';
-        }
-        // Columns 73 to 80 are the card's sequence field, not statement text.
-        if (l.size() > 72) l.resize(72);
-        for (char c : l) {
+        // The statement field only: the label and continuation field is no
+        // text, and inside a continued character constant its blanks would
+        // become some; columns 73 to 80 are the card's sequence field.
+        const FixedFormCard card = readFixedFormCard(l);
+        for (char c : card.text) {
             if (quote) {
                 text += c;
                 if (c == q) quote = false;
@@ -525,6 +556,11 @@ std::string In_textAt(std::int32_t line) {
             if (c == ' ' || c == '\t' || c == '\n' || c == '\r') continue;
             text += c;
         }
+        // The compiler reads a plain card as 72 columns: a character
+        // constant continued on the next card holds the blanks up to
+        // column 72.
+        if (quote && !card.tab && !card.ampersand && card.text.size() < kStandardFieldWidth)
+            text.append(kStandardFieldWidth - card.text.size(), ' ');
     }
     return text;
 }

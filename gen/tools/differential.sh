@@ -43,6 +43,8 @@
 # loops each try one case says how many levels it hands to workers in a
 # line "C zarn-levels: <n>": a model that converts fewer fails, since a
 # case kept sequential proves nothing.
+# The lines a STOP prints on standard error ("STOP <message>") must be the
+# same too, and on standard error.
 # Exit status 0 when every cell is "same", 1 otherwise, 2 on a usage error.
 set -uo pipefail
 here=$(cd "$(dirname "$0")/../.." && pwd)
@@ -118,6 +120,13 @@ same_output() {
       }
     }
     END { if (got != n) exit 1 }' "$1" "$2"
+}
+
+# same_stop <expected.err> <actual.err>: the lines the STOP statements
+# print on standard error ("STOP <message or code>") are the same; the rest
+# of standard error (the MPI layer's own lines) is not compared.
+same_stop() {
+  cmp -s <(grep '^STOP' "$1") <(grep '^STOP' "$2")
 }
 
 # run <seconds> <output> <command...>: the command's status, 124 after the
@@ -233,7 +242,7 @@ for name in $names; do
         cell=TIMEOUT
       elif [ $status -ne 0 ]; then
         cell=CRASH
-      elif same_output "$dir/sequential.out" "$out"; then
+      elif same_output "$dir/sequential.out" "$out" && same_stop "$dir/sequential.out.err" "$out.err"; then
         cell=same
       else
         cell=DIFFERENT
