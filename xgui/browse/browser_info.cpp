@@ -15,7 +15,7 @@ ModuleInfo Module_Info(Model& model, const Mod* mod) {
     info.file = DynPrj_fileName(model, DynMod_firstLine(mod));
     info.seqTime = formatted("%.2g seconds", Seconds(model, seq));
     info.parTime = formatted("%.2g seconds", Seconds(model, seq - gain));
-    info.prize = formatted("%.2f (%.2f %%)", Speedup(seq, gain), Percent(gain, seq));
+    info.prize = Speedup_Text_Of(seq, gain);
     return info;
 }
 
@@ -28,7 +28,7 @@ LevelInfo Level_Info(Model& model, const Lev* lev) {
     info.parts = formatted("%u", Node_Parts(lev));
     info.seqTime = formatted("%.2g seconds", Seconds(model, seq));
     info.parTime = formatted("%.2g seconds", Seconds(model, seq - gain));
-    info.prize = formatted("%.2f (%6.2f %%)", Speedup(seq, gain), Percent(gain, seq));
+    info.prize = Speedup_Text_Of(seq, gain);
     return info;
 }
 

@@ -130,6 +130,7 @@ void freeContextsAndMarkers(Widget shell, XtPointer clientData, XtPointer) {
         *p = 0;
     }
     g.shell = g.form = g.typeLabel = g.scrolled = g.tree = g.warningDialog = nullptr;
+    g.up = false;
 }
 
 // --- Nodes -------------------------------------------------------------------
@@ -349,8 +350,12 @@ void nodePressed(Widget label, XtPointer clientData, XEvent* event, Boolean*) {
 // --- The window ----------------------------------------------------------------
 
 void graphPoppedDown(Widget shell, XtPointer clientData, XtPointer) {
-    Unregister_Window(*static_cast<Application*>(clientData), shell);
+    auto& app = *static_cast<Application*>(clientData);
+    graphOf(app).up = false;
+    Unregister_Window(app, shell);
 }
+
+void graphPoppedUp(Widget, XtPointer clientData, XtPointer) { graphOf(*static_cast<Application*>(clientData)).up = true; }
 
 Widget pulldown(Widget menuBar, const char* cascadeName, const char* pulldownName, Widget* cascade = nullptr) {
     Widget menu = XmCreatePulldownMenu(menuBar, const_cast<char*>(pulldownName), nullptr, 0);
@@ -369,6 +374,7 @@ void Create_Graph_Window(Application& app) {
     g.shell = XtVaCreatePopupShell("graphShell", topLevelShellWidgetClass, app.topLevel, XmNdeleteResponse, XmUNMAP,
                                    nullptr);
     XtAddCallback(g.shell, XtNpopdownCallback, graphPoppedDown, &app);
+    XtAddCallback(g.shell, XtNpopupCallback, graphPoppedUp, &app);
     XtAddCallback(g.shell, XmNdestroyCallback, freeContextsAndMarkers, &g);
     g.form = XtVaCreateWidget("form", xmFormWidgetClass, g.shell, nullptr);
     makeContextsAndMarkers(app, g);
@@ -506,8 +512,9 @@ void Open_Graph_Window(Application& app) {
 void Refresh_Graph(Application& app) {
     Choose_Graph_Threshold(app);
     Build_Graph(app);
-    GraphWindow& g = graphOf(app);
-    if (g.shell != nullptr && XtIsRealized(g.shell)) Show_Graph_Warning(app);
+    // Only while the window is up: a window closed once stays realized, and
+    // a modal warning from it would stop the user at every later load.
+    if (graphOf(app).up) Show_Graph_Warning(app);
 }
 
 void Read_Graph_Settings(Application& app, const std::string& path) {

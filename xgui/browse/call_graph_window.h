@@ -43,6 +43,9 @@ struct GraphWindow {
     Widget scrolled = nullptr;
     Widget tree = nullptr;
     Widget warningDialog = nullptr;
+    // Popped up now: a closed window keeps its widgets (and stays realized),
+    // and a warning waits until it is up again.
+    bool up = false;
     // The warning of the last threshold search, until it is shown.
     std::optional<std::string> pendingWarning;
 

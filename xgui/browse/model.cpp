@@ -217,6 +217,8 @@ void Gui_Progress(Model& model, int code, const std::string& text, long number, 
 
 double Speedup(double seq, double gain) { return seq - gain == 0 ? 1.0 : seq / (seq - gain); }
 double Percent(double part, double whole) { return whole == 0 ? 0.0 : part / whole * 100; }
+std::string Speedup_Text(double speedup, double percent) { return formatted("%.2f (%.2f%%)", speedup, percent); }
+std::string Speedup_Text_Of(double seq, double gain) { return Speedup_Text(Speedup(seq, gain), Percent(gain, seq)); }
 double Seconds(const Model& model, double ticks) {
     const double unit = Dyn_ticksPerSecond(model);
     return unit > 0 ? ticks / unit : 0.0;
@@ -228,8 +230,8 @@ ProgramFigures Program_Figures(const Model& model) {
     ProgramFigures f;
     f.seq = formatted("%.3g seconds", Seconds(model, seq));
     f.par = formatted("%.3g seconds", Seconds(model, seq - gain));
-    f.prize = formatted("%.2f (%.2f%%)", Speedup(seq, gain), Percent(gain, seq));
-    f.prizeMax = formatted("%.2f (%.2f%%)", DynProg_maxSpeedup(model), DynProg_maxGainPercent(model));
+    f.prize = Speedup_Text_Of(seq, gain);
+    f.prizeMax = Speedup_Text(DynProg_maxSpeedup(model), DynProg_maxGainPercent(model));
     f.processors = formatted("%d", DynProg_numProcs(model));
     f.method = Model_Text(DynProg_model(model));
     return f;

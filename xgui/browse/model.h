@@ -99,6 +99,11 @@ void Gui_Progress(Model& model, int code, const std::string& text = {}, long num
 double Speedup(double seq, double gain);
 // part in percent of whole; 0 when whole is 0.
 double Percent(double part, double whole);
+// A speed-up and the time it saves in percent as every window shows them,
+// "7.00 (85.71%)": one form for the same figure wherever it appears.
+std::string Speedup_Text(double speedup, double percent);
+// The same of a time seq of which gain is saved.
+std::string Speedup_Text_Of(double seq, double gain);
 // ticks in seconds; 0 when the time unit is not positive.
 double Seconds(const Model& model, double ticks);
 

@@ -70,7 +70,7 @@ StatementInfo Statement_Info(Model& model, Ins* ins) {
     // that is not positive, of nothing left to gain and of a whole of 0.
     info.seqTime = formatted("%-10.2g sec", Seconds(model, seq));
     info.parTime = formatted("%-10.2g sec", Seconds(model, seq - gain));
-    info.gain = formatted("%.2f (%.2f%%)", Speedup(seq, gain), Percent(gain, seq));
+    info.gain = Speedup_Text_Of(seq, gain);
     info.weight = formatted("%6.2f%%", Percent(seq, DynProg_seqTime(model)));
     info.gainWeight = formatted("%6.2f%%", Percent(gain, DynProg_gain(model)));
     info.efficiency = Efficiency_Short_Word(Efficiency_Class(seq, DynIns_gainIfPar(ins), DynProg_numProcs(model)));

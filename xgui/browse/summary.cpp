@@ -85,7 +85,7 @@ SummaryFields Summary_Fields(Model& model, const SummaryState& state) {
     f.start = formatted("%d", DynPrj_oriLine(model, DynIns_start(ins)));
     f.end = formatted("%d", DynPrj_oriLine(model, DynIns_end(model, ins)));
     f.weight = formatted("%.2f%%", Percent(seq, DynProg_seqTime(model)));
-    f.gain = formatted("%.2f (%.2f%%)", Speedup(seq, gain), Percent(gain, seq));
+    f.gain = Speedup_Text_Of(seq, gain);
     f.time = formatted("%.2g sec", Seconds(model, seq));
     static constexpr const char* places[] = {"master", "workers", "master and workers", "None"};
     const int place = DynIns_place(ins);

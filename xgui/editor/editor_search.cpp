@@ -208,6 +208,8 @@ void buildFindReplace(Application& app, EditorWindow& editor) {
                                                XmNleftAttachment, XmATTACH_FORM, XmNrightAttachment, XmATTACH_FORM,
                                                nullptr);
     find.findButton = pushButton(app, find.form, "Find", 0, 20, separator, onFind);
+    // Return in the Find field searches, as the Find button shown as the default promises.
+    XtAddCallback(find.findField, XmNactivateCallback, onFind, &app);
     find.replaceAllButton = pushButton(app, find.form, "Replace All", 27, 47, separator, onReplaceAll);
     find.cancelButton = pushButton(app, find.form, "Cancel", 53, 73, separator, onCancelFind);
     find.helpButton = pushButton(app, find.form, "Help", 80, 100, separator, onHelp);

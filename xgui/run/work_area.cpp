@@ -497,8 +497,12 @@ void Stop_Processing(Application& app) {
     work.stopAnswer = 0;
     XtManageChild(dialog);
     if (app.dialogHook) app.dialogHook(dialog);
-    // Stage output keeps flowing while the question waits.
-    while (work.stopAnswer == 0) XtAppProcessEvent(app.appContext, XtIMAll);
+    // Stage output keeps flowing while the question waits; a build that
+    // ends meanwhile leaves nothing to stop, and the question goes with it.
+    while (work.stopAnswer == 0) {
+        XtAppProcessEvent(app.appContext, XtIMAll);
+        if (work.stopAnswer == 0 && Count_Processes(app) == 0) work.stopAnswer = 2;
+    }
     const int answer = work.stopAnswer;
     XtDestroyWidget(XtParent(dialog));
     if (answer == 1) {

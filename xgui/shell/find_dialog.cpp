@@ -130,6 +130,8 @@ void buildFindDialog(Application& app, FindContext& ctx) {
                                                XmATTACH_FORM, XmNrightAttachment, XmATTACH_FORM, XmNtopAttachment,
                                                XmATTACH_WIDGET, XmNtopWidget, leftFrame, XmNtopOffset, 10, nullptr);
     ctx.buttons[0] = pushButton(app, ctx, ctx.form, "Find", 0, 20, separator, [&app, &ctx] { Find_Again(app, ctx); });
+    // Return in the field searches, as the Find button shown as the default promises.
+    Add_Action(app, ctx.field, XmNactivateCallback, [&app, &ctx](XtPointer) { Find_Again(app, ctx); });
     ctx.buttons[1] = pushButton(app, ctx, ctx.form, "Cancel", 53, 73, separator, [&ctx] { Hide_Find_Dialog(ctx); });
     Widget help = pushButton(app, ctx, ctx.form, "Help", 80, 100, separator, {});
     ctx.buttons[2] = help;

@@ -49,11 +49,20 @@ void movePane(ListPane& pane, char letter, int pointerRow) {
     pane.currentRow = pane.newRow;
 }
 
+Widget clipOf(Widget matrix) {
+    return reinterpret_cast<XbaeMatrixWidget>(matrix)->matrix.center_clip;
+}
+
 // The matrix's select-cell callback: SelectCell(<letter>) of the translations
-// on the matrix, which knows the cell under the pointer.
-void Matrix_Select_Cell(Widget, XtPointer clientData, XtPointer callData) {
+// on the matrix, which knows the cell under the pointer. A click also gives
+// the list the keyboard focus (its cell window, where the keys act), as a
+// click in any other list does; our translation replaces the matrix's own
+// press action, which would have done it.
+void Matrix_Select_Cell(Widget matrix, XtPointer clientData, XtPointer callData) {
     const auto* call = static_cast<XbaeMatrixSelectCellCallbackStruct*>(callData);
     if (call->num_params < 1 || call->params[0] == nullptr) return;
+    if (call->event != nullptr && call->event->type == ButtonPress)
+        if (Widget clip = clipOf(matrix)) (void)XmProcessTraversal(clip, XmTRAVERSE_CURRENT);
     movePane(*static_cast<ListPane*>(clientData), call->params[0][0], call->row);
 }
 
@@ -85,10 +94,6 @@ void paneKeyAction(Widget widget, XEvent* event, String* params, Cardinal* param
         XtCallCallbacks(w, XmNselectCellCallback, &call);
         return;
     }
-}
-
-Widget clipOf(Widget matrix) {
-    return reinterpret_cast<XbaeMatrixWidget>(matrix)->matrix.center_clip;
 }
 
 // A button release the server sent on the matrix goes on to its clip window,

@@ -395,6 +395,21 @@ TEST_F(CallGraphTest, AProgramAboveTheThresholdIsPrunedWithAWarning) {
     EXPECT_EQ(graph().filters.modules.type, 3);
     EXPECT_EQ(nodes().size(), Plan_Graph(model(), graph().filters).size());
     EXPECT_FALSE(graph().pendingWarning);
+
+    // Closed, the window asks nothing at the next loads: the warning waits
+    // until the window is opened again, then shows once.
+    activate(widgetAt(graph().shell, "*filePullDown.close"));
+    EXPECT_FALSE(graph().up);
+    for (int again = 0; again < 2; ++again) {
+        Read_Database(*app_, database(Program::Many).command());
+        pump(app_->appContext);
+        EXPECT_FALSE(XtIsManaged(warning)) << "load " << again;
+        EXPECT_TRUE(graph().pendingWarning) << "load " << again;
+    }
+    openGraph();
+    EXPECT_TRUE(XtIsManaged(warning));
+    EXPECT_FALSE(graph().pendingWarning);
+    activate(XmMessageBoxGetChild(warning, XmDIALOG_OK_BUTTON));
 }
 
 TEST_F(CallGraphTest, AChainOfDiamondsGrowsLinearly) {

@@ -13,7 +13,10 @@
 #include <thread>
 #include <utility>
 
+#include "xgui/editor/editor.h"
 #include "xgui/help/context_help.h"
+#include "xgui/shell/project_commands.h"
+#include "xgui/shell/standins.h"
 #include "xgui/shell/xm_text.h"
 
 namespace zarn::xgui::test {
@@ -227,6 +230,50 @@ TEST_F(ContextHelpTest, PickedWidgetOrTheWindowsOwnHelp) {
             << pick.name << ": " << messageOf(app_->contextHelp.dialog);
         activate(XmMessageBoxGetChild(app_->contextHelp.dialog, XmDIALOG_OK_BUTTON));
     }
+}
+
+// Fails for each widget below root that the pick can reach (managed, in the
+// normal widget tree) and that has no help text of its own.
+void expectHelpEverywhere(Application& app, Widget root) {
+    std::vector<Widget> stack{root};
+    while (!stack.empty()) {
+        Widget w = stack.back();
+        stack.pop_back();
+        const XmStringPtr text = Get_Context_Help_Text(app, w);
+        if (textOf(text.get()).rfind("No help available", 0) == 0) ADD_FAILURE() << "no help: " << Widget_Path(w);
+        if (!XtIsComposite(w)) continue;
+        WidgetList children = nullptr;
+        Cardinal count = 0;
+        XtVaGetValues(w, XmNchildren, &children, XmNnumChildren, &count, nullptr);
+        for (Cardinal i = 0; i < count; ++i)
+            if (XtIsManaged(children[i])) stack.push_back(children[i]);
+    }
+}
+
+// Whatever a user picks in the main window (each of its three panels), an
+// editor or the multiple file selection, it has a text: no "No help
+// available". The Draft choice says what a draft is.
+TEST_F(ContextHelpTest, EveryPartOfTheMainWindowTheEditorAndTheFileSelectionHasHelp) {
+    openApp();
+    Widget top = app_->topLevel;
+    const WorkArea& work = app_->stages.work;
+    for (int panel = 0; panel < 3; ++panel) {
+        SCOPED_TRACE(XtName(panel == 0 ? work.filePanel : panel == 1 ? work.summaryPanel : work.moduleView));
+        for (int i = 0; i < 3; ++i) setToggle(work.viewToggles[i], i == panel);
+        expectHelpEverywhere(*app_, top);
+    }
+    const std::string draft = textOf(Get_Context_Help_Text(*app_, widgetAt(top, "*dbtype.draft")).get());
+    EXPECT_NE(draft.find("Draft: the schedule as it would be"), std::string::npos) << draft;
+
+    const std::string source = dir_->write("a.f", "      PROGRAM A\n      END\n");
+    ASSERT_TRUE(Open_Editor(*app_, source, 0));
+    Widget editor = Editor_Table(*app_).editors.back()->shell;
+    expectHelpEverywhere(*app_, editor);
+
+    activate(widgetAt(top, "*filePullRight.addmany"));
+    Widget files = app_->projectDialogs.addMany;
+    ASSERT_NE(files, nullptr);
+    expectHelpEverywhere(*app_, XtParent(files));
 }
 
 }  // namespace

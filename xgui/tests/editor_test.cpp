@@ -352,7 +352,8 @@ TEST_F(EditorTest, FindReplaceAndReplaceAll) {
     EXPECT_FALSE(sensitive(find.replaceAllButton));
     screenshot(find.shell, "editor-find-replace");
     XmTextFieldSetString(find.findField, const_cast<char*>("b"));
-    activate(find.findButton);
+    // Return in the Find field searches, as the Find button does.
+    dispatchKey(find.findField, "Return");
     EXPECT_EQ(find.matchStart, 6);
     EXPECT_EQ(Text_Of(editor.text), "x a x b x\n");
     EXPECT_TRUE(sensitive(editor.againItem));

@@ -209,7 +209,7 @@ TEST_F(ModuleBrowserTest, EachModuleAsTheReportShowsIt) {
         expectSeconds(field(shell, "moduleParTime"), par);
         double speedup = 0;
         double percent = 0;
-        ASSERT_EQ(std::sscanf(field(shell, "modulePrize").c_str(), "%lf (%lf %%)", &speedup, &percent), 2);
+        ASSERT_EQ(std::sscanf(field(shell, "modulePrize").c_str(), "%lf (%lf%%)", &speedup, &percent), 2);
         EXPECT_NEAR(speedup, par > 0 ? seq / par : 1.0, 0.05 * seq / par);
         EXPECT_NEAR(percent, seq > 0 ? (seq - par) / seq * 100 : 0, 1.0);
         // Its levels, the modules it calls and all its levels' statements.
@@ -264,7 +264,7 @@ TEST_F(ModuleBrowserTest, EachLevelAsTheReportShowsIt) {
             expectSeconds(field(shell, "levelSeqTime"), printed.seq);
             expectSeconds(field(shell, "levelParTime"), printed.par);
             if (printed.seq == 0) {
-                EXPECT_EQ(field(shell, "levelPrize"), "1.00 (  0.00 %)");
+                EXPECT_EQ(field(shell, "levelPrize"), "1.00 (0.00%)");
             }
             EXPECT_EQ(XbaeMatrixNumRows(b().levelStatements.matrix), static_cast<int>(DynLev_inss(lev).size()));
             // The source page from three lines above the level, its
@@ -357,7 +357,7 @@ TEST_F(ModuleBrowserTest, ALevelsStatementsAreMarkedOneByOne) {
     Widget moduleShell = b().moduleBrowser.shell;
     EXPECT_EQ(field(moduleShell, "moduleName"), "nothing");
     EXPECT_EQ(field(moduleShell, "moduleSeqTime"), "0 seconds");
-    EXPECT_EQ(field(moduleShell, "modulePrize"), "1.00 (0.00 %)");
+    EXPECT_EQ(field(moduleShell, "modulePrize"), "1.00 (0.00%)");
     EXPECT_EQ(XbaeMatrixNumRows(b().moduleLevels.matrix), 0);
     EXPECT_EQ(XbaeMatrixNumRows(b().moduleStatements.matrix), 0);
     EXPECT_EQ(XbaeMatrixNumRows(b().moduleCalled.matrix), 0);
@@ -537,9 +537,9 @@ TEST_F(ModuleBrowserTest, NoDivisionByZeroInTheForms) {
     levelTimes->seqTime = levelTimes->gain = 0;
     const ModuleInfo module = Module_Info(model(), sweep);
     const LevelInfo level = Level_Info(model(), lev);
-    EXPECT_EQ(module.prize, "1.00 (100.00 %)");
+    EXPECT_EQ(module.prize, "1.00 (100.00%)");
     EXPECT_EQ(module.parTime, "0 seconds");
-    EXPECT_EQ(level.prize, "1.00 (  0.00 %)");
+    EXPECT_EQ(level.prize, "1.00 (0.00%)");
     EXPECT_EQ(level.seqTime, "0 seconds");
 }
 

@@ -408,6 +408,24 @@ TEST_F(PipelineTest, StopEndsTheStageAndNothingFollows) {
     EXPECT_EQ(Field_Text(widgetAt(app_->topLevel, "*status.status")), "READY");
 }
 
+// A stop question nobody answers goes away by itself when the build ends:
+// there is nothing left to stop, and the build has ended as it would have.
+TEST_F(PipelineTest, TheStopQuestionClosesWhenTheBuildEnds) {
+    openProject("heat");
+    activate(widgetAt(app_->topLevel, "*makePullDown.info"));
+    ASSERT_EQ(Count_Processes(*app_), 1);
+    Widget question = nullptr;
+    app_->dialogHook = [&](Widget dialog) { question = dialog; };
+    activate(widgetAt(app_->topLevel, "*iconFrame.label"));
+    ASSERT_NE(question, nullptr);
+    pump(app_->appContext);
+    EXPECT_EQ(XtNameToWidget(app_->topLevel, "*stopdialog"), nullptr) << "the question is gone";
+    EXPECT_EQ(Count_Processes(*app_), 0);
+    waitForReady();
+    EXPECT_EQ(Read_Stage_Number(workDir() + "/data"), 5) << Log_Text(*app_);
+    EXPECT_TRUE(Is_Program_Loaded(*app_));
+}
+
 TEST_F(PipelineTest, BrokenSourceFailsWithItsMessageInTheLog) {
     openProject("heat");
     std::ofstream(projectDir_ + "/sweep.f", std::ios::app) << "      SUBROUTINE BROKEN(\n      END\n";

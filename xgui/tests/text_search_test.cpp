@@ -122,8 +122,10 @@ TEST_F(FindDialogTest, FindsForwardThenWrapsOrShowsTheNotice) {
     EXPECT_TRUE(ctx_.wrap);
     screenshot(window_, "find-text-window");
     screenshot(widgetAt(window_, "*findShell"), "find-dialog");
-    activate(widgetAt(window_, "*findShell*Find"));
+    // Return in the field searches, as the Find button does.
+    dispatchKey(widgetAt(window_, "*findShell*text"), "Return");
     EXPECT_EQ(selection(), (std::pair<long, long>{6, 8}));
+    EXPECT_FALSE(XtIsManaged(widgetAt(window_, "*findShell.form")));
 }
 
 TEST_F(FindDialogTest, BackwardCaseAndWholeWords) {

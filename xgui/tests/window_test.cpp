@@ -13,7 +13,9 @@
 
 #include <gtest/gtest-spi.h>
 
+#include <cctype>
 #include <fstream>
+#include <set>
 
 #include "testing/files.h"
 #include "xgui/shell/standins.h"
@@ -43,6 +45,35 @@ TEST_F(MainWindowTest, OpensWithItsMenusAndTitle) {
         EXPECT_FALSE(XtIsManaged(item));
     }
     screenshot(top, "main-window");
+
+    // Every menu of the menu bar: each item has a label of its own and a
+    // mnemonic that is a letter of it and no other item's.
+    std::vector<Widget> menus;
+    for (const char* name : {"filePullDown", "viewPullDown", "makePullDown", "projectPullDown", "filePullRight",
+                             "optionsPullDown", "helpPullDown"})
+        menus.push_back(widgetAt(top, std::string("*menuBar*") + name));
+    menus.push_back(widgetAt(top, "*menuBar"));
+    for (Widget menu : menus) {
+        SCOPED_TRACE(XtName(menu));
+        WidgetList children = nullptr;
+        Cardinal count = 0;
+        XtVaGetValues(menu, XmNchildren, &children, XmNnumChildren, &count, nullptr);
+        std::set<char> taken;
+        for (Cardinal i = 0; i < count; ++i) {
+            Widget item = children[i];
+            if (XmIsSeparatorGadget(item) || !XtIsManaged(item)) continue;
+            SCOPED_TRACE(XtName(item));
+            KeySym mnemonic = NoSymbol;
+            XtVaGetValues(item, XmNmnemonic, &mnemonic, nullptr);
+            const std::string label = labelOf(item);
+            ASSERT_NE(mnemonic, static_cast<KeySym>(NoSymbol));
+            const char letter = static_cast<char>(std::tolower(static_cast<int>(mnemonic)));
+            EXPECT_NE(label, XtName(item)) << "a label from the resource file";
+            EXPECT_NE(label.find(static_cast<char>(mnemonic)), std::string::npos) << label;
+            EXPECT_TRUE(taken.insert(letter).second) << "mnemonic " << letter << " twice";
+        }
+    }
+    EXPECT_EQ(labelOf(widgetAt(top, "*projectPullDown.options")), "Options...");
 }
 
 TEST_F(MainWindowTest, QuitItemEndsWithStatusZero) {
@@ -244,9 +275,18 @@ TEST_F(WindowServicesTest, ListPaneByKeyboardAndPointer) {
     ASSERT_NE(pane, nullptr);
     Widget clip = XtNameToWidget(matrix, "clip");
     ASSERT_NE(clip, nullptr);
-    // The user has clicked into the list: the keys go to its cells.
-    XmProcessTraversal(clip, XmTRAVERSE_CURRENT);
     EXPECT_EQ(Get_Selected_Row(*app_, matrix, "file"), -1);
+    // A click into the list gives it the keys: they go to its cells.
+    EXPECT_NE(XmGetFocusWidget(shell), clip);
+    {
+        int x0 = 0;
+        int y0 = 0;
+        ASSERT_TRUE(XbaeMatrixRowColToXY(matrix, 0, 0, &x0, &y0));
+        dispatchButton(matrix, 1, x0 + 2, y0 + 2, true);
+        dispatchButton(matrix, 1, x0 + 2, y0 + 2, false);
+    }
+    EXPECT_EQ(XmGetFocusWidget(shell), clip);
+    EXPECT_EQ(pane->currentRow, 0);
 
     // Up on the first row stays; down moves the highlight.
     dispatchKey(clip, "Up");
