@@ -11,8 +11,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <rpc/pmap_clnt.h>
-
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -23,33 +21,6 @@
 namespace zarn::daemon {
 
 namespace {
-
-bool safeDirectory(const std::string& path, uid_t owner, std::string& message) {
-    struct stat info{};
-    if (lstat(path.c_str(), &info) != 0) {
-        message = "zarnd: run directory " + path + ": " + std::strerror(errno) + "\n";
-        return false;
-    }
-    if (!S_ISDIR(info.st_mode) || info.st_uid != owner || (info.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
-        message = "zarnd: run directory " + path + " is not a directory of its own account that only it can write\n";
-        return false;
-    }
-    return true;
-}
-
-std::optional<std::string> ensureDirectory(const std::string& path, mode_t mode, uid_t owner, std::string& message) {
-    if (mkdir(path.c_str(), mode) != 0 && errno != EEXIST) {
-        message = "zarnd: run directory " + path + ": " + std::strerror(errno) + "\n";
-        return std::nullopt;
-    }
-    if (!safeDirectory(path, owner, message)) return std::nullopt;
-    return path;
-}
-
-const char* variable(const char* name) {
-    const char* value = std::getenv(name);
-    return value != nullptr && *value != '\0' ? value : nullptr;
-}
 
 std::optional<pid_t> lockHolder(int fd) {
     flock query{};
@@ -69,27 +40,6 @@ bool waitReleased(int fd, std::chrono::milliseconds limit) {
 }
 
 }  // namespace
-
-std::optional<std::string> runDirectory(bool multiUser, std::string& message) {
-    uid_t uid = geteuid();
-    std::string moved = variable(std::string(rnexec::kRunDirectoryVariable).c_str()) != nullptr
-                            ? variable(std::string(rnexec::kRunDirectoryVariable).c_str())
-                            : "";
-    if (multiUser) return ensureDirectory(moved.empty() ? std::string(rnexec::kSystemRunDirectory) : moved, 0755, uid,
-                                          message);
-    if (!moved.empty()) return ensureDirectory(moved, 0700, uid, message);
-    if (const char* runtime = variable("XDG_RUNTIME_DIR"); runtime != nullptr) {
-        if (!safeDirectory(runtime, uid, message)) return std::nullopt;
-        return std::string(runtime);
-    }
-    std::string userRun = "/run/user/" + std::to_string(uid);
-    struct stat info{};
-    if (lstat(userRun.c_str(), &info) == 0) {
-        if (!safeDirectory(userRun, uid, message)) return std::nullopt;
-        return userRun;
-    }
-    return ensureDirectory("/tmp/zarnd-" + std::to_string(uid), 0700, uid, message);
-}
 
 LockResult LockFile::acquire(const std::string& path) {
     UniqueFd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
@@ -113,8 +63,8 @@ LockResult LockFile::acquire(const std::string& path) {
     return LockResult::Acquired;
 }
 
-bool LockFile::writePid(pid_t pid) {
-    std::vector<std::uint8_t> bytes = rnexec::encodeLockFile(pid);
+bool LockFile::write(const rnexec::LockRecord& record) {
+    std::vector<std::uint8_t> bytes = rnexec::encodeLockFile(record);
     if (ftruncate(fd_.get(), 0) != 0) return false;
     return pwrite(fd_.get(), bytes.data(), bytes.size(), 0) == static_cast<ssize_t>(bytes.size());
 }
@@ -144,26 +94,20 @@ int stopService(const std::string& path, bool unmap) {
         std::fputs("Invalid lock file. Can't find running zarnd.\n", stderr);
         return 1;
     }
-    bool gracefully = true;
     if (std::optional<pid_t> holder = lockHolder(fd.get())) {
         if (kill(*holder, SIGTERM) != 0) {
             std::fputs("Can't stop zarnd. Permission denied.\n", stderr);
             return 1;
         }
         if (!waitReleased(fd.get(), std::chrono::seconds(5))) {
-            gracefully = false;
             kill(*holder, SIGKILL);
             waitReleased(fd.get(), std::chrono::seconds(5));
         }
         std::fputs("Service zarnd was stopped.\n", stdout);
-    } else {
-        gracefully = false;
     }
-    // A daemon that ended on SIGTERM has removed its entry itself.
-    if (unmap) {
-        if (!gracefully) pmap_unset(rnexec::RNEXECPROG, rnexec::RNEXECVERS);
-        std::fputs("Service zarnd was unmapped.\n", stdout);
-    }
+    // The per-user daemon is found through this file alone: deleting it
+    // below takes the service off the map, whether or not it ended well.
+    if (unmap) std::fputs("Service zarnd was unmapped.\n", stdout);
     if (unlink(path.c_str()) != 0 && errno != ENOENT) {
         std::fputs("Can't stop zarnd. Permission denied.\n", stderr);
         return 1;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "zivid/rnexec/unique_fd.h"
+#include "zivid/rnexec/zarnd_lock.h"
 
 #include <sys/types.h>
 
@@ -12,11 +13,6 @@
 
 namespace zarn::daemon {
 
-// The run directory for the mode, created when missing and checked: a
-// directory (not a link) of the daemon's own account that nobody else can
-// write. Nothing, with `message` saying why, when no such place exists.
-std::optional<std::string> runDirectory(bool multiUser, std::string& message);
-
 enum class LockResult { Acquired, Running, Failed };
 
 class LockFile {
@@ -24,7 +20,7 @@ public:
     // Takes the lock at `path`: creates the file, or takes over a file no
     // daemon holds any more; Running when a live daemon holds it.
     [[nodiscard]] LockResult acquire(const std::string& path);
-    [[nodiscard]] bool writePid(pid_t pid);
+    [[nodiscard]] bool write(const rnexec::LockRecord& record);
     // Deletes the file while the lock is still held, if it is still ours.
     void remove();
 
@@ -34,8 +30,9 @@ private:
 };
 
 // "zarnd -s": stops the daemon that holds the lock at `path`, SIGTERM first
-// and SIGKILL when it does not end; with `unmap`, its portmapper entry is
-// removed too. The exit status; failures are told on standard error, the rest on standard output.
+// and SIGKILL when it does not end; `unmap` (the per-user daemon, found
+// through the lock file alone) says so when the file goes. The exit status;
+// failures are told on standard error, the rest on standard output.
 int stopService(const std::string& path, bool unmap);
 
 }  // namespace zarn::daemon

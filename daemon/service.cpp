@@ -7,6 +7,7 @@
 #include "daemon/log.h"
 #include "daemon/procedures.h"
 #include "daemon/rpc_server.h"
+#include "zivid/rnexec/run_directory.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -18,8 +19,6 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
-
-#include <rpc/pmap_clnt.h>
 
 #include <cerrno>
 #include <chrono>
@@ -45,7 +44,7 @@ struct Transport {
     UniqueFd fd;
     bool local = false;      // a local (Unix) socket: callers known by the kernel
     bool listening = true;   // false: inetd handed over one connection
-    bool registered = false;  // entered with the portmapper
+    std::uint16_t port = 0;   // a listening loopback socket's port, for the lock file
     std::string socketPath;  // a local socket's file, removed at the end
 };
 
@@ -83,8 +82,10 @@ void nullStandardDescriptors() {
     if (null > 2) close(null);
 }
 
-// The per-user service: TCP on the loopback address, entered with the
-// portmapper. An error message, or nothing.
+// The per-user service: TCP on the loopback address. Its port goes into
+// the lock file, where this account's clients find it: no host-wide
+// registry, so the daemons of several accounts run side by side. An error
+// message, or nothing.
 std::optional<std::string> openLoopbackService(Transport& transport) {
     transport.fd.reset(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
     sockaddr_in address{};
@@ -95,10 +96,7 @@ std::optional<std::string> openLoopbackService(Transport& transport) {
         listen(transport.fd.get(), 16) != 0 ||
         getsockname(transport.fd.get(), reinterpret_cast<sockaddr*>(&address), &length) != 0)
         return "cannot create tcp service.";
-    pmap_unset(rnexec::RNEXECPROG, rnexec::RNEXECVERS);
-    if (!pmap_set(rnexec::RNEXECPROG, rnexec::RNEXECVERS, IPPROTO_TCP, ntohs(address.sin_port)))
-        return "unable to register (RNEXECPROG, RNEXECVERS, tcp).";
-    transport.registered = true;
+    transport.port = ntohs(address.sin_port);
     return std::nullopt;
 }
 
@@ -140,6 +138,7 @@ std::optional<std::string> takeInetdSocket(Transport& transport) {
     transport.fd.reset(fcntl(0, F_DUPFD_CLOEXEC, 3));
     if (!transport.fd) return "could not create a handle";
     transport.listening = listening != 0;
+    if (transport.listening) transport.port = ntohs(address.sin_port);
     nullStandardDescriptors();
     return std::nullopt;
 }
@@ -225,10 +224,8 @@ int runService(Service& service) {
         logLine(LOG_ERR, "cannot take signals:%s", std::strerror(errno));
         return 1;
     }
-    bool registered = service.transport.registered;
     std::string socketPath = service.transport.socketPath;
     int status = serve(service, previous, signals.get());
-    if (registered) pmap_unset(rnexec::RNEXECPROG, rnexec::RNEXECVERS);
     if (!socketPath.empty()) unlink(socketPath.c_str());
     service.lock.remove();
     return status;
@@ -241,8 +238,14 @@ std::optional<std::string> takeLock(Service& service, const std::string& runDire
     case LockResult::Failed: return "Can't create lock file for zarnd.\n";
     case LockResult::Acquired: break;
     }
-    if (!service.lock.writePid(getpid())) return "Can't create lock file for zarnd.\n";
+    if (!service.lock.write({getpid(), 0})) return "Can't create lock file for zarnd.\n";
     return std::nullopt;
+}
+
+// The lock file names the port once the service listens there.
+std::optional<std::string> publishPort(Service& service) {
+    if (service.transport.port == 0 || service.lock.write({getpid(), service.transport.port})) return std::nullopt;
+    return "Can't create lock file for zarnd.\n";
 }
 
 int startInetd(Service& service, const std::string& runDirectory) {
@@ -258,6 +261,11 @@ int startInetd(Service& service, const std::string& runDirectory) {
     }
     if (auto error = takeLock(service, runDirectory)) {
         logLine(LOG_ERR, "%s", error->c_str());
+        return 1;
+    }
+    if (auto error = publishPort(service)) {
+        logLine(LOG_ERR, "%s", error->c_str());
+        service.lock.remove();
         return 1;
     }
     return runService(service);
@@ -316,6 +324,7 @@ int startDaemon(Service& service, const std::string& runDirectory) {
         service.identity.multiUser
             ? openLocalService(service.transport, runDirectory + "/" + std::string(rnexec::kSocketFileName))
             : openLoopbackService(service.transport);
+    if (!error) error = publishPort(service);
     if (error) {
         service.lock.remove();
         tell(*error + "\n");
@@ -350,7 +359,7 @@ int runZarnd(const Settings& settings) {
         return 1;
     }
     std::string message;
-    std::optional<std::string> runDirectory = zarn::daemon::runDirectory(settings.multiUser, message);
+    std::optional<std::string> runDirectory = rnexec::runDirectory(settings.multiUser, true, message);
     if (settings.stop) {
         if (!runDirectory) {
             std::fputs("Can't find running zarnd.\n", stderr);

@@ -462,18 +462,10 @@ class ZarndMultiUser : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_EQ(geteuid(), 0u) << "multi-user mode needs root, as scripts/test runs";
-        ASSERT_EQ(access("/usr/sbin/useradd", X_OK), 0) << "multi-user mode needs useradd";
-        ASSERT_EQ(access("/usr/sbin/groupadd", X_OK), 0) << "multi-user mode needs groupadd";
-        removeAccount();
-        ASSERT_EQ(runProgram({"/usr/sbin/groupadd", groupName_}, run_.file("groupadd.out")), 0)
-            << run_.read("groupadd.out");
-        ASSERT_EQ(runProgram({"/usr/sbin/useradd", "-M", "-d", "/home/" + userName_, "-G", groupName_, userName_},
-                             run_.file("useradd.out")),
-                  0)
-            << run_.read("useradd.out");
-        created_ = true;
-        user_ = *lookupAccount(userName_);
-        group_ = getgrnam(groupName_.c_str())->gr_gid;
+        ASSERT_TRUE(scratch_.account());
+        user_ = *scratch_.account();
+        userName_ = user_.name;
+        group_ = scratch_.extraGroup();
         std::filesystem::permissions(run_.path(), std::filesystem::perms::owner_all |
                                                       std::filesystem::perms::group_read |
                                                       std::filesystem::perms::group_exec |
@@ -490,11 +482,6 @@ protected:
             EXPECT_EQ(stop.status, 0) << stop.err;
             EXPECT_FALSE(std::filesystem::exists(run_.file("zarnd.sock")));
         }
-        if (created_) removeAccount();
-    }
-    void removeAccount() {
-        if (lookupAccount(userName_)) runProgram({"/usr/sbin/userdel", userName_}, run_.file("userdel.out"));
-        if (getgrnam(groupName_.c_str()) != nullptr) runProgram({"/usr/sbin/groupdel", groupName_}, run_.file("groupdel.out"));
     }
     rnexec::ServerRecord server() const {
         rnexec::ServerRecord server;
@@ -511,16 +498,13 @@ protected:
         }));
     }
 
-    // Named after the test process, so that tests running at once never
-    // share (or remove) each other's account.
-    const std::string userName_ = "zarnrx" + std::to_string(getpid());
-    const std::string groupName_ = "zarnrg" + std::to_string(getpid());
+    ScratchAccount scratch_{"r"};
+    std::string userName_;
     TempDir run_;
     TestInstallation installation_;
     std::vector<std::string> environment_;
     Account user_;
     gid_t group_ = 0;
-    bool created_ = false;
     bool started_ = false;
 };
 

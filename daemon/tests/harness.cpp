@@ -79,6 +79,37 @@ void handOver(const std::string& path, const Account& account) {
     if (geteuid() == 0 && chown(path.c_str(), account.uid, account.gid) != 0) ADD_FAILURE() << "chown " << path;
 }
 
+ScratchAccount::ScratchAccount(const std::string& tag)
+    : userName_("zarn" + tag + "x" + std::to_string(getpid())), groupName_("zarn" + tag + "g" + std::to_string(getpid())) {
+    if (geteuid() != 0) {
+        ADD_FAILURE() << "a second account needs root, as scripts/test runs";
+        return;
+    }
+    for (const char* tool : {"/usr/sbin/useradd", "/usr/sbin/groupadd", "/usr/sbin/userdel", "/usr/sbin/groupdel"})
+        if (access(tool, X_OK) != 0) {
+            ADD_FAILURE() << "a second account needs " << tool;
+            return;
+        }
+    remove();
+    if (runProgram({"/usr/sbin/groupadd", groupName_}, logs_.file("groupadd.out")) != 0 ||
+        runProgram({"/usr/sbin/useradd", "-M", "-d", "/home/" + userName_, "-G", groupName_, userName_},
+                   logs_.file("useradd.out")) != 0) {
+        ADD_FAILURE() << "useradd failed: " << logs_.read("groupadd.out") << logs_.read("useradd.out");
+        return;
+    }
+    account_ = lookupAccount(userName_);
+    if (group* entry = getgrnam(groupName_.c_str())) group_ = entry->gr_gid;
+}
+
+ScratchAccount::~ScratchAccount() {
+    if (geteuid() == 0) remove();
+}
+
+void ScratchAccount::remove() {
+    if (lookupAccount(userName_)) runProgram({"/usr/sbin/userdel", userName_}, logs_.file("userdel.out"));
+    if (getgrnam(groupName_.c_str()) != nullptr) runProgram({"/usr/sbin/groupdel", groupName_}, logs_.file("groupdel.out"));
+}
+
 TestInstallation::TestInstallation() {
     namespace fs = std::filesystem;
     path_ = dir_.file("zarn");

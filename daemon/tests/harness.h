@@ -33,6 +33,27 @@ Account perUserAccount();
 // Makes `path` belong to `account` (when running as root) and readable.
 void handOver(const std::string& path, const Account& account);
 
+// An account made for a test with useradd (root only), with a group of
+// its own beside its primary one, removed again when destroyed. Named after
+// the test process and `tag`, so that tests running at once never share it.
+class ScratchAccount {
+public:
+    explicit ScratchAccount(const std::string& tag);
+    ~ScratchAccount();
+    ScratchAccount(const ScratchAccount&) = delete;
+    ScratchAccount& operator=(const ScratchAccount&) = delete;
+    // Empty when it could not be made (the test has failed then).
+    const std::optional<Account>& account() const { return account_; }
+    gid_t extraGroup() const { return group_; }
+
+private:
+    void remove();
+    std::string userName_, groupName_;
+    TempDir logs_;
+    std::optional<Account> account_;
+    gid_t group_ = 0;
+};
+
 // A temporary installation: the stub under each stage name.
 class TestInstallation {
 public:

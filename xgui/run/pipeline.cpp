@@ -61,8 +61,8 @@ Switches stageArguments(Application& app, const Stage& stage) {
 std::string daemonNotRunning(const Stage& stage) {
     return std::string("start the ") + stage.program +
            ": the ZARN daemon is not running.\n"
-           "Start the portmapper (rpcbind) if it is not running, then the daemon\n"
-           "zarnd under your own account (not as root), then make again";
+           "Start the daemon zarnd under your own account (not as root),\n"
+           "then make again";
 }
 
 void launchFailed(Application& app, const Stage& stage) {

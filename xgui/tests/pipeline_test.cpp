@@ -288,7 +288,7 @@ TEST_F(PipelineTest, NoDaemonOrNoExitCodeIsAFailedStage) {
 
     // Nobody answers where the daemon should be: the stage is not started,
     // and the message says that the daemon is missing and how to start it
-    // (the RPC's own words go to the log).
+    // (the client's own words go to the log).
     rnexec::ServerRecord nowhere = working;
     nowhere.address.port = 1;
     app_->stages.processes.server = nowhere;
@@ -298,10 +298,10 @@ TEST_F(PipelineTest, NoDaemonOrNoExitCodeIsAFailedStage) {
     EXPECT_NE(shown_[0].text.find("Failed to start the Syntax Analyzer (zarn.san): the ZARN daemon is not running."),
               std::string::npos)
         << shown_[0].text;
-    for (const char* step : {"portmapper (rpcbind)", "zarnd under your own account", "make again."})
+    for (const char* step : {"zarnd under your own account", "make again."})
         EXPECT_NE(shown_[0].text.find(step), std::string::npos) << step << " in " << shown_[0].text;
     EXPECT_EQ(shown_[0].text.find("Not Found"), std::string::npos) << shown_[0].text;
-    EXPECT_NE(Log_Text(*app_).find("RPC"), std::string::npos) << Log_Text(*app_);
+    EXPECT_NE(Log_Text(*app_).find("No zarnd of yours is running"), std::string::npos) << Log_Text(*app_);
     EXPECT_EQ(Read_Stage_Number(workDir() + "/data"), 0);
 
     // Started, but its streams are not in before the wait is over: the

@@ -4,8 +4,12 @@
 #include "zivid/rnexec/client.h"
 
 #include "zivid/rnexec/handshake.h"
+#include "zivid/rnexec/run_directory.h"
+#include "zivid/rnexec/socket_owner.h"
+#include "zivid/rnexec/zarnd_lock.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -52,65 +56,126 @@ bool isLoopbackName(const std::string& host) {
     return loopback;
 }
 
-std::string runDirectory() {
-    if (const char* dir = std::getenv(std::string(kRunDirectoryVariable).c_str()); dir != nullptr && *dir != '\0')
-        return dir;
-    return std::string(kSystemRunDirectory);
-}
-
 struct ClientDeleter {
     void operator()(CLIENT* client) const { clnt_destroy(client); }
 };
 using ClientHandle = std::unique_ptr<CLIENT, ClientDeleter>;
 
-ClientHandle createLocal(const ServerRecord& server) {
+std::string uidText(uid_t uid) { return "uid " + std::to_string(uid); }
+
+// The multi-user daemon runs as root: a socket served by anyone else is an
+// impostor's, whatever its name, and is left before anything is sent.
+ClientHandle createLocal(const ServerRecord& server, std::string& message) {
+    auto failed = [&] {
+        message = server.hostName + ": " + server.localSocket + ": " + std::strerror(errno);
+        return nullptr;
+    };
     UniqueFd fd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    if (!fd) return nullptr;
+    if (!fd) return failed();
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     if (server.localSocket.size() >= sizeof address.sun_path) {
         errno = ENAMETOOLONG;
-        return nullptr;
+        return failed();
     }
     std::memcpy(address.sun_path, server.localSocket.c_str(), server.localSocket.size() + 1);
-    if (connect(fd.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return nullptr;
+    if (connect(fd.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return failed();
+    ucred credentials{};
+    socklen_t length = sizeof credentials;
+    if (getsockopt(fd.get(), SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0) return failed();
+    if (credentials.uid != 0) {
+        message = "The zarnd socket " + server.localSocket + " is served by " + uidText(credentials.uid) +
+                  ", not by root: it is not used.";
+        return nullptr;
+    }
     netbuf buffer{sizeof address, sizeof address, &address};
     CLIENT* client = clnt_vc_create(fd.get(), &buffer, RNEXECPROG, RNEXECVERS, kBufferSize, kBufferSize);
-    if (client == nullptr) return nullptr;
+    if (client == nullptr) return failed();
     clnt_control(client, CLSET_FD_CLOSE, nullptr);
     fd.release();
     return ClientHandle(client);
 }
 
-ClientHandle createTcp(ServerRecord& server) {
+// The port of this account's own daemon, from the lock file it holds in the
+// account's run directory; 0, with a message, when none runs there.
+std::uint16_t ownDaemonPort(std::string& message) {
+    const std::string notRunning = "No zarnd of yours is running on this host: start zarnd as yourself.";
+    std::string why;
+    std::optional<std::string> directory = runDirectory(false, false, why);
+    if (!directory) {
+        message = notRunning + " (" + why.substr(0, why.find_last_not_of('\n') + 1) + ")";
+        return 0;
+    }
+    const std::string path = *directory + "/" + std::string(kLockFileName);
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat info{};
+    flock query{};
+    query.l_type = F_WRLCK;
+    query.l_whence = SEEK_SET;
+    // Only a file of this account, locked by a live daemon, names a port.
+    if (!fd || fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != geteuid() ||
+        fcntl(fd.get(), F_GETLK, &query) != 0 || query.l_type == F_UNLCK) {
+        message = notRunning;
+        return 0;
+    }
+    std::array<std::uint8_t, kLockFileSize + 1> bytes{};
+    ssize_t n = read(fd.get(), bytes.data(), bytes.size());
+    std::optional<LockRecord> record =
+        n < 0 ? std::nullopt : decodeLockFile(std::span<const std::uint8_t>(bytes.data(), static_cast<std::size_t>(n)));
+    if (!record || record->port == 0) {
+        message = notRunning + " (" + path + " names no port)";
+        return 0;
+    }
+    return record->port;
+}
+
+// The per-user daemon runs as this account: before anything is sent, the
+// kernel is asked whose socket answered. The daemon's end may not be
+// accepted yet when the connection is made; an empty call makes sure it is
+// before the owner is asked again.
+bool daemonIsOurs(CLIENT* client, const ServerRecord& server, std::string& message) {
+    int fd = -1;
+    if (!clnt_control(client, CLGET_FD, reinterpret_cast<char*>(&fd))) return false;
+    std::optional<uid_t> owner = peerSocketOwner(fd);
+    if (owner == geteuid()) return true;
+    (void)null_1(client);
+    if (std::optional<uid_t> again = peerSocketOwner(fd)) owner = again;
+    if (owner == geteuid()) return true;
+    message = "The zarnd at 127.0.0.1:" + std::to_string(server.address.port) + " runs as " +
+              (owner ? uidText(*owner) : std::string("an account the kernel does not name")) +
+              ", not as you (" + uidText(geteuid()) + "): it is not used.";
+    return false;
+}
+
+ClientHandle createTcp(ServerRecord& server, std::string& message) {
+    if (server.address.port == 0) server.address.port = ownDaemonPort(message);
+    if (server.address.port == 0) return nullptr;
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(server.address.port);
     address.sin_addr.s_addr = htonl(server.address.address);
     int socket = RPC_ANYSOCK;
-    CLIENT* client = clnttcp_create(&address, RNEXECPROG, RNEXECVERS, &socket, kBufferSize, kBufferSize);
-    if (client == nullptr) return nullptr;
-    // The port the portmapper gave serves the following calls too.
-    server.address.port = ntohs(address.sin_port);
-    return ClientHandle(client);
+    ClientHandle client(clnttcp_create(&address, RNEXECPROG, RNEXECVERS, &socket, kBufferSize, kBufferSize));
+    if (!client) {
+        message = clnt_spcreateerror(server.hostName.c_str());
+        return nullptr;
+    }
+    if (!daemonIsOurs(client.get(), server, message)) return nullptr;
+    return client;
 }
 
 // One call of `stub` over a fresh client. When the client cannot be made
-// (a daemon restarted on another port refuses the cached one), the
-// portmapper is asked again and the call made once more; after a failed
-// call it is repeated only when `repeatable`, since the daemon may have
-// acted on it.
+// (a daemon restarted on another port refuses the cached one), the lock
+// file is read again and the call made once more; after a failed call it
+// is repeated only when `repeatable`, since the daemon may have acted on it.
 template <typename Result>
 std::optional<Result> call_rpc(ServerRecord& server, const std::function<std::optional<Result>(CLIENT*)>& stub,
                                bool repeatable, std::string& message, bool* noDaemon = nullptr) {
     for (int attempt = 0; attempt < 2; ++attempt) {
         bool last = attempt == 1 || !server.localSocket.empty();
         errno = 0;
-        ClientHandle client = server.localSocket.empty() ? createTcp(server) : createLocal(server);
+        ClientHandle client = server.localSocket.empty() ? createTcp(server, message) : createLocal(server, message);
         if (!client) {
-            message = server.localSocket.empty() ? clnt_spcreateerror(server.hostName.c_str())
-                                                 : server.hostName + ": " + server.localSocket + ": " +
-                                                       std::strerror(errno);
             if (noDaemon != nullptr) *noDaemon = last;
             if (last) return std::nullopt;
             server.address.port = 0;
@@ -165,7 +230,7 @@ bool initAddress(ServerRecord& server, const std::string& hostName, std::string&
     server.hostName = host;
     server.address.family = AF_INET;
     server.address.address = kLoopback;
-    std::string socketPath = runDirectory() + "/" + std::string(kSocketFileName);
+    std::string socketPath = multiUserSocketPath();
     struct stat info{};
     if (stat(socketPath.c_str(), &info) == 0 && S_ISSOCK(info.st_mode)) server.localSocket = socketPath;
     return true;

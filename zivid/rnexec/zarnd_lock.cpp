@@ -2,25 +2,34 @@
 //
 //   offset  size  field
 //   0       4     pid   process id of the daemon, little-endian int32
+//   4       4     port  loopback TCP port it serves, little-endian int32,
+//                       0..65535; 0 while it has none
 #include "zivid/rnexec/zarnd_lock.h"
 
 #include "zivid/endian.h"
 
 namespace zarn::rnexec {
 
-std::vector<std::uint8_t> encodeLockFile(std::int32_t pid) {
+std::vector<std::uint8_t> encodeLockFile(const LockRecord& record) {
     ByteWriter out;
-    out.i32(pid);
+    out.i32(record.pid);
+    out.i32(record.port);
     return out.take();
 }
 
-std::optional<std::int32_t> decodeLockFile(std::span<const std::uint8_t> bytes) {
+std::optional<LockRecord> decodeLockFile(std::span<const std::uint8_t> bytes) {
+    if (bytes.size() != kLockFileSize && bytes.size() != kPidOnlyLockFileSize) return std::nullopt;
     ByteReader in(bytes);
-    std::int32_t pid = in.i32();
-    if (!in.ok() || !in.at_end()) return std::nullopt;
-    return pid;
+    LockRecord record;
+    record.pid = in.i32();
+    std::int32_t port = bytes.size() == kLockFileSize ? in.i32() : 0;
+    if (!in.ok() || !in.at_end() || port < 0 || port > 65535) return std::nullopt;
+    record.port = static_cast<std::uint16_t>(port);
+    return record;
 }
 
-std::string dumpLockFile(std::int32_t pid) { return "pid " + std::to_string(pid) + "\n"; }
+std::string dumpLockFile(const LockRecord& record) {
+    return "pid " + std::to_string(record.pid) + "\nport " + std::to_string(record.port) + "\n";
+}
 
 }  // namespace zarn::rnexec

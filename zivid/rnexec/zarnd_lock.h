@@ -1,6 +1,8 @@
-// The lock file of the daemon zarnd: the running daemon's process id. The
-// fcntl lock that the daemon holds on the file, not its contents, says
-// whether a daemon runs; the id tells a person (and the dump) which one.
+// The lock file of the daemon zarnd: the running daemon's process id and the
+// loopback port it serves. The fcntl lock that the daemon holds on the file,
+// not its contents, says whether a daemon runs; the file sits in a
+// directory only its account can write, so it is where that account's
+// clients find their own daemon, with no host-wide registry in between.
 #pragma once
 
 #include <cstdint>
@@ -11,11 +13,19 @@
 
 namespace zarn::rnexec {
 
-inline constexpr std::size_t kLockFileSize = 4;
+struct LockRecord {
+    std::int32_t pid = 0;
+    std::uint16_t port = 0;  // 0: no TCP service to be found here (yet)
+};
 
-std::vector<std::uint8_t> encodeLockFile(std::int32_t pid);
-// Nothing unless the bytes are exactly one record.
-std::optional<std::int32_t> decodeLockFile(std::span<const std::uint8_t> bytes);
-std::string dumpLockFile(std::int32_t pid);
+inline constexpr std::size_t kLockFileSize = 8;
+// The file of an earlier daemon: the pid alone.
+inline constexpr std::size_t kPidOnlyLockFileSize = 4;
+
+std::vector<std::uint8_t> encodeLockFile(const LockRecord& record);
+// Nothing unless the bytes are exactly one record (or an earlier daemon's
+// pid alone, read with port 0).
+std::optional<LockRecord> decodeLockFile(std::span<const std::uint8_t> bytes);
+std::string dumpLockFile(const LockRecord& record);
 
 }  // namespace zarn::rnexec

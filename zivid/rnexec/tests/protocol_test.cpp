@@ -128,13 +128,25 @@ TEST(RnexecRecords, StatusWordIsNetworkOrder) {
     EXPECT_EQ(decodeStatusWord({0, 0, 0x01, 0x02}), 258);
 }
 
-TEST(RnexecRecords, LockFileHoldsOnePid) {
-    auto bytes = encodeLockFile(0x01020304);
-    EXPECT_EQ(bytes, (std::vector<std::uint8_t>{4, 3, 2, 1}));
-    EXPECT_EQ(decodeLockFile(bytes), 0x01020304);
-    EXPECT_FALSE(decodeLockFile(std::vector<std::uint8_t>{4, 3, 2}));
-    EXPECT_FALSE(decodeLockFile(std::vector<std::uint8_t>{4, 3, 2, 1, 0}));
-    EXPECT_EQ(dumpLockFile(77), "pid 77\n");
+TEST(RnexecRecords, LockFileHoldsThePidAndThePort) {
+    auto bytes = encodeLockFile({0x01020304, 0x1F90});
+    EXPECT_EQ(bytes, (std::vector<std::uint8_t>{4, 3, 2, 1, 0x90, 0x1F, 0, 0}));
+    auto record = decodeLockFile(bytes);
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->pid, 0x01020304);
+    EXPECT_EQ(record->port, 8080);
+    EXPECT_EQ(dumpLockFile(*record), "pid 16909060\nport 8080\n");
+    // An earlier daemon's file: the pid alone, no port.
+    record = decodeLockFile(std::vector<std::uint8_t>{77, 0, 0, 0});
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->pid, 77);
+    EXPECT_EQ(record->port, 0);
+    // Damaged: short, long, a port past 65535 or below 0.
+    for (const std::vector<std::uint8_t>& damaged :
+         {std::vector<std::uint8_t>{4, 3, 2}, std::vector<std::uint8_t>{4, 3, 2, 1, 0},
+          std::vector<std::uint8_t>{4, 3, 2, 1, 0, 0, 1, 0, 0}, std::vector<std::uint8_t>{4, 3, 2, 1, 0, 0, 1, 0},
+          std::vector<std::uint8_t>{4, 3, 2, 1, 255, 255, 255, 255}})
+        EXPECT_FALSE(decodeLockFile(damaged)) << damaged.size();
 }
 
 TEST(RnexecClient, CommandTextSplitsIntoCodeAndArguments) {

@@ -1,0 +1,67 @@
+// The run directory of zarnd: per account, or the system's for the
+// multi-user daemon, and never a place another account could write.
+#include "zivid/rnexec/run_directory.h"
+
+#include "zivid/rnexec/protocol.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace zarn::rnexec {
+
+namespace {
+
+bool safeDirectory(const std::string& path, uid_t owner, std::string& message) {
+    struct stat info{};
+    if (lstat(path.c_str(), &info) != 0) {
+        message = "zarnd: run directory " + path + ": " + std::strerror(errno) + "\n";
+        return false;
+    }
+    if (!S_ISDIR(info.st_mode) || info.st_uid != owner || (info.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+        message = "zarnd: run directory " + path + " is not a directory of its own account that only it can write\n";
+        return false;
+    }
+    return true;
+}
+
+std::optional<std::string> ensureDirectory(const std::string& path, mode_t mode, bool create, uid_t owner,
+                                           std::string& message) {
+    if (create && mkdir(path.c_str(), mode) != 0 && errno != EEXIST) {
+        message = "zarnd: run directory " + path + ": " + std::strerror(errno) + "\n";
+        return std::nullopt;
+    }
+    if (!safeDirectory(path, owner, message)) return std::nullopt;
+    return path;
+}
+
+std::string variable(std::string_view name) {
+    const char* value = std::getenv(std::string(name).c_str());
+    return value != nullptr ? value : "";
+}
+
+}  // namespace
+
+std::optional<std::string> runDirectory(bool multiUser, bool create, std::string& message) {
+    const uid_t uid = geteuid();
+    const std::string moved = variable(kRunDirectoryVariable);
+    if (multiUser)
+        return ensureDirectory(moved.empty() ? std::string(kSystemRunDirectory) : moved, 0755, create, uid, message);
+    if (!moved.empty()) return ensureDirectory(moved, 0700, create, uid, message);
+    if (const std::string runtime = variable("XDG_RUNTIME_DIR"); !runtime.empty())
+        return ensureDirectory(runtime, 0700, false, uid, message);
+    const std::string userRun = "/run/user/" + std::to_string(uid);
+    struct stat info{};
+    if (lstat(userRun.c_str(), &info) == 0) return ensureDirectory(userRun, 0700, false, uid, message);
+    return ensureDirectory("/tmp/zarnd-" + std::to_string(uid), 0700, create, uid, message);
+}
+
+std::string multiUserSocketPath() {
+    const std::string moved = variable(kRunDirectoryVariable);
+    return (moved.empty() ? std::string(kSystemRunDirectory) : moved) + "/" + std::string(kSocketFileName);
+}
+
+}  // namespace zarn::rnexec
