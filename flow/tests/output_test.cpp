@@ -15,17 +15,13 @@
 #include "flow/run/run.h"
 #include "flow/support/app_errors.h"
 #include "testing/child.h"
+#include "testing/files.h"
 #include "flow_test_support.h"
 
 namespace zarn {
 namespace {
 
-std::vector<std::string> linesOf(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
+using test::linesOf;
 
 class Output : public ::testing::Test {
 protected:

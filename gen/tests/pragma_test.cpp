@@ -22,17 +22,11 @@ namespace zarn {
 namespace {
 
 namespace fs = std::filesystem;
+using test::linesOf;
 
 const fs::path kTree = ZARN_TREE_DIR;
 const fs::path kDeck = fs::path(ZARN_SOURCE_DIR) / "gen" / "tests" / "pragma" / "relax.f";
 constexpr unsigned kDeadline = 240;
-
-std::vector<std::string> linesOf(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
 
 std::string joined(const std::vector<std::string>& lines) {
     std::string text;
