@@ -136,17 +136,18 @@ std::string instructionList(Prog* prog, const Lev* lev) {
 }
 
 // After the DO statement of a loop whose count the program does not state
-// and a level kept sequential rests on: what is wanted, and, unless the
-// loop's own pattern carries the count, a DO pattern for it. "?" is no
-// count: a pattern switched on unchanged is refused with the front end's
-// message on the REPEATED field, never taken as a count.
-void markWantedCount(std::int32_t line, int depth, bool ownPattern, Marks& marks) {
-    marks.after[line].emplace_back(depth, [ownPattern] {
+// and a level kept sequential rests on (and after the loop's own pattern,
+// which a PARDO must follow at once): what is wanted, and a DO pattern for
+// the count alone, which switched on changes nothing else. "?" is no count:
+// a pattern switched on unchanged is refused with the front end's message
+// on the REPEATED field, never taken as a count.
+void markWantedCount(std::int32_t line, int depth, Marks& marks) {
+    marks.after[line].emplace_back(depth, [] {
         frameTop();
         information("**** ZARN does not know how often this loop runs, and a level it");
         information("**** would run in parallel rests on the count: put the count in");
-        information("**** REPEATED(?) and change \"C ZARN\" to \"C$ZARN\"");
-        if (ownPattern) pattern("ZARN DO REPEATED(?)", ' ');
+        information("**** REPEATED(?) below and change its \"C ZARN\" to \"C$ZARN\"");
+        pattern("ZARN DO REPEATED(?)", ' ');
         frameBottom();
     });
 }
@@ -173,12 +174,12 @@ void markIns(Prog* prog, Ins* ins, int depth, Marks& marks) {
     }
     const bool loopPattern = flagged && Str_len(&gst->pragl->text) > 0 && (extended() || wtype == InsWType_loopWrk);
     const bool countWanted = LB_isFlag(ins->lb.get(), LBFlag_countUnstated) != 0;
-    if (countWanted) markWantedCount(line, depth, !loopPattern, marks);
     if (loopPattern) {
         std::string loopText = Str_s(&gst->pragl->text);
         // The estimate the analysis put in the pattern is what the schedule
-        // did not trust: the user gives the count.
-        if (countWanted) loopText = std::regex_replace(loopText, std::regex(R"(REPEATED\(\d*\))"), "REPEATED(?)");
+        // did not trust: the count goes into the DO pattern that follows
+        // (a second count for the loop would be refused as a double).
+        if (countWanted) loopText = std::regex_replace(loopText, std::regex(R"(REPEATED\(\d*\) *)"), "");
         std::string text = std::string("ZARN ") + (Ins_type(ins) == InsType_parDo ? "PARDO " : "SEQDO ") + loopText;
         std::string parts = Stat_partsText(stat.get());
         std::string comm = Str_s(&gst->pragl->comm);
@@ -195,6 +196,7 @@ void markIns(Prog* prog, Ins* ins, int depth, Marks& marks) {
             frameBottom();
         });
     }
+    if (countWanted) markWantedCount(line, depth, marks);
 }
 
 void markLevels(Prog* prog, const Lst* levs, int depth, Marks& marks);

@@ -91,6 +91,19 @@ TEST_F(UnstatedCounts, TheRunNamesTheLoopThePragmaCopyAsksForItsCountAndTheFille
     for (std::size_t i = level; i > 0 && lines[i - 1].starts_with("C "); --i) note = lines[i - 1] + "\n" + note;
     EXPECT_TRUE(has(note, "ZARN keeps this level sequential") && has(note, "line 22 in file")) << note;
 
+    // Extended: the loop's own PARDO pattern comes first, without the
+    // estimate's REPEATED field, then the count's pattern.
+    RunResult extended = zarn("pioe", source_, {"-pioe"});
+    ASSERT_EQ(extended.status, 0) << extended.output;
+    std::vector<std::string> loopPatterns;
+    bool afterLoop = false;
+    for (const std::string& line : linesOf(readText(target("pioe") / "rowcount.f.PRG"))) {
+        if (line.starts_with("            DO 30 K")) afterLoop = true;
+        else if (afterLoop && !line.starts_with("C")) break;
+        else if (afterLoop && line.starts_with("C ZARN ")) loopPatterns.push_back(line.substr(0, 22));
+    }
+    EXPECT_EQ(loopPatterns, (std::vector<std::string>{"C ZARN PARDO IN = {a(k", "C ZARN DO REPEATED(?)"}));
+
     // The count filled in and switched on, as the user does it.
     std::string filled;
     for (const std::string& line : lines)
