@@ -18,6 +18,18 @@
 # benchmarks (BT CG EP FT LU MG SP), whether ZARN keeps each sequential or
 # converts it, and whether the converted one verifies.
 #
+# A benchmark whose loop counts its user gives (bounds the program reads at
+# run time, which the scheduler will not trust) has them in a file beside
+# this script, npb-<benchmark>-<class>.pragmas: lines "<file>:<line>
+# <pragma>", each put as "C$ZARN <pragma>" after that DO statement of the
+# copy. CG class B has one (its rows' lengths, from the problem's sizes):
+#
+#   CLASS=B BENCHMARKS=CG SMALL= gen/bench/npb.sh <NPB3.3-SER directory>
+#
+# is its row: the converted CG class B against the targets of 4x by its own
+# timer and 3x as a whole run on 8 nodes, with the scheduler's estimates of
+# the sequential time and of the speed-up beside the measured ones.
+#
 # With FORCED (e.g. FORCED="BT SP LU") each of those class A benchmarks is
 # also converted with a PARDO pragma on the outer loop of each of its heavy
 # routines that the analysis keeps sequential (BT's and SP's line solves,
@@ -150,10 +162,17 @@ pardo_loops() {
   esac
 }
 
+# pragma_file <benchmark> <class>: the user's counts of that run, if any.
+pragma_file() {
+  local f=$here/gen/bench/npb-$(echo "$1" | tr A-Z a-z)-$2.pragmas
+  [ -f "$f" ] && echo "$f"
+  return 0
+}
+
 # convert <tree> <benchmark> <class> <nodes> <dir> [model switch]: the
 # converted program in dir/ZARN; status 0 converted, 3 kept sequential, 1
 # failed. With PRAGMAS set (file:line ...), a PARDO pragma follows each of
-# those DO statements in the copy.
+# those DO statements in the copy; the benchmark's pragma file adds its own.
 convert() {
   local t=$work/$1 b=$2 dir=$5 model=${6:-}
   rm -rf "$dir"
@@ -165,16 +184,21 @@ convert() {
   done
   cp "$t/$b"/*.h "$t/$b"/*.incl "$dir/" 2>/dev/null || true
   cp "$t/$b"/*.data.sample "$t/$b"/*.input.sample "$dir/" 2>/dev/null || true
-  # Last line first, so that each insertion leaves the lines above it where
-  # they were.
-  local at
-  for at in $(printf '%s\n' ${PRAGMAS:-} | sort -t: -k2,2nr); do
-    local file=${at%%:*} line=${at##*:}
+  # "<file>:<line> <pragma>" lines, last line first, so that each insertion
+  # leaves the lines above it where they were.
+  local list=$work/pragmas.$$ at text file line
+  { [ -z "${PRAGMAS:-}" ] || printf '%s PARDO\n' $PRAGMAS
+    local pf
+    pf=$(pragma_file "$b" "$3")
+    [ -z "$pf" ] || grep -v '^ *#' "$pf" | grep .
+  } | sort -t: -k2,2nr > "$list"
+  while read -r at text; do
+    file=${at%%:*} line=${at##*:}
     sed -n "${line}p" "$dir/$file" | grep -qi '^ *do ' ||
       { echo "$b: line $line of $file is no DO statement" >&2; return 1; }
     sed -i "${line}a\\
-C\$ZARN PARDO" "$dir/$file"
-  done
+C\$ZARN $text" "$dir/$file"
+  done < "$list"
   local status=0
   # -ls: the schedule report <project>.SCH, which holds the predicted
   # speed-up; the scheduler writes it unasked only for a program it keeps
@@ -197,12 +221,21 @@ loops() {
   printf 'loops %s concurrent, %s not' "$(grep -c 'Loop is concurrent' "${par[0]}")" \
     "$(grep -c 'Loop is not concurrent' "${par[0]}")"
 }
-# predicted <dir>: the speed-up the schedule report predicts.
+# predicted <dir>: the speed-up the schedule report predicts; estimated
+# <dir>: its sequential time.
 predicted() { sed -n 's/^ *speedup: *+*\([0-9.]*\).*/\1/p' "$1"/ZARN/*.SCH 2>/dev/null | head -1; }
+estimated() { sed -n 's/^ *estimated  sequential time: *\([0-9.e+-]*\).*/\1/p' "$1"/ZARN/*.SCH 2>/dev/null | head -1; }
 ratio() { printf '%.2f' "$(echo "scale=4; $1 / $2" | bc)"; }
+# target <benchmark> <class>: the speed-up by the benchmark's own timer on 8
+# nodes; whole_target: that of the whole run, where there is one.
 target() {
-  case $1 in EP) echo 3.75 ;; CG) echo 2.9 ;; FT | MG) echo 2.85 ;; *) echo - ;; esac
+  case $1-$2 in EP-*) echo 3.75 ;; CG-B) echo 4 ;; CG-*) echo 2.9 ;; FT-* | MG-*) echo 2.85 ;; *) echo - ;; esac
 }
+whole_target() {
+  case $1-$2 in CG-B) echo 3 ;; *) echo - ;; esac
+}
+# within <a> <b> <factor>: whether a and b differ by no more than factor.
+within() { [ "$(echo "$1 <= $2 * $3 && $2 <= $1 * $3" | bc -l)" = 1 ]; }
 
 echo "ZARN on NPB 3.3 serial: $(nproc) processors, load average at start $(load)"
 echo "installation $ZARN, profile Generic/f77, best of $runs run(s), class $class"
@@ -215,7 +248,7 @@ for b in $benchmarks; do
   seqx=$(build_npb seq "$b" "$class") || { status=1; continue; }
   ftx=$(build_npb ftree "$b" "$class") || { status=1; continue; }
   times=$(best "$(dirname "$seqx")" "$seqx") || { echo "$b: the sequential run failed" >&2; status=1; continue; }
-  read -r seq_t _ <<< "$times"
+  read -r seq_t seq_w _ <<< "$times"
   times=$(OMP_NUM_THREADS=8 best "$(dirname "$ftx")" "$ftx") || { echo "$b: the ftree run failed" >&2; status=1; continue; }
   read -r ft_t _ <<< "$times"
   for n in $nodes_list; do
@@ -223,7 +256,7 @@ for b in $benchmarks; do
     c=0
     convert seq "$b" "$class" "$n" "$dir" || c=$?
     tgt=-
-    [ "$n" = 8 ] && tgt=$(target "$b")
+    [ "$n" = 8 ] && tgt=$(target "$b" "$class")
     if [ "$c" = 3 ]; then
       missed=""
       [ "$tgt" != - ] && missed=", MISSED"
@@ -245,6 +278,26 @@ for b in $benchmarks; do
       [ "$(echo "$z_t < $ft_t" | bc)" = 1 ] || verdict="$verdict, not ahead of ftree"
     fi
     [ "$(echo "$z_w < $seq_t" | bc)" = 1 ] || verdict="${verdict:+$verdict, }whole run slower than sequential"
+    wtgt=-
+    [ "$n" = 8 ] && wtgt=$(whole_target "$b" "$class")
+    if [ "$wtgt" != - ]; then
+      # The whole run against the sequential program's whole run (seq_w),
+      # the scheduler's figures against what they predict.
+      su_w=$(ratio "$seq_w" "$z_w")
+      if [ "$(echo "$su_w >= $wtgt" | bc)" = 1 ]; then verdict="$verdict, whole ${su_w}x met"
+      else verdict="$verdict, whole ${su_w}x MISSED"; fi
+      est=$(estimated "$dir")
+      pred=$(predicted "$dir")
+      [ -z "$est" ] || est=$(printf '%.1f' "$est")
+      if [ -n "$est" ]; then
+        if within "$est" "$seq_w" 2; then verdict="$verdict, estimate ${est}s within 2x"
+        else verdict="$verdict, estimate ${est}s NOT within 2x"; fi
+      fi
+      if [ -n "$pred" ]; then
+        if within "$pred" "$su_w" 1.5; then verdict="$verdict, predicted within 1.5x"
+        else verdict="$verdict, predicted NOT within 1.5x"; fi
+      fi
+    fi
     printf '%-4s %5s %9s %9s %7s %9s %9s %9s %9s %7s %7s %9s  %s\n' "$b" "$n" "$seq_t" "$ft_t" "$(ratio "$seq_t" "$ft_t")" \
       "$z_t" "$z_w" "$z_c" "$(predicted "$dir")" "$su" "$(ratio "$seq_t" "$z_w")" "$tgt" "${verdict:+$verdict; }load $(load)"
   done
