@@ -1,6 +1,7 @@
 // The driver's readers of the configuration files it shares with the GUI:
-// INI sections of default.xzarn, .xzp projects and a profile's tools.cfg, and
-// plain .prj project lists.
+// INI sections of default.xzarn, .xzp projects and a profile's tools.cfg
+// (read with the GUI's own INI store and settings record), and plain .prj
+// project lists.
 #pragma once
 
 #include <string>

@@ -16,7 +16,7 @@
 
 #include "driver/directories.h"
 #include "driver/messages.h"
-#include "driver/option_limits.h"
+#include "driver/settings/option_limits.h"
 
 namespace zarn {
 namespace {
@@ -180,9 +180,9 @@ bool parseOption(DriverState& state, const std::string& arg) {
         o.ios = decimalOption(arg, 4);
         if (!numberOptionLimit("ios").accepts(o.ios)) driverMessage(DriverMessage::WrongIoBufferSize, o.ios);
     } else if (arg == "-1sf") {
-        o.model = 1;
+        o.oneSf = 2;  // the settings number DYNAMIC (SPMD) 2
     } else if (arg == "-2sf") {
-        o.model = 2;
+        o.oneSf = 1;
     } else if (arg.starts_with("-pio")) {
         o.pio = true;
         if (arg.find('e') != std::string::npos) o.pioe = true;

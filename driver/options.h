@@ -6,73 +6,26 @@
 #include <string>
 #include <vector>
 
+#include "driver/settings/settings.h"
+
 namespace zarn {
 
-// Every setting a stage's argument list is built from. Filled in layers: the
-// built-in defaults, the Options sections of the INI files, the command line.
-struct DriverOptions {
-    std::string databaseDir = "./zarn.tmp/";
-    std::string targetDir = "./ZARN/";
-    std::string makePath = "./";
-    std::string libPath = "libZARN.a";
-    std::string stdProf = "$ZARN/fun.std/Generic/f77";
-    std::string userProf = "user.std";
-    std::string fc = "f77";
-    std::string ff;
-    std::string cc = "cc";
-    std::string cf;
-    std::string cpp = "g++";
-    std::string cppf;
-    std::string ld = "f77";
-    std::string ldf;
-    bool useDava = false;
-    bool ldopt = false;
-    std::string ar = "ar";
-    std::string arf = "rv";
-    bool ranlib = true;
-    std::string name = "Makefile";
-    std::string def;
-    bool savetmp = false;
+// Every setting a stage's argument list is built from: the settings record
+// that the GUI keeps too, from the driver's built-in defaults, and what only
+// the command line asks for. Filled in layers: the built-in defaults, the
+// Options sections of the INI files, the command line.
+struct DriverOptions : Settings {
+    DriverOptions() : Settings(builtInSettings(FrontDoor::driver)) {}
+
     bool info = true;
     bool ls = true;
     bool lse = true;
     bool lr = true;
     bool lre = true;
-    int nCont = 26;
-    bool extend = false;
     bool full = false;
-    bool autosave = false;
-    bool call = true;
-    bool dbnd = false;
-    bool subrg = false;
-    bool round = false;
-    int parBlocks = 0;  // 0 blocks and DO loops, 1 only blocks, 2 only DO loops
-    bool autoPar = true;
-    bool rw = false;
-    bool fs = true;
-    int op = 1;
     bool pio = false;
     bool pioe = false;
     bool piof = false;
-    bool tm = false;
-    bool tmp = false;
-    bool tms = false;
-    bool tmi = false;
-    bool cb = false;
-    bool cu = true;
-    bool vm = false;
-    bool vw = false;
-    bool ds = true;
-    int model = 0;  // execution model: 0 automatic, 1 DYNAMIC (SPMD), 2 DATAFLOW
-    int ps = 4;
-    int ios = 65;
-    bool im = false;
-    bool inc = true;
-    bool lib = false;
-    int np = 8;
-    int npm = 1024;
-    int Pn = 10;
-    float Pp = 50.0f;
     bool pvm = false;
     bool shmem = false;
     bool swap = false;

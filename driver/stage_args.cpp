@@ -39,8 +39,8 @@ struct Builder {
         plainFiles();
     }
     void model() {
-        addIf(state.options.model == 1, "-1sf");
-        addIf(state.options.model == 2, "-2sf");
+        addIf(state.options.oneSf == 2, "-1sf");
+        addIf(state.options.oneSf == 1, "-2sf");
     }
 };
 

@@ -26,6 +26,8 @@ const char* const kIni =
     "[Next\n"
     "ios=2\n";
 
+// The driver reads the settings files with the GUI's INI store, as the GUI
+// that writes them reads them back.
 TEST(IniTest, StringValues) {
     TempDir dir;
     const std::string path = dir.file("a.ini");
@@ -34,26 +36,36 @@ TEST(IniTest, StringValues) {
         std::string path, section, key, expected;
     };
     const Case cases[] = {
-        {path, "Options", "np", "5"},  // the first entry wins
-        {path, "Options", " np ", " 7"},  // keys keep their blanks
-        {path, "Options", "ff", ""},
-        {path, "Options", "fc", "gfortran "},  // comment cut, blank kept
-        {path, "Options", "cc", "gcc -O2 -std=legacy"},
+        {path, "Options", "np", "default"},  // a later section of the same name wins
         {path, "Other", "np", "3"},
-        {path, "Options", "ps", "default"},  // only the first section of a name is read
-        {path, "Options", "ios", "default"},  // a line beginning with "[" ends the section
+        {path, "Options", "ps", "9"},
+        {path, "Options", "ios", "2"},  // a "[" line without "]" does not end the section
         {path, "Options", "Np", "default"},
         {path, "Missing", "np", "default"},
         {dir.file("missing.ini"), "Options", "np", "default"},
     };
+    IniStore ini;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.section + "/" + c.key);
-        EXPECT_EQ(iniGetString(c.path, c.section, c.key, "default"), c.expected);
+        EXPECT_EQ(ini.Get_Ini_String(c.path, c.section, c.key, "default"), c.expected);
     }
-    EXPECT_EQ(iniGetInt(path, "Options", "npm", 1), 16);
-    EXPECT_EQ(iniGetInt(path, "Options", "op", 1), 1);
-    EXPECT_EQ(iniGetInt(path, "Options", "ff", 4), 4);
-    EXPECT_EQ(iniGetInt(path, "Options", "missing", -2), -2);
+    const std::string first = dir.file("first.ini");
+    test::writeText(first, std::string(kIni).substr(0, std::string(kIni).find("[Options]\nps")));
+    const Case firstSection[] = {
+        {first, "Options", "np", "5"},
+        {first, "Options", " np ", " 7"},  // keys keep their blanks
+        {first, "Options", "ff", ""},
+        {first, "Options", "fc", "gfortran "},  // comment cut, blank kept
+        {first, "Options", "cc", "gcc -O2 -std=legacy"},  // the CR of a CR LF line is no part of the value
+    };
+    for (const Case& c : firstSection) {
+        SCOPED_TRACE(c.section + "/'" + c.key + "'");
+        EXPECT_EQ(ini.Get_Ini_String(c.path, c.section, c.key, "default"), c.expected);
+    }
+    EXPECT_EQ(ini.Get_Ini_Int(first, "Options", "npm", 1), 16);
+    EXPECT_EQ(ini.Get_Ini_Int(first, "Options", "op", 1), 1);
+    EXPECT_EQ(ini.Get_Ini_Int(first, "Options", "ff", 4), 4);
+    EXPECT_EQ(ini.Get_Ini_Int(first, "Options", "missing", -2), -2);
 }
 
 TEST(IniTest, OptionsSectionResetsMissingKeysAndMapsTheModel) {
@@ -73,17 +85,17 @@ TEST(IniTest, OptionsSectionResetsMissingKeysAndMapsTheModel) {
     EXPECT_EQ(o.ff, "-O2 -g");
     EXPECT_EQ(o.ld, "cc");  // a missing ld takes the built-in C compiler
     EXPECT_TRUE(o.subrg);
-    EXPECT_EQ(o.model, 2);  // the settings' 1 is the DATAFLOW model, -2sf
+    EXPECT_EQ(o.oneSf, 1);  // the DATAFLOW model, -2sf
     EXPECT_FLOAT_EQ(o.Pp, 20.0f);
     EXPECT_TRUE(o.useDava);
-    EXPECT_FALSE(o.ranlib);  // flags keep the low byte
+    EXPECT_TRUE(o.ranlib);  // a flag is on when its number is not 0, as the GUI reads it
     EXPECT_EQ(o.stdProf, "$ZARN/fun.std/Other");
 
     test::writeText(path, "[Options]\n1sf=2\n");
     state.profileNumber = 3;
     state.options.stdProf = "chosen";
     readOptionsSection(state, path);
-    EXPECT_EQ(state.options.model, 1);
+    EXPECT_EQ(state.options.oneSf, 2);
     EXPECT_EQ(state.options.stdProf, "chosen");  // a -profile choice is kept
     EXPECT_EQ(state.options.fc, "f77");
 }

@@ -45,9 +45,9 @@ TEST(DriverOptionsTest, OptionsSetTheirFields) {
              EXPECT_FALSE(s.options.lr);
              EXPECT_TRUE(s.options.full && s.options.info && s.options.lse && s.options.lre);
          }},
-        {{"-2sf"}, [](const DriverState& s) { EXPECT_EQ(s.options.model, 2); }},
+        {{"-2sf"}, [](const DriverState& s) { EXPECT_EQ(s.options.oneSf, 1); }},
         {{"-subrg", "-nosubrg"}, [](const DriverState& s) { EXPECT_FALSE(s.options.subrg); }},
-        {{"-2sf", "-1sf"}, [](const DriverState& s) { EXPECT_EQ(s.options.model, 1); }},
+        {{"-2sf", "-1sf"}, [](const DriverState& s) { EXPECT_EQ(s.options.oneSf, 2); }},
         {{"-ds-", "-nopar", "-rw", "-frm"},
          [](const DriverState& s) {
              EXPECT_FALSE(s.options.ds);

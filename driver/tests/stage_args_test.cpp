@@ -69,7 +69,7 @@ TEST(StageArgumentsTest, EveryStage) {
          [](DriverState& s) {
              s.analyseOnly = s.options.full = s.options.swap = true;
              s.options.fs = false;
-             s.options.model = 2;
+             s.options.oneSf = 1;
          },
          {"P", project, "-m./zarn.tmp/", "-tg./ZARN/", profile, "-f", "-an", "-lse", "-lre", "-2sf", "-swap", "-np8"}},
         {"scheduling, pragma copies", schedulingArguments,
@@ -90,7 +90,7 @@ TEST(StageArgumentsTest, EveryStage) {
         {"generation, analyse only", sourcesGenerationArguments,
          [](DriverState& s) {
              s.analyseOnly = true;
-             s.options.model = 2;
+             s.options.oneSf = 1;
          },
          {"P", "-m./zarn.tmp/", "-tg./ZARN/", "-f", "-an", profile, "-2sf", "-np8", "-npm1024"}},
         {"generation, every switch", sourcesGenerationArguments,
@@ -105,7 +105,7 @@ TEST(StageArgumentsTest, EveryStage) {
              o.ios = 1;
              o.Pn = 2;
              o.Pp = 0.7f;
-             o.model = 1;
+             o.oneSf = 2;
              o.np = 2;
              o.npm = 2;
          },

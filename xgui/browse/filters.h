@@ -8,6 +8,7 @@
 #include <string>
 
 namespace zarn {
+class IniStore;
 struct Mod;
 struct Lev;
 struct Ins;
@@ -15,7 +16,6 @@ struct Ins;
 
 namespace zarn::xgui {
 
-class IniStore;
 class Model;
 
 enum class Efficiency { Extra, High, Medium, Low, Inefficient };

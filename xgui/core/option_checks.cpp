@@ -4,7 +4,7 @@
 #include <charconv>
 #include <stdexcept>
 
-#include "driver/option_limits.h"
+#include "driver/settings/option_limits.h"
 
 namespace zarn::xgui {
 namespace {
@@ -14,9 +14,9 @@ const NumberCheck kChecks[] = {
     {"ios", &Settings::ios, "IO buffer size must be greater than 0 Kb!\n"},
     {"np", &Settings::np, "Number of processors must be greater than 1!\n"},
     {"npm", &Settings::npm, "Maximal number of processors must be greater than 1!\n"},
-    {"pn", &Settings::pn, "Number of levels with pragmas must be greater than 0!\n"},
+    {"pn", &Settings::Pn, "Number of levels with pragmas must be greater than 0!\n"},
     {"nCont", &Settings::nCont, "Number of continuation lines must be from 0 to 100!\n"},
-    {"pp", &Settings::pp, "Percentage of levels with pragmas must be from 1 to 100!\n"},
+    {"pp", nullptr, "Percentage of levels with pragmas must be from 1 to 100!\n"},
 };
 
 }  // namespace
@@ -44,11 +44,6 @@ std::optional<int> Read_Integer(std::string_view text) {
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
     return value;
-}
-
-void replaceRefusedNumbers(Settings& record, const Settings& fallback) {
-    for (const NumberCheck& check : kChecks)
-        if (!acceptsNumber(check, record.*check.field)) record.*check.field = fallback.*check.field;
 }
 
 }  // namespace zarn::xgui

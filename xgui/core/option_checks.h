@@ -9,13 +9,13 @@
 #include <string>
 #include <string_view>
 
-#include "xgui/core/settings.h"
+#include "driver/settings/settings.h"
 
 namespace zarn::xgui {
 
 struct NumberCheck {
     const char* key;  // settings key
-    int Settings::*field;
+    int Settings::*field;  // null for the percentage, which the dialog sets with a scale
     const char* refusal;  // the line the options dialog shows for a refused value
 };
 
@@ -28,8 +28,5 @@ int highestNumber(const NumberCheck& check);
 
 // The integer that the whole text spells (blanks around it allowed), or none.
 std::optional<int> Read_Integer(std::string_view text);
-
-// Every checked number of `record` that fails its check takes fallback's value.
-void replaceRefusedNumbers(Settings& record, const Settings& fallback);
 
 }  // namespace zarn::xgui

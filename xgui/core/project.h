@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "xgui/core/ini_store.h"
-#include "xgui/core/settings.h"
+#include "driver/settings/ini_store.h"
+#include "driver/settings/settings.h"
 
 namespace zarn::xgui {
 

@@ -25,8 +25,8 @@ struct Builder {
         addIf(context.skipDava, "-f");
         addIf(context.ide, "-ide");
         if (generator) addIf(context.draft, "-draft");
-        add("-m" + path(s().tempPath));
-        add("-tg" + path(s().genPath));
+        add("-m" + path(s().databaseDir));
+        add("-tg" + path(s().targetDir));
         if (generator) addIf(context.infoOnly, "-an");
         add("-FS" + path(s().stdProf));
     }
@@ -49,7 +49,7 @@ void Dan_Switches(const SwitchContext& context, Switches& out) {
     b.addIf(s.autosave, "-autosave");
     b.addIf(s.call, "-call");
     b.addIf(s.dbnd, "-dbnd");
-    b.add(s.sunrg ? "-subrg" : "-nosubrg");
+    b.add(s.subrg ? "-subrg" : "-nosubrg");
     b.addIf(s.round, "-round");
     b.number("-op", s.op);
 }
@@ -98,8 +98,8 @@ void Gen_Switches(const SwitchContext& context, Switches& out) {
     b.number("-ps", s.ps);
     b.number("-ios", s.ios);
     b.addIf(s.im, "-im");
-    b.number("-Pn", s.pn);
-    b.number("-Pp", s.pp);
+    b.number("-Pn", s.Pn);
+    b.add("-Pp" + std::to_string(static_cast<int>(s.Pp)));
     b.model();
     b.number("-np", s.np);
     b.number("-npm", s.npm);
@@ -108,7 +108,7 @@ void Gen_Switches(const SwitchContext& context, Switches& out) {
 void Mak_Switches(const SwitchContext& context, Switches& out) {
     Builder b{context, out};
     const Settings& s = b.s();
-    const std::string target = b.path(s.genPath);
+    const std::string target = b.path(s.targetDir);
     auto pair = [&](const char* option, const std::string& value) {
         b.add(option);
         b.add(value);

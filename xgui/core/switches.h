@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "xgui/core/settings.h"
+#include "driver/settings/settings.h"
 
 namespace zarn::xgui {
 

@@ -121,7 +121,7 @@ void prepareDirectory(Application& app, const std::string& sub, bool clear, std:
 // After the generator: the extra files join both project lists, and the
 // profile's runtime files are copied into the target.
 void completeTarget(Application& app) {
-    const std::string& target = app.project.settings.genPath;
+    const std::string& target = app.project.settings.targetDir;
     if (!app.project.extraFiles.empty()) {
         Append_Lines(target + "/master.prj", app.project.extraFiles);
         Append_Lines(target + "/worker.prj", app.project.extraFiles);
@@ -179,11 +179,11 @@ void Show_Ready(Application& app, bool keepLogLine) {
 
 void Write_Stage_File(Application& app, int level) {
     app.project.variant().readyLevel = level;
-    Write_Stage_Number(app.project.settings.tempPath, level);
+    Write_Stage_Number(app.project.settings.databaseDir, level);
 }
 
 void Write_Project_List(Application& app) {
-    const std::string path = app.project.settings.tempPath + "/project.prj";
+    const std::string path = app.project.settings.databaseDir + "/project.prj";
     if (!Write_Lines(path, app.project.variant().files)) {
         (void)Show_Message(app, Msg::FileError, "opening/creating", path.c_str());
         return;
@@ -192,7 +192,7 @@ void Write_Project_List(Application& app) {
 }
 
 void Prepare_Database_Directory(Application& app, bool clear) {
-    prepareDirectory(app, app.project.current == 0 ? "data" : "data.pragma", clear, app.project.settings.tempPath);
+    prepareDirectory(app, app.project.current == 0 ? "data" : "data.pragma", clear, app.project.settings.databaseDir);
 }
 
 namespace {
@@ -202,7 +202,7 @@ std::string targetDirectory(Application& app) {
 }  // namespace
 
 bool Prepare_Target_Directory(Application& app) {
-    std::string& target = app.project.settings.genPath;
+    std::string& target = app.project.settings.targetDir;
     prepareDirectory(app, app.pragma ? "pragmas" : "parallel", false, target);
     // Information only writes nothing there: what a build left stays.
     if (app.infoOnly) return true;
@@ -242,12 +242,12 @@ void Make_Project(Application& app) {
         return;
     }
     app.stages.pipeline.workDir = Make_Work_Directory(project.file);
-    project.settings.tempPath = app.stages.pipeline.workDir + "/" + (project.current == 0 ? "data" : "data.pragma");
+    project.settings.databaseDir = app.stages.pipeline.workDir + "/" + (project.current == 0 ? "data" : "data.pragma");
     if (!Confirm_Program_Removal(app)) return;
 
     // A source changed since the last analysis: everything runs again.
     timespec analysed{};
-    if (databaseTime(project.settings.tempPath, analysed)) {
+    if (databaseTime(project.settings.databaseDir, analysed)) {
         for (const std::string& file : variant.files) {
             struct stat info {};
             if (stat(file.c_str(), &info) != 0) {
@@ -351,7 +351,7 @@ void After_Last_Stage(Application& app, int code) {
         for (const std::string& source : app.project.variants[0].files) {
             const std::size_t slash = source.rfind('/');
             const std::string name = slash == std::string::npos ? source : source.substr(slash + 1);
-            copies.push_back(app.project.settings.genPath + "/" + name + ".PRG");
+            copies.push_back(app.project.settings.targetDir + "/" + name + ".PRG");
         }
         Enable_Pragma_Source(app, true);
     }

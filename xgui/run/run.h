@@ -84,7 +84,7 @@ void After_Makefile_Generation(Application& app, int code);
 void Write_Stage_File(Application& app, int level);
 void Write_Project_List(Application& app);
 void Prepare_Database_Directory(Application& app, bool clear);
-// Sets genPath to the target directory and creates it; before the generator
+// Sets targetDir to the target directory and creates it; before the generator
 // runs there (not for information only) empties it of what the pipeline
 // wrote, keeping the user's files. False, after saying why, when a file of
 // the user's stands where the generator writes: the make stops.

@@ -466,7 +466,7 @@ void Database_Type_Changed(Application& app, int which, bool set) {
                           app.project.skipDava};
     Switches arguments = {"database"};
     Gen_Switches(context, arguments);
-    arguments.push_back("&" + app.project.settings.tempPath + "/project.prj");
+    arguments.push_back("&" + app.project.settings.databaseDir + "/project.prj");
     Read_Database(app, arguments);
 }
 

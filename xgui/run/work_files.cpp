@@ -13,7 +13,7 @@
 #include <fstream>
 
 #include "driver/pipeline_files.h"
-#include "xgui/core/safe_file.h"
+#include "driver/settings/safe_file.h"
 
 namespace zarn::xgui {
 namespace fs = std::filesystem;

@@ -43,6 +43,8 @@ std::string trustedPrinter(Application& app, const std::string& readFrom) {
 void Read_Settings(Application& app, const std::string& path, Settings& record) {
     const Settings fallback = app.defaults;
     readSettingsKeys(app.ini, path, record, fallback);
+    // The runtime library is the installation's, never a file's.
+    record.libPath = fallback.libPath;
     if (!Set_Profile(app, Expand_Install_Variable(record.stdProf, app.installDir))) {
         if (record.stdProf == app.defaults.stdProf) app.defaults.stdProf = kBuiltInProfile;
         record.stdProf = app.defaults.stdProf;

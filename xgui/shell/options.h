@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "xgui/core/profile_tree.h"
-#include "xgui/core/settings.h"
+#include "driver/settings/settings.h"
 
 namespace zarn::xgui {
 

@@ -160,10 +160,10 @@ public:
         const NumberCheck& pp = numberCheck("pp");
         state_.percentage = XtVaCreateManagedWidget(
             "percentage", xmScaleWidgetClass, scaleRow, XmNorientation, XmHORIZONTAL, XmNshowValue, True,
-            XmNminimum, lowestNumber(pp), XmNmaximum, highestNumber(pp), XmNvalue, clampedPercentage(edit_.pp),
+            XmNminimum, lowestNumber(pp), XmNmaximum, highestNumber(pp), XmNvalue, clampedPercentage(static_cast<int>(edit_.Pp)),
             nullptr);
         Add_Action(app_, state_.percentage, XmNvalueChangedCallback, [&state = state_](XtPointer callData) {
-            state.edit.pp = static_cast<XmScaleCallbackStruct*>(callData)->value;
+            state.edit.Pp = static_cast<XmScaleCallbackStruct*>(callData)->value;
         });
         return page;
     }
@@ -235,7 +235,7 @@ public:
         toggle(page, "autosave", &Settings::autosave);
         toggle(page, "call", &Settings::call);
         toggle(page, "dbnd", &Settings::dbnd);
-        toggle(page, "subrg", &Settings::sunrg);
+        toggle(page, "subrg", &Settings::subrg);
         toggle(page, "round", &Settings::round);
         return page;
     }
@@ -342,7 +342,7 @@ void Fill_Options_Dialog(Application& app) {
         XmToggleButtonSetState(toggle.widget, current.*toggle.field ? True : False, False);
     Timing_Toggled(state, current.tm);
     for (const OptionsMenu& menu : state.menus) (void)Set_Option_Menu(menu.widget, current.*menu.field);
-    XmScaleSetValue(state.percentage, clampedPercentage(current.pp));
+    XmScaleSetValue(state.percentage, clampedPercentage(static_cast<int>(current.Pp)));
 }
 
 void Apply_Options(Application& app) {

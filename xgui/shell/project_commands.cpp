@@ -151,9 +151,9 @@ void checkVariant(Application& app, int index, int storedLevel) {
     project.current = index;
     Prepare_Database_Directory(app, false);
     SourceVariant& variant = project.variants[index];
-    if (variant.wasCompiled && !databaseUnchanged(project.settings.tempPath, variant, project.skipDava))
+    if (variant.wasCompiled && !databaseUnchanged(project.settings.databaseDir, variant, project.skipDava))
         variant.wasCompiled = false;
-    const std::string database = project.settings.tempPath;
+    const std::string database = project.settings.databaseDir;
     variant.readyLevel = access((database + "/stage").c_str(), F_OK) == 0 ? Read_Stage_Number(database) : storedLevel;
 }
 

@@ -3,8 +3,8 @@
 
 #include "testing/temp_dir.h"
 #include "xgui/core/catalogue.h"
-#include "xgui/core/ini_store.h"
-#include "xgui/core/settings.h"
+#include "driver/settings/ini_store.h"
+#include "driver/settings/settings.h"
 #include "xgui/core/startup.h"
 
 namespace zarn::xgui {
@@ -125,12 +125,12 @@ TEST(GuiSettingsTest, EmptyOptionsGiveTheBuiltInDefaultsAndRoundTrip) {
     EXPECT_EQ(read, builtIn);
 
     Settings custom;
-    custom.tempPath = "/data/my project/tmp/";
+    custom.databaseDir = "/data/my project/tmp/";
     custom.ff = "-O2 -g";
     custom.libPath = "mylib.a";
     custom.useDava = true;
     custom.oneSf = 2;
-    custom.pp = 33;
+    custom.Pp = 33;
     custom.call = false;
     const std::string path = dir.file("out.ini");
     Write_Settings(ini, path, custom);
@@ -143,9 +143,7 @@ TEST(GuiSettingsTest, EmptyOptionsGiveTheBuiltInDefaultsAndRoundTrip) {
     IniStore fresh;
     Settings back;
     readSettingsKeys(fresh, path, back, builtIn);
-    Settings expected = custom;
-    expected.libPath = builtIn.libPath;  // never read from a file
-    EXPECT_EQ(back, expected);
+    EXPECT_EQ(back, custom);
 }
 
 TEST(GuiSettingsTest, ToolsConfigFallsBackToTheDefaultsAndLdToCc) {

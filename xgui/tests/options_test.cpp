@@ -258,7 +258,7 @@ TEST_F(OptionsTest, EachKindOfOptionReachesTheCommandLinesAsTheDriverSendsIt) {
     EXPECT_EQ(s.nCont, 40);
     EXPECT_EQ(s.oneSf, 2);
     EXPECT_EQ(s.op, 0);
-    EXPECT_EQ(s.pp, 40);
+    EXPECT_EQ(s.Pp, 40);
     EXPECT_EQ(s.ff, "-O3 -g");
     EXPECT_TRUE(app_->project.modified);
     EXPECT_TRUE(holds(syntaxWords(*app_), {"-cont40", "-extend"}));

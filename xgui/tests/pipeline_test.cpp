@@ -20,7 +20,7 @@
 #include "daemon/tests/harness.h"
 #include "driver/pipeline_files.h"
 #include "testing/run.h"
-#include "xgui/core/ini_store.h"
+#include "driver/settings/ini_store.h"
 #include "xgui/run/run.h"
 #include "xgui/run/work_files.h"
 #include "xgui/shell/standins.h"
@@ -132,7 +132,7 @@ TEST_F(PipelineTest, ParallelActionWritesWhatTheDriverWrites) {
     EXPECT_EQ(seen.activities, (std::vector<std::string>{"SYNTAX ANALYSIS", "I/O SETS ESTIMATION", "PARALLEL ANALYSIS",
                                         "LOAD BALANCING", "SOURCE GENERATION", "MAKEFILE GENERATION", "READY"}));
     const std::string target = workDir() + "/parallel";
-    EXPECT_EQ(app_->project.settings.genPath, target);
+    EXPECT_EQ(app_->project.settings.targetDir, target);
     EXPECT_EQ(app_->project.variants[0].readyLevel, 5);
     EXPECT_TRUE(app_->project.variants[0].wasCompiled);
     ASSERT_TRUE(Is_Program_Loaded(*app_));

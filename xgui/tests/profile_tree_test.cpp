@@ -195,8 +195,8 @@ TEST(OptionChecksTest, RefusedNumbersOfAFileAreReadAsTheDefaults) {
     EXPECT_EQ(record.ios, defaults.ios);
     EXPECT_EQ(record.npm, 5);
     EXPECT_EQ(record.nCont, defaults.nCont);
-    EXPECT_EQ(record.pn, defaults.pn);
-    EXPECT_EQ(record.pp, defaults.pp);
+    EXPECT_EQ(record.Pn, defaults.Pn);
+    EXPECT_EQ(record.Pp, defaults.Pp);
     EXPECT_EQ(record.fc, "gfortran");
 }
 

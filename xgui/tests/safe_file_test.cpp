@@ -13,7 +13,7 @@
 #include "testing/child.h"
 #include "testing/temp_dir.h"
 #include "xgui/core/ini_store.h"
-#include "xgui/core/safe_file.h"
+#include "driver/settings/safe_file.h"
 #include "xgui/run/work_files.h"
 
 namespace zarn::xgui {

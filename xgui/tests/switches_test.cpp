@@ -68,7 +68,7 @@ TEST(SwitchBuildersTest, FlagsAndSettingsThatChangeTheWords) {
 
     // Blanks stay inside their word; an empty part of def defines nothing.
     Settings m;
-    m.genPath = "$ZARN/out dir";
+    m.targetDir = "$ZARN/out dir";
     m.ff = "-O2 -g";
     m.fc = "  ";
     m.def = "A=1,, B=2 ,  ";
@@ -109,7 +109,7 @@ TEST(SwitchBuildersTest, SameWordsAsTheDriverForTheSameSettingsFile) {
              s.useDava = true;
              s.extend = true;
              s.nCont = 99;
-             s.autosave = s.dbnd = s.sunrg = s.round = true;
+             s.autosave = s.dbnd = s.subrg = s.round = true;
              s.call = false;
              s.op = 3;
          }},
@@ -132,14 +132,14 @@ TEST(SwitchBuildersTest, SameWordsAsTheDriverForTheSameSettingsFile) {
              s.cu = s.ds = false;
              s.ps = 2;
              s.ios = 7;
-             s.pn = 4;
-             s.pp = 33;
+             s.Pn = 4;
+             s.Pp = 33;
              s.npm = 64;
          }},
         {"paths and tools with blanks, Makefile settings",
          [](Settings& s) {
-             s.tempPath = "$ZARN/data base/";
-             s.genPath = "/tmp/par dir";
+             s.databaseDir = "$ZARN/data base/";
+             s.targetDir = "/tmp/par dir";
              s.stdProf = "$ZARN/fun.std/PII-400-Linux/g77/mpi/lam";
              s.fc = "mpif77 -fno-second";
              s.ff = "-O2 -g";

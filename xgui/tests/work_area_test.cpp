@@ -112,7 +112,7 @@ TEST_F(WorkAreaTest, ProcessorCountAndMethod) {
     ASSERT_FALSE(load.empty());
     EXPECT_EQ(load.front(), "database");
     EXPECT_NE(std::find(load.begin(), load.end(), "-draft"), load.end());
-    EXPECT_EQ(load.back(), "&" + app_->project.settings.tempPath + "/project.prj");
+    EXPECT_EQ(load.back(), "&" + app_->project.settings.databaseDir + "/project.prj");
 }
 
 // The panel shows what the next run will use after every read of settings:

@@ -356,7 +356,7 @@ bool measure(const std::string& install, int modules, SizeFigures& figures) {
 
     // The load command as xzarn makes it under its default settings.
     Settings settings;
-    settings.tempPath = (dir / "db").string() + "/";
+    settings.databaseDir = (dir / "db").string() + "/";
     SwitchContext context{settings, install + "/"};
     context.ide = false;
     Switches words = {"database"};

@@ -67,8 +67,8 @@ inline void expectSameWordsAsTheDriver(const Settings& settings, const std::stri
     state.installDir = installDir;
     readOptionsSection(state, file);
     // The driver takes its directories from its command line.
-    state.options.databaseDir = settings.tempPath;
-    state.options.targetDir = settings.genPath;
+    state.options.databaseDir = settings.databaseDir;
+    state.options.targetDir = settings.targetDir;
 
     SwitchContext context{settings, installDir};
     Switches syntax;

@@ -1,7 +1,7 @@
 // Reading, looking up, changing and writing the cached INI files.
-#include "xgui/core/ini_store.h"
+#include "driver/settings/ini_store.h"
 
-#include "xgui/core/safe_file.h"
+#include "driver/settings/safe_file.h"
 
 #include <cerrno>
 #include <climits>
@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <iterator>
 
-namespace zarn::xgui {
+namespace zarn {
 namespace {
 
 struct LineParts {
@@ -58,8 +58,11 @@ std::unique_ptr<IniFile> IniFile::parse(std::string path, std::string_view text)
         std::size_t end = text.find('\n', at);
         const bool hadNewline = end != std::string_view::npos;
         if (!hadNewline) end = text.size();
-        const std::string_view line = text.substr(at, end - at);
+        std::string_view line = text.substr(at, end - at);
         at = hadNewline ? end + 1 : end;
+        // A file edited on another system ends its lines in CR LF: the CR is
+        // no part of a value (a compiler name "gcc\r" names no program).
+        if (line.ends_with('\r')) line.remove_suffix(1);
         // A line holding only its newline is dropped.
         if (line.empty() && hadNewline) continue;
         LineParts parts = splitComment(line);
@@ -201,4 +204,4 @@ void IniStore::Free_Ini_File(const std::string& path) {
     }
 }
 
-}  // namespace zarn::xgui
+}  // namespace zarn

@@ -10,9 +10,9 @@
 #include <variant>
 #include <vector>
 
-#include "xgui/core/hash_table.h"
+#include "driver/settings/hash_table.h"
 
-namespace zarn::xgui {
+namespace zarn {
 
 // A line kept as it was: text before the first section, a "[" line without
 // "]", a line without "=" inside a section.
@@ -87,4 +87,4 @@ private:
 // "%d" of a text as sscanf reads it; nothing when no number starts it.
 std::optional<int> scanInt(std::string_view text);
 
-}  // namespace zarn::xgui
+}  // namespace zarn

@@ -1,5 +1,5 @@
 // Safe replacement of whole files and the editor's save with its backup.
-#include "xgui/core/safe_file.h"
+#include "driver/settings/safe_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,7 +10,7 @@
 #include <cstring>
 #include <filesystem>
 
-namespace zarn::xgui {
+namespace zarn {
 namespace {
 
 namespace fs = std::filesystem;
@@ -189,4 +189,4 @@ SaveOutcome Save_Text_File(const std::string& path, std::string_view text, bool 
     return outcome;
 }
 
-}  // namespace zarn::xgui
+}  // namespace zarn

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-namespace zarn::xgui {
+namespace zarn {
 
 // The ELF string hash over the characters taken as signed bytes, so that a
 // table's bucket of a name is the same wherever it is computed.
@@ -79,4 +79,4 @@ private:
     std::vector<std::forward_list<Entry>> buckets_;
 };
 
-}  // namespace zarn::xgui
+}  // namespace zarn

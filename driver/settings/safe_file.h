@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace zarn::xgui {
+namespace zarn {
 
 // Writes `text` as the whole of `path`: into a new file made exclusively
 // (mkstemp) in the same directory, synced, then renamed over `path`. An
@@ -40,4 +40,4 @@ struct SaveOutcome {
 //   place instead, after its backup.
 [[nodiscard]] SaveOutcome Save_Text_File(const std::string& path, std::string_view text, bool backup);
 
-}  // namespace zarn::xgui
+}  // namespace zarn
