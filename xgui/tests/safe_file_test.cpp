@@ -12,7 +12,7 @@
 
 #include "testing/child.h"
 #include "testing/temp_dir.h"
-#include "xgui/core/ini_store.h"
+#include "driver/settings/ini_store.h"
 #include "driver/settings/safe_file.h"
 #include "xgui/run/work_files.h"
 
