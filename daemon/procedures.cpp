@@ -26,6 +26,9 @@ using Clock = std::chrono::steady_clock;
 // How long RGETEXITCODE waits for a child that has not ended yet; the
 // client gives up after 25 seconds.
 constexpr auto kExitWait = std::chrono::seconds(20);
+// How long the status of a child whose caller is gone is kept for another
+// process of the account to collect.
+constexpr auto kOrphanKept = std::chrono::minutes(10);
 // The PATH of every started program.
 constexpr const char* kPath = "/usr/local/bin:/usr/bin:/bin";
 
@@ -172,14 +175,12 @@ rnexec::rnexec_res Procedures::rnexec(const rnexec::RNExec& request, const Calle
         return {error, 0};
     }
     if (child == 0) runChild(plan, childMask_);
-    children_.push_back({child, account->uid, false, 0});
-    return {0, child};
-}
-
-Procedures::Child* Procedures::findChild(pid_t pid, uid_t owner) {
-    auto it = std::find_if(children_.begin(), children_.end(),
-                           [&](const Child& c) { return c.pid == pid && c.owner == owner; });
-    return it == children_.end() ? nullptr : &*it;
+    // The caller gets a handle for the child (its process id, unless that
+    // already names an entry); the caller itself is remembered with its
+    // start time, so that its children's statuses go when it does.
+    children_.dropOrphans(callerAlive, Clock::now() - kOrphanKept);
+    CallerProcess from{pid, processStartTime(pid).value_or(0)};
+    return {0, children_.add(child, account->uid, from)};
 }
 
 std::int32_t Procedures::sendSignal(const rnexec::RSendSignal& record, const Caller& caller) {
@@ -189,7 +190,7 @@ std::int32_t Procedures::sendSignal(const rnexec::RSendSignal& record, const Cal
         return EINVAL;
     }
     reap();
-    Child* child = findChild(record.pid, callerUid(caller));
+    ChildTable::Child* child = children_.find(record.pid, callerUid(caller));
     if (child == nullptr) {
         logLine(LOG_ALERT, "signal %d to pid %d refused: not started for this caller", record.signal, record.pid);
         return ESRCH;
@@ -202,14 +203,14 @@ std::int32_t Procedures::sendSignal(const rnexec::RSendSignal& record, const Cal
 std::optional<std::int32_t> Procedures::exitCode(std::int32_t pid, const Caller& caller,
                                                  const PendingReply& pending) {
     reap();
-    Child* child = findChild(pid, callerUid(caller));
+    ChildTable::Child* child = children_.find(pid, callerUid(caller));
     if (child == nullptr) {
         logLine(LOG_ALERT, "exit code of pid %d refused: not started for this caller", pid);
         return rnexec::kNoExitCode;
     }
     if (child->ended) {
         int status = child->status;
-        children_.erase(children_.begin() + (child - children_.data()));
+        children_.remove(pid);
         return status;
     }
     waiting_.push_back({pending, pid, Clock::now() + kExitWait});
@@ -231,26 +232,25 @@ void Procedures::reap() {
             break;
         }
         if (!WIFEXITED(status) && !WIFSIGNALED(status)) continue;
-        auto it = std::find_if(children_.begin(), children_.end(), [pid](const Child& c) { return c.pid == pid; });
-        if (it == children_.end()) continue;
-        it->ended = true;
-        it->status = WIFEXITED(status) ? WEXITSTATUS(status) : rnexec::kSignalBase + WTERMSIG(status);
-        answerWaiting(pid);
+        ChildTable::Child* child = children_.ended(
+            pid, WIFEXITED(status) ? WEXITSTATUS(status) : rnexec::kSignalBase + WTERMSIG(status), Clock::now());
+        if (child != nullptr) answerWaiting(child->handle);
     }
+    children_.dropOrphans(callerAlive, Clock::now() - kOrphanKept);
 }
 
-void Procedures::answerWaiting(pid_t pid) {
+void Procedures::answerWaiting(std::int32_t handle) {
     std::vector<std::pair<PendingReply, std::int32_t>> answers;
     for (auto it = waiting_.begin(); it != waiting_.end();) {
-        if (it->pid != pid) {
+        if (it->handle != handle) {
             ++it;
             continue;
         }
-        auto child = std::find_if(children_.begin(), children_.end(),
-                                  [pid](const Child& c) { return c.pid == pid && c.ended; });
-        if (child != children_.end()) {
+        // Its first waiter collects the status; any other hears "none".
+        ChildTable::Child* child = children_.byHandle(handle);
+        if (child != nullptr && child->ended) {
             answers.push_back({it->reply, child->status});
-            children_.erase(child);
+            children_.remove(handle);
         } else {
             answers.push_back({it->reply, rnexec::kNoExitCode});
         }
@@ -264,7 +264,7 @@ void Procedures::expire(Clock::time_point now) {
     std::vector<PendingReply> late;
     std::erase_if(waiting_, [&](const Waiting& w) {
         if (w.deadline > now) return false;
-        logLine(LOG_ALERT, "exit code of pid %d not available in time", static_cast<int>(w.pid));
+        logLine(LOG_ALERT, "exit code of pid %d not available in time", static_cast<int>(w.handle));
         late.push_back(w.reply);
         return true;
     });
@@ -279,10 +279,6 @@ std::optional<Clock::time_point> Procedures::nextDeadline() const {
     return next;
 }
 
-std::size_t Procedures::running() const {
-    return static_cast<std::size_t>(std::count_if(children_.begin(), children_.end(), [](const Child& c) {
-        return !c.ended;
-    }));
-}
+std::size_t Procedures::running() const { return children_.running(); }
 
 }  // namespace zarn::daemon

@@ -5,6 +5,7 @@
 // never see it half changed.
 #pragma once
 
+#include "daemon/child_table.h"
 #include "daemon/rpc_server.h"
 
 #include <signal.h>
@@ -47,26 +48,19 @@ public:
     std::size_t running() const;
 
 private:
-    struct Child {
-        pid_t pid = 0;
-        uid_t owner = 0;  // the account it runs under: only its caller may ask
-        bool ended = false;
-        int status = 0;   // exit status, or kSignalBase + signal
-    };
     struct Waiting {
         PendingReply reply;
-        pid_t pid = 0;
+        std::int32_t handle = 0;
         std::chrono::steady_clock::time_point deadline;
     };
 
     uid_t callerUid(const Caller& caller) const { return identity_.multiUser ? caller.uid : identity_.uid; }
-    Child* findChild(pid_t pid, uid_t owner);
-    void answerWaiting(pid_t pid);
+    void answerWaiting(std::int32_t handle);
 
     ServiceIdentity identity_;
     sigset_t childMask_;
     RpcServer* server_ = nullptr;
-    std::vector<Child> children_;
+    ChildTable children_;
     std::vector<Waiting> waiting_;
 };
 
