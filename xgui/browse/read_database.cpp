@@ -76,11 +76,20 @@ void Read_Database(Application& app, const std::vector<std::string>& arguments) 
 
 void Load_Database_Now(Application& app, const std::vector<std::string>& arguments) {
     app.browse->lastLoad = arguments;
-    // The pipeline loads the model while zarn.mak still runs: the status line
-    // keeps that stage's name, and says READY only when nothing runs.
+    // The load of a large program takes seconds in which the event loop
+    // stands still: the status line says so. The pipeline loads while
+    // zarn.mak still runs; then the line gets that stage's name back at the
+    // end, and says READY only when nothing runs.
     const bool staging = Count_Processes(app) > 0;
+    const auto restoreStatus = [&app, staging] {
+        const auto& running = app.stages.processes.entries;
+        if (!staging)
+            Show_Ready(app, false);
+        else if (!running.empty())
+            Show_Stage_Name(app, running.front()->key);
+    };
     Set_Busy_Cursor(app, true);
-    if (!staging) Show_Stage_Name(app, kLoadingInformation);
+    Show_Stage_Name(app, kLoadingInformation);
     Flush_Display(app);
     Unload_Database(app);
     Flush_Display(app);
@@ -97,7 +106,7 @@ void Load_Database_Now(Application& app, const std::vector<std::string>& argumen
         });
     if (model == nullptr) {
         Set_Busy_Cursor(app, false);
-        if (!staging) Show_Ready(app, false);
+        restoreStatus();
         app.project.variant().wasCompiled = false;
         app.project.variant().readyLevel = 0;
         showLoadFailed(app);
@@ -116,13 +125,14 @@ void Load_Database_Now(Application& app, const std::vector<std::string>& argumen
     if (b.model->modules.empty()) {
         (void)Show_Message(app, Msg::NullModuleList);
         Set_Busy_Cursor(app, false);
+        restoreStatus();
         return;
     }
     Fill_Module_Pane(app);
     Fill_Summary(app);
     Refresh_Graph(app);
     Set_Busy_Cursor(app, false);
-    if (!staging) Show_Ready(app, false);
+    restoreStatus();
 }
 
 void Unload_Database(Application& app) {

@@ -47,7 +47,9 @@ void Set_Busy_Cursor(Application& app, bool on) {
     }
     for (Window window : registry.windows) XUndefineCursor(display, window);
     XFlush(display);
-    Show_Ready(app, false);
+    // READY only when nothing runs: the pipeline loads the model while
+    // zarn.mak still works, and the status line keeps that stage's name.
+    if (Count_Processes(app) == 0) Show_Ready(app, false);
     // Clicks and keys given while the program was busy must not act now.
     XSync(display, False);
     XEvent event;

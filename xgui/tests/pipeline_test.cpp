@@ -36,6 +36,7 @@ const char* const kSources[] = {"heat.f", "sweep.f", "totals.f"};
 struct Observed {
     std::vector<std::string> activities;  // status line texts, each change once
     std::vector<int> stageFile;           // values of the stage file, each change once
+    bool readyWhileRunning = false;
 };
 
 class PipelineTest : public XTest {
@@ -78,6 +79,11 @@ protected:
         auto note = [&] {
             const std::string activity = Field_Text(status);
             if (seen.activities.empty() || seen.activities.back() != activity) seen.activities.push_back(activity);
+            // READY says that nothing runs: never while a stage still works.
+            if (activity == "READY" && Count_Processes(*app_) > 0 && !seen.readyWhileRunning) {
+                seen.readyWhileRunning = true;
+                ADD_FAILURE() << "READY while a stage runs";
+            }
             const int stage = fs::exists(workDir() + "/data/stage") ? Read_Stage_Number(workDir() + "/data") : -1;
             if (stage >= 0 && (seen.stageFile.empty() || seen.stageFile.back() != stage))
                 seen.stageFile.push_back(stage);
