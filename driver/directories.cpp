@@ -426,7 +426,10 @@ TargetClearing planTargetClearing(const std::string& dir, const std::string& mak
 TargetRecord targetFingerprints(const std::string& dir, const std::string& makefileName) {
     TargetRecord prints;
     for (const DirectoryEntry& entry : listDirectory(dir)) {
-        if (entry.kind != fs::file_type::regular || !isTargetFileName(entry.name, makefileName)) continue;
+        if (entry.kind != fs::file_type::regular || entry.name == kDirectoryMarkName ||
+            !isTargetFileName(entry.name, makefileName)) {
+            continue;
+        }
         if (const auto print = fingerprintFile(dir + "/" + entry.name)) prints[entry.name] = *print;
     }
     return prints;

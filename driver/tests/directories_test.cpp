@@ -179,7 +179,7 @@ TEST(DirectoriesTest, TargetRecordListsWhatTheRunWrote) {
     recordTargetFiles(target, "Makefile", before);
     const std::string mark = test::readText(target + "/.zarn");
     const TargetRecord record = decodeMarkRecord(mark);
-    EXPECT_EQ(record.size(), 2u);
+    EXPECT_EQ(record.size(), 2u);  // the mark is not listed in itself
     EXPECT_EQ(record.at("Makefile.cfg"), fingerprintFile(target + "/Makefile.cfg"));
     EXPECT_EQ(record.at("my prog.f.PRG"), fingerprintFile(target + "/my prog.f.PRG"));
     EXPECT_TRUE(isMark(mark, PipelineDirectory::target));
