@@ -103,12 +103,6 @@ bool isNumberedFile(std::string_view text, std::string_view suffix) {
 
 }  // namespace
 
-std::string directoryMarkText(PipelineDirectory kind) {
-    return kind == PipelineDirectory::database
-               ? "ZARN 77 database directory: ZARN 77 removes it with everything in it\n"
-               : "ZARN 77 target directory: ZARN 77 replaces the files it generated here\n";
-}
-
 bool carriesGeneratorTag(const std::string& path, const std::string& name, const std::string& makefileName) {
     char comment = 0;
     if (!makefileName.empty() && name == makefileName) comment = '#';
@@ -185,11 +179,6 @@ std::string encodeMark(PipelineDirectory kind, const TargetRecord& record) {
         text += fields + name + "\n";
     }
     return text;
-}
-
-bool isMark(const std::string& held, PipelineDirectory kind) {
-    const std::string line = directoryMarkText(kind);
-    return held.starts_with(line);
 }
 
 TargetRecord decodeMarkRecord(const std::string& held) {

@@ -10,17 +10,9 @@
 #include <string>
 #include <string_view>
 
-namespace zarn {
+#include "zivid/directory_mark.h"
 
-// The file that marks a directory as the pipeline's own. The driver writes
-// it into a database or target directory that it creates, or that it finds
-// holding no file, and empties or removes no directory that lacks it: a
-// directory of the user's that merely holds files of the pipeline's names
-// (1.txt, 0.src, Makefile, master) is never taken for one of ours.
-inline constexpr std::string_view kDirectoryMarkName = ".zarn";
-enum class PipelineDirectory { database, target };
-// The one line of the mark of each kind of directory.
-std::string directoryMarkText(PipelineDirectory kind);
+namespace zarn {
 
 // Does the file at `path`, named `name` in the target directory, carry the
 // tag its generator writes? The Makefile and the generated Fortran sources
@@ -71,8 +63,6 @@ std::optional<FileFingerprint> fingerprintFile(const std::string& path);
 // is the user's edit and is kept aside.
 using TargetRecord = std::map<std::string, FileFingerprint>;
 std::string encodeMark(PipelineDirectory kind, const TargetRecord& record);
-// Is `held` (a mark file's bytes) a mark of `kind`? Its first line decides.
-bool isMark(const std::string& held, PipelineDirectory kind);
 // The record of a mark; lines that are not record lines are skipped.
 TargetRecord decodeMarkRecord(const std::string& held);
 

@@ -21,6 +21,7 @@
 #include "san/core/units.h"
 #include "san/core/version_file.h"
 #include "stage/progress.h"
+#include "zivid/directory_mark.h"
 #include "zivid/nfile.h"
 
 namespace zarn {
@@ -81,6 +82,7 @@ SanSettings scanOptions(int argc, const char* const* argv) {
             if (rest == "p-" || rest == "P-") s.pagedStore = true;
         } else if (a[1] == 'm' || a[1] == 'M') {
             s.databaseDirectory = std::string(a.substr(2));
+            s.databaseDirectoryGiven = true;
         } else if (a[1] == 't' || a[1] == 'T') {
             std::size_t p = 2;
             auto lower = [&](std::size_t k) { return k < a.size() ? std::tolower(static_cast<unsigned char>(a[k])) : 0; };
@@ -168,6 +170,7 @@ int runSyntaxAnalysis(int argc, const char* const* argv, const SanSettings& sett
     for (auto [type, size] : settings.typeSizes)
         if (setDefaultSize(s, type, size) != 0) s.diag.fatal(SanMessage::InvalidTypeSize, "default(in command line)", typeName(type));
     const std::string& dir = settings.databaseDirectory;
+    if (!stageMayUseDatabase(settings.databaseDirectoryGiven ? dir : "")) Msg_common(0, nullptr, commonInvalidDirectory, kNotADatabaseDirectory);
 
     Progress_put(progressPass, "1");
     int continuations = settings.continuationLimit;

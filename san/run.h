@@ -10,6 +10,7 @@ namespace zarn {
 
 struct SanSettings {
     std::string databaseDirectory = ".";
+    bool databaseDirectoryGiven = false;  // -m was given
     std::string programDirectory = ".";
     std::string profilePath;          // -FS; empty = fun.std of the installation
     bool virtualFiles = true;         // -f turns them off

@@ -67,6 +67,7 @@ enum CommonRow : int {
     commonCannotRead = 2,
     commonCannotWrite = 3,
     commonCannotClose = 4,
+    commonInvalidDirectory = 8,
     commonIllegalMedia = 12,
     commonIncompatibleVersion = 13,
     commonDatabaseError = 18,

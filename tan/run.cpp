@@ -21,6 +21,7 @@
 #include "tan/loader.h"
 #include "tan/options.h"
 #include "tan/sched.h"
+#include "zivid/directory_mark.h"
 
 namespace zarn::tan {
 
@@ -94,6 +95,7 @@ int runScheduler(int argc, char** argv) {
     Env* env = run.env();
     Prog* prog = Prog_new();
     Env_parseOptions(prog, argc, argv);
+    if (!stageMayUseDatabase(Str_s(&env->tmpDir))) Err_prn(AppErr_illegalDatabase, kNotADatabaseDirectory);
     loadTanDatabase(prog);
     tan::Env_checkIoArrays(prog);
 

@@ -3,6 +3,7 @@
 target_sources(zivid PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/nfile_os.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/temporary_names.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/directory_mark.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/nfile.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/ext_table.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/funstd.cpp

@@ -29,6 +29,7 @@
 #include "gen/sides/master.h"
 #include "gen/sides/worker.h"
 #include "gen/support/support.h"
+#include "zivid/directory_mark.h"
 
 namespace zarn {
 
@@ -124,6 +125,10 @@ int runGenerator(int argc, char** argv) {
     Prog* prog = Prog_new();
     // Options that cannot be taken have been reported as fatal.
     if (!Env_parseOptions(prog, argc, argv)) normalExitWithCode(-6);
+    if (!stageMayUseDatabase(Str_s(&Env_current()->tmpDir))) {
+        Err_prn(AppErr_illegalDatabase, kNotADatabaseDirectory);
+        normalExitWithCode(-6);
+    }
     // A model that cannot be read has been reported as fatal.
     if (!Prog_load(prog)) normalExitWithCode(-6);
     int status = 0;

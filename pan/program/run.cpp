@@ -10,6 +10,7 @@
 #include "stage/profile.h"
 #include "stage/progress.h"
 #include "stage/source.h"
+#include "zivid/directory_mark.h"
 #include "zivid/nfile.h"
 
 namespace zarn {
@@ -149,6 +150,7 @@ void Pan_run(int argc, char** argv) {
     for (const OptionConflict& c : conflicts) Msg_diag(0, "", panConflictingOptions, c.first, c.second);
     if (s.opt.progress) Progress_enable();
     if (s.opt.plainFiles) dava_use = 0;
+    if (!stageMayUseDatabase(s.opt.databaseDir)) Msg_common(0, nullptr, commonInvalidDirectory, kNotADatabaseDirectory);
     Db_setDirectory(s.opt.databaseDir);
 
     NFILE* probe = Db_open("0.gn", "r");

@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -184,6 +185,51 @@ TEST_F(PipelineSafety, SchedulerKilledAtItsRenameIsFollowedByARunThatSucceeds) {
     EXPECT_FALSE(fs::exists(work / "zarn.tmp"));
 }
 
+// A stage started by hand without -m works in the current directory only
+// when that is a database directory the driver made: anywhere else it would
+// truncate and remove the user's files that have database names (io.swp,
+// 0.knc, 7.tm0). Each stage gets the arguments the driver gave it, less -m.
+TEST_F(PipelineSafety, StagesWithoutADatabaseDirectoryTouchNothingOfTheUsers) {
+    const fs::path work = fs::path(dir_.path()) / "work";
+    copyExample(work);
+    const RunResult run = zarn({"heat.f", "sweep.f", "totals.f", "-savetmp", "-debug4"}, work);
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    std::map<std::string, std::vector<std::string>> stageArgs;  // program -> arguments without -m
+    const std::regex line("STAGE \\[[0-9]\\] OPTIONS: \"([^ ]+) ([^\"]*) \"");
+    for (auto it = std::sregex_iterator(run.out.begin(), run.out.end(), line); it != std::sregex_iterator(); ++it) {
+        std::vector<std::string> args;
+        std::istringstream words((*it)[2].str());
+        for (std::string word; words >> word;) {
+            if (!word.starts_with("-m")) args.push_back(word);
+        }
+        stageArgs[fs::path((*it)[1].str()).filename().string()] = args;
+    }
+    ASSERT_EQ(stageArgs.size(), 6u) << run.out;
+
+    // The user's directory: the database as the run left it and files of
+    // the user's under database names.
+    const fs::path user = fs::path(dir_.path()) / "user";
+    fs::copy(work / "zarn.tmp", user, fs::copy_options::recursive);
+    fs::remove(user / ".zarn");
+    for (const char* name : {"io.swp", "0.knc", "7.tm0", "7.dt0", "7.asz", "IO.SWP"}) writeText(user / name, "mine");
+    std::map<std::string, std::string> before;
+    for (const auto& entry : fs::directory_iterator(user)) before[entry.path().string()] = readText(entry.path());
+    for (const char* program : {"zarn.san", "zarn.dan", "zarn.pan", "zarn.tan", "zarn.gen"}) {
+        SCOPED_TRACE(program);
+        const RunResult refused = runProgram((kTree / program).string(), stageArgs.at(program), user.string(), env_);
+        EXPECT_NE(refused.status, 0);
+        EXPECT_NE((refused.out + refused.err).find("is not a ZARN 77 database directory; name one with -m"),
+                  std::string::npos)
+            << refused.out << refused.err;
+        std::map<std::string, std::string> after;
+        for (const auto& entry : fs::directory_iterator(user)) after[entry.path().string()] = readText(entry.path());
+        EXPECT_EQ(after, before);
+    }
+    // With the driver's mark, the directory is a database like any other.
+    fs::copy_file(work / "zarn.tmp" / ".zarn", user / ".zarn");
+    const RunResult accepted = runProgram((kTree / "zarn.dan").string(), stageArgs.at("zarn.dan"), user.string(), env_);
+    EXPECT_EQ(accepted.status, 0) << accepted.out << accepted.err;
+}
 
 }  // namespace
 }  // namespace zarn::test

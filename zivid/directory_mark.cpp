@@ -1,0 +1,32 @@
+// The mark of the pipeline's directories.
+#include "zivid/directory_mark.h"
+
+#include <sys/stat.h>
+
+#include <fstream>
+#include <iterator>
+
+namespace zarn {
+
+std::string directoryMarkText(PipelineDirectory kind) {
+    return kind == PipelineDirectory::database
+               ? "ZARN 77 database directory: ZARN 77 removes it with everything in it\n"
+               : "ZARN 77 target directory: ZARN 77 replaces the files it generated here\n";
+}
+
+bool isMark(const std::string& held, PipelineDirectory kind) { return held.starts_with(directoryMarkText(kind)); }
+
+bool carriesMark(const std::string& dir, PipelineDirectory kind) {
+    const std::string mark = (dir.empty() ? std::string(".") : dir) + "/" + std::string(kDirectoryMarkName);
+    struct stat info {};
+    if (lstat(mark.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+    std::ifstream in(mark, std::ios::binary);
+    const std::string held((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return isMark(held, kind);
+}
+
+bool stageMayUseDatabase(std::string_view given) {
+    return !given.empty() || carriesMark(".", PipelineDirectory::database);
+}
+
+}  // namespace zarn

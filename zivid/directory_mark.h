@@ -1,0 +1,39 @@
+// The mark of the pipeline's own directories. The driver writes it into a
+// database or target directory that it creates, or that it finds holding no
+// file, and empties or removes no directory that lacks it: a directory of
+// the user's that merely holds files of the pipeline's names (1.txt, 0.src,
+// Makefile, master) is never taken for one of ours. A stage started without
+// a database directory works in the current directory only when it carries
+// the database mark, for the same reason.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace zarn {
+
+inline constexpr std::string_view kDirectoryMarkName = ".zarn";
+enum class PipelineDirectory { database, target };
+
+// The first line of the mark of each kind of directory (a target's mark
+// goes on with the record of the files written there).
+std::string directoryMarkText(PipelineDirectory kind);
+
+// Is `held` (a mark file's bytes) a mark of `kind`? Its first line decides.
+bool isMark(const std::string& held, PipelineDirectory kind);
+
+// Does the directory `dir` carry the mark of `kind` (a regular file)?
+bool carriesMark(const std::string& dir, PipelineDirectory kind);
+
+// What a stage reports when it was given no database directory and the
+// current directory is not one: it would write over, truncate or remove
+// files of the user's that happen to have database names.
+inline constexpr const char* kNotADatabaseDirectory =
+    "the working directory is not a ZARN 77 database directory; name one with -m";
+
+// May a stage given the database directory `given` (empty: none given) work
+// there? A named directory is the caller's choice; the current directory
+// only when it carries the database mark.
+bool stageMayUseDatabase(std::string_view given);
+
+}  // namespace zarn
