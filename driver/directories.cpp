@@ -360,110 +360,26 @@ int lockDirectory(const std::string& dir, PipelineDirectory kind, DriverMessage 
     return -1;
 }
 
-// What the mark of `dir` holds; "" when there is none.
-std::string markContents(const std::string& dir) {
-    const std::string mark = dir + "/" + std::string(kDirectoryMarkName);
-    struct stat info {};
-    if (lstat(mark.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return "";
-    std::ifstream in(mark, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+}  // namespace
 
-// A free name beside `name` in `dir` for a file kept aside.
-std::string asideName(const std::string& dir, const std::string& name) {
-    for (int n = 0;; ++n) {
-        const std::string candidate = name + ".edited" + (n == 0 ? "" : std::to_string(n));
-        std::error_code error;
-        if (!fs::exists(fs::symlink_status(dir + "/" + candidate, error))) return candidate;
-    }
+namespace {
+
+// The plan of planTargetClearing, or the end of the run when the directory
+// cannot be read or holds what the run would write over.
+TargetClearing planClearing(const std::string& dir, const std::string& makefileName) {
+    TargetClearing plan = planTargetClearing(dir, makefileName);
+    if (plan.unreadable) Msg_fatal(0, nullptr, kInvalidDirectory);
+    if (!plan.refused.empty()) refuseForeign(dir, plan.refused);
+    return plan;
 }
 
 }  // namespace
 
-TargetClearing planTargetClearing(const std::string& dir, const std::string& makefileName) {
-    TargetClearing plan;
-    const TargetRecord record = decodeMarkRecord(markContents(dir));
-    for (const DirectoryEntry& entry : listDirectory(dir)) {
-        if (entry.kind == fs::file_type::directory || entry.name == kDirectoryMarkName) continue;
-        const bool regular = entry.kind == fs::file_type::regular;
-        // The mark's replacement, left by a driver killed while writing it.
-        if (regular && Tmp_isTemporaryOf(entry.name, kDirectoryMarkName)) {
-            plan.remove.push_back(entry.name);
-            continue;
-        }
-        const TargetFileKind kind = targetFileKind(entry.name, makefileName);
-        const std::string path = dir + "/" + entry.name;
-        if (const auto listed = record.find(entry.name); listed != record.end() && regular) {
-            // Written by the pipeline: replaced when it is still as written,
-            // kept aside when the user changed it since.
-            if (fingerprintFile(path) == listed->second) {
-                plan.remove.push_back(entry.name);
-            } else {
-                plan.setAside.push_back(entry.name);
-            }
-            continue;
-        }
-        // The user's, or a report of a run that left no record: never touched.
-        if (kind == TargetFileKind::none || kind == TargetFileKind::report) continue;
-        // A stage would write through a link or into a device.
-        if (!regular) refuseForeign(dir, entry.name);
-        if (kind == TargetFileKind::built) {
-            plan.remove.push_back(entry.name);  // the generated Makefile makes it again
-        } else if (carriesGeneratorTag(path, entry.name, makefileName)) {
-            // A Makefile or source with its generator's tag is a generated
-            // one; a file of a kind that carries no tag (Makefile.cfg,
-            // master.prj, the runtime copies) may be the user's, written by
-            // a run that recorded nothing: kept aside rather than lost.
-            const bool tagged = entry.name == makefileName || entry.name.ends_with(".f");
-            (tagged ? plan.remove : plan.setAside).push_back(entry.name);
-        } else {
-            refuseForeign(dir, entry.name);
-        }
-    }
-    return plan;
-}
-
-TargetRecord targetFingerprints(const std::string& dir, const std::string& makefileName) {
-    TargetRecord prints;
-    for (const DirectoryEntry& entry : listDirectory(dir)) {
-        if (entry.kind != fs::file_type::regular || entry.name == kDirectoryMarkName ||
-            !isTargetFileName(entry.name, makefileName)) {
-            continue;
-        }
-        if (const auto print = fingerprintFile(dir + "/" + entry.name)) prints[entry.name] = *print;
-    }
-    return prints;
-}
-
-void recordTargetFiles(const std::string& dir, const std::string& makefileName, const TargetRecord& before) {
+void recordTargetFiles(const DriverState& state, const TargetRecord& before) {
+    const std::string& dir = state.options.targetDir;
     if (!isSearchableDirectory(dir)) return;
-    const std::string held = markContents(dir);
-    if (!isMark(held, PipelineDirectory::target)) return;
-    const TargetRecord record = decodeMarkRecord(held);
-    TargetRecord updated;
-    const TargetRecord now = targetFingerprints(dir, makefileName);
-    for (const auto& [name, print] : now) {
-        const auto old = before.find(name);
-        const bool written = old == before.end() || !(old->second == print);
-        if (written) {
-            updated[name] = print;
-        } else if (const auto listed = record.find(name); listed != record.end()) {
-            updated[name] = listed->second;
-        }
-    }
-    if (updated == record) return;
-    // Replaced whole, so that a driver killed while writing never leaves a
-    // target without its mark.
-    const std::string mark = dir + "/" + std::string(kDirectoryMarkName);
-    const std::string temporary = Tmp_name(mark, std::to_string(static_cast<long>(getpid())));
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out << encodeMark(PipelineDirectory::target, updated);
-        out.close();
-        if (!out) driverMessage(DriverMessage::CannotWriteFile, temporary.c_str(), errno);
-    }
-    if (std::rename(temporary.c_str(), mark.c_str()) != 0) {
-        driverMessage(DriverMessage::CannotWriteFile, mark.c_str(), errno);
+    if (std::string failed; !recordTargetFiles(dir, state.options.name, before, failed)) {
+        driverMessage(DriverMessage::CannotWriteFile, failed.c_str(), errno);
     }
 }
 
@@ -473,7 +389,7 @@ void checkOwnership(const DriverState& state) {
     // A target of ours may hold a file the user put there under a name the
     // pipeline writes, which the run would replace: refused now, too.
     if (isSearchableDirectory(state.options.targetDir)) {
-        (void)planTargetClearing(state.options.targetDir, state.options.name);
+        (void)planClearing(state.options.targetDir, state.options.name);
     }
 }
 
@@ -514,9 +430,9 @@ void prepareDirectories(const DriverState& state) {
 void clearDirectory(const std::string& dir, const std::string& makefileName) {
     // Everything is examined before anything is removed: one foreign file
     // and the directory stays as it is.
-    const TargetClearing plan = planTargetClearing(dir, makefileName);
+    const TargetClearing plan = planClearing(dir, makefileName);
     for (const std::string& name : plan.setAside) {
-        const std::string aside = asideName(dir, name);
+        const std::string aside = asideNameFor(dir, name);
         if (std::rename((dir + "/" + name).c_str(), (dir + "/" + aside).c_str()) != 0) {
             driverMessage(DriverMessage::CannotUnlink, (dir + "/" + name).c_str(), errno);
         }

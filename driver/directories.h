@@ -56,34 +56,16 @@ void removeTemporaryFiles(const DriverState& state);
 // when it holds an entry that the pipeline does not write there.
 void prepareDirectories(const DriverState& state);
 
-// What clearing the target directory `dir` does with its files: those the
-// mark's record lists with their fingerprint, and what the generated
-// Makefile builds, are removed; a listed file changed since it was written,
-// and a file that a stage writes on every run but that the record does not
-// list and no generator's tag shows for one of ours, are kept aside as
-// <name>.edited (or .edited1, ...); everything else, the user's files and
-// reports among them, is left alone. Refused, before anything is touched,
-// when a name a stage writes is taken by a link or by a Makefile or source
-// without its generator's tag (carriesGeneratorTag), which the run would
-// overwrite.
-struct TargetClearing {
-    std::vector<std::string> remove;
-    std::vector<std::string> setAside;
-};
-TargetClearing planTargetClearing(const std::string& dir, const std::string& makefileName);
-
-// Clears the target directory `dir` as planned above: keeps aside (warning
-// 3138 naming both names), then removes. Subdirectories and the mark stay.
+// Clears the target directory `dir` as planTargetClearing (pipeline_files.h)
+// plans it, or refuses it with 2126 before anything is touched: keeps aside
+// (warning 3138 naming both names), then removes. Subdirectories and the
+// mark stay.
 void clearDirectory(const std::string& dir, const std::string& makefileName);
 
-// The fingerprints of the files of pipeline names in the target `dir`.
-TargetRecord targetFingerprints(const std::string& dir, const std::string& makefileName);
-
-// Records in the mark of the target `dir` every file of a pipeline name that
-// is new or changed against `before` (taken before the driver or a stage
-// wrote), and forgets listed files that are gone. Called after each step that
-// writes into the target; a target without the mark is left as it is.
-void recordTargetFiles(const std::string& dir, const std::string& makefileName, const TargetRecord& before);
+// Records in the target's mark what was written into it since `before`
+// (recordTargetFiles of pipeline_files.h); a failure to write the mark ends
+// the run.
+void recordTargetFiles(const DriverState& state, const TargetRecord& before);
 
 // Copies libZARN.a and LOAD of the chosen profile into the target directory.
 void copyRuntimeFiles(const DriverState& state);

@@ -140,7 +140,7 @@ int runPipeline(int argc, const char* const* argv) {
         prepareDirectories(state);
         before = targetFingerprints(target, options.name);
         if (!options.pio) copyRuntimeFiles(state);
-        recordTargetFiles(target, options.name, before);
+        recordTargetFiles(state, before);
         writeProjectList(state, projectList);
     }
     if (driverDebugLevel() == 3) dumpOptions(state);
@@ -171,7 +171,7 @@ int runPipeline(int argc, const char* const* argv) {
             std::printf("\"\n");
         }
         const bool succeeded = runStage(arguments);
-        recordTargetFiles(target, options.name, before);
+        recordTargetFiles(state, before);
         if (!succeeded) {
             if (!options.savetmp) removeDatabase(state);
             return -1;

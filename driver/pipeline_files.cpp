@@ -5,13 +5,21 @@
 
 #include <algorithm>
 #include <cctype>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
+#include <vector>
 #include <string_view>
 
 #include "zivid/ext_table.h"
 #include "zivid/temporary_names.h"
+
+namespace fs = std::filesystem;
 
 namespace zarn {
 namespace {
@@ -202,6 +210,141 @@ TargetRecord decodeMarkRecord(const std::string& held) {
         record[line.substr(second + 1)] = print;
     }
     return record;
+}
+
+namespace {
+
+struct Entry {
+    std::string name;
+    fs::file_type kind;  // of the entry itself: a link is never followed
+};
+
+// The entries of `dir` in name order; false when it cannot be read.
+bool listEntries(const std::string& dir, std::vector<Entry>& entries) {
+    std::error_code error;
+    fs::directory_iterator it(dir, error);
+    if (error) return false;
+    for (fs::directory_iterator end; it != end; it.increment(error)) {
+        if (error) return false;
+        const fs::file_status status = it->symlink_status(error);
+        if (error) return false;
+        entries.push_back({it->path().filename().string(), status.type()});
+    }
+    if (error) return false;
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
+    return true;
+}
+
+// What the mark of `dir` holds; "" when there is none.
+std::string markContents(const std::string& dir) {
+    const std::string mark = dir + "/" + std::string(kDirectoryMarkName);
+    struct stat info {};
+    if (lstat(mark.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return "";
+    std::ifstream in(mark, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+}  // namespace
+
+TargetClearing planTargetClearing(const std::string& dir, const std::string& makefileName) {
+    TargetClearing plan;
+    std::vector<Entry> entries;
+    if (!listEntries(dir, entries)) {
+        plan.unreadable = true;
+        return plan;
+    }
+    const TargetRecord record = decodeMarkRecord(markContents(dir));
+    for (const Entry& entry : entries) {
+        if (entry.kind == fs::file_type::directory || entry.name == kDirectoryMarkName) continue;
+        const bool regular = entry.kind == fs::file_type::regular;
+        // The mark's replacement, left by a driver killed while writing it.
+        if (regular && Tmp_isTemporaryOf(entry.name, kDirectoryMarkName)) {
+            plan.remove.push_back(entry.name);
+            continue;
+        }
+        const TargetFileKind kind = targetFileKind(entry.name, makefileName);
+        const std::string path = dir + "/" + entry.name;
+        if (const auto listed = record.find(entry.name); listed != record.end() && regular) {
+            // Written by the pipeline: replaced when it is still as written,
+            // kept aside when the user changed it since.
+            (fingerprintFile(path) == listed->second ? plan.remove : plan.setAside).push_back(entry.name);
+            continue;
+        }
+        // The user's, or a report of a run that left no record: never touched.
+        if (kind == TargetFileKind::none || kind == TargetFileKind::report) continue;
+        const bool tagged = entry.name == makefileName || entry.name.ends_with(".f");
+        if (!regular || (tagged && !carriesGeneratorTag(path, entry.name, makefileName))) {
+            // A stage would write through a link, or over the user's own
+            // Makefile or source.
+            plan.refused = entry.name;
+            return plan;
+        }
+        // What the generated Makefile builds is made again; a Makefile or
+        // source with its generator's tag is a generated one. A file of a
+        // kind that carries no tag (Makefile.cfg, master.prj, the runtime
+        // copies) may be the user's, written into a target of a run that
+        // recorded nothing: kept aside rather than lost.
+        (kind == TargetFileKind::built || tagged ? plan.remove : plan.setAside).push_back(entry.name);
+    }
+    return plan;
+}
+
+std::string asideNameFor(const std::string& dir, const std::string& name) {
+    for (int n = 0;; ++n) {
+        const std::string candidate = name + ".edited" + (n == 0 ? "" : std::to_string(n));
+        std::error_code error;
+        if (!fs::exists(fs::symlink_status(dir + "/" + candidate, error))) return candidate;
+    }
+}
+
+TargetRecord targetFingerprints(const std::string& dir, const std::string& makefileName) {
+    TargetRecord prints;
+    std::vector<Entry> entries;
+    (void)listEntries(dir, entries);
+    for (const Entry& entry : entries) {
+        if (entry.kind != fs::file_type::regular || entry.name == kDirectoryMarkName ||
+            !isTargetFileName(entry.name, makefileName)) {
+            continue;
+        }
+        if (const auto print = fingerprintFile(dir + "/" + entry.name)) prints[entry.name] = *print;
+    }
+    return prints;
+}
+
+bool recordTargetFiles(const std::string& dir, const std::string& makefileName, const TargetRecord& before,
+                       std::string& failed) {
+    const std::string held = markContents(dir);
+    if (!isMark(held, PipelineDirectory::target)) return true;
+    const TargetRecord record = decodeMarkRecord(held);
+    TargetRecord updated;
+    for (const auto& [name, print] : targetFingerprints(dir, makefileName)) {
+        const auto old = before.find(name);
+        if (old == before.end() || !(old->second == print)) {
+            updated[name] = print;  // made or changed since `before`
+        } else if (const auto listed = record.find(name); listed != record.end()) {
+            updated[name] = listed->second;
+        }
+    }
+    if (updated == record) return true;
+    // Replaced whole, so that a writer killed on the way never leaves a
+    // target without its mark.
+    const std::string mark = dir + "/" + std::string(kDirectoryMarkName);
+    const std::string temporary = Tmp_name(mark, std::to_string(static_cast<long>(getpid())));
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        out << encodeMark(PipelineDirectory::target, updated);
+        out.close();
+        if (!out) {
+            failed = temporary;
+            std::remove(temporary.c_str());
+            return false;
+        }
+    }
+    if (std::rename(temporary.c_str(), mark.c_str()) != 0) {
+        failed = mark;
+        return false;
+    }
+    return true;
 }
 
 }  // namespace zarn

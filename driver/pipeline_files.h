@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "zivid/directory_mark.h"
 
@@ -73,5 +74,37 @@ TargetRecord decodeMarkRecord(const std::string& held);
 // after the project or a source (.PAR, .SCH, .RES, .INF, .PRF, .PRG). Exact
 // case: these names are written as they stand.
 bool isTargetFileName(const std::string& name, const std::string& makefileName);
+
+// What clearing the target directory `dir` does with its files: those the
+// mark's record lists with their fingerprint, and what the generated
+// Makefile builds, are removed; a listed file changed since it was written,
+// and a file that a stage writes on every run but that the record does not
+// list and no generator's tag shows for one of ours, are kept aside (renamed
+// to asideNameFor); everything else, the user's files and reports among
+// them, subdirectories and links of names no stage writes, is left alone.
+// `refused` names the first entry the run would write over or through (a
+// link under a name a stage writes, a Makefile or source without its
+// generator's tag): then nothing may be touched. Nothing is changed here.
+struct TargetClearing {
+    std::vector<std::string> remove;
+    std::vector<std::string> setAside;
+    std::string refused;
+    bool unreadable = false;  // the directory could not be listed
+};
+TargetClearing planTargetClearing(const std::string& dir, const std::string& makefileName);
+
+// A free name in `dir` for `name` kept aside: <name>.edited, .edited1, ...
+std::string asideNameFor(const std::string& dir, const std::string& name);
+
+// The fingerprints of the regular files of pipeline names in `dir`.
+TargetRecord targetFingerprints(const std::string& dir, const std::string& makefileName);
+
+// Records in the mark of the target `dir` every file of a pipeline name that
+// is new or changed against `before` (taken before the step wrote), keeps the
+// listed files that are unchanged and forgets those that are gone. A
+// directory without the target mark is left as it is. False, with the path
+// in `failed` and errno set, when the mark cannot be replaced.
+bool recordTargetFiles(const std::string& dir, const std::string& makefileName, const TargetRecord& before,
+                       std::string& failed);
 
 }  // namespace zarn

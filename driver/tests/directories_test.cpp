@@ -176,7 +176,8 @@ TEST(DirectoriesTest, TargetRecordListsWhatTheRunWrote) {
     test::writeText(target + "/Makefile.cfg", "new");
     test::writeText(target + "/my prog.f.PRG", "pragmas");
     test::writeText(target + "/notes.txt", "mine");
-    recordTargetFiles(target, "Makefile", before);
+    std::string failed;
+    EXPECT_TRUE(recordTargetFiles(target, "Makefile", before, failed)) << failed;
     const std::string mark = test::readText(target + "/.zarn");
     const TargetRecord record = decodeMarkRecord(mark);
     EXPECT_EQ(record.size(), 2u);  // the mark is not listed in itself
@@ -188,7 +189,7 @@ TEST(DirectoriesTest, TargetRecordListsWhatTheRunWrote) {
               TargetRecord{});
     // A removed file is forgotten; what was listed and is unchanged stays.
     fs::remove(target + "/my prog.f.PRG");
-    recordTargetFiles(target, "Makefile", targetFingerprints(target, "Makefile"));
+    EXPECT_TRUE(recordTargetFiles(target, "Makefile", targetFingerprints(target, "Makefile"), failed)) << failed;
     EXPECT_EQ(decodeMarkRecord(test::readText(target + "/.zarn")).count("my prog.f.PRG"), 0u);
     EXPECT_EQ(decodeMarkRecord(test::readText(target + "/.zarn")).count("Makefile.cfg"), 1u);
 }
