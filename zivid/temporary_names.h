@@ -1,8 +1,8 @@
 // The names of the temporary files that the pipeline writes into a database
-// or target directory, in one place. Every writer makes its name here, and the driver,
-// which removes what a killed stage left, recognises them here: a name made
-// anywhere else would be taken for a file of the user's, and every later run
-// on that database refused.
+// or target directory, in one place. Every writer makes its name here, and
+// the driver, which removes what a killed stage left, recognises them here:
+// a name made anywhere else would be taken for a file of the user's, and
+// every later run on that database refused.
 //
 // A temporary is named "<final name>.<unique>": the name of the file it
 // replaces or stands beside, a dot, and what keeps two writers apart:
