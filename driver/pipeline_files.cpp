@@ -121,7 +121,7 @@ bool carriesGeneratorTag(const std::string& path, const std::string& name, const
     std::ifstream in(path, std::ios::binary);
     std::string line;
     if (!in || !std::getline(in, line)) return false;
-    return line.size() > 5 && line.front() == comment && line.ends_with("-zarn");
+    return isGeneratorTagLine(line, comment);
 }
 
 bool isDatabaseTemporaryName(const std::string& name) { return Tmp_isTemporaryName(name); }

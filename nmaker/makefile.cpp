@@ -1,7 +1,10 @@
 // The Makefile that zarn.mak writes: tools, one target per project with its
 // objects, a rule per object with its include dependencies, suffix rules and
 // the housekeeping targets, then the pass-through text of Makefile.cfg.
+#include <sys/stat.h>
+
 #include <cctype>
+#include <fstream>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -11,6 +14,7 @@
 #include "base/text_stream.h"
 #include "nmaker/nmaker.h"
 #include "nmaker/paths.h"
+#include "zivid/directory_mark.h"
 
 namespace zarn::nmaker {
 
@@ -374,7 +378,19 @@ std::string objectName(const File& file) {
 
 void writeMakefile(const Nmaker& nm) {
     const std::string text = Writer(nm).text();
-    TextStream out(nm.env.defaultPath + nm.env.makefileName, "w");
+    const std::string path = nm.env.defaultPath + nm.env.makefileName;
+    // Run by hand in a directory of the user's, the generator would write
+    // over the user's own Makefile (or through a link at its name).
+    struct stat info {};
+    if (lstat(path.c_str(), &info) == 0) {
+        std::ifstream in(path, std::ios::binary);
+        std::string line;
+        if (!S_ISREG(info.st_mode) || !std::getline(in, line) || !isGeneratorTagLine(line, '#')) {
+            berror(NmUsersMakefile, path.c_str());
+            return;
+        }
+    }
+    TextStream out(path, "w");
     if (!out.isOpen()) return;
     out.write(text);
     out.close();

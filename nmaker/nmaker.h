@@ -24,6 +24,7 @@ enum NmakerCode : int {
     NmInformation = 32,
     NmSameTargets = 33,
     NmUnsafeName = 34,
+    NmUsersMakefile = 35,
 };
 
 // Registers the standard set and this program's set.

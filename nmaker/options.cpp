@@ -42,10 +42,13 @@ const ErrInfo messages[] = {
      "Args: 1) the name, 2) what make or the shell would take for syntax.\nFile and project names in a Makefile "
      "may hold letters, digits, the signs ._+,/@-\nand make variables $(NAME); directory names may hold anything "
      "but a line break."},
+    {NmUsersMakefile, 1, 7, "%s was not written by ZARN 77: it is kept, and no Makefile is written",
+     "Args: 1) the Makefile's path.\nA Makefile that zarn.mak writes begins with a line of dashes ending in "
+     "\"zarn\"; one\nwithout it is the user's own. Give another directory with -p or another name\nwith -name."},
 };
 
 ErrInfo lookup(int code) {
-    if (code < NmUnknownOption || code > NmUnsafeName) {
+    if (code < NmUnknownOption || code > NmUsersMakefile) {
         internalError("code of the Makefile generator");
         return {code, 0, 7, "", ""};
     }
@@ -245,7 +248,7 @@ std::vector<std::string> wordsOf(const std::string& line) {
 
 void registerMessages() {
     Err_addSet(ErrCode_first, ErrCode_last, Err_info, nullptr);
-    Err_addSet(NmUnknownOption - 1, NmUnsafeName + 1, lookup, nullptr);
+    Err_addSet(NmUnknownOption - 1, NmUsersMakefile + 1, lookup, nullptr);
 }
 
 bool Compiler::hasExt(const std::string& ext) const {

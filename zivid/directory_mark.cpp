@@ -14,6 +14,10 @@ std::string directoryMarkText(PipelineDirectory kind) {
                : "ZARN 77 target directory: ZARN 77 replaces the files it generated here\n";
 }
 
+bool isGeneratorTagLine(std::string_view firstLine, char comment) {
+    return firstLine.size() > 5 && firstLine.front() == comment && firstLine.ends_with("-zarn");
+}
+
 bool isMark(const std::string& held, PipelineDirectory kind) { return held.starts_with(directoryMarkText(kind)); }
 
 bool carriesMark(const std::string& dir, PipelineDirectory kind) {

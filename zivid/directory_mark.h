@@ -19,6 +19,12 @@ enum class PipelineDirectory { database, target };
 // goes on with the record of the files written there).
 std::string directoryMarkText(PipelineDirectory kind);
 
+// Does `firstLine` carry the tag that the generators write at the top of a
+// Makefile (comment mark '#') or of a Fortran source ('C'): the comment
+// mark, a rule of dashes and "zarn"? A file of a generated name without it
+// is the user's, and is neither removed nor written over.
+bool isGeneratorTagLine(std::string_view firstLine, char comment);
+
 // Is `held` (a mark file's bytes) a mark of `kind`? Its first line decides.
 bool isMark(const std::string& held, PipelineDirectory kind);
 

@@ -259,6 +259,11 @@ TEST_F(NmakerRun, MessagesAndExitStatuses) {
          {"-name", "My Makefile"},
          250,
          "1734 : **Error**: name \"My Makefile\" cannot be written into a Makefile: it holds a blank"},
+        {"a Makefile of the user's",
+         {{"a.prj", "x.f\n"}, {"x.f", "      END\n"}, {"Makefile", "all:\n\techo mine\n"}},
+         {},
+         250,
+         "1735 : **Error**: " + d + "Makefile was not written by ZARN 77: it is kept, and no Makefile is written"},
         {"usage", {}, {"-ff", "-O", "-h"}, 0, "zarn.mak version 1.04. UNIX\n"},
         {"message list", {}, {"-MessageList"}, 0, "\n3729 : ** Warning ** : option string \"%s\"\n"},
     };
@@ -277,6 +282,9 @@ TEST_F(NmakerRun, MessagesAndExitStatuses) {
         }
         if (c.status == 0 && c.name != std::string("usage") && c.name != std::string("message list")) {
             EXPECT_TRUE(fs::exists(d + "Makefile"));
+        }
+        for (const auto& [name, text] : c.files) {
+            if (name == "Makefile") EXPECT_EQ(readText(d + name), text);  // the user's stays as it was
         }
     }
 }
