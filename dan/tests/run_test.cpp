@@ -29,11 +29,14 @@ TEST(DanRun, TextsInsteadOfARunAndTheirExitStatuses) {
     RunResult about = runDan({"-about"});
     EXPECT_EQ(about.status, exitCode(-1));
     EXPECT_NE(about.output.find("FACILITY         : Detection of Input and Output variables\n"), std::string::npos);
-    // "-?" after another switch is not a request: the run starts and finds
-    // no database.
+    // "-?" after another switch is not a request: the run starts, without
+    // -m, in a directory that is no database directory, and touches nothing.
     RunResult late = runDan({"-f", "-?"});
     EXPECT_EQ(late.status, exitCode(-6)) << late.output;
-    EXPECT_NE(late.output.find("0001 : **Fatal** "), std::string::npos) << late.output;
+    EXPECT_NE(late.output.find("1008 : **Fatal** Invalid directory: the working directory is not a ZARN 77 "
+                               "database directory; name one with -m."),
+              std::string::npos)
+        << late.output;
 }
 
 TEST(DanRun, MessageListShowsEveryRowWithItsCode) {
