@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 
 #include "san/core/expr.h"
 #include "san/core/file_names.h"
@@ -16,33 +17,30 @@
 
 namespace zarn {
 
-namespace {
-}  // namespace
-
-int statementTypeCode(int kind) {
+std::optional<StatementType> statementTypeCode(int kind) {
     switch (kind) {
         case stmtAssignment:
-        case stmtAssign: return 1;
-        case stmtArithmeticIf: return 2;
-        case stmtIfThen: return 3;
-        case stmtElse: return 4;
-        case stmtElseIf: return 5;
-        case stmtEndIf: return 6;
-        case stmtDo: return 8;
-        case stmtContinue: return 11;
-        case stmtReturn: return 16;
-        case stmtComputedGoto: return 17;
+        case stmtAssign: return typeAssignment;
+        case stmtArithmeticIf: return typeArithmeticIf;
+        case stmtIfThen: return typeIfThen;
+        case stmtElse: return typeElse;
+        case stmtElseIf: return typeElseIf;
+        case stmtEndIf: return typeEndIf;
+        case stmtDo: return typeDo;
+        case stmtContinue: return typeContinue;
+        case stmtReturn: return typeReturn;
+        case stmtComputedGoto: return typeComputedGoto;
         case stmtGoto:
         case stmtAssignedGoto:
-        case stmtAssignedGotoList: return 18;
-        case stmtStop: return 19;
-        case stmtCall: return 20;
+        case stmtAssignedGotoList: return typeGoto;
+        case stmtStop: return typeStop;
+        case stmtCall: return typeCall;
         case stmtFileControl:
         case stmtRead:
-        case stmtWrite: return 21;
-        case stmtEndDo: return 23;
-        case stmtExit: return 24;
-        default: return 0;
+        case stmtWrite: return typeIo;
+        case stmtEndDo: return typeEndDo;
+        case stmtExit: return typeExit;
+        default: return std::nullopt;
     }
 }
 

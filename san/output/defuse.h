@@ -5,8 +5,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
+#include "formats/syntax/ins_record.h"
 #include "formats/syntax/name_ids.h"
 #include "formats/syntax/statement_names_record.h"
 #include "san/output/costs.h"
@@ -68,7 +70,7 @@ private:
 };
 
 // Parser kind of a statement record -> statement type code of its
-// statement record in the database, 0 when it gets none.
-int statementTypeCode(int kind);
+// statement record in the database; none for a statement that gets no record.
+std::optional<StatementType> statementTypeCode(int kind);
 
 }  // namespace zarn

@@ -160,7 +160,7 @@ void writeStatementKinds(SanState& s, const GlobalNumbering& g, const std::strin
             case stmtIntrinsic:
             case stmtOther: kind = ModLineKind::specification; break;
             default:
-                if (statementTypeCode(r.kind) == 0) s.diag.fatal(SanMessage::InternalError2);
+                if (!statementTypeCode(r.kind)) s.diag.fatal(SanMessage::InternalError2);
                 kind = ModLineKind::executable;
                 break;
         }

@@ -3,6 +3,7 @@
 #include "san/output/module_files.h"
 
 #include <limits>
+#include <optional>
 
 #include "san/core/common_check.h"
 #include "san/output/db_file.h"
@@ -237,8 +238,8 @@ void ModuleWriter::writeModuleStatements(ByteWriter& mln) {
             if (lines > 0) i += lines - 1;
             continue;
         }
-        int type = statementTypeCode(r.kind);
-        if (type == 0) continue;
+        std::optional<StatementType> type = statementTypeCode(r.kind);
+        if (!type) continue;
         words.clear();
         // Fatal messages met while the statement is written name it.
         setSourcePosition(s_, r.file, r.line);
@@ -250,7 +251,7 @@ void ModuleWriter::writeModuleStatements(ByteWriter& mln) {
             if (r.file != lastFile) s_.progress(progressFile, fileName(s_, r.file));
         }
         lastFile = r.file;
-        encodeInsRecord(ins.out(), {r.line, r.file - 1, r.joinedLine, type + (r.condition > 0 ? kLogicalIfType : 0),
+        encodeInsRecord(ins.out(), {r.line, r.file - 1, r.joinedLine, *type + (r.condition > 0 ? kLogicalIfType : 0),
                                     r.label, r.lab2, calls, cost});
         reportPending(r, pending);
         ins.flushIfLarge();
