@@ -242,7 +242,7 @@ std::optional<std::int64_t> rowPointerRows(const Dan& d, int loop) {
     const DoLoop& l = d.mod.loops[at(loop)];
     const std::int32_t x = l.linear.rowPointer;
     if (l.record.step() != 1 || x <= 0 || x >= d.mod.N) return std::nullopt;
-    if (!d.mod.isArr[at(x)] || d.mod.numDims[at(x)] != 1 || d.mod.nameTypes[at(x)] != -typeNumberInteger)
+    if (!d.mod.isArr[at(x)] || d.mod.numDims[at(x)] != 1 || d.mod.nameTypes[at(x)] != typeCodeOf(typeNumberInteger))
         return std::nullopt;
     std::int64_t elements = 0;
     const DimBounds& bounds = d.mod.dimBounds[at(x)][0];
@@ -464,7 +464,7 @@ LinearForm Lin_parse(const Dan& d, std::string_view text) {
             }
         } else if (code >= 0) {
             const bool local = code >= d.mod.G && code <= d.mod.N - 2;
-            if (!local || d.mod.nameTypes[at(code)] != -typeNumberInteger || ++names > 1) return none;
+            if (!local || d.mod.nameTypes[at(code)] != typeCodeOf(typeNumberInteger) || ++names > 1) return none;
             if (!lastOperator.empty() && lastOperator != "+") return none;
             base = code;
         } else {

@@ -184,7 +184,7 @@ void classify(Dan& d, bool guarded) {
     if (!d.mod.isLocal(t)) return Rec_killModified(d);
     if (Levels_isArray(d, t) && (Sec_useEqualsMod(d, t, d.lev.S()) != 1 || skipSubscripts() == -1))
         return Rec_killModified(d);
-    if (d.opt.roundoff && d.mod.nameTypes[at(t)] != -typeNumberInteger) return;
+    if (d.opt.roundoff && d.mod.nameTypes[at(t)] != typeCodeOf(typeNumberInteger)) return;
     if (Tok_next(token) != tokOperator || token != "=") return Rec_killModified(d);
 
     Classifier c(d, t);
@@ -297,7 +297,7 @@ private:
     }
 
     void carried() {
-        if (d_.mod.nameTypes[at(n_)] != -typeNumberInteger && subscriptsTargetUse()) {
+        if (d_.mod.nameTypes[at(n_)] != typeCodeOf(typeNumberInteger) && subscriptsTargetUse()) {
             s_.kind = recNone;
             return;
         }

@@ -44,6 +44,9 @@ enum TypeNumber : std::int32_t {
 // Negative database codes run from -1 to minus this.
 inline constexpr std::int32_t kLastTypeNumber = 37;
 
+// The database type code of a type of the table: minus its number.
+constexpr std::int32_t typeCodeOf(TypeNumber n) { return -static_cast<std::int32_t>(n); }
+
 void encodeTypeCode(ByteWriter& out, std::int32_t code);
 // The codes in file order; a part code at the end is damage. The caller
 // checks that there is one per name line.

@@ -4,6 +4,8 @@
 
 #include <cctype>
 
+#include "formats/syntax/type_codes.h"
+
 namespace zarn {
 
 namespace {
@@ -35,16 +37,37 @@ struct TypeRow {
 const std::vector<TypeRow>& typeTable() {
     static const std::vector<TypeRow> table = {
         {typeInteger, "INTEGER", 0, {{1, 0, "i1"}, {2, 1, "i2"}, {4, 2, "i4"}, {8, 3, "i8"}},
-         {{0, -3}, {1, -15}, {2, -16}, {4, -17}, {8, -18}}, "i"},
-        {typeByte, "BYTE", 1, {{1, 10, "l1"}, {2, 11, "l2"}, {4, 12, "l4"}, {8, 13, "l8"}}, {{0, -1}}, "b"},
+         {{0, typeCodeOf(typeNumberInteger)},
+          {1, typeCodeOf(typeNumberInteger1)},
+          {2, typeCodeOf(typeNumberInteger2)},
+          {4, typeCodeOf(typeNumberInteger4)},
+          {8, typeCodeOf(typeNumberInteger8)}},
+         "i"},
+        {typeByte, "BYTE", 1, {{1, 10, "l1"}, {2, 11, "l2"}, {4, 12, "l4"}, {8, 13, "l8"}},
+         {{0, typeCodeOf(typeNumberByte)}}, "b"},
         {typeComplex, "COMPLEX", 0, {{8, 7, "c8"}, {16, 8, "c16"}, {32, 9, "c32"}},
-         {{0, -6}, {8, -31}, {16, -32}, {32, -33}}, "c"},
-        {typeDoubleComplex, "DOUBLE COMPLEX", 0, {{8, 7, "c8"}, {16, 8, "c16"}, {32, 9, "c32"}}, {{0, -7}}, "dc"},
+         {{0, typeCodeOf(typeNumberComplex)},
+          {8, typeCodeOf(typeNumberComplex8)},
+          {16, typeCodeOf(typeNumberComplex16)},
+          {32, typeCodeOf(typeNumberComplex32)}},
+         "c"},
+        {typeDoubleComplex, "DOUBLE COMPLEX", 0, {{8, 7, "c8"}, {16, 8, "c16"}, {32, 9, "c32"}},
+         {{0, typeCodeOf(typeNumberDoubleComplex)}}, "dc"},
         {typeReal, "REAL", 0, {{4, 4, "r4"}, {8, 5, "r8"}, {16, 6, "r16"}},
-         {{0, -4}, {4, -22}, {8, -23}, {16, -24}}, "r"},
-        {typeDouble, "DOUBLE PRECISION", 0, {{4, 4, "r4"}, {8, 5, "r8"}, {16, 6, "r16"}}, {{0, -5}}, "d"},
+         {{0, typeCodeOf(typeNumberReal)},
+          {4, typeCodeOf(typeNumberReal4)},
+          {8, typeCodeOf(typeNumberReal8)},
+          {16, typeCodeOf(typeNumberReal16)}},
+         "r"},
+        {typeDouble, "DOUBLE PRECISION", 0, {{4, 4, "r4"}, {8, 5, "r8"}, {16, 6, "r16"}},
+         {{0, typeCodeOf(typeNumberDoublePrecision)}}, "d"},
         {typeLogical, "LOGICAL", 0, {{1, 10, "l1"}, {2, 11, "l2"}, {4, 12, "l4"}, {8, 13, "l8"}},
-         {{0, -2}, {1, -8}, {2, -9}, {4, -10}, {8, -11}}, "l"},
+         {{0, typeCodeOf(typeNumberLogical)},
+          {1, typeCodeOf(typeNumberLogical1)},
+          {2, typeCodeOf(typeNumberLogical2)},
+          {4, typeCodeOf(typeNumberLogical4)},
+          {8, typeCodeOf(typeNumberLogical8)}},
+         "l"},
         {typeCharacter, "CHARACTER", 1, {{0, 14, "char"}}, {}, "char"},
     };
     return table;
@@ -344,12 +367,12 @@ std::int32_t dbTypeCode(int type, std::int32_t size) {
     const TypeRow* row = findRow(type);
     if (!row) return 0;
     if (type == typeCharacter) {
-        if (size == kLengthStar) return 32767;
+        if (size == kLengthStar) return kAssumedLengthCode;
         return size == 0 ? 1 : size;
     }
     for (const auto& e : row->dbCodes)
         if (e.size == size) return e.code;
-    return -1000;
+    return kUnsupportedTypeCode;
 }
 
 bool sizeIsValid(int type, std::int32_t size) {

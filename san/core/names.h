@@ -127,6 +127,10 @@ void resetImplicit(SanState& s);
 int setDefaultSize(SanState& s, int type, std::int32_t size);
 std::int32_t defaultSize(const SanState& s, int type);
 int costTypeOf(const SanState& s, int type, std::int32_t size);
+// What dbTypeCode gives for a size the type does not come in: never written,
+// the writers refuse the name with a message instead.
+inline constexpr std::int32_t kUnsupportedTypeCode = -1000;
+// The database type code of a type and size (type_codes.h); 0 for no type.
 std::int32_t dbTypeCode(int type, std::int32_t size);
 bool sizeIsValid(int type, std::int32_t size);
 const char* typeName(int type);

@@ -20,8 +20,6 @@ namespace zarn {
 
 namespace {
 
-constexpr std::int32_t kUnsupportedType = -1000;
-
 std::string unitLineName(SanState& s, std::int32_t unit) {
     std::string name = nameRecord(s, unitRecord(s, unit).name).name.substr(0, kMaxNameLength);
     return name.empty() ? std::string(kUnnamedUnitName) : name;
@@ -111,14 +109,14 @@ void writeGlobalNames(SanState& s, const GlobalNumbering& g, const std::string& 
         }
         NameRecord r = nameRecord(s, unit.name);
         std::int32_t code = dbTypeCode(r.type, r.length);
-        if (code == kUnsupportedType) s.diag.fatal(SanMessage::FunctionTypeUnsupported, name.c_str());
+        if (code == kUnsupportedTypeCode) s.diag.fatal(SanMessage::FunctionTypeUnsupported, name.c_str());
         encodeTypeCode(tgn.out(), code);
         isMod.push_back(g.unitModule(u));
     }
     std::int32_t module = g.firstUnitLine + g.unitCount;
     for (const ExternalProcedure& e : g.externals) {
         encodeTextLine(gn.out(), e.name);
-        if (e.typeCode == kUnsupportedType) s.diag.fatal(SanMessage::FunctionTypeUnsupported, e.name.c_str());
+        if (e.typeCode == kUnsupportedTypeCode) s.diag.fatal(SanMessage::FunctionTypeUnsupported, e.name.c_str());
         encodeTypeCode(tgn.out(), e.typeCode);
         isMod.push_back(module++);
     }

@@ -33,8 +33,6 @@ namespace zarn {
 
 namespace {
 
-constexpr std::int32_t kUnsupportedType = -1000;
-
 // Sets bit k; an index outside the set is an internal error.
 void setBit(SanState& s, PackedBitSet& set, std::int32_t k) {
     if (!set.set(k)) s.diag.fatal(SanMessage::InternalError2);
@@ -133,7 +131,7 @@ void ModuleWriter::writeModuleNames() {
         encodeLocalName(ln.out(), {r.name.empty() ? std::string(kBlankCommonName) : databaseName(r.name),
                                    r.parameterValue != 0});
         std::int32_t code = dbTypeCode(r.type, r.length);
-        if (code == kUnsupportedType) s_.diag.fatal(SanMessage::VariableTypeUnsupported, r.name.c_str(), unitName.c_str());
+        if (code == kUnsupportedTypeCode) s_.diag.fatal(SanMessage::VariableTypeUnsupported, r.name.c_str(), unitName.c_str());
         encodeTypeCode(tln.out(), code);
         if (r.dimensions != 0) {
             setBit(s_, sets.isArr, k);
