@@ -30,14 +30,14 @@ namespace {
 // The longest name of the descriptor file's header.
 constexpr std::size_t NAMESZ = 32;
 
-// The user type a construct type gives, or InsUType_undef when none.
+// The user type a construct type gives, or -1 when it gives none.
 int userTypeOf(std::int32_t type) {
     switch (type) {
-    case 2: return InsUType_block;
-    case 3: return InsUType_userParDo;
-    case 4: return InsUType_userSeqDo;
-    case 5: return InsUType_userPlacedParDo;
-    case 6: return InsUType_userPlacedSeqDo;
+    case desUserInstruction: return InsUType_block;
+    case desUserLoopBody: return InsUType_userParDo;
+    case desUserSequentialLoopBody: return InsUType_userSeqDo;
+    case desUserPlacedLoopBody: return InsUType_userPlacedParDo;
+    case desUserPlacedSequentialLoopBody: return InsUType_userPlacedSeqDo;
     default: return -1;
     }
 }

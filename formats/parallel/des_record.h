@@ -35,13 +35,18 @@ inline constexpr char kDesOverlapClose = 0x1B;
 inline constexpr char kDesSeparator = '\t';    // between dimensions and range parts
 inline constexpr std::size_t kDesItemHeadSize = 21;  // byte 4 and five int32
 
-// Construct types.
+// Construct types. The parallelism analysis writes 0 to 4; the readers
+// also take the user-placed loops 5 and 6 and the loop body 9, which no
+// stage writes today, so that a file that has them still reads as it did.
 enum DesConstructType : std::int32_t {
     desInstruction = 0,
     desLoopBody = 1,
-    desUserInstruction = 2,
-    desUserLoopBody = 3,
-    desUserSequentialLoopBody = 4,
+    desUserInstruction = 2,               // a block the user marked
+    desUserLoopBody = 3,                  // PARDO
+    desUserSequentialLoopBody = 4,        // SEQDO
+    desUserPlacedLoopBody = 5,            // a PARDO placed by the user
+    desUserPlacedSequentialLoopBody = 6,  // a SEQDO placed by the user
+    desOtherLoopBody = 9,                 // a loop body of no user type
 };
 
 struct DesArgEntry {
@@ -71,7 +76,7 @@ struct DesConstruct {
     std::int32_t statement = 0;  // 0.src line; a loop body's DO statement
     std::int32_t mode = 0;       // 0 may run in parallel; any other value not
     std::int32_t type = desInstruction;
-    std::string pardoText;       // types 1 and 3 only
+    std::string pardoText;       // desHasPardoText types only
     std::vector<DesSection> sections;
 };
 
@@ -84,7 +89,9 @@ struct DesFile {
 int desItemTexts(std::uint8_t tag);
 // Whether a construct describes a DO loop's body, whose items a transfer of
 // the loop moves, rather than the statement as a whole.
-inline bool desIsLoopConstruct(std::int32_t type) { return type == 1 || type == 3 || type == 5 || type == 9; }
+inline bool desIsLoopConstruct(std::int32_t type) {
+    return type == desLoopBody || type == desUserLoopBody || type == desUserPlacedLoopBody || type == desOtherLoopBody;
+}
 // Whether a construct is a loop body whose iterations are shared among the
 // processes: a loop found parallel or a PARDO.
 inline bool desSharesIterations(std::int32_t type) { return type == desLoopBody || type == desUserLoopBody; }
