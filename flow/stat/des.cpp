@@ -9,6 +9,7 @@
 #include "flow/module/mod.h"
 #include "flow/prog/prog.h"
 #include "flow/support/app_errors.h"
+#include "formats/parallel/des_record.h"
 
 namespace zarn {
 
@@ -200,7 +201,7 @@ Str* Ditem_renderStr(Str* out, const Str* varName, const Str* src) {
                 if (g == kDesSeparator) text += ':';
                 else if (g == kDesOverlapOpen) text += '|';
                 else if (g == kDesOverlapClose) continue;
-                else if (g == '$') text += var;
+                else if (g == kDesLoopVariable) text += var;
                 else text += g;
             }
             if (*s) ++s;
@@ -208,7 +209,7 @@ Str* Ditem_renderStr(Str* out, const Str* varName, const Str* src) {
             text += '|';
             while (*s && *s != kDesOverlapClose) {
                 char o = *s++;
-                if (o == '$') {
+                if (o == kDesLoopVariable) {
                     text += var;
                 } else if (o == kDesSeparator) {
                     text += ',';
@@ -218,7 +219,7 @@ Str* Ditem_renderStr(Str* out, const Str* varName, const Str* src) {
                 }
             }
             if (*s == kDesOverlapClose) ++s;
-        } else if (c == '$') {
+        } else if (c == kDesLoopVariable) {
             text += var;
         } else {
             text += c;

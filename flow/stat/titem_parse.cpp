@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "flow/stat/des.h"
+#include "formats/parallel/des_record.h"
 
 namespace zarn {
 
@@ -46,7 +47,7 @@ std::string visible(const std::string& s) {
 std::string Titem_replaceLoop(const std::string& text, const std::string& by) {
     std::string result;
     for (char c : text) {
-        if (c == '$')
+        if (c == kDesLoopVariable)
             result += by;
         else
             result += c;
@@ -77,22 +78,21 @@ std::string Titem_parseSection(bool& hasOver, const std::string& s, std::size_t&
         hasOverPart = true;
     }
     ++i;  // past the close
-    if (low.find('$') != std::string::npos || up.find('$') != std::string::npos ||
-        step.find('$') != std::string::npos || over.find('$') != std::string::npos)
+    if (desHasLoopVariable(low) || desHasLoopVariable(up) || desHasLoopVariable(step) || desHasLoopVariable(over))
         p.hasBigLoop = true;
     // The names of the loop's copy and part bounds exist only for a loop: a
     // block instruction's sections never hold "$".
     const std::string copy = p.hasBigLoop ? names.loopCopy() : std::string();
     p.isSection = true;
     if (chosen) {
-        if (up.find('$') != std::string::npos) return "strchr(up, '$') == NULL";
+        if (desHasLoopVariable(up)) return "strchr(up, '$') == NULL";
         p.low = low;
         p.up = up;
         p.up1 = up;
     } else {
         p.low = Titem_replaceLoop(low, copy);
         p.up = Titem_replaceLoop(up, copy);
-        p.up1 = up.find('$') != std::string::npos ? Titem_replaceLoop(up, names.partUp ? names.partUp() : copy) : up;
+        p.up1 = desHasLoopVariable(up) ? Titem_replaceLoop(up, names.partUp ? names.partUp() : copy) : up;
     }
     p.step = Titem_replaceLoop(step, copy);
     if (hasOverPart) {
@@ -122,7 +122,7 @@ bool Titem_parseTexts(TitemTexts& t, const std::string& s1, const std::string& s
     const bool display = mode == TitemMode::display;
     t.name = s1.substr(0, s1.find('('));
     t.hasBigLoop =
-        s1.find('$') != std::string::npos || s2.find('$') != std::string::npos || s3.find('$') != std::string::npos;
+        desHasLoopVariable(s1) || desHasLoopVariable(s2) || desHasLoopVariable(s3);
     if (t.hasBigLoop) t.copy = names.loopCopy();
     const std::string& copy = t.copy;
 
@@ -147,7 +147,7 @@ bool Titem_parseTexts(TitemTexts& t, const std::string& s1, const std::string& s
             if (display) t.ref += '|';
             ++i;
             while (i < s1.size() && s1[i] != kDesOverlapClose && !(display && s1[i] == kDesSeparator)) {
-                if (display) t.ref += s1[i] == '$' ? copy : std::string(1, s1[i]);
+                if (display) t.ref += s1[i] == kDesLoopVariable ? copy : std::string(1, s1[i]);
                 ++i;
             }
             if (display && (i >= s1.size() || s1[i] != kDesOverlapClose)) {
@@ -163,7 +163,7 @@ bool Titem_parseTexts(TitemTexts& t, const std::string& s1, const std::string& s
         }
         if (c == kDesSeparator)
             t.ref += ',';
-        else if (c == '$')
+        else if (c == kDesLoopVariable)
             t.ref += copy;
         else
             t.ref += c;
@@ -185,7 +185,7 @@ bool Titem_parseTexts(TitemTexts& t, const std::string& s1, const std::string& s
                 if (i + 1 < s.size() && s[i + 1] == kDesSeparator) ++i;
             } else if (c == kDesSeparator) {
                 if (!display) text += t.subsText;
-            } else if (c == '$') {
+            } else if (c == kDesLoopVariable) {
                 text += copy;
             } else {
                 text += c;

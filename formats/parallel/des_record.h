@@ -33,6 +33,11 @@ inline constexpr char kDesRangeClose = 0x10;
 inline constexpr char kDesOverlapOpen = 0x1A;  // a decimal overlap, then kDesOverlapClose
 inline constexpr char kDesOverlapClose = 0x1B;
 inline constexpr char kDesSeparator = '\t';    // between dimensions and range parts
+// The loop variable of the construct's DO loop, in the texts of a loop
+// body's items: the program model and the generator put the bounds of a
+// processor's share, or the loop's own copy, in its place.
+inline constexpr char kDesLoopVariable = '$';
+inline bool desHasLoopVariable(std::string_view text) { return text.find(kDesLoopVariable) != std::string_view::npos; }
 inline constexpr std::size_t kDesItemHeadSize = 21;  // byte 4 and five int32
 
 // Construct types. The parallelism analysis writes 0 to 4; the readers

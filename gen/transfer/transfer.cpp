@@ -24,6 +24,7 @@
 #include "flow/stat/stat.h"
 #include "flow/stat/titem_parse.h"
 #include "flow/support/app_errors.h"
+#include "formats/parallel/des_record.h"
 #include "gen/frame/lines.h"
 #include "gen/names/decls.h"
 #include "gen/names/model.h"
@@ -384,20 +385,21 @@ void parse(Item& t) {
     }
     for (std::size_t k = 0; k < subs.size(); ++k) {
         const std::string& x = subs[k];
-        bool loop = x.find('$') != std::string::npos;
+        bool loop = desHasLoopVariable(x);
         bool tab = x.find(kDesSeparator) != std::string::npos;
         if (!loop && !tab) continue;
         if (loop && !tab) {
             bool later = false;
             for (std::size_t j = k + 1; j < subs.size(); ++j)
-                if (subs[j].find('$') != std::string::npos) later = true;
+                if (desHasLoopVariable(subs[j])) later = true;
             if (later) continue;
             // Another subscript moving with the loop (a diagonal) leaves the
             // elements at no single stride.
             bool earlier = false;
             for (std::size_t j = 0; j < k; ++j)
-                if (subs[j].find('$') != std::string::npos) earlier = true;
-            if (!earlier && std::count(x.begin(), x.end(), '$') == 1 && Gen_isForwardIndex(withoutBlanks(x))) {
+                if (desHasLoopVariable(subs[j])) earlier = true;
+            if (!earlier && std::count(x.begin(), x.end(), kDesLoopVariable) == 1 &&
+                Gen_isForwardIndex(withoutBlanks(x))) {
                 t.optDim = static_cast<std::int32_t>(k) + 1;
                 t.optIsIndex = true;
             }
@@ -444,7 +446,7 @@ void parse(Item& t) {
                 // The subscript is the loop variable moved by a constant: the
                 // strided call starts at the part's first element, and the
                 // element loop runs over the subscript's own values.
-                std::size_t at = x.find('$');
+                std::size_t at = x.find(kDesLoopVariable);
                 const std::string head = x.substr(0, at), tail = x.substr(at + 1);
                 t.convRef += head + t.partLow() + tail;
                 t.convLoopRef += dimName;
@@ -563,7 +565,7 @@ std::string blockTest(Item& t) {
     const Part& rows = t.subs[0];
     if (!rows.isSection || rows.hasOver || rows.step != "1" || t.subs[1].index != "$" || doStep(t) != "1") return "";
     for (std::size_t k = 2; k < t.subs.size(); ++k)
-        if (t.subs[k].isSection || t.subs[k].index.find('$') != std::string::npos) return "";
+        if (t.subs[k].isSection || desHasLoopVariable(t.subs[k].index)) return "";
     const Dim* first = nullptr;
     for (Obj* o : t.lname->dims->array)
         if (o && static_cast<const Dim*>(o)->num == 1) first = static_cast<const Dim*>(o);
@@ -977,8 +979,8 @@ void valueCall(const char* routine, const std::string& value, std::int64_t size)
 }  // namespace
 
 bool Gen_isForwardIndex(const std::string& x) {
-    std::size_t at = x.find('$');
-    if (at == std::string::npos || x.find('$', at + 1) != std::string::npos) return false;
+    std::size_t at = x.find(kDesLoopVariable);
+    if (at == std::string::npos || x.find(kDesLoopVariable, at + 1) != std::string::npos) return false;
     if (x.size() == 1) return true;
     auto sign = [](char c) { return c == '+' || c == '-'; };
     bool first = at == 0, lastPos = at + 1 == x.size();

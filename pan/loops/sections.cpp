@@ -197,12 +197,12 @@ std::string Pan_markLoopVar(PanState& s, const std::string& text, int loopVariab
     Tok_setText(text);
     for (int code; (code = Tok_scan(token)) != tokEnd;) {
         if (code == tokName && !variable.empty() && token == variable) {
-            if (flag == 0) out += "$";
+            if (flag == 0) out += kDesLoopVariable;
             else if (flag > 0 && index == 0) out += std::string(Name_text(loopVariable)) + "_ZARN_LOW";
             else if (flag > 0 && index == 1) out += std::string(Name_text(loopVariable)) + "_ZARN_UP";
             else if (flag < 0) out += token;
         } else if (code == tokName && token == "zarn_$") {
-            out += "$";
+            out += kDesLoopVariable;
         } else {
             out += token;
         }

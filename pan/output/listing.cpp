@@ -8,8 +8,9 @@
 #include <cstdio>
 
 #include "pan/pan.h"
-#include "formats/parallel/report_markers.h"
+#include "formats/parallel/des_record.h"
 #include "formats/parallel/prag_text_record.h"
+#include "formats/parallel/report_markers.h"
 #include "stage/db.h"
 #include "stage/names.h"
 #include "stage/profile.h"
@@ -266,9 +267,9 @@ bool identifierChar(char c) { return isLetter(c) || isDigit(c); }
 void ConstructLister::pragmaChar(const std::string& text, std::size_t i) {
     char c = text[i];
     bool isolated = (i == 0 || !identifierChar(text[i - 1])) && i + 1 < text.size() && !identifierChar(text[i + 1]);
-    if (c == 0x1A) both("| ");
+    if (c == kDesOverlapOpen) both("| ");
     else if (static_cast<unsigned char>(c) < 32) return;
-    else if (c == '$' && loop_ && isolated) both(Name_text(loopVariable_));
+    else if (c == kDesLoopVariable && loop_ && isolated) both(Name_text(loopVariable_));
     else both(std::string(1, c));
 }
 
