@@ -18,16 +18,27 @@ namespace zarn::daemon {
 
 namespace {
 
-// A client that stops in the middle of a call holds the daemon this long.
-constexpr int kStallMs = 10000;
-// Connections served at once; more are closed at once.
+using Clock = std::chrono::steady_clock;
+
+// A call, from its first byte to its reply, takes at most this long: a
+// client that sends (or reads) it slowly holds the daemon no longer, however
+// it spaces its bytes.
+constexpr auto kCallBound = std::chrono::seconds(10);
+// A connection with no call for this long is closed (one waiting for a
+// put-off reply is not idle).
+constexpr auto kIdleBound = std::chrono::seconds(60);
+// Connections served at once, and of one account; more are closed at once.
 constexpr std::size_t kMaxConnections = 64;
+constexpr std::size_t kMaxPerAccount = 16;
 constexpr u_int kBufferSize = 16000;
 
-bool waitFor(int fd, short events) {
+// Waits for `events` on `fd` until `deadline`.
+bool waitFor(int fd, short events, Clock::time_point deadline) {
     for (;;) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0) return false;
         pollfd p{fd, events, 0};
-        int n = poll(&p, 1, kStallMs);
+        int n = poll(&p, 1, static_cast<int>(left));
         if (n > 0) return true;
         if (n == 0 || errno != EINTR) return false;
     }
@@ -41,6 +52,8 @@ struct RpcServer::Connection {
     std::uint64_t id = 0;
     std::uint32_t waitingXid = 0;
     bool waiting = false;
+    Clock::time_point callDeadline{};  // of the call being read or answered
+    Clock::time_point lastCall{};      // when the last call ended, for idleness
     XDR xdrs{};
 
     Connection() = default;
@@ -54,7 +67,7 @@ struct RpcServer::Connection {
     static int readIt(void* handle, void* buffer, int length) {
         auto* c = static_cast<Connection*>(handle);
         for (;;) {
-            if (!waitFor(c->fd.get(), POLLIN)) return -1;
+            if (!waitFor(c->fd.get(), POLLIN, c->callDeadline)) return -1;
             ssize_t n = ::read(c->fd.get(), buffer, static_cast<std::size_t>(length));
             if (n > 0) return static_cast<int>(n);
             if (n < 0 && errno == EINTR) continue;
@@ -66,7 +79,7 @@ struct RpcServer::Connection {
         auto* bytes = static_cast<const char*>(buffer);
         int done = 0;
         while (done < length) {
-            if (!waitFor(c->fd.get(), POLLOUT)) return -1;
+            if (!waitFor(c->fd.get(), POLLOUT, c->callDeadline)) return -1;
             ssize_t n = ::send(c->fd.get(), bytes + done, static_cast<std::size_t>(length - done), MSG_NOSIGNAL);
             if (n < 0) {
                 if (errno == EINTR) continue;
@@ -110,8 +123,17 @@ void RpcServer::addConnection(UniqueFd fd, bool local) {
         }
         connection->caller.uid = owner.value_or(static_cast<uid_t>(-1));
     }
+    // One account cannot take every place: beyond its share, its new
+    // connections are closed.
+    const uid_t uid = connection->caller.uid;
+    if (std::count_if(connections_.begin(), connections_.end(),
+                      [uid](const auto& c) { return c->caller.uid == uid; }) >= static_cast<long>(kMaxPerAccount)) {
+        logLine(LOG_ALERT, "connection from uid %ld refused: it has %zu open", static_cast<long>(uid), kMaxPerAccount);
+        return;
+    }
     connection->fd = std::move(fd);
     connection->id = nextId_++;
+    connection->lastCall = Clock::now();
     Connection* c = connection.get();
     xdrrec_create(&c->xdrs, kBufferSize, kBufferSize, c, &Connection::readIt, &Connection::writeIt);
     connections_.push_back(std::move(connection));
@@ -133,7 +155,25 @@ void RpcServer::ready(int fd) {
         if (l.fd.get() == fd) return accept(fd, l.local);
     auto it = std::find_if(connections_.begin(), connections_.end(), [fd](const auto& c) { return c->fd.get() == fd; });
     if (it == connections_.end()) return;
-    if (!serveOne(**it)) close((*it)->id);
+    Connection& c = **it;
+    c.callDeadline = Clock::now() + kCallBound;
+    bool kept = serveOne(c);
+    c.lastCall = Clock::now();
+    if (!kept) close(c.id);
+}
+
+void RpcServer::expireIdle(std::chrono::steady_clock::time_point now) {
+    std::vector<std::uint64_t> idle;
+    for (const auto& c : connections_)
+        if (!c->waiting && now - c->lastCall >= kIdleBound) idle.push_back(c->id);
+    for (std::uint64_t id : idle) close(id);
+}
+
+std::optional<std::chrono::steady_clock::time_point> RpcServer::nextIdleDeadline() const {
+    std::optional<Clock::time_point> next;
+    for (const auto& c : connections_)
+        if (!c->waiting && (!next || c->lastCall + kIdleBound < *next)) next = c->lastCall + kIdleBound;
+    return next;
 }
 
 bool RpcServer::waiting(std::uint64_t connection) const {
@@ -219,6 +259,8 @@ void RpcServer::replyInt(const PendingReply& pending, std::int32_t value) {
     if (it == connections_.end()) return;
     Connection& c = **it;
     c.waiting = false;
+    c.callDeadline = Clock::now() + kCallBound;
+    c.lastCall = Clock::now();
     if (!sendReply(&c.xdrs, pending.xid, SUCCESS, rnexec::procInt(), &value)) close(c.id);
 }
 

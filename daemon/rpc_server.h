@@ -64,6 +64,11 @@ public:
     void pollSet(std::vector<int>& fds) const;
     void ready(int fd);
 
+    // Closes the connections that have been idle too long, and tells when
+    // the next one will have been.
+    void expireIdle(std::chrono::steady_clock::time_point now);
+    std::optional<std::chrono::steady_clock::time_point> nextIdleDeadline() const;
+
     // Sends a reply that was put off.
     void replyInt(const PendingReply& pending, std::int32_t value);
 

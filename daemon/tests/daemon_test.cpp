@@ -12,6 +12,9 @@
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <cstring>
+#include <sys/un.h>
+#include <poll.h>
 
 #include <gtest/gtest.h>
 
@@ -552,6 +555,65 @@ TEST_F(ZarndMultiUser, CallersAreKnownByTheKernel) {
         std::printf("%d %d", signalled, rnexec::rgetexitcode(s, pid, message));
     });
     EXPECT_EQ(own, "0 1009");
+}
+
+// One account cannot hold the multi-user daemon for the others: a call
+// sent a byte every two seconds is cut off at the per-call bound, not kept
+// alive by each byte, and a flood of idle connections gets no more than its
+// share of places.
+TEST_F(ZarndMultiUser, SlowDripAndIdleFloodDoNotHoldOthers) {
+    Account nobody = *lookupAccount("nobody");
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    std::fflush(nullptr);
+    pid_t flooder = fork();
+    if (flooder == 0) {
+        close(ready[0]);
+        if (setgroups(0, nullptr) != 0 || setgid(nobody.gid) != 0 || setuid(nobody.uid) != 0) _exit(120);
+        auto connectLocal = [&] {
+            int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            std::strcpy(address.sun_path, run_.file("zarnd.sock").c_str());
+            if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) _exit(121);
+            return fd;
+        };
+        int drip = connectLocal();
+        std::vector<int> idle;
+        for (int i = 0; i < 40; ++i) idle.push_back(connectLocal());
+        // A record mark announcing 400 bytes, then one byte at a time.
+        const unsigned char mark[4] = {0x80, 0, 1, 0x90};
+        (void)!write(drip, mark, sizeof mark);
+        (void)!write(ready[1], "x", 1);
+        for (int i = 0; i < 20; ++i) {
+            std::this_thread::sleep_for(std::chrono::seconds(2));
+            if (send(drip, "\0", 1, MSG_NOSIGNAL) != 1) break;
+        }
+        // How many of the idle ones the daemon closed: all beyond the
+        // account's 16 places (one more may get in once the drip is cut off).
+        int closed = 0;
+        for (int fd : idle) {
+            pollfd p{fd, POLLIN, 0};
+            char byte;
+            if (poll(&p, 1, 0) > 0 && read(fd, &byte, 1) <= 0) ++closed;
+        }
+        _exit(closed);
+    }
+    close(ready[1]);
+    char go;
+    ASSERT_EQ(read(ready[0], &go, 1), 1);
+    close(ready[0]);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // Another account's stage, while the drip and the flood go on.
+    auto started = std::chrono::steady_clock::now();
+    StageOutcome o = stageAs(user_, userName_, "2 exit=5");
+    auto took = std::chrono::steady_clock::now() - started;
+    EXPECT_EQ(o.error, 0) << o.message;
+    EXPECT_EQ(o.exitCode, 5) << o.message;
+    EXPECT_LT(took, std::chrono::seconds(20)) << "held past the per-call bound";
+    int status = 0;
+    ASSERT_EQ(waitpid(flooder, &status, 0), flooder);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) >= 40 - 16) << "the flood kept more than its share: " << status;
 }
 
 }  // namespace
