@@ -113,6 +113,12 @@ const AppRow rows[] = {
      "its part of the loop with the loop's own step; it receives the\nscalars the step names, but not the "
      "arrays or the functions of the program.\nStep by a variable set before the loop, or use the DYNAMIC "
      "model (-1sf)."},
+    // 46
+    {3, "Array '%s' of module '%s' has characters of assumed length (*) and travels to or from workers: the "
+        "module stays sequential",
+     "Args: 1) name of the array, 2) name of the module.\nThe transfers move an array's elements at the length "
+     "its declaration gives,\nand a length of * is known only where the routine is called.\nDeclare the "
+     "array with the length of its actual argument to run the\nmodule in parallel."},
 };
 
 static_assert(std::size(rows) == AppErrCode__last - AppErrCode__first - 1, "one row per code");

@@ -33,7 +33,8 @@ enum AppErrCode : int {
     AppErr_procedureDummyOnWorker = 43,
     AppErr_routineNamedLikeGenerated = 44,
     AppErr_stepOnWorker = 45,
-    AppErrCode__last = 46,
+    AppErr_assumedLengthArray = 46,
+    AppErrCode__last = 47,
 };
 
 // The row of a code of the set, with the module digit of the run in use

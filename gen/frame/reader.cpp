@@ -21,6 +21,7 @@
 #include "flow/prog/prog.h"
 #include "flow/run/run.h"
 #include "flow/stat/stat.h"
+#include "flow/support/util.h"
 #include "formats/file_bytes.h"
 #include "formats/syntax/mod_line_record.h"
 #include "formats/syntax/stop_text_record.h"
@@ -240,6 +241,43 @@ void writeStopCall(const std::string& argument) {
     Out_code_printf("call zarn_stop_2( zarn_n, %s )\n", argument.empty() || message ? "0" : argument.c_str());
 }
 
+// Whether a READ or WRITE (under a logical IF too) reads or writes an
+// internal file, a CHARACTER variable of the module, from its squeezed
+// text: it touches no file, so in the DYNAMIC model every node runs it and
+// holds what it sets. The master alone once wrote the file, which no
+// broadcast follows, and a level that sent it to the workers sent them
+// what they happened to hold.
+bool isInternalFileIo(const std::string& text, Mod* mod) {
+    std::string l = lower(text);
+    if (l.rfind("if(", 0) == 0) {
+        int depth = 0;
+        char quote = 0;
+        std::size_t i = 2;
+        for (; i < l.size(); ++i) {
+            const char c = l[i];
+            if (quote) {
+                if (c == quote) quote = 0;
+                continue;
+            }
+            if (c == '\'' || c == '"') quote = c;
+            else if (c == '(') ++depth;
+            else if (c == ')' && --depth == 0) break;
+        }
+        l = i < l.size() ? l.substr(i + 1) : std::string();
+    }
+    std::size_t at = 0;
+    if (l.rfind("read(", 0) == 0) at = 5;
+    else if (l.rfind("write(", 0) == 0) at = 6;
+    else return false;
+    if (l.compare(at, 5, "unit=") == 0) at += 5;
+    std::size_t end = at;
+    while (end < l.size() && Util_isIdChar(static_cast<unsigned char>(l[end]))) ++end;
+    if (end == at || std::isdigit(static_cast<unsigned char>(l[at]))) return false;
+    if (end < l.size() && l[end] == '=') return false;  // another specifier: no unit first
+    const Lname* unit = mod ? Mod_findLname(mod, l.substr(at, end - at).c_str()) : nullptr;
+    return unit && unit->type == characterDtype;
+}
+
 // The operand of a STOP that ends a logical IF, from the statement's
 // squeezed text ("if(...)stop'...'"), whose character constant keeps its
 // blanks as the compiler reads them; empty when the text is no such IF.
@@ -402,7 +440,7 @@ void In_copyStat() {
     }
     const bool pio = Env_isSwt(EnvSwt_pio) != 0;
     const bool dynamic = is1src() != 0;
-    const bool io = Gen_isIoStat(stat.get());
+    const bool io = Gen_isIoStat(stat.get()) && !(dynamic && isInternalFileIo(In_textAt(stat->start), openReader()->curMod));
     bool copyText = true;
     bool closeIf = false;
     std::vector<std::int32_t> jumps;  // user labels an I/O statement of the DYNAMIC model may jump to

@@ -71,6 +71,7 @@ bool Gen_refuseUnsafeModules(Prog* prog) {
         unsafe = Wrk_checkUnknownSizes(prog, mod) || unsafe;
         unsafe = Wrk_checkProcedureDummies(prog, mod) || unsafe;
         unsafe = Wrk_checkSplitSteps(prog, mod) || unsafe;
+        unsafe = Wrk_checkAssumedLengthArrays(prog, mod) || unsafe;
         if (fromIo.count(mod)) {
             Gname* g = Prog_gname(prog, mod->num);
             Err_prn(AppErr_calledFromIo, g ? Str_s(&g->name) : "");

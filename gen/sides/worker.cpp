@@ -447,6 +447,29 @@ bool Wrk_checkSplitSteps(Prog* prog, Mod* mod) {
     return unsafe;
 }
 
+bool Wrk_checkAssumedLengthArrays(Prog* prog, Mod* mod) {
+    const auto nvg = static_cast<std::uint32_t>(prog->nvg);
+    std::vector<std::int32_t> found;
+    for (Ins* ins : workerInstructions(mod)) {
+        HeldStat stat(prog, ins);
+        const Des* des = stat ? Gen_insDes(stat.get(), ins) : nullptr;
+        if (!des) continue;
+        Lst_each<Ditem>(des->items.get(), [&](Ditem* d) {
+            // The DYNAMIC model transfers no input: every node holds it.
+            if (d->name < nvg || (is1src() && d->type == DitemType_in)) return;
+            const auto k = static_cast<std::int32_t>(d->name - nvg);
+            const Lname* ln = Mod_lname(mod, k);
+            if (!ln || !Vec_bit(&mod->isArr, static_cast<std::uint32_t>(k)) || !Lname_hasAssumedLength(ln)) return;
+            if (std::find(found.begin(), found.end(), k) == found.end()) found.push_back(k);
+        });
+    }
+    for (std::int32_t k : found) {
+        Gname* g = Prog_gname(prog, mod->num);
+        Err_prn(AppErr_assumedLengthArray, Str_s(&Mod_lname(mod, k)->name), g ? Str_s(&g->name) : "");
+    }
+    return !found.empty();
+}
+
 void Wrk_clean(Prog* prog) {
     if (!prog->wrk) return;
     if (prog->wrk->mods) Lst_clean(prog->wrk->mods.get(), nullptr);

@@ -23,6 +23,10 @@ bool Wrk_checkProcedureDummies(Prog* prog, Mod* mod);
 // FLOW: a split loop of the module whose step names an array element or a
 // function of the user, which the worker cannot evaluate (warning 45).
 bool Wrk_checkSplitSteps(Prog* prog, Mod* mod);
+// Whether a worker instruction of the module transfers a CHARACTER array
+// of assumed length (warning 46 for each): its elements' length is known
+// only at run time, where the transfers take the declared one.
+bool Wrk_checkAssumedLengthArrays(Prog* prog, Mod* mod);
 void Wrk_clean(Prog* prog);
 void Wrk_writeProgram(Prog* prog);
 void Wrk_writeMod(Prog* prog, Mod* mod);
