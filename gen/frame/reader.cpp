@@ -241,6 +241,25 @@ void writeStopCall(const std::string& argument) {
     Out_code_printf("call zarn_stop_2( zarn_n, %s )\n", argument.empty() || message ? "0" : argument.c_str());
 }
 
+// The position after the condition of a logical IF's squeezed text
+// ("if(...)"), past its parentheses and character constants; npos when it
+// does not close.
+std::size_t logicalIfEnd(const std::string& text) {
+    int depth = 0;
+    char quote = 0;
+    for (std::size_t i = 2; i < text.size(); ++i) {
+        const char c = text[i];
+        if (quote) {
+            if (c == quote) quote = 0;
+            continue;
+        }
+        if (c == '\'' || c == '"') quote = c;
+        else if (c == '(') ++depth;
+        else if (c == ')' && --depth == 0) return i + 1;
+    }
+    return std::string::npos;
+}
+
 // Whether a READ or WRITE (under a logical IF too) reads or writes an
 // internal file, a CHARACTER variable of the module, from its squeezed
 // text: it touches no file, so in the DYNAMIC model every node runs it and
@@ -249,22 +268,7 @@ void writeStopCall(const std::string& argument) {
 // what they happened to hold.
 bool isInternalFileIo(const std::string& text, Mod* mod) {
     std::string l = lower(text);
-    if (l.rfind("if(", 0) == 0) {
-        int depth = 0;
-        char quote = 0;
-        std::size_t i = 2;
-        for (; i < l.size(); ++i) {
-            const char c = l[i];
-            if (quote) {
-                if (c == quote) quote = 0;
-                continue;
-            }
-            if (c == '\'' || c == '"') quote = c;
-            else if (c == '(') ++depth;
-            else if (c == ')' && --depth == 0) break;
-        }
-        l = i < l.size() ? l.substr(i + 1) : std::string();
-    }
+    if (l.rfind("if(", 0) == 0) l = l.substr(std::min(logicalIfEnd(l), l.size()));
     std::size_t at = 0;
     if (l.rfind("read(", 0) == 0) at = 5;
     else if (l.rfind("write(", 0) == 0) at = 6;
@@ -283,20 +287,8 @@ bool isInternalFileIo(const std::string& text, Mod* mod) {
 // blanks as the compiler reads them; empty when the text is no such IF.
 std::string ifStopOperand(const std::string& text) {
     if (lower(text).rfind("if(", 0) != 0) return "";
-    int depth = 0;
-    char quote = 0;
-    for (std::size_t i = 2; i < text.size(); ++i) {
-        const char c = text[i];
-        if (quote) {
-            if (c == quote) quote = 0;
-            continue;
-        }
-        if (c == '\'' || c == '"') quote = c;
-        else if (c == '(') ++depth;
-        else if (c == ')' && --depth == 0)
-            return lower(text.substr(i + 1, 4)) == "stop" ? text.substr(i + 5) : std::string();
-    }
-    return "";
+    const std::size_t at = logicalIfEnd(text);
+    return at < text.size() && lower(text.substr(at, 4)) == "stop" ? text.substr(at + 4) : std::string();
 }
 
 // The STOP of MASTER code, which ends every node through zarn_stop_2.
