@@ -2,11 +2,12 @@ C Induction variables whose steps and start values the loop does not set:
 C a REAL variable stepped by a value set by DATA (the log-gamma series of
 C old codes: X = X + ONE), by a COMMON variable, by a dummy argument, by a
 C PARAMETER constant and by a literal; stepped downwards after its use;
-C an INTEGER induction stepped by a DATA value; and loops whose own start
-C and step are DATA values, which the formulas of each part's start name.
+C an INTEGER induction stepped by a DATA value; a loop whose own start
+C and step are DATA values, which the formulas of each part's start name;
+C and an induction a PARDO pragma describes, stepped by a DATA value.
 C Every loop is heavy enough to be split, and each prints its induction's
 C last value and a sum over its values.
-C zarn-levels: 9
+C zarn-levels: 10
       program incr
       double precision x, s, one, h, half, work
       integer j, m, inc, j0, js
@@ -70,6 +71,15 @@ C     the loop's own start and step set by DATA
         s = s + work(x)
  70   continue
       print '(a, 2f22.10)', ' bounds   ', x, s
+C     the user's own description of the induction, by DATA
+      x = 2
+      s = 0
+      do 80 j = 1, 600
+*$ZARN PARDO INDUC={(X, ONE)}
+        x = x + one
+        s = s + work(x)
+ 80   continue
+      print '(a, 2f22.10)', ' pragma   ', x, s
       call byarg(0.75d0)
       call byarg2(one)
       end
