@@ -40,6 +40,9 @@ inline constexpr const char* unitDecls = "source/decls";
 struct DeclCaches : RunPart {
     std::map<const Mod*, std::map<std::int32_t, std::vector<std::int32_t>>> members;
     std::map<const Mod*, bool> implicit;
+    // Asked for every routine a worker instruction's names go into; the
+    // walk over the routines it calls reads their statements.
+    std::map<const Ins*, WorkerValues> workerValues;
 };
 
 DeclCaches& caches(const Prog* prog) { return Run_of(prog).part<DeclCaches>(); }
@@ -346,7 +349,9 @@ std::int32_t memberGlobal(Mod* mod, Prog* prog, const Com* com, std::int32_t loc
 }  // namespace
 
 WorkerValues Gen_workerValues(Prog* prog, Ins* ins) {
-    WorkerValues values;
+    auto& cache = caches(prog).workerValues;
+    if (auto found = cache.find(ins); found != cache.end()) return found->second;
+    WorkerValues& values = cache[ins];
     HeldStat stat(prog, ins);
     if (!stat) return values;
     Mod* mod = stat->mod;
