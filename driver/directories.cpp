@@ -21,6 +21,7 @@
 
 #include "driver/ini.h"
 #include "driver/messages.h"
+#include "driver/settings/switches.h"
 #include "driver/pipeline_files.h"
 #include "zivid/temporary_names.h"
 #include "zivid/vstore.h"
@@ -191,12 +192,7 @@ void selectProfile(DriverState& state, int number) {
 }
 
 std::string substituteInstallDir(const DriverState& state, const std::string& path) {
-    std::string result = path;
-    for (const char* token : {"$ZARN", "$(ZARN)"}) {
-        const std::size_t at = result.find(token);
-        if (at != std::string::npos) return result.replace(at, std::strlen(token), state.installDir);
-    }
-    return result;
+    return Expand_Install_Variable(path, state.installDir);
 }
 
 std::optional<std::string> absolutePath(const std::string& name, std::string* error) {

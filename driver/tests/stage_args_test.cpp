@@ -25,7 +25,7 @@ TEST(StageArgumentsTest, EveryStage) {
     const std::string profile = "-FS/inst//fun.std/Generic/f77";
     const ArgsCase cases[] = {
         {"syntax, defaults", syntaxAnalysisArguments, defaults,
-         {"P", project, "-m./zarn.tmp/", "-tg./ZARN/", profile, "-cont26", "-f"}},
+         {"P", project, "-f", "-m./zarn.tmp/", "-tg./ZARN/", profile, "-cont26"}},
         {"syntax, virtual files and long lines", syntaxAnalysisArguments,
          [](DriverState& s) {
              s.options.useDava = true;
@@ -35,17 +35,17 @@ TEST(StageArgumentsTest, EveryStage) {
          },
          {"P", "&/data base/project.prj", "-m/data base", "-tg./ZARN/", profile, "-cont99", "-extend"}},
         {"data, defaults", dataAnalysisArguments, defaults,
-         {"P", project, "-m./zarn.tmp/", "-tg./ZARN/", profile, "-f", "-call", "-nosubrg", "-op1"}},
+         {"P", project, "-f", "-m./zarn.tmp/", "-tg./ZARN/", profile, "-call", "-nosubrg", "-op1"}},
         {"data, every switch", dataAnalysisArguments,
          [](DriverState& s) {
              s.options.full = s.options.autosave = s.options.dbnd = s.options.subrg = s.options.round = true;
              s.options.call = false;
              s.options.op = 0;
          },
-         {"P", project, "-m./zarn.tmp/", "-tg./ZARN/", profile, "-f", "-full", "-autosave", "-dbnd", "-subrg",
+         {"P", project, "-f", "-m./zarn.tmp/", "-tg./ZARN/", profile, "-full", "-autosave", "-dbnd", "-subrg",
           "-round", "-op0"}},
         {"parallel, defaults", parallelAnalysisArguments, defaults,
-         {"P", project, "-m./zarn.tmp/", "-tg./ZARN/", "-f", profile, "-info", "-par", "-norw", "-op1", "-np8"}},
+         {"P", project, "-f", "-m./zarn.tmp/", "-tg./ZARN/", profile, "-info", "-par", "-norw", "-op1", "-np8"}},
         {"parallel, every switch", parallelAnalysisArguments,
          [](DriverState& s) {
              s.options.pio = s.options.pioe = s.options.piof = s.options.dbnd = s.options.full = true;
@@ -54,30 +54,30 @@ TEST(StageArgumentsTest, EveryStage) {
              s.options.rw = true;
              s.options.np = 4;
          },
-         {"P", project, "-m./zarn.tmp/", "-tg./ZARN/", "-f", profile, "-pioef", "-dbnd", "-loop", "-full", "-nopar",
+         {"P", project, "-f", "-m./zarn.tmp/", "-tg./ZARN/", profile, "-pioef", "-dbnd", "-loop", "-full", "-nopar",
           "-rw", "-op1", "-np4"}},
         {"parallel, blocks only, pragma frame", parallelAnalysisArguments,
          [](DriverState& s) {
              s.options.pio = s.options.piof = true;
              s.options.parBlocks = 1;
          },
-         {"P", project, "-m./zarn.tmp/", "-tg./ZARN/", "-f", profile, "-piof", "-frm", "-info", "-par", "-norw",
+         {"P", project, "-f", "-m./zarn.tmp/", "-tg./ZARN/", profile, "-piof", "-frm", "-info", "-par", "-norw",
           "-op1", "-np8"}},
         {"scheduling, defaults", schedulingArguments, defaults,
-         {"P", project, "-m./zarn.tmp/", "-tg./ZARN/", profile, "-f", "-fs", "-np8"}},
+         {"P", project, "-f", "-m./zarn.tmp/", "-tg./ZARN/", profile, "-fs", "-np8"}},
         {"scheduling, every switch", schedulingArguments,
          [](DriverState& s) {
              s.analyseOnly = s.options.full = s.options.swap = true;
              s.options.fs = false;
              s.options.oneSf = 1;
          },
-         {"P", project, "-m./zarn.tmp/", "-tg./ZARN/", profile, "-f", "-an", "-lse", "-lre", "-2sf", "-swap", "-np8"}},
+         {"P", project, "-f", "-m./zarn.tmp/", "-tg./ZARN/", profile, "-an", "-lse", "-lre", "-2sf", "-swap", "-np8"}},
         {"scheduling, pragma copies", schedulingArguments,
          [](DriverState& s) { s.options.pio = true; },
-         {"P", project, "-m./zarn.tmp/", "-tg./ZARN/", profile, "-f", "-pio", "-fs", "-np8"}},
+         {"P", project, "-f", "-m./zarn.tmp/", "-tg./ZARN/", profile, "-pio", "-fs", "-np8"}},
         {"scheduling, extended pragma copies in frame", schedulingArguments,
          [](DriverState& s) { s.options.pio = s.options.pioe = s.options.piof = true; },
-         {"P", project, "-m./zarn.tmp/", "-tg./ZARN/", profile, "-f", "-pioef", "-fs", "-np8"}},
+         {"P", project, "-f", "-m./zarn.tmp/", "-tg./ZARN/", profile, "-pioef", "-fs", "-np8"}},
         {"information", collectingInformationArguments,
          [](DriverState& s) {
              s.options.Pn = 3;
@@ -85,14 +85,16 @@ TEST(StageArgumentsTest, EveryStage) {
          },
          {"P", "-n", "3", "-p", "/inst/out"}},
         {"generation, defaults", sourcesGenerationArguments, defaults,
-         {"P", "-m./zarn.tmp/", "-tg./ZARN/", "-f", profile, "-BLlibZARN.a", "-Fcf77", "-cu", "-ds", "-ps4", "-ios65",
+         {"P", "-f", "-m./zarn.tmp/", "-tg./ZARN/", profile, "-BLlibZARN.a", "-Fcf77", "-cu", "-ds", "-ps4", "-ios65",
           "-Pn10", "-Pp50.000000", "-np8", "-npm1024"}},
         {"generation, analyse only", sourcesGenerationArguments,
          [](DriverState& s) {
              s.analyseOnly = true;
+             s.options.pio = true;  // no pragma copies without a program
              s.options.oneSf = 1;
          },
-         {"P", "-m./zarn.tmp/", "-tg./ZARN/", "-f", "-an", profile, "-2sf", "-np8", "-npm1024"}},
+         {"P", "-f", "-m./zarn.tmp/", "-tg./ZARN/", "-an", profile, "-BLlibZARN.a", "-Fcf77", "-cu", "-ds", "-ps4",
+          "-ios65", "-Pn10", "-Pp50.000000", "-2sf", "-np8", "-npm1024"}},
         {"generation, every switch", sourcesGenerationArguments,
          [](DriverState& s) {
              DriverOptions& o = s.options;
@@ -166,8 +168,8 @@ TEST(StageArgumentsTest, TheSchedulerGetsTheReportsTheUserAskedFor) {
         state.installDir = "/inst/";
         state.options.stdProf = "$ZARN/fun.std/Generic/f77";
         Args args = schedulingArguments(state, "P");
-        Args expected{"P", "&./zarn.tmp//project.prj", "-m./zarn.tmp/", "-tg./ZARN/", "-FS/inst//fun.std/Generic/f77",
-                      "-f", "-fs"};
+        Args expected{"P", "&./zarn.tmp//project.prj", "-f", "-m./zarn.tmp/", "-tg./ZARN/",
+                      "-FS/inst//fun.std/Generic/f77", "-fs"};
         expected.insert(expected.end(), c.reports.begin(), c.reports.end());
         expected.push_back("-np8");
         EXPECT_EQ(args, expected) << ::testing::PrintToString(c.commandLine);
@@ -187,12 +189,12 @@ TEST(StageArgumentsTest, PragmaCopiesReachTheStagesThatTakeThem) {
     const std::string project = "&./zarn.tmp//project.prj";
     const std::string profile = "-FS/inst//fun.std/Generic/f77";
     EXPECT_EQ(parallelAnalysisArguments(state, "P"),
-              (Args{"P", project, "-m./zarn.tmp/", "-tg./ZARN/", "-f", profile, "-pioe", "-info", "-par", "-norw",
+              (Args{"P", project, "-f", "-m./zarn.tmp/", "-tg./ZARN/", profile, "-pioe", "-info", "-par", "-norw",
                     "-op1", "-np8"}));
     EXPECT_EQ(schedulingArguments(state, "P"),
-              (Args{"P", project, "-m./zarn.tmp/", "-tg./ZARN/", profile, "-f", "-pioe", "-fs", "-np8"}));
+              (Args{"P", project, "-f", "-m./zarn.tmp/", "-tg./ZARN/", profile, "-pioe", "-fs", "-np8"}));
     EXPECT_EQ(sourcesGenerationArguments(state, "P"),
-              (Args{"P", "-m./zarn.tmp/", "-tg./ZARN/", "-f", profile, "-BLlibZARN.a", "-Fcf77", "-pioe", "-cu", "-ds",
+              (Args{"P", "-f", "-m./zarn.tmp/", "-tg./ZARN/", profile, "-BLlibZARN.a", "-Fcf77", "-pioe", "-cu", "-ds",
                     "-ps4", "-ios65", "-Pn3", "-Pp20.000000", "-np8", "-npm1024"}));
 }
 

@@ -1,6 +1,6 @@
-// The switches every stage program is started with from the GUI, built from
-// the project settings and the make-action flags. Each switch is one word of
-// an argument vector: a path or a compiler flag with blanks stays one word.
+// The switches every stage program is started with from the GUI: the
+// builders shared with the driver (driver/settings/switches.h), given the
+// project settings and what the make action asks of each stage.
 #pragma once
 
 #include <string>
@@ -8,10 +8,9 @@
 #include <vector>
 
 #include "driver/settings/settings.h"
+#include "driver/settings/switches.h"
 
 namespace zarn::xgui {
-
-using Switches = std::vector<std::string>;
 
 // What the builders read besides the settings.
 struct SwitchContext {
@@ -22,10 +21,15 @@ struct SwitchContext {
     bool pragma = false;     // the pragma action
     bool draft = false;
     // The project runs without the virtual file layer; set by San_Switches
-    // from useDava and read by the later builders.
+    // from useDava and read by the later builders, so that every stage of a
+    // build, resumed or not, uses the file form its database was begun in.
     bool skipDava = true;
+    // The project list the stage reads its sources from (zarn.san, zarn.dan
+    // and zarn.pan), or empty; "&" + it leads the stage's switches.
+    std::string projectList;
 };
 
+// Each appends the stage's switches to `out`.
 void San_Switches(SwitchContext& context, Switches& out);
 void Dan_Switches(const SwitchContext& context, Switches& out);
 void Pan_Switches(const SwitchContext& context, Switches& out);
@@ -33,14 +37,8 @@ void Tan_Switches(const SwitchContext& context, Switches& out);
 void Gen_Switches(const SwitchContext& context, Switches& out);
 void Mak_Switches(const SwitchContext& context, Switches& out);
 
-// The text with its first "$ZARN", or when there is none its first "$(ZARN)",
-// replaced by the installation directory.
-std::string Expand_Install_Variable(std::string_view text, std::string_view installDir);
 // What follows "fun.std/" in a profile path; empty when there is no "fun.std"
 // or nothing follows it.
 std::string Profile_Triplet(std::string_view profilePath);
-// True for none, the empty text, or blanks and tabs only.
-bool Is_Blank(const char* text);
-bool Is_Blank(std::string_view text);
 
 }  // namespace zarn::xgui

@@ -49,10 +49,10 @@ SwitchContext switchContext(Application& app) {
 
 Switches stageArguments(Application& app, const Stage& stage) {
     SwitchContext context = switchContext(app);
+    if (stage.projectList) context.projectList = app.stages.pipeline.projectList;
     Switches arguments;
     stage.switches(context, arguments);
     app.project.skipDava = context.skipDava;
-    if (stage.projectList) arguments.push_back("&" + app.stages.pipeline.projectList);
     return arguments;
 }
 

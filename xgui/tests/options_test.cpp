@@ -264,11 +264,11 @@ TEST_F(OptionsTest, EachKindOfOptionReachesTheCommandLinesAsTheDriverSendsIt) {
     EXPECT_TRUE(holds(syntaxWords(*app_), {"-cont40", "-extend"}));
     EXPECT_TRUE(holds(stageWords(*app_, Dan_Switches), {"-subrg"}));
     EXPECT_TRUE(holds(stageWords(*app_, Dan_Switches), {"-op0"}));
-    EXPECT_TRUE(holds(stageWords(*app_, Pan_Switches), {"-loop", "-par", "-norw", "-np10"}));
+    EXPECT_TRUE(holds(stageWords(*app_, Pan_Switches), {"-loop", "-par", "-norw", "-op0", "-np10"}));
     EXPECT_TRUE(holds(stageWords(*app_, Tan_Switches), {"-fs", "-1sf", "-np10"}));
     EXPECT_TRUE(holds(stageWords(*app_, Gen_Switches), {"-tmsi"}));
     EXPECT_TRUE(holds(stageWords(*app_, Gen_Switches), {"-nods", "-ps16", "-ios65"}));
-    EXPECT_TRUE(holds(stageWords(*app_, Gen_Switches), {"-Pp40", "-1sf", "-np10"}));
+    EXPECT_TRUE(holds(stageWords(*app_, Gen_Switches), {"-Pp40.000000", "-1sf", "-np10"}));
     EXPECT_TRUE(holds(stageWords(*app_, Mak_Switches), {"-ff", "-O3 -g"}));
     EXPECT_TRUE(holds(stageWords(*app_, Mak_Switches), {"-D", "A=1", "-D", "B=two words"}));
     EXPECT_FALSE(holds(stageWords(*app_, Mak_Switches), {"-ar:ranlib"}));

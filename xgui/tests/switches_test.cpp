@@ -45,12 +45,12 @@ TEST(SwitchBuildersTest, DefaultsOfEveryStage) {
     EXPECT_EQ(build(Dan_Switches, s),
               (Words{"-f", "-ide", "-m./tmp/", "-tg./par/", profile, "-call", "-nosubrg", "-op1"}));
     EXPECT_EQ(build(Pan_Switches, s),
-              (Words{"-f", "-ide", "-m./tmp/", "-tg./par/", profile, "-pioef", "-par", "-norw", "-np8"}));
+              (Words{"-f", "-ide", "-m./tmp/", "-tg./par/", profile, "-pioef", "-par", "-norw", "-op1", "-np8"}));
     EXPECT_EQ(build(Tan_Switches, s, {.infoOnly = true}),
               (Words{"-f", "-ide", "-m./tmp/", "-tg./par/", profile, "-an", "-fs", "-np8"}));
     EXPECT_EQ(build(Gen_Switches, s),
               (Words{"-f", "-ide", "-m./tmp/", "-tg./par/", profile, "-BLlibZARN.a", "-Fcf77", "-cu", "-ds", "-ps8",
-                     "-ios65", "-Pn10", "-Pp10", "-np8", "-npm1024"}));
+                     "-ios65", "-Pn10", "-Pp10.000000", "-np8", "-npm1024"}));
     EXPECT_EQ(build(Mak_Switches, s),
               (Words{"-p", "./par/", "-fc", "f77", "-cc", "cc", "-cppc", "g++", "-ld", "f77", "-ar", "ar", "-arf", "rv",
                      "-ar:ranlib", "-name", "Makefile", "-inc+", "-lib-", "-cfg", "./par/Makefile.cfg"}));
@@ -61,10 +61,16 @@ TEST(SwitchBuildersTest, FlagsAndSettingsThatChangeTheWords) {
     s.useDava = true;
     s.tm = true;
     EXPECT_EQ(san(s, {.ide = false})[0], "-m./tmp/") << "no -f and no -ide";
-    const Words generator = build(Gen_Switches, s, {.ide = false, .infoOnly = true, .pragma = true, .draft = true});
-    EXPECT_EQ(Words(generator.begin(), generator.begin() + 9),
-              (Words{"-draft", "-m./tmp/", "-tg./par/", "-an", "-FS/opt/my zarn//fun.std/Generic/f77", "-pioef",
-                     "-BLlibZARN.a", "-Fcf77", "-tms"}));
+    const Words generator = build(Gen_Switches, s, {.ide = false, .pragma = true, .draft = true});
+    EXPECT_EQ(Words(generator.begin(), generator.begin() + 8),
+              (Words{"-draft", "-m./tmp/", "-tg./par/", "-FS/opt/my zarn//fun.std/Generic/f77", "-BLlibZARN.a",
+                     "-Fcf77", "-pioef", "-tms"}));
+    // The information-only load: -an, and the generation switches the
+    // model reader takes its figures from.
+    const Words load = build(Gen_Switches, s, {.ide = false, .infoOnly = true});
+    EXPECT_EQ(Words(load.begin(), load.begin() + 7),
+              (Words{"-m./tmp/", "-tg./par/", "-an", "-FS/opt/my zarn//fun.std/Generic/f77", "-BLlibZARN.a",
+                     "-Fcf77", "-tms"}));
 
     // Blanks stay inside their word; an empty part of def defines nothing.
     Settings m;
@@ -148,7 +154,8 @@ TEST(SwitchBuildersTest, SameWordsAsTheDriverForTheSameSettingsFile) {
              s.ldopt = true;
              s.ranlib = false;
              s.name = "GNUmakefile";
-             s.def = "A=1,,B=two words,";
+             s.def = "A=1,,B=two words, \t,";
+             s.cf = " ";
              s.inc = false;
              s.lib = true;
          }},

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/directories.h"
 #include "driver/ini.h"
 #include "driver/options.h"
 #include "driver/stage_args.h"
@@ -18,26 +19,24 @@ namespace zarn::xgui::test {
 
 using Words = std::vector<std::string>;
 
-// The words the GUI and the driver agree on for a stage: both lists without
-// the words only one of them sends (the driver's project list and reports,
-// the GUI's progress display and pragma copies), in sorted order; the
-// driver's -Pp in its float form is read as a number.
-inline Words comparable(Words words, const Words& dropPrefixes) {
+// A stage's words without those only one program sends it (the driver's
+// .PAR request and the scheduler's project list, the GUI's pragma
+// preparation in the parallel analysis): what is left must be the same
+// words in the same order.
+inline Words without(Words words, const Words& dropPrefixes) {
     Words kept;
     for (std::string& word : words) {
         if (std::any_of(dropPrefixes.begin(), dropPrefixes.end(),
                         [&](const std::string& p) { return word.rfind(p, 0) == 0; }))
             continue;
-        if (word.rfind("-Pp", 0) == 0) word = "-Pp" + std::to_string(static_cast<int>(std::stod(word.substr(3))));
         kept.push_back(word);
     }
-    std::sort(kept.begin(), kept.end());
     return kept;
 }
 
 // Writes `settings` as a project file, lets the driver read it and build
 // every stage's arguments, and expects the GUI's builders to send the same
-// words. `what` names the case in a failure.
+// words in the same order. `what` names the case in a failure.
 inline void expectSameWordsAsTheDriver(const Settings& settings, const std::string& installDir,
                                        const std::string& what) {
     using DriverBuilder = StageArguments (*)(const DriverState&, const std::string&);
@@ -46,16 +45,16 @@ inline void expectSameWordsAsTheDriver(const Settings& settings, const std::stri
         const char* name;
         DriverBuilder driver;
         GuiBuilder gui;
+        bool projectList;  // the GUI gives this stage the project list
         Words driverOnly;  // words only the driver sends this stage
         Words guiOnly;
     };
     const Stage stages[] = {
-        {"zarn.dan", dataAnalysisArguments, Dan_Switches, {"&", "-full"}, {"-ide"}},
-        {"zarn.pan", parallelAnalysisArguments, Pan_Switches, {"&", "-full", "-info", "-dbnd", "-op"},
-         {"-ide", "-pioef"}},
-        {"zarn.tan", schedulingArguments, Tan_Switches, {"&", "-lse", "-lre"}, {"-ide"}},
-        {"zarn.gen", sourcesGenerationArguments, Gen_Switches, {}, {"-ide"}},
-        {"zarn.mak", makefileGenerationArguments, Mak_Switches, {}, {}},
+        {"zarn.dan", dataAnalysisArguments, Dan_Switches, true, {}, {}},
+        {"zarn.pan", parallelAnalysisArguments, Pan_Switches, true, {"-info"}, {"-pioef"}},
+        {"zarn.tan", schedulingArguments, Tan_Switches, false, {"&"}, {}},
+        {"zarn.gen", sourcesGenerationArguments, Gen_Switches, false, {}, {}},
+        {"zarn.mak", makefileGenerationArguments, Mak_Switches, false, {}, {}},
     };
     zarn::test::TempDir dir;
     IniStore ini;
@@ -71,16 +70,21 @@ inline void expectSameWordsAsTheDriver(const Settings& settings, const std::stri
     state.options.targetDir = settings.targetDir;
 
     SwitchContext context{settings, installDir};
+    context.ide = false;
+    auto driverWords = [&](DriverBuilder builder, const char* program) {
+        Words words = builder(state, program);
+        words.erase(words.begin());
+        return words;
+    };
     Switches syntax;
+    context.projectList = projectListPath(state);
     San_Switches(context, syntax);
-    EXPECT_EQ(comparable(syntax, {"-ide"}), comparable(syntaxAnalysisArguments(state, "zarn.san"), {"zarn.san", "&"}))
-        << what << ", zarn.san";
+    EXPECT_EQ(syntax, driverWords(syntaxAnalysisArguments, "zarn.san")) << what << ", zarn.san";
     for (const Stage& stage : stages) {
+        context.projectList = stage.projectList ? projectListPath(state) : "";
         Switches gui;
         stage.gui(context, gui);
-        Words driverOnly = stage.driverOnly;
-        driverOnly.push_back(stage.name);
-        EXPECT_EQ(comparable(gui, stage.guiOnly), comparable(stage.driver(state, stage.name), driverOnly))
+        EXPECT_EQ(without(gui, stage.guiOnly), without(driverWords(stage.driver, stage.name), stage.driverOnly))
             << what << ", " << stage.name;
     }
 }
