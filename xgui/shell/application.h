@@ -33,6 +33,8 @@ struct ShowWindows;  // xgui/editor/source_view.h: the Show sources windows
 struct MessageDialogState {
     Widget dialog = nullptr;
     Answer answer = Answer::Waiting;
+    // What a close by the window manager answers for the type shown.
+    Answer closeAnswer = Answer::Ok;
 };
 
 class Application {

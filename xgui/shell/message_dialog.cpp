@@ -43,6 +43,13 @@ void Dialog_Answer(Widget, XtPointer clientData, XtPointer callData) {
     }
 }
 
+// A close by the window manager is the answer that does least: No, Cancel,
+// or for a dialog with OK only, OK. The caller must never wait on.
+void Dialog_Closed(Widget, XtPointer clientData, XtPointer) {
+    auto& app = *static_cast<Application*>(clientData);
+    app.messageDialog.answer = app.messageDialog.closeAnswer;
+}
+
 void showButton(Widget dialog, unsigned char child, bool shown) {
     Widget button = XmMessageBoxGetChild(dialog, child);
     if (shown)
@@ -68,6 +75,8 @@ Answer Show_Message_Dialog(Application& app, DialogType dialogType, const std::s
         XtAddCallback(state.dialog, XmNokCallback, Dialog_Answer, &app);
         XtAddCallback(state.dialog, XmNcancelCallback, Dialog_Answer, &app);
         XtAddCallback(state.dialog, XmNhelpCallback, Dialog_Answer, &app);
+        XtVaSetValues(XtParent(state.dialog), XmNdeleteResponse, XmDO_NOTHING, nullptr);
+        Add_Delete_Window_Handler(XtParent(state.dialog), Dialog_Closed, &app);
     } else {
         XtVaSetValues(state.dialog, XmNmessageString, static_cast<XmString>(message), nullptr);
     }
@@ -82,6 +91,7 @@ Answer Show_Message_Dialog(Application& app, DialogType dialogType, const std::s
     }
     showButton(state.dialog, XmDIALOG_CANCEL_BUTTON, look.cancel != nullptr);
     showButton(state.dialog, XmDIALOG_HELP_BUTTON, look.third);
+    state.closeAnswer = look.third ? Answer::Third : look.cancel != nullptr ? Answer::Cancel : Answer::Ok;
 
     XtManageChild(state.dialog);
     state.answer = Answer::Waiting;

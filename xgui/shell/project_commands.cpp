@@ -107,6 +107,15 @@ Widget fileDialog(Application& app, const char* name, const char* pattern, const
     return dialog;
 }
 
+void setFlag(Widget, XtPointer clientData, XtPointer) { *static_cast<bool*>(clientData) = true; }
+
+// Sets `flag` when the window manager closes the dialog's shell, instead of
+// only hiding it while its caller waits on.
+void onWindowClose(Widget shell, bool& flag) {
+    XtVaSetValues(shell, XmNdeleteResponse, XmDO_NOTHING, nullptr);
+    Add_Delete_Window_Handler(shell, setFlag, &flag);
+}
+
 void showDialog(Widget dialog) {
     XmFileSelectionDoSearch(dialog, nullptr);
     XtManageChild(dialog);
@@ -331,6 +340,9 @@ void Ask_Save_Project(Application& app, bool forced) {
         XtUnmanageChild(XmFileSelectionBoxGetChild(dialog, XmDIALOG_CANCEL_BUTTON));
     else
         Add_Action(app, dialog, XmNcancelCallback, [&done](XtPointer) { done = true; });
+    // A close by the window manager is Cancel, forced or not: the caller
+    // goes on without a file (a make then stops with message 27).
+    onWindowClose(XtParent(dialog), done);
     showDialog(dialog);
     if (app.dialogHook) app.dialogHook(dialog);
     while (!done) XtAppProcessEvent(app.appContext, XtIMAll);
@@ -386,9 +398,12 @@ void Confirm_Remove_Project(Application& app, const std::string& chosen) {
     Answer answer = Answer::Waiting;
     Add_Action(app, dialog, XmNokCallback, [&answer](XtPointer) { answer = Answer::Ok; });
     Add_Action(app, dialog, XmNcancelCallback, [&answer](XtPointer) { answer = Answer::Cancel; });
+    // A close by the window manager keeps the project.
+    bool closed = false;
+    onWindowClose(XtParent(dialog), closed);
     XtManageChild(dialog);
     if (app.dialogHook) app.dialogHook(dialog);
-    while (answer == Answer::Waiting) XtAppProcessEvent(app.appContext, XtIMAll);
+    while (answer == Answer::Waiting && !closed) XtAppProcessEvent(app.appContext, XtIMAll);
     XtDestroyWidget(XtParent(dialog));
     if (answer != Answer::Ok) return;
     if (current) Close_Project(app);

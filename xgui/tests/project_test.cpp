@@ -324,3 +324,43 @@ TEST_F(ProjectTest, ForcedSaveQuestionHasNoCancel) {
 
 }  // namespace
 }  // namespace zarn::xgui::test
+
+namespace zarn::xgui::test {
+namespace {
+
+// A close by the window manager answers each question dialog with the answer
+// that does least, so its caller never waits on and a later dialog's answer
+// is never taken for it.
+TEST_F(ProjectTest, AWindowManagerCloseIsAnAnswer) {
+    const std::string a = dir_->write("a.f", "      END\n");
+    dir_->write("model.xzp", "[Project]\nname=M\n[Files]\nnumber=1\nfile0=" + a + "\n");
+    open();
+    const auto byButtons = app_->dialogHook;
+    int closes = 0;
+    app_->dialogHook = [&](Widget dialog) {
+        ++closes;
+        screenshot(XtParent(dialog), "closed-dialog-" + std::to_string(closes));
+        sendCloseRequest(XtParent(dialog));
+    };
+    // The message dialog: No, the save question's Cancel, and OK.
+    EXPECT_EQ(Show_Message_Dialog(*app_, DialogType::Question, "Rebuild database?"), Answer::Cancel);
+    EXPECT_EQ(Show_Message_Dialog(*app_, DialogType::SaveQuestion, "Do your want to save <a.f>?"), Answer::Third);
+    EXPECT_EQ(Show_Message_Dialog(*app_, DialogType::Warning, "a warning"), Answer::Ok);
+    // The Remove question: the project stays.
+    Confirm_Remove_Project(*app_, dir_->file("model.xzp"));
+    EXPECT_TRUE(fs::exists(dir_->file("model.xzp")));
+    // The forced Save Project: it ends without a file.
+    Add_Source_File(*app_, a);
+    Ask_Save_Project(*app_, true);
+    EXPECT_TRUE(app_->project.file.empty());
+    EXPECT_TRUE(app_->project.modified);
+    EXPECT_EQ(closes, 5);
+    // The next question gets its own answer.
+    app_->dialogHook = byButtons;
+    answerDialogs({Press::Ok});
+    EXPECT_EQ(Show_Message_Dialog(*app_, DialogType::Question, "Rebuild database?"), Answer::Ok);
+    app_->project.modified = false;
+}
+
+}  // namespace
+}  // namespace zarn::xgui::test
