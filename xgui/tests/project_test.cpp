@@ -350,7 +350,7 @@ TEST_F(ProjectTest, AWindowManagerCloseIsAnAnswer) {
     Confirm_Remove_Project(*app_, dir_->file("model.xzp"));
     EXPECT_TRUE(fs::exists(dir_->file("model.xzp")));
     // The forced Save Project: it ends without a file.
-    Add_Source_File(*app_, a);
+    app_->project.modified = true;
     Ask_Save_Project(*app_, true);
     EXPECT_TRUE(app_->project.file.empty());
     EXPECT_TRUE(app_->project.modified);
