@@ -62,6 +62,10 @@ void History::add(const std::string& path) {
     if (entries_.size() > kSlots) entries_.resize(kSlots);
 }
 
+void History::remove(const std::string& path) {
+    entries_.erase(std::remove(entries_.begin(), entries_.end(), path), entries_.end());
+}
+
 void History::assign(std::vector<std::string> entries) {
     if (entries.size() > kSlots) entries.resize(kSlots);
     entries_ = std::move(entries);

@@ -41,6 +41,8 @@ public:
     void add(const std::string& path);
     const std::vector<std::string>& entries() const { return entries_; }
     void assign(std::vector<std::string> entries);
+    // Takes the path out; later entries move up.
+    void remove(const std::string& path);
 
 private:
     std::vector<std::string> entries_;

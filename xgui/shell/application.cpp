@@ -132,7 +132,7 @@ void Application::open(std::vector<std::string> arguments) {
 
     if (!Read_Defaults(*this)) (void)Show_Message(*this, Msg::NoDefaultsFile);
     if (!Connect_Daemon(*this, executionHost, userName)) (void)Show_Message(*this, Msg::NoDaemon);
-    if (argc == 2) Open_Project(*this, toolkitArgv_[1]);
+    if (argc == 2) (void)Open_Project(*this, toolkitArgv_[1]);
 }
 
 void Application::run() {

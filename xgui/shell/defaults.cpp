@@ -93,7 +93,7 @@ bool Read_Defaults(Application& app) {
         Read_View_Settings(app, *path);
         Read_Log_Settings(app, *path);
         Update_Title(app);
-        if (app.autoload && !app.history.entries().empty()) Open_Project(app, app.history.entries().front());
+        if (app.autoload && !app.history.entries().empty()) (void)Open_Project(app, app.history.entries().front());
     });
     return true;
 }

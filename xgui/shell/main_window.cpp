@@ -142,8 +142,7 @@ void Open_History_Item(Application& app, std::size_t slot) {
     if (slot >= app.history.entries().size()) return;
     // A copy: opening the project may change the history it came from.
     const std::string path = app.history.entries()[slot];
-    Open_Project(app, path);
-    Add_To_History(app, path);
+    if (Open_Project(app, path)) Add_To_History(app, path);
 }
 
 void Make_Info(Application& app) { makeWith(app, true, false); }

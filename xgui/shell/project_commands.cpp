@@ -183,7 +183,16 @@ void loadModelIfBuilt(Application& app) {
 
 // ---- the project file --------------------------------------------------
 
-void Open_Project(Application& app, const std::string& path) {
+bool Open_Project(Application& app, const std::string& path) {
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0) {
+        // Opened as an empty project it would say it has no files and be
+        // written anew at its close: a removed project is not brought back.
+        (void)Show_Message(app, Msg::FileError, "accessing", path.c_str());
+        app.history.remove(path);
+        Update_History_Menu(app);
+        return false;
+    }
     showActivity(app, kLoadingProject);
     const Busy busy(app);
     Close_Project(app);
@@ -234,6 +243,7 @@ void Open_Project(Application& app, const std::string& path) {
     Update_Title(app);
     Fill_File_List(app);
     Fill_Options_Dialog(app);
+    return true;
 }
 
 void Save_Project(Application& app) {
@@ -294,7 +304,11 @@ void Close_Project(Application& app) {
         }
         storeProjectTimes(app.ini, project.file, project);
         Write_View_Settings(app, project.file);
-        (void)app.ini.Write_Ini_File(project.file);
+        // A project file removed while the project was open (from another
+        // window, by hand) is not written anew behind the user's back; a
+        // modified project has been offered to be saved above.
+        struct stat info {};
+        if (lstat(project.file.c_str(), &info) == 0) (void)app.ini.Write_Ini_File(project.file);
         app.ini.Free_Ini_File(project.file);
         project.file.clear();
     }
@@ -418,8 +432,17 @@ void Remove_Project_Files(Application& app, const std::string& path) {
         (void)Show_Message(app, Msg::Failed, ("remove the work directory: " + error).c_str());
         return;
     }
-    if (unlink(path.c_str()) != 0 && errno != ENOENT)
+    // The history's names of the project go with it, by identity as well:
+    // the dialog names the file in full, the history as it was opened.
+    std::vector<std::string> named;
+    for (const std::string& entry : app.history.entries())
+        if (sameFile(entry, path)) named.push_back(entry);
+    if (unlink(path.c_str()) != 0 && errno != ENOENT) {
         (void)Show_Message(app, Msg::FileError, "removing", path.c_str());
+        return;
+    }
+    for (const std::string& entry : named) app.history.remove(entry);
+    Update_History_Menu(app);
 }
 
 void Project_Command(Application& app, const std::string& item) {
@@ -428,8 +451,7 @@ void Project_Command(Application& app, const std::string& item) {
         New_Project(app);
     } else if (item == "open") {
         chooseThen(app, dialogs.open, "OpenProject", "*.xzp", "Open Project", [&app](const std::string& file) {
-            Open_Project(app, file);
-            Add_To_History(app, file);
+            if (Open_Project(app, file)) Add_To_History(app, file);
         });
     } else if (item == "import") {
         chooseThen(app, dialogs.import, "ImportProject", "*.prj", "Import Project",

@@ -27,7 +27,10 @@ struct ProjectDialogs {
     Widget pragmaEntry = nullptr;   // its With pragmas entry
 };
 
-void Open_Project(Application& app, const std::string& path);
+// False, after message 5, when there is no project file of that name (one
+// removed since it entered the history): nothing changes but the history,
+// which it leaves.
+bool Open_Project(Application& app, const std::string& path);
 void Close_Project(Application& app);
 void Save_Project(Application& app);
 void Save_Project_Command(Application& app);

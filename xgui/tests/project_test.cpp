@@ -364,3 +364,43 @@ TEST_F(ProjectTest, AWindowManagerCloseIsAnAnswer) {
 
 }  // namespace
 }  // namespace zarn::xgui::test
+
+namespace zarn::xgui::test {
+namespace {
+
+// A removed project leaves the history; a project file gone from under the
+// history opens nothing and is not written anew, nor is one removed while
+// it is open written again at its close.
+TEST_F(ProjectTest, ARemovedProjectIsNotBroughtBack) {
+    const std::string a = dir_->write("a.f", "      END\n");
+    const std::string text = "[Project]\nname=M\n[Files]\nnumber=1\nfile0=" + a + "\n";
+    dir_->write("model.xzp", text);
+    dir_->write("other.xzp", text);
+    open();
+    ASSERT_TRUE(Open_Project(*app_, "model.xzp"));
+    Add_To_History(*app_, "model.xzp");
+    Add_To_History(*app_, dir_->file("other.xzp"));
+    Close_Project(*app_);
+    answerDialogs({Press::Ok});
+    Confirm_Remove_Project(*app_, dir_->file("model.xzp"));
+    EXPECT_EQ(app_->history.entries(), std::vector<std::string>{dir_->file("other.xzp")});
+
+    // Removed by hand: the history's entry says so and goes.
+    fs::remove(dir_->file("other.xzp"));
+    answerDialogs({Press::Ok});
+    Open_History_Item(*app_, 0);
+    ASSERT_EQ(shown_.size(), 2u);
+    EXPECT_EQ(shown_[1].text, "E2705\nError accessing file <" + dir_->file("other.xzp") + ">.");
+    EXPECT_TRUE(app_->history.entries().empty());
+    EXPECT_FALSE(fs::exists(dir_->file("other.xzp")));
+
+    // Removed while open: closing (as quitting does) leaves it gone.
+    dir_->write("third.xzp", text);
+    ASSERT_TRUE(Open_Project(*app_, dir_->file("third.xzp")));
+    fs::remove(dir_->file("third.xzp"));
+    Close_Project(*app_);
+    EXPECT_FALSE(fs::exists(dir_->file("third.xzp")));
+}
+
+}  // namespace
+}  // namespace zarn::xgui::test

@@ -121,7 +121,11 @@ TEST_F(MainWindowTest, DefaultsFromTheCurrentDirectory) {
 
 TEST_F(MainWindowTest, HistoryMenuFollowsTheProjectsOpened) {
     openApp();
-    for (const char* path : {"/p/1.xzp", "/p/2.xzp", "/p/3.xzp", "/p/4.xzp", "/p/5.xzp"}) Add_To_History(*app_, path);
+    const std::string a = dir_->write("a.f", "      END\n");
+    const std::string third = dir_->write("3.xzp", "[Project]\nname=T\n[Files]\nnumber=1\nfile0=" + a + "\n");
+    for (const std::string& path : {std::string("/p/1.xzp"), std::string("/p/2.xzp"), third, std::string("/p/4.xzp"),
+                                    std::string("/p/5.xzp")})
+        Add_To_History(*app_, path);
     auto label = [&](int slot) {
         XmString text = nullptr;
         XtVaGetValues(app_->historyItems[slot], XmNlabelString, &text, nullptr);
@@ -134,16 +138,21 @@ TEST_F(MainWindowTest, HistoryMenuFollowsTheProjectsOpened) {
     };
     EXPECT_EQ(label(0), "1. /p/5.xzp");
     EXPECT_EQ(label(3), "4. /p/2.xzp");
-    // A project file that is not there opens as an empty project (message
-    // 26), and its directory /p cannot take a project list (message 5).
-    answerDialogs({Press::Ok, Press::Ok});
     activate(app_->historyItems[2]);
-    EXPECT_EQ(app_->project.file, "/p/3.xzp");
-    EXPECT_EQ(label(0), "1. /p/3.xzp");
+    EXPECT_EQ(app_->project.file, third);
+    EXPECT_EQ(label(0), "1. " + third);
     EXPECT_EQ(label(1), "2. /p/5.xzp");
     char* title = nullptr;
     XtVaGetValues(app_->topLevel, XmNtitle, &title, nullptr);
-    EXPECT_STREQ(title, "XZarn [/p/3.xzp]");
+    EXPECT_EQ(std::string(title), "XZarn [" + third + "]");
+    // A project file that is not there (any more) opens nothing: message 5,
+    // and it leaves the history.
+    answerDialogs({Press::Ok});
+    activate(app_->historyItems[1]);
+    ASSERT_EQ(shown_.size(), 1u);
+    EXPECT_EQ(shown_[0].text, "E2705\nError accessing file </p/5.xzp>.");
+    EXPECT_EQ(app_->project.file, third);
+    EXPECT_EQ(app_->history.entries(), (std::vector<std::string>{third, "/p/4.xzp", "/p/2.xzp"}));
 }
 
 TEST_F(MainWindowTest, MakeItemsChooseTheAction) {
