@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <vector>
 
 namespace zarn {
 namespace {
@@ -67,13 +68,6 @@ int iniGetInt(const std::string& path, const std::string& section, const std::st
     const long number = std::strtol(text, &end, 10);
     if (end == text || errno != 0 || number < INT_MIN || number > INT_MAX) return fallback;
     return static_cast<int>(number);
-}
-
-bool readFileLines(const std::string& path, std::vector<std::string>& lines) {
-    std::string text;
-    if (!readWholeFile(path, text)) return false;
-    lines = splitLines(text);
-    return true;
 }
 
 }  // namespace zarn

@@ -1,10 +1,11 @@
-// Readers of the INI files that the driver, the GUI and the installation
-// share (default.xzarn, .xzp projects, a profile's tools.cfg): one key per
-// query, the file reopened each time, and the plain lines of a text file.
+// The driver's reader of the INI files it shares with the GUI
+// (default.xzarn, .xzp projects, a profile's tools.cfg): one key per query,
+// the file reopened each time. The GUI writes these files and reads them
+// through its own store (xgui/core/ini_store.h); the tests of the
+// installation read tools.cfg through this one.
 #pragma once
 
 #include <string>
-#include <vector>
 
 namespace zarn {
 
@@ -16,9 +17,5 @@ std::string iniGetString(const std::string& path, const std::string& section, co
 // The value read as a decimal integer (leading blanks allowed, anything after
 // the digits ignored); `fallback` when missing or not a number.
 int iniGetInt(const std::string& path, const std::string& section, const std::string& key, int fallback);
-
-// The lines of the file at `path`, each without its '\n'; false when the file
-// cannot be read.
-[[nodiscard]] bool readFileLines(const std::string& path, std::vector<std::string>& lines);
 
 }  // namespace zarn
