@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "driver/options.h"
-#include "stage/ini.h"
 
 namespace zarn {
 

@@ -1,8 +1,8 @@
-// The driver's reader of the INI files it shares with the GUI
-// (default.xzarn, .xzp projects, a profile's tools.cfg): one key per query,
-// the file reopened each time. The GUI writes these files and reads them
-// through its own store (xgui/core/ini_store.h); the tests of the
-// installation read tools.cfg through this one.
+// A plain INI reader over whole files: one key per query, the file reopened
+// each time. The driver and the GUI read their settings files through their
+// shared store (driver/settings/ini_store.h); this reader is what the tests
+// of the installation and of the driver use to read a profile's tools.cfg
+// as a user's tools would.
 #pragma once
 
 #include <string>

@@ -10,6 +10,7 @@
 #include <map>
 
 #include "driver/ini.h"
+#include "stage/ini.h"
 #include "driver/tests/support.h"
 
 namespace fs = std::filesystem;
