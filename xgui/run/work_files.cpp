@@ -1,6 +1,7 @@
 // The project's work directories and the files the pipeline writes there.
 #include "xgui/run/work_files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,6 +12,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <string_view>
+#include <vector>
 
 #include "driver/pipeline_files.h"
 #include "driver/settings/safe_file.h"
@@ -68,13 +71,90 @@ bool isOwnWorkTree(const fs::path& work, std::string& error) {
     return true;
 }
 
-// remove_all never follows a link: a link inside is removed, not its target.
+// One directory being emptied: its stream, the names it held when opened,
+// and the next one to remove.
+struct OpenLevel {
+    DIR* dir = nullptr;
+    std::string name;  // in the level above
+    std::vector<std::string> names;
+    std::size_t next = 0;
+};
+
+// Opens name below the directory at (never through a link) and reads its
+// names; false with errno set.
+bool openLevel(int at, const std::string& name, OpenLevel& level) {
+    const int fd = openat(at, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return false;
+    level.dir = fdopendir(fd);
+    if (level.dir == nullptr) {
+        const int saved = errno;
+        close(fd);
+        errno = saved;
+        return false;
+    }
+    level.name = name;
+    while (const dirent* entry = readdir(level.dir)) {
+        const std::string_view n = entry->d_name;
+        if (n != "." && n != "..") level.names.emplace_back(n);
+    }
+    return true;
+}
+
+// Removes a tree without following any link in it (a link is removed, not
+// its target), walking each directory once: the standard library's
+// remove_all takes time growing with the square of a directory's entries,
+// and a large program's database holds tens of thousands of files in one
+// directory (over a minute before a rebuild could start). No recursion: a
+// level per open directory.
 bool removeTree(const fs::path& path, std::string& error) {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-    if (!ec) return true;
-    error = path.string() + ": " + ec.message();
-    return false;
+    const std::string parent = path.parent_path().string();
+    const int top = open(parent.empty() ? "." : parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (top < 0) {
+        error = parent + ": " + std::strerror(errno);
+        return false;
+    }
+    std::vector<OpenLevel> levels(1);
+    auto fail = [&](const std::string& what) {
+        error = what + ": " + std::strerror(errno);
+        for (OpenLevel& level : levels)
+            if (level.dir != nullptr) closedir(level.dir);
+        close(top);
+        return false;
+    };
+    if (!openLevel(top, path.filename().string(), levels.back())) {
+        if (errno == ENOENT) {
+            close(top);
+            return true;
+        }
+        levels.pop_back();
+        return fail(path.string());
+    }
+    std::string where = path.string();
+    while (!levels.empty()) {
+        OpenLevel& level = levels.back();
+        const int fd = dirfd(level.dir);
+        if (level.next < level.names.size()) {
+            const std::string& name = level.names[level.next++];
+            if (unlinkat(fd, name.c_str(), 0) == 0 || errno == ENOENT) continue;
+            struct stat info {};
+            if ((errno != EISDIR && errno != EPERM) || fstatat(fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+                !S_ISDIR(info.st_mode))
+                return fail(where + "/" + name);
+            OpenLevel below;
+            if (!openLevel(fd, name, below)) return fail(where + "/" + name);
+            where += "/" + name;
+            levels.push_back(std::move(below));
+            continue;
+        }
+        const std::string name = level.name;
+        closedir(level.dir);
+        levels.pop_back();
+        const int above = levels.empty() ? top : dirfd(levels.back().dir);
+        if (unlinkat(above, name.c_str(), AT_REMOVEDIR) != 0 && errno != ENOENT) return fail(where);
+        where.resize(where.size() - std::min(where.size(), name.size() + 1));
+    }
+    close(top);
+    return true;
 }
 
 }  // namespace

@@ -74,6 +74,13 @@ protected:
 };
 
 TEST_F(WorkTree, RemovesOnlyTheProjectsOwnTreeAndNoLinkTarget) {
+    // Nested directories, a link to a file outside, a dangling link and a
+    // directory of many files, as a large program's database has them.
+    fs::create_directories(dir_.file("projects/ZARN/my model/parallel/notes/deeper"));
+    dir_.write("projects/ZARN/my model/parallel/notes/deeper/n.txt", "x");
+    fs::create_symlink(dir_.file("outside/keep.f"), dir_.file("projects/ZARN/my model/parallel/keep.f"));
+    fs::create_symlink(dir_.file("nowhere"), dir_.file("projects/ZARN/my model/dangling"));
+    for (int i = 0; i < 2000; ++i) dir_.write("projects/ZARN/my model/data/m" + std::to_string(i) + ".des", "d");
     std::string error;
     ASSERT_TRUE(Remove_Work_Directory(dir_.file("projects/my model.xzp"), error)) << error;
     EXPECT_FALSE(fs::exists(dir_.file("projects/ZARN/my model")));
