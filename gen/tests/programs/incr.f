@@ -1,15 +1,16 @@
 C Induction variables whose steps and start values the loop does not set:
 C a REAL variable stepped by a value set by DATA (the log-gamma series of
 C old codes: X = X + ONE), by a COMMON variable, by a dummy argument, by a
-C PARAMETER constant and by a literal; stepped downwards after its use;
-C an INTEGER induction stepped by a DATA value; a loop whose own start
-C and step are DATA values, which the formulas of each part's start name;
-C and an induction a PARDO pragma describes, stepped by a DATA value.
+C PARAMETER constant, by a literal and by a local set by an assignment;
+C stepped downwards after its use; an INTEGER induction stepped by a DATA
+C value; a loop whose own start and step are DATA values, which the
+C formulas of each part's start name; and an induction a PARDO pragma
+C describes, stepped by a DATA value.
 C Every loop is heavy enough to be split, and each prints its induction's
 C last value and a sum over its values.
-C zarn-levels: 10
+C zarn-levels: 11
       program incr
-      double precision x, s, one, h, half, work
+      double precision x, s, one, h, half, work, dx
       integer j, m, inc, j0, js
       parameter (half = 0.5d0)
       common /stp/ h
@@ -71,6 +72,15 @@ C     the loop's own start and step set by DATA
         s = s + work(x)
  70   continue
       print '(a, 2f22.10)', ' bounds   ', x, s
+C     by a local set by an assignment (the mesh of a PDE solver)
+      dx = 1d0 / (m + 1)
+      x = 0
+      s = 0
+      do 75 j = 1, 600
+        x = x + dx
+        s = s + work(x)
+ 75   continue
+      print '(a, 2f22.10)', ' assigned ', x, s
 C     the user's own description of the induction, by DATA
       x = 2
       s = 0
