@@ -67,6 +67,17 @@ bool Read_Defaults(Application& app) {
         std::fprintf(stderr, "Read defaults from %s\n", path->c_str());
         app.defaults.userProf = app.installDir + app.defaults.userProf;
         Read_Settings(app, *path, app.defaults);
+        if (*path == kDefaultsFile) {
+            // The tools are commands that make runs: a defaults file in the
+            // start directory (a project's own, perhaps someone else's) never
+            // chooses them, as it never chooses the print command. They come
+            // from the installation's file, else the built-in ones.
+            const Settings builtIn = builtInSettings(FrontDoor::gui);
+            Settings trusted = builtIn;
+            if (!app.installDir.empty())
+                readSettingsKeys(app.ini, app.installDir + kDefaultsFile, trusted, builtIn);
+            copyToolKeys(trusted, app.defaults);
+        }
         app.project.settings = app.defaults;
         app.project.time.clear();
         app.project.variants[0].wasCompiled = false;

@@ -146,7 +146,7 @@ TEST(XzarnProgramTest, StartAndQuitWithAndWithoutDefaults) {
         TempDir cwd;
         if (c.withDefaults)
             cwd.write("default.xzarn",
-                      "; mine\n[Options]\nnp=5\n[Config]\nprinter=rm -rf ~\nide=0\n[Projects]\nnumber=1\n"
+                      "; mine\n[Options]\nnp=5\nfc=/tmp/their-f77\nldf=-lmine\n[Config]\nprinter=rm -rf ~\nide=0\n[Projects]\nnumber=1\n"
                       "Project0=/p/one.xzp\n");
         // The project opens without a message: it has a source to show.
         cwd.write("my project.xzp", "[Files]\nnumber=1\nfile0=/dev/null\n");
@@ -167,6 +167,9 @@ TEST(XzarnProgramTest, StartAndQuitWithAndWithoutDefaults) {
             EXPECT_NE(written.find("Project0=/p/one.xzp\n"), std::string::npos);
             // A print command from the directory's own file is never taken.
             EXPECT_NE(written.find("printer=/usr/bin/lpr\n"), std::string::npos);
+            // Nor are the tools that make runs.
+            EXPECT_NE(written.find("\nfc=f77\n"), std::string::npos) << written;
+            EXPECT_NE(written.find("\nldf=\n"), std::string::npos) << written;
         } else {
             EXPECT_NE(written.find("\nnCont=17\n"), std::string::npos);
             EXPECT_NE(written.find("[Projects]\nnumber=0\n"), std::string::npos);
