@@ -21,10 +21,10 @@
 
 #include "driver/ini.h"
 #include "driver/messages.h"
+#include "driver/settings/resume.h"
 #include "driver/settings/switches.h"
 #include "driver/pipeline_files.h"
 #include "zivid/temporary_names.h"
-#include "zivid/vstore.h"
 
 namespace fs = std::filesystem;
 
@@ -126,54 +126,16 @@ int& targetLock() {
     return fd;
 }
 
-bool timeAfter(const struct timespec& a, const struct timespec& b) {
-    return a.tv_sec > b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec > b.tv_nsec);
-}
-
-// The lines of a file as written by writeProjectList; false when unreadable.
-bool readLines(const std::string& path, std::vector<std::string>& lines) {
-    std::ifstream in(path);
-    if (!in) return false;
-    for (std::string line; std::getline(in, line);) {
-        if (!line.empty()) lines.push_back(line);
+// The input files as project.prj names them: their absolute paths; none
+// when one of them has no absolute path (it is gone).
+std::optional<std::vector<std::string>> listedInputs(const DriverState& state) {
+    std::vector<std::string> paths;
+    for (const std::string& input : state.inputFiles()) {
+        const auto path = absolutePath(input);
+        if (!path) return std::nullopt;
+        paths.push_back(*path);
     }
-    return true;
-}
-
-// May the database of the previous run be continued? Only for the same input
-// files, none of them changed after the joined source was written.
-bool projectUnchanged(const DriverState& state) {
-    std::vector<std::string> listed;
-    if (!readLines(projectListPath(state), listed)) return false;
-    const auto inputs = state.inputFiles();
-    if (listed.size() != inputs.size()) return false;
-    const auto joinedSource = absolutePath(state.options.databaseDir + "/0.src");
-    struct stat joined {};
-    if (!joinedSource || stat(joinedSource->c_str(), &joined) != 0) return false;
-    for (std::size_t i = 0; i < inputs.size(); ++i) {
-        const auto path = absolutePath(inputs[i]);
-        struct stat source {};
-        if (!path || *path != listed[i] || stat(path->c_str(), &source) != 0) return false;
-        if (timeAfter(source.st_mtim, joined.st_mtim)) return false;
-    }
-    return true;
-}
-
-// A stage that ended before it closed a container leaves it marked as not
-// closed cleanly; what it holds cannot be trusted, so such a database is not
-// resumed but built afresh.
-bool containersClosed(const DriverState& state) {
-    for (const char* name : {"all.out", "io.out", "parser.out", "gen.out"}) {
-        const std::string path = state.options.databaseDir + "/" + name;
-        const ContainerFile container = V_file_state(path.c_str());
-        if (container == ContainerFile::clean || container == ContainerFile::missing) continue;
-        driverMessage(DriverMessage::DatabaseUnfinished, state.options.databaseDir.c_str(),
-                      (std::string(name) + (container == ContainerFile::unclean ? " was not closed cleanly"
-                                                                                 : " is not a database container"))
-                          .c_str());
-        return false;
-    }
-    return true;
+    return paths;
 }
 
 }  // namespace
@@ -499,7 +461,12 @@ int readStageFile(const DriverState& state) {
     char bytes[5] = {};
     in.read(bytes, 4);
     const int stage = std::atoi(bytes);
-    if (stage < 1 || stage > 6 || !projectUnchanged(state) || !containersClosed(state)) return 0;
+    const auto inputs = listedInputs(state);
+    if (!inputs) return 0;
+    const ResumeDecision decision = decideResume(state.options.databaseDir, stage, 6, *inputs);
+    if (!decision.unfinished.empty())
+        driverMessage(DriverMessage::DatabaseUnfinished, state.options.databaseDir.c_str(), decision.unfinished.c_str());
+    if (decision.completed == 0) return 0;
     driverMessage(DriverMessage::ResumeStage, stage + 1, 7);
     return stage;
 }

@@ -280,6 +280,15 @@ TEST_F(ResumeTest, ChangedProjectStartsAfresh) {
     EXPECT_EQ(resumePoint("3\n"), 0);
 }
 
+// A container a killed stage left open: its contents cannot be trusted.
+TEST_F(ResumeTest, UnclosedContainerStartsAfresh) {
+    test::writeText(dir.file("db/all.out"), "");
+    std::string messages;
+    EXPECT_EQ(resumePoint("3\n", &messages), 0);
+    EXPECT_EQ(messages, "3132 : **Warning** Database " + dir.file("db") +
+                            " was left unfinished: all.out was not closed cleanly; processing starts afresh\n");
+}
+
 TEST(DirectoriesTest, ProjectListAndStageFile) {
     TempDir dir;
     DriverState state;

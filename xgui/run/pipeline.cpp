@@ -149,18 +149,6 @@ void fullBuild(Application& app) {
     startStage(app, kStages[0], After_Syntax_Analysis);
 }
 
-// The time of 0.src, or nothing when there is none.
-bool databaseTime(const std::string& databaseDir, timespec& time) {
-    struct stat info {};
-    if (stat((databaseDir + "/0.src").c_str(), &info) != 0) return false;
-    time = info.st_mtim;
-    return true;
-}
-
-bool later(const timespec& a, const timespec& b) {
-    return a.tv_sec != b.tv_sec ? a.tv_sec > b.tv_sec : a.tv_nsec > b.tv_nsec;
-}
-
 }  // namespace
 
 std::vector<std::string> Model_Load_Arguments(Application& app) {
@@ -245,21 +233,15 @@ void Make_Project(Application& app) {
     project.settings.databaseDir = app.stages.pipeline.workDir + "/" + (project.current == 0 ? "data" : "data.pragma");
     if (!Confirm_Program_Removal(app)) return;
 
-    // A source changed since the last analysis: everything runs again.
-    timespec analysed{};
-    if (databaseTime(project.settings.databaseDir, analysed)) {
-        for (const std::string& file : variant.files) {
-            struct stat info {};
-            if (stat(file.c_str(), &info) != 0) {
-                (void)Show_Message(app, Msg::FileError, "accessing", file.c_str());
-                return;
-            }
-            if (later(info.st_mtim, analysed)) {
-                variant.readyLevel = 0;
-                break;
-            }
-        }
+    // Where the build starts: after the last completed stage when the
+    // database is still the one the sources were analysed into, with the
+    // driver's rule; from the beginning otherwise.
+    const ResumeDecision resume = Build_Start(project.settings.databaseDir, variant);
+    if (!resume.unreadableSource.empty()) {
+        (void)Show_Message(app, Msg::FileError, "accessing", resume.unreadableSource.c_str());
+        return;
     }
+    variant.readyLevel = resume.completed;
 
     // Only the generation.
     if (!app.infoOnly && variant.wasCompiled && variant.readyLevel >= 4) {

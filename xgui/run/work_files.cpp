@@ -282,4 +282,8 @@ bool Is_Safe_Triplet(const std::string& triplet) {
     return true;
 }
 
+ResumeDecision Build_Start(const std::string& databaseDir, const SourceVariant& variant) {
+    return decideResume(databaseDir, variant.readyLevel, 5, variant.files);
+}
+
 }  // namespace zarn::xgui

@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "driver/settings/resume.h"
+#include "xgui/core/project.h"
+
 namespace zarn::xgui {
 
 // The part of a path before its last "/", or "." when it has none.
@@ -59,6 +62,12 @@ TargetContents Examine_Target_Directory(const std::string& dir, const std::strin
 bool Write_Stage_Number(const std::string& databaseDir, int level);
 // The stage file's number, or 0 when there is none or it holds no number.
 int Read_Stage_Number(const std::string& databaseDir);
+
+// Where a build of `variant` starts, by the rule the driver resumes by
+// (decideResume) over its database directory: after its last completed
+// stage (5: a complete build, on which the user is asked whether to
+// rebuild), or afresh (0).
+ResumeDecision Build_Start(const std::string& databaseDir, const SourceVariant& variant);
 
 // Writes each path and a newline into `listPath`; false when it cannot.
 [[nodiscard]] bool Write_Lines(const std::string& listPath, const std::vector<std::string>& lines);

@@ -1,12 +1,15 @@
 // The parts of the work area and the pipeline with no X in them: the
 // progress protocol, file statistics and the project's work directories.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <functional>
 
+#include "driver/directories.h"
+#include "driver/messages.h"
 #include "driver/pipeline_files.h"
 #include "testing/temp_dir.h"
 #include "xgui/run/progress.h"
@@ -231,6 +234,97 @@ TEST(WorkFilesTest, OnlyTripletsBelowTheConfigTree) {
     for (const char* good : {"Generic/f77", "PII-400-Linux/g77/mpi"}) EXPECT_TRUE(Is_Safe_Triplet(good)) << good;
     for (const char* bad : {"", "../../etc", "/etc", "Generic/../../x", "./Generic"})
         EXPECT_FALSE(Is_Safe_Triplet(bad)) << bad;
+}
+
+// Where a build starts: the rule the driver resumes by, over a database
+// that two sources were analysed into and three stages completed.
+struct AnalysedDatabase {
+    AnalysedDatabase() {
+        fs::create_directories(database);
+        for (const char* name : {"a.f", "b.f"}) {
+            dir.write(name, "      end\n");
+            setTime(dir.file(name), 1000);
+        }
+        variant.files = {dir.file("a.f"), dir.file("b.f")};
+        variant.readyLevel = 3;
+        dir.write("db/project.prj", dir.file("a.f") + "\n" + dir.file("b.f") + "\n");
+        dir.write("db/stage", "3\n");
+        dir.write("db/0.src", "");
+        setTime(dir.file("db/0.src"), 2000);
+    }
+    static void setTime(const std::string& path, long seconds) {
+        const struct timespec times[2] = {{seconds, 0}, {seconds, 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    }
+
+    zarn::test::TempDir dir;
+    const std::string database = dir.file("db");
+    SourceVariant variant;
+};
+
+TEST(BuildStartTest, OnlyAnUnchangedCleanDatabaseIsResumed) {
+    struct Case {
+        const char* what;
+        std::function<void(AnalysedDatabase&)> change;
+        int start;
+        std::string unfinished;
+    };
+    const Case cases[] = {
+        {"unchanged", [](AnalysedDatabase&) {}, 3, ""},
+        {"complete", [](AnalysedDatabase& t) { t.variant.readyLevel = 5; }, 5, ""},
+        {"a stage count past the GUI's last", [](AnalysedDatabase& t) { t.variant.readyLevel = 6; }, 0, ""},
+        {"nothing completed", [](AnalysedDatabase& t) { t.variant.readyLevel = 0; }, 0, ""},
+        {"a source as old as 0.src", [](AnalysedDatabase& t) { AnalysedDatabase::setTime(t.dir.file("b.f"), 2000); }, 3, ""},
+        {"a source changed after 0.src", [](AnalysedDatabase& t) { AnalysedDatabase::setTime(t.dir.file("b.f"), 2001); }, 0, ""},
+        {"the sources in another order",
+         [](AnalysedDatabase& t) { std::swap(t.variant.files[0], t.variant.files[1]); }, 0, ""},
+        {"a source more", [](AnalysedDatabase& t) { t.variant.files.push_back(t.dir.file("a.f")); }, 0, ""},
+        {"no 0.src", [](AnalysedDatabase& t) { fs::remove(t.dir.file("db/0.src")); }, 0, ""},
+        {"a container a killed stage left open", [](AnalysedDatabase& t) { t.dir.write("db/all.out", ""); }, 0,
+         "all.out was not closed cleanly"},
+        {"a file that is no container under a container's name",
+         [](AnalysedDatabase& t) { t.dir.write("db/io.out", "not a container, just text\n"); }, 0,
+         "io.out is not a database container"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        AnalysedDatabase t;
+        c.change(t);
+        const ResumeDecision decision = Build_Start(t.database, t.variant);
+        EXPECT_EQ(decision.completed, c.start);
+        EXPECT_EQ(decision.unfinished, c.unfinished);
+        EXPECT_EQ(decision.unreadableSource, "");
+    }
+    // A source that is gone cannot be judged: the build stops and names it.
+    AnalysedDatabase t;
+    fs::remove(t.dir.file("b.f"));
+    const ResumeDecision gone = Build_Start(t.database, t.variant);
+    EXPECT_EQ(gone.completed, 0);
+    EXPECT_EQ(gone.unreadableSource, t.dir.file("b.f"));
+}
+
+// The driver, run on the same sources, decides as the GUI does on a database
+// whose container a killed stage left open, and says why.
+TEST(BuildStartTest, TheDriverRefusesTheUnclosedDatabaseAlike) {
+    registerDriverMessages();
+    AnalysedDatabase t;
+    const std::string& database = t.database;
+    SourceVariant& variant = t.variant;
+    DriverState state;
+    state.options.databaseDir = database;
+    state.commandLineFiles = variant.files;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(readStageFile(state), 3);
+    EXPECT_EQ(Build_Start(database, variant).completed, 3);
+    (void)testing::internal::GetCapturedStderr();
+
+    t.dir.write("db/all.out", "");
+    EXPECT_EQ(Build_Start(database, variant).completed, 0);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(readStageFile(state), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "3132 : **Warning** Database " + database +
+                  " was left unfinished: all.out was not closed cleanly; processing starts afresh\n");
 }
 
 }  // namespace

@@ -1,0 +1,56 @@
+// The resume decision over a database directory: its project list, the
+// times of the sources against 0.src, and the state of its containers.
+#include "driver/settings/resume.h"
+
+#include <sys/stat.h>
+
+#include <fstream>
+
+#include "zivid/vstore.h"
+
+namespace zarn {
+namespace {
+
+bool later(const timespec& a, const timespec& b) {
+    return a.tv_sec != b.tv_sec ? a.tv_sec > b.tv_sec : a.tv_nsec > b.tv_nsec;
+}
+
+// The names project.prj lists, one a line; false when it cannot be read.
+bool listedSources(const std::string& path, std::vector<std::string>& names) {
+    std::ifstream in(path);
+    if (!in) return false;
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty()) names.push_back(line);
+    return true;
+}
+
+}  // namespace
+
+ResumeDecision decideResume(const std::string& databaseDir, int completed, int highest,
+                            const std::vector<std::string>& sources) {
+    ResumeDecision decision;
+    if (completed < 1 || completed > highest) return decision;
+    std::vector<std::string> listed;
+    if (!listedSources(databaseDir + "/project.prj", listed) || listed != sources) return decision;
+    struct stat joined {};
+    if (stat((databaseDir + "/0.src").c_str(), &joined) != 0) return decision;
+    for (const std::string& source : sources) {
+        struct stat info {};
+        if (stat(source.c_str(), &info) != 0) {
+            decision.unreadableSource = source;
+            return decision;
+        }
+        if (later(info.st_mtim, joined.st_mtim)) return decision;
+    }
+    for (const char* name : {"all.out", "io.out", "parser.out", "gen.out"}) {
+        const ContainerFile state = V_file_state((databaseDir + "/" + name).c_str());
+        if (state == ContainerFile::clean || state == ContainerFile::missing) continue;
+        decision.unfinished = std::string(name) + (state == ContainerFile::unclean ? " was not closed cleanly"
+                                                                                    : " is not a database container");
+        return decision;
+    }
+    decision.completed = completed;
+    return decision;
+}
+
+}  // namespace zarn

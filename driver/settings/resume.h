@@ -1,0 +1,32 @@
+// Whether a database that an earlier build left may be continued: the one
+// rule by which the driver and the GUI decide between resuming after the
+// last completed stage and building afresh.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace zarn {
+
+struct ResumeDecision {
+    int completed = 0;  // the stages to resume after; 0 builds afresh
+    // A source whose status cannot be read: nothing can be decided about it
+    // (the GUI stops the build and names it; the driver builds afresh and
+    // its own check of the inputs names it).
+    std::string unreadableSource;
+    // Why a database whose stages were completed is not trusted ("all.out
+    // was not closed cleanly"); empty when that was not the reason.
+    std::string unfinished;
+};
+
+// The decision for the database directory `databaseDir`, whose stage file
+// says `completed` stages were done, built from `sources` (as its
+// project.prj lists them). It is resumed only when `completed` is from 1 to
+// `highest`, project.prj lists exactly `sources` in that order, 0.src is
+// there and no source was changed after it, and every container of the
+// database was closed cleanly: a stage killed while it wrote one leaves it
+// marked, and what it holds cannot be trusted.
+ResumeDecision decideResume(const std::string& databaseDir, int completed, int highest,
+                            const std::vector<std::string>& sources);
+
+}  // namespace zarn
