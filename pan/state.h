@@ -35,12 +35,30 @@ using FlagVector = std::vector<std::uint8_t>;  // one byte per name index
 
 inline constexpr std::int32_t notConstant = kNotConstant;
 
+// What a bound of a SubscriptDescriptor is relative to (lowVar, upVar,
+// loopRef): the offset alone, a declared bound of the dimension, or, above
+// boundDeclaredStep, the value of a name index; -k is DO loop k's range. The
+// low bound of a whole section (kSectionWhole in the data-usage files) is
+// boundDeclaredLow, its up bound boundDeclaredUp; a step on a declared
+// bound is boundDeclaredStep, whose bounds are the whole dimension taken in
+// the step's direction.
+enum SubscriptBoundKind : std::int32_t {
+    boundConstant = kSectionConstant,
+    boundDeclaredLow = kSectionWhole,
+    boundDeclaredUp = 2,
+    boundDeclaredStep = 3,
+};
+// Whether a bound kind is a name index.
+inline bool boundIsName(std::int32_t kind) { return kind > boundDeclaredStep; }
+// Whether a bound kind is one of the declared bounds.
+inline bool boundIsDeclared(std::int32_t kind) { return kind >= boundDeclaredLow && kind <= boundDeclaredStep; }
+
 // One dimension of an array section as the dependence test and the
 // construct descriptions see it.
 struct SubscriptDescriptor {
-    std::int32_t lowVar = 1;
+    std::int32_t lowVar = boundDeclaredLow;
     std::int32_t lowOff = 0;
-    std::int32_t upVar = 2;
+    std::int32_t upVar = boundDeclaredUp;
     std::int32_t upOff = 0;
     std::int32_t loopRef = 0;
     std::int32_t stride = 1;

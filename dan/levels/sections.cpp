@@ -10,6 +10,9 @@
 #include <optional>
 
 #include "dan/program/messages.h"
+#include "formats/data/section_list.h"
+#include "formats/syntax/name_ids.h"
+#include "formats/syntax/statement_names_record.h"
 #include "stage/db.h"
 #include "stage/msg.h"
 #include "stage/names.h"
@@ -17,13 +20,6 @@
 namespace zarn::dan {
 
 namespace {
-
-constexpr std::int32_t subscriptOpen = -21;
-constexpr std::int32_t subscriptClose = -22;
-constexpr std::int32_t usedNamesEnd = -20000;
-constexpr std::int32_t localIdBase = 10000;
-constexpr std::int32_t descConstant = 0;
-constexpr std::int32_t descUnknown = 1;
 
 using std::size_t;
 
@@ -87,7 +83,7 @@ ArraySection& append(Dan& d, std::vector<ArraySection>& list, std::int32_t array
     ArraySection s;
     s.array = array;
     size_t dim = at(dims(d, array));
-    s.desc.assign(dim, descUnknown);
+    s.desc.assign(dim, kSectionWhole);
     s.low.assign(dim, 0);
     s.up.assign(dim, 0);
     list.push_back(std::move(s));
@@ -105,8 +101,8 @@ enum class MergeKind { use, alsoUse, mod };
 // (counted only for MOD merges).
 std::int64_t mergeDimension(const Dan& d, ArraySection& t, const ArraySection& s, size_t dim, MergeKind kind) {
     std::int32_t& desc = t.desc[dim];
-    if (desc != s.desc[dim] || (kind != MergeKind::alsoUse && desc == descUnknown)) {
-        desc = descUnknown;
+    if (desc != s.desc[dim] || (kind != MergeKind::alsoUse && desc == kSectionWhole)) {
+        desc = kSectionWhole;
         return 2;
     }
     std::int64_t oldLow = t.low[dim], oldUp = t.up[dim];
@@ -116,7 +112,7 @@ std::int64_t mergeDimension(const Dan& d, ArraySection& t, const ArraySection& s
         return std::max<std::int64_t>(0, s.low[dim] - oldLow) + std::max<std::int64_t>(0, oldUp - s.up[dim]);
     }
     if (kind == MergeKind::mod && loopDescriptor(d, desc) && loopStep(d, desc) == 0) {
-        desc = descUnknown;
+        desc = kSectionWhole;
         return 2;
     }
     t.low[dim] = std::min(t.low[dim], s.low[dim]);
@@ -141,12 +137,12 @@ void mergeIntoUse(Dan& d, int to, const ArraySection& source, MergeKind kind) {
 void setReferenceDimension(const Dan& d, ArraySection& s, size_t dim, std::int32_t v, std::int32_t c);
 
 std::int32_t subscriptDescriptor(const Dan& d, std::int32_t v) {
-    if (v >= localIdBase) {
-        std::int64_t n = static_cast<std::int64_t>(v) - localIdBase + d.mod.G;
+    if (v >= kLocalBase) {
+        std::int64_t n = static_cast<std::int64_t>(v) - kLocalBase + d.mod.G;
         if (!d.mod.isLocal(n)) databaseError(d);
         return static_cast<std::int32_t>(n);
     }
-    if (v == descConstant || v == descUnknown) return v;
+    if (v == kSectionConstant || v == kSectionWhole) return v;
     databaseError(d);
 }
 
@@ -204,7 +200,7 @@ Span descriptorRange(const Dan& d, std::int32_t desc, std::int64_t low, std::int
 
 Span normaliseMod(const Dan& d, const ArraySection& s, size_t dim) {
     std::int32_t desc = s.desc[dim];
-    if (desc == descUnknown) return {};
+    if (desc == kSectionWhole) return {};
     if (loopDescriptor(d, desc)) return descriptorRange(d, desc, s.low[dim], s.up[dim]);
     return {true, desc, s.low[dim], s.up[dim]};
 }
@@ -213,7 +209,7 @@ Span normaliseMod(const Dan& d, const ArraySection& s, size_t dim) {
 // is the loop being exited expands its own variable over the loop's range.
 Span normaliseOther(const Dan& d, int level, const ArraySection& s, size_t dim) {
     std::int32_t desc = s.desc[dim];
-    if (desc == descUnknown) return {};
+    if (desc == kSectionWhole) return {};
     if (loopDescriptor(d, desc)) return descriptorRange(d, desc, s.low[dim], s.up[dim]);
     if (level != d.lev.S() && d.lev.loopDepth > 0 && level == d.lev.stackLevel[at(d.lev.loopDepth)] &&
         desc == d.lev.stackVar[at(d.lev.loopDepth)])
@@ -297,14 +293,14 @@ SymbolicSpan loopSymbolicRange(const Dan& d, std::int64_t k, std::int64_t low, s
 
 SymbolicSpan symbolicSpan(const Dan& d, const ArraySection& s, size_t dim, bool written, CoverLevels levels) {
     std::int32_t desc = s.desc[dim];
-    if (desc == descUnknown) return {};
+    if (desc == kSectionWhole) return {};
     if (loopDescriptor(d, desc))
         return loopSymbolicRange(d, -static_cast<std::int64_t>(desc), s.low[dim], s.up[dim], written, levels);
     const int level = levels.read;
     if (!written && level != d.lev.S() && d.lev.loopDepth > 0 && level == d.lev.stackLevel[at(d.lev.loopDepth)] &&
         desc == d.lev.stackVar[at(d.lev.loopDepth)])
         return loopSymbolicRange(d, level, s.low[dim], s.up[dim], false, levels);
-    if (desc != 0 && !invariantBase(d, desc, levels)) return {};
+    if (desc != kSectionConstant && !invariantBase(d, desc, levels)) return {};
     return {true, desc, desc, s.low[dim], s.up[dim]};
 }
 
@@ -345,18 +341,18 @@ void expandInto(const Dan& d, int loop, const ArraySection& l, size_t dim, Array
         std::int64_t low = step > 0 ? l.low[dim] + start : l.low[dim] + last;
         std::int64_t up = step > 0 ? l.up[dim] + last : l.up[dim] + start;
         if (fits(low) && fits(up)) {
-            e.desc[dim] = descConstant;
+            e.desc[dim] = kSectionConstant;
             e.low[dim] = static_cast<std::int32_t>(low);
             e.up[dim] = static_cast<std::int32_t>(up);
             return;
         }
-        e.desc[dim] = descUnknown;
+        e.desc[dim] = kSectionWhole;
         return;
     }
     // A step that is no constant has no known direction: nothing but
     // "unknown" describes the elements then.
     if (step == 0 || step == kNotConstant) {
-        e.desc[dim] = descUnknown;
+        e.desc[dim] = kSectionWhole;
         return;
     }
     e.desc[dim] = -loop;
@@ -376,7 +372,7 @@ void mergeByStep(const Dan& d, std::int64_t k, ArraySection& e, size_t dim, std:
         e.low[dim] = std::max(e.low[dim], low);
         e.up[dim] = std::min(e.up[dim], up);
     } else if (step == 0) {
-        e.desc[dim] = descUnknown;
+        e.desc[dim] = kSectionWhole;
     } else {
         e.low[dim] = std::min(e.low[dim], low);
         e.up[dim] = std::max(e.up[dim], up);
@@ -386,9 +382,9 @@ void mergeByStep(const Dan& d, std::int64_t k, ArraySection& e, size_t dim, std:
 // The five cases of folding one dimension of L's section into E's.
 void foldDimension(const Dan& d, int loop, ArraySection& l, ArraySection& e, size_t dim, std::int32_t v) {
     std::int32_t s = e.desc[dim], dd = l.desc[dim];
-    if (s == descConstant && dd == v) {
+    if (s == kSectionConstant && dd == v) {
         if (!numericLoop(d, loop)) {
-            e.desc[dim] = descUnknown;
+            e.desc[dim] = kSectionWhole;
             return;
         }
         std::int64_t start = d.mod.loops[at(loop)].record.start(), last = lastValue(d, loop);
@@ -401,7 +397,7 @@ void foldDimension(const Dan& d, int loop, ArraySection& l, ArraySection& e, siz
             low = std::min<std::int64_t>(e.low[dim], last + l.low[dim]);
         }
         if (!fits(low) || !fits(up)) {
-            e.desc[dim] = descUnknown;
+            e.desc[dim] = kSectionWhole;
             return;
         }
         e.low[dim] = static_cast<std::int32_t>(low);
@@ -411,7 +407,7 @@ void foldDimension(const Dan& d, int loop, ArraySection& l, ArraySection& e, siz
     if (s < 0 && dd == v) {
         std::int64_t k = -static_cast<std::int64_t>(s);
         if (!sameLoopTexts(d, k, loop)) {
-            e.desc[dim] = descUnknown;
+            e.desc[dim] = kSectionWhole;
             return;
         }
         // E's offsets of a downward loop are already exchanged (low with the
@@ -425,21 +421,21 @@ void foldDimension(const Dan& d, int loop, ArraySection& l, ArraySection& e, siz
     if (s < 0 && dd < 0) {
         std::int64_t k = -static_cast<std::int64_t>(s);
         if (!sameLoopTexts(d, k, -static_cast<std::int64_t>(dd))) {
-            e.desc[dim] = descUnknown;
+            e.desc[dim] = kSectionWhole;
             return;
         }
         mergeByStep(d, k, e, dim, l.low[dim], l.up[dim]);
         return;
     }
     if (s == v || s != dd) {
-        e.desc[dim] = descUnknown;
+        e.desc[dim] = kSectionWhole;
         return;
     }
     // The same scalar in both: when it changes inside the loop, neither
     // section can name the elements by it any more.
     if (variant(d, loop, dd, v)) {
-        l.desc[dim] = descUnknown;
-        e.desc[dim] = descUnknown;
+        l.desc[dim] = kSectionWhole;
+        e.desc[dim] = kSectionWhole;
         return;
     }
     e.low[dim] = std::min(e.low[dim], l.low[dim]);
@@ -457,7 +453,7 @@ void appendFolded(Dan& d, int loop, ArraySection& l, std::vector<ArraySection>& 
             expandInto(d, loop, l, dim, e);
             continue;
         }
-        if (variant(d, loop, l.desc[dim], v)) l.desc[dim] = descUnknown;
+        if (variant(d, loop, l.desc[dim], v)) l.desc[dim] = kSectionWhole;
         e.desc[dim] = l.desc[dim];
     }
 }
@@ -487,9 +483,9 @@ bool holedHull(const Dan& d, int loop, const ArraySection& l, std::int32_t v) {
 }  // namespace
 
 std::size_t Sec_addRef(Dan& d, std::span<const std::int32_t> words, std::size_t position, bool isUse) {
-    if (position + 1 >= words.size() || words[position + 1] != subscriptOpen) databaseError(d);
-    std::int64_t array = static_cast<std::int64_t>(words[position]) + d.mod.G - localIdBase;
-    if (words[position] < localIdBase || !Levels_isArray(d, array)) databaseError(d);
+    if (position + 1 >= words.size() || words[position + 1] != kSubscriptsBegin) databaseError(d);
+    std::int64_t array = static_cast<std::int64_t>(words[position]) + d.mod.G - kLocalBase;
+    if (words[position] < kLocalBase || !Levels_isArray(d, array)) databaseError(d);
     const auto a = static_cast<std::int32_t>(array);
     const Lists lists = listsOf(d, d.lev.S());
     auto& list = isUse ? lists.use : lists.mod;
@@ -503,8 +499,8 @@ std::size_t Sec_addRef(Dan& d, std::span<const std::int32_t> words, std::size_t 
     size_t pos = position + 2;
     for (;; pos += 2) {
         if (pos >= words.size()) databaseError(d);
-        if (words[pos] == subscriptClose) break;
-        if (!isUse && !created && words[pos] == usedNamesEnd) break;
+        if (words[pos] == kSubscriptsEnd) break;
+        if (!isUse && !created && words[pos] == kEndUsed) break;
         if (pos + 1 >= words.size()) databaseError(d);
         if (i >= numDims) {
             tooManySubscripts(d, a);
@@ -516,14 +512,14 @@ std::size_t Sec_addRef(Dan& d, std::span<const std::int32_t> words, std::size_t 
         } else {
             std::int32_t desc = subscriptDescriptor(d, v);
             if (isUse) {
-                if (desc != s.desc[i] || s.desc[i] == descUnknown) {
-                    s.desc[i] = descUnknown;
+                if (desc != s.desc[i] || s.desc[i] == kSectionWhole) {
+                    s.desc[i] = kSectionWhole;
                 } else {
                     s.low[i] = std::min(s.low[i], c);
                     s.up[i] = std::max(s.up[i], c);
                 }
             } else if (desc != s.desc[i]) {
-                s.desc[i] = descUnknown;
+                s.desc[i] = kSectionWhole;
             } else if (c < s.low[i]) {
                 growth += static_cast<std::int64_t>(s.low[i]) - c;
                 s.low[i] = c;
@@ -546,7 +542,7 @@ void Sec_addWholeRef(Dan& d, std::int32_t array, bool isUse) {
     auto& list = isUse ? lists.use : lists.mod;
     int k = find(list, array);
     ArraySection& s = k < 0 ? append(d, list, array) : list[at(k)];
-    std::fill(s.desc.begin(), s.desc.end(), descUnknown);
+    std::fill(s.desc.begin(), s.desc.end(), kSectionWhole);
 }
 
 int Sec_findUse(const Dan& d, int level, std::int32_t array) {
@@ -608,7 +604,7 @@ int Sec_modCovers(const Dan& d, int level1, int level2, std::int32_t array) {
     const ArraySection* b = findIn(d, level2, array, false);
     if (a == nullptr || b == nullptr) return -1;
     for (size_t dim = 0; dim < a->desc.size(); ++dim) {
-        if (a->desc[dim] == descUnknown || b->desc[dim] == descUnknown || a->desc[dim] != b->desc[dim]) return 0;
+        if (a->desc[dim] == kSectionWhole || b->desc[dim] == kSectionWhole || a->desc[dim] != b->desc[dim]) return 0;
         if (b->low[dim] < a->low[dim] || b->up[dim] > a->up[dim]) return 0;
     }
     return 1;
@@ -627,7 +623,7 @@ bool writesWhole(const Dan& d, const ArraySection& m) {
         const DimBounds& b = bounds[dim];
         if (b.lower == kNotConstant || b.upper == kNotConstant || b.lower > b.upper) return false;
         Span s = normaliseMod(d, m, dim);
-        if (!s.known || s.desc != descConstant || s.low > b.lower || s.up < b.upper) return false;
+        if (!s.known || s.desc != kSectionConstant || s.low > b.lower || s.up < b.upper) return false;
     }
     return true;
 }
@@ -692,7 +688,7 @@ int Sec_useEqualsMod(const Dan& d, std::int32_t array, int level) {
     const ArraySection* m = findIn(d, level, array, false);
     if (u == nullptr || m == nullptr) return 0;
     for (size_t dim = 0; dim < u->desc.size(); ++dim) {
-        if (u->desc[dim] == descUnknown) return 0;
+        if (u->desc[dim] == kSectionWhole) return 0;
         if (u->desc[dim] != m->desc[dim] || u->low[dim] != m->low[dim] || u->up[dim] != m->up[dim]) return 0;
     }
     return 1;
@@ -720,7 +716,7 @@ void Sec_killVariant(Dan& d, int loop, int blockDepth) {
     };
     for (ArraySection& s : lists.use)
         for (std::int32_t& x : s.desc)
-            if (killed(x)) x = descUnknown;
+            if (killed(x)) x = kSectionWhole;
     Row& def = d.walk.defRows[at(blockDepth)];
     for (size_t i = 0; i < lists.mod.size(); ++i) {
         ArraySection& s = lists.mod[i];
@@ -731,7 +727,7 @@ void Sec_killVariant(Dan& d, int loop, int blockDepth) {
                 alsoUse = true;
                 def[at(array)] = 0;
             } else if (killed(x)) {
-                x = descUnknown;
+                x = kSectionWhole;
                 def[at(array)] = 0;
             }
         }
@@ -759,7 +755,7 @@ void Sec_unknownModsUsed(Dan& d, int level, int blockDepth) {
     if (!lists) return;
     std::vector<std::int32_t> arrays;
     for (const ArraySection& s : lists->mod)
-        if (std::find(s.desc.begin(), s.desc.end(), descUnknown) != s.desc.end()) arrays.push_back(s.array);
+        if (std::find(s.desc.begin(), s.desc.end(), kSectionWhole) != s.desc.end()) arrays.push_back(s.array);
     for (std::int32_t a : arrays) {
         for (int dim = 0; dim <= blockDepth; ++dim) d.walk.defRows[at(dim)][at(a)] = 0;
         Sec_modAlsoUse(d, level, a);

@@ -82,14 +82,14 @@ UsageEntry withCallValues(const Dan& d, int callee, std::size_t count, int line,
             }
         }
         SectionDimension& s = r.section[j];
-        if (s.desc != 1) continue;
+        if (s.desc != kSectionWhole) continue;
         auto low = value(a.sectionLow);
         auto up = value(a.sectionUp);
         if (!low || !up || *low > *up) continue;
         if (j + 1 < dd && (decl.lower == kNotConstant || decl.upper == kNotConstant || *low < decl.lower ||
                            *up > decl.upper))
             continue;
-        s = {0, static_cast<std::int32_t>(*low), static_cast<std::int32_t>(*up)};
+        s = {kSectionConstant, static_cast<std::int32_t>(*low), static_cast<std::int32_t>(*up)};
     }
     return r;
 }
@@ -117,7 +117,7 @@ bool writesWholeActual(const Dan& d, int callee, std::size_t count, int line, co
             if (v == kNotConstant) return false;
         if (ab.lower > ab.upper || db.lower > db.upper) return false;
         if (static_cast<std::int64_t>(ab.upper) - ab.lower != static_cast<std::int64_t>(db.upper) - db.lower) return false;
-        if (s.desc != 0 || s.low != db.lower || s.up != db.upper) return false;
+        if (s.desc != kSectionConstant || s.low != db.lower || s.up != db.upper) return false;
     }
     return true;
 }
@@ -471,7 +471,7 @@ private:
         const bool element = item != nullptr && item->subscripted;
         for (int i = 0; i < D; ++i) {
             if (!element) {
-                mapped[at(i)] = {0, aBounds[at(i)].lower, aBounds[at(i)].lower};
+                mapped[at(i)] = {kSectionConstant, aBounds[at(i)].lower, aBounds[at(i)].lower};
                 continue;
             }
             std::size_t w = item->position + 2 + 2 * at(i);
@@ -481,31 +481,32 @@ private:
                 return std::nullopt;
             std::int32_t v = words[w];
             std::int32_t cst = words[w + 1];
-            std::int32_t desc = v == 0 ? 0 : v == 1 ? 1 : nameOf(v);
+            std::int32_t desc = v == 0 ? kSectionConstant : v == 1 ? kSectionWhole : nameOf(v);
             mapped[at(i)] = {desc, cst, cst};
         }
         if (element)
             for (int i = 0; i <= dd - k - 2; ++i)
-                if (mapped[at(i)].desc != 0 || mapped[at(i)].low != aBounds[at(i + k)].lower) return std::nullopt;
+                if (mapped[at(i)].desc != kSectionConstant || mapped[at(i)].low != aBounds[at(i + k)].lower)
+                    return std::nullopt;
 
         const int n = static_cast<int>(g.arguments.size());
         for (int j = 0; j < dd; ++j) {
             const SectionDimension& s = e.section[at(j)];
             SectionDimension& out = mapped[at(j)];
             std::int32_t ed = s.desc;
-            if (ed == 0) {
+            if (ed == kSectionConstant) {
                 // the mapped descriptor stays
-            } else if (ed > mod_.G + n || ed == 1 || ed < 0 || out.desc != 0) {
-                out.desc = 1;
+            } else if (ed > mod_.G + n || ed == kSectionWhole || ed < 0 || out.desc != kSectionConstant) {
+                out.desc = kSectionWhole;
             } else if (ed > mod_.G) {
                 int arg = g.args[at(ed - mod_.G - 1)];
-                out.desc = arg == 0 ? 1 : arg;
+                out.desc = arg == 0 ? kSectionWhole : arg;
             } else if (ed >= 2) {
                 int v = ed < mod_.G ? mod_.memberLocal[at(ed)] : 0;
                 if (v == 0) return std::nullopt;
                 out.desc = v;
             } else {
-                out.desc = 1;
+                out.desc = kSectionWhole;
             }
             // The element's own place in the dimension is where the dummy's
             // first element lies.
@@ -523,9 +524,10 @@ private:
         if (k > 0) {
             const DimBounds& last = aBounds[at(dd - 1)];
             const SectionDimension& m = mapped[at(dd - 1)];
-            bool inside = m.desc == 0 && constant(last.upper) && m.low >= last.lower && m.up <= last.upper;
+            bool inside =
+                m.desc == kSectionConstant && constant(last.upper) && m.low >= last.lower && m.up <= last.upper;
             if (!inside)
-                for (int i = dd - 1; i < D; ++i) mapped[at(i)] = {1, 0, 0};
+                for (int i = dd - 1; i < D; ++i) mapped[at(i)] = {kSectionWhole, 0, 0};
         }
         return mapped;
     }
@@ -544,7 +546,7 @@ private:
                 s.desc.push_back(dim.desc);
                 s.low.push_back(dim.low);
                 s.up.push_back(dim.up);
-                unknown = unknown || dim.desc == 1;
+                unknown = unknown || dim.desc == kSectionWhole;
             }
             list.present = true;
             list.sections.push_back(std::move(s));
@@ -556,7 +558,7 @@ private:
             bool inside = true;
             for (std::size_t i = 0; i < dims.size() && i < s.desc.size(); ++i) {
                 const SectionDimension& dim = dims[i];
-                if (dim.desc == s.desc[i] && dim.desc != 1) {
+                if (dim.desc == s.desc[i] && dim.desc != kSectionWhole) {
                     inside = inside && dim.low >= s.low[i] && dim.up <= s.up[i];
                     growth += (static_cast<std::int64_t>(s.up[i]) - dim.up) + (static_cast<std::int64_t>(dim.low) - s.low[i]);
                     s.low[i] = std::min(s.low[i], dim.low);

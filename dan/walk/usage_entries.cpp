@@ -20,12 +20,13 @@ UsageEntry sectionEntry(const Dan& d, int a, const ArraySection& s, bool wholeWh
     const auto& bounds = mod.dimBounds[at(a)];
     for (std::size_t j = 0; j < bounds.size(); ++j) {
         e.declared.push_back({bounds[j].lower, bounds[j].upper});
-        SectionDimension dim{j < s.desc.size() ? s.desc[j] : 1, j < s.low.size() ? s.low[j] : 0,
+        SectionDimension dim{j < s.desc.size() ? s.desc[j] : kSectionWhole, j < s.low.size() ? s.low[j] : 0,
                              j < s.up.size() ? s.up[j] : 0};
         if (dim.desc < 0) {
             bool constant = bounds[j].lower != kNotConstant && bounds[j].upper != kNotConstant;
-            dim = constant || !wholeWhenNotConstant ? SectionDimension{0, bounds[j].lower, bounds[j].upper}
-                                                    : SectionDimension{1, 0, 0};
+            dim = constant || !wholeWhenNotConstant
+                      ? SectionDimension{kSectionConstant, bounds[j].lower, bounds[j].upper}
+                      : SectionDimension{kSectionWhole, 0, 0};
         }
         if (mod.isLocal(dim.desc) && mod.memberGlobal[at(dim.desc)] != 0) dim.desc = mod.memberGlobal[at(dim.desc)];
         e.section.push_back(dim);

@@ -43,10 +43,10 @@ std::string dumpList(const char* label, const std::vector<SectionRecord>& list, 
         for (std::size_t i = 0; i < r.dims.size(); ++i) {
             const SectionDimension& d = r.dims[i];
             if (i > 0) out += ",";
-            std::string desc = d.desc == 0 ? "const"
-                               : d.desc == 1 ? "*"
-                               : d.desc < 0  ? "loop" + std::to_string(-d.desc)
-                                             : dumpNameIndex(names, G, d.desc);
+            std::string desc = d.desc == kSectionConstant ? "const"
+                               : d.desc == kSectionWhole  ? "*"
+                               : d.desc < 0               ? "loop" + std::to_string(-d.desc)
+                                                          : dumpNameIndex(names, G, d.desc);
             out += desc + ":" + std::to_string(d.low) + ":" + std::to_string(d.up);
         }
         out += ")";

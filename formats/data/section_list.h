@@ -1,8 +1,8 @@
 // Array section lists as the data-usage files store them: %d.DAR (per region,
 // the module then each DO loop), %d.AR (per statement) and the section
 // blocks of IO.SWP. A list is a count and its sections; a section is the
-// array's name index and, per dimension of the array, a descriptor (0 a
-// constant, 1 the whole dimension, a name index, -k the range of DO loop k)
+// array's name index and, per dimension of the array, a descriptor
+// (kSectionConstant, kSectionWhole, a name index, -k the range of DO loop k)
 // and the low and up offsets. The dimension count is not stored: readers take
 // it from the array's declaration (%d.ARD).
 #pragma once
@@ -18,8 +18,14 @@
 
 namespace zarn {
 
+// A dimension's descriptor besides a name index and -k: the offsets alone
+// are the bounds, or the dimension is taken whole. The parallelism analysis
+// reads these two into bound kinds of its own (pan/state.h).
+inline constexpr std::int32_t kSectionConstant = 0;
+inline constexpr std::int32_t kSectionWhole = 1;
+
 struct SectionDimension {
-    std::int32_t desc = 0;
+    std::int32_t desc = kSectionConstant;
     std::int32_t low = 0;
     std::int32_t up = 0;
 };

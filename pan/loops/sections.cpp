@@ -85,7 +85,7 @@ bool Pan_partsWriteApart(const Descriptors& desc, int loopVariable) {
 
 bool Pan_boundDependsOnOutput(const PanState& s, const SubscriptDescriptor& d, int loopVariable) {
     for (std::int32_t kind : {d.lowVar, d.upVar}) {
-        if (kind > 3 && s.curOut != nullptr && rowHas(*s.curOut, kind)) return true;
+        if (boundIsName(kind) && s.curOut != nullptr && rowHas(*s.curOut, kind)) return true;
         if (kind < 0) {
             long q = -static_cast<long>(kind);
             if (q >= s.R()) continue;
@@ -96,7 +96,9 @@ bool Pan_boundDependsOnOutput(const PanState& s, const SubscriptDescriptor& d, i
     return false;
 }
 
-void Pan_setWholeDim(SubscriptDescriptor& d) { d = SubscriptDescriptor{1, 0, 2, 0, 0, 1}; }
+void Pan_setWholeDim(SubscriptDescriptor& d) {
+    d = SubscriptDescriptor{boundDeclaredLow, 0, boundDeclaredUp, 0, boundConstant, 1};
+}
 
 void Pan_allocSections(PanState& s, int name, std::map<int, Descriptors>& table) {
     int d = Pan_ndims(s, name);
@@ -130,8 +132,11 @@ long Pan_sectionCount(PanState& s, int name, int region, int direction) {
     int sign = 1;
     for (const SubscriptDescriptor& d : desc) {
         if (!loop) break;
-        if (d.lowVar == v || d.upVar == v || (d.lowVar > 3 && Pan_recKind(s, region, d.lowVar) != recUntouched)) ++mcount;
-        if (d.lowVar == d.upVar && d.lowVar > 3 && d.lowVar < T && (d.lowVar == v || Pan_recKind(s, region, d.lowVar) != recUntouched))
+        if (d.lowVar == v || d.upVar == v ||
+            (boundIsName(d.lowVar) && Pan_recKind(s, region, d.lowVar) != recUntouched))
+            ++mcount;
+        if (d.lowVar == d.upVar && boundIsName(d.lowVar) && d.lowVar < T &&
+            (d.lowVar == v || Pan_recKind(s, region, d.lowVar) != recUntouched))
             sign = -1;
         // A range spanned by an inner loop whose bounds the loop variable
         // sets (the row A(ROWSTR(J):ROWSTR(J+1)-1) of a sparse matrix in a
@@ -140,7 +145,6 @@ long Pan_sectionCount(PanState& s, int name, int region, int direction) {
         if (d.lowVar == d.upVar && d.lowVar < 0 && innerLoopFollows(s, d.lowVar, v)) sign = -1;
     }
     auto known = [](std::int32_t bound) { return bound != notConstant; };
-    auto isEnd = [](std::int32_t kind) { return kind >= 1 && kind <= 3; };
     std::int64_t count = 1;
     for (int j = 0; j < ndims; ++j) {
         const SubscriptDescriptor& d = desc[static_cast<std::size_t>(j)];
@@ -150,9 +154,9 @@ long Pan_sectionCount(PanState& s, int name, int region, int direction) {
         std::int32_t lk = d.lowVar, uk = d.upVar;
         std::int64_t lo = d.lowOff, uo = d.upOff;
         std::int64_t factor;
-        if (isEnd(lk) && isEnd(uk)) {
+        if (boundIsDeclared(lk) && boundIsDeclared(uk)) {
             factor = both ? du - dl + 1 : extent;
-        } else if ((isEnd(lk) && !isEnd(uk)) || (lk < 0 && isEnd(uk))) {
+        } else if ((boundIsDeclared(lk) && !boundIsDeclared(uk)) || (lk < 0 && boundIsDeclared(uk))) {
             factor = both ? (du - dl) / 2 + 1 : extent;
         } else if (lk < 0 && uk < 0 && lk == uk) {
             long q = -static_cast<long>(lk);
@@ -217,28 +221,29 @@ std::string Pan_boundText(PanState& s, SubscriptDescriptor& d, int array, int in
     std::int32_t& kind = index == 0 ? d.lowVar : (index == 1 ? d.upVar : d.loopRef);
     long offset = index == 0 ? d.lowOff : (index == 1 ? d.upOff : d.stride);
     int T = s.T();
-    if (kind > 3 && kind >= T) Pan_databaseError(s, ": " + std::to_string(s.curModule) + ".ar");
+    if (boundIsName(kind) && kind >= T) Pan_databaseError(s, ": " + std::to_string(s.curModule) + ".ar");
     // A bound on a variable the loop modifies is replaced by the declared bound.
-    if (loop && kind > 3 && s.curOut != nullptr && rowHas(*s.curOut, kind) && Pan_recKind(s, region, kind) < kRecurrenceFormKind)
-        kind = index + 1;
+    if (loop && boundIsName(kind) && s.curOut != nullptr && rowHas(*s.curOut, kind) &&
+        Pan_recKind(s, region, kind) < kRecurrenceFormKind)
+        kind = index == 0 ? boundDeclaredLow : (index == 1 ? boundDeclaredUp : boundDeclaredStep);
     const ArrayBounds& b = m.arrayBounds[array];
     auto declared = [&](int k) -> std::string {
         if (dimension < 0 || static_cast<std::size_t>(dimension) >= b.size()) return "";
         const ArrayDimension& bounds = b[static_cast<std::size_t>(dimension)];
-        return k == 1 ? lowerBoundText(bounds) : upperBoundText(bounds);
+        return k == boundDeclaredLow ? lowerBoundText(bounds) : upperBoundText(bounds);
     };
     std::string text;
-    if (kind == 0) {
+    if (kind == boundConstant) {
         text = std::to_string(offset);
-    } else if ((kind == 1 || kind == 2) && index < 2) {
+    } else if ((kind == boundDeclaredLow || kind == boundDeclaredUp) && index < 2) {
         text = declared(kind);
-    } else if (kind == 3) {
+    } else if (kind == boundDeclaredStep) {
         if (index == 2) Pan_fatal(s, systemInternal);
         SubscriptDescriptor step = d;
         std::string st = Pan_boundText(s, step, array, 2, dimension, flag);
         const char* pattern = index == 0 ? "ISIGN(1,%s)*MIN(ISIGN(1,%s)*%s,ISIGN(1,%s)*%s)"
                                          : "ISIGN(1,%s)*MAX(ISIGN(1,%s)*%s,ISIGN(1,%s)*%s)";
-        std::string low = declared(1), up = declared(2);
+        std::string low = declared(boundDeclaredLow), up = declared(boundDeclaredUp);
         int n = std::snprintf(nullptr, 0, pattern, st.c_str(), st.c_str(), low.c_str(), st.c_str(), up.c_str());
         text.resize(static_cast<std::size_t>(n) + 1);
         std::snprintf(text.data(), text.size(), pattern, st.c_str(), st.c_str(), low.c_str(), st.c_str(), up.c_str());
@@ -248,7 +253,7 @@ std::string Pan_boundText(PanState& s, SubscriptDescriptor& d, int array, int in
         if (q >= s.R()) Pan_databaseError(s, ": " + std::to_string(s.curModule) + ".ar");
         text = m.doLoops[static_cast<std::size_t>(q)].record.texts[static_cast<std::size_t>(index)];
         if (offset != 0) text += signedOffset(offset);
-    } else if (kind == 1 || kind == 2) {
+    } else if (kind == boundDeclaredLow || kind == boundDeclaredUp) {
         text = signedOffset(offset);
     } else {
         int rec = Pan_recKind(s, region, kind);
@@ -279,7 +284,9 @@ void writeOverlap(PanState& s, const SubscriptDescriptor& d, long count, int arr
     const DoLoop& loop = m.doLoops[static_cast<std::size_t>(region)];
     int I = loop.variable;
     ByteWriter& out = s.des.buffer;
-    auto isInduction = [&](std::int32_t kind) { return kind > 3 && Pan_recKind(s, region, kind) >= kRecurrenceFormKind; };
+    auto isInduction = [&](std::int32_t kind) {
+        return boundIsName(kind) && Pan_recKind(s, region, kind) >= kRecurrenceFormKind;
+    };
     if (count < 0) s.overlapUndecided = false;
     if (d.lowVar == I && d.upVar == I) {
         s.overlapUndecided = false;
@@ -337,15 +344,18 @@ bool Pan_writeDesItem(PanState& s, int name, int slot) {
         int mcount = 0;
         if (loop)
             for (const SubscriptDescriptor& d : desc)
-                if (d.lowVar == v || d.upVar == v || (d.lowVar > 3 && Pan_recKind(s, s.curRegion, d.lowVar) != recUntouched)) ++mcount;
+                if (d.lowVar == v || d.upVar == v ||
+                    (boundIsName(d.lowVar) && Pan_recKind(s, s.curRegion, d.lowVar) != recUntouched))
+                    ++mcount;
         bool apart = loop && Pan_partsWriteApart(desc, v);
         out.u8('(');
         for (std::size_t j = 0; j < desc.size(); ++j) {
             SubscriptDescriptor& d = desc[j];
             bool last = j + 1 == desc.size();
             if (j > 0) out.u8(kDesSeparator);
-            bool single = d.lowVar == d.upVar && d.lowOff == d.upOff && (d.lowVar == 0 || d.lowVar > 3) &&
-                          !(d.lowVar > 3 && s.curOut != nullptr && rowHas(*s.curOut, d.lowVar)) &&
+            bool single = d.lowVar == d.upVar && d.lowOff == d.upOff &&
+                          (d.lowVar == boundConstant || boundIsName(d.lowVar)) &&
+                          !(boundIsName(d.lowVar) && s.curOut != nullptr && rowHas(*s.curOut, d.lowVar)) &&
                           Pan_recKind(s, s.curRegion, d.lowVar) < kRecurrenceFormKind;
             if (single) {
                 out.bytes(Pan_boundText(s, d, name, 0, static_cast<int>(j), 0));

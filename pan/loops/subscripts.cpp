@@ -49,8 +49,8 @@ bool toDescriptor(PanState& s, int loop, std::int32_t var, std::int32_t low, std
     d.lowVar = d.upVar = var;
     d.lowOff = low;
     d.upOff = up;
-    if (var == 1) d.upVar = 2;
-    d.loopRef = 0;
+    if (var == boundDeclaredLow) d.upVar = boundDeclaredUp;
+    d.loopRef = boundConstant;
     d.stride = 1;
     if (var < 0) {
         long q = -static_cast<long>(var);
@@ -368,8 +368,9 @@ void Pan_arrayTest(PanState& s, LoopAnalysis& a) {
                 if (id[j].lowVar == v && id[j].upVar == v && od[j].lowVar == v && od[j].upVar == v && magnitude > span)
                     drop = true;
                 std::int32_t iv = id[j].lowVar;
-                if (iv > 3 && Pan_recKind(s, a.region, iv) >= kRecurrenceFormKind && iv == id[j].upVar && iv == od[j].lowVar &&
-                    iv == od[j].upVar && od[j].loopRef == 0 && span < std::llabs(static_cast<std::int64_t>(od[j].stride)))
+                if (boundIsName(iv) && Pan_recKind(s, a.region, iv) >= kRecurrenceFormKind && iv == id[j].upVar &&
+                    iv == od[j].lowVar && iv == od[j].upVar && od[j].loopRef == 0 &&
+                    span < std::llabs(static_cast<std::int64_t>(od[j].stride)))
                     drop = true;
             }
             if (drop) {
@@ -390,7 +391,7 @@ void Pan_asteriskChecks(PanState& s, LoopAnalysis& a) {
         if (b == m.arrayBounds.end() || dim >= b->second.size()) return false;
         return lowerBoundText(b->second[dim]).starts_with('*') || upperBoundText(b->second[dim]).starts_with('*');
     };
-    auto atEnd = [](std::int32_t kind) { return kind == 2 || kind == 3; };
+    auto atEnd = [](std::int32_t kind) { return kind == boundDeclaredUp || kind == boundDeclaredStep; };
     for (int k = G; k <= T - 2; ++k) {
         std::string name = Name_text(k);
         if (Pan_isArray(s, k)) {
@@ -466,8 +467,8 @@ void Pan_summariseLoopSections(PanState& s, int region, const Row& loopIn, const
                     if (step < 0) std::swap(d.lowOff, d.upOff);
                     long g = Int_gcd(step, d.stride);
                     if (g == 0) {
-                        d.lowVar = 1;
-                        d.upVar = 2;
+                        d.lowVar = boundDeclaredLow;
+                        d.upVar = boundDeclaredUp;
                     } else {
                         d.stride = static_cast<std::int32_t>(g);
                     }

@@ -182,7 +182,7 @@ void writePragmaSection(PanState& s, int section) {
 bool hasStarredEnd(PanState& s, int k, const Descriptors& desc) {
     auto b = s.m.arrayBounds.find(k);
     if (b == s.m.arrayBounds.end()) return false;
-    auto atEnd = [](std::int32_t kind) { return kind == 2 || kind == 3; };
+    auto atEnd = [](std::int32_t kind) { return kind == boundDeclaredUp || kind == boundDeclaredStep; };
     for (std::size_t j = 0; j < desc.size() && j < b->second.size(); ++j) {
         bool starred = lowerBoundText(b->second[j]).starts_with('*') || upperBoundText(b->second[j]).starts_with('*');
         if (starred && (atEnd(desc[j].lowVar) || atEnd(desc[j].upVar))) return true;
@@ -305,7 +305,7 @@ int Pan_describeConstruct(PanState& s, int type, int region, std::int32_t statem
             for (std::size_t j = 0; j < it->second.size(); ++j) {
                 const SubscriptDescriptor& d = it->second[j];
                 bool open = j < b.size() && (b[j].lower == notConstant || b[j].upper == notConstant);
-                bool atDeclared = (d.lowVar >= 1 && d.lowVar <= 3) || (d.upVar >= 1 && d.upVar <= 3);
+                bool atDeclared = boundIsDeclared(d.lowVar) || boundIsDeclared(d.upVar);
                 if (open && atDeclared) {
                     dynamicBounds = true;
                     break;

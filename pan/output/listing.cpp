@@ -141,7 +141,9 @@ void ConstructLister::overlap(const SubscriptDescriptor& d, long count, int arra
     ModuleTables& m = s_.m;
     const DoLoop& loop = m.doLoops[static_cast<std::size_t>(region_)];
     int I = loop.variable;
-    auto isInduction = [&](std::int32_t kind) { return kind > 3 && Pan_recKind(s_, region_, kind) >= kRecurrenceFormKind; };
+    auto isInduction = [&](std::int32_t kind) {
+        return boundIsName(kind) && Pan_recKind(s_, region_, kind) >= kRecurrenceFormKind;
+    };
     if (count < 0) s_.listOverlapUndecided = false;
     if (d.lowVar == I && d.upVar == I) {
         s_.listOverlapUndecided = false;
@@ -201,7 +203,7 @@ void ConstructLister::item(int k, int slot, int textCount, int listCount) {
     if (loop_)
         for (const SubscriptDescriptor& d : desc)
             if (d.lowVar == loopVariable_ || d.upVar == loopVariable_ ||
-                (d.lowVar > 3 && Pan_recKind(s_, region_, d.lowVar) != recUntouched))
+                (boundIsName(d.lowVar) && Pan_recKind(s_, region_, d.lowVar) != recUntouched))
                 ++mcount;
     bool apart = loop_ && Pan_partsWriteApart(desc, loopVariable_);
     for (std::size_t j = 0; j < desc.size(); ++j) {
@@ -234,7 +236,7 @@ void ConstructLister::item(int k, int slot, int textCount, int listCount) {
             if (X != "1") up += ": " + X;
             both(low);
             both(up);
-        } else if (d.lowVar == d.upVar && d.lowOff == d.upOff && (d.lowVar == 0 || d.lowVar > 3)) {
+        } else if (d.lowVar == d.upVar && d.lowOff == d.upOff && (d.lowVar == boundConstant || boundIsName(d.lowVar))) {
             single = true;
             subscript = Pan_boundText(s_, d, k, 0, static_cast<int>(j), -1);
             both(subscript);

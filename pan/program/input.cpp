@@ -587,9 +587,9 @@ void Pan_stepStatement(PanState& s) {
                 std::int32_t var = e.dims[static_cast<std::size_t>(k)].desc;
                 x.lowVar = var;
                 x.lowOff = e.dims[static_cast<std::size_t>(k)].low;
-                x.upVar = var == 1 ? 2 : var;
+                x.upVar = var == kSectionWhole ? boundDeclaredUp : var;
                 x.upOff = e.dims[static_cast<std::size_t>(k)].up;
-                x.loopRef = 0;
+                x.loopRef = boundConstant;
                 x.stride = 1;
                 if (var < 0) {
                     long loop = -static_cast<long>(var);
