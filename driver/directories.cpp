@@ -385,17 +385,31 @@ void prepareDirectories(const DriverState& state) {
     clearDirectory(state.options.targetDir, state.options.name);
 }
 
-void clearDirectory(const std::string& dir, const std::string& makefileName) {
-    // Everything is examined before anything is removed: one foreign file
-    // and the directory stays as it is.
-    const TargetClearing plan = planClearing(dir, makefileName);
-    for (const std::string& name : plan.setAside) {
+namespace {
+
+// Renames each of `names` in `dir` to a free aside name, with warning 3138.
+void keepAside(const std::string& dir, const std::vector<std::string>& names) {
+    for (const std::string& name : names) {
         const std::string aside = asideNameFor(dir, name);
         if (std::rename((dir + "/" + name).c_str(), (dir + "/" + aside).c_str()) != 0) {
             driverMessage(DriverMessage::CannotUnlink, (dir + "/" + name).c_str(), errno);
         }
         driverMessage(DriverMessage::FileKeptAside, (dir + "/" + name).c_str(), aside.c_str());
     }
+}
+
+}  // namespace
+
+void keepEditedTargetFilesAside(const DriverState& state) {
+    if (!isSearchableDirectory(state.options.targetDir)) return;
+    keepAside(state.options.targetDir, editedTargetFiles(state.options.targetDir));
+}
+
+void clearDirectory(const std::string& dir, const std::string& makefileName) {
+    // Everything is examined before anything is removed: one foreign file
+    // and the directory stays as it is.
+    const TargetClearing plan = planClearing(dir, makefileName);
+    keepAside(dir, plan.setAside);
     for (const std::string& name : plan.remove) {
         const std::string path = dir + "/" + name;
         if (unlink(path.c_str()) != 0) driverMessage(DriverMessage::CannotUnlink, path.c_str(), errno);

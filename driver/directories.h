@@ -62,6 +62,10 @@ void prepareDirectories(const DriverState& state);
 // mark stay.
 void clearDirectory(const std::string& dir, const std::string& makefileName);
 
+// A resumed run: keeps aside (warning 3138) the target's files that the
+// mark lists and that were edited since, before the stages write them again.
+void keepEditedTargetFilesAside(const DriverState& state);
+
 // Records in the target's mark what was written into it since `before`
 // (recordTargetFiles of pipeline_files.h); a failure to write the mark ends
 // the run.

@@ -135,6 +135,7 @@ int runPipeline(int argc, const char* const* argv) {
     const std::string& target = options.targetDir;
     // The files written into the target are recorded in its mark after
     // every step, so that the next run replaces them and nothing else.
+    if (resumeAt != 0) keepEditedTargetFilesAside(state);
     TargetRecord before = targetFingerprints(target, options.name);
     if (resumeAt == 0) {
         prepareDirectories(state);

@@ -289,6 +289,17 @@ TargetClearing planTargetClearing(const std::string& dir, const std::string& mak
     return plan;
 }
 
+std::vector<std::string> editedTargetFiles(const std::string& dir) {
+    std::vector<std::string> edited;
+    for (const auto& [name, print] : decodeMarkRecord(markContents(dir))) {
+        const std::string path = dir + "/" + name;
+        struct stat info {};
+        if (lstat(path.c_str(), &info) != 0) continue;  // gone: nothing to keep
+        if (!S_ISREG(info.st_mode) || fingerprintFile(path) != print) edited.push_back(name);
+    }
+    return edited;
+}
+
 std::string asideNameFor(const std::string& dir, const std::string& name) {
     for (int n = 0;; ++n) {
         const std::string candidate = name + ".edited" + (n == 0 ? "" : std::to_string(n));

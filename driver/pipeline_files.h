@@ -93,6 +93,11 @@ struct TargetClearing {
 };
 TargetClearing planTargetClearing(const std::string& dir, const std::string& makefileName);
 
+// The files that the mark of the target `dir` lists and that were changed
+// since they were written: what a resumed run keeps aside before its stages
+// write them again.
+std::vector<std::string> editedTargetFiles(const std::string& dir);
+
 // A free name in `dir` for `name` kept aside: <name>.edited, .edited1, ...
 std::string asideNameFor(const std::string& dir, const std::string& name);
 

@@ -354,6 +354,26 @@ TEST_F(DriverRunTest, RerunReplacesOnlyWhatTheGeneratorWrote) {
     EXPECT_EQ(test::readText(target + "mine.PAR"), "mine");
 }
 
+// A run resumed at the generator keeps aside what the user edited of the
+// files its first part wrote, before the generator writes them again.
+TEST_F(DriverRunTest, ResumedRunKeepsEditedFilesAside) {
+    Env writes{{"STUB_TOUCH_zarn_san", "0.src"},
+               {"STUB_TARGET_zarn_gen", "Makefile.cfg,master.prj"},
+               {"STUB_EXIT_zarn_gen", "3"}};
+    ASSERT_EQ(run({"prog.f", "-savetmp"}, writes).status, -1);
+    ASSERT_EQ(test::readText(work + "/zarn.tmp/stage"), "4\n");
+    test::writeText(work + "/ZARN/Makefile.cfg", "FC = mine\n");
+    writes.erase("STUB_EXIT_zarn_gen");
+    const RunResult resumed = run({"prog.f"}, writes);
+    EXPECT_EQ(resumed.status, 0) << resumed.err;
+    EXPECT_NE(resumed.err.find("3119 : **Warning** Previous ZARN 77 processing are incomplete. Run stage 5 from 7"),
+              std::string::npos)
+        << resumed.err;
+    EXPECT_EQ(test::readText(work + "/ZARN/Makefile.cfg.edited"), "FC = mine\n");
+    EXPECT_EQ(test::readText(work + "/ZARN/Makefile.cfg"), "zarn.gen Makefile.cfg\n");
+    EXPECT_FALSE(test::exists(work + "/ZARN/master.prj.edited"));
+}
+
 TEST_F(DriverRunTest, ForeignFileInTheDatabaseKeepsIt) {
     const RunResult result = run({"prog.f"}, {{"STUB_TOUCH_zarn_gen", "notes.txt"}});
     EXPECT_EQ(result.status, 0);
