@@ -10,7 +10,6 @@
 #include <map>
 
 #include "driver/ini.h"
-#include "stage/ini.h"
 #include "driver/tests/support.h"
 
 namespace fs = std::filesystem;
@@ -148,9 +147,10 @@ TEST_F(DriverRunTest, StagesGetTheirArgumentVectors) {
     EXPECT_EQ(make.back(), "./ZARN/Makefile.cfg");
     if (installationComplete) {
         const std::string tools = install + "/config/Generic/f77/tools.cfg";
-        ASSERT_EQ(iniGetString(tools, "Options", "ldf", "?"), "") << "the default profile's tools changed";
+        IniStore ini;
+        ASSERT_EQ(ini.Get_Ini_String(tools, "Options", "ldf", "?"), "") << "the default profile's tools changed";
         EXPECT_EQ(make, (std::vector<std::string>{install + "/zarn.mak", "-p", "./ZARN/", "-fc", "mpif77", "-ff",
-                                                  iniGetString(tools, "Options", "ff", ""), "-cc", "mpicc", "-cf",
+                                                  ini.Get_Ini_String(tools, "Options", "ff", ""), "-cc", "mpicc", "-cf",
                                                   "-O2", "-cppc", "mpicxx", "-cppf", "-O2", "-ld", "mpif77", "-ar", "ar",
                                                   "-arf", "rv", "-ar:ranlib", "-name", "Makefile", "-inc+", "-lib-",
                                                   "-cfg", "./ZARN/Makefile.cfg"}));

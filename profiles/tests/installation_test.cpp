@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "stage/ini.h"
+#include "driver/settings/ini_store.h"
 #include "stage/profile_table.h"
 #include "zivid/funstd.h"
 #include "profiles/profile_sources.h"
@@ -278,15 +278,16 @@ TEST_F(Installation, CostTablesAreCompleteAndFunctionSectionsWellFormed) {
     }
 }
 
-// The keys of tools.cfg, read with the INI reader the driver uses; a missing key
+// The keys of tools.cfg, read with the INI store the driver and the GUI use; a missing key
 // is absent from the map.
 std::map<std::string, std::string> toolsConfig(const std::filesystem::path& file) {
     static const char* const keys[] = {"fc", "ff", "cc", "cf", "cpp", "cppf", "ld", "ldf", "ldopt", "ar", "arf",
                                        "ranlib", "name", "def", "inc", "lib"};
     const std::string missing = "\x01";
     std::map<std::string, std::string> values;
+    IniStore ini;
     for (const char* key : keys) {
-        std::string value = iniGetString(file.string(), "Options", key, missing);
+        std::string value = ini.Get_Ini_String(file.string(), "Options", key, missing);
         if (value != missing) values.emplace(key, value);
     }
     return values;

@@ -20,7 +20,7 @@
 #include <thread>
 #include <vector>
 
-#include "stage/ini.h"
+#include "driver/settings/ini_store.h"
 #include "testing/temp_dir.h"
 
 namespace zarn {
@@ -118,7 +118,8 @@ public:
     // source compiled with fc and ff, the objects linked with ld and ldf.
     void build() {
         const std::string tools = (kTree / "config" / profile_ / "tools.cfg").string();
-        auto key = [&](const char* name) { return iniGetString(tools, "Options", name, ""); };
+        IniStore ini;
+        auto key = [&](const char* name) { return ini.Get_Ini_String(tools, "Options", name, ""); };
         const std::string fc = key("fc"), ld = key("ld");
         for (const auto& entry : fs::directory_iterator(path())) {
             if (entry.path().extension() != ".prj") continue;
