@@ -113,8 +113,24 @@ void prepareDirectory(Application& app, const std::string& sub, bool clear, std:
     if (!app.project.file.empty()) pipeline.workDir = Make_Work_Directory(app.project.file);
     setting = pipeline.workDir + "/" + sub;
     std::string error;
-    if (clear && !Remove_Work_Subdirectory(pipeline.workDir, sub, error))
-        (void)Show_Message(app, Msg::CommandFailed, ("remove " + setting + ": " + error).c_str(), -1);
+    if (clear) {
+        // The database of a large program is tens of thousands of files,
+        // whose removal takes seconds on a busy disk: the window says what
+        // it does and how far it is, with the busy cursor.
+        WorkArea& work = app.stages.work;
+        Set_Busy_Cursor(app, true);
+        Show_Stage_Name(app, kSyntaxAnalysis);
+        Reset_Info_Bar(app, false);
+        Set_Field_Text(work.actionField, "Removing old database");
+        Flush_Display(app);
+        const bool removed = Remove_Work_Subdirectory(pipeline.workDir, sub, error, [&app, &work](std::size_t count) {
+            Set_Field_Text(work.lineField, std::to_string(count));
+            Flush_Display(app);
+        });
+        Reset_Info_Bar(app, false);
+        Set_Busy_Cursor(app, false);
+        if (!removed) (void)Show_Message(app, Msg::CommandFailed, ("remove " + setting + ": " + error).c_str(), -1);
+    }
     if (!Create_Directory(setting, error)) std::fprintf(stderr, "%s\n", error.c_str());
 }
 

@@ -106,7 +106,10 @@ bool openLevel(int at, const std::string& name, OpenLevel& level) {
 // and a large program's database holds tens of thousands of files in one
 // directory (over a minute before a rebuild could start). No recursion: a
 // level per open directory.
-bool removeTree(const fs::path& path, std::string& error) {
+bool removeTree(const fs::path& path, std::string& error,
+                const std::function<void(std::size_t)>& progress = {}) {
+    constexpr std::size_t kProgressStep = 500;
+    std::size_t removed = 0;
     const std::string parent = path.parent_path().string();
     const int top = open(parent.empty() ? "." : parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (top < 0) {
@@ -135,7 +138,10 @@ bool removeTree(const fs::path& path, std::string& error) {
         const int fd = dirfd(level.dir);
         if (level.next < level.names.size()) {
             const std::string& name = level.names[level.next++];
-            if (unlinkat(fd, name.c_str(), 0) == 0 || errno == ENOENT) continue;
+            if (unlinkat(fd, name.c_str(), 0) == 0 || errno == ENOENT) {
+                if (progress && ++removed % kProgressStep == 0) progress(removed);
+                continue;
+            }
             struct stat info {};
             if ((errno != EISDIR && errno != EPERM) || fstatat(fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
                 !S_ISDIR(info.st_mode))
@@ -159,12 +165,13 @@ bool removeTree(const fs::path& path, std::string& error) {
 
 }  // namespace
 
-bool Remove_Work_Subdirectory(const std::string& work, const std::string& sub, std::string& error) {
+bool Remove_Work_Subdirectory(const std::string& work, const std::string& sub, std::string& error,
+                              const std::function<void(std::size_t)>& progress) {
     if (sub.empty() || sub == "." || sub == ".." || sub.find('/') != std::string::npos) {
         error = "not a directory of the project: " + sub;
         return false;
     }
-    return isOwnWorkTree(work, error) && removeTree(fs::path(work) / sub, error);
+    return isOwnWorkTree(work, error) && removeTree(fs::path(work) / sub, error, progress);
 }
 
 bool Remove_Work_Directory(const std::string& projectFile, std::string& error) {

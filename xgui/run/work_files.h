@@ -5,6 +5,7 @@
 // removed, and files copied, with the library's file operations.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,7 +29,10 @@ std::string Make_Work_Directory(const std::string& projectFile);
 // when <work> is a real directory named ZARN/<name> (no link on the way):
 // the project's own tree. `sub` is one plain name. False with `error` set
 // when it refused or failed; a missing directory is no failure.
-[[nodiscard]] bool Remove_Work_Subdirectory(const std::string& work, const std::string& sub, std::string& error);
+// `progress`, when given, hears the count of entries removed so far every
+// few hundred: a large database takes seconds to remove.
+[[nodiscard]] bool Remove_Work_Subdirectory(const std::string& work, const std::string& sub, std::string& error,
+                                            const std::function<void(std::size_t)>& progress = {});
 
 // Removes the whole work directory of a project file on the same terms;
 // a work directory that is not there is no failure.

@@ -141,8 +141,13 @@ TEST(WorkFilesTest, RemovalStaysInsideTheProjectsOwnTree) {
     fs::create_directory(dir.file("keep"));
     dir.write("keep/precious.f", "user's\n");
     fs::create_directory_symlink(dir.file("keep"), work + "/data/link");
+    // A database of many files: the removal says how far it is.
+    for (int i = 0; i < 1200; ++i) dir.write("ZARN/p/data/sub/" + std::to_string(i) + ".ins", "");
+    ASSERT_TRUE(fs::exists(work + "/data/sub/1199.ins"));
+    std::vector<std::size_t> heard;
     std::string error;
-    EXPECT_TRUE(Remove_Work_Subdirectory(work, "data", error)) << error;
+    EXPECT_TRUE(Remove_Work_Subdirectory(work, "data", error, [&](std::size_t n) { heard.push_back(n); })) << error;
+    EXPECT_EQ(heard, (std::vector<std::size_t>{500, 1000}));
     EXPECT_FALSE(fs::exists(work + "/data"));
     EXPECT_TRUE(fs::exists(dir.file("keep/precious.f")));
     EXPECT_TRUE(Remove_Work_Subdirectory(work, "data", error)) << "a missing directory is no failure";
