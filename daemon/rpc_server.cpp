@@ -108,15 +108,14 @@ void RpcServer::addConnection(UniqueFd fd, bool local) {
         connection->caller.pid = credentials.pid;
         connection->caller.address = INADDR_LOOPBACK;
     } else {
-        sockaddr_in peer{}, self{};
-        socklen_t length = sizeof peer, selfLength = sizeof self;
-        if (getpeername(fd.get(), reinterpret_cast<sockaddr*>(&peer), &length) != 0 || peer.sin_family != AF_INET ||
-            getsockname(fd.get(), reinterpret_cast<sockaddr*>(&self), &selfLength) != 0)
+        sockaddr_in peer{};
+        socklen_t length = sizeof peer;
+        if (getpeername(fd.get(), reinterpret_cast<sockaddr*>(&peer), &length) != 0 || peer.sin_family != AF_INET)
             return;
         connection->caller.address = ntohl(peer.sin_addr.s_addr);
         // The caller's end of the connection is a socket of this host (the
         // service is on the loopback address): the kernel says whose.
-        std::optional<uid_t> owner = rnexec::connectedSocketOwner(peer, self);
+        std::optional<uid_t> owner = rnexec::peerSocketOwner(fd.get());
         if (onlyUid_ && owner != onlyUid_) {
             logLine(LOG_ALERT, "connection from uid %ld refused", owner ? static_cast<long>(*owner) : -1L);
             return;
