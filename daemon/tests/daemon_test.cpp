@@ -269,22 +269,24 @@ TEST(ZarndStages, ClientClosesConnectionsFromAnyOtherAddress) {
     EXPECT_EQ(text, "0 0 1 7");
 }
 
-TEST(ZarndStages, AnotherAccountsConnectionToTheListenerIsRefused) {
-    Account account = perUserAccount();
-    ASSERT_NE(geteuid(), account.uid) << "needs a second account: run as root, as scripts/test does";
-    TestInstallation installation;
-    InetdDaemon daemon(installation, account);
-    // The client (the daemon's account) tells its listener's port; this
-    // process, another account, connects there first from the loopback
-    // address and plays a stage that started well, then lets the client go.
-    int portPipe[2], goPipe[2];
-    ASSERT_EQ(pipe(portPipe), 0);
-    ASSERT_EQ(pipe(goPipe), 0);
-    std::string intruderSaw;
-    std::thread intruder([&] {
+// Starts "2 exit=6" as `account` through the server `makeServer` gives,
+// twice (separate streams, then one), while this process, another account,
+// connects first to the client's listener from the loopback address and
+// plays a stage that started well. What the client saw, then what the
+// intruder saw of its connections.
+std::pair<std::string, std::string> startWithAnIntruder(const Account& account,
+                                                        const std::function<rnexec::ServerRecord()>& makeServer) {
+    int portPipe[2], goPipe[2], sawPipe[2];
+    if (pipe(portPipe) != 0 || pipe(goPipe) != 0 || pipe(sawPipe) != 0) return {"no pipes", ""};
+    // A process, not a thread: the client's child is forked while it runs.
+    std::fflush(nullptr);
+    pid_t intruder = fork();
+    if (intruder == 0) {
+        for (int fd : {portPipe[1], goPipe[0], sawPipe[0]}) close(fd);
+        std::string saw;
         std::uint16_t port = 0;
-        if (read(portPipe[0], &port, sizeof port) != static_cast<ssize_t>(sizeof port)) return;
-        for (bool separate : {true, false}) {
+        for (int round = 0; round < 2; ++round) {
+            if (read(portPipe[0], &port, sizeof port) != static_cast<ssize_t>(sizeof port)) break;
             int fd = socket(AF_INET, SOCK_STREAM, 0);
             sockaddr_in to{};
             to.sin_family = AF_INET;
@@ -296,15 +298,16 @@ TEST(ZarndStages, AnotherAccountsConnectionToTheListenerIsRefused) {
                 char go = 1;
                 (void)!write(goPipe[1], &go, 1);
                 char byte;
-                intruderSaw += read(fd, &byte, 1) <= 0 ? "closed " : "open ";
+                saw += read(fd, &byte, 1) <= 0 ? "closed " : "open ";
             }
             close(fd);
-            if (!separate) break;
-            if (read(portPipe[0], &port, sizeof port) != static_cast<ssize_t>(sizeof port)) return;
         }
-    });
+        (void)!write(sawPipe[1], saw.data(), saw.size());
+        _exit(0);
+    }
+    close(sawPipe[1]);
     std::string text = runAsAccount(account, [&] {
-        rnexec::ServerRecord server = daemon.server();
+        rnexec::ServerRecord server = makeServer();
         std::string message;
         for (bool separate : {true, false}) {
             auto listener = rnexec::ListenSocket::open(message);
@@ -320,12 +323,26 @@ TEST(ZarndStages, AnotherAccountsConnectionToTheListenerIsRefused) {
             std::printf("%d\n", rnexec::rgetexitcode(server, stage.pid, message));
         }
     });
-    intruder.join();
     for (int fd : {portPipe[0], portPipe[1], goPipe[0], goPipe[1]}) close(fd);
-    // Both times the stage's own streams arrive, nothing of the intruder's,
-    // and the intruder's connection was closed unread (reset, or ended).
-    EXPECT_EQ(text, "0 1 0|6\n0 1 0|6\n");
-    EXPECT_EQ(intruderSaw, "closed closed ");
+    std::string intruderSaw = readToEnd(sawPipe[0]);
+    close(sawPipe[0]);
+    waitpid(intruder, nullptr, 0);
+    return {text, intruderSaw};
+}
+
+// Both times the stage's own streams arrive, nothing of the intruder's, and
+// the intruder's connection is closed unread (reset, or ended).
+constexpr const char* kStageOutputArrived = "0 1 0|6\n0 1 0|6\n";
+constexpr const char* kIntruderClosed = "closed closed ";
+
+TEST(ZarndStages, AnotherAccountsConnectionToTheListenerIsRefused) {
+    Account account = perUserAccount();
+    ASSERT_NE(geteuid(), account.uid) << "needs a second account: run as root, as scripts/test does";
+    TestInstallation installation;
+    InetdDaemon daemon(installation, account);
+    auto [client, intruder] = startWithAnIntruder(account, [&] { return daemon.server(); });
+    EXPECT_EQ(client, kStageOutputArrived);
+    EXPECT_EQ(intruder, kIntruderClosed);
 }
 
 TEST(ZarndStages, ArgumentVectorKeepsBlanksInsideArguments) {
@@ -555,6 +572,14 @@ TEST_F(ZarndMultiUser, CallersAreKnownByTheKernel) {
         std::printf("%d %d", signalled, rnexec::rgetexitcode(s, pid, message));
     });
     EXPECT_EQ(own, "0 1009");
+}
+
+// A stage of the multi-user daemon runs as its caller's account: a
+// connection of any other account to the caller's listener is refused.
+TEST_F(ZarndMultiUser, AnotherAccountsConnectionToTheListenerIsRefused) {
+    auto [client, intruder] = startWithAnIntruder(user_, [&] { return server(); });
+    EXPECT_EQ(client, kStageOutputArrived);
+    EXPECT_EQ(intruder, kIntruderClosed);
 }
 
 // One account cannot hold the multi-user daemon for the others: a call
