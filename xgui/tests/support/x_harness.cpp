@@ -157,6 +157,17 @@ Widget widgetAt(Widget root, const std::string& path) {
 
 namespace {
 
+// A client message of `type` to the shell's window, data left empty.
+XEvent clientMessage(Widget shell, const char* type) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.display = XtDisplay(shell);
+    event.xclient.window = XtWindow(shell);
+    event.xclient.message_type = XInternAtom(XtDisplay(shell), type, False);
+    event.xclient.format = 32;
+    return event;
+}
+
 struct DispatchedCall {
     Widget root;
     std::function<void()> call;
@@ -182,12 +193,7 @@ void callInDispatch(Widget widget, std::function<void()> call) {
     }
     DispatchedCall dispatched{root, std::move(call)};
     XtAddEventHandler(root, NoEventMask, True, runDispatchedCall, &dispatched);
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.display = XtDisplay(root);
-    event.xclient.window = XtWindow(root);
-    event.xclient.message_type = XInternAtom(XtDisplay(root), "ZARN_TEST_CALL", False);
-    event.xclient.format = 32;
+    XEvent event = clientMessage(root, "ZARN_TEST_CALL");
     XtDispatchEvent(&event);
 }
 
@@ -257,12 +263,7 @@ void dispatchButton(Widget widget, unsigned int button, int x, int y, bool press
 std::string labelOf(Widget widget) { return buttonLabel(widget); }
 
 void sendCloseRequest(Widget shell) {
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.display = XtDisplay(shell);
-    event.xclient.window = XtWindow(shell);
-    event.xclient.message_type = XInternAtom(XtDisplay(shell), "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
+    XEvent event = clientMessage(shell, "WM_PROTOCOLS");
     event.xclient.data.l[0] = static_cast<long>(XInternAtom(XtDisplay(shell), "WM_DELETE_WINDOW", False));
     XSendEvent(XtDisplay(shell), XtWindow(shell), False, NoEventMask, &event);
 }
