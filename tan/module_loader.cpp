@@ -238,44 +238,34 @@ void narrowLocals(Mod* m) {
     Vec_as(&m->isLoc, &loc);
 }
 
-// The called modules of a statement's name list, after its used names.
-bool readCalls(std::span<const std::int32_t> t, std::int32_t numCalls, Stat* stat, Prog* prog) {
-    std::size_t i = 0;
-    while (i < t.size() && t[i] != kEndUsed) ++i;
-    ++i;
-    for (std::int32_t call = 0; call < numCalls && i < t.size(); ++call) {
-        for (; i < t.size() && t[i] != kCallArguments; ++i) {
-            std::int32_t num = t[i];
-            if (num < 0) {
-                Flow_internal(unitMod, "num >= 0");
-                return false;
-            }
-            if (num >= prog->nvg) continue;
-            if (!stat->calledMods) stat->calledMods.reset(Vec_new());
-            Vec_set(stat->calledMods.get(), static_cast<std::uint32_t>(num));
-            if (bit(prog->isUnknownMod, num)) continue;
-            Gname* g = GnameArr_e(prog->gnames.get(), num);
-            Mod* callee = g ? g->mod : nullptr;
-            if (!callee) {
-                Flow_internal(unitMod, "mod != NULL");
-                return false;
-            }
-            // A statement outside the level-parallel form (below a linear
-            // area the analysis left empty) keeps the module's call only in
-            // its called-module set.
-            Ins* ins = stat->ins;
-            if (!ins) continue;
-            if (!ins->calls) ins->calls.reset(Lst_newShallow());
-            if (!ModLst_hasMem(ins->calls.get(), callee)) ModLst_app(ins->calls.get(), callee);
+// The called modules of a statement's names record (its call groups).
+bool readCalls(std::span<const std::int32_t> words, std::int32_t numCalls, Stat* stat, Prog* prog) {
+    StatementNames items;
+    (void)decodeStatementNames(words, items);
+    std::size_t calls = std::min(items.calls.size(), static_cast<std::size_t>(std::max(numCalls, 0)));
+    for (std::size_t call = 0; call < calls; ++call) {
+        std::int32_t num = items.calls[call].callee;
+        if (num < 0) {
+            Flow_internal(unitMod, "num >= 0");
+            return false;
         }
-        ++i;
-        while (i < t.size() && t[i] != kEndCall) {
-            if (t[i] != kNoName && i + 1 < t.size() && t[i + 1] == kSubscriptsBegin) {
-                while (i < t.size() && t[i] != kSubscriptsEnd) ++i;
-            }
-            ++i;
+        if (num >= prog->nvg) continue;
+        if (!stat->calledMods) stat->calledMods.reset(Vec_new());
+        Vec_set(stat->calledMods.get(), static_cast<std::uint32_t>(num));
+        if (bit(prog->isUnknownMod, num)) continue;
+        Gname* g = GnameArr_e(prog->gnames.get(), num);
+        Mod* callee = g ? g->mod : nullptr;
+        if (!callee) {
+            Flow_internal(unitMod, "mod != NULL");
+            return false;
         }
-        ++i;
+        // A statement outside the level-parallel form (below a linear
+        // area the analysis left empty) keeps the module's call only in
+        // its called-module set.
+        Ins* ins = stat->ins;
+        if (!ins) continue;
+        if (!ins->calls) ins->calls.reset(Lst_newShallow());
+        if (!ModLst_hasMem(ins->calls.get(), callee)) ModLst_app(ins->calls.get(), callee);
     }
     return true;
 }

@@ -56,12 +56,12 @@ Facts readFacts(const ProgramTables& p, const std::set<int>& project, int m) {
         StatementNamesRecord record;
         if (!decodeStatementNamesRecord(in, record)) return {false, false, {}, {}};
         const auto words = statementWords(record);
-        std::size_t k = 0;
-        while (k < words.size() && words[k] != kEndUsed) ++k;
-        // The call groups: a callee, its arguments (each maybe with a
-        // subscript group) up to the group's end.
-        for (++k; k < words.size();) {
-            const std::int32_t callee = words[k];
+        StatementNames names;
+        // A damaged record gives the calls read up to its fault; a call
+        // group cut short still names its callee.
+        (void)decodeStatementNames(words, names);
+        for (const CallGroupWords& group : names.calls) {
+            const std::int32_t callee = group.callee;
             if (callee >= kLocalBase || callee < 0 || at(callee) >= p.globNames.size()) {
                 f.candidate = false;
                 break;
@@ -69,13 +69,6 @@ Facts readFacts(const ProgramTables& p, const std::set<int>& project, int m) {
             if (project.count(callee) != 0) f.callees.push_back(callee);
             else if (Clock_isIntrinsic(p.globNames[at(callee)])) f.readsClock = true;
             else f.candidate = false;
-            ++k;
-            while (k < words.size() && words[k] != kEndCall) {
-                if (words[k] == kSubscriptsBegin)
-                    while (k < words.size() && words[k] != kSubscriptsEnd) ++k;
-                ++k;
-            }
-            ++k;
         }
     }
     ByteReader blocks(*dcb);

@@ -4,6 +4,7 @@
 // printers.
 #include "flow/load/mod_readers.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <set>
@@ -162,37 +163,29 @@ void NiNames::add(std::int32_t token) {
     else Vec_set(set, static_cast<std::uint32_t>(bit));
 }
 
-std::size_t Mod_addNiName(std::size_t i, std::span<const std::int32_t> tokens, NiNames& names) {
-    if (i + 1 < tokens.size() && tokens[i + 1] == kSubscriptsBegin) {
-        names.add(tokens[i]);
-        std::size_t j = i + 2;
-        for (; j < tokens.size() && tokens[j] != kSubscriptsEnd; j += 2)
-            if (tokens[j] != 0 && tokens[j] != 1) names.add(tokens[j]);
-        return j + 1;
-    }
-    if (i < tokens.size()) names.add(tokens[i]);
-    return i + 1;
+void Mod_addNiName(std::span<const std::int32_t> words, const NameItemWords& item, NiNames& names) {
+    names.add(item.word);
+    if (!item.subscripted) return;
+    for (std::size_t j = item.pairsBegin; j < item.pairsEnd; j += 2)
+        if (words[j] != kSubscriptConstant && words[j] != kSubscriptUnknown) names.add(words[j]);
 }
 
 namespace {
 
-// The names of one statement's token list: defined, used, and the called
-// modules with their arguments.
-void usedNamesOf(std::span<const std::int32_t> t, std::int32_t numCalls, NiNames& names) {
-    std::size_t i = 0;
-    while (i < t.size() && t[i] != kEndDefined) i = Mod_addNiName(i, t, names);
-    ++i;
-    while (i < t.size() && t[i] != kEndUsed) i = Mod_addNiName(i, t, names);
-    if (numCalls == 0) return;
-    ++i;
-    for (std::int32_t call = 0; call < numCalls && i < t.size(); ++call) {
-        for (; i < t.size() && t[i] != kCallArguments; ++i) names.add(t[i]);
-        ++i;
-        while (i < t.size() && t[i] != kEndCall) {
-            if (t[i] == kNoName) ++i;
-            else i = Mod_addNiName(i, t, names);
-        }
-        ++i;
+// The names of one statement's words: defined, used, and the called
+// modules with their arguments. A list cut short gives the names read up to
+// where it ends.
+void usedNamesOf(std::span<const std::int32_t> words, std::int32_t numCalls, NiNames& names) {
+    StatementNames items;
+    (void)decodeStatementNames(words, items);
+    for (const NameItemWords& item : items.defined) Mod_addNiName(words, item, names);
+    for (const NameItemWords& item : items.used) Mod_addNiName(words, item, names);
+    std::size_t calls = std::min(items.calls.size(), static_cast<std::size_t>(std::max(numCalls, 0)));
+    for (std::size_t call = 0; call < calls; ++call) {
+        const CallGroupWords& group = items.calls[call];
+        names.add(group.callee);
+        for (const NameItemWords& item : group.arguments)
+            if (item.word != kNoName) Mod_addNiName(words, item, names);
     }
 }
 

@@ -12,6 +12,8 @@
 #include <span>
 #include <string>
 
+#include "formats/syntax/statement_names_record.h"
+
 namespace zarn {
 
 struct DesConstruct;
@@ -48,9 +50,9 @@ struct NiNames {
 
     void add(std::int32_t token);
 };
-// Adds the name entry at tokens[i] of a statement's name list (an array
-// element with the names of its subscripts); the index of the next entry.
-std::size_t Mod_addNiName(std::size_t i, std::span<const std::int32_t> tokens, NiNames& names);
+// Adds a name item of a statement's words (an array element with the names
+// of its subscripts).
+void Mod_addNiName(std::span<const std::int32_t> words, const NameItemWords& item, NiNames& names);
 // DO loops ending on the label of the statement at `line`: mode 0 the
 // result, mode 1 the count remembered beside it (see the source).
 std::int32_t Mod_numDoEnd(Mod* mod, Prog* prog, std::int32_t line, int mode);

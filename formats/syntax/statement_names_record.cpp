@@ -98,6 +98,49 @@ CallGroupFault readCallGroup(std::span<const std::int32_t> words, std::size_t& p
     return CallGroupFault::none;
 }
 
+namespace {
+
+// Reads the name items of one section up to `end`; p moves past the marker.
+StatementNamesFault readItems(std::span<const std::int32_t> words, std::size_t& p, std::int32_t end,
+                              std::vector<NameItemWords>& items, StatementNamesFault unended) {
+    while (p < words.size() && words[p] != end) {
+        NameItemWords item;
+        item.word = words[p];
+        item.position = p;
+        ++p;
+        if (p < words.size() && words[p] == kSubscriptsBegin) {
+            item.subscripted = true;
+            item.pairsBegin = ++p;
+            while (p < words.size() && words[p] != kSubscriptsEnd) ++p;
+            if (p >= words.size()) return StatementNamesFault::unendedItem;
+            item.pairsEnd = p;
+            ++p;
+        }
+        items.push_back(item);
+    }
+    if (p >= words.size()) return unended;
+    ++p;
+    return StatementNamesFault::none;
+}
+
+}  // namespace
+
+StatementNamesFault decodeStatementNames(std::span<const std::int32_t> words, StatementNames& names) {
+    names = StatementNames{};
+    std::size_t p = 0;
+    StatementNamesFault fault = readItems(words, p, kEndDefined, names.defined, StatementNamesFault::unendedDefined);
+    if (fault != StatementNamesFault::none) return fault;
+    fault = readItems(words, p, kEndUsed, names.used, StatementNamesFault::unendedUsed);
+    if (fault != StatementNamesFault::none) return fault;
+    while (p < words.size()) {
+        CallGroupWords group;
+        const CallGroupFault call = readCallGroup(words, p, group);
+        names.calls.push_back(std::move(group));
+        if (call != CallGroupFault::none) return StatementNamesFault::badCall;
+    }
+    return StatementNamesFault::none;
+}
+
 std::string dumpStatementNames(std::span<const std::int32_t> w, const DumpNames& names) {
     std::string out = "def";
     std::size_t i = 0;

@@ -38,16 +38,18 @@ std::vector<std::int32_t> statementWords(const StatementNamesRecord& r);
 // The number of call groups in the words (what InsRecord.numCalls holds).
 std::int32_t callGroupCount(std::span<const std::int32_t> words);
 
-// One argument item of a call group: its word (a NameId, or kNoName for an
-// argument that is no name), where it stands in the words, and the words of
-// its subscript group's (v, c) pairs, [pairsBegin, pairsEnd), when it has one.
-struct CallArgumentWords {
+// One name item of a statement's words (a defined or used name, or an
+// argument of a call group): its word (a NameId, or kNoName for an argument
+// that is no name), where it stands in the words, and the words of its
+// subscript group's (v, c) pairs, [pairsBegin, pairsEnd), when it has one.
+struct NameItemWords {
     std::int32_t word = 0;
     std::size_t position = 0;
     bool subscripted = false;
     std::size_t pairsBegin = 0;
     std::size_t pairsEnd = 0;
 };
+using CallArgumentWords = NameItemWords;
 struct CallGroupWords {
     std::int32_t callee = 0;  // the callee's NameId
     std::vector<CallArgumentWords> arguments;
@@ -59,6 +61,28 @@ enum class CallGroupFault : std::uint8_t {
 };
 // Reads the call group that starts at words[p] and moves p past its end.
 CallGroupFault readCallGroup(std::span<const std::int32_t> words, std::size_t& p, CallGroupWords& group);
+
+// A statement's words read whole: its three sections. The positions in the
+// items are into the words the record was decoded from.
+struct StatementNames {
+    std::vector<NameItemWords> defined;
+    std::vector<NameItemWords> used;
+    std::vector<CallGroupWords> calls;
+};
+enum class StatementNamesFault : std::uint8_t {
+    none,
+    unendedDefined,  // no kEndDefined
+    unendedUsed,     // no kEndUsed
+    unendedItem,     // a subscript group runs to the end of the words
+    badCall,         // a call group without its arguments' marker or its end
+};
+// Reads the words of a statement's record into `names`; what was read up to
+// a fault stays in `names` (a call group cut short with its callee).
+[[nodiscard]] StatementNamesFault decodeStatementNames(std::span<const std::int32_t> words, StatementNames& names);
+// The (v, c) pairs of an item's subscript group, v a NameId, 0 for a
+// constant subscript c, or 1 (with c 0) for one that is neither.
+inline constexpr std::int32_t kSubscriptConstant = 0;
+inline constexpr std::int32_t kSubscriptUnknown = 1;
 // "def <items> | use <items> | calls <callee>(<items>) ..."
 std::string dumpStatementNames(std::span<const std::int32_t> words, const DumpNames& names);
 

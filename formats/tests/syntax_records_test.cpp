@@ -131,6 +131,45 @@ TEST(SyntaxRecords, NamesRecordsAndPragmaBodies) {
     p = 0;
     EXPECT_EQ(readCallGroup(groupCut, p, group), CallGroupFault::unended);
 
+    // The whole record read at once: its three sections, with each item's
+    // place in the words; a record cut short keeps what it read and says
+    // where it was cut.
+    StatementNames read;
+    ASSERT_EQ(decodeStatementNames(words, read), StatementNamesFault::none);
+    ASSERT_EQ(read.defined.size(), 1U);
+    EXPECT_EQ(read.defined[0].word, kLocalBase + 1);
+    EXPECT_TRUE(read.defined[0].subscripted);
+    EXPECT_EQ(read.defined[0].pairsBegin, 2U);
+    EXPECT_EQ(read.defined[0].pairsEnd, 4U);
+    ASSERT_EQ(read.used.size(), 2U);
+    EXPECT_EQ(read.used[0].position, 6U);
+    EXPECT_EQ(read.used[1].word, kStopPseudoName);
+    EXPECT_FALSE(read.used[1].subscripted);
+    ASSERT_EQ(read.calls.size(), 1U);
+    EXPECT_EQ(read.calls[0].callee, 3);
+    ASSERT_EQ(read.calls[0].arguments.size(), 2U);
+    EXPECT_EQ(read.calls[0].arguments[1].word, kNoName);
+    const std::vector<std::int32_t> noCalls(words.begin(), words.begin() + 13);
+    ASSERT_EQ(decodeStatementNames(noCalls, read), StatementNamesFault::none);
+    EXPECT_EQ(read.used.size(), 2U);
+    EXPECT_TRUE(read.calls.empty());
+    struct Cut {
+        std::size_t words;
+        StatementNamesFault fault;
+        std::size_t defined, used, calls;
+    };
+    for (const Cut& c : {Cut{3, StatementNamesFault::unendedItem, 0, 0, 0},
+                         Cut{5, StatementNamesFault::unendedDefined, 1, 0, 0},
+                         Cut{12, StatementNamesFault::unendedUsed, 1, 2, 0},
+                         Cut{17, StatementNamesFault::badCall, 1, 2, 1}}) {
+        SCOPED_TRACE(c.words);
+        const std::vector<std::int32_t> cut(words.begin(), words.begin() + static_cast<std::ptrdiff_t>(c.words));
+        EXPECT_EQ(decodeStatementNames(cut, read), c.fault);
+        EXPECT_EQ(read.defined.size(), c.defined);
+        EXPECT_EQ(read.used.size(), c.used);
+        EXPECT_EQ(read.calls.size(), c.calls);
+    }
+
     Bytes body = encoded([&](ByteWriter& w) {
         w.i32(4);  // seqdo: count
         encodePragmaTimeHeader(w, 1, 0.5);
