@@ -39,6 +39,18 @@ std::string dumpItem(std::span<const std::int32_t> w, std::size_t& i, const Dump
     return out;
 }
 
+// Moves p from the first (v, c) pair of a subscript group to its end
+// marker, pair by pair: a constant subscript c may be any number, the
+// marker's own among them (A(I-22)), while v never is. False when the
+// words end first.
+bool skipPairs(std::span<const std::int32_t> words, std::size_t& p) {
+    while (p < words.size() && words[p] != kSubscriptsEnd) {
+        if (words.size() - p < 2) return false;
+        p += 2;
+    }
+    return p < words.size();
+}
+
 }  // namespace
 
 void encodeStatementNames(ByteWriter& out, std::span<const std::int32_t> words) {
@@ -86,8 +98,7 @@ CallGroupFault readCallGroup(std::span<const std::int32_t> words, std::size_t& p
         if (p < words.size() && words[p] == kSubscriptsBegin) {
             a.subscripted = true;
             a.pairsBegin = ++p;
-            while (p < words.size() && words[p] != kSubscriptsEnd) ++p;
-            if (p >= words.size()) return CallGroupFault::unended;
+            if (!skipPairs(words, p)) return CallGroupFault::unended;
             a.pairsEnd = p;
             ++p;
         }
@@ -111,8 +122,7 @@ StatementNamesFault readItems(std::span<const std::int32_t> words, std::size_t& 
         if (p < words.size() && words[p] == kSubscriptsBegin) {
             item.subscripted = true;
             item.pairsBegin = ++p;
-            while (p < words.size() && words[p] != kSubscriptsEnd) ++p;
-            if (p >= words.size()) return StatementNamesFault::unendedItem;
+            if (!skipPairs(words, p)) return StatementNamesFault::unendedItem;
             item.pairsEnd = p;
             ++p;
         }

@@ -149,6 +149,19 @@ TEST(SyntaxRecords, NamesRecordsAndPragmaBodies) {
     EXPECT_EQ(read.calls[0].callee, 3);
     ASSERT_EQ(read.calls[0].arguments.size(), 2U);
     EXPECT_EQ(read.calls[0].arguments[1].word, kNoName);
+    // A constant subscript equal to a marker is read as a subscript:
+    // B(I-22) = 0; CALL SUB(A(-21)).
+    const std::vector<std::int32_t> markerValues = {
+        kLocalBase + 1, kSubscriptsBegin, kLocalBase + 2, kSubscriptsEnd, kSubscriptsEnd, kEndDefined, kEndUsed, 3,
+        kCallArguments, kLocalBase, kSubscriptsBegin, 0, kSubscriptsBegin, kSubscriptsEnd, kEndCall};
+    ASSERT_EQ(decodeStatementNames(markerValues, read), StatementNamesFault::none);
+    ASSERT_EQ(read.defined.size(), 1U);
+    EXPECT_EQ(read.defined[0].pairsEnd, 4U);
+    EXPECT_TRUE(read.used.empty());
+    ASSERT_EQ(read.calls.size(), 1U);
+    ASSERT_EQ(read.calls[0].arguments.size(), 1U);
+    EXPECT_EQ(read.calls[0].arguments[0].pairsEnd, 13U);
+    EXPECT_EQ(dumpStatementNames(markerValues, names), "def b(i-22) | use | calls sub(a(-21))");
     const std::vector<std::int32_t> noCalls(words.begin(), words.begin() + 13);
     ASSERT_EQ(decodeStatementNames(noCalls, read), StatementNamesFault::none);
     EXPECT_EQ(read.used.size(), 2U);
