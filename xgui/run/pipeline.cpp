@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "driver/pipeline_files.h"
 #include "xgui/core/switches.h"
 #include "xgui/editor/editor.h"
 #include "xgui/run/work_files.h"
@@ -86,6 +87,17 @@ void startStage(Application& app, const Stage& stage, void (*after)(Application&
     if (!started) launchFailed(app, stage);
 }
 
+// Lists in the target's mark what the steps since the build began wrote
+// there, as the driver does, so that the next build (the GUI's or the
+// driver's) replaces those files and keeps anything the user changed.
+void recordTarget(Application& app) {
+    const std::string& target = app.project.settings.targetDir;
+    if (target.empty()) return;
+    std::string failed;
+    if (!recordTargetFiles(target, app.project.settings.name, app.stages.pipeline.targetBefore, failed))
+        (void)Show_Message(app, Msg::FileError, "writing", failed.c_str());
+}
+
 void stageFailed(Application& app, const char* failure) {
     Write_Stage_File(app, 0);
     Show_Ready(app, false);
@@ -96,6 +108,7 @@ void stageFailed(Application& app, const char* failure) {
 void chain(Application& app, int code, const Stage& finished, int completed, const Stage& next,
            void (*after)(Application&, int), bool accept127 = false) {
     Reset_Info_Bar(app, false);
+    recordTarget(app);
     if (code != 0 && !(accept127 && code == 127)) {
         stageFailed(app, finished.failure);
         return;
@@ -208,12 +221,20 @@ std::string targetDirectory(Application& app) {
 bool Prepare_Target_Directory(Application& app) {
     std::string& target = app.project.settings.targetDir;
     prepareDirectory(app, app.pragma ? "pragmas" : "parallel", false, target);
-    // Information only writes nothing there: what a build left stays.
-    if (app.infoOnly) return true;
+    const std::string& makefile = app.project.settings.name;
     std::string error;
-    if (Clear_Target_Directory(target, app.project.settings.name, error)) return true;
-    (void)Show_Message(app, Msg::CommandFailed, ("clear " + target + ": " + error).c_str(), -1);
-    return false;
+    std::vector<std::pair<std::string, std::string>> keptAside;
+    // Information only writes nothing there: what a build left stays.
+    if (!app.infoOnly && !Clear_Target_Directory(target, makefile, error, &keptAside)) {
+        (void)Show_Message(app, Msg::CommandFailed, ("clear " + target + ": " + error).c_str(), -1);
+        return false;
+    }
+    app.stages.pipeline.targetBefore = targetFingerprints(target, makefile);
+    if (keptAside.empty()) return true;
+    std::string text = "Files that may hold your changes are kept aside in\n" + target + ":";
+    for (const auto& [name, aside] : keptAside) text += "\n  " + name + " as " + aside;
+    (void)Show_Message_Dialog(app, DialogType::Warning, text);
+    return true;
 }
 
 bool Confirm_Program_Removal(Application& app) {
@@ -313,6 +334,7 @@ void After_Scheduling(Application& app, int code) {
 
 void After_Generation(Application& app, int code) {
     Reset_Info_Bar(app, false);
+    recordTarget(app);
     if (code != 0 && code != 127) {
         stageFailed(app, kStages[4].failure);
         return;
@@ -322,6 +344,7 @@ void After_Generation(Application& app, int code) {
         (void)Show_Message(app, Msg::NotParallelized);
     } else {
         completeTarget(app);
+        recordTarget(app);
         startStage(app, kStages[5], After_Makefile_Generation);
     }
     Stamp_Project_Time(app);
@@ -333,6 +356,7 @@ void After_Generation(Application& app, int code) {
 
 void After_Last_Stage(Application& app, int code) {
     Reset_Info_Bar(app, false);
+    recordTarget(app);
     if (code != 0 && code != 127) {
         stageFailed(app, kStages[4].failure);
         return;
@@ -359,6 +383,7 @@ void After_Last_Stage(Application& app, int code) {
 
 void After_Makefile_Generation(Application& app, int code) {
     Reset_Info_Bar(app, false);
+    recordTarget(app);
     if (code != 0) {
         stageFailed(app, kStages[5].failure);
         return;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/pipeline_files.h"
 #include "xgui/run/progress.h"
 #include "zivid/rnexec/client.h"
 #include "zivid/rnexec/handshake.h"
@@ -93,6 +94,9 @@ struct PipelineState {
     std::string workDir;
     std::string projectList;  // path of the project list handed to the first stages
     std::vector<std::string> loadArguments;  // the model load command
+    // The target's files as they were when the build began: what differs
+    // after a step is what the step wrote, and is recorded in the mark.
+    TargetRecord targetBefore;
 };
 
 struct RunState {

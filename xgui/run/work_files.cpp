@@ -207,17 +207,23 @@ TargetContents Examine_Target_Directory(const std::string& dir, const std::strin
     return contents;
 }
 
-bool Clear_Target_Directory(const std::string& dir, const std::string& makefileName, std::string& error) {
+bool Clear_Target_Directory(const std::string& dir, const std::string& makefileName, std::string& error,
+                            std::vector<std::pair<std::string, std::string>>* keptAside) {
     if (!Create_Directory(dir, error)) return false;
     struct stat info {};
     if (lstat(dir.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
         error = dir + ": not a directory of the project (a link?)";
         return false;
     }
-    const TargetContents contents = Examine_Target_Directory(dir, makefileName);
-    if (!contents.conflicts.empty()) {
-        error = dir + "/" + contents.conflicts.front() +
-                ": not written by ZARN 77, and a build would replace it; move it away first";
+    // The driver's rule, so that a target built by one is cleared alike by
+    // the other: everything is examined before anything is touched.
+    const TargetClearing plan = planTargetClearing(dir, makefileName);
+    if (plan.unreadable) {
+        error = dir + ": " + std::strerror(errno);
+        return false;
+    }
+    if (!plan.refused.empty()) {
+        error = dir + "/" + plan.refused + ": not written by ZARN 77, and a build would replace it; move it away first";
         return false;
     }
     // The mark says the directory is the pipeline's, as the driver's targets
@@ -233,14 +239,28 @@ bool Clear_Target_Directory(const std::string& dir, const std::string& makefileN
             return false;
         }
     }
-    for (const auto* list : {&contents.generated, &contents.programs}) {
-        for (const std::string& name : *list) {
-            const std::string path = dir + "/" + name;
-            if (unlink(path.c_str()) != 0 && errno != ENOENT) {
-                error = path + ": " + std::strerror(errno);
-                return false;
-            }
+    // A file the user changed since a build wrote it is kept under a new
+    // name rather than lost.
+    for (const std::string& name : plan.setAside) {
+        const std::string aside = asideNameFor(dir, name);
+        if (std::rename((dir + "/" + name).c_str(), (dir + "/" + aside).c_str()) != 0) {
+            error = dir + "/" + name + ": " + std::strerror(errno);
+            return false;
         }
+        if (keptAside != nullptr) keptAside->emplace_back(name, aside);
+    }
+    for (const std::string& name : plan.remove) {
+        const std::string path = dir + "/" + name;
+        if (unlink(path.c_str()) != 0 && errno != ENOENT) {
+            error = path + ": " + std::strerror(errno);
+            return false;
+        }
+    }
+    // The record forgets what is gone, so that a file the user puts under
+    // one of those names later is judged as the user's.
+    if (std::string failed; !recordTargetFiles(dir, makefileName, targetFingerprints(dir, makefileName), failed)) {
+        error = failed + ": " + std::strerror(errno);
+        return false;
     }
     return true;
 }

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "driver/settings/resume.h"
@@ -50,13 +51,17 @@ struct TargetContents {
 // none of the lists.
 TargetContents Examine_Target_Directory(const std::string& dir, const std::string& makefileName);
 
-// Makes `dir` ready for the generator: created when missing, marked as the
-// pipeline's own, and emptied of what the stages and the generated Makefile
-// wrote there (programs too), keeping everything else. Refused, with nothing
-// removed, when `dir` is not a real directory or holds a conflict, which the
+// Makes `dir` ready for the generator by the driver's rule
+// (planTargetClearing): created when missing, marked as the pipeline's own,
+// and emptied of the files its mark records as written and still unchanged
+// and of what the generated Makefile builds (programs too), keeping
+// everything else. A recorded file changed since, or an untagged file of a
+// generated name that no record lists, is renamed aside (<name>.edited) and
+// listed in `keptAside` as (name, new name). Refused, with nothing touched,
+// when `dir` is not a real directory or holds a conflict, which the
 // generator would overwrite; `error` names it.
-[[nodiscard]] bool Clear_Target_Directory(const std::string& dir, const std::string& makefileName,
-                                          std::string& error);
+[[nodiscard]] bool Clear_Target_Directory(const std::string& dir, const std::string& makefileName, std::string& error,
+                                          std::vector<std::pair<std::string, std::string>>* keptAside = nullptr);
 
 // Creates the directory with the user's umask; an existing one is fine.
 [[nodiscard]] bool Create_Directory(const std::string& path, std::string& error);

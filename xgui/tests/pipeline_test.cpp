@@ -261,14 +261,70 @@ TEST_F(PipelineTest, TheUsersFilesInTheTargetStay) {
     EXPECT_EQ(dir_->read("heat/ZARN/heat/parallel/results.dat"), "the program's output\n");
     EXPECT_EQ(dir_->read("heat/ZARN/heat/parallel/notes/run1.txt"), "fast\n");
 
-    // A Makefile of the user's where the generator writes one: the make is
-    // refused and the file stays.
+    // The Makefile the build wrote, changed by the user since: kept aside,
+    // said in a message, and a new one generated.
     dir_->write("heat/ZARN/heat/parallel/Makefile", "all:\n\tgfortran *.f\n");
     answerDialogs({Press::Ok});
     seen = make("parallel");
     ASSERT_EQ(shown_.size(), 4u);
-    EXPECT_NE(shown_[3].text.find("Makefile: not written by ZARN 77"), std::string::npos) << shown_[3].text;
+    EXPECT_NE(shown_[3].text.find("Makefile as Makefile.edited"), std::string::npos) << shown_[3].text;
+    EXPECT_EQ(dir_->read("heat/ZARN/heat/parallel/Makefile.edited"), "all:\n\tgfortran *.f\n");
+    EXPECT_NE(dir_->read("heat/ZARN/heat/parallel/Makefile").find("zarn"), std::string::npos);
+    EXPECT_EQ(seen.activities, (std::vector<std::string>{"SOURCE GENERATION", "MAKEFILE GENERATION", "READY"}));
+
+    // A Makefile of the user's that no build wrote: the make is refused and
+    // the file stays.
+    fs::remove(target + "/Makefile");
+    answerDialogs({Press::Ok});
+    make("info");
+    dir_->write("heat/ZARN/heat/parallel/Makefile", "all:\n\tgfortran *.f\n");
+    answerDialogs({Press::Ok});
+    seen = make("parallel");
+    ASSERT_EQ(shown_.size(), 6u);
+    EXPECT_NE(shown_[5].text.find("Makefile: not written by ZARN 77"), std::string::npos) << shown_[5].text;
     EXPECT_EQ(dir_->read("heat/ZARN/heat/parallel/Makefile"), "all:\n\tgfortran *.f\n");
+}
+
+// The GUI and the driver clear a target by the same record: each replaces
+// what the other wrote, with nothing kept aside, and leaves the user's files.
+TEST_F(PipelineTest, TheDriverRebuildsAGuiTargetAndBack) {
+    openProject("heat");
+    make("parallel");
+    const std::string target = workDir() + "/parallel";
+    ASSERT_TRUE(fs::exists(target + "/Makefile")) << Log_Text(*app_);
+    dir_->write("heat/ZARN/heat/parallel/results.dat", "the program's output\n");
+
+    const std::string xzp = dir_->file("same.xzp");
+    Write_Settings(app_->ini, xzp, app_->project.settings);
+    app_->ini.Set_Ini_Int(xzp, "Files", "number", 3);
+    for (int i = 0; i < 3; ++i)
+        app_->ini.Set_Ini_String(xzp, "Files", "file" + std::to_string(i),
+                                 app_->project.variants[0].files[static_cast<std::size_t>(i)]);
+    ASSERT_TRUE(app_->ini.Write_Ini_File(xzp));
+    const zarn::test::RunResult driver =
+        zarn::test::runProgram(std::string(ZARN_TREE_DIR) + "/zarn",
+                               {xzp, "-m" + dir_->file("driver.db"), "-tg" + target}, dir_->path(),
+                               {{"ZARN", std::string(ZARN_TREE_DIR)}});
+    ASSERT_EQ(driver.status, 0) << driver.out << driver.err;
+    auto keptAside = [&] {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(target))
+            if (entry.path().filename().string().find(".edited") != std::string::npos)
+                names.push_back(entry.path().filename().string());
+        return names;
+    };
+    EXPECT_EQ(keptAside(), std::vector<std::string>{}) << driver.err;
+    EXPECT_EQ(dir_->read("heat/ZARN/heat/parallel/results.dat"), "the program's output\n");
+
+    // The driver's target built again by the GUI: no message, nothing aside.
+    const std::size_t shown = shown_.size();
+    const Observed seen = make("parallel");
+    EXPECT_EQ(seen.activities, (std::vector<std::string>{"SOURCE GENERATION", "MAKEFILE GENERATION", "READY"}));
+    EXPECT_EQ(shown_.size(), shown);
+    EXPECT_EQ(keptAside(), std::vector<std::string>{});
+    for (const char* name : {"Makefile", "master.prj", "LOAD", "libZARN.a", "master00.f"})
+        EXPECT_TRUE(fs::exists(target + "/" + name)) << name;
+    EXPECT_EQ(dir_->read("heat/ZARN/heat/parallel/results.dat"), "the program's output\n");
 }
 
 TEST_F(PipelineTest, NothingParallelStillLoadsTheModel) {

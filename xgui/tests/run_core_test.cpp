@@ -162,9 +162,9 @@ TEST(WorkFilesTest, RemovalStaysInsideTheProjectsOwnTree) {
     EXPECT_FALSE(Remove_Work_Subdirectory(dir.file("keep"), "x", error)) << "not below ZARN";
 }
 
-// Clearing a target removes what the stages and the generated Makefile
-// wrote, and nothing of the user's: an output file, a folder of notes, a
-// link at a generated name (refused: the generator would write through it).
+// Clearing a target removes what the build recorded in its mark as written
+// and what the generated Makefile built, keeps aside what the user changed
+// since, and leaves the user's own files: an output file, a folder of notes.
 TEST(WorkFilesTest, ClearingATargetKeepsTheUsersFiles) {
     test::TempDir dir;
     const std::string target = dir.file("parallel");
@@ -172,24 +172,40 @@ TEST(WorkFilesTest, ClearingATargetKeepsTheUsersFiles) {
     std::string error;
     ASSERT_TRUE(Clear_Target_Directory(target, "Makefile", error)) << error;
     EXPECT_TRUE(isMark(dir.read("parallel/.zarn"), PipelineDirectory::target));
+    // What a build writes, recorded as it does after its steps.
     dir.write("parallel/master00.f", tag + "      END\n");
     dir.write("parallel/Makefile", "#------zarn\nall:\n");
-    for (const char* name : {"master00.o", "LOAD", "libZARN.a", "master.prj", "heat.PRF", "master", "worker"})
+    for (const char* name : {"LOAD", "libZARN.a", "master.prj", "worker.prj"})
         dir.write(std::string("parallel/") + name, "x");
+    std::string failed;
+    ASSERT_TRUE(recordTargetFiles(target, "Makefile", {}, failed)) << failed;
+    // Then the user builds, runs and edits.
+    for (const char* name : {"master00.o", "heat.PRF", "master", "worker"}) dir.write(std::string("parallel/") + name, "x");
+    dir.write("parallel/worker.prj", "the user's list\n");
     dir.write("parallel/results.dat", "the user's output\n");
     fs::create_directories(target + "/notes");
     dir.write("parallel/notes/a.txt", "notes\n");
 
     const TargetContents contents = Examine_Target_Directory(target, "Makefile");
     EXPECT_EQ(contents.programs, (std::vector<std::string>{"master", "worker"}));
-    EXPECT_EQ(contents.generated.size(), 6u);
     EXPECT_TRUE(contents.conflicts.empty());
-    ASSERT_TRUE(Clear_Target_Directory(target, "Makefile", error)) << error;
+    std::vector<std::pair<std::string, std::string>> aside;
+    ASSERT_TRUE(Clear_Target_Directory(target, "Makefile", error, &aside)) << error;
+    EXPECT_EQ(aside, (std::vector<std::pair<std::string, std::string>>{{"worker.prj", "worker.prj.edited"}}));
     std::vector<std::string> left;
     for (const auto& entry : fs::directory_iterator(target)) left.push_back(entry.path().filename().string());
     std::sort(left.begin(), left.end());
-    EXPECT_EQ(left, (std::vector<std::string>{".zarn", "heat.PRF", "notes", "results.dat"}));
+    EXPECT_EQ(left, (std::vector<std::string>{".zarn", "heat.PRF", "notes", "results.dat", "worker.prj.edited"}));
+    EXPECT_EQ(dir.read("parallel/worker.prj.edited"), "the user's list\n");
     EXPECT_EQ(dir.read("parallel/notes/a.txt"), "notes\n");
+
+    // With no record, a file of a generated name that carries no tag may be
+    // the user's: kept aside too, never removed.
+    dir.write("parallel/LOAD", "the user's loader\n");
+    aside.clear();
+    ASSERT_TRUE(Clear_Target_Directory(target, "Makefile", error, &aside)) << error;
+    EXPECT_EQ(aside, (std::vector<std::pair<std::string, std::string>>{{"LOAD", "LOAD.edited"}}));
+    EXPECT_EQ(dir.read("parallel/LOAD.edited"), "the user's loader\n");
 
     // The user's own Makefile, or a link at a generated name: refused, and
     // nothing removed.
