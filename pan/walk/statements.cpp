@@ -245,30 +245,17 @@ int calleeIndex(PanState& s, std::int32_t token) {
     return static_cast<int>(index);
 }
 
-// Steps over a subscript list whose opening -21 has been read.
-std::size_t skipSubscripts(PanState& s, const std::vector<std::int32_t>& t, std::size_t i) {
-    while (i < t.size()) {
-        if (t[i] == kSubscriptsEnd) return i + 1;
-        i += 2;
-    }
-    Pan_databaseError(s, "");
-}
-
 void writeCalls(PanState& s, const std::vector<std::int32_t>& tokens) {
     std::int32_t kind = s.rec.type;
     if (kind == typeNoStatement || kind == typeNoStatementToo || kind == typeNoCalls || isPragmaRange(kind)) return;
     Pan_stepStatement(s);
     if (s.rec.numCalls <= 0) return;
-    std::size_t i = 0;
-    while (i < tokens.size() && tokens[i] != kEndUsed) {
-        if (tokens[i] == kSubscriptsBegin) i = skipSubscripts(s, tokens, i + 1);
-        else ++i;
-    }
-    if (i < tokens.size()) ++i;
+    StatementNames names;
+    if (decodeStatementNames(tokens, names) != StatementNamesFault::none) Pan_databaseError(s, "");
     std::vector<std::int32_t> callees;
     int G = s.G();
-    while (i < tokens.size()) {
-        int callee = calleeIndex(s, tokens[i++]);
+    for (const CallGroupWords& group : names.calls) {
+        int callee = calleeIndex(s, group.callee);
         callees.push_back(callee);
         if (callee < G) {
             double reps = s.statTime.numReps;
@@ -278,12 +265,6 @@ void writeCalls(PanState& s, const std::vector<std::int32_t>& tokens) {
             else if (kind > kLogicalIfType) s.execCount[static_cast<std::size_t>(callee)] += reps / 2;
             if (s.blockStart == 0 && s.pardoScope == 0) s.countKnown[static_cast<std::size_t>(callee)] = 1;
         }
-        while (i < tokens.size() && tokens[i] != kEndCall) {
-            if (tokens[i] == kSubscriptsBegin) i = skipSubscripts(s, tokens, i + 1);
-            else ++i;
-        }
-        if (i >= tokens.size()) Pan_databaseError(s, "");
-        ++i;
     }
     if (static_cast<std::int32_t>(callees.size()) != s.rec.numCalls) Pan_databaseError(s, "");
     encodeCallRecord(s.cal.buffer, CallRecord{s.rec.start, std::move(callees)});
