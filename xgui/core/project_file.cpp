@@ -137,4 +137,29 @@ std::int64_t modificationTime(const std::string& path) {
     return stat(path.c_str(), &status) == 0 ? static_cast<std::int64_t>(status.st_mtime) : 0;
 }
 
+bool sameProjectFile(const std::string& a, const std::string& b) {
+    if (a == b) return true;
+    struct stat first {};
+    struct stat second {};
+    return stat(a.c_str(), &first) == 0 && stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
+           first.st_ino == second.st_ino;
+}
+
+bool projectFileExists(const std::string& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0;
+}
+
+std::vector<std::string> historyNamesOf(const std::vector<std::string>& entries, const std::string& path) {
+    std::vector<std::string> named;
+    for (const std::string& entry : entries)
+        if (sameProjectFile(entry, path)) named.push_back(entry);
+    return named;
+}
+
+bool rewriteOnClose(const std::string& path) {
+    struct stat info {};
+    return lstat(path.c_str(), &info) == 0;
+}
+
 }  // namespace zarn::xgui

@@ -10,10 +10,10 @@
 #include <Xm/RowColumn.h>
 #include <Xm/Text.h>
 #include <Xm/TextF.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <ctime>
 #include <functional>
 
@@ -48,16 +48,6 @@ void showActivity(Application& app, int name) {
 }
 
 bool readable(const std::string& path) { return access(path.c_str(), R_OK) == 0; }
-
-// The same file, by name or by identity (a dialog hands out full paths where
-// the project may have been opened by a relative one).
-bool sameFile(const std::string& a, const std::string& b) {
-    if (a == b) return true;
-    struct stat first {};
-    struct stat second {};
-    return stat(a.c_str(), &first) == 0 && stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
-           first.st_ino == second.st_ino;
-}
 
 bool inProject(const ProjectState& project, const std::string& name) {
     const auto has = [&name](const std::vector<std::string>& list) {
@@ -184,10 +174,7 @@ void loadModelIfBuilt(Application& app) {
 // ---- the project file --------------------------------------------------
 
 bool Open_Project(Application& app, const std::string& path) {
-    struct stat info {};
-    if (stat(path.c_str(), &info) != 0) {
-        // Opened as an empty project it would say it has no files and be
-        // written anew at its close: a removed project is not brought back.
+    if (!projectFileExists(path)) {
         (void)Show_Message(app, Msg::FileError, "accessing", path.c_str());
         app.history.remove(path);
         Update_History_Menu(app);
@@ -304,11 +291,8 @@ void Close_Project(Application& app) {
         }
         storeProjectTimes(app.ini, project.file, project);
         Write_View_Settings(app, project.file);
-        // A project file removed while the project was open (from another
-        // window, by hand) is not written anew behind the user's back; a
-        // modified project has been offered to be saved above.
-        struct stat info {};
-        if (lstat(project.file.c_str(), &info) == 0) (void)app.ini.Write_Ini_File(project.file);
+        // A modified project has been offered to be saved above.
+        if (rewriteOnClose(project.file)) (void)app.ini.Write_Ini_File(project.file);
         app.ini.Free_Ini_File(project.file);
         project.file.clear();
     }
@@ -392,7 +376,7 @@ void Import_Project_List(Application& app, const std::string& path) {
 }
 
 void Confirm_Remove_Project(Application& app, const std::string& chosen) {
-    const bool current = !app.project.file.empty() && sameFile(chosen, app.project.file);
+    const bool current = !app.project.file.empty() && sameProjectFile(chosen, app.project.file);
     const std::string text = std::string("Do you really want to remove the ") +
                              (current ? "CURRENT project" : "project") + " \"" + chosen +
                              "\",\nand all related information (databases, sources with pragmas)?";
@@ -433,10 +417,9 @@ void Remove_Project_Files(Application& app, const std::string& path) {
         return;
     }
     // The history's names of the project go with it, by identity as well:
-    // the dialog names the file in full, the history as it was opened.
-    std::vector<std::string> named;
-    for (const std::string& entry : app.history.entries())
-        if (sameFile(entry, path)) named.push_back(entry);
+    // the dialog names the file in full, the history as it was opened. Found
+    // before the unlink, while the identity can still be read.
+    const std::vector<std::string> named = historyNamesOf(app.history.entries(), path);
     if (unlink(path.c_str()) != 0 && errno != ENOENT) {
         (void)Show_Message(app, Msg::FileError, "removing", path.c_str());
         return;

@@ -1,8 +1,11 @@
-// The GUI's logic with no display: INI store, settings, catalogue, start-up.
+// The GUI's logic with no display: INI store, settings, catalogue, start-up,
+// the project file's open and close rules.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "testing/temp_dir.h"
 #include "xgui/core/catalogue.h"
+#include "xgui/core/project.h"
 #include "driver/settings/ini_store.h"
 #include "driver/settings/settings.h"
 #include "xgui/core/startup.h"
@@ -216,6 +219,42 @@ TEST(GuiStartupTest, InstallationDirectoryAndHistory) {
     EXPECT_EQ(history.entries(), (std::vector<std::string>{"5", "4", "3", "2"}));
     history.add("3");
     EXPECT_EQ(history.entries(), (std::vector<std::string>{"3", "5", "4", "2"}));
+}
+
+// Opening, closing and removing a project decide by the file at its name:
+// a missing one is neither opened nor written back, and the history knows a
+// project by every name that reaches the same file.
+TEST(GuiProjectFileTest, OpenCloseAndHistoryRules) {
+    TempDir dir;
+    const std::string model = dir.write("model.xzp", "[Project]\n");
+    const std::string other = dir.write("other.xzp", "[Project]\n");
+    const std::string alias = dir.file("alias.xzp");  // a hard link: another name, the same file
+    const std::string link = dir.file("link.xzp");
+    const std::string gone = dir.file("gone.xzp");
+    ASSERT_EQ(::link(model.c_str(), alias.c_str()), 0);
+    ASSERT_EQ(symlink(model.c_str(), link.c_str()), 0);
+
+    struct Case {
+        const char* what;
+        std::string path;
+        bool opens;
+        bool writtenBack;
+    };
+    for (const Case& c : {Case{"a project file", model, true, true},
+                          Case{"a link to one", link, true, true},
+                          Case{"a removed one", gone, false, false}}) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(projectFileExists(c.path), c.opens);
+        EXPECT_EQ(rewriteOnClose(c.path), c.writtenBack);
+    }
+
+    const std::vector<std::string> history{link, other, model, gone, alias};
+    EXPECT_EQ(historyNamesOf(history, model), (std::vector<std::string>{link, model, alias}));
+    EXPECT_EQ(historyNamesOf(history, alias), (std::vector<std::string>{link, model, alias}));
+    // A missing file has no identity: only its own name matches.
+    EXPECT_EQ(historyNamesOf(history, gone), (std::vector<std::string>{gone}));
+    EXPECT_TRUE(historyNamesOf(history, dir.file("never.xzp")).empty());
+    EXPECT_FALSE(sameProjectFile(model, other));
 }
 
 TEST(GuiStartupTest, DefaultsFileSearch) {
