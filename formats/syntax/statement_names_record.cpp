@@ -51,6 +51,22 @@ bool skipPairs(std::span<const std::int32_t> words, std::size_t& p) {
     return p < words.size();
 }
 
+// Reads the name item at words[p], with its subscript group when it has
+// one, and moves p past it. False when the group runs to the end.
+bool readItem(std::span<const std::int32_t> words, std::size_t& p, NameItemWords& item) {
+    item.word = words[p];
+    item.position = p;
+    ++p;
+    if (p < words.size() && words[p] == kSubscriptsBegin) {
+        item.subscripted = true;
+        item.pairsBegin = ++p;
+        if (!skipPairs(words, p)) return false;
+        item.pairsEnd = p;
+        ++p;
+    }
+    return true;
+}
+
 }  // namespace
 
 void encodeStatementNames(ByteWriter& out, std::span<const std::int32_t> words) {
@@ -92,16 +108,7 @@ CallGroupFault readCallGroup(std::span<const std::int32_t> words, std::size_t& p
     ++p;
     while (p < words.size() && words[p] != kEndCall) {
         CallArgumentWords a;
-        a.word = words[p];
-        a.position = p;
-        ++p;
-        if (p < words.size() && words[p] == kSubscriptsBegin) {
-            a.subscripted = true;
-            a.pairsBegin = ++p;
-            if (!skipPairs(words, p)) return CallGroupFault::unended;
-            a.pairsEnd = p;
-            ++p;
-        }
+        if (!readItem(words, p, a)) return CallGroupFault::unended;
         group.arguments.push_back(a);
     }
     if (p >= words.size()) return CallGroupFault::unended;
@@ -116,16 +123,7 @@ StatementNamesFault readItems(std::span<const std::int32_t> words, std::size_t& 
                               std::vector<NameItemWords>& items, StatementNamesFault unended) {
     while (p < words.size() && words[p] != end) {
         NameItemWords item;
-        item.word = words[p];
-        item.position = p;
-        ++p;
-        if (p < words.size() && words[p] == kSubscriptsBegin) {
-            item.subscripted = true;
-            item.pairsBegin = ++p;
-            if (!skipPairs(words, p)) return StatementNamesFault::unendedItem;
-            item.pairsEnd = p;
-            ++p;
-        }
+        if (!readItem(words, p, item)) return StatementNamesFault::unendedItem;
         items.push_back(item);
     }
     if (p >= words.size()) return unended;
