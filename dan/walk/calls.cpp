@@ -481,7 +481,9 @@ private:
                 return std::nullopt;
             std::int32_t v = words[w];
             std::int32_t cst = words[w + 1];
-            std::int32_t desc = v == 0 ? kSectionConstant : v == 1 ? kSectionWhole : nameOf(v);
+            std::int32_t desc = v == kSubscriptConstant  ? kSectionConstant
+                                : v == kSubscriptUnknown ? kSectionWhole
+                                                         : nameOf(v);
             mapped[at(i)] = {desc, cst, cst};
         }
         if (element)

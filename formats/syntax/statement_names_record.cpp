@@ -25,9 +25,9 @@ std::string dumpItem(std::span<const std::int32_t> w, std::size_t& i, const Dump
             i += 2;
             if (!first) out += ",";
             first = false;
-            if (v == 0) {
+            if (v == kSubscriptConstant) {
                 out += std::to_string(c);
-            } else if (v == 1 && c == 0) {
+            } else if (v == kSubscriptUnknown && c == 0) {
                 out += "?";
             } else {
                 out += names.name(v) + (c >= 0 ? "+" : "") + std::to_string(c);
