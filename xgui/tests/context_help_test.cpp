@@ -6,6 +6,7 @@
 #include <X11/extensions/XTest.h>
 #include <Xm/MessageB.h>
 #include <Xm/PushB.h>
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -18,6 +19,26 @@
 #include "xgui/shell/project_commands.h"
 #include "xgui/shell/standins.h"
 #include "xgui/shell/xm_text.h"
+
+namespace {
+
+// The pick's pointer grab, seen from inside this program: the toolkit grabs
+// through XGrabPointer, which this definition wraps. A probe from another
+// connection would have to grab the pointer itself, and a probe holding it
+// at the instant the pick grabs makes the pick's own grab fail.
+std::atomic<int> pointerGrabs{0};
+
+}  // namespace
+
+extern "C" int XGrabPointer(Display* display, Window grabWindow, Bool ownerEvents, unsigned int eventMask,
+                            int pointerMode, int keyboardMode, Window confineTo, Cursor cursor, Time time) {
+    using Real = int (*)(Display*, Window, Bool, unsigned int, int, int, Window, Cursor, Time);
+    static const Real real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "XGrabPointer"));
+    const int status =
+        real(display, grabWindow, ownerEvents, eventMask, pointerMode, keyboardMode, confineTo, cursor, time);
+    if (status == GrabSuccess) pointerGrabs.fetch_add(1);
+    return status;
+}
 
 namespace zarn::xgui::test {
 namespace {
@@ -150,27 +171,19 @@ TEST_F(ContextHelpTest, OneDialogPerWindowAndHelpOnHelp) {
     EXPECT_EQ(app_->contextHelp.dialog, nullptr);
 }
 
-// Clicks at (x, y) of the root window once another client holds the
-// pointer grab (the pick has started), from a connection of its own; however
-// long that takes under load. When the pick ends without a grab (the
-// destructor says so), it gives up without a click.
+// Clicks at (x, y) of the root window once the pick holds the pointer grab,
+// from a connection of its own; however long that takes under load. When
+// the pick ends without a grab (the destructor says so), it gives up
+// without a click.
 class Clicker {
 public:
     Clicker(int x, int y)
-        : thread_([this, x, y] {
+        : before_(pointerGrabs.load()), thread_([this, x, y] {
               Display* display = XOpenDisplay(nullptr);
               if (display == nullptr) return;
-              const Window root = DefaultRootWindow(display);
-              bool grabbed = false;
-              while (!grabbed && !over_) {
-                  const int status = XGrabPointer(display, root, False, ButtonPressMask, GrabModeAsync,
-                                                  GrabModeAsync, None, None, CurrentTime);
-                  grabbed = status == AlreadyGrabbed;
-                  if (status == GrabSuccess) XUngrabPointer(display, CurrentTime);
-                  XSync(display, False);
-                  if (!grabbed) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-              }
-              if (grabbed) {
+              while (pointerGrabs.load() == before_ && !over_)
+                  std::this_thread::sleep_for(std::chrono::milliseconds(1));
+              if (pointerGrabs.load() != before_) {
                   XTestFakeMotionEvent(display, -1, x, y, 0);
                   XTestFakeButtonEvent(display, 1, True, 0);
                   XTestFakeButtonEvent(display, 1, False, 0);
@@ -186,6 +199,7 @@ public:
     Clicker& operator=(const Clicker&) = delete;
 
 private:
+    const int before_;
     std::atomic<bool> over_{false};
     std::thread thread_;
 };

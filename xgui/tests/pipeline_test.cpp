@@ -68,7 +68,9 @@ protected:
 
     // Chooses a make item and runs the event loop until the pipeline is over.
     Observed make(const char* item, const std::function<void()>& whileRunning = {}) {
-        activate(widgetAt(app_->topLevel, std::string("*makePullDown.") + item));
+        // Without the click's own pump, which could run every stage before
+        // the first look at the status line.
+        activateOnly(widgetAt(app_->topLevel, std::string("*makePullDown.") + item));
         if (whileRunning) whileRunning();
         return waitForReady();
     }

@@ -204,6 +204,12 @@ void activate(Widget widget) {
     // Taken before the callbacks: one of them may destroy the widget, and
     // the context outlives it.
     XtAppContext context = XtWidgetToApplicationContext(widget);
+    activateOnly(widget);
+    pump(context);
+}
+
+void activateOnly(Widget widget) {
+    if (widget == nullptr) return;
     XEvent event{};
     event.xbutton.type = ButtonRelease;
     event.xbutton.display = XtDisplayOfObject(widget);
@@ -212,7 +218,6 @@ void activate(Widget widget) {
     call.event = &event;
     call.click_count = 1;
     callInDispatch(widget, [&] { XtCallCallbacks(widget, XmNactivateCallback, &call); });
-    pump(context);
 }
 
 void setToggle(Widget toggle, bool state) {
@@ -367,7 +372,9 @@ void XTest::openApp(const std::vector<std::string>& arguments) {
         const unsigned char child = press == Press::Ok       ? XmDIALOG_OK_BUTTON
                                     : press == Press::Cancel ? XmDIALOG_CANCEL_BUTTON
                                                              : XmDIALOG_HELP_BUTTON;
-        activate(XmMessageBoxGetChild(dialog, child));
+        // The caller's event loop goes on after the answer: a build that
+        // asked goes on running there, where a test watches its stages.
+        activateOnly(XmMessageBoxGetChild(dialog, child));
     };
     std::vector<std::string> all = {"xzarn"};
     all.insert(all.end(), arguments.begin(), arguments.end());

@@ -56,6 +56,10 @@ bool runUntil(XtAppContext context, const std::function<bool()>& done, int secon
 Widget widgetAt(Widget root, const std::string& path);
 // Calls the widget's activate callbacks as a click does; then pumps.
 void activate(Widget widget);
+// The same click without the pump: the caller runs the event loop itself and
+// watches each step of what the click started (a build's stages may all end
+// within one pump).
+void activateOnly(Widget widget);
 // Sets a toggle as a click does, with its value-changed callbacks; then pumps.
 void setToggle(Widget toggle, bool state);
 // Dispatches a synthetic event through the toolkit to widget, so that its
