@@ -11,17 +11,18 @@
 #include <filesystem>
 
 namespace zarn {
-namespace {
-
-namespace fs = std::filesystem;
-
-std::string systemError(const std::string& what) { return what + ": " + std::strerror(errno); }
 
 std::string directoryOf(const std::string& path) {
     const std::size_t slash = path.rfind('/');
     if (slash == std::string::npos) return ".";
     return slash == 0 ? "/" : path.substr(0, slash);
 }
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string systemError(const std::string& what) { return what + ": " + std::strerror(errno); }
 
 std::string baseOf(const std::string& path) {
     const std::size_t slash = path.rfind('/');

@@ -9,6 +9,9 @@
 
 namespace zarn {
 
+// The directory part of a path: "." for a bare name, "/" for a name in the root.
+std::string directoryOf(const std::string& path);
+
 // Writes `text` as the whole of `path`: into a new file made exclusively
 // (mkstemp) in the same directory, synced, then renamed over `path`. An
 // existing file keeps its permission bits; a new one gets 0666 less the

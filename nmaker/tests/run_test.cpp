@@ -284,7 +284,9 @@ TEST_F(NmakerRun, MessagesAndExitStatuses) {
             EXPECT_TRUE(fs::exists(d + "Makefile"));
         }
         for (const auto& [name, text] : c.files) {
-            if (name == "Makefile") EXPECT_EQ(readText(d + name), text);  // the user's stays as it was
+            if (name == "Makefile") {
+                EXPECT_EQ(readText(d + name), text);  // the user's stays as it was
+            }
         }
     }
 }

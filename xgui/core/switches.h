@@ -26,7 +26,7 @@ struct SwitchContext {
     bool skipDava = true;
     // The project list the stage reads its sources from (zarn.san, zarn.dan
     // and zarn.pan), or empty; "&" + it leads the stage's switches.
-    std::string projectList;
+    std::string projectList{};
 };
 
 // Each appends the stage's switches to `out`.

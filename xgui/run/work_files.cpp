@@ -21,11 +21,7 @@
 namespace zarn::xgui {
 namespace fs = std::filesystem;
 
-std::string Get_Directory_Part(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
+std::string Get_Directory_Part(const std::string& path) { return directoryOf(path); }
 
 std::string Work_Directory_Of(const std::string& projectFile) {
     const std::size_t slash = projectFile.rfind('/');

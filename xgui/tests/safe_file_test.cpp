@@ -151,8 +151,11 @@ TEST(SafeFileTest, AnUnwritableDirectoryIsWrittenInPlace) {
     const std::string file = dir.write("readonly/a.f", "old\n");
     const std::string other = dir.write("readonly/b.f", "old b\n");
     const std::string backup = dir.write("readonly/a.f.bak", "");
-    for (const std::string& path : {place, file, other, backup})
-        if (geteuid() == 0) ASSERT_EQ(chown(path.c_str(), account.uid, account.gid), 0) << path;
+    for (const std::string& path : {place, file, other, backup}) {
+        if (geteuid() == 0) {
+            ASSERT_EQ(chown(path.c_str(), account.uid, account.gid), 0) << path;
+        }
+    }
     fs::permissions(place, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
                                fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
     const test::ChildRun run = test::runChild([&] {
