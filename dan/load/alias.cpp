@@ -256,32 +256,27 @@ void callGroups(Dan& d, int m, int line, std::span<const std::int32_t> words, co
     while (i < words.size() && words[i] != kEndUsed) ++i;
     ++i;
     while (i < words.size()) {
-        int callee = nameIndex(mod, words[i]);
+        const std::size_t start = i;
+        CallGroupWords group;
+        const CallGroupFault fault = readCallGroup(words, i, group);
+        int callee = nameIndex(mod, group.callee);
         if (callee < 0) danDatabaseError(d);
         if (callee == m) d.prog.callsItself[at(m)] = 1;
-        ++i;
-        if (i >= words.size() || words[i] != kCallArguments) danSystem(d, systemCannotRead);
-        ++i;
-        if (i < words.size() && words[i] == kSubscriptsEnd) danFatal(d, DanFatal::IncompatibleVersion);
-        // The argument items up to the group's end; a subscript group
-        // belongs to the item before it.
+        if (fault == CallGroupFault::noArguments) danSystem(d, systemCannotRead);
+        // A subscript group's end right after the arguments' marker is the
+        // layout of an older version's database.
+        if (start + 2 < words.size() && words[start + 2] == kSubscriptsEnd) danFatal(d, DanFatal::IncompatibleVersion);
+        if (fault != CallGroupFault::none) danSystem(d, systemCannotRead);
         std::vector<std::int32_t> items;
         std::vector<std::vector<std::int32_t>> subscripts;
-        for (; i < words.size() && words[i] != kEndCall; ++i) {
-            if (words[i] == kSubscriptsBegin) {
-                while (i + 1 < words.size() && words[i + 1] != kSubscriptsEnd) {
-                    ++i;
-                    if (!subscripts.empty()) subscripts.back().push_back(words[i]);
-                }
-                ++i;
-                if (i >= words.size()) break;
-                continue;
-            }
-            items.push_back(words[i]);
-            subscripts.emplace_back();
+        for (const CallArgumentWords& a : group.arguments) {
+            items.push_back(a.word);
+            if (a.subscripted)
+                subscripts.emplace_back(words.begin() + static_cast<std::ptrdiff_t>(a.pairsBegin),
+                                        words.begin() + static_cast<std::ptrdiff_t>(a.pairsEnd));
+            else
+                subscripts.emplace_back();
         }
-        if (i >= words.size()) danSystem(d, systemCannotRead);
-        ++i;  // past the group's end
         int n = static_cast<int>(items.size());
         if (n == 0) continue;
 
