@@ -276,46 +276,55 @@ private:
     // the call-group marker (the end of the words when there is none).
     std::size_t names() {
         const auto& words = w_.tokens;
-        const bool underIf = w_.ins.type > kLogicalIfType;
-        bool used = false;
-        std::size_t k = 0;
-        for (; k < words.size(); ++k) {
-            std::int32_t word = words[k];
-            if (word == kEndDefined) {
-                used = true;
-                continue;
-            }
-            if (word == kEndUsed) break;
-            w_.stmtTime += costs_.ADD_LOAD;
-            if (word == kNoName) continue;
-            int n = nameOf(word);
-            bool subscripted = k + 1 < words.size() && words[k + 1] == kSubscriptsBegin;
-            std::size_t end = k;
-            if (subscripted && !isArray(d_, n)) end = skipSubscripts(k);
-            if (used) {
-                lev_.useRows[at(S())][at(n)] = 1;
-            } else {
-                lev_.modRows[at(S())][at(n)] = 1;
-                // Assigned under a logical IF, it may keep its value: that
-                // value flows through unless nothing can read it later.
-                if (underIf && !(plainScalar(n) && !live_->liveAfterStatement(current_, n)))
-                    lev_.useRows[at(S())][at(n)] = 1;
-            }
-            if (isArray(d_, n)) {
-                if (subscripted) w_.stmtTime += costs_.FIRST_INDEX + costs_.INDEXATION * (mod_.numDims[at(n)] - 1);
-                end = reference(n, k, subscripted, used);
-                if (!used && underIf) reference(n, k, subscripted, true);
-            }
-            k = end;
+        StatementNames items;
+        const StatementNamesFault fault = decodeStatementNames(words, items);
+        for (const NameItemWords& item : items.defined) name(item, false);
+        for (const NameItemWords& item : items.used) name(item, true);
+        // A subscript group that runs to the end of the words: its item was
+        // not read, and its name is checked before the damage is reported.
+        if (fault == StatementNamesFault::unendedItem) {
+            nameOf(words[nextItem(words, items)]);
+            danDatabaseError(d_);
         }
-        return k;
+        if (fault == StatementNamesFault::unendedDefined || fault == StatementNamesFault::unendedUsed)
+            return words.size();
+        // The words without call groups end at the used names' marker.
+        if (!items.used.empty()) return itemEnd(items.used.back());
+        return (items.defined.empty() ? 0 : itemEnd(items.defined.back())) + 1;
     }
 
-    std::size_t skipSubscripts(std::size_t k) {
-        const auto& words = w_.tokens;
-        while (k < words.size() && words[k] != kSubscriptsEnd) ++k;
-        if (k >= words.size()) danDatabaseError(d_);
-        return k;
+    // Where the words after an item start.
+    static std::size_t itemEnd(const NameItemWords& item) {
+        return item.subscripted ? item.pairsEnd + 1 : item.position + 1;
+    }
+
+    // Where the item after the last one read starts (past a section's
+    // marker when that section is over).
+    static std::size_t nextItem(std::span<const std::int32_t> words, const StatementNames& items) {
+        if (!items.used.empty()) return itemEnd(items.used.back());
+        std::size_t p = items.defined.empty() ? 0 : itemEnd(items.defined.back());
+        return p < words.size() && words[p] == kEndDefined ? p + 1 : p;
+    }
+
+    void name(const NameItemWords& item, bool used) {
+        const bool underIf = w_.ins.type > kLogicalIfType;
+        w_.stmtTime += costs_.ADD_LOAD;
+        if (item.word == kNoName) return;
+        int n = nameOf(item.word);
+        if (used) {
+            lev_.useRows[at(S())][at(n)] = 1;
+        } else {
+            lev_.modRows[at(S())][at(n)] = 1;
+            // Assigned under a logical IF, it may keep its value: that
+            // value flows through unless nothing can read it later.
+            if (underIf && !(plainScalar(n) && !live_->liveAfterStatement(current_, n)))
+                lev_.useRows[at(S())][at(n)] = 1;
+        }
+        if (isArray(d_, n)) {
+            if (item.subscripted) w_.stmtTime += costs_.FIRST_INDEX + costs_.INDEXATION * (mod_.numDims[at(n)] - 1);
+            reference(n, item.position, item.subscripted, used);
+            if (!used && underIf) reference(n, item.position, item.subscripted, true);
+        }
     }
 
     std::size_t reference(int n, std::size_t k, bool subscripted, bool isUse) {
