@@ -483,9 +483,12 @@ bool holedHull(const Dan& d, int loop, const ArraySection& l, std::int32_t v) {
 }  // namespace
 
 std::size_t Sec_addRef(Dan& d, std::span<const std::int32_t> words, std::size_t position, bool isUse) {
-    if (position + 1 >= words.size() || words[position + 1] != kSubscriptsBegin) databaseError(d);
-    std::int64_t array = static_cast<std::int64_t>(words[position]) + d.mod.G - kLocalBase;
-    if (words[position] < kLocalBase || !Levels_isArray(d, array)) databaseError(d);
+    if (position >= words.size()) databaseError(d);
+    NameItemWords item;
+    std::size_t next = position;
+    if (!readItem(words, next, item) || !item.subscripted) databaseError(d);
+    std::int64_t array = static_cast<std::int64_t>(item.word) + d.mod.G - kLocalBase;
+    if (item.word < kLocalBase || !Levels_isArray(d, array)) databaseError(d);
     const auto a = static_cast<std::int32_t>(array);
     const Lists lists = listsOf(d, d.lev.S());
     auto& list = isUse ? lists.use : lists.mod;
@@ -496,12 +499,7 @@ std::size_t Sec_addRef(Dan& d, std::span<const std::int32_t> words, std::size_t 
     const size_t numDims = s.desc.size();
     size_t i = 0;
     std::int64_t growth = 0;
-    size_t pos = position + 2;
-    for (;; pos += 2) {
-        if (pos >= words.size()) databaseError(d);
-        if (words[pos] == kSubscriptsEnd) break;
-        if (!isUse && !created && words[pos] == kEndUsed) break;
-        if (pos + 1 >= words.size()) databaseError(d);
+    for (std::size_t pos = item.pairsBegin; pos < item.pairsEnd; pos += 2) {
         if (i >= numDims) {
             tooManySubscripts(d, a);
             internal(d);  // the message is fatal
@@ -533,7 +531,7 @@ std::size_t Sec_addRef(Dan& d, std::span<const std::int32_t> words, std::size_t 
     if (i < numDims) tooFewSubscripts(d, a);
     if (!isUse && growth > 1) Sec_modAlsoUse(d, d.lev.S(), a);
     if (!Levels_isArray(d, list.back().array)) internal(d);
-    return pos;
+    return item.pairsEnd;
 }
 
 void Sec_addWholeRef(Dan& d, std::int32_t array, bool isUse) {

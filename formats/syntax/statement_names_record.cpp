@@ -51,8 +51,8 @@ bool skipPairs(std::span<const std::int32_t> words, std::size_t& p) {
     return p < words.size();
 }
 
-// Reads the name item at words[p], with its subscript group when it has
-// one, and moves p past it. False when the group runs to the end.
+}  // namespace
+
 bool readItem(std::span<const std::int32_t> words, std::size_t& p, NameItemWords& item) {
     item.word = words[p];
     item.position = p;
@@ -66,8 +66,6 @@ bool readItem(std::span<const std::int32_t> words, std::size_t& p, NameItemWords
     }
     return true;
 }
-
-}  // namespace
 
 void encodeStatementNames(ByteWriter& out, std::span<const std::int32_t> words) {
     out.i32(static_cast<std::int32_t>(words.size() * 4));

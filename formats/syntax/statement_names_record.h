@@ -49,6 +49,10 @@ struct NameItemWords {
     std::size_t pairsBegin = 0;
     std::size_t pairsEnd = 0;
 };
+// Reads the name item at words[p] (p before the end), with its subscript
+// group when it has one, and moves p past it. False when the group runs to
+// the end.
+bool readItem(std::span<const std::int32_t> words, std::size_t& p, NameItemWords& item);
 using CallArgumentWords = NameItemWords;
 struct CallGroupWords {
     std::int32_t callee = 0;  // the callee's NameId
