@@ -177,6 +177,26 @@ TEST(DanPass2, BranchesDecideWhatIsSurelyAssigned) {
     }
 }
 
+// A constant subscript is no name, even when it equals the NameId of a local:
+// X, assigned under a logical IF and assigned again before any read, stays
+// out of the use.
+TEST(DanPass2, ConstantSubscriptIsNoRead) {
+    const auto source = [](int constant) {
+        return "      SUBROUTINE S(P, A, C, D)\n      LOGICAL P\n      REAL D(20000)\n      IF (P) X = A\n"
+               "      C = D(" +
+               std::to_string(constant) + ")\n      X = 0\n      END\n";
+    };
+    DanProject p;
+    p.write("main.f", source(1));
+    ASSERT_EQ(p.both().status, 0);
+    ModuleView v(p, "s");
+    // The NameId of local X.
+    const int xWord = kLocalBase + v.index("x") - v.G;
+    Names use = dioRow(source(xWord), 2, 0, "the constant is X's NameId");
+    std::sort(use.begin(), use.end());
+    EXPECT_EQ(use, (Names{"a", "d", "p"}));
+}
+
 // A loop that may leave some elements of an array, or a scalar, unassigned
 // passes on the values they had before it, even when the module assigned
 // them earlier: a parallel run moves the written section back whole, so

@@ -229,30 +229,38 @@ void Liveness::build(const ModuleTables& mod, const CalleeArguments& arguments) 
             // A DO statement assigns its control variable whole, as a plain
             // assignment does its target.
             const bool assignment = r.type == typeAssignment || r.type == typeDo;
-            bool defined = true;
-            int subscripts = 0;
             const auto words = statementWords(StatementNamesRecord{mod.statementBodies[i]});
-            std::size_t k = 0;
-            for (; k < words.size(); ++k) {
-                const std::int32_t w = words[k];
-                if (w == kEndUsed) break;
-                if (w == kEndDefined) defined = false;
-                if (w == kSubscriptsBegin) ++subscripts;
-                if (w == kSubscriptsEnd && subscripts > 0) --subscripts;
-                const int b = bitOf(mod, w);
-                if (b < 0) continue;
-                const bool subscripted = k + 1 < words.size() && words[k + 1] == kSubscriptsBegin;
-                if (defined && subscripts == 0) {
-                    // Assigned whole by a plain assignment; a substring or
-                    // an input item is only part of it, or maybe none.
-                    if (assignment && !subscripted) mark(node.kill, b);
-                    continue;
-                }
-                mark(node.gen, b);
+            StatementNames names;
+            const StatementNamesFault fault = decodeStatementNames(words, names);
+            // A name inside a subscript is read: the v of each (v, c) pair,
+            // never its constant c.
+            const auto readSubscripts = [&](const NameItemWords& item) {
+                if (!item.subscripted) return;
+                for (std::size_t q = item.pairsBegin; q < item.pairsEnd; q += 2)
+                    if (const int b = bitOf(mod, words[q]); b >= 0) mark(node.gen, b);
+            };
+            for (const NameItemWords& item : names.defined) {
+                readSubscripts(item);
+                // Assigned whole by a plain assignment; a substring or an
+                // input item is only part of it, or maybe none.
+                if (const int b = bitOf(mod, item.word); b >= 0 && assignment && !item.subscripted) mark(node.kill, b);
             }
-            if (k < words.size() && !callGroups(mod, arguments, i, words, k + 1, node))
-                for (std::size_t j = k + 1; j < words.size(); ++j)
-                    if (const int b = bitOf(mod, words[j]); b >= 0) mark(node.gen, b);
+            for (const NameItemWords& item : names.used) {
+                readSubscripts(item);
+                if (const int b = bitOf(mod, item.word); b >= 0) mark(node.gen, b);
+            }
+            if (fault == StatementNamesFault::none || fault == StatementNamesFault::badCall) {
+                // The call groups start past the used names' marker.
+                const auto end = [](const NameItemWords& item) {
+                    return item.subscripted ? item.pairsEnd + 1 : item.position + 1;
+                };
+                const std::size_t k = !names.used.empty()
+                                          ? end(names.used.back())
+                                          : (names.defined.empty() ? 0 : end(names.defined.back())) + 1;
+                if (!callGroups(mod, arguments, i, words, k + 1, node))
+                    for (std::size_t j = k + 1; j < words.size(); ++j)
+                        if (const int b = bitOf(mod, words[j]); b >= 0) mark(node.gen, b);
+            }
         }
         switch (type) {
         case typeDo:
