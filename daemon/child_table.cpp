@@ -55,9 +55,9 @@ std::int32_t ChildTable::add(pid_t pid, uid_t owner, const CallerProcess& caller
 }
 
 ChildTable::Child* ChildTable::find(std::int32_t handle, uid_t owner) {
-    auto it = std::find_if(children_.begin(), children_.end(),
-                           [&](const Child& c) { return c.handle == handle && c.owner == owner; });
-    return it == children_.end() ? nullptr : &*it;
+    // A handle names one entry at most, so the owner only confirms it.
+    Child* child = byHandle(handle);
+    return child != nullptr && child->owner == owner ? child : nullptr;
 }
 
 ChildTable::Child* ChildTable::byHandle(std::int32_t handle) {

@@ -22,21 +22,13 @@ namespace zarn::daemon {
 
 namespace {
 
-std::optional<pid_t> lockHolder(int fd) {
-    flock query{};
-    query.l_type = F_WRLCK;
-    query.l_whence = SEEK_SET;
-    if (fcntl(fd, F_GETLK, &query) != 0 || query.l_type == F_UNLCK) return std::nullopt;
-    return query.l_pid;
-}
-
 bool waitReleased(int fd, std::chrono::milliseconds limit) {
     auto end = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < end) {
-        if (!lockHolder(fd)) return true;
+        if (!rnexec::lockHolder(fd)) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    return !lockHolder(fd);
+    return !rnexec::lockHolder(fd);
 }
 
 }  // namespace
@@ -94,7 +86,7 @@ int stopService(const std::string& path, bool unmap) {
         std::fputs("Invalid lock file. Can't find running zarnd.\n", stderr);
         return 1;
     }
-    if (std::optional<pid_t> holder = lockHolder(fd.get())) {
+    if (std::optional<pid_t> holder = rnexec::lockHolder(fd.get())) {
         if (kill(*holder, SIGTERM) != 0) {
             std::fputs("Can't stop zarnd. Permission denied.\n", stderr);
             return 1;

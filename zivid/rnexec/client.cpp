@@ -109,12 +109,9 @@ std::uint16_t ownDaemonPort(std::string& message) {
     const std::string path = *directory + "/" + std::string(kLockFileName);
     UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     struct stat info{};
-    flock query{};
-    query.l_type = F_WRLCK;
-    query.l_whence = SEEK_SET;
     // Only a file of this account, locked by a live daemon, names a port.
     if (!fd || fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != geteuid() ||
-        fcntl(fd.get(), F_GETLK, &query) != 0 || query.l_type == F_UNLCK) {
+        !lockHolder(fd.get())) {
         message = notRunning;
         return 0;
     }

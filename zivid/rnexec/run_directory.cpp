@@ -43,13 +43,18 @@ std::string variable(std::string_view name) {
     return value != nullptr ? value : "";
 }
 
+// The multi-user daemon's directory: the system's, unless moved.
+std::string systemRunDirectory() {
+    const std::string moved = variable(kRunDirectoryVariable);
+    return moved.empty() ? std::string(kSystemRunDirectory) : moved;
+}
+
 }  // namespace
 
 std::optional<std::string> runDirectory(bool multiUser, bool create, std::string& message) {
     const uid_t uid = geteuid();
+    if (multiUser) return ensureDirectory(systemRunDirectory(), 0755, create, uid, message);
     const std::string moved = variable(kRunDirectoryVariable);
-    if (multiUser)
-        return ensureDirectory(moved.empty() ? std::string(kSystemRunDirectory) : moved, 0755, create, uid, message);
     if (!moved.empty()) return ensureDirectory(moved, 0700, create, uid, message);
     if (const std::string runtime = variable("XDG_RUNTIME_DIR"); !runtime.empty())
         return ensureDirectory(runtime, 0700, false, uid, message);
@@ -59,9 +64,6 @@ std::optional<std::string> runDirectory(bool multiUser, bool create, std::string
     return ensureDirectory("/tmp/zarnd-" + std::to_string(uid), 0700, create, uid, message);
 }
 
-std::string multiUserSocketPath() {
-    const std::string moved = variable(kRunDirectoryVariable);
-    return (moved.empty() ? std::string(kSystemRunDirectory) : moved) + "/" + std::string(kSocketFileName);
-}
+std::string multiUserSocketPath() { return systemRunDirectory() + "/" + std::string(kSocketFileName); }
 
 }  // namespace zarn::rnexec

@@ -8,6 +8,8 @@
 
 #include "zivid/endian.h"
 
+#include <fcntl.h>
+
 namespace zarn::rnexec {
 
 std::vector<std::uint8_t> encodeLockFile(const LockRecord& record) {
@@ -30,6 +32,14 @@ std::optional<LockRecord> decodeLockFile(std::span<const std::uint8_t> bytes) {
 
 std::string dumpLockFile(const LockRecord& record) {
     return "pid " + std::to_string(record.pid) + "\nport " + std::to_string(record.port) + "\n";
+}
+
+std::optional<pid_t> lockHolder(int fd) {
+    flock query{};
+    query.l_type = F_WRLCK;
+    query.l_whence = SEEK_SET;
+    if (fcntl(fd, F_GETLK, &query) != 0 || query.l_type == F_UNLCK) return std::nullopt;
+    return query.l_pid;
 }
 
 }  // namespace zarn::rnexec

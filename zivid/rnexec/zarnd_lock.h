@@ -5,6 +5,8 @@
 // clients find their own daemon, with no host-wide registry in between.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -27,5 +29,10 @@ std::vector<std::uint8_t> encodeLockFile(const LockRecord& record);
 // pid alone, read with port 0).
 std::optional<LockRecord> decodeLockFile(std::span<const std::uint8_t> bytes);
 std::string dumpLockFile(const LockRecord& record);
+
+// The process that holds a write-excluding fcntl lock on the open file `fd`,
+// or nothing when no other process holds one: a live daemon holds its lock
+// file so, and the lock goes with the process.
+std::optional<pid_t> lockHolder(int fd);
 
 }  // namespace zarn::rnexec
