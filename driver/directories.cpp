@@ -61,27 +61,11 @@ bool isParentOf(const fs::path& parent, const fs::path& child) {
     return c != child.end();
 }
 
-struct DirectoryEntry {
-    std::string name;
-    fs::file_type kind;  // of the entry itself: a symbolic link is never followed
-};
-
-// The entries of a directory, sorted by name so that the first foreign one
-// is the same on every run. An unreadable directory or entry ends the run.
+// The entries of a directory in name order; an unreadable directory or
+// entry ends the run.
 std::vector<DirectoryEntry> listDirectory(const std::string& dir) {
     std::vector<DirectoryEntry> entries;
-    std::error_code error;
-    fs::directory_iterator it(dir, error);
-    if (error) Msg_fatal(0, nullptr, kInvalidDirectory);
-    for (fs::directory_iterator end; it != end; it.increment(error)) {
-        if (error) Msg_fatal(0, nullptr, kInvalidDirectory);
-        const fs::file_status status = it->symlink_status(error);
-        if (error) Msg_fatal(0, nullptr, kInvalidDirectory);
-        entries.push_back({it->path().filename().string(), status.type()});
-    }
-    if (error) Msg_fatal(0, nullptr, kInvalidDirectory);
-    std::sort(entries.begin(), entries.end(),
-              [](const DirectoryEntry& a, const DirectoryEntry& b) { return a.name < b.name; });
+    if (!listEntries(dir, entries)) Msg_fatal(0, nullptr, kInvalidDirectory);
     return entries;
 }
 
@@ -260,14 +244,7 @@ namespace {
 // named with its first file. A missing directory is left to be created.
 void claimDirectory(const std::string& dir, PipelineDirectory kind, bool lookOnly) {
     if (lookOnly && !fs::exists(fs::symlink_status(dir))) return;
-    const std::string mark = dir + "/" + std::string(kDirectoryMarkName);
-    const std::string text = directoryMarkText(kind);
-    struct stat info {};
-    if (lstat(mark.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
-        std::ifstream in(mark, std::ios::binary);
-        const std::string held((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (isMark(held, kind)) return;
-    }
+    if (carriesMark(dir, kind)) return;
     for (const DirectoryEntry& entry : listDirectory(dir)) {
         // Subdirectories of a target are never touched; a database has none.
         if (entry.kind != fs::file_type::directory || kind == PipelineDirectory::database) {
@@ -275,8 +252,9 @@ void claimDirectory(const std::string& dir, PipelineDirectory kind, bool lookOnl
         }
     }
     if (lookOnly) return;
+    const std::string mark = dir + "/" + std::string(kDirectoryMarkName);
     std::ofstream out(mark, std::ios::binary | std::ios::trunc);
-    out << text;
+    out << directoryMarkText(kind);
     out.close();
     if (!out) driverMessage(DriverMessage::CannotWriteFile, mark.c_str(), errno);
 }

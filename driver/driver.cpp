@@ -135,11 +135,12 @@ int runPipeline(int argc, const char* const* argv) {
     const std::string& target = options.targetDir;
     // The files written into the target are recorded in its mark after
     // every step, so that the next run replaces them and nothing else.
-    if (resumeAt != 0) keepEditedTargetFilesAside(state);
-    TargetRecord before = targetFingerprints(target, options.name);
-    if (resumeAt == 0) {
+    if (resumeAt != 0)
+        keepEditedTargetFilesAside(state);
+    else
         prepareDirectories(state);
-        before = targetFingerprints(target, options.name);
+    const TargetRecord before = targetFingerprints(target, options.name);
+    if (resumeAt == 0) {
         if (!options.pio) copyRuntimeFiles(state);
         recordTargetFiles(state, before);
         writeProjectList(state, projectList);

@@ -214,13 +214,9 @@ TargetRecord decodeMarkRecord(const std::string& held) {
 
 namespace {
 
-struct Entry {
-    std::string name;
-    fs::file_type kind;  // of the entry itself: a link is never followed
-};
+}  // namespace
 
-// The entries of `dir` in name order; false when it cannot be read.
-bool listEntries(const std::string& dir, std::vector<Entry>& entries) {
+bool listEntries(const std::string& dir, std::vector<DirectoryEntry>& entries) {
     std::error_code error;
     fs::directory_iterator it(dir, error);
     if (error) return false;
@@ -231,30 +227,20 @@ bool listEntries(const std::string& dir, std::vector<Entry>& entries) {
         entries.push_back({it->path().filename().string(), status.type()});
     }
     if (error) return false;
-    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
+    std::sort(entries.begin(), entries.end(),
+              [](const DirectoryEntry& a, const DirectoryEntry& b) { return a.name < b.name; });
     return true;
 }
 
-// What the mark of `dir` holds; "" when there is none.
-std::string markContents(const std::string& dir) {
-    const std::string mark = dir + "/" + std::string(kDirectoryMarkName);
-    struct stat info {};
-    if (lstat(mark.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return "";
-    std::ifstream in(mark, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-}  // namespace
-
 TargetClearing planTargetClearing(const std::string& dir, const std::string& makefileName) {
     TargetClearing plan;
-    std::vector<Entry> entries;
+    std::vector<DirectoryEntry> entries;
     if (!listEntries(dir, entries)) {
         plan.unreadable = true;
         return plan;
     }
-    const TargetRecord record = decodeMarkRecord(markContents(dir));
-    for (const Entry& entry : entries) {
+    const TargetRecord record = decodeMarkRecord(readMark(dir));
+    for (const DirectoryEntry& entry : entries) {
         if (entry.kind == fs::file_type::directory || entry.name == kDirectoryMarkName) continue;
         const bool regular = entry.kind == fs::file_type::regular;
         // The mark's replacement, left by a driver killed while writing it.
@@ -291,7 +277,7 @@ TargetClearing planTargetClearing(const std::string& dir, const std::string& mak
 
 std::vector<std::string> editedTargetFiles(const std::string& dir) {
     std::vector<std::string> edited;
-    for (const auto& [name, print] : decodeMarkRecord(markContents(dir))) {
+    for (const auto& [name, print] : decodeMarkRecord(readMark(dir))) {
         const std::string path = dir + "/" + name;
         struct stat info {};
         if (lstat(path.c_str(), &info) != 0) continue;  // gone: nothing to keep
@@ -310,9 +296,9 @@ std::string asideNameFor(const std::string& dir, const std::string& name) {
 
 TargetRecord targetFingerprints(const std::string& dir, const std::string& makefileName) {
     TargetRecord prints;
-    std::vector<Entry> entries;
+    std::vector<DirectoryEntry> entries;
     (void)listEntries(dir, entries);
-    for (const Entry& entry : entries) {
+    for (const DirectoryEntry& entry : entries) {
         if (entry.kind != fs::file_type::regular || entry.name == kDirectoryMarkName ||
             !isTargetFileName(entry.name, makefileName)) {
             continue;
@@ -324,7 +310,7 @@ TargetRecord targetFingerprints(const std::string& dir, const std::string& makef
 
 bool recordTargetFiles(const std::string& dir, const std::string& makefileName, const TargetRecord& before,
                        std::string& failed) {
-    const std::string held = markContents(dir);
+    const std::string held = readMark(dir);
     if (!isMark(held, PipelineDirectory::target)) return true;
     const TargetRecord record = decodeMarkRecord(held);
     TargetRecord updated;

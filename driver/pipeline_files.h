@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
@@ -100,6 +101,15 @@ std::vector<std::string> editedTargetFiles(const std::string& dir);
 
 // A free name in `dir` for `name` kept aside: <name>.edited, .edited1, ...
 std::string asideNameFor(const std::string& dir, const std::string& name);
+
+struct DirectoryEntry {
+    std::string name;
+    std::filesystem::file_type kind;  // of the entry itself: a link is never followed
+};
+
+// The entries of `dir` in name order, so that the first foreign one is the
+// same on every run; false when the directory or an entry cannot be read.
+bool listEntries(const std::string& dir, std::vector<DirectoryEntry>& entries);
 
 // The fingerprints of the regular files of pipeline names in `dir`.
 TargetRecord targetFingerprints(const std::string& dir, const std::string& makefileName);

@@ -20,14 +20,15 @@ bool isGeneratorTagLine(std::string_view firstLine, char comment) {
 
 bool isMark(const std::string& held, PipelineDirectory kind) { return held.starts_with(directoryMarkText(kind)); }
 
-bool carriesMark(const std::string& dir, PipelineDirectory kind) {
+std::string readMark(const std::string& dir) {
     const std::string mark = (dir.empty() ? std::string(".") : dir) + "/" + std::string(kDirectoryMarkName);
     struct stat info {};
-    if (lstat(mark.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+    if (lstat(mark.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return "";
     std::ifstream in(mark, std::ios::binary);
-    const std::string held((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return isMark(held, kind);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
+
+bool carriesMark(const std::string& dir, PipelineDirectory kind) { return isMark(readMark(dir), kind); }
 
 bool stageMayUseDatabase(std::string_view given) {
     return !given.empty() || carriesMark(".", PipelineDirectory::database);

@@ -28,6 +28,10 @@ bool isGeneratorTagLine(std::string_view firstLine, char comment);
 // Is `held` (a mark file's bytes) a mark of `kind`? Its first line decides.
 bool isMark(const std::string& held, PipelineDirectory kind);
 
+// The bytes of the mark of `dir` ("" for "."), or "" when it has none that
+// is a regular file: a link planted at the mark's name is never read.
+std::string readMark(const std::string& dir);
+
 // Does the directory `dir` carry the mark of `kind` (a regular file)?
 bool carriesMark(const std::string& dir, PipelineDirectory kind);
 
