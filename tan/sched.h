@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "flow/prog/count_reach.h"
+
 namespace zarn {
 
 struct Lev;
@@ -68,11 +70,7 @@ void Sched_noteKnownCount(Prog* prog, std::int32_t doLine);
 // of I/O statements).
 // With `dropped`, each parallel level left out of that gain, with the DO
 // lines of the loops of an assumed count it rests on.
-struct UnstatedCounts {
-    Lev* lev;
-    std::vector<std::int32_t> loops;
-};
-double Sched_knownGain(Prog* prog, std::vector<UnstatedCounts>* dropped = nullptr);
+double Sched_knownGain(Prog* prog, std::vector<UnstatedLevel>* dropped = nullptr);
 
 }  // namespace tan
 }  // namespace zarn

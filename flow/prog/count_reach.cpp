@@ -14,10 +14,15 @@ namespace zarn {
 
 namespace {
 
-void merge(std::vector<std::int32_t>& into, const std::vector<std::int32_t>& more) {
+// Lines are gathered as they come and put in order once, at the end of each
+// walk: sorting on every callee made a long module's walk quadratic.
+void append(std::vector<std::int32_t>& into, const std::vector<std::int32_t>& more) {
     into.insert(into.end(), more.begin(), more.end());
-    std::sort(into.begin(), into.end());
-    into.erase(std::unique(into.begin(), into.end()), into.end());
+}
+
+void sortUnique(std::vector<std::int32_t>& lines) {
+    std::sort(lines.begin(), lines.end());
+    lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
 }
 
 }  // namespace
@@ -43,9 +48,9 @@ std::vector<std::int32_t> CountReach::inLines(std::int32_t first, std::int32_t l
             if (stat->type == typeDo && stat->dol && inside_(stat.get(), line)) found.push_back(line);
             calleesOf(stat.get(), callees);
         }
-        for (Mod* callee : callees) merge(found, inModule(callee));
+        for (Mod* callee : callees) append(found, inModule(callee));
     }
-    merge(found, {});
+    sortUnique(found);
     return found;
 }
 
@@ -93,9 +98,9 @@ const std::vector<std::int32_t>& CountReach::calledUnder(const Mod* mod) {
     if (sites != sites_.end())
         for (const auto& [caller, line] : sites->second) {
             enclosed(caller, line, line, found);
-            merge(found, calledUnder(caller));
+            append(found, calledUnder(caller));
         }
-    merge(found, {});
+    sortUnique(found);
     return calledUnder_[mod] = std::move(found);
 }
 
@@ -103,13 +108,15 @@ std::vector<std::int32_t> CountReach::around(const Mod* mod, std::int32_t first,
     if (!indexed_) index();
     std::vector<std::int32_t> found;
     enclosed(mod, first, last, found);
-    merge(found, calledUnder(mod));
+    append(found, calledUnder(mod));
+    sortUnique(found);
     return found;
 }
 
 std::vector<std::int32_t> CountReach::of(const Mod* mod, std::int32_t first, std::int32_t last) {
     std::vector<std::int32_t> found = inLines(first, last);
-    merge(found, around(mod, first, last));
+    append(found, around(mod, first, last));
+    sortUnique(found);
     return found;
 }
 

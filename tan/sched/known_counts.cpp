@@ -176,7 +176,7 @@ void Sched_noteUserCount(Prog* prog, std::int32_t doLine) { schedState(prog).use
 
 void Sched_noteKnownCount(Prog* prog, std::int32_t doLine) { schedState(prog).knownCounts.insert(doLine); }
 
-double Sched_knownGain(Prog* prog, std::vector<UnstatedCounts>* dropped) {
+double Sched_knownGain(Prog* prog, std::vector<UnstatedLevel>* dropped) {
     double gain = prog->gain;
     AssumedCounts assumed(prog);
     Lst_each<Mod>(prog->mods.get(), [&](Mod* mod) {
@@ -187,7 +187,7 @@ double Sched_knownGain(Prog* prog, std::vector<UnstatedCounts>* dropped) {
                 assumed.of(mod, static_cast<std::int32_t>(lev->start), static_cast<std::int32_t>(lev->end));
             if (loops.empty()) return;
             gain -= lev->lb->gain;
-            if (dropped) dropped->push_back({lev, std::move(loops)});
+            if (dropped) dropped->push_back({mod, lev, std::move(loops)});
         };
         eachInSubtree(mod, drop);
     });

@@ -137,14 +137,14 @@ bool scheduleModel(Prog* prog, Env* env) {
 void applyJobStart(Prog* prog, Env* env, int asked) {
     const double jobStart = env->jobStartTime + env->jobStartPerNode * env->numProcs;
     if (jobStart <= 0 || holdsUserParallel(prog)) return;
-    std::vector<UnstatedCounts> dropped;
+    std::vector<UnstatedLevel> dropped;
     if (Sched_knownGain(prog, &dropped) > jobStart) return;
     if (asked == EnvModel_auto && env->fgc != EnvModel_flow) {
         env->fgc = EnvModel_flow;
         Sched_model(prog);
     }
     makeSequential(prog);
-    for (const UnstatedCounts& level : dropped) {
+    for (const UnstatedLevel& level : dropped) {
         setFlags(level.lev->lb.get(), LBFlag_restsOnUnstatedCount);
         for (std::int32_t line : level.loops) {
             HeldStat stat(prog, line);
