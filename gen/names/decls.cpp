@@ -604,16 +604,12 @@ void Mod_insNames(Mod* mod, Ins* ins, Prog* prog, Vec* names, Vec* called, Vec* 
         if (!Vec_bit(names, bit)) continue;
         std::int32_t k = static_cast<std::int32_t>(bit - nvg);
         if (!isArray(mod, k)) continue;
-        Lst* dimNames = StrLst_new();
-        Lname_dimNames(Mod_lname(mod, k), dimNames);
-        Lst_each<Str>(dimNames, [&](Str* text) {
-            Lname* ln = Mod_findLname(mod, Str_s(text));
-            if (!ln || Vec_bit(&mod->isParam, static_cast<std::uint32_t>(ln->num))) return;
+        forEachBoundName(mod, Mod_lname(mod, k), [&](Lname* ln) {
+            if (Vec_bit(&mod->isParam, static_cast<std::uint32_t>(ln->num))) return;
             std::uint32_t b = nvg + static_cast<std::uint32_t>(ln->num);
             Vec_set(names, b);
             replaceByBlock(mod, prog, names, b);
         });
-        StrLst_del(dimNames);
     }
     if (is2src()) {
         forEachBit(mod->isArg, [&](std::uint32_t k) {
