@@ -213,14 +213,15 @@ void Prepare_Database_Directory(Application& app, bool clear) {
 }
 
 namespace {
-std::string targetDirectory(Application& app) {
-    return app.stages.pipeline.workDir + "/" + (app.pragma ? "pragmas" : "parallel");
-}
+// The target's folder below the project's work directory.
+const char* targetSub(const Application& app) { return app.pragma ? "pragmas" : "parallel"; }
+
+std::string targetDirectory(Application& app) { return app.stages.pipeline.workDir + "/" + targetSub(app); }
 }  // namespace
 
 bool Prepare_Target_Directory(Application& app) {
     std::string& target = app.project.settings.targetDir;
-    prepareDirectory(app, app.pragma ? "pragmas" : "parallel", false, target);
+    prepareDirectory(app, targetSub(app), false, target);
     const std::string& makefile = app.project.settings.name;
     std::string error;
     std::vector<std::pair<std::string, std::string>> keptAside;
