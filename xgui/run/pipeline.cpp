@@ -241,10 +241,10 @@ bool Prepare_Target_Directory(Application& app) {
 bool Confirm_Program_Removal(Application& app) {
     if (app.infoOnly) return true;
     const std::string target = targetDirectory(app);
-    const TargetContents contents = Examine_Target_Directory(target, app.project.settings.name);
-    if (contents.programs.empty()) return true;
+    const std::vector<std::string> built = Built_Programs(target);
+    if (built.empty()) return true;
     std::string programs;
-    for (const std::string& name : contents.programs) programs += (programs.empty() ? "" : ", ") + name;
+    for (const std::string& name : built) programs += (programs.empty() ? "" : ", ") + name;
     const std::string question = "This build removes the parallel program (" + programs + ") built in\n" + target +
                                  ".\nRemove it and build again?";
     return Show_Message_Dialog(app, DialogType::Question, question) == Answer::Ok;

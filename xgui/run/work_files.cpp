@@ -177,30 +177,13 @@ bool Remove_Work_Directory(const std::string& projectFile, std::string& error) {
     return isOwnWorkTree(work, error) && removeTree(work, error);
 }
 
-TargetContents Examine_Target_Directory(const std::string& dir, const std::string& makefileName) {
-    TargetContents contents;
-    std::error_code ec;
-    for (const fs::directory_entry& entry : fs::directory_iterator(dir, ec)) {
-        const std::string name = entry.path().filename().string();
-        const TargetFileKind kind = targetFileKind(name, makefileName);
-        // Reports carry the names of sources and of the project, as a
-        // user's own file may (run1.PRF): without a record of what was
-        // written they stay, as the driver leaves them.
-        if (name == kDirectoryMarkName || kind == TargetFileKind::none || kind == TargetFileKind::report) continue;
-        const fs::file_type type = entry.symlink_status(ec).type();
-        // A link under a name the generator writes would lead its write
-        // elsewhere; a file of such a name without its generator's tag (a
-        // Makefile of the user's) would be overwritten.
-        if (type != fs::file_type::regular || !carriesGeneratorTag(entry.path().string(), name, makefileName))
-            contents.conflicts.push_back(name);
-        else if (name == "master" || name == "worker")
-            contents.programs.push_back(name);
-        else
-            contents.generated.push_back(name);
+std::vector<std::string> Built_Programs(const std::string& dir) {
+    std::vector<std::string> programs;
+    for (const char* name : {"master", "worker"}) {
+        std::error_code ec;
+        if (fs::is_regular_file(fs::symlink_status(fs::path(dir) / name, ec))) programs.emplace_back(name);
     }
-    for (auto* list : {&contents.generated, &contents.programs, &contents.conflicts})
-        std::sort(list->begin(), list->end());
-    return contents;
+    return programs;
 }
 
 bool Clear_Target_Directory(const std::string& dir, const std::string& makefileName, std::string& error,

@@ -39,17 +39,11 @@ std::string Make_Work_Directory(const std::string& projectFile);
 // a work directory that is not there is no failure.
 [[nodiscard]] bool Remove_Work_Directory(const std::string& projectFile, std::string& error);
 
-// What a target directory (parallel or pragmas) holds, by the pipeline's own
-// rule of what it writes there.
-struct TargetContents {
-    std::vector<std::string> generated;  // files the stages wrote: a new build replaces them
-    std::vector<std::string> programs;   // master and worker, which the user built from them
-    std::vector<std::string> conflicts;  // the user's entries under names the stages write
-};
-// Sorts the entries of `dir` (a missing one holds nothing). Subdirectories
-// and files under names the stages never write are the user's and are in
-// none of the lists.
-TargetContents Examine_Target_Directory(const std::string& dir, const std::string& makefileName);
+// The programs (master, worker) that the user built in a target directory
+// (parallel or pragmas) from what the stages wrote, sorted; a build removes
+// them. A link at a program's name is no program: it is the generator's
+// conflict to report.
+std::vector<std::string> Built_Programs(const std::string& dir);
 
 // Makes `dir` ready for the generator by the driver's rule
 // (planTargetClearing): created when missing, marked as the pipeline's own,

@@ -186,9 +186,7 @@ TEST(WorkFilesTest, ClearingATargetKeepsTheUsersFiles) {
     fs::create_directories(target + "/notes");
     dir.write("parallel/notes/a.txt", "notes\n");
 
-    const TargetContents contents = Examine_Target_Directory(target, "Makefile");
-    EXPECT_EQ(contents.programs, (std::vector<std::string>{"master", "worker"}));
-    EXPECT_TRUE(contents.conflicts.empty());
+    EXPECT_EQ(Built_Programs(target), (std::vector<std::string>{"master", "worker"}));
     std::vector<std::pair<std::string, std::string>> aside;
     ASSERT_TRUE(Clear_Target_Directory(target, "Makefile", error, &aside)) << error;
     EXPECT_EQ(aside, (std::vector<std::pair<std::string, std::string>>{{"worker.prj", "worker.prj.edited"}}));
