@@ -51,9 +51,6 @@ void Read_Settings(Application& app, const std::string& path, Settings& record) 
         if (!Set_Profile(app, Expand_Install_Variable(record.stdProf, app.installDir)))
             (void)Show_Message(app, Msg::InstallationProblem, "Can't access even default profile!");
     }
-    // The project panel shows what the next run will use, whichever record
-    // was read: the stages take the project's settings.
-    Show_Project_Settings(app);
 }
 
 bool Read_Defaults(Application& app) {

@@ -210,6 +210,8 @@ bool Open_Project(Application& app, const std::string& path) {
     }
 
     Read_Settings(app, path, project.settings);
+    // The project panel shows what the next run of this project will use.
+    Show_Project_Settings(app);
     const int storedLevels[2] = {contents.variants[0].readyLevel, contents.variants[1].readyLevel};
     for (int index = 0; index < 2; ++index) project.variants[index] = std::move(contents.variants[index]);
 
