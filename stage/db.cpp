@@ -6,6 +6,7 @@
 #include <set>
 
 #include "stage/msg.h"
+#include "zivid/directory_mark.h"
 #include "zivid/endian.h"
 #include "zivid/nfile.h"
 
@@ -24,6 +25,11 @@ std::string moduleFileName(int module, std::string_view ext) {
 void Db_setDirectory(std::string_view dir) {
     prefix.assign(dir);
     if (!prefix.empty() && prefix.back() != '/') prefix += '/';
+}
+
+void Db_useDirectory(std::string_view dir) {
+    if (!stageMayUseDatabase(dir)) Msg_common(0, nullptr, commonInvalidDirectory, kNotADatabaseDirectory);
+    Db_setDirectory(dir);
 }
 
 const std::string& Db_directoryPrefix() { return prefix; }

@@ -14,6 +14,12 @@ struct NFILE;
 // The database directory the stage works in (its -m switch); empty for the
 // current directory. A "/" is added when missing.
 void Db_setDirectory(std::string_view dir);
+// Sets the database directory from the stage's -m switch (`dir`, empty when
+// it was not given) after checking that the stage may work there: without
+// -m only a current directory that carries the database mark, since the
+// stage would write over, truncate or remove the user's files of database
+// names. Anywhere else the stage ends with common message 8.
+void Db_useDirectory(std::string_view dir);
 const std::string& Db_directoryPrefix();
 // Prefix + name with A-Z lower-cased.
 std::string Db_path(std::string_view name);

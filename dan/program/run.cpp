@@ -28,7 +28,6 @@
 #include "stage/profile.h"
 #include "stage/progress.h"
 #include "stage/source.h"
-#include "zivid/directory_mark.h"
 #include "zivid/nfile.h"
 
 namespace zarn::dan {
@@ -77,8 +76,7 @@ void processPass2(Dan& d, int m) {
 void Dan_startRun(Dan& d, int argc, char** argv) {
     if (!d.opt.virtualFiles) dava_use = 0;
     if (d.opt.progress) Progress_enable();
-    if (!stageMayUseDatabase(d.opt.databaseDir)) Msg_common(0, nullptr, commonInvalidDirectory, kNotADatabaseDirectory);
-    Db_setDirectory(d.opt.databaseDir);
+    Db_useDirectory(d.opt.databaseDir);
     Profile_setPath(d.opt.profilePath);
     Profile_read(argv[0]);
     Opt_typeLengths(argc, argv);

@@ -10,7 +10,6 @@
 #include "stage/profile.h"
 #include "stage/progress.h"
 #include "stage/source.h"
-#include "zivid/directory_mark.h"
 #include "zivid/nfile.h"
 
 namespace zarn {
@@ -150,8 +149,7 @@ void Pan_run(int argc, char** argv) {
     for (const OptionConflict& c : conflicts) Msg_diag(0, "", panConflictingOptions, c.first, c.second);
     if (s.opt.progress) Progress_enable();
     if (s.opt.plainFiles) dava_use = 0;
-    if (!stageMayUseDatabase(s.opt.databaseDir)) Msg_common(0, nullptr, commonInvalidDirectory, kNotADatabaseDirectory);
-    Db_setDirectory(s.opt.databaseDir);
+    Db_useDirectory(s.opt.databaseDir);
 
     NFILE* probe = Db_open("0.gn", "r");
     if (probe == nullptr) Msg_fatal(0, "", systemCannotOpen);
