@@ -338,13 +338,25 @@ void lockTarget(const DriverState& state) {
     targetLock() = lockDirectory(state.options.targetDir, PipelineDirectory::target, DriverMessage::TargetInUse);
 }
 
-void removeTemporaryFiles(const DriverState& state) {
-    const std::string& database = state.options.databaseDir;
-    for (const DirectoryEntry& entry : listDirectory(database)) {
-        if (entry.kind != fs::file_type::regular || !isDatabaseTemporaryName(entry.name)) continue;
-        const std::string path = database + "/" + entry.name;
+namespace {
+
+// Removes the regular files of `dir` that `isTemporary` names: a link of
+// such a name is neither followed nor removed.
+void removeLeftovers(const std::string& dir, bool (*isTemporary)(const std::string&)) {
+    for (const DirectoryEntry& entry : listDirectory(dir)) {
+        if (entry.kind != fs::file_type::regular || !isTemporary(entry.name)) continue;
+        const std::string path = dir + "/" + entry.name;
         if (unlink(path.c_str()) != 0 && errno != ENOENT) driverMessage(DriverMessage::CannotUnlink, path.c_str(), errno);
     }
+}
+
+}  // namespace
+
+void removeTemporaryFiles(const DriverState& state) {
+    removeLeftovers(state.options.databaseDir, isDatabaseTemporaryName);
+    // A resumed run clears no target, so what a killed writer left there
+    // goes now too.
+    removeLeftovers(state.options.targetDir, isTargetTemporaryName);
 }
 
 void prepareDirectories(const DriverState& state) {

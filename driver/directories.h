@@ -47,8 +47,9 @@ void lockDatabase(const DriverState& state);
 // The same for the target directory: two runs never write one target.
 void lockTarget(const DriverState& state);
 
-// Removes what stages killed before they ended left in the (locked)
-// database directory: their temporary files.
+// Removes what writers killed before they ended (stages, an earlier driver,
+// the GUI) left in the (locked) database and target directories: their
+// temporary files, regular files only.
 void removeTemporaryFiles(const DriverState& state);
 
 // Fresh run: empties the (locked) database directory and clears the target

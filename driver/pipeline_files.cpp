@@ -6,17 +6,19 @@
 #include <algorithm>
 #include <cctype>
 #include <sys/stat.h>
-#include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <span>
 #include <sstream>
-#include <vector>
 #include <string_view>
+#include <vector>
 
 #include "zivid/ext_table.h"
+#include "zivid/nfile_os.h"
 #include "zivid/temporary_names.h"
 
 namespace fs = std::filesystem;
@@ -125,6 +127,15 @@ bool carriesGeneratorTag(const std::string& path, const std::string& name, const
 }
 
 bool isDatabaseTemporaryName(const std::string& name) { return Tmp_isTemporaryName(name); }
+
+bool isTargetTemporaryName(const std::string& name) {
+    for (std::string_view finalName : kTemporaryFinalNames) {
+        const bool inTarget = finalName == kDirectoryMarkName ||
+                              targetFileKind(std::string(finalName), std::string()) != TargetFileKind::none;
+        if (inTarget && Tmp_isTemporaryOf(name, finalName)) return true;
+    }
+    return false;
+}
 
 bool isDatabaseFileName(const std::string& name) {
     for (std::string_view known : kDatabaseNames) {
@@ -243,8 +254,9 @@ TargetClearing planTargetClearing(const std::string& dir, const std::string& mak
     for (const DirectoryEntry& entry : entries) {
         if (entry.kind == fs::file_type::directory || entry.name == kDirectoryMarkName) continue;
         const bool regular = entry.kind == fs::file_type::regular;
-        // The mark's replacement, left by a driver killed while writing it.
-        if (regular && Tmp_isTemporaryOf(entry.name, kDirectoryMarkName)) {
+        // The replacement of the mark or of a runtime copy, left by a writer
+        // killed on the way.
+        if (regular && isTargetTemporaryName(entry.name)) {
             plan.remove.push_back(entry.name);
             continue;
         }
@@ -324,20 +336,13 @@ bool recordTargetFiles(const std::string& dir, const std::string& makefileName, 
     }
     if (updated == record) return true;
     // Replaced whole, so that a writer killed on the way never leaves a
-    // target without its mark.
+    // target without its mark, through a temporary made exclusively: the
+    // target may be a directory others can write, and a link planted at a
+    // name that could be guessed would be written through.
     const std::string mark = dir + "/" + std::string(kDirectoryMarkName);
-    const std::string temporary = Tmp_name(mark, std::to_string(static_cast<long>(getpid())));
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out << encodeMark(PipelineDirectory::target, updated);
-        out.close();
-        if (!out) {
-            failed = temporary;
-            std::remove(temporary.c_str());
-            return false;
-        }
-    }
-    if (std::rename(temporary.c_str(), mark.c_str()) != 0) {
+    const std::string text = encodeMark(PipelineDirectory::target, updated);
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    if (os_replace_file(mark, std::span(bytes, text.size()), os_default_file_mode()) != 0) {
         failed = mark;
         return false;
     }

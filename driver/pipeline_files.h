@@ -36,6 +36,11 @@ bool isDatabaseFileName(const std::string& name);
 // was killed, and is removed.
 bool isDatabaseTemporaryName(const std::string& name);
 
+// A temporary file of one that the pipeline replaces whole in the target
+// directory (its mark, the runtime copies the GUI makes): one that is there
+// when no run writes was left by a writer that was killed, and is removed.
+bool isTargetTemporaryName(const std::string& name);
+
 // What a name of the target directory is to the pipeline.
 enum class TargetFileKind {
     none,       // not a name the pipeline writes: the user's

@@ -2,9 +2,11 @@
 #include "testing/child.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -60,6 +62,20 @@ ChildRun runChild(const std::function<void()>& body) {
     run.out = readAll(outFd);
     run.err = readAll(errFd);
     return run;
+}
+
+bool killedWhileWriting(const std::function<void()>& body, long bytes) {
+    const ChildRun run = runChild([&] {
+        const rlimit size{static_cast<rlim_t>(bytes), static_cast<rlim_t>(bytes)};
+        const rlimit noCore{0, 0};
+        // The test's process may ignore the signal, so that its own writes
+        // fail instead; the child must die of it.
+        if (setrlimit(RLIMIT_FSIZE, &size) != 0 || setrlimit(RLIMIT_CORE, &noCore) != 0 ||
+            std::signal(SIGXFSZ, SIG_DFL) == SIG_ERR)
+            _exit(120);
+        body();
+    });
+    return !run.exited && run.status == -SIGXFSZ;
 }
 
 pid_t startProgram(const std::vector<std::string>& argv, const std::string& stdoutPath, const std::string& cwd,

@@ -22,6 +22,11 @@ struct ChildRun {
 
 ChildRun runChild(const std::function<void()>& body);
 
+// Runs `body` in a forked child whose files may grow to `bytes` only: its
+// first write past that ends it with SIGXFSZ, as a writer killed in the
+// middle of a file would end. True when the child ended so.
+bool killedWhileWriting(const std::function<void()>& body, long bytes = 1);
+
 // Starts a program without waiting for it: its process id, or -1. Its
 // stdout and stderr go to `stdoutPath`; with `cwd` it runs in that
 // directory; with a deadline, an alarm that outlives execv ends a program

@@ -17,10 +17,13 @@ namespace zarn {
 
 // The files that are written through a temporary or have one beside them:
 // the extension table, the saved program models, the program model's
-// statement swap file, and the mark of a target directory, which the driver
-// rewrites with the record of the files written there.
+// statement swap file, the mark of a target directory, which is rewritten
+// with the record of the files written there, and the files the GUI
+// replaces whole: a database's stage file and project list and the runtime
+// files it copies into a target.
 inline constexpr std::string_view kTemporaryFinalNames[] = {
-    "0.ext", "$$cflow$$.fls", "$$draft_cflow$$.fls", "$$maxGain_cflow$$.fls", "$$cflow$$.swap", ".zarn"};
+    "0.ext", "$$cflow$$.fls", "$$draft_cflow$$.fls", "$$maxGain_cflow$$.fls", "$$cflow$$.swap", ".zarn",
+    "stage", "project.prj", "LOAD", "libZARN.a"};
 
 // The mkstemp pattern of a temporary for `finalPath` (a path or a name).
 std::string Tmp_pattern(std::string_view finalPath);

@@ -191,9 +191,10 @@ bool IniStore::Write_Ini_File(const std::string& path) {
     if (file == nullptr) file = files_.Put_Hash_Entry(path, IniFile::parse(path, "")).get();
     // Written to a new file beside it and renamed over it: a failed write (a
     // full disk) leaves the old file whole, and no link planted at a name we
-    // write is followed.
+    // write is followed. The files kept here (default.xzarn, a project's
+    // .xzp) live in the user's directories, where the new file stays hidden.
     std::string error;
-    return Replace_File(path, file->text(), error);
+    return Replace_File(path, file->text(), TemporaryName::hidden, error);
 }
 
 void IniStore::Free_Ini_File(const std::string& path) {

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "zivid/temporary_names.h"
+
 namespace zarn {
 
 std::string directoryOf(const std::string& path) {
@@ -73,10 +75,16 @@ bool readAll(const std::string& path, std::string& text, std::string& error) {
     return true;
 }
 
+std::string temporaryPattern(const std::string& path, TemporaryName kind) {
+    if (kind == TemporaryName::pipeline) return Tmp_pattern(path);
+    return directoryOf(path) + "/." + baseOf(path) + ".XXXXXX";
+}
+
 // The new file beside `path`, made with exclusive creation under a name
 // nobody can have guessed, then renamed over `path`.
-bool replaceWithMode(const std::string& path, std::string_view text, mode_t mode, std::string& error) {
-    std::string temporary = directoryOf(path) + "/." + baseOf(path) + ".XXXXXX";
+bool replaceWithMode(const std::string& path, std::string_view text, mode_t mode, TemporaryName kind,
+                     std::string& error) {
+    std::string temporary = temporaryPattern(path, kind);
     const int fd = mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0) {
         error = systemError("cannot create a file in " + directoryOf(path));
@@ -117,20 +125,20 @@ bool rewriteInPlace(const std::string& path, std::string_view text, std::string&
 
 }  // namespace
 
-bool Replace_File(const std::string& path, std::string_view text, std::string& error) {
+bool Replace_File(const std::string& path, std::string_view text, TemporaryName temporary, std::string& error) {
     struct stat info {};
     const mode_t mode = lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) ? info.st_mode & 07777 : newFileMode();
-    return replaceWithMode(path, text, mode, error);
+    return replaceWithMode(path, text, mode, temporary, error);
 }
 
-bool Copy_File_Safely(const std::string& from, const std::string& to, std::string& error) {
+bool Copy_File_Safely(const std::string& from, const std::string& to, TemporaryName temporary, std::string& error) {
     std::string text;
     struct stat info {};
     if (stat(from.c_str(), &info) != 0) {
         error = systemError(from);
         return false;
     }
-    return readAll(from, text, error) && replaceWithMode(to, text, info.st_mode & 07777, error);
+    return readAll(from, text, error) && replaceWithMode(to, text, info.st_mode & 07777, temporary, error);
 }
 
 SaveOutcome Save_Text_File(const std::string& path, std::string_view text, bool backup) {
@@ -170,7 +178,7 @@ SaveOutcome Save_Text_File(const std::string& path, std::string_view text, bool 
         if (!readAll(file, old, outcome.error)) return outcome;
         const std::string backupPath = file + ".bak";
         std::string why;
-        const bool backedUp = directoryWritable ? replaceWithMode(backupPath, old, mode, why)
+        const bool backedUp = directoryWritable ? replaceWithMode(backupPath, old, mode, TemporaryName::hidden, why)
                                                 : rewriteInPlace(backupPath, old, why);
         if (!backedUp) {
             outcome.error = directoryWritable
@@ -182,7 +190,8 @@ SaveOutcome Save_Text_File(const std::string& path, std::string_view text, bool 
         outcome.backupPath = backupPath;
     }
     std::string why;
-    if (!(outcome.inPlace ? rewriteInPlace(file, text, why) : replaceWithMode(file, text, mode, why))) {
+    if (!(outcome.inPlace ? rewriteInPlace(file, text, why)
+                          : replaceWithMode(file, text, mode, TemporaryName::hidden, why))) {
         outcome.error = why;
         return outcome;
     }

@@ -12,16 +12,32 @@ namespace zarn {
 // The directory part of a path: "." for a bare name, "/" for a name in the root.
 std::string directoryOf(const std::string& path);
 
+// Where the new file of a replacement is made before it is renamed over the
+// old one. A writer killed on the way leaves it behind, so its name is the
+// one its directory's owner recognises:
+enum class TemporaryName {
+    // ".<name>.XXXXXX": hidden, in the user's own directories (the start
+    // directory's default.xzarn, a project's .xzp);
+    hidden,
+    // "<name>.XXXXXX" (zivid/temporary_names): in a database or target
+    // directory, whose leftover the driver removes as the pipeline's own
+    // and would otherwise take for a file of the user's.
+    pipeline,
+};
+
 // Writes `text` as the whole of `path`: into a new file made exclusively
-// (mkstemp) in the same directory, synced, then renamed over `path`. An
-// existing file keeps its permission bits; a new one gets 0666 less the
-// umask. A symbolic link at `path` is replaced, never written through: the
-// directory may be someone else's (the start directory of default.xzarn).
-// False with `error` saying why; the old file is then untouched.
-[[nodiscard]] bool Replace_File(const std::string& path, std::string_view text, std::string& error);
+// (mkstemp) in the same directory under the `temporary` name, synced, then
+// renamed over `path`. An existing file keeps its permission bits; a new one
+// gets 0666 less the umask. A symbolic link at `path` is replaced, never
+// written through: the directory may be someone else's (the start directory
+// of default.xzarn). False with `error` saying why; the old file is then
+// untouched.
+[[nodiscard]] bool Replace_File(const std::string& path, std::string_view text, TemporaryName temporary,
+                                std::string& error);
 
 // Copies the file `from` to `to` the same way (the copy replaces `to`).
-[[nodiscard]] bool Copy_File_Safely(const std::string& from, const std::string& to, std::string& error);
+[[nodiscard]] bool Copy_File_Safely(const std::string& from, const std::string& to, TemporaryName temporary,
+                                    std::string& error);
 
 // What a save of the editor did.
 struct SaveOutcome {

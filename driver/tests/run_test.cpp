@@ -2,6 +2,7 @@
 // stubs that log how they were started: banners, exit statuses, the stage
 // file and resume, the directory rules and the information texts.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -10,7 +11,9 @@
 #include <map>
 
 #include "driver/ini.h"
+#include "driver/settings/safe_file.h"
 #include "driver/tests/support.h"
+#include "testing/child.h"
 
 namespace fs = std::filesystem;
 
@@ -372,6 +375,85 @@ TEST_F(DriverRunTest, ResumedRunKeepsEditedFilesAside) {
     EXPECT_EQ(test::readText(work + "/ZARN/Makefile.cfg.edited"), "FC = mine\n");
     EXPECT_EQ(test::readText(work + "/ZARN/Makefile.cfg"), "zarn.gen Makefile.cfg\n");
     EXPECT_FALSE(test::exists(work + "/ZARN/master.prj.edited"));
+}
+
+// What a writer killed in the middle of a file left in a database or
+// target directory (the GUI replacing the stage file, the project list or a
+// runtime copy; an earlier driver rewriting the target's record) is the
+// pipeline's: the next run removes it and goes on. A file of the user's of
+// a name like it is kept: refused in a database, left alone in a target.
+TEST_F(DriverRunTest, LeftoversOfKilledWritersGoAndLookalikesStay) {
+    const std::string database = work + "/zarn.tmp";
+    const std::string target = work + "/ZARN";
+    ASSERT_EQ(run({"prog.f", "-savetmp"}, {{"STUB_TOUCH_zarn_san", "0.src"}, {"STUB_KILL_PARENT_zarn_tan", "1"}}).status,
+              1000 + SIGKILL);
+    programsRun();
+    auto plantLeftovers = [&] {
+        const std::string runtime = root.file("runtime");
+        test::writeText(runtime, std::string(4096, 'r'));
+        std::string error;
+        ASSERT_TRUE(test::killedWhileWriting(
+            [&] { (void)Replace_File(database + "/stage", "3\n", TemporaryName::pipeline, error); }));
+        ASSERT_TRUE(test::killedWhileWriting(
+            [&] { (void)Replace_File(database + "/project.prj", work + "/prog.f\n", TemporaryName::pipeline, error); }));
+        for (const char* name : {"/LOAD", "/libZARN.a"}) {
+            ASSERT_TRUE(test::killedWhileWriting(
+                [&] { (void)Copy_File_Safely(runtime, target + name, TemporaryName::pipeline, error); }));
+        }
+        test::writeText(target + "/.zarn.4711", "ZARN 77 target directory");  // as earlier drivers named it
+    };
+    auto leftovers = [](const std::string& dir) {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(dir)) {
+            const std::string name = entry.path().filename().string();
+            for (const char* final : {"stage.", "project.prj.", "LOAD.", "libZARN.a.", ".zarn."}) {
+                if (name.starts_with(final) && !fs::is_symlink(entry.symlink_status())) names.push_back(name);
+            }
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    plantLeftovers();
+    ASSERT_EQ(leftovers(database).size(), 2u);
+    ASSERT_EQ(leftovers(target).size(), 3u);
+    // The user's own files of names like those, and a link under a name a
+    // killed writer could have left, pointing at a file of the user's.
+    const std::string precious = root.file("precious");
+    test::writeText(precious, "the user's own\n");
+    const std::vector<std::string> lookalikes{"LOAD.orig", "libZARN.a.old", "LOAD-1"};
+    for (const std::string& name : lookalikes) test::writeText(target + "/" + name, name);
+    fs::create_symlink(precious, target + "/LOAD.a1B2c3");
+
+    RunResult result = run({"prog.f", "-savetmp"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_NE(result.err.find("Run stage 4 from 7"), std::string::npos) << result.err;  // resumed, not refused
+    EXPECT_EQ(leftovers(database), std::vector<std::string>{});
+    EXPECT_EQ(leftovers(target), (std::vector<std::string>{"LOAD.orig", "libZARN.a.old"}));
+    for (const std::string& name : lookalikes) EXPECT_EQ(test::readText(target + "/" + name), name);
+    EXPECT_TRUE(fs::is_symlink(target + "/LOAD.a1B2c3"));
+    EXPECT_EQ(test::readText(precious), "the user's own\n");
+    programsRun();
+
+    // A run that starts afresh: the leftovers go before the database is
+    // looked at, and a lookalike of the user's in it is still refused.
+    plantLeftovers();
+    test::writeText(database + "/project.prj.orig", "mine\n");
+    result = run({"prog.f", "-savetmp"});
+    EXPECT_EQ(result.status, -6);
+    EXPECT_NE(result.err.find("2126 : **Error** Directory ./zarn.tmp/ is not used for ZARN 77 files: it holds "
+                              "project.prj.orig, which ZARN 77 did not write\n"),
+              std::string::npos)
+        << result.err;
+    EXPECT_EQ(programsRun(), Programs{});
+    EXPECT_EQ(test::readText(database + "/project.prj.orig"), "mine\n");
+    EXPECT_EQ(leftovers(database), std::vector<std::string>{"project.prj.orig"});
+    fs::remove(database + "/project.prj.orig");
+    plantLeftovers();
+    result = run({"prog.f"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(leftovers(target), (std::vector<std::string>{"LOAD.orig", "libZARN.a.old"}));
+    EXPECT_TRUE(fs::is_symlink(target + "/LOAD.a1B2c3"));
+    EXPECT_EQ(test::readText(precious), "the user's own\n");
 }
 
 TEST_F(DriverRunTest, ForeignFileInTheDatabaseKeepsIt) {

@@ -246,7 +246,7 @@ bool Clear_Target_Directory(const std::string& dir, const std::string& makefileN
 
 bool Write_Stage_Number(const std::string& databaseDir, int level) {
     std::string error;
-    return Replace_File(databaseDir + "/stage", std::to_string(level) + "\n", error);
+    return Replace_File(databaseDir + "/stage", std::to_string(level) + "\n", TemporaryName::pipeline, error);
 }
 
 int Read_Stage_Number(const std::string& databaseDir) {
@@ -260,7 +260,7 @@ bool Write_Lines(const std::string& listPath, const std::vector<std::string>& li
     std::string text;
     for (const std::string& line : lines) text += line + '\n';
     std::string error;
-    return Replace_File(listPath, text, error);
+    return Replace_File(listPath, text, TemporaryName::pipeline, error);
 }
 
 bool Append_Lines(const std::string& listPath, const std::vector<std::string>& lines) {
@@ -277,7 +277,7 @@ bool Append_Lines(const std::string& listPath, const std::vector<std::string>& l
 }
 
 bool Copy_File(const std::string& from, const std::string& to, std::string& error) {
-    return Copy_File_Safely(from, to, error);
+    return Copy_File_Safely(from, to, TemporaryName::pipeline, error);
 }
 
 bool Is_Safe_Triplet(const std::string& triplet) {

@@ -60,8 +60,11 @@ std::vector<std::string> Built_Programs(const std::string& dir);
 // Creates the directory with the user's umask; an existing one is fine.
 [[nodiscard]] bool Create_Directory(const std::string& path, std::string& error);
 
-// Writes "<level>\n" into <database>/stage (truncated); false when it
-// cannot be written.
+// Writes "<level>\n" as <database>/stage; false when it cannot be written.
+// It, Write_Lines and Copy_File replace a file of a database or target
+// directory whole, through a temporary named as the driver knows the
+// pipeline's (zivid/temporary_names), so that what a killed GUI leaves there
+// is removed by the next run instead of refusing it.
 bool Write_Stage_Number(const std::string& databaseDir, int level);
 // The stage file's number, or 0 when there is none or it holds no number.
 int Read_Stage_Number(const std::string& databaseDir);
@@ -72,13 +75,15 @@ int Read_Stage_Number(const std::string& databaseDir);
 // rebuild), or afresh (0).
 ResumeDecision Build_Start(const std::string& databaseDir, const SourceVariant& variant);
 
-// Writes each path and a newline into `listPath`; false when it cannot.
+// Writes each path and a newline as `listPath` (a database's project.prj);
+// false when it cannot.
 [[nodiscard]] bool Write_Lines(const std::string& listPath, const std::vector<std::string>& lines);
 // Appends each line and a newline to an existing list; false (nothing
 // written) when the list is not there or cannot be opened.
 bool Append_Lines(const std::string& listPath, const std::vector<std::string>& lines);
 
-// Copies a file over any older copy; false with `error` set on failure.
+// Copies a file over any older copy (the runtime files into a target);
+// false with `error` set on failure.
 [[nodiscard]] bool Copy_File(const std::string& from, const std::string& to, std::string& error);
 
 // True when the profile triplet names a directory below config/ and nothing

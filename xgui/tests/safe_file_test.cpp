@@ -6,11 +6,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
+#include "driver/pipeline_files.h"
 #include "testing/child.h"
+#include "testing/files.h"
 #include "testing/temp_dir.h"
 #include "driver/settings/ini_store.h"
 #include "driver/settings/safe_file.h"
@@ -38,6 +42,12 @@ Account secondAccount() {
     const passwd* entry = getpwnam("nobody");
     if (entry == nullptr) return {65534, 65534};
     return {entry->pw_uid, entry->pw_gid};
+}
+
+std::set<std::string> namesIn(const std::string& dir) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir)) names.insert(entry.path().filename().string());
+    return names;
 }
 
 mode_t permissions(const std::string& path) {
@@ -89,8 +99,62 @@ TEST(SafeFileTest, APlantedLinkIsReplacedNeverFollowed) {
     EXPECT_FALSE(Append_Lines(dir.file("master.prj"), {"extra.f"}));
     EXPECT_EQ(contents(precious), "the user's own\n");
     // Nothing is left behind beside them.
-    for (const auto& entry : fs::directory_iterator(dir.path()))
-        EXPECT_NE(entry.path().filename().string()[0], '.') << entry.path();
+    EXPECT_EQ(namesIn(dir.path()), (std::set<std::string>{"precious", "installed", "default.xzarn", "p.xzp", "stage", "project.prj",
+                                            "LOAD", "master.prj"}));
+}
+
+// The GUI killed while it replaces a file of a database or target directory
+// leaves the new file behind. The driver must take it for the pipeline's
+// own and remove it: as a file of the user's it would refuse the database,
+// and keep it in the target for ever.
+TEST(SafeFileTest, AKilledSaveLeavesWhatTheDriverRemoves) {
+    test::TempDir dir;
+    const std::string database = dir.file("zarn.tmp");
+    const std::string target = dir.file("ZARN");
+    fs::create_directories(database);
+    test::writeText(target + "/.zarn", directoryMarkText(PipelineDirectory::target));
+    test::writeText(target + "/master.prj", "/src/a.f\n");  // new since the record: the mark is rewritten
+    const std::string installed = dir.write("installed", std::string(4096, 'x'));
+    struct Case {
+        const char* what;
+        const std::string& directory;
+        std::function<void()> write;
+    };
+    const Case cases[] = {
+        {"stage file", database, [&] { (void)Write_Stage_Number(database, 3); }},
+        {"project list", database, [&] { (void)Write_Lines(database + "/project.prj", {"/src/a.f"}); }},
+        {"LOAD", target,
+         [&] {
+             std::string error;
+             (void)Copy_File(installed, target + "/LOAD", error);
+         }},
+        {"libZARN.a", target,
+         [&] {
+             std::string error;
+             (void)Copy_File(installed, target + "/libZARN.a", error);
+         }},
+        {"target's record", target,
+         [&] {
+             std::string failed;
+             (void)recordTargetFiles(target, "Makefile", {}, failed);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::set<std::string> before = namesIn(c.directory);
+        ASSERT_TRUE(test::killedWhileWriting(c.write));
+        std::vector<std::string> left;
+        const std::set<std::string> after = namesIn(c.directory);
+        std::set_difference(after.begin(), after.end(), before.begin(), before.end(), std::back_inserter(left));
+        ASSERT_EQ(left.size(), 1u);
+        if (&c.directory == &database) {
+            EXPECT_TRUE(isDatabaseTemporaryName(left[0])) << left[0];
+        } else {
+            const TargetClearing plan = planTargetClearing(target, "Makefile");
+            EXPECT_TRUE(plan.refused.empty()) << plan.refused;
+            EXPECT_NE(std::find(plan.remove.begin(), plan.remove.end(), left[0]), plan.remove.end()) << left[0];
+        }
+    }
 }
 
 TEST(SafeFileTest, ReplacingKeepsPermissions) {
@@ -98,9 +162,9 @@ TEST(SafeFileTest, ReplacingKeepsPermissions) {
     const std::string path = dir.write("p.xzp", "[Project]\n");
     fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
     std::string error;
-    ASSERT_TRUE(Replace_File(path, "[Project]\nname=x\n", error)) << error;
+    ASSERT_TRUE(Replace_File(path, "[Project]\nname=x\n", TemporaryName::hidden, error)) << error;
     EXPECT_EQ(permissions(path), 0600u);
-    EXPECT_FALSE(Replace_File(dir.file("none/p.xzp"), "x", error));
+    EXPECT_FALSE(Replace_File(dir.file("none/p.xzp"), "x", TemporaryName::hidden, error));
     EXPECT_NE(error.find("none"), std::string::npos) << error;
 }
 
