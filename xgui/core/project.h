@@ -78,18 +78,20 @@ std::int64_t modificationTime(const std::string& path);
 // the project may have been opened by a relative one, or through a link.
 bool sameProjectFile(const std::string& a, const std::string& b);
 
-// Whether a project file can be opened. A missing one is refused (and its
-// history entry dropped by its caller): opened as an empty project it would
-// say it has no files and be written anew at its close.
+// Whether a project file can be opened. A missing one, or a link that leads
+// nowhere, is refused (and its history entry dropped by its caller): opened
+// as an empty project it would say it has no files and be written anew at
+// its close.
 bool projectFileExists(const std::string& path);
 
 // The history entries that name the project file `path`, by name or by
 // identity, in history order: those its removal takes out of the history.
 std::vector<std::string> historyNamesOf(const std::vector<std::string>& entries, const std::string& path);
 
-// Whether closing a project writes its cached project file back: only while
-// something still stands at its name. A project file removed while the
-// project was open (from another window, by hand) is not written anew
+// Whether closing a project writes its cached project file back: by the
+// rule that opens one, only while a file is still reached by its name. A
+// project file removed while the project was open (from another window, by
+// hand), or replaced by a link that leads nowhere, is not written anew
 // behind the user's back.
 bool rewriteOnClose(const std::string& path);
 

@@ -158,8 +158,9 @@ std::vector<std::string> historyNamesOf(const std::vector<std::string>& entries,
 }
 
 bool rewriteOnClose(const std::string& path) {
-    struct stat info {};
-    return lstat(path.c_str(), &info) == 0;
+    // A dangling link is a file gone as much as a missing name is: the save
+    // would put a new file in the link's place.
+    return projectFileExists(path);
 }
 
 }  // namespace zarn::xgui

@@ -231,8 +231,10 @@ TEST(GuiProjectFileTest, OpenCloseAndHistoryRules) {
     const std::string alias = dir.file("alias.xzp");  // a hard link: another name, the same file
     const std::string link = dir.file("link.xzp");
     const std::string gone = dir.file("gone.xzp");
+    const std::string dangling = dir.file("dangling.xzp");  // a link to a file removed since
     ASSERT_EQ(::link(model.c_str(), alias.c_str()), 0);
     ASSERT_EQ(symlink(model.c_str(), link.c_str()), 0);
+    ASSERT_EQ(symlink(dir.file("removed.xzp").c_str(), dangling.c_str()), 0);
 
     struct Case {
         const char* what;
@@ -242,7 +244,8 @@ TEST(GuiProjectFileTest, OpenCloseAndHistoryRules) {
     };
     for (const Case& c : {Case{"a project file", model, true, true},
                           Case{"a link to one", link, true, true},
-                          Case{"a removed one", gone, false, false}}) {
+                          Case{"a removed one", gone, false, false},
+                          Case{"a link that leads nowhere", dangling, false, false}}) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(projectFileExists(c.path), c.opens);
         EXPECT_EQ(rewriteOnClose(c.path), c.writtenBack);
