@@ -65,13 +65,23 @@ TEST(DirectoriesTest, PipelineFileNames) {
                               "$$maxGain_cflow$$.fls", "0.ext.a1B2c3", ".zarn"}) {
         EXPECT_TRUE(isDatabaseFileName(name)) << name;
     }
-    // Temporary files of stages, left when one is killed.
+    // Temporary files of stages and of the GUI, left when one is killed.
     for (const char* name : {"0.ext.a1B2c3", "$$cflow$$.fls.4711", "$$draft_cflow$$.fls.12", "$$maxGain_cflow$$.fls.9",
+                              "stage.a1B2c3", "project.prj.Zz09aa",
                               "$$cflow$$.swap.4711x55d0c0a1b2c0",
                               // as earlier versions named the swap file
                               "$$cflow$$.4711.swap", "$$cflow$$.4711.55d0c0a1b2c0.swap"}) {
         EXPECT_TRUE(isDatabaseTemporaryName(name)) << name;
         EXPECT_TRUE(isDatabaseFileName(name)) << name;
+    }
+    // In a target, only those of the files written there: its mark and the
+    // runtime copies.
+    for (const char* name : {".zarn.4711", ".zarn.a1B2c3", "LOAD.a1B2c3", "libZARN.a.Zz09aa"}) {
+        EXPECT_TRUE(isTargetTemporaryName(name)) << name;
+    }
+    for (const char* name : {"0.ext.a1B2c3", "stage.a1B2c3", "project.prj.a1B2c3", "master.prj.a1B2c3",
+                              "Makefile.a1B2c3", "LOAD.orig", "LOAD", "libZARN.a.", ".LOAD.a1B2c3"}) {
+        EXPECT_FALSE(isTargetTemporaryName(name)) << name;
     }
     for (const char* name : {"$$cflow$$.fls", "$$cflow$$.fls.", "$$cflow$$.fls.12a", "$$cflow$$..swap",
                               "$$cflow$$.swap", "$$other$$.fls.12", "0.src", "$$cflow$$.swap.12xq",
