@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "zivid/rnexec/unique_fd.h"
+
 namespace zarn {
 
 std::optional<std::string> Prj_lineName(std::string_view line, const std::function<bool(const std::string&)>& exists) {
@@ -37,14 +39,8 @@ std::string Prj_lineRefusal(std::size_t lineLength, std::size_t lineNumber, std:
 std::string Prj_readLines(const std::string& path, std::vector<std::string>& lines) {
     // Opened without blocking, so that a pipe with no writer cannot hold the
     // reader before the file's kind is known.
-    struct Fd {
-        int value;
-        ~Fd() {
-            if (value >= 0) ::close(value);
-        }
-        int get() const { return value; }
-    } const fd{::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
-    if (fd.get() < 0) return std::strerror(errno);
+    const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (!fd) return std::strerror(errno);
     struct stat info {};
     if (::fstat(fd.get(), &info) != 0) return std::strerror(errno);
     if (!S_ISREG(info.st_mode)) return "it is not a regular file";
@@ -58,15 +54,18 @@ std::string Prj_readLines(const std::string& path, std::vector<std::string>& lin
         if (n < 0) return std::strerror(errno);
         if (n == 0) break;
         total += static_cast<std::size_t>(n);
-        for (ssize_t i = 0; i < n; ++i) {
-            if (buffer[i] == '\n') {
-                lines.push_back(std::move(line));
-                line.clear();
-            } else {
-                line += buffer[i];
-            }
-            std::string refusal = Prj_lineRefusal(line.size(), lines.size() + 1, total);
-            if (!refusal.empty()) return refusal;
+        // The bounds are checked once for each piece of a line the buffer
+        // holds: a piece adds at most the buffer's size before its check.
+        std::string_view rest(buffer, static_cast<std::size_t>(n));
+        for (;;) {
+            const std::size_t end = rest.find('\n');
+            line.append(rest.substr(0, end));
+            if (std::string refusal = Prj_lineRefusal(line.size(), lines.size() + 1, total); !refusal.empty())
+                return refusal;
+            if (end == std::string_view::npos) break;
+            lines.push_back(std::move(line));
+            line.clear();
+            rest.remove_prefix(end + 1);
         }
     }
     if (!line.empty()) lines.push_back(std::move(line));

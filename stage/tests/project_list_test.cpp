@@ -50,6 +50,12 @@ TEST(ProjectList, ReadingIsBounded) {
     test::writeText(dir.file("list.prj"), "a.f\n\n  b.f\r\nlast.f");
     test::writeText(dir.file("runaway.prj"), std::string(kPrjLineLimit + 1, 'x'));
     test::writeText(dir.file("longest.prj"), std::string(kPrjLineLimit, 'x') + "\n");
+    // A line that the reader gets in two pieces, from either side of a
+    // 64 KiB read: its length is the sum of both.
+    std::string shortLines;
+    for (int i = 0; i < 16000; ++i) shortLines += "a.f\n";
+    test::writeText(dir.file("spanning.prj"), shortLines + std::string(kPrjLineLimit, 'x') + "\nb.f\n");
+    test::writeText(dir.file("spanning-runaway.prj"), shortLines + std::string(kPrjLineLimit + 1, 'x') + "\n");
     ASSERT_EQ(mkfifo(dir.file("fifo.prj").c_str(), 0600), 0);
     struct Case {
         std::string path;
@@ -60,6 +66,8 @@ TEST(ProjectList, ReadingIsBounded) {
         {dir.file("list.prj"), "", 4},
         {dir.file("longest.prj"), "", 1},
         {dir.file("runaway.prj"), "line 1 is longer than 4096 characters", 0},
+        {dir.file("spanning.prj"), "", 16002},
+        {dir.file("spanning-runaway.prj"), "line 16001 is longer than 4096 characters", 0},
         {"/dev/zero", "it is not a regular file", 0},
         {dir.file("fifo.prj"), "it is not a regular file", 0},
         {dir.path(), "it is not a regular file", 0},
