@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
@@ -186,8 +187,15 @@ TEST(DirectoriesTest, TargetRecordListsWhatTheRunWrote) {
     test::writeText(target + "/Makefile.cfg", "new");
     test::writeText(target + "/my prog.f.PRG", "pragmas");
     test::writeText(target + "/notes.txt", "mine");
+    // A link planted where the new mark could be guessed to go (beside it,
+    // under the writer's process id) is never written through.
+    const std::string precious = dir.file("precious");
+    test::writeText(precious, "the user's own");
+    fs::create_symlink(precious, target + "/.zarn." + std::to_string(getpid()));
     std::string failed;
     EXPECT_TRUE(recordTargetFiles(target, "Makefile", before, failed)) << failed;
+    EXPECT_EQ(test::readText(precious), "the user's own");
+    EXPECT_FALSE(fs::is_symlink(target + "/.zarn"));
     const std::string mark = test::readText(target + "/.zarn");
     const TargetRecord record = decodeMarkRecord(mark);
     EXPECT_EQ(record.size(), 2u);  // the mark is not listed in itself
