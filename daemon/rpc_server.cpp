@@ -56,6 +56,13 @@ struct RpcServer::Connection {
     Clock::time_point lastCall{};      // when the last call ended, for idleness
     XDR xdrs{};
 
+    // When the connection will have been idle too long; none while it waits
+    // for a put-off reply.
+    std::optional<Clock::time_point> idleDeadline() const {
+        if (waiting) return std::nullopt;
+        return lastCall + kIdleBound;
+    }
+
     Connection() = default;
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
@@ -164,14 +171,14 @@ void RpcServer::ready(int fd) {
 void RpcServer::expireIdle(std::chrono::steady_clock::time_point now) {
     std::vector<std::uint64_t> idle;
     for (const auto& c : connections_)
-        if (!c->waiting && now - c->lastCall >= kIdleBound) idle.push_back(c->id);
+        if (const auto deadline = c->idleDeadline(); deadline && now >= *deadline) idle.push_back(c->id);
     for (std::uint64_t id : idle) close(id);
 }
 
 std::optional<std::chrono::steady_clock::time_point> RpcServer::nextIdleDeadline() const {
     std::optional<Clock::time_point> next;
     for (const auto& c : connections_)
-        if (!c->waiting && (!next || c->lastCall + kIdleBound < *next)) next = c->lastCall + kIdleBound;
+        if (const auto deadline = c->idleDeadline(); deadline && (!next || *deadline < *next)) next = deadline;
     return next;
 }
 
