@@ -492,10 +492,9 @@ std::size_t Sec_addRef(Dan& d, std::span<const std::int32_t> words, std::size_t 
     const auto a = static_cast<std::int32_t>(array);
     const Lists lists = listsOf(d, d.lev.S());
     auto& list = isUse ? lists.use : lists.mod;
-    int k = find(list, a);
+    const int k = find(list, a);
     const bool created = k < 0;
-    if (created) k = static_cast<int>(list.size()), append(d, list, a);
-    ArraySection& s = list[at(k)];
+    ArraySection& s = created ? append(d, list, a) : list[at(k)];
     const size_t numDims = s.desc.size();
     size_t i = 0;
     std::int64_t growth = 0;
@@ -530,7 +529,6 @@ std::size_t Sec_addRef(Dan& d, std::span<const std::int32_t> words, std::size_t 
     }
     if (i < numDims) tooFewSubscripts(d, a);
     if (!isUse && growth > 1) Sec_modAlsoUse(d, d.lev.S(), a);
-    if (!Levels_isArray(d, list.back().array)) internal(d);
     return item.pairsEnd;
 }
 
