@@ -230,6 +230,9 @@ struct LoopInfo {
     std::int32_t endLine = 0;
     std::int32_t reachLine = 0;
     std::size_t firstRowByte = 0;  // where the body's statement rows begin in WalkState::statementRows
+    double exitTime = 0;           // branches that leave the loop: charged once per execution, not per iteration
+    std::vector<int> onceLevels;   // the levels inside those branches, whose repetitions that execution bounds
+    std::vector<std::pair<std::size_t, std::size_t>> onceRecords;  // those branches' statement times records (byte ranges)
 };
 
 struct LabelEntry {
@@ -310,6 +313,8 @@ struct WalkState {
     std::vector<double> minTime, sumTime;
     int ifDepth = 0;
     std::vector<int> ifState, ifBranches;
+    std::vector<int> branchFirstLevel;  // per IF depth: the first level its current branch may open
+    std::vector<std::size_t> branchFirstRecord;  // per IF depth: where its current branch's times records begin
     double branchFactor = 1.0;
     std::vector<double> levelReps;      // per level
     std::vector<int> levelBlock;        // per level

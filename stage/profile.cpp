@@ -171,6 +171,13 @@ void Profile_parseLine(std::string_view line) {
         return;
     }
     if (startsWith(copy, "$VERSION")) params.version = copy.substr(std::strlen("$VERSION"));
+    // The front end reads and checks the operator lines; here only this one
+    // cost is taken, and a line it would refuse leaves it unknown.
+    if (startsWith(copy, "r8+:")) {
+        char* end = nullptr;
+        const double cost = std::strtod(copy.c_str() + 4, &end);
+        params.R8_ADD = end != nullptr && *end == '\0' && std::isfinite(cost) && cost >= 0 ? cost : 0;
+    }
 }
 
 namespace {

@@ -52,6 +52,11 @@ struct ProfileParams {
     double FUNC_TIME = 60;
     double ASG_CON = 14;
     double SLOW_DOWN = 1;
+    // The front end's cost of a DOUBLE PRECISION addition (its `r8+:` line);
+    // 0 when the entry has none. A sum carried from one iteration to the
+    // next waits for that addition's latency, which the analysis derives
+    // from it.
+    double R8_ADD = 0;
     double TICKS_PER_SECOND = defaultTicksPerSecond;
     std::vector<NetEntry> net;  // in increasing start size
     std::string version;        // text of the $VERSION line

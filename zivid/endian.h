@@ -59,6 +59,12 @@ public:
         auto u = static_cast<std::uint32_t>(v);
         for (int i = 0; i < 4; ++i) bytes_.at(offset + i) = static_cast<std::uint8_t>(u >> (8 * i));
     }
+    // Overwrites a double already written at `offset`.
+    void patch_f64(std::size_t offset, double v) {
+        std::uint64_t bits;
+        std::memcpy(&bits, &v, sizeof bits);
+        for (int i = 0; i < 8; ++i) bytes_.at(offset + i) = static_cast<std::uint8_t>(bits >> (8 * i));
+    }
 
     std::size_t size() const { return bytes_.size(); }
     const std::vector<std::uint8_t>& data() const { return bytes_; }

@@ -103,6 +103,37 @@ bool carriesChain(const Dan& d, int loop) {
     return true;
 }
 
+// Whether the loop is an innermost loop of plain statements that carries a
+// floating-point sum or product (`S = S + A(K)*P(IDX(K))`): each step's
+// addition waits for the last one's result, so an iteration cannot take
+// less than that addition's latency, about chainLatencyFactor times its
+// cost (this machine: 1.2 ns for a DOUBLE PRECISION addition in such a
+// chain, 0.2 ns over independent operands), however little else the body
+// does. A body with more work overlaps the wait; the larger time holds.
+bool carriesFloatingSum(const Dan& d, int loop) {
+    const auto& cells = d.lev.recCells[at(loop)];
+    if (cells.empty() || d.lev.levelCount != loop) return false;
+    auto floating = [](std::int32_t code) {
+        const std::int32_t n = -code;
+        return (n >= typeNumberReal && n <= typeNumberDoubleComplex) || (n >= typeNumberReal4 && n <= kLastTypeNumber);
+    };
+    bool sum = false;
+    for (int n = d.mod.G; n <= d.mod.lastOwnName() && !sum; ++n) {
+        if (Levels_isArray(d, n) || at(n - d.mod.G) >= cells.size() || at(n) >= d.mod.nameTypes.size()) continue;
+        const std::uint8_t kind = cells[at(n - d.mod.G)].kind;
+        sum = (kind == recAdditive || kind == recProduct) && d.lev.modRows[at(loop)][at(n)] != 0 &&
+              floating(d.mod.nameTypes[at(n)]);
+    }
+    if (!sum) return false;
+    const std::int32_t first = d.lev.loopInfo[at(loop)].startLine, last = d.walk.ins.start;
+    const auto& statements = d.mod.statements;
+    auto s = std::lower_bound(statements.begin(), statements.end(), first,
+                              [](const InsRecord& r, std::int32_t line) { return r.start < line; });
+    for (; s != statements.end() && s->start <= last; ++s)
+        if (s->numCalls > 0) return false;
+    return true;
+}
+
 // Counts that halve or double. The stages of a fast Fourier transform run
 // a loop whose body halves one inner bound and doubles another each time
 // (`LI = LI / 2`, `LK = LJ`, `LJ = 2 * LK`). With those bounds unknown, the
@@ -172,6 +203,9 @@ void Loop_enter(Dan& d, int blockDepth) {
     info.startLine = ins.start;
     info.endLine = Label_line(d, ins.lab2 == -1 ? ins.start + pseudoLabelBase : ins.lab2);
     info.reachLine = info.startLine;
+    info.exitTime = 0;
+    info.onceLevels.clear();
+    info.onceRecords.clear();
     info.firstRowByte = d.walk.statementRows.size();
     if (d.mod.maxSections > 0) d.lev.useSections[at(l)].present = d.lev.modSections[at(l)].present = true;
 
@@ -416,16 +450,28 @@ void Loop_exit(Dan& d, int depth, const DeadAfterLoop& deadAfter) {
     auto& sumTime = d.walk.sumTime;
     auto& minTime = d.walk.minTime;
     Times& times = d.lev.levelTimes[at(l)];
-    sumTime[at(depth + 1)] += loopIter;
-    if (carriesChain(d, l)) {
-        sumTime[at(depth + 1)] *= chainLatencyFactor;
-        minTime[at(depth + 1)] *= chainLatencyFactor;
-    }
-    times.time = sumTime[at(depth + 1)];
     if (times.numIters == -1)
         times.numIters = b;
     else
         b = times.numIters;
+    sumTime[at(depth + 1)] += loopIter;
+    if (carriesChain(d, l)) {
+        sumTime[at(depth + 1)] *= chainLatencyFactor;
+        minTime[at(depth + 1)] *= chainLatencyFactor;
+    } else if (carriesFloatingSum(d, l)) {
+        const double latency = chainLatencyFactor * Profile_params().R8_ADD;
+        sumTime[at(depth + 1)] = std::max(sumTime[at(depth + 1)], latency);
+    }
+    // The branches that end by leaving the loop run once per execution of
+    // it: spread over its iterations, so that the level's time per
+    // iteration times its count is what the loop costs.
+    sumTime[at(depth + 1)] += d.lev.loopInfo[at(l)].exitTime / std::max(b, 1);
+    const double once = 1.0 / std::max(b, 1);
+    for (int k : d.lev.loopInfo[at(l)].onceLevels) d.lev.levelTimes[at(k)].numReps *= once;
+    for (const auto& [begin, end] : d.lev.loopInfo[at(l)].onceRecords)
+        for (std::size_t r = begin; r + kTimesRecordSize <= end; r += kTimesRecordSize)
+            scaleTimesRecordReps(d.walk.timeRecords, r, once);
+    times.time = sumTime[at(depth + 1)];
     sumTime[at(depth)] += d.walk.levelReps[at(e)] * (static_cast<double>(b) * sumTime[at(depth + 1)]);
     minTime[at(depth + 1)] += loopIter;
     times.balance = minTime[at(depth + 1)];

@@ -574,5 +574,100 @@ TEST(DanPass2, RunningExtremaAreNoChains) {
     }
 }
 
+// A floating-point sum carried from one iteration to the next waits for the
+// last addition: an iteration costs at least that addition's latency (six
+// times its cost, Generic/f77: 12 ticks), however little else the body
+// does. An INTEGER sum, and a body with more work than that, cost what
+// their operations cost.
+TEST(DanPass2, FloatingSumsWaitForTheirAddition) {
+    struct Case {
+        const char* name;
+        const char* reference;  // the same operations, nothing carried
+        const char* body;
+        double time;            // the sum's loop, ticks an iteration; 0: as the reference
+    };
+    const Case cases[] = {
+        {"a dot product", "        E(I) = C + U(I) * W(I)\n", "        D = D + U(I) * W(I)\n", 12},
+        {"a gather", "        E(I) = C + U(I) * W(K(I))\n", "        D = D + U(I) * W(K(I))\n", 12},
+        {"a product", "        E(I) = C * U(I)\n", "        D = D * U(I)\n", 12},
+        {"an INTEGER sum", "        L(I) = J + K(I)\n", "        J = J + K(I)\n", 0},
+        {"much work a step", "        E(I) = C + SQRT(U(I)) / (1 + EXP(W(I)))\n",
+         "        D = D + SQRT(U(I)) / (1 + EXP(W(I)))\n", 0},
+    };
+    for (const Case& c : cases) {
+        DanProject p;
+        p.write("main.f", std::string("      SUBROUTINE S(U, W, E, C, D, K, L, J)\n"
+                                      "      DOUBLE PRECISION U(100), W(100), E(100), C, D\n"
+                                      "      INTEGER K(100), L(100), J\n"
+                                      "      DO 10 I = 1, 100\n") +
+                              c.reference + "   10 CONTINUE\n      DO 20 I = 1, 100\n" + c.body +
+                              "   20 CONTINUE\n      END\n");
+        ASSERT_EQ(p.both().status, 0) << c.name;
+        ModuleView v(p, "s");
+        auto dt0 = decodeTimesRecords(p.file(v.file("dt0")));
+        ASSERT_TRUE(dt0.ok()) << c.name;
+        ASSERT_EQ(dt0.value().size(), 3u) << c.name;
+        const double reference = dt0.value()[1].time, sum = dt0.value()[2].time;
+        if (c.time > 0) {
+            EXPECT_LT(reference, c.time) << c.name;
+            EXPECT_DOUBLE_EQ(sum, c.time) << c.name;
+        } else {
+            EXPECT_DOUBLE_EQ(sum, reference) << c.name;
+        }
+    }
+}
+
+// A search that stops where it inserts: the branch that shifts the rest of
+// the row and leaves the loop runs once per search, not on every step of
+// it. The search costs its steps and one shift, and the shift loop runs as
+// often as the search; a branch that stays in the loop is charged on every
+// step, as before.
+TEST(DanPass2, ABranchThatLeavesTheLoopIsChargedOncePerExecution) {
+    struct Case {
+        const char* name;
+        const char* leave;  // the branch's last statement
+        bool once;
+    };
+    const Case cases[] = {
+        {"leaves by GO TO", "          GO TO 40\n", true},
+        {"leaves by RETURN", "          RETURN\n", true},
+        {"stays in the loop", "          J = J + 1\n", false},
+    };
+    for (const Case& c : cases) {
+        DanProject p;
+        p.write("main.f", std::string("      SUBROUTINE S(IC, A, N, J)\n"
+                                      "      INTEGER IC(200), N, J, K, KK\n"
+                                      "      DOUBLE PRECISION A(200)\n"
+                                      "      DO 30 K = 1, N\n"
+                                      "        IF (IC(K) .GT. J) THEN\n"
+                                      "          DO 20 KK = N, K, -1\n"
+                                      "            A(KK + 1) = A(KK) * 2\n"
+                                      "            IC(KK + 1) = IC(KK)\n"
+                                      "   20     CONTINUE\n"
+                                      "          IC(K) = J\n") +
+                              c.leave +
+                              "        END IF\n"
+                              "   30 CONTINUE\n"
+                              "   40 CONTINUE\n"
+                              "      END\n");
+        ASSERT_EQ(p.both().status, 0) << c.name;
+        ModuleView v(p, "s");
+        auto dt0 = decodeTimesRecords(p.file(v.file("dt0")));
+        ASSERT_TRUE(dt0.ok()) << c.name;
+        ASSERT_EQ(dt0.value().size(), 3u) << c.name;
+        const auto& search = dt0.value()[1];
+        const auto& shift = dt0.value()[2];
+        const double searchTotal = search.time * static_cast<double>(search.numIters);
+        const double shiftOnce = shift.time * static_cast<double>(shift.numIters);
+        ASSERT_GT(search.numIters, 10) << c.name;
+        if (c.once) {
+            EXPECT_LT(searchTotal, 2 * shiftOnce) << c.name;
+            EXPECT_LT(shift.numReps * static_cast<double>(search.numIters), 1.01) << c.name;
+        } else {
+            EXPECT_GT(searchTotal, 10 * shiftOnce) << c.name;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace zarn::test

@@ -68,6 +68,8 @@ private:
         w_.sumTime.assign(depths, 0.0);
         w_.ifState.assign(at(nIf) + 2, 0);
         w_.ifBranches.assign(at(nIf) + 2, 0);
+        w_.branchFirstLevel.assign(at(nIf) + 2, 0);
+        w_.branchFirstRecord.assign(at(nIf) + 2, 0);
         w_.levelReps.assign(at(nloops) + 2, 1.0);
         w_.levelBlock.assign(at(nloops) + 2, 0);
         w_.exposed.assign(at(N()), 0);
@@ -194,6 +196,7 @@ private:
         dimensionVariables();
         times(ins);
         Label_statementJumps(d_);
+        leavingBranchOnce(ins);
         definitions();
         // A statement that reads a clock stays in its place on the master:
         // the file pseudo-name keeps it out of the statement groups that
@@ -238,6 +241,8 @@ private:
         w_.sumTime[at(dd - 2)] += w_.sumTime[at(dd)];
         w_.minTime[at(dd)] = w_.sumTime[at(dd)] = 0;
         w_.ifState[at(k)] = type == typeElseIf ? 1 : 2;
+        w_.branchFirstLevel[at(k)] = lev_.levelCount + 1;
+        w_.branchFirstRecord[at(k)] = w_.timeRecords.size();
     }
 
     void endIf() {
@@ -412,6 +417,31 @@ private:
         encodeTimesRecord(w_.timeRecords, t);
     }
 
+    // A branch of an IF block that ends by leaving the innermost loop (an
+    // unconditional GO TO past its end, EXIT, RETURN) runs at most once per
+    // execution of that loop: a search that stops where it inserts, with
+    // the insertion's own loop in that branch. Its time so far moves from
+    // the loop's iterations to the loop's once-only time.
+    void leavingBranchOnce(const InsRecord& ins) {
+        const int L = lev_.curLevel;
+        if (L <= 0 || depth() <= w_.levelBlock[at(L)]) return;
+        LoopInfo& info = lev_.loopInfo[at(L)];
+        bool leaves = ins.type == typeExit || ins.type == typeReturn;
+        if (ins.type == typeGoto && ins.lab2 > 0) leaves = Label_line(d_, ins.lab2) > info.endLine;
+        if (!leaves) return;
+        info.exitTime += w_.sumTime[at(depth())];
+        w_.sumTime[at(depth())] = 0;
+        // The branch's statements and loops (all closed by now) run as often
+        // as it: their repetitions are divided by the loop's count when it
+        // is known, at its end.
+        for (int k = std::max(w_.branchFirstLevel[at(w_.ifDepth)], L + 1); k <= lev_.levelCount; ++k)
+            info.onceLevels.push_back(k);
+        info.onceRecords.emplace_back(w_.branchFirstRecord[at(w_.ifDepth)], w_.timeRecords.size());
+        // What follows in the branch (past a label) is counted afresh.
+        w_.branchFirstRecord[at(w_.ifDepth)] = w_.timeRecords.size();
+        w_.branchFirstLevel[at(w_.ifDepth)] = lev_.levelCount + 1;
+    }
+
     void definitions() {
         const int L = lev_.curLevel;
         const int dd = depth();
@@ -478,6 +508,8 @@ private:
         w_.minTime[at(dd)] = w_.sumTime[at(dd)] = 0;
         ++w_.ifDepth;
         w_.ifState[at(w_.ifDepth)] = 0;
+        w_.branchFirstLevel[at(w_.ifDepth)] = lev_.levelCount + 1;
+        w_.branchFirstRecord[at(w_.ifDepth)] = w_.timeRecords.size();
         w_.ifBranches[at(w_.ifDepth)] = 1;
         w_.constructs.push_back('I');
     }

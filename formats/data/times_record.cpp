@@ -19,6 +19,13 @@ void encodeTimesRecord(ByteWriter& out, const TimesRecord& r) {
     out.f64(r.time);
 }
 
+void scaleTimesRecordReps(ByteWriter& out, std::size_t offset, double factor) {
+    ByteReader in(std::span<const std::uint8_t>(out.data()).subspan(offset, kTimesRecordSize));
+    TimesRecord r;
+    if (!decodeTimesRecord(in, r)) return;
+    out.patch_f64(offset, r.numReps * factor);  // numReps is the record's first field
+}
+
 bool decodeTimesRecord(ByteReader& in, TimesRecord& r) {
     r.numReps = in.f64();
     r.numIters = in.i32();

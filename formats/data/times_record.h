@@ -23,6 +23,8 @@ inline constexpr std::size_t kTimesRecordSize = 28;
 
 void encodeTimesRecord(ByteWriter& out, const TimesRecord& r);
 [[nodiscard]] bool decodeTimesRecord(ByteReader& in, TimesRecord& r);
+// Multiplies the repetitions of the record written at `offset` of `out`.
+void scaleTimesRecordReps(ByteWriter& out, std::size_t offset, double factor);
 // A whole file; a part record at the end is damage.
 Decoded<std::vector<TimesRecord>> decodeTimesRecords(std::span<const std::uint8_t> bytes);
 // "reps=<numReps> iters=<numIters> balance=<balance> time=<time>"

@@ -50,6 +50,17 @@ TEST_F(Profile, KeysSetLengthsCostsClockAndVersion) {
     EXPECT_EQ(p.TICKS_PER_SECOND, 1.5e9);
     EXPECT_EQ(p.version, "2.1test");  // blanks are dropped on reading
     EXPECT_EQ(p.CONVERT, 1);
+    EXPECT_EQ(p.R8_ADD, 0) << "no r8+ line: the latency of a sum is not known";
+}
+
+// Of the front end's operator lines only the DOUBLE PRECISION addition is
+// taken; a line the front end would refuse leaves it unknown.
+TEST_F(Profile, TheDoubleAdditionCostIsTakenFromItsOperatorLine) {
+    readText("$TICKS_PER_SECOND:100\nr4+:1\nr8*:1\nr8+: 2\n");
+    EXPECT_EQ(Profile_params().R8_ADD, 2);
+    Profile_params() = ProfileParams{};
+    readText("$TICKS_PER_SECOND:100\nr8+:2x\n");
+    EXPECT_EQ(Profile_params().R8_ADD, 0);
 }
 
 TEST_F(Profile, NetworkTableInBothForms) {
@@ -178,10 +189,11 @@ TEST(InstalledProfile, EveryProfileOfTheInstallationGivesItsValues) {
             const ProfileParams& p = Profile_params();
             bool lengths = true;
             for (int code = 2; code <= 7; ++code) lengths = lengths && p.lenDtype[code] > 0;
-            std::printf("%d %d %d", p.TICKS_PER_SECOND > 0, lengths, !p.net.empty() && Profile_netTime(1024) > 0);
+            std::printf("%d %d %d %d", p.TICKS_PER_SECOND > 0, lengths, !p.net.empty() && Profile_netTime(1024) > 0,
+                        p.R8_ADD > 0);
         });
         EXPECT_TRUE(run.returned) << profile << ": " << run.err;
-        EXPECT_EQ(run.out, "1 1 1") << profile;
+        EXPECT_EQ(run.out, "1 1 1 1") << profile;
     }
 }
 
