@@ -457,7 +457,7 @@ void insDel(Obj* ins) { Ins_del(static_cast<Ins*>(ins)); }
 
 void LevLst_wrtForm(const Lst* levs, FormWriter& w) { w.list(levs, levWrt, levSize); }
 
-Lst* LevLst_rd(FS* fs) { return Lst_rd(fs, levRd, levDel); }
+Lst* LevLst_rd(FS* fs) { return FormReader(fs).list(levRd, levDel); }
 
 void Ins_wrtForm(const Ins* ins, FormWriter& w) {
     w.i32(ins->isA);
@@ -569,7 +569,7 @@ Lev* Lev_rd(FS* fs) {
     lev->end = r.u32();
     lev->linArea = r.i32();
     if (!r.good()) return nullptr;
-    Lst* inss = Lst_rd(fs, insRd, insDel);
+    Lst* inss = r.list(insRd, insDel);
     if (!inss) return nullptr;
     lev->inss.reset(inss);
     lev->bcastSize = r.i32();

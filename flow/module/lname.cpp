@@ -195,6 +195,16 @@ Lname* Lname_rd(FS* fs) {
     Arr* dims = Arr_rd(fs, dimRd, dimDel);
     if (!dims) return nullptr;
     ln->dims.reset(dims);
+    // Dimensions sit at their own numbers, 1 to their count: the generator
+    // takes the highest number for the array's rank.
+    for (std::size_t k = 0; k < dims->array.size(); ++k) {
+        const auto* d = static_cast<const Dim*>(dims->array[k]);
+        if (d && (d->num != dims->low + static_cast<std::int64_t>(k) || d->num < 1 ||
+                  static_cast<std::uint32_t>(d->num) > dims->numItems)) {
+            r.damaged();
+            return nullptr;
+        }
+    }
     ln->declLine = r.i32();
     return r.good() ? ln.release() : nullptr;
 }

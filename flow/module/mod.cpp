@@ -283,14 +283,25 @@ int Mod_rdInto(Mod* mod, FS* fs) {
     Arr* lnames = Arr_rd(fs, lnameRd, lnameDel);
     if (!lnames) return 0;
     mod->lnames.reset(lnames);
+    // Each local sits at its own number, and the count of locals, which
+    // bounds every walk over them, names no more than are stored.
+    bool numbered = mod->nvl >= 0 && static_cast<std::uint32_t>(mod->nvl) <= lnames->numItems;
+    for (std::size_t k = 0; numbered && k < lnames->array.size(); ++k) {
+        const auto* ln = static_cast<const Lname*>(lnames->array[k]);
+        numbered = !ln || ln->num == lnames->low + static_cast<std::int64_t>(k);
+    }
+    if (!numbered) {
+        r.damaged();
+        return 0;
+    }
     mod->firstLine = r.i32();
     mod->lastLine = r.i32();
     for (const NameSet& s : nameSets) r.vec(mod->*s.set);
     if (!r.good()) return 0;
-    Lst* equivs = Lst_rd(fs, vecRd, vecDel);
+    Lst* equivs = r.list(vecRd, vecDel);
     if (!equivs) return 0;
     mod->equivs.reset(equivs);
-    Lst* coms = Lst_rd(fs, comRd, comDel);
+    Lst* coms = r.list(comRd, comDel);
     if (!coms) return 0;
     mod->coms.reset(coms);
     std::int32_t comNum = r.i32();

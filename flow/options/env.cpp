@@ -239,11 +239,7 @@ Env* Env_rd(FS* fs) {
     env->numProcs = r.i32();
     env->maxNumProcs = r.i32();
     r.str(env->compiler);
-    if (r.good()) {
-        Lst* compilers = Lst_rd(fs, strRd, strDel);
-        if (compilers) env->compilers.reset(compilers);
-        else r.fail();
-    }
+    if (Lst* compilers = r.list(strRd, strDel)) env->compilers.reset(compilers);
     env->nPrag = r.i32();
     env->pPrag = r.f64();
     r.str(env->funStd);
@@ -252,11 +248,7 @@ Env* Env_rd(FS* fs) {
     r.str(env->src);
     env->numDataTransReps = r.i32();
     env->TICKS_PER_SECOND = r.f64();
-    if (r.good()) {
-        Lst* rows = Lst_rd(fs, netDifRd, netDifDel);
-        if (rows) env->NetDif.reset(rows);
-        else r.fail();
-    }
+    if (Lst* rows = r.list(netDifRd, netDifDel)) env->NetDif.reset(rows);
     if (!r.good()) {
         // The stamp may be damaged too; the record is released as it was made.
         env->isA = EnvClass;

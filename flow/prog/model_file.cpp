@@ -14,6 +14,7 @@
 #include "flow/run/run.h"
 #include "flow/support/app_errors.h"
 #include "flow/support/progress.h"
+#include "formats/syntax/joined_source.h"
 #include "zivid/endian.h"
 #include "zivid/nfile.h"
 #include "zivid/nfile_os.h"
@@ -39,6 +40,19 @@ std::string databasePath(const char* name) {
 }
 
 const char* modelName() { return Env_isSwt(EnvSwt_draft) ? draftModelFileName : modelFileName; }
+
+// The lines of the program: the records of the source map beside the model,
+// one a line; -1 when there is none to ask (a model saved on its own).
+long sourceMapLines() {
+    const int ignoring = Err_ignore;
+    Err_ignore = 1;
+    FS* fs = FS_open(databasePath("0.ds").c_str(), "r");
+    long end = -1;
+    if (!FS_isOpen(fs) || !FS_seek(fs, 0, SEEK_END) || !FS_getpos(fs, &end)) end = -1;
+    FS_close(&fs);
+    Err_ignore = ignoring;
+    return end < 0 ? -1 : end / static_cast<long>(kSourceLineRecordSize);
+}
 
 int gnameWrt(const Obj* g, FS* fs) { return Gname_wrt(static_cast<const Gname*>(g), fs); }
 Obj* gnameRd(FS* fs) { return Gname_rd(fs); }
@@ -229,7 +243,9 @@ int readProg(Prog* prog, FS* fs) {
     prog->lastLine = r.i32();
     std::int32_t stats = r.i32();
     if (!r.good()) return 0;
-    if (prog->lastLine < 0 || stats < 0) {
+    // The statement table takes an entry for every line up to the last one.
+    const long lines = sourceMapLines();
+    if (prog->lastLine < 0 || stats < 0 || (lines >= 0 && prog->lastLine > lines)) {
         Err_prn(ErrReadFile, fs->path.c_str());
         return 0;
     }

@@ -208,7 +208,7 @@ Prj* Prj_rd(FS* fs) {
     Own<Prj, Prj_del> prj(Prj_new());
     if (!prj) return nullptr;
     if (!r.str(prj->name)) return nullptr;
-    Lst* files = Lst_rd(fs, fileRd, fileDel);
+    Lst* files = r.list(fileRd, fileDel);
     if (!files) return nullptr;
     prj->files.reset(files);
     return prj.release();

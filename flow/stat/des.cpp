@@ -306,7 +306,7 @@ Des* Des_rd(FS* fs) {
     }
     Own<Des, Des_del> des(Des_new());
     if (!des) return nullptr;
-    Lst* items = Lst_rd(fs, ditemRd, ditemDel);
+    Lst* items = r.list(ditemRd, ditemDel);
     if (!items) return nullptr;
     des->items.reset(items);
     return des.release();

@@ -72,9 +72,17 @@ public:
     // A stored string or bit set moved into `into`.
     bool str(Str& into);
     bool vec(Vec& into);
+    // A stored list, each record by `reader`; null when it cannot be read.
+    // Every refusal is reported: a stamp other than a list's, which the
+    // foundation library's reader refuses without a word, as a failed read
+    // of the file, like any other damage.
+    Lst* list(ObjRdFunc reader, ObjDelFunc destructor);
 
     bool good() const { return ok_; }
     void fail() { ok_ = false; }
+    // The bytes read make no sense together: reported as a failed read of
+    // the file (code 18), and every further read fails.
+    void damaged();
     FS* fs() const { return fs_; }
 
 private:

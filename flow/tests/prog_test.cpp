@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -361,6 +362,66 @@ TEST_F(Model, ModelFilesThatCannotBeLoaded) {
         });
         EXPECT_EQ(run.out, "0") << c.name;
         EXPECT_EQ(run.err, c.err) << c.name;
+    }
+}
+
+// Damage that the stored forms would carry into a count, a size or an
+// index: each load ends with the failed read of the model file, coded, and
+// nothing more.
+TEST_F(Model, DamagedModelFilesAreFailedReads) {
+    auto firstMod = [](Prog* prog) { return static_cast<Mod*>(prog->mods->last->next->data); };
+    auto localA = [&](Prog* prog) { return Mod_lname(firstMod(prog), 1); };
+    struct Case {
+        const char* name;
+        std::function<void(Prog*)> damage;  // on the model before it is saved
+        std::function<void(std::string&)> patch;  // on the saved bytes
+    };
+    // The project's file list follows the project's stamp and its name.
+    auto projectList = [](std::string& bytes) -> std::size_t {
+        ByteWriter head;
+        head.i32(PrjClass);
+        head.i32(StrClass);
+        const std::size_t at = bytes.find(bytesOf(head));
+        if (at == std::string::npos) return at;
+        ByteReader length(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()) + at + 12, 4));
+        return at + 16 + static_cast<std::size_t>(length.i32());
+    };
+    const Case cases[] = {
+        {"a list of another stamp", nullptr,
+         [&](std::string& bytes) {
+             const std::size_t at = projectList(bytes);
+             ASSERT_NE(at, std::string::npos);
+             ASSERT_EQ(bytes[at], '\x02');
+             bytes[at] = '\x04';
+         }},
+        {"a dimension numbered beyond the array",
+         [&](Prog* prog) { static_cast<Dim*>(Arr_e(localA(prog)->dims.get(), 1))->num = 0x7fffffff; }, nullptr},
+        {"a dimension numbered 0", [&](Prog* prog) { static_cast<Dim*>(Arr_e(localA(prog)->dims.get(), 1))->num = 0; }, nullptr},
+        {"more locals than stored", [&](Prog* prog) { firstMod(prog)->nvl = 0x10000000; }, nullptr},
+        {"a negative count of locals", [&](Prog* prog) { firstMod(prog)->nvl = -1; }, nullptr},
+        {"a local at another number", [&](Prog* prog) { localA(prog)->num = 7; }, nullptr},
+        {"a last line beyond the source lines", [](Prog* prog) { prog->lastLine = 21; }, nullptr},
+    };
+    const std::string expected = "1018 : **Error**: Unable to read file " + dir.file("$$cflow$$.fls") + "\n";
+    for (const Case& c : cases) {
+        Prog* prog = buildSampleModel(dir.path());
+        if (c.damage) c.damage(prog);
+        ASSERT_EQ(Prog_save(prog), 1) << c.name;
+        Prog_del(prog);
+        dir.write("$$maxGain_cflow$$.fls", std::string(8, '\0'));
+        if (c.patch) {
+            std::string bytes = dir.read("$$cflow$$.fls");
+            c.patch(bytes);
+            dir.write("$$cflow$$.fls", bytes);
+        }
+        auto run = runChild([&] {
+            Err_notExit = 1;
+            Prog* loaded = Prog_new();
+            std::printf("%d", Prog_load(loaded));
+            Prog_del(loaded);
+        });
+        EXPECT_EQ(run.out, "0") << c.name;
+        EXPECT_EQ(run.err, expected) << c.name;
     }
 }
 
