@@ -91,15 +91,18 @@ RunResult runWithMemoryLimit(const std::vector<std::string>& argv, const std::st
     return *run;
 }
 
-std::string damageVerdict(const RunResult& run) {
+std::string damageVerdict(const RunResult& run, int warnedStatus) {
     const std::string output = run.out + run.err;
     static const std::regex coded(R"((^|\n)\d{4} : \*\*(Fatal|Error)\*\*)");
+    static const std::regex warned(R"((^|\n)\d{4} : \*\*Warning\*\*)");
+    const bool explained = std::regex_search(output, coded) ||
+                           (warnedStatus != 0 && run.status == warnedStatus && std::regex_search(output, warned));
     std::string wrong;
     if (run.status == kNotStarted)
         wrong += "not started under the memory limit; ";
     else if (run.status >= 1000)
         wrong += "ended by signal " + std::to_string(run.status - 1000) + "; ";
-    else if (run.status != 0 && !std::regex_search(output, coded))
+    else if (run.status != 0 && !explained)
         wrong += "status " + std::to_string(run.status) + " without a coded message; ";
     if (output.find("Sanitizer") != std::string::npos || output.find("runtime error:") != std::string::npos)
         wrong += "sanitizer report; ";

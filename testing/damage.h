@@ -34,8 +34,11 @@ RunResult runWithMemoryLimit(const std::vector<std::string>& argv, const std::st
 // Empty when the run ended acceptably: status 0, or a non-signal status with
 // at least one coded message line ("NNNN : **Fatal**" or "**Error**"), no
 // sanitizer or runtime-error report, within the memory and time limits.
+// `warnedStatus`, when not 0, is a status the program ends with on purpose
+// after a coded warning (the generator's 127: nothing was parallelized), so
+// a coded "**Warning**" line is enough with it.
 // The wall-clock time is not judged: the suite runs on busy machines.
 // Otherwise what was wrong.
-std::string damageVerdict(const RunResult& run);
+std::string damageVerdict(const RunResult& run, int warnedStatus = 0);
 
 }  // namespace zarn::test

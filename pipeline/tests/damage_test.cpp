@@ -38,6 +38,8 @@ struct StageCase {
     StageArguments (*arguments)(const DriverState&, const std::string&);
     std::vector<const char*> extensions;
     std::vector<const char*> targetFiles;
+    // A status the stage ends with on purpose after a coded warning.
+    int warnedStatus = 0;
 };
 
 // Each stage's table has about this many cases, shared out over its files,
@@ -58,7 +60,9 @@ const StageCase kStageCases[] = {
       "ni", "src", "tgn", "tln", "tm", "txt"},
      {}},
     {"zarn.inf", collectingInformationArguments, {}, {"project.prj.PAR", "project.prj.SCH"}},
-    {"zarn.gen", sourcesGenerationArguments, {"fls", "des", "ds", "ins", "mod", "ni", "prt", "src"}, {}},
+    // Damage to a schedule's flags can leave nothing parallel: warning 26
+    // and status 127, as for a program the scheduler kept sequential.
+    {"zarn.gen", sourcesGenerationArguments, {"fls", "des", "ds", "ins", "mod", "ni", "prt", "src"}, {}, 127},
     {"zarn.mak", makefileGenerationArguments, {}, {"Makefile.cfg"}},
 };
 
@@ -159,7 +163,7 @@ TEST_P(DamagedDatabase, EveryStageEndsWithACodedMessage) {
             restore(work, pristine);
             writeText(work / name, copy.bytes);
             const RunResult run = runWithMemoryLimit(stageArgs, work.string(), env);
-            const std::string wrong = damageVerdict(run);
+            const std::string wrong = damageVerdict(run, stage.warnedStatus);
             EXPECT_EQ(wrong, "") << stage.program << " " << name << " " << copy.label << "\n" << run.out << run.err;
             ++cases;
         }
