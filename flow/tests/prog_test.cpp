@@ -37,6 +37,18 @@ protected:
     void TearDown() override {
     }
 
+    // Loads the model in a process of its own, failures reported and
+    // returned: what Prog_load answered on its output, the messages on its
+    // error stream.
+    static test::ChildRun loadAlone() {
+        return runChild([] {
+            Err_notExit = 1;
+            Prog* prog = Prog_new();
+            std::printf("%d", Prog_load(prog));
+            Prog_del(prog);
+        });
+    }
+
     std::size_t swapFiles() const {
         std::size_t n = 0;
         for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
@@ -354,12 +366,7 @@ TEST_F(Model, ModelFilesThatCannotBeLoaded) {
     for (const Case& c : cases) {
         std::remove(dir.file("$$cflow$$.fls").c_str());
         if (!c.content.empty()) dir.write("$$cflow$$.fls", c.content);
-        auto run = runChild([&] {
-            Err_notExit = 1;
-            Prog* prog = Prog_new();
-            std::printf("%d", Prog_load(prog));
-            Prog_del(prog);
-        });
+        auto run = loadAlone();
         EXPECT_EQ(run.out, "0") << c.name;
         EXPECT_EQ(run.err, c.err) << c.name;
     }
@@ -414,12 +421,7 @@ TEST_F(Model, DamagedModelFilesAreFailedReads) {
             c.patch(bytes);
             dir.write("$$cflow$$.fls", bytes);
         }
-        auto run = runChild([&] {
-            Err_notExit = 1;
-            Prog* loaded = Prog_new();
-            std::printf("%d", Prog_load(loaded));
-            Prog_del(loaded);
-        });
+        auto run = loadAlone();
         EXPECT_EQ(run.out, "0") << c.name;
         EXPECT_EQ(run.err, expected) << c.name;
     }
