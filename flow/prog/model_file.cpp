@@ -243,9 +243,11 @@ int readProg(Prog* prog, FS* fs) {
     prog->lastLine = r.i32();
     std::int32_t stats = r.i32();
     if (!r.good()) return 0;
-    // The statement table takes an entry for every line up to the last one.
+    // The statement table takes an entry for every line up to the last one,
+    // and walks over it go from the first line to the last.
     const long lines = sourceMapLines();
-    if (prog->lastLine < 0 || stats < 0 || (lines >= 0 && prog->lastLine > lines)) {
+    if (prog->firstLine < 0 || prog->firstLine > prog->lastLine || stats < 0 ||
+        (lines >= 0 && prog->lastLine > lines)) {
         Err_prn(ErrReadFile, fs->path.c_str());
         return 0;
     }

@@ -408,6 +408,8 @@ TEST_F(Model, DamagedModelFilesAreFailedReads) {
         {"a negative count of locals", [&](Prog* prog) { firstMod(prog)->nvl = -1; }, nullptr},
         {"a local at another number", [&](Prog* prog) { localA(prog)->num = 7; }, nullptr},
         {"a last line beyond the source lines", [](Prog* prog) { prog->lastLine = 21; }, nullptr},
+        {"a negative first line", [](Prog* prog) { prog->firstLine = -5; }, nullptr},
+        {"a first line after the last", [](Prog* prog) { prog->firstLine = 20; prog->lastLine = 19; }, nullptr},
     };
     const std::string expected = "1018 : **Error**: Unable to read file " + dir.file("$$cflow$$.fls") + "\n";
     for (const Case& c : cases) {
