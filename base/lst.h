@@ -74,8 +74,12 @@ long Lst_storage(const Lst* lst, ObjStorageFunc storage);
 // Binary form: int32 2, int32 count, then each record by the writer.
 // A failed read releases the list; records already read are destroyed with
 // `destructor` when one is given.
+// Lst_rd refuses a stream that starts with another stamp without a message
+// of its own (a reader may be trying forms); Lst_rdStored, for a stream that
+// must hold a list at that place, reports it as a failed read (code 18).
 int Lst_wrt(const Lst* lst, FS* fs, ObjWrtFunc writer);
 Lst* Lst_rd(FS* fs, ObjRdFunc reader, ObjDelFunc destructor = nullptr);
+Lst* Lst_rdStored(FS* fs, ObjRdFunc reader, ObjDelFunc destructor = nullptr);
 
 int LstIter_check(const Obj* record);
 LstIter* LstIter_new(Lst* lst);

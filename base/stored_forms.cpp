@@ -136,14 +136,21 @@ int Lst_wrt(const Lst* lst, FS* fs, ObjWrtFunc writer) {
     return 1;
 }
 
-Lst* Lst_rd(FS* fs, ObjRdFunc reader, ObjDelFunc destructor) {
+namespace {
+
+Lst* readList(FS* fs, ObjRdFunc reader, ObjDelFunc destructor, bool foreignIsDamage) {
     if (!FS_check(fs)) return nullptr;
     if (!reader) {
         internalError("readFunc != NULL");
         return nullptr;
     }
     std::int32_t stamp, count;
-    if (!readI32(fs, stamp) || stamp != LstClass || !readI32(fs, count)) return nullptr;
+    if (!readI32(fs, stamp)) return nullptr;
+    if (stamp != LstClass) {
+        if (foreignIsDamage) damaged(fs);
+        return nullptr;
+    }
+    if (!readI32(fs, count)) return nullptr;
     if (count < 0) {
         damaged(fs);
         return nullptr;
@@ -160,6 +167,12 @@ Lst* Lst_rd(FS* fs, ObjRdFunc reader, ObjDelFunc destructor) {
     }
     return lst;
 }
+
+}  // namespace
+
+Lst* Lst_rd(FS* fs, ObjRdFunc reader, ObjDelFunc destructor) { return readList(fs, reader, destructor, false); }
+
+Lst* Lst_rdStored(FS* fs, ObjRdFunc reader, ObjDelFunc destructor) { return readList(fs, reader, destructor, true); }
 
 int Arr_wrt(const Arr* arr, FS* fs, ObjWrtFunc writer) {
     if (!Arr_check(arr) || !FS_check(fs)) return 0;

@@ -148,6 +148,13 @@ TEST_F(FSTest, ForeignAndDamagedFormsAreRefused) {
     FS_close(&in);
 
     Err_notExit = 1;
+    // Where a list must stand, another stamp is damage like any other.
+    in = FS_open(file("arr.bin").c_str(), "rb");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Lst_rdStored(in, strRd), nullptr);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("1018 : **Error**: Unable to read file "), std::string::npos);
+    FS_close(&in);
+
     struct Case { const char* what; Bytes form; bool isArray; };
     const Case cases[] = {
         {"text shorter than its length", le({6, 9, 5}, "ab"), false},

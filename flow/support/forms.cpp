@@ -119,20 +119,9 @@ bool FormReader::vec(Vec& into) {
 
 Lst* FormReader::list(ObjRdFunc reader, ObjDelFunc destructor) {
     if (!ok_) return nullptr;
-    long start = 0;
-    const bool placed = FS_getpos(fs_, &start) == 1;
-    if (Lst* lst = Lst_rd(fs_, reader, destructor)) return lst;
-    ok_ = false;
-    // Every other refusal has been reported where it happened; a foreign
-    // stamp is found by reading the first word again.
-    if (!placed) return nullptr;
-    const int ignoring = Err_ignore;
-    Err_ignore = 1;
-    std::uint8_t b[4];
-    const bool foreign = FS_setpos(fs_, &start) == 1 && FS_read(fs_, b, sizeof b) == 1 && ByteReader(b).i32() != LstClass;
-    Err_ignore = ignoring;
-    if (foreign) damaged();
-    return nullptr;
+    Lst* lst = Lst_rdStored(fs_, reader, destructor);
+    if (!lst) ok_ = false;
+    return lst;
 }
 
 void FormReader::damaged() {

@@ -72,10 +72,8 @@ public:
     // A stored string or bit set moved into `into`.
     bool str(Str& into);
     bool vec(Vec& into);
-    // A stored list, each record by `reader`; null when it cannot be read.
-    // Every refusal is reported: a stamp other than a list's, which the
-    // foundation library's reader refuses without a word, as a failed read
-    // of the file, like any other damage.
+    // A stored list, each record by `reader`; null when it cannot be read,
+    // every refusal reported (another stamp in its place too).
     Lst* list(ObjRdFunc reader, ObjDelFunc destructor);
 
     bool good() const { return ok_; }
