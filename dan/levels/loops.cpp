@@ -55,6 +55,16 @@ std::optional<std::int32_t> symbolicCount(const Dan& d, int loop) {
 // difference) runs 6 to 7 times slower than the sum of its operations.
 constexpr double chainLatencyFactor = 6.0;
 
+// Whether no statement from line `first` to line `last` calls anything.
+bool callsNothing(const Dan& d, std::int32_t first, std::int32_t last) {
+    const auto& statements = d.mod.statements;
+    auto s = std::lower_bound(statements.begin(), statements.end(), first,
+                              [](const InsRecord& r, std::int32_t line) { return r.start < line; });
+    for (; s != statements.end() && s->start <= last; ++s)
+        if (s->numCalls > 0) return false;
+    return true;
+}
+
 // Whether the loop is an innermost loop of plain statements (no loop, no
 // call in its body) that reads a scalar before it assigns it, other than
 // its reductions and inductions (one addition or product a step, which the
@@ -94,13 +104,7 @@ bool carriesChain(const Dan& d, int loop) {
         carried = readFirst[at(n)] != 0 && d.lev.modRows[at(loop)][at(n)] != 0 &&
                   cells[at(n - d.mod.G)].kind == recNone && !extremum(n);
     }
-    if (!carried) return false;
-    const auto& statements = d.mod.statements;
-    auto s = std::lower_bound(statements.begin(), statements.end(), first,
-                              [](const InsRecord& r, std::int32_t line) { return r.start < line; });
-    for (; s != statements.end() && s->start <= last; ++s)
-        if (s->numCalls > 0) return false;
-    return true;
+    return carried && callsNothing(d, first, last);
 }
 
 // Whether the loop is an innermost loop of plain statements that carries a
@@ -124,14 +128,7 @@ bool carriesFloatingSum(const Dan& d, int loop) {
         sum = (kind == recAdditive || kind == recProduct) && d.lev.modRows[at(loop)][at(n)] != 0 &&
               floating(d.mod.nameTypes[at(n)]);
     }
-    if (!sum) return false;
-    const std::int32_t first = d.lev.loopInfo[at(loop)].startLine, last = d.walk.ins.start;
-    const auto& statements = d.mod.statements;
-    auto s = std::lower_bound(statements.begin(), statements.end(), first,
-                              [](const InsRecord& r, std::int32_t line) { return r.start < line; });
-    for (; s != statements.end() && s->start <= last; ++s)
-        if (s->numCalls > 0) return false;
-    return true;
+    return sum && callsNothing(d, d.lev.loopInfo[at(loop)].startLine, d.walk.ins.start);
 }
 
 // Counts that halve or double. The stages of a fast Fourier transform run

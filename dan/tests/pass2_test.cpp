@@ -526,6 +526,17 @@ TEST(DanPass2, StraightLineRoutinesOfTheCallersFileCostTheirBodyAlone) {
     EXPECT_DOUBLE_EQ(time(6) - time(5), 31 + 1);
 }
 
+// The level times (%d.dt0) of routine S of `source` after both passes;
+// empty when a pass fails.
+std::vector<TimesRecord> levelTimesOfS(const std::string& source) {
+    DanProject p;
+    p.write("main.f", source);
+    if (p.both().status != 0) return {};
+    ModuleView v(p, "s");
+    auto dt0 = decodeTimesRecords(p.file(v.file("dt0")));
+    return dt0.ok() ? dt0.value() : std::vector<TimesRecord>{};
+}
+
 // An innermost loop whose iterations wait for the last one (a scalar read
 // before it is assigned) costs its operations' latency, six times their sum;
 // a running largest or smallest value waits for one comparison a step and
@@ -555,18 +566,13 @@ TEST(DanPass2, RunningExtremaAreNoChains) {
          "        D = MOD(D * 16807.0D0, 2147483647.0D0)\n", true},
     };
     for (const Case& c : cases) {
-        DanProject p;
-        p.write("main.f", std::string("      SUBROUTINE S(U, W, E, C, D)\n"
-                                      "      DOUBLE PRECISION U(100), W(100), E(100), C, D\n"
-                                      "      DO 10 I = 1, 100\n") +
-                              c.reference + "   10 CONTINUE\n      DO 20 I = 1, 100\n" + c.body +
-                              "   20 CONTINUE\n      END\n");
-        ASSERT_EQ(p.both().status, 0) << c.name;
-        ModuleView v(p, "s");
-        auto dt0 = decodeTimesRecords(p.file(v.file("dt0")));
-        ASSERT_TRUE(dt0.ok()) << c.name;
-        ASSERT_EQ(dt0.value().size(), 3u) << c.name;
-        const double ratio = dt0.value()[2].time / dt0.value()[1].time;
+        const auto times = levelTimesOfS(std::string("      SUBROUTINE S(U, W, E, C, D)\n"
+                                                     "      DOUBLE PRECISION U(100), W(100), E(100), C, D\n"
+                                                     "      DO 10 I = 1, 100\n") +
+                                         c.reference + "   10 CONTINUE\n      DO 20 I = 1, 100\n" + c.body +
+                                         "   20 CONTINUE\n      END\n");
+        ASSERT_EQ(times.size(), 3u) << c.name;
+        const double ratio = times[2].time / times[1].time;
         if (c.chain)
             EXPECT_GT(ratio, 4) << c.name;
         else
@@ -595,19 +601,14 @@ TEST(DanPass2, FloatingSumsWaitForTheirAddition) {
          "        D = D + SQRT(U(I)) / (1 + EXP(W(I)))\n", 0},
     };
     for (const Case& c : cases) {
-        DanProject p;
-        p.write("main.f", std::string("      SUBROUTINE S(U, W, E, C, D, K, L, J)\n"
-                                      "      DOUBLE PRECISION U(100), W(100), E(100), C, D\n"
-                                      "      INTEGER K(100), L(100), J\n"
-                                      "      DO 10 I = 1, 100\n") +
-                              c.reference + "   10 CONTINUE\n      DO 20 I = 1, 100\n" + c.body +
-                              "   20 CONTINUE\n      END\n");
-        ASSERT_EQ(p.both().status, 0) << c.name;
-        ModuleView v(p, "s");
-        auto dt0 = decodeTimesRecords(p.file(v.file("dt0")));
-        ASSERT_TRUE(dt0.ok()) << c.name;
-        ASSERT_EQ(dt0.value().size(), 3u) << c.name;
-        const double reference = dt0.value()[1].time, sum = dt0.value()[2].time;
+        const auto times = levelTimesOfS(std::string("      SUBROUTINE S(U, W, E, C, D, K, L, J)\n"
+                                                     "      DOUBLE PRECISION U(100), W(100), E(100), C, D\n"
+                                                     "      INTEGER K(100), L(100), J\n"
+                                                     "      DO 10 I = 1, 100\n") +
+                                         c.reference + "   10 CONTINUE\n      DO 20 I = 1, 100\n" + c.body +
+                                         "   20 CONTINUE\n      END\n");
+        ASSERT_EQ(times.size(), 3u) << c.name;
+        const double reference = times[1].time, sum = times[2].time;
         if (c.time > 0) {
             EXPECT_LT(reference, c.time) << c.name;
             EXPECT_DOUBLE_EQ(sum, c.time) << c.name;
@@ -634,8 +635,7 @@ TEST(DanPass2, ABranchThatLeavesTheLoopIsChargedOncePerExecution) {
         {"stays in the loop", "          J = J + 1\n", false},
     };
     for (const Case& c : cases) {
-        DanProject p;
-        p.write("main.f", std::string("      SUBROUTINE S(IC, A, N, J)\n"
+        const auto times = levelTimesOfS(std::string("      SUBROUTINE S(IC, A, N, J)\n"
                                       "      INTEGER IC(200), N, J, K, KK\n"
                                       "      DOUBLE PRECISION A(200)\n"
                                       "      DO 30 K = 1, N\n"
@@ -650,13 +650,9 @@ TEST(DanPass2, ABranchThatLeavesTheLoopIsChargedOncePerExecution) {
                               "   30 CONTINUE\n"
                               "   40 CONTINUE\n"
                               "      END\n");
-        ASSERT_EQ(p.both().status, 0) << c.name;
-        ModuleView v(p, "s");
-        auto dt0 = decodeTimesRecords(p.file(v.file("dt0")));
-        ASSERT_TRUE(dt0.ok()) << c.name;
-        ASSERT_EQ(dt0.value().size(), 3u) << c.name;
-        const auto& search = dt0.value()[1];
-        const auto& shift = dt0.value()[2];
+        ASSERT_EQ(times.size(), 3u) << c.name;
+        const TimesRecord& search = times[1];
+        const TimesRecord& shift = times[2];
         const double searchTotal = search.time * static_cast<double>(search.numIters);
         const double shiftOnce = shift.time * static_cast<double>(shift.numIters);
         ASSERT_GT(search.numIters, 10) << c.name;
