@@ -1,4 +1,5 @@
 // Local names with their array dimensions, and the record LnameTrace.
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 
@@ -195,8 +196,13 @@ Lname* Lname_rd(FS* fs) {
     Arr* dims = Arr_rd(fs, dimRd, dimDel);
     if (!dims) return nullptr;
     ln->dims.reset(dims);
-    // Dimensions sit at their own numbers, 1 to their count: the generator
-    // takes the highest number for the array's rank.
+    // Dimensions sit at their own numbers, 1 to their count, in an array of
+    // no more slots: the generator takes the highest number for the array's
+    // rank and walks every slot.
+    if (dims->low != 1 || static_cast<std::uint32_t>(dims->up) > std::max(dims->numItems, 1u)) {
+        r.damaged();
+        return nullptr;
+    }
     for (std::size_t k = 0; k < dims->array.size(); ++k) {
         const auto* d = static_cast<const Dim*>(dims->array[k]);
         if (d && (d->num != dims->low + static_cast<std::int64_t>(k) || d->num < 1 ||

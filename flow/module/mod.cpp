@@ -1,6 +1,7 @@
 // COMMON blocks and modules: records, queries, printers and stored forms.
 #include "flow/module/mod.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <string>
@@ -283,9 +284,12 @@ int Mod_rdInto(Mod* mod, FS* fs) {
     Arr* lnames = Arr_rd(fs, lnameRd, lnameDel);
     if (!lnames) return 0;
     mod->lnames.reset(lnames);
-    // Each local sits at its own number, and the count of locals, which
-    // bounds every walk over them, names no more than are stored.
-    bool numbered = mod->nvl >= 0 && static_cast<std::uint32_t>(mod->nvl) <= lnames->numItems;
+    // Each local sits at its own number, from 0, in an array with no more
+    // empty slots than one step of its growth, and the count of locals,
+    // which bounds every walk over them, names no more than are stored.
+    bool numbered = lnames->low == 0 &&
+                    lnames->array.size() <= std::uint64_t{lnames->numItems} + std::max(lnames->delta, 1u) &&
+                    mod->nvl >= 0 && static_cast<std::uint32_t>(mod->nvl) <= lnames->numItems;
     for (std::size_t k = 0; numbered && k < lnames->array.size(); ++k) {
         const auto* ln = static_cast<const Lname*>(lnames->array[k]);
         numbered = !ln || ln->num == lnames->low + static_cast<std::int64_t>(k);

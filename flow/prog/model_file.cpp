@@ -222,6 +222,18 @@ int readProg(Prog* prog, FS* fs) {
         g->mod = mod;
     });
     if (!ok) return 0;
+    // A COMMON block is one of the program's global names: the generator
+    // sets its number in sets of names.
+    Lst_each(prog->mods.get(), [&](Obj* m) {
+        Lst_each<Com>(static_cast<Mod*>(m)->coms.get(), [&](Com* com) {
+            const Arr* globals = prog->gnames.get();
+            if (ok && (com->num < globals->low || com->num > globals->up || !GnameArr_e(globals, com->num))) {
+                Err_prn(ErrReadFile, fs->path.c_str());
+                ok = false;
+            }
+        });
+    });
+    if (!ok) return 0;
     std::int32_t mainNum = r.i32();
     std::int32_t lpfNum = r.i32();
     if (!r.good()) return 0;

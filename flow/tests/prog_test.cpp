@@ -407,6 +407,15 @@ TEST_F(Model, DamagedModelFilesAreFailedReads) {
         {"more locals than stored", [&](Prog* prog) { firstMod(prog)->nvl = 0x10000000; }, nullptr},
         {"a negative count of locals", [&](Prog* prog) { firstMod(prog)->nvl = -1; }, nullptr},
         {"a local at another number", [&](Prog* prog) { localA(prog)->num = 7; }, nullptr},
+        {"dimensions in an array from another number than 1",
+         [&](Prog* prog) {
+             Arr* dims = localA(prog)->dims.get();
+             dims->array.insert(dims->array.begin(), 1001, nullptr);
+             dims->low -= 1001;
+         },
+         nullptr},
+        {"a COMMON block that is no global name",
+         [&](Prog* prog) { ComLst_app(firstMod(prog)->coms.get(), Com_new(0x7f000004)); }, nullptr},
         {"a last line beyond the source lines", [](Prog* prog) { prog->lastLine = 21; }, nullptr},
         {"a negative first line", [](Prog* prog) { prog->firstLine = -5; }, nullptr},
         {"a first line after the last", [](Prog* prog) { prog->firstLine = 20; prog->lastLine = 19; }, nullptr},
