@@ -11,6 +11,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -286,6 +287,7 @@ struct LevelTables {
     int curLevel = 0;
 
     std::vector<LabelEntry> labelTable;
+    std::unordered_map<std::int32_t, std::int32_t> labelLines;  // label -> line of its first entry in the table
     Row modified;
 
     // Moves level tables to the swap file and back; without it nothing is

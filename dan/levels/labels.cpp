@@ -71,6 +71,10 @@ void Label_buildTable(Dan& d, std::span<const InsRecord> records) {
         }
     }
     if (!open.empty()) danFatal(d, DanFatal::UnfinishedDo);
+    // Every jump and every DO looks its label up: an index, not a scan of
+    // the table each time, keeps a module of many labels linear.
+    d.lev.labelLines.clear();
+    for (const LabelEntry& e : d.lev.labelTable) d.lev.labelLines.emplace(e.label, e.line);
 }
 
 void Label_readTable(Dan& d, NFILE* ins) {
@@ -92,9 +96,8 @@ void Label_readTable(Dan& d, NFILE* ins) {
 std::int32_t Label_line(const Dan& d, std::int32_t label) {
     if (label == 0) return d.walk.ins.start;
     if (label < 0) return kNoName;
-    for (const LabelEntry& e : d.lev.labelTable)
-        if (e.label == label) return e.line;
-    return kNoName;
+    const auto it = d.lev.labelLines.find(label);
+    return it == d.lev.labelLines.end() ? kNoName : it->second;
 }
 
 void Label_jumpToLine(Dan& d, std::int32_t a) {

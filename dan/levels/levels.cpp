@@ -65,6 +65,7 @@ void Levels_create(Dan& d) {
     lev.loopDepth = lev.levelCount = lev.curLevel = 0;
     lev.loopInfo[0].endLine = moduleEndLine;
     lev.labelTable.clear();
+    lev.labelLines.clear();
 }
 
 void Levels_reportPosition(Dan& d) {

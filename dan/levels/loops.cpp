@@ -462,10 +462,11 @@ void Loop_exit(Dan& d, int depth, const DeadAfterLoop& deadAfter) {
     // The branches that end by leaving the loop run once per execution of
     // it: spread over its iterations, so that the level's time per
     // iteration times its count is what the loop costs.
-    sumTime[at(depth + 1)] += d.lev.loopInfo[at(l)].exitTime / std::max(b, 1);
+    const LoopInfo& info = d.lev.loopInfo[at(l)];
     const double once = 1.0 / std::max(b, 1);
-    for (int k : d.lev.loopInfo[at(l)].onceLevels) d.lev.levelTimes[at(k)].numReps *= once;
-    for (const auto& [begin, end] : d.lev.loopInfo[at(l)].onceRecords)
+    sumTime[at(depth + 1)] += info.exitTime / std::max(b, 1);
+    for (int k : info.onceLevels) d.lev.levelTimes[at(k)].numReps *= once;
+    for (const auto& [begin, end] : info.onceRecords)
         for (std::size_t r = begin; r + kTimesRecordSize <= end; r += kTimesRecordSize)
             scaleTimesRecordReps(d.walk.timeRecords, r, once);
     times.time = sumTime[at(depth + 1)];
