@@ -219,4 +219,20 @@ const std::string& Tok_nextText(int& code) {
 int Tok_lookup(std::string_view name) { return lookup(name, false); }
 int Tok_lookupParam(std::string_view name) { return lookup(name, true); }
 
+std::size_t Tok_closingParenthesis(std::string_view text, std::size_t open) {
+    int depth = 0;
+    char quote = 0;
+    for (std::size_t i = open; i < text.size(); ++i) {
+        const char c = text[i];
+        if (quote != 0) {
+            if (c == quote) quote = 0;
+            continue;
+        }
+        if (c == '\'' || c == '"') quote = c;
+        else if (c == '(') ++depth;
+        else if (c == ')' && --depth == 0) return i + 1;
+    }
+    return std::string_view::npos;
+}
+
 }  // namespace zarn

@@ -30,6 +30,11 @@ int Tok_nextParam(std::string& buffer);
 // Tok_next into the tokenizer's own buffer, which is left empty at the end.
 const std::string& Tok_nextText(int& code);
 
+// In a statement's text, the index just past the parenthesis that closes
+// the one at `open` (those inside character constants do not count), or
+// npos when the text ends first.
+std::size_t Tok_closingParenthesis(std::string_view text, std::size_t open);
+
 int Tok_lookup(std::string_view name);       // first local, else first global, else 0
 int Tok_lookupParam(std::string_view name);
 

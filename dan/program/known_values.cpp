@@ -14,6 +14,7 @@
 #include "dan/program/db_files.h"
 #include "formats/syntax/mod_line_record.h"
 #include "stage/source.h"
+#include "stage/tokenizer.h"
 
 namespace zarn::dan {
 namespace {
@@ -40,24 +41,6 @@ std::string normalised(std::string_view text) {
         out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     }
     return out;
-}
-
-// The index just past the parenthesis that closes the one at `open`, or
-// npos when the text ends first.
-std::size_t closing(std::string_view t, std::size_t open) {
-    int depth = 0;
-    char quote = 0;
-    for (std::size_t i = open; i < t.size(); ++i) {
-        char c = t[i];
-        if (quote != 0) {
-            if (c == quote) quote = 0;
-            continue;
-        }
-        if (c == '\'' || c == '"') quote = c;
-        else if (c == '(') ++depth;
-        else if (c == ')' && --depth == 0) return i + 1;
-    }
-    return std::string_view::npos;
 }
 
 // The text split at commas outside parentheses and character constants.
@@ -232,7 +215,7 @@ private:
 
     // MAX, MIN, MOD and ABS of integers, the intrinsics loop bounds use.
     std::optional<std::int64_t> intrinsic(const std::string& name) {
-        std::size_t end = closing(t_, pos_);
+        std::size_t end = Tok_closingParenthesis(t_, pos_);
         if (end == std::string_view::npos) return std::nullopt;
         std::vector<std::int64_t> args;
         for (const std::string& a : splitTop(t_.substr(pos_ + 1, end - pos_ - 2))) {
@@ -297,14 +280,14 @@ void KnownValues::scan(const KnownStatement& s) {
         std::size_t at = t.find(mod.name + "(");
         if (at == std::string::npos || mod.name.empty()) return;
         std::size_t open = at + mod.name.size();
-        std::size_t end = closing(t, open);
+        std::size_t end = Tok_closingParenthesis(t, open);
         if (end == std::string::npos) return;
         mod.dummies = splitTop(std::string_view(t).substr(open + 1, end - open - 2));
         return;
     }
     case ModLineKind::specification: {
         if (startsWith(t, "parameter(")) {
-            std::size_t end = closing(t, 9);
+            std::size_t end = Tok_closingParenthesis(t, 9);
             if (end == std::string::npos) return;
             for (const std::string& item : splitTop(std::string_view(t).substr(10, end - 11))) {
                 std::size_t eq = item.find('=');
@@ -332,7 +315,7 @@ void KnownValues::scan(const KnownStatement& s) {
                 if (name.empty()) return;
                 i += name.size();
                 if (i < rest.size() && rest[i] == '(') {
-                    std::size_t end = closing(rest, i);
+                    std::size_t end = Tok_closingParenthesis(rest, i);
                     if (end == std::string_view::npos) return;
                     i = end;
                     mod.arrays.insert(name);
@@ -361,7 +344,7 @@ void KnownValues::scan(const KnownStatement& s) {
         if (!rest.empty() && rest[0] == '*') {
             rest.remove_prefix(1);
             if (!rest.empty() && rest[0] == '(') {
-                std::size_t end = closing(rest, 0);
+                std::size_t end = Tok_closingParenthesis(rest, 0);
                 if (end == std::string_view::npos) return;
                 rest.remove_prefix(end);
             } else {
@@ -414,7 +397,7 @@ void KnownValues::scan(const KnownStatement& s) {
     case ModLineKind::executable: {
         // A statement under a logical IF counts as one that may run.
         if (startsWith(t, "if(")) {
-            std::size_t end = closing(t, 2);
+            std::size_t end = Tok_closingParenthesis(t, 2);
             if (end == std::string::npos || end == t.size() || startsWith(std::string_view(t).substr(end), "then") ||
                 isDigit(t[end]))
                 return;
@@ -432,7 +415,7 @@ void KnownValues::scan(const KnownStatement& s) {
             CallSite site{s.module, s.line, callee, {}};
             std::size_t open = 4 + callee.size();
             if (open < t.size() && t[open] == '(') {
-                std::size_t end = closing(t, open);
+                std::size_t end = Tok_closingParenthesis(t, open);
                 if (end == std::string::npos) return;
                 site.args = splitTop(std::string_view(t).substr(open + 1, end - open - 2));
             }
@@ -651,7 +634,7 @@ int KnownValues::scalingsOf(int module, int first, int last, const std::string& 
     std::vector<Assigned> body;
     for (std::string_view t : executables(mod, first, last)) {
         if (startsWith(t, "if(")) {
-            std::size_t end = closing(t, 2);
+            std::size_t end = Tok_closingParenthesis(t, 2);
             if (end == std::string_view::npos || end == t.size()) continue;
             t.remove_prefix(end);
         }
@@ -712,7 +695,7 @@ bool isExtremumUpdate(std::string_view t, const std::string& name) {
     std::string_view rhs = t.substr(name.size() + 1);
     const std::string f = leadingName(rhs);
     if (!isExtremumFunction(f) || rhs.size() <= f.size() || rhs[f.size()] != '(' ||
-        closing(rhs, f.size()) != rhs.size())
+        Tok_closingParenthesis(rhs, f.size()) != rhs.size())
         return false;
     int bare = 0;
     for (const std::string& arg : splitTop(rhs.substr(f.size() + 1, rhs.size() - f.size() - 2))) {
@@ -739,7 +722,7 @@ bool KnownValues::onlyExtremum(int module, int first, int last, std::string_view
         // The condition of a logical IF may not name the variable: that
         // would make the next step wait for the comparison too.
         if (startsWith(t, "if(")) {
-            std::size_t end = closing(t, 2);
+            std::size_t end = Tok_closingParenthesis(t, 2);
             if (end == std::string_view::npos || end == t.size()) return false;
             const std::vector<std::string> tested = namesIn(t.substr(0, end));
             if (std::find(tested.begin(), tested.end(), name) != tested.end()) return false;
@@ -835,7 +818,7 @@ bool KnownValues::fixedUses(int module, const std::string& name, int depth) cons
         // After a logical IF's condition comes the statement it guards.
         std::size_t start = 0;
         if (startsWith(t, "if(")) {
-            std::size_t end = closing(t, 2);
+            std::size_t end = Tok_closingParenthesis(t, 2);
             if (end != std::string::npos && end < t.size() && !startsWith(std::string_view(t).substr(end), "then"))
                 start = end;
         }

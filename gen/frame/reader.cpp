@@ -29,6 +29,7 @@
 #include "gen/names/model.h"
 #include "gen/names/user_names.h"
 #include "stage/fixed_form.h"
+#include "stage/tokenizer.h"
 #include "zivid/endian.h"
 
 namespace zarn {
@@ -80,11 +81,6 @@ const std::string& sourceLine(std::int32_t line) {
     return openReader()->lines[static_cast<std::size_t>(line)];
 }
 
-std::string lower(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
 // The label field of a generated line: the label, or six blanks.
 std::string labelField(std::int32_t label) {
     char field[16];
@@ -118,7 +114,7 @@ bool isLoopControlName(const Lname* index) {
 
 // The text of "DO <label>[,] WHILE (<condition>)" after its label: "while(...)".
 std::string whileTail(const std::string& squeezed) {
-    std::string l = lower(squeezed);
+    std::string l = Gen_lower(squeezed);
     std::size_t i = l.rfind("do", 0) == 0 ? 2 : 0;
     while (i < l.size() && std::isdigit(static_cast<unsigned char>(l[i]))) ++i;
     if (i < l.size() && l[i] == ',') ++i;
@@ -130,7 +126,7 @@ std::string whileTail(const std::string& squeezed) {
 // the original labels in order.
 std::vector<std::int32_t> replaceJumpLabels(std::string& text, const std::function<std::int32_t(int)>& replacement) {
     std::vector<std::int32_t> labels;
-    std::string l = lower(text);
+    std::string l = Gen_lower(text);
     int depth = 0;
     bool quote = false;
     char q = 0;
@@ -242,23 +238,8 @@ void writeStopCall(const std::string& argument) {
 }
 
 // The position after the condition of a logical IF's squeezed text
-// ("if(...)"), past its parentheses and character constants; npos when it
-// does not close.
-std::size_t logicalIfEnd(const std::string& text) {
-    int depth = 0;
-    char quote = 0;
-    for (std::size_t i = 2; i < text.size(); ++i) {
-        const char c = text[i];
-        if (quote) {
-            if (c == quote) quote = 0;
-            continue;
-        }
-        if (c == '\'' || c == '"') quote = c;
-        else if (c == '(') ++depth;
-        else if (c == ')' && --depth == 0) return i + 1;
-    }
-    return std::string::npos;
-}
+// ("if(...)"); npos when it does not close.
+std::size_t logicalIfEnd(const std::string& text) { return Tok_closingParenthesis(text, 2); }
 
 // Whether a READ or WRITE (under a logical IF too) reads or writes an
 // internal file, a CHARACTER variable of the module, from its squeezed
@@ -267,7 +248,7 @@ std::size_t logicalIfEnd(const std::string& text) {
 // broadcast follows, and a level that sent it to the workers sent them
 // what they happened to hold.
 bool isInternalFileIo(const std::string& text, Mod* mod) {
-    std::string l = lower(text);
+    std::string l = Gen_lower(text);
     if (l.rfind("if(", 0) == 0) l = l.substr(std::min(logicalIfEnd(l), l.size()));
     std::size_t at = 0;
     if (l.rfind("read(", 0) == 0) at = 5;
@@ -286,9 +267,9 @@ bool isInternalFileIo(const std::string& text, Mod* mod) {
 // squeezed text ("if(...)stop'...'"), whose character constant keeps its
 // blanks as the compiler reads them; empty when the text is no such IF.
 std::string ifStopOperand(const std::string& text) {
-    if (lower(text).rfind("if(", 0) != 0) return "";
+    if (Gen_lower(text).rfind("if(", 0) != 0) return "";
     const std::size_t at = logicalIfEnd(text);
-    return at < text.size() && lower(text.substr(at, 4)) == "stop" ? text.substr(at + 4) : std::string();
+    return at < text.size() && Gen_lower(text.substr(at, 4)) == "stop" ? text.substr(at + 4) : std::string();
 }
 
 // The STOP of MASTER code, which ends every node through zarn_stop_2.
@@ -305,7 +286,7 @@ bool writeStop(Stat* stat) {
         return true;
     }
     std::string text = In_textAt(stat->start);
-    std::size_t at = lower(text).find("stop");
+    std::size_t at = Gen_lower(text).find("stop");
     if (at == std::string::npos) return false;
     if (stat->lab1 > 0) Out_stat_printf("%-5ld continue\n", static_cast<long>(stat->lab1));
     writeStopCall(text.substr(at + 4));

@@ -107,5 +107,15 @@ TEST_F(Tokenizer, OverlongIntegerIsACodedFatalMessage) {
     EXPECT_EQ(ok.out, "-11 257");
 }
 
+// Parentheses inside character constants of either quote do not count; a
+// text that ends first has no closing one.
+TEST(ClosingParenthesis, SkipsCharacterConstants) {
+    EXPECT_EQ(Tok_closingParenthesis("if(a(1).gt.b)x=1", 2), 13u);
+    EXPECT_EQ(Tok_closingParenthesis("if(c.eq.')')stop", 2), 12u);
+    EXPECT_EQ(Tok_closingParenthesis("f(\"((\",')')", 1), 11u);
+    EXPECT_EQ(Tok_closingParenthesis("if((a)", 2), std::string_view::npos);
+    EXPECT_EQ(Tok_closingParenthesis("x(')", 1), std::string_view::npos);
+}
+
 }  // namespace
 }  // namespace zarn
