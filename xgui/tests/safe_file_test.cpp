@@ -8,9 +8,7 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <set>
-#include <sstream>
 
 #include "driver/pipeline_files.h"
 #include "testing/child.h"
@@ -24,13 +22,6 @@ namespace zarn::xgui {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string contents(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // Who the unwritable-directory case runs as: this user, or "nobody" as root.
 struct Account {
@@ -91,13 +82,13 @@ TEST(SafeFileTest, APlantedLinkIsReplacedNeverFollowed) {
         fs::create_symlink(precious, path);
         EXPECT_TRUE(c.write(path)) << c.name;
         EXPECT_FALSE(fs::is_symlink(path)) << c.name;
-        EXPECT_EQ(contents(precious), "the user's own\n") << c.name;
+        EXPECT_EQ(test::readText(precious), "the user's own\n") << c.name;
     }
-    EXPECT_EQ(contents(dir.file("stage")), "3\n");
+    EXPECT_EQ(test::readText(dir.file("stage")), "3\n");
     // An appended list is never written through a link either.
     fs::create_symlink(precious, dir.file("master.prj"));
     EXPECT_FALSE(Append_Lines(dir.file("master.prj"), {"extra.f"}));
-    EXPECT_EQ(contents(precious), "the user's own\n");
+    EXPECT_EQ(test::readText(precious), "the user's own\n");
     // Nothing is left behind beside them.
     EXPECT_EQ(namesIn(dir.path()), (std::set<std::string>{"precious", "installed", "default.xzarn", "p.xzp", "stage", "project.prj",
                                             "LOAD", "master.prj"}));
@@ -183,18 +174,18 @@ TEST(SafeFileTest, EditorSaveBackupAndLinks) {
     ASSERT_TRUE(outcome.saved) << outcome.error;
     EXPECT_FALSE(outcome.inPlace);
     EXPECT_TRUE(fs::is_symlink(dir.file("link.f")));
-    EXPECT_EQ(contents(real), "new\n");
+    EXPECT_EQ(test::readText(real), "new\n");
     EXPECT_EQ(permissions(real), 0640u);
     EXPECT_EQ(outcome.backupPath, real + ".bak");
     EXPECT_FALSE(fs::is_symlink(real + ".bak"));
-    EXPECT_EQ(contents(real + ".bak"), "old\n");
-    EXPECT_EQ(contents(precious), "the user's own backup\n");
+    EXPECT_EQ(test::readText(real + ".bak"), "old\n");
+    EXPECT_EQ(test::readText(precious), "the user's own backup\n");
 
     fs::create_hard_link(real, dir.file("second.f"));
     outcome = Save_Text_File(real, "third\n", false);
     ASSERT_TRUE(outcome.saved) << outcome.error;
     EXPECT_TRUE(outcome.inPlace);
-    EXPECT_EQ(contents(dir.file("second.f")), "third\n");
+    EXPECT_EQ(test::readText(dir.file("second.f")), "third\n");
 
     outcome = Save_Text_File(dir.file("none/x.f"), "x", false);
     EXPECT_FALSE(outcome.saved);
@@ -233,9 +224,9 @@ TEST(SafeFileTest, AnUnwritableDirectoryIsWrittenInPlace) {
     });
     EXPECT_TRUE(run.exited);
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(contents(file), "new\n");
-    EXPECT_EQ(contents(backup), "old\n");
-    EXPECT_EQ(contents(other), "new b\n");
+    EXPECT_EQ(test::readText(file), "new\n");
+    EXPECT_EQ(test::readText(backup), "old\n");
+    EXPECT_EQ(test::readText(other), "new b\n");
     EXPECT_FALSE(fs::exists(other + ".bak"));
     fs::permissions(place, fs::perms::owner_all);
 }
