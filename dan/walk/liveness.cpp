@@ -250,15 +250,9 @@ void Liveness::build(const ModuleTables& mod, const CalleeArguments& arguments) 
                 if (const int b = bitOf(mod, item.word); b >= 0) mark(node.gen, b);
             }
             if (fault == StatementNamesFault::none || fault == StatementNamesFault::badCall) {
-                // The call groups start past the used names' marker.
-                const auto end = [](const NameItemWords& item) {
-                    return item.subscripted ? item.pairsEnd + 1 : item.position + 1;
-                };
-                const std::size_t k = !names.used.empty()
-                                          ? end(names.used.back())
-                                          : (names.defined.empty() ? 0 : end(names.defined.back())) + 1;
-                if (!callGroups(mod, arguments, i, words, k + 1, node))
-                    for (std::size_t j = k + 1; j < words.size(); ++j)
+                const std::size_t calls = names.usedMarker + 1;
+                if (!callGroups(mod, arguments, i, words, calls, node))
+                    for (std::size_t j = calls; j < words.size(); ++j)
                         if (const int b = bitOf(mod, words[j]); b >= 0) mark(node.gen, b);
             }
         }

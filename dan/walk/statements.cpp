@@ -280,35 +280,13 @@ private:
     // The defined and used names of the statement; returns the position of
     // the call-group marker (the end of the words when there is none).
     std::size_t names() {
-        const auto& words = w_.tokens;
         StatementNames items;
-        const StatementNamesFault fault = decodeStatementNames(words, items);
+        const StatementNamesFault fault = decodeStatementNames(w_.tokens, items);
         for (const NameItemWords& item : items.defined) name(item, false);
         for (const NameItemWords& item : items.used) name(item, true);
-        // A subscript group that runs to the end of the words: its item was
-        // not read, and its name is checked before the damage is reported.
-        if (fault == StatementNamesFault::unendedItem) {
-            nameOf(words[nextItem(words, items)]);
-            danDatabaseError(d_);
-        }
-        if (fault == StatementNamesFault::unendedDefined || fault == StatementNamesFault::unendedUsed)
-            return words.size();
-        // The words without call groups end at the used names' marker.
-        if (!items.used.empty()) return itemEnd(items.used.back());
-        return (items.defined.empty() ? 0 : itemEnd(items.defined.back())) + 1;
-    }
-
-    // Where the words after an item start.
-    static std::size_t itemEnd(const NameItemWords& item) {
-        return item.subscripted ? item.pairsEnd + 1 : item.position + 1;
-    }
-
-    // Where the item after the last one read starts (past a section's
-    // marker when that section is over).
-    static std::size_t nextItem(std::span<const std::int32_t> words, const StatementNames& items) {
-        if (!items.used.empty()) return itemEnd(items.used.back());
-        std::size_t p = items.defined.empty() ? 0 : itemEnd(items.defined.back());
-        return p < words.size() && words[p] == kEndDefined ? p + 1 : p;
+        // A subscript group that runs to the end of the words.
+        if (fault == StatementNamesFault::unendedItem) danDatabaseError(d_);
+        return items.usedMarker;
     }
 
     void name(const NameItemWords& item, bool used) {

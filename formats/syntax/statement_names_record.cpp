@@ -133,11 +133,13 @@ StatementNamesFault readItems(std::span<const std::int32_t> words, std::size_t& 
 
 StatementNamesFault decodeStatementNames(std::span<const std::int32_t> words, StatementNames& names) {
     names = StatementNames{};
+    names.usedMarker = words.size();
     std::size_t p = 0;
     StatementNamesFault fault = readItems(words, p, kEndDefined, names.defined, StatementNamesFault::unendedDefined);
     if (fault != StatementNamesFault::none) return fault;
     fault = readItems(words, p, kEndUsed, names.used, StatementNamesFault::unendedUsed);
     if (fault != StatementNamesFault::none) return fault;
+    names.usedMarker = p - 1;  // readItems stops past the marker
     while (p < words.size()) {
         CallGroupWords group;
         const CallGroupFault call = readCallGroup(words, p, group);

@@ -72,6 +72,10 @@ struct StatementNames {
     std::vector<NameItemWords> defined;
     std::vector<NameItemWords> used;
     std::vector<CallGroupWords> calls;
+    // Where the used names' marker stands, the call groups following it; the
+    // end of the words when a section runs to their end or an item is cut
+    // short.
+    std::size_t usedMarker = 0;
 };
 enum class StatementNamesFault : std::uint8_t {
     none,

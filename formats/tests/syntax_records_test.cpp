@@ -149,6 +149,7 @@ TEST(SyntaxRecords, NamesRecordsAndPragmaBodies) {
     EXPECT_EQ(read.calls[0].callee, 3);
     ASSERT_EQ(read.calls[0].arguments.size(), 2U);
     EXPECT_EQ(read.calls[0].arguments[1].word, kNoName);
+    EXPECT_EQ(read.usedMarker, 12U);
     // A constant subscript equal to a marker is read as a subscript:
     // B(I-22) = 0; CALL SUB(A(-21)).
     const std::vector<std::int32_t> markerValues = {
@@ -158,6 +159,7 @@ TEST(SyntaxRecords, NamesRecordsAndPragmaBodies) {
     ASSERT_EQ(read.defined.size(), 1U);
     EXPECT_EQ(read.defined[0].pairsEnd, 4U);
     EXPECT_TRUE(read.used.empty());
+    EXPECT_EQ(read.usedMarker, 6U);
     ASSERT_EQ(read.calls.size(), 1U);
     ASSERT_EQ(read.calls[0].arguments.size(), 1U);
     EXPECT_EQ(read.calls[0].arguments[0].pairsEnd, 13U);
@@ -170,17 +172,19 @@ TEST(SyntaxRecords, NamesRecordsAndPragmaBodies) {
         std::size_t words;
         StatementNamesFault fault;
         std::size_t defined, used, calls;
+        std::size_t usedMarker;  // the end of the words when the marker was not reached
     };
-    for (const Cut& c : {Cut{3, StatementNamesFault::unendedItem, 0, 0, 0},
-                         Cut{5, StatementNamesFault::unendedDefined, 1, 0, 0},
-                         Cut{12, StatementNamesFault::unendedUsed, 1, 2, 0},
-                         Cut{17, StatementNamesFault::badCall, 1, 2, 1}}) {
+    for (const Cut& c : {Cut{3, StatementNamesFault::unendedItem, 0, 0, 0, 3},
+                         Cut{5, StatementNamesFault::unendedDefined, 1, 0, 0, 5},
+                         Cut{12, StatementNamesFault::unendedUsed, 1, 2, 0, 12},
+                         Cut{17, StatementNamesFault::badCall, 1, 2, 1, 12}}) {
         SCOPED_TRACE(c.words);
         const std::vector<std::int32_t> cut(words.begin(), words.begin() + static_cast<std::ptrdiff_t>(c.words));
         EXPECT_EQ(decodeStatementNames(cut, read), c.fault);
         EXPECT_EQ(read.defined.size(), c.defined);
         EXPECT_EQ(read.used.size(), c.used);
         EXPECT_EQ(read.calls.size(), c.calls);
+        EXPECT_EQ(read.usedMarker, c.usedMarker);
     }
 
     Bytes body = encoded([&](ByteWriter& w) {
