@@ -223,10 +223,6 @@ TargetRecord decodeMarkRecord(const std::string& held) {
     return record;
 }
 
-namespace {
-
-}  // namespace
-
 bool listEntries(const std::string& dir, std::vector<DirectoryEntry>& entries) {
     std::error_code error;
     fs::directory_iterator it(dir, error);
