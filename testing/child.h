@@ -7,6 +7,7 @@
 #include <sys/types.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,14 @@ pid_t startProgram(const std::vector<std::string>& argv, const std::string& stdo
 // run or did not exit by itself (a deadline as for startProgram).
 int runProgram(const std::vector<std::string>& argv, const std::string& stdoutPath, const std::string& cwd = {},
                unsigned deadlineSeconds = 0);
+// Waits for the child `pid` at most `seconds`: its wait status, or nothing
+// when it is still running (or is no child of ours).
+std::optional<int> waitFor(pid_t pid, int seconds);
+// Ends the child `pid`: SIGTERM, then, when it has not ended within
+// `seconds`, SIGKILL, and it is reaped either way. Its wait status when it
+// ended on the first, or nothing.
+std::optional<int> stopChild(pid_t pid, int seconds);
+
 // The first of the usual places that holds an executable `name`, or empty.
 std::string findProgram(const std::string& name);
 

@@ -23,7 +23,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
-#include <thread>
 
 namespace zarn::test {
 
@@ -47,18 +46,6 @@ void becomeAccount(const Account& account) {
     envp.push_back(nullptr);
     execve(program.c_str(), argv.data(), envp.data());
     _exit(127);
-}
-
-// Waits for `pid` at most `seconds`; its wait status, or nothing.
-std::optional<int> waitFor(pid_t pid, int seconds) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    for (;;) {
-        int status = 0;
-        pid_t done = waitpid(pid, &status, WNOHANG);
-        if (done == pid) return status;
-        if (done < 0 || std::chrono::steady_clock::now() > end) return std::nullopt;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
 }
 
 }  // namespace
@@ -188,11 +175,8 @@ InetdDaemon::InetdDaemon(const std::string& installation, const Account& account
 
 InetdDaemon::~InetdDaemon() {
     if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
-    std::optional<int> status = waitFor(pid_, 20);
+    const std::optional<int> status = stopChild(pid_, 20);
     if (!status) {
-        kill(pid_, SIGKILL);
-        waitpid(pid_, nullptr, 0);
         ADD_FAILURE() << "zarnd did not end on SIGTERM";
     } else if (!WIFEXITED(*status) || WEXITSTATUS(*status) != 0) {
         ADD_FAILURE() << "zarnd ended with wait status " << *status;

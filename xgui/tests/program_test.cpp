@@ -10,8 +10,10 @@
 
 #include <chrono>
 #include <fstream>
+#include <optional>
 #include <thread>
 
+#include "testing/child.h"
 #include "testing/run.h"
 #include "testing/temp_dir.h"
 #include "xgui/core/catalogue.h"
@@ -108,15 +110,10 @@ public:
 
     // Exit status, waited for up to 60 s; -1 when it did not end.
     int wait() {
-        for (int i = 0; i < 1200; ++i) {
-            int status = 0;
-            if (waitpid(pid_, &status, WNOHANG) == pid_) {
-                pid_ = -1;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return -1;
+        const std::optional<int> status = zarn::test::waitFor(pid_, 60);
+        if (!status) return -1;
+        pid_ = -1;
+        return WIFEXITED(*status) ? WEXITSTATUS(*status) : 1000 + WTERMSIG(*status);
     }
     pid_t pid() const { return pid_; }
 

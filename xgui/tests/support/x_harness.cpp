@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "testing/child.h"
 #include "xgui/shell/xm_text.h"
 #include "xgui/tests/support/png.h"
 
@@ -110,19 +111,12 @@ XServer::XServer() : owner_(getpid()) {
 XServer::~XServer() {
     // A forked child that exits must not stop its parent's server.
     if (pid_ <= 0 || getpid() != owner_) return;
-    kill(pid_, SIGTERM);
     // A server that has not stopped after a while is killed outright: a test
     // process that waits on it for ever would hold the whole run until its
     // timeout, long after its tests passed. The lock and socket it leaves
     // behind are removed, as it would have removed them itself.
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (std::chrono::steady_clock::now() < end) {
-        if (waitpid(pid_, nullptr, WNOHANG) == pid_) return;
-        usleep(20000);
-    }
+    if (zarn::test::stopChild(pid_, 10)) return;
     std::fprintf(stderr, "Xvfb on %s did not stop on SIGTERM within 10 s; killed\n", display_.c_str());
-    kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
     const std::string number = display_.substr(1);
     std::error_code ignored;
     std::filesystem::remove("/tmp/.X" + number + "-lock", ignored);
