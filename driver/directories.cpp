@@ -252,11 +252,12 @@ void claimDirectory(const std::string& dir, PipelineDirectory kind, bool lookOnl
         }
     }
     if (lookOnly) return;
-    const std::string mark = dir + "/" + std::string(kDirectoryMarkName);
-    std::ofstream out(mark, std::ios::binary | std::ios::trunc);
-    out << directoryMarkText(kind);
-    out.close();
-    if (!out) driverMessage(DriverMessage::CannotWriteFile, mark.c_str(), errno);
+    // The directory was found empty; whatever took the mark's name since
+    // (a link planted beside it) is not written through.
+    if (!createMark(dir, kind)) {
+        const std::string mark = dir + "/" + std::string(kDirectoryMarkName);
+        driverMessage(DriverMessage::CannotWriteFile, mark.c_str(), errno);
+    }
 }
 
 // Creates `dir` when missing, claims it and takes its lock for the rest of

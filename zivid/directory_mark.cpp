@@ -1,7 +1,11 @@
 // The mark of the pipeline's directories.
 #include "zivid/directory_mark.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <fstream>
 #include <iterator>
@@ -29,6 +33,20 @@ std::string readMark(const std::string& dir) {
 }
 
 bool carriesMark(const std::string& dir, PipelineDirectory kind) { return isMark(readMark(dir), kind); }
+
+bool createMark(const std::string& dir, PipelineDirectory kind) {
+    const std::string mark = (dir.empty() ? std::string(".") : dir) + "/" + std::string(kDirectoryMarkName);
+    const int fd = open(mark.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) return false;
+    const std::string text = directoryMarkText(kind);
+    const bool written = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    const int writeError = errno;
+    if (close(fd) != 0 || !written) {
+        if (!written) errno = writeError == 0 ? EIO : writeError;
+        return false;
+    }
+    return true;
+}
 
 bool stageMayUseDatabase(std::string_view given) {
     return !given.empty() || carriesMark(".", PipelineDirectory::database);

@@ -35,6 +35,11 @@ std::string readMark(const std::string& dir);
 // Does the directory `dir` carry the mark of `kind` (a regular file)?
 bool carriesMark(const std::string& dir, PipelineDirectory kind);
 
+// Writes the mark of `kind` into `dir` as a new file: never through a link
+// planted at its name, never over a file already there. False, with errno
+// set (EEXIST when something holds the name), when it cannot be written.
+bool createMark(const std::string& dir, PipelineDirectory kind);
+
 // What a stage reports when it was given no database directory and the
 // current directory is not one: it would write over, truncate or remove
 // files of the user's that happen to have database names.

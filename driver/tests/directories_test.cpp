@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <functional>
 
@@ -210,6 +211,33 @@ TEST(DirectoriesTest, TargetRecordListsWhatTheRunWrote) {
     EXPECT_TRUE(recordTargetFiles(target, "Makefile", targetFingerprints(target, "Makefile"), failed)) << failed;
     EXPECT_EQ(decodeMarkRecord(test::readText(target + "/.zarn")).count("my prog.f.PRG"), 0u);
     EXPECT_EQ(decodeMarkRecord(test::readText(target + "/.zarn")).count("Makefile.cfg"), 1u);
+}
+
+// The mark is made as a new file: a second writer, or a link planted at its
+// name between the look at an empty directory and the write, is refused and
+// nothing is written through it.
+TEST(DirectoriesTest, TheMarkIsCreatedOnceAndNeverThroughALink) {
+    TempDir dir;
+    const std::string fresh = dir.file("fresh");
+    fs::create_directories(fresh);
+    EXPECT_TRUE(createMark(fresh, PipelineDirectory::database));
+    EXPECT_TRUE(carriesMark(fresh, PipelineDirectory::database));
+    errno = 0;
+    EXPECT_FALSE(createMark(fresh, PipelineDirectory::target));
+    EXPECT_EQ(errno, EEXIST);
+    EXPECT_TRUE(carriesMark(fresh, PipelineDirectory::database));
+
+    const std::string precious = dir.file("precious");
+    test::writeText(precious, "the user's own");
+    const std::string planted = dir.file("planted");
+    fs::create_directories(planted);
+    fs::create_symlink(precious, planted + "/.zarn");
+    EXPECT_FALSE(createMark(planted, PipelineDirectory::target));
+    EXPECT_EQ(test::readText(precious), "the user's own");
+    fs::remove(planted + "/.zarn");
+    fs::create_symlink(dir.file("nowhere"), planted + "/.zarn");
+    EXPECT_FALSE(createMark(planted, PipelineDirectory::target));
+    EXPECT_FALSE(fs::exists(dir.file("nowhere")));
 }
 
 TEST(DirectoriesTest, RuntimeFilesOfTheChosenProfile) {

@@ -207,16 +207,9 @@ bool Clear_Target_Directory(const std::string& dir, const std::string& makefileN
     }
     // The mark says the directory is the pipeline's, as the driver's targets
     // are marked; created once, never through a link at its name.
-    const std::string mark = dir + "/" + std::string(kDirectoryMarkName);
-    const int fd = open(mark.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd >= 0) {
-        const std::string text = directoryMarkText(PipelineDirectory::target);
-        const bool written = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-        close(fd);
-        if (!written) {
-            error = mark + ": " + std::strerror(errno);
-            return false;
-        }
+    if (!createMark(dir, PipelineDirectory::target) && errno != EEXIST) {
+        error = dir + "/" + std::string(kDirectoryMarkName) + ": " + std::strerror(errno);
+        return false;
     }
     // A file the user changed since a build wrote it is kept under a new
     // name rather than lost.
