@@ -22,6 +22,7 @@
 #include "driver/ini.h"
 #include "driver/messages.h"
 #include "driver/settings/resume.h"
+#include "driver/settings/safe_file.h"
 #include "driver/settings/switches.h"
 #include "driver/pipeline_files.h"
 #include "zivid/temporary_names.h"
@@ -451,13 +452,21 @@ std::string stageFilePath(const DriverState& state) { return state.options.datab
 
 std::string projectListPath(const DriverState& state) { return state.options.databaseDir + "/project.prj"; }
 
+namespace {
+
+// The stage file and the project list are replaced whole, as the GUI
+// replaces them: a run killed while writing leaves the old file and a
+// temporary the next run knows to remove, never a cut file.
+void replacePipelineFile(const std::string& path, std::string_view text) {
+    if (std::string error; !Replace_File(path, text, TemporaryName::pipeline, error)) {
+        driverMessage(DriverMessage::CannotWriteFile, path.c_str(), errno);
+    }
+}
+
+}  // namespace
+
 void writeStageFile(const DriverState& state, int stage) {
-    const std::string path = stageFilePath(state);
-    std::ofstream out(path, std::ios::trunc);
-    if (!out) driverMessage(DriverMessage::CannotOpenFile, path.c_str());
-    out << stage << "\n";
-    out.close();
-    if (!out) driverMessage(DriverMessage::CannotWriteFile, path.c_str(), errno);
+    replacePipelineFile(stageFilePath(state), std::to_string(stage) + "\n");
 }
 
 int readStageFile(const DriverState& state) {
@@ -496,12 +505,7 @@ std::string projectListText(const DriverState& state) {
 }
 
 void writeProjectList(const DriverState& state, const std::string& text) {
-    const std::string listPath = projectListPath(state);
-    std::ofstream out(listPath, std::ios::trunc);
-    if (!out) driverMessage(DriverMessage::CannotOpenFile, listPath.c_str());
-    out << text;
-    out.close();
-    if (!out) driverMessage(DriverMessage::CannotWriteFile, listPath.c_str(), errno);
+    replacePipelineFile(projectListPath(state), text);
 }
 
 }  // namespace zarn

@@ -100,7 +100,11 @@ bool replaceWithMode(const std::string& path, std::string_view text, mode_t mode
         written = false;
         error = systemError(path);
     }
-    if (!written) unlink(temporary.c_str());
+    if (!written) {
+        const int cause = errno;  // for the caller's message, past the cleanup
+        unlink(temporary.c_str());
+        errno = cause;
+    }
     return written;
 }
 

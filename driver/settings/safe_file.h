@@ -30,8 +30,8 @@ enum class TemporaryName {
 // renamed over `path`. An existing file keeps its permission bits; a new one
 // gets 0666 less the umask. A symbolic link at `path` is replaced, never
 // written through: the directory may be someone else's (the start directory
-// of default.xzarn). False with `error` saying why; the old file is then
-// untouched.
+// of default.xzarn). False with `error` saying why and errno its cause; the
+// old file is then untouched.
 [[nodiscard]] bool Replace_File(const std::string& path, std::string_view text, TemporaryName temporary,
                                 std::string& error);
 
