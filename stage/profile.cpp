@@ -115,7 +115,9 @@ int Profile_readLine(NFILE* file, std::string& line) {
         int c = nfgetc(file);
         if (c < 0) return 0;
         if (c == '\n') return 1;
-        if (c == ' ' || c == '\t') continue;
+        // Blanks, and the carriage return of a profile saved with DOS line
+        // ends, are dropped as the front end drops them.
+        if (c == ' ' || c == '\t' || c == '\r') continue;
         if (line.size() == longestLine) badProfile("line longer than 128 characters: " + line.substr(0, 20) + "...");
         line += static_cast<char>(c);
     }
@@ -171,9 +173,10 @@ void Profile_parseLine(std::string_view line) {
         return;
     }
     if (startsWith(copy, "$VERSION")) params.version = copy.substr(std::strlen("$VERSION"));
-    // The front end reads and checks the operator lines; here only this one
-    // cost is taken, and a line it would refuse leaves it unknown.
-    if (startsWith(copy, "r8+:")) {
+    // The front end reads and checks the operator lines, in either case;
+    // here only this one cost is taken, and a line it would refuse leaves
+    // it unknown.
+    if (copy.size() >= 4 && (copy[0] == 'r' || copy[0] == 'R') && copy.compare(1, 3, "8+:") == 0) {
         char* end = nullptr;
         const double cost = std::strtod(copy.c_str() + 4, &end);
         params.R8_ADD = end != nullptr && *end == '\0' && std::isfinite(cost) && cost >= 0 ? cost : 0;

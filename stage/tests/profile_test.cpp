@@ -54,13 +54,24 @@ TEST_F(Profile, KeysSetLengthsCostsClockAndVersion) {
 }
 
 // Of the front end's operator lines only the DOUBLE PRECISION addition is
-// taken; a line the front end would refuse leaves it unknown.
+// taken, in every form the front end reads (capitals, blanks, DOS line
+// ends); a line the front end would refuse leaves it unknown.
 TEST_F(Profile, TheDoubleAdditionCostIsTakenFromItsOperatorLine) {
-    readText("$TICKS_PER_SECOND:100\nr4+:1\nr8*:1\nr8+: 2\n");
-    EXPECT_EQ(Profile_params().R8_ADD, 2);
-    Profile_params() = ProfileParams{};
-    readText("$TICKS_PER_SECOND:100\nr8+:2x\n");
-    EXPECT_EQ(Profile_params().R8_ADD, 0);
+    const struct {
+        const char* text;
+        double cost;
+    } cases[] = {
+        {"$TICKS_PER_SECOND:100\nr4+:1\nr8*:1\nr8+: 2\n", 2},
+        {"$TICKS_PER_SECOND:100\n  R8+ : 3\n", 3},
+        {"$TICKS_PER_SECOND:100\r\nr8+:4\r\n", 4},
+        {"$TICKS_PER_SECOND:100\nr8+:2x\n", 0},
+        {"$TICKS_PER_SECOND:100\nr8++:2\n", 0},
+    };
+    for (const auto& c : cases) {
+        Profile_params() = ProfileParams{};
+        readText(c.text);
+        EXPECT_EQ(Profile_params().R8_ADD, c.cost) << c.text;
+    }
 }
 
 TEST_F(Profile, NetworkTableInBothForms) {
