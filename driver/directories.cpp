@@ -452,21 +452,10 @@ std::string stageFilePath(const DriverState& state) { return state.options.datab
 
 std::string projectListPath(const DriverState& state) { return state.options.databaseDir + "/project.prj"; }
 
-namespace {
-
-// The stage file and the project list are replaced whole, as the GUI
-// replaces them: a run killed while writing leaves the old file and a
-// temporary the next run knows to remove, never a cut file.
-void replacePipelineFile(const std::string& path, std::string_view text) {
-    if (std::string error; !Replace_File(path, text, TemporaryName::pipeline, error)) {
-        driverMessage(DriverMessage::CannotWriteFile, path.c_str(), errno);
-    }
-}
-
-}  // namespace
-
 void writeStageFile(const DriverState& state, int stage) {
-    replacePipelineFile(stageFilePath(state), std::to_string(stage) + "\n");
+    if (std::string error; !recordCompletedStages(state.options.databaseDir, stage, error)) {
+        driverMessage(DriverMessage::CannotWriteFile, stageFilePath(state).c_str(), errno);
+    }
 }
 
 int readStageFile(const DriverState& state) {
@@ -505,7 +494,12 @@ std::string projectListText(const DriverState& state) {
 }
 
 void writeProjectList(const DriverState& state, const std::string& text) {
-    replacePipelineFile(projectListPath(state), text);
+    // Replaced whole, as the GUI replaces it: a run killed while writing
+    // leaves the old list and a temporary the next run removes.
+    const std::string path = projectListPath(state);
+    if (std::string error; !Replace_File(path, text, TemporaryName::pipeline, error)) {
+        driverMessage(DriverMessage::CannotWriteFile, path.c_str(), errno);
+    }
 }
 
 }  // namespace zarn

@@ -6,6 +6,7 @@
 
 #include <fstream>
 
+#include "driver/settings/safe_file.h"
 #include "zivid/vstore.h"
 
 namespace zarn {
@@ -51,6 +52,10 @@ ResumeDecision decideResume(const std::string& databaseDir, int completed, int h
     }
     decision.completed = completed;
     return decision;
+}
+
+bool recordCompletedStages(const std::string& databaseDir, int completed, std::string& error) {
+    return Replace_File(databaseDir + "/stage", std::to_string(completed) + "\n", TemporaryName::pipeline, error);
 }
 
 }  // namespace zarn

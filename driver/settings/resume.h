@@ -29,4 +29,10 @@ struct ResumeDecision {
 ResumeDecision decideResume(const std::string& databaseDir, int completed, int highest,
                             const std::vector<std::string>& sources);
 
+// Records in the stage file of `databaseDir` that `completed` stages were
+// done: one decimal line, the file replaced whole, so that a writer killed
+// on the way leaves the old file and never a cut one. The driver and the
+// GUI both write it so. False with `error` saying why and errno its cause.
+bool recordCompletedStages(const std::string& databaseDir, int completed, std::string& error);
+
 }  // namespace zarn

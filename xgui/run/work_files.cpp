@@ -239,7 +239,7 @@ bool Clear_Target_Directory(const std::string& dir, const std::string& makefileN
 
 bool Write_Stage_Number(const std::string& databaseDir, int level) {
     std::string error;
-    return Replace_File(databaseDir + "/stage", std::to_string(level) + "\n", TemporaryName::pipeline, error);
+    return recordCompletedStages(databaseDir, level, error);
 }
 
 int Read_Stage_Number(const std::string& databaseDir) {
