@@ -636,20 +636,20 @@ TEST(DanPass2, ABranchThatLeavesTheLoopIsChargedOncePerExecution) {
     };
     for (const Case& c : cases) {
         const auto times = levelTimesOfS(std::string("      SUBROUTINE S(IC, A, N, J)\n"
-                                      "      INTEGER IC(200), N, J, K, KK\n"
-                                      "      DOUBLE PRECISION A(200)\n"
-                                      "      DO 30 K = 1, N\n"
-                                      "        IF (IC(K) .GT. J) THEN\n"
-                                      "          DO 20 KK = N, K, -1\n"
-                                      "            A(KK + 1) = A(KK) * 2\n"
-                                      "            IC(KK + 1) = IC(KK)\n"
-                                      "   20     CONTINUE\n"
-                                      "          IC(K) = J\n") +
-                              c.leave +
-                              "        END IF\n"
-                              "   30 CONTINUE\n"
-                              "   40 CONTINUE\n"
-                              "      END\n");
+                                                     "      INTEGER IC(200), N, J, K, KK\n"
+                                                     "      DOUBLE PRECISION A(200)\n"
+                                                     "      DO 30 K = 1, N\n"
+                                                     "        IF (IC(K) .GT. J) THEN\n"
+                                                     "          DO 20 KK = N, K, -1\n"
+                                                     "            A(KK + 1) = A(KK) * 2\n"
+                                                     "            IC(KK + 1) = IC(KK)\n"
+                                                     "   20     CONTINUE\n"
+                                                     "          IC(K) = J\n") +
+                                         c.leave +
+                                         "        END IF\n"
+                                         "   30 CONTINUE\n"
+                                         "   40 CONTINUE\n"
+                                         "      END\n");
         ASSERT_EQ(times.size(), 3u) << c.name;
         const TimesRecord& search = times[1];
         const TimesRecord& shift = times[2];
