@@ -588,12 +588,14 @@ TEST_F(ZarndMultiUser, AnotherAccountsConnectionToTheListenerIsRefused) {
 // share of places.
 TEST_F(ZarndMultiUser, SlowDripAndIdleFloodDoNotHoldOthers) {
     Account nobody = *lookupAccount("nobody");
-    int ready[2];
+    int ready[2], stageDone[2];
     ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(stageDone), 0);
     std::fflush(nullptr);
     pid_t flooder = fork();
     if (flooder == 0) {
         close(ready[0]);
+        close(stageDone[1]);
         if (setgroups(0, nullptr) != 0 || setgid(nobody.gid) != 0 || setuid(nobody.uid) != 0) _exit(120);
         auto connectLocal = [&] {
             int fd = socket(AF_UNIX, SOCK_STREAM, 0);
@@ -614,17 +616,36 @@ TEST_F(ZarndMultiUser, SlowDripAndIdleFloodDoNotHoldOthers) {
             std::this_thread::sleep_for(std::chrono::seconds(2));
             if (send(drip, "\0", 1, MSG_NOSIGNAL) != 1) break;
         }
+        // The drip is cut off at the call bound, just when a byte may be
+        // sent, so the daemon may still be accepting the idle ones queued
+        // behind it. The other account's stage was queued behind them all:
+        // once it is done, each idle one is either kept or closed.
+        pollfd done{stageDone[0], POLLIN, 0};
+        (void)poll(&done, 1, 60'000);
         // How many of the idle ones the daemon closed: all beyond the
         // account's 16 places (one more may get in once the drip is cut off).
+        // A closed one reads as its end; those still open are waited for a
+        // while, well short of the idle bound.
+        constexpr int kBeyondShare = 40 - 16;
         int closed = 0;
-        for (int fd : idle) {
-            pollfd p{fd, POLLIN, 0};
-            char byte;
-            if (poll(&p, 1, 0) > 0 && read(fd, &byte, 1) <= 0) ++closed;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (closed < kBeyondShare && std::chrono::steady_clock::now() < deadline) {
+            std::vector<pollfd> open;
+            for (int fd : idle)
+                if (fd >= 0) open.push_back({fd, POLLIN, 0});
+            if (poll(open.data(), open.size(), 200) <= 0) continue;
+            for (const pollfd& p : open) {
+                char byte;
+                if (p.revents == 0 || read(p.fd, &byte, 1) > 0) continue;
+                close(p.fd);
+                std::replace(idle.begin(), idle.end(), p.fd, -1);
+                ++closed;
+            }
         }
         _exit(closed);
     }
     close(ready[1]);
+    close(stageDone[0]);
     char go;
     ASSERT_EQ(read(ready[0], &go, 1), 1);
     close(ready[0]);
@@ -633,12 +654,14 @@ TEST_F(ZarndMultiUser, SlowDripAndIdleFloodDoNotHoldOthers) {
     auto started = std::chrono::steady_clock::now();
     StageOutcome o = stageAs(user_, userName_, "2 exit=5");
     auto took = std::chrono::steady_clock::now() - started;
+    close(stageDone[1]);
     EXPECT_EQ(o.error, 0) << o.message;
     EXPECT_EQ(o.exitCode, 5) << o.message;
     EXPECT_LT(took, std::chrono::seconds(20)) << "held past the per-call bound";
     int status = 0;
     ASSERT_EQ(waitpid(flooder, &status, 0), flooder);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) >= 40 - 16) << "the flood kept more than its share: " << status;
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_GE(WEXITSTATUS(status), 40 - 16) << "the flood kept more than its share";
 }
 
 }  // namespace
