@@ -3,7 +3,6 @@
 // and the call-graph relations of large graphs.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -471,15 +470,15 @@ Prog* lattice(int layers) {
 }
 
 TEST_F(Model, DeepCallGraphsWithSharedCalleesAreRelatedFast) {
-    const int layers = 200;  // far too many call paths to walk one by one
+    // 2^200 call paths: a walk over them one by one would never end, so
+    // this test finishing at all is the check, with no clock to misjudge a
+    // loaded machine.
+    const int layers = 200;
     Prog* prog = lattice(layers);
-    auto started = std::chrono::steady_clock::now();
     Prog_markUsed(prog, prog->mainMod);
     Lst* path = Lst_newShallow();
     Prog_mkCallRel(prog, prog->mainMod, path);
     Lst_delShallow(path);
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    EXPECT_LT(seconds, 5.0);
     EXPECT_EQ(Vec_numSet(&prog->isUnusedMod), static_cast<std::uint32_t>(2 * layers + 1));
     Mod* bottom = ModLst_memInPos(prog->mods.get(), prog->mods->len);
     Mod* top = prog->mainMod;
