@@ -8,7 +8,6 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <poll.h>
 #include <sys/socket.h>
 
 #include <algorithm>
@@ -20,9 +19,11 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// A call, from its first byte to its reply, takes at most this long: a
-// client that sends (or reads) it slowly holds the daemon no longer, however
-// it spaces its bytes.
+// A call's bytes are gathered as they come, without waiting for the rest,
+// and the call is served once its record is whole; one that is not whole
+// this long after its first byte closes its connection. So a client that
+// sends slowly, or stops halfway, holds no one else however many
+// connections it spaces its bytes over.
 constexpr auto kCallBound = std::chrono::seconds(10);
 // A connection with no call for this long is closed (one waiting for a
 // put-off reply is not idle).
@@ -30,18 +31,51 @@ constexpr auto kIdleBound = std::chrono::seconds(60);
 // Connections served at once, and of one account; more are closed at once.
 constexpr std::size_t kMaxConnections = 64;
 constexpr std::size_t kMaxPerAccount = 16;
-constexpr u_int kBufferSize = 16000;
+// The largest call: its header with the longest credentials, and an RNEXEC
+// request with every text and argument at its longest, come to about 55 KB.
+// A record that grows past this is no call of this service.
+constexpr std::size_t kMaxRecord = 128 * 1024;
+// Read from one connection at a time before the others get their turn.
+constexpr std::size_t kReadChunk = 16 * 1024;
+constexpr std::size_t kReadPerTurn = 4 * kReadChunk;
+// Every reply of the service fits with room to spare.
+constexpr u_int kMaxReply = 1024;
 
-// Waits for `events` on `fd` until `deadline`.
-bool waitFor(int fd, short events, Clock::time_point deadline) {
+// One record taken off the front of `input` (its fragments' marks dropped),
+// or nothing while its last fragment is not all in. `tooLong` says the
+// record (or the marks before it) has grown past any call.
+std::optional<std::vector<char>> takeRecord(std::vector<char>& input, bool& tooLong) {
+    tooLong = false;
+    std::size_t at = 0, payload = 0;
     for (;;) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        if (left <= 0) return false;
-        pollfd p{fd, events, 0};
-        int n = poll(&p, 1, static_cast<int>(left));
-        if (n > 0) return true;
-        if (n == 0 || errno != EINTR) return false;
+        if (input.size() - at < 4) break;
+        const auto* mark = reinterpret_cast<const unsigned char*>(input.data() + at);
+        const std::uint32_t word = (std::uint32_t{mark[0]} << 24) | (std::uint32_t{mark[1]} << 16) |
+                                   (std::uint32_t{mark[2]} << 8) | mark[3];
+        const std::size_t length = word & 0x7fffffffu;
+        const bool last = (word & 0x80000000u) != 0;
+        payload += length;
+        if (payload > kMaxRecord || at + 4 > 2 * kMaxRecord) {
+            tooLong = true;
+            return std::nullopt;
+        }
+        if (input.size() - at - 4 < length) break;
+        at += 4 + length;
+        if (!last) continue;
+        std::vector<char> record;
+        record.reserve(payload);
+        for (std::size_t from = 0; from < at;) {
+            const auto* m = reinterpret_cast<const unsigned char*>(input.data() + from);
+            const std::size_t n = ((std::size_t{m[0]} & 0x7f) << 24) | (std::size_t{m[1]} << 16) |
+                                  (std::size_t{m[2]} << 8) | m[3];
+            record.insert(record.end(), input.begin() + static_cast<long>(from + 4),
+                          input.begin() + static_cast<long>(from + 4 + n));
+            from += 4 + n;
+        }
+        input.erase(input.begin(), input.begin() + static_cast<long>(at));
+        return record;
     }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -52,49 +86,32 @@ struct RpcServer::Connection {
     std::uint64_t id = 0;
     std::uint32_t waitingXid = 0;
     bool waiting = false;
-    Clock::time_point callDeadline{};  // of the call being read or answered
-    Clock::time_point lastCall{};      // when the last call ended, for idleness
-    XDR xdrs{};
+    std::vector<char> input;          // read, not yet a whole record
+    Clock::time_point callStarted{};  // the first byte of the call in `input`
+    Clock::time_point lastCall{};     // when the last call ended, for idleness
 
-    // When the connection will have been idle too long; none while it waits
-    // for a put-off reply.
-    std::optional<Clock::time_point> idleDeadline() const {
+    // When the connection is closed unless something happens: its call is
+    // not whole by then, or it has been idle too long. A connection waiting
+    // for a put-off reply has no such time.
+    std::optional<Clock::time_point> deadline() const {
+        if (!input.empty()) return callStarted + kCallBound;
         if (waiting) return std::nullopt;
         return lastCall + kIdleBound;
     }
 
-    Connection() = default;
-    Connection(const Connection&) = delete;
-    Connection& operator=(const Connection&) = delete;
-    ~Connection() {
-        // A connection refused before its stream was made has none to free.
-        if (xdrs.x_ops != nullptr) xdr_destroy(&xdrs);
-    }
-
-    static int readIt(void* handle, void* buffer, int length) {
-        auto* c = static_cast<Connection*>(handle);
-        for (;;) {
-            if (!waitFor(c->fd.get(), POLLIN, c->callDeadline)) return -1;
-            ssize_t n = ::read(c->fd.get(), buffer, static_cast<std::size_t>(length));
-            if (n > 0) return static_cast<int>(n);
-            if (n < 0 && errno == EINTR) continue;
-            return -1;
-        }
-    }
-    static int writeIt(void* handle, void* buffer, int length) {
-        auto* c = static_cast<Connection*>(handle);
-        auto* bytes = static_cast<const char*>(buffer);
-        int done = 0;
+    // Sends a whole reply record now, or not at all: a client that leaves
+    // its replies unread until its socket is full holds no one either.
+    bool send(const char* bytes, std::size_t length) const {
+        std::size_t done = 0;
         while (done < length) {
-            if (!waitFor(c->fd.get(), POLLOUT, c->callDeadline)) return -1;
-            ssize_t n = ::send(c->fd.get(), bytes + done, static_cast<std::size_t>(length - done), MSG_NOSIGNAL);
+            ssize_t n = ::send(fd.get(), bytes + done, length - done, MSG_NOSIGNAL | MSG_DONTWAIT);
             if (n < 0) {
                 if (errno == EINTR) continue;
-                return -1;
+                return false;
             }
-            done += static_cast<int>(n);
+            done += static_cast<std::size_t>(n);
         }
-        return length;
+        return true;
     }
 };
 
@@ -140,8 +157,6 @@ void RpcServer::addConnection(UniqueFd fd, bool local) {
     connection->fd = std::move(fd);
     connection->id = nextId_++;
     connection->lastCall = Clock::now();
-    Connection* c = connection.get();
-    xdrrec_create(&c->xdrs, kBufferSize, kBufferSize, c, &Connection::readIt, &Connection::writeIt);
     connections_.push_back(std::move(connection));
 }
 
@@ -162,23 +177,49 @@ void RpcServer::ready(int fd) {
     auto it = std::find_if(connections_.begin(), connections_.end(), [fd](const auto& c) { return c->fd.get() == fd; });
     if (it == connections_.end()) return;
     Connection& c = **it;
-    c.callDeadline = Clock::now() + kCallBound;
-    bool kept = serveOne(c);
-    c.lastCall = Clock::now();
-    if (!kept) close(c.id);
+    const std::uint64_t id = c.id;
+    // What has come, without waiting for more.
+    bool ended = false;
+    for (std::size_t turn = 0; turn < kReadPerTurn;) {
+        const bool wasEmpty = c.input.empty();
+        const std::size_t had = c.input.size();
+        c.input.resize(had + kReadChunk);
+        ssize_t n = ::recv(c.fd.get(), c.input.data() + had, kReadChunk, MSG_DONTWAIT);
+        c.input.resize(had + static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
+        if (n > 0) {
+            if (wasEmpty) c.callStarted = Clock::now();
+            turn += static_cast<std::size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        ended = n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK);
+        break;
+    }
+    // Each whole call, in order; a client may send the next before its
+    // reply has come.
+    for (;;) {
+        bool tooLong = false;
+        std::optional<std::vector<char>> record = takeRecord(c.input, tooLong);
+        if (tooLong) return close(id);
+        if (!record) break;
+        c.callStarted = Clock::now();
+        if (!serveOne(c, *record)) return close(id);
+        c.lastCall = Clock::now();
+    }
+    if (ended) close(id);
 }
 
 void RpcServer::expireIdle(std::chrono::steady_clock::time_point now) {
-    std::vector<std::uint64_t> idle;
+    std::vector<std::uint64_t> due;
     for (const auto& c : connections_)
-        if (const auto deadline = c->idleDeadline(); deadline && now >= *deadline) idle.push_back(c->id);
-    for (std::uint64_t id : idle) close(id);
+        if (const auto deadline = c->deadline(); deadline && now >= *deadline) due.push_back(c->id);
+    for (std::uint64_t id : due) close(id);
 }
 
 std::optional<std::chrono::steady_clock::time_point> RpcServer::nextIdleDeadline() const {
     std::optional<Clock::time_point> next;
     for (const auto& c : connections_)
-        if (const auto deadline = c->idleDeadline(); deadline && (!next || *deadline < *next)) next = deadline;
+        if (const auto deadline = c->deadline(); deadline && (!next || *deadline < *next)) next = deadline;
     return next;
 }
 
@@ -197,7 +238,9 @@ void RpcServer::close(std::uint64_t id) {
 
 namespace {
 
-bool sendReply(XDR* xdrs, std::uint32_t xid, accept_stat status, xdrproc_t proc = nullptr, void* where = nullptr) {
+// Encodes a reply as one record and sends it.
+bool sendReply(const RpcServer::Connection& c, std::uint32_t xid, accept_stat status, xdrproc_t proc = nullptr,
+               void* where = nullptr) {
     rpc_msg reply{};
     reply.rm_xid = xid;
     reply.rm_direction = REPLY;
@@ -211,52 +254,74 @@ bool sendReply(XDR* xdrs, std::uint32_t xid, accept_stat status, xdrproc_t proc 
         reply.acpted_rply.ar_vers.low = rnexec::RNEXECVERS;
         reply.acpted_rply.ar_vers.high = rnexec::RNEXECVERS;
     }
-    xdrs->x_op = XDR_ENCODE;
-    return xdr_replymsg(xdrs, &reply) && xdrrec_endofrecord(xdrs, TRUE);
+    std::vector<char> bytes(4 + kMaxReply);
+    XDR xdrs{};
+    xdrmem_create(&xdrs, bytes.data() + 4, kMaxReply, XDR_ENCODE);
+    const bool encoded = xdr_replymsg(&xdrs, &reply);
+    const u_int length = xdr_getpos(&xdrs);
+    xdr_destroy(&xdrs);
+    if (!encoded) return false;
+    const std::uint32_t mark = 0x80000000u | length;
+    for (int k = 0; k < 4; ++k) bytes[static_cast<std::size_t>(k)] = static_cast<char>(mark >> (24 - 8 * k));
+    return c.send(bytes.data(), 4 + length);
 }
+
+// Decodes a call's record in place: a memory stream over it, freed with it.
+class RecordReader {
+public:
+    explicit RecordReader(std::vector<char>& record) {
+        xdrmem_create(&xdrs_, record.data(), static_cast<u_int>(record.size()), XDR_DECODE);
+    }
+    ~RecordReader() { xdr_destroy(&xdrs_); }
+    RecordReader(const RecordReader&) = delete;
+    RecordReader& operator=(const RecordReader&) = delete;
+    XDR* get() { return &xdrs_; }
+
+private:
+    XDR xdrs_{};
+};
 
 }  // namespace
 
-bool RpcServer::serveOne(Connection& c) {
-    XDR* xdrs = &c.xdrs;
-    xdrs->x_op = XDR_DECODE;
-    if (!xdrrec_skiprecord(xdrs)) return false;
+bool RpcServer::serveOne(Connection& c, std::vector<char>& record) {
+    RecordReader reader(record);
+    XDR* xdrs = reader.get();
     rpc_msg call{};
     char credentials[2 * MAX_AUTH_BYTES];
     call.rm_call.cb_cred.oa_base = credentials;
     call.rm_call.cb_verf.oa_base = credentials + MAX_AUTH_BYTES;
     if (!xdr_callmsg(xdrs, &call) || call.rm_direction != CALL) return false;
     const std::uint32_t xid = static_cast<std::uint32_t>(call.rm_xid);
-    if (call.rm_call.cb_prog != rnexec::RNEXECPROG) return sendReply(xdrs, xid, PROG_UNAVAIL);
-    if (call.rm_call.cb_vers != rnexec::RNEXECVERS) return sendReply(xdrs, xid, PROG_MISMATCH);
+    if (call.rm_call.cb_prog != rnexec::RNEXECPROG) return sendReply(c, xid, PROG_UNAVAIL);
+    if (call.rm_call.cb_vers != rnexec::RNEXECVERS) return sendReply(c, xid, PROG_MISMATCH);
 
     switch (static_cast<rnexec::Procedure>(call.rm_call.cb_proc)) {
-    case rnexec::Procedure::Null: return sendReply(xdrs, xid, SUCCESS, rnexec::procVoid(), nullptr);
+    case rnexec::Procedure::Null: return sendReply(c, xid, SUCCESS, rnexec::procVoid(), nullptr);
     case rnexec::Procedure::RNEXEC: {
         rnexec::RNExec request;
-        if (!rnexec::xdr_RNExec(xdrs, &request)) return sendReply(xdrs, xid, GARBAGE_ARGS);
+        if (!rnexec::xdr_RNExec(xdrs, &request)) return sendReply(c, xid, GARBAGE_ARGS);
         rnexec::rnexec_res result = handler_.rnexec(request, c.caller);
-        return sendReply(xdrs, xid, SUCCESS, rnexec::procRnexecRes(), &result);
+        return sendReply(c, xid, SUCCESS, rnexec::procRnexecRes(), &result);
     }
     case rnexec::Procedure::RSENDSIGNAL: {
-        rnexec::RSendSignal record;
-        if (!rnexec::xdr_RSendSignal(xdrs, &record)) return sendReply(xdrs, xid, GARBAGE_ARGS);
-        std::int32_t result = handler_.sendSignal(record, c.caller);
-        return sendReply(xdrs, xid, SUCCESS, rnexec::procInt(), &result);
+        rnexec::RSendSignal signal;
+        if (!rnexec::xdr_RSendSignal(xdrs, &signal)) return sendReply(c, xid, GARBAGE_ARGS);
+        std::int32_t result = handler_.sendSignal(signal, c.caller);
+        return sendReply(c, xid, SUCCESS, rnexec::procInt(), &result);
     }
     case rnexec::Procedure::RGETEXITCODE: {
         std::int32_t pid = 0;
-        if (!rnexec::xdr_int_value(xdrs, &pid)) return sendReply(xdrs, xid, GARBAGE_ARGS);
+        if (!rnexec::xdr_int_value(xdrs, &pid)) return sendReply(c, xid, GARBAGE_ARGS);
         std::optional<std::int32_t> result = handler_.exitCode(pid, c.caller, PendingReply{c.id, xid});
         if (!result) {
             c.waiting = true;
             c.waitingXid = xid;
             return true;
         }
-        return sendReply(xdrs, xid, SUCCESS, rnexec::procInt(), &*result);
+        return sendReply(c, xid, SUCCESS, rnexec::procInt(), &*result);
     }
     }
-    return sendReply(xdrs, xid, PROC_UNAVAIL);
+    return sendReply(c, xid, PROC_UNAVAIL);
 }
 
 void RpcServer::replyInt(const PendingReply& pending, std::int32_t value) {
@@ -265,9 +330,8 @@ void RpcServer::replyInt(const PendingReply& pending, std::int32_t value) {
     if (it == connections_.end()) return;
     Connection& c = **it;
     c.waiting = false;
-    c.callDeadline = Clock::now() + kCallBound;
     c.lastCall = Clock::now();
-    if (!sendReply(&c.xdrs, pending.xid, SUCCESS, rnexec::procInt(), &value)) close(c.id);
+    if (!sendReply(c, pending.xid, SUCCESS, rnexec::procInt(), &value)) close(c.id);
 }
 
 }  // namespace zarn::daemon

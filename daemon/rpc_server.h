@@ -64,8 +64,8 @@ public:
     void pollSet(std::vector<int>& fds) const;
     void ready(int fd);
 
-    // Closes the connections that have been idle too long, and tells when
-    // the next one will have been.
+    // Closes the connections whose call is not whole within the call bound
+    // or that have been idle too long, and tells when the next one is due.
     void expireIdle(std::chrono::steady_clock::time_point now);
     std::optional<std::chrono::steady_clock::time_point> nextIdleDeadline() const;
 
@@ -81,7 +81,7 @@ public:
 
 private:
     void accept(int listener, bool local);
-    bool serveOne(Connection& connection);
+    bool serveOne(Connection& connection, std::vector<char>& record);
     void close(std::uint64_t id);
 
     Handler& handler_;

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <set>
@@ -218,6 +219,88 @@ TEST(ZarndStages, ProtocolErrorsAreAnsweredAsSuch) {
     });
     EXPECT_EQ(text, std::to_string(RPC_SUCCESS) + "\n" + std::to_string(RPC_CANTDECODEARGS) + "\n" +
                         std::to_string(RPC_PROCUNAVAIL) + "\n" + std::to_string(RPC_PROGVERSMISMATCH) + "\n");
+}
+
+// A call is served once its record is whole, however its bytes come: in
+// two fragments over several writes, or behind another call in one write.
+// A record longer than any call closes the connection unanswered.
+TEST(ZarndStages, CallsAreServedWhenWholeHoweverTheyCome) {
+    TestInstallation installation;
+    Account account = perUserAccount();
+    InetdDaemon daemon(installation, account);
+    std::string text = runAsAccount(account, [&] {
+        rnexec::ServerRecord server = daemon.server();
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(server.address.port);
+        address.sin_addr.s_addr = htonl(server.address.address);
+        int fd = socket(AF_INET, SOCK_STREAM, 0);
+        if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return std::puts("no connection"), void();
+        auto word = [](std::string& out, std::uint32_t v) {
+            for (int k = 24; k >= 0; k -= 8) out.push_back(static_cast<char>(v >> k));
+        };
+        // The null procedure, with no credentials.
+        auto nullCall = [&](std::uint32_t xid) {
+            std::string body;
+            for (std::uint32_t v : {xid, 0u, 2u, rnexec::RNEXECPROG, rnexec::RNEXECVERS, 0u, 0u, 0u, 0u, 0u}) word(body, v);
+            return body;
+        };
+        auto record = [&](const std::string& body) {
+            std::string out;
+            word(out, 0x80000000u | static_cast<std::uint32_t>(body.size()));
+            return out + body;
+        };
+        // Each reply: its xid and acceptance, or how the connection ended.
+        auto replies = [&](int count) {
+            for (int i = 0; i < count; ++i) {
+                std::string got;
+                while (got.size() < 28) {
+                    pollfd p{fd, POLLIN, 0};
+                    if (poll(&p, 1, 10'000) <= 0) return std::puts("no reply"), void();
+                    char buffer[28];
+                    // Closed with bytes of ours unread, the connection is reset.
+                    ssize_t n = read(fd, buffer, 28 - got.size());
+                    if (n == 0 || (n < 0 && errno == ECONNRESET)) return std::puts("closed"), void();
+                    if (n < 0) return std::puts("no reply"), void();
+                    got.append(buffer, static_cast<std::size_t>(n));
+                }
+                auto at = [&](std::size_t k) {
+                    std::uint32_t v = 0;
+                    for (std::size_t j = 0; j < 4; ++j) v = (v << 8) | static_cast<unsigned char>(got[4 * k + j]);
+                    return v;
+                };
+                std::printf("mark %x xid %u reply %u accepted %u stat %u\n", at(0), at(1), at(2), at(3), at(6));
+            }
+        };
+        const std::string split = nullCall(11);
+        std::string first, second;
+        word(first, 12);
+        first += split.substr(0, 12);
+        word(second, 0x80000000u | static_cast<std::uint32_t>(split.size() - 12));
+        second += split.substr(12);
+        auto put = [&](const std::string& bytes) { (void)!send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL); };
+        // Cut inside the first mark, inside the first fragment, inside the
+        // second mark.
+        const std::string pieces = first + second;
+        const std::size_t cuts[] = {0, 3, 17, 30, pieces.size()};
+        for (std::size_t k = 0; k + 1 < std::size(cuts); ++k) {
+            put(pieces.substr(cuts[k], cuts[k + 1] - cuts[k]));
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        replies(1);
+        put(record(nullCall(12)) + record(nullCall(13)));
+        replies(2);
+        // A mark announcing a megabyte, then its bytes.
+        std::string huge;
+        word(huge, 0x80100000u);
+        put(huge);
+        for (int k = 0; k < 16; ++k) put(std::string(64 * 1024, '\0'));
+        replies(1);
+        close(fd);
+    });
+    const std::string accepted = " reply 1 accepted 0 stat 0\n";
+    EXPECT_EQ(text, "mark 80000018 xid 11" + accepted + "mark 80000018 xid 12" + accepted + "mark 80000018 xid 13" +
+                        accepted + "closed\n");
 }
 
 TEST(ZarndStages, OtherAccountsCannotCallAPerUserDaemon) {
@@ -582,19 +665,20 @@ TEST_F(ZarndMultiUser, AnotherAccountsConnectionToTheListenerIsRefused) {
     EXPECT_EQ(intruder, kIntruderClosed);
 }
 
-// One account cannot hold the multi-user daemon for the others: a call
-// sent a byte every two seconds is cut off at the per-call bound, not kept
-// alive by each byte, and a flood of idle connections gets no more than its
-// share of places.
+// One account cannot hold the multi-user daemon for the others: calls sent
+// a byte every two seconds over several connections hold no one and are cut
+// off at the per-call bound, not kept alive by each byte, and a flood of
+// idle connections gets no more than its share of places.
 TEST_F(ZarndMultiUser, SlowDripAndIdleFloodDoNotHoldOthers) {
+    constexpr int kDrips = 4, kIdle = 40, kShare = 16;
     Account nobody = *lookupAccount("nobody");
-    int ready[2], stageDone[2];
-    ASSERT_EQ(pipe(ready), 0);
+    int report[2], stageDone[2];
+    ASSERT_EQ(pipe(report), 0);
     ASSERT_EQ(pipe(stageDone), 0);
     std::fflush(nullptr);
     pid_t flooder = fork();
     if (flooder == 0) {
-        close(ready[0]);
+        close(report[0]);
         close(stageDone[1]);
         if (setgroups(0, nullptr) != 0 || setgid(nobody.gid) != 0 || setuid(nobody.uid) != 0) _exit(120);
         auto connectLocal = [&] {
@@ -605,31 +689,29 @@ TEST_F(ZarndMultiUser, SlowDripAndIdleFloodDoNotHoldOthers) {
             if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) _exit(121);
             return fd;
         };
-        int drip = connectLocal();
-        std::vector<int> idle;
-        for (int i = 0; i < 40; ++i) idle.push_back(connectLocal());
-        // A record mark announcing 400 bytes, then one byte at a time.
+        std::vector<int> drips, idle;
+        for (int i = 0; i < kDrips; ++i) drips.push_back(connectLocal());
+        for (int i = 0; i < kIdle; ++i) idle.push_back(connectLocal());
+        // Record marks announcing 400 bytes, then one byte at a time.
         const unsigned char mark[4] = {0x80, 0, 1, 0x90};
-        (void)!write(drip, mark, sizeof mark);
-        (void)!write(ready[1], "x", 1);
-        for (int i = 0; i < 20; ++i) {
+        for (int fd : drips) (void)!write(fd, mark, sizeof mark);
+        (void)!write(report[1], "x", 1);
+        int cut = 0;
+        for (int round = 0; round < 20 && cut < kDrips; ++round) {
             std::this_thread::sleep_for(std::chrono::seconds(2));
-            if (send(drip, "\0", 1, MSG_NOSIGNAL) != 1) break;
+            for (int& fd : drips)
+                if (fd >= 0 && send(fd, "\0", 1, MSG_NOSIGNAL) != 1) fd = -1, ++cut;
         }
-        // The drip is cut off at the call bound, just when a byte may be
-        // sent, so the daemon may still be accepting the idle ones queued
-        // behind it. The other account's stage was queued behind them all:
-        // once it is done, each idle one is either kept or closed.
+        // Once the other account's stage is done, each idle one has been
+        // kept or closed: it was queued behind them all.
         pollfd done{stageDone[0], POLLIN, 0};
         (void)poll(&done, 1, 60'000);
         // How many of the idle ones the daemon closed: all beyond the
-        // account's 16 places (one more may get in once the drip is cut off).
-        // A closed one reads as its end; those still open are waited for a
-        // while, well short of the idle bound.
-        constexpr int kBeyondShare = 40 - 16;
+        // account's share. A closed one reads as its end; those still open
+        // are waited for a while, well short of the idle bound.
         int closed = 0;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (closed < kBeyondShare && std::chrono::steady_clock::now() < deadline) {
+        while (closed < kIdle - kShare && std::chrono::steady_clock::now() < deadline) {
             std::vector<pollfd> open;
             for (int fd : idle)
                 if (fd >= 0) open.push_back({fd, POLLIN, 0});
@@ -642,26 +724,36 @@ TEST_F(ZarndMultiUser, SlowDripAndIdleFloodDoNotHoldOthers) {
                 ++closed;
             }
         }
-        _exit(closed);
+        const std::string line = std::to_string(cut) + " " + std::to_string(closed);
+        (void)!write(report[1], line.data(), line.size());
+        _exit(0);
     }
-    close(ready[1]);
+    close(report[1]);
     close(stageDone[0]);
     char go;
-    ASSERT_EQ(read(ready[0], &go, 1), 1);
-    close(ready[0]);
+    ASSERT_EQ(read(report[0], &go, 1), 1);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    // Another account's stage, while the drip and the flood go on.
+    // Another account's stage, while the drips and the flood go on: served
+    // at once, well within the call bound that one drip could have held it.
     auto started = std::chrono::steady_clock::now();
     StageOutcome o = stageAs(user_, userName_, "2 exit=5");
     auto took = std::chrono::steady_clock::now() - started;
     close(stageDone[1]);
     EXPECT_EQ(o.error, 0) << o.message;
     EXPECT_EQ(o.exitCode, 5) << o.message;
-    EXPECT_LT(took, std::chrono::seconds(20)) << "held past the per-call bound";
+    EXPECT_LT(took, std::chrono::seconds(8)) << "held by the drips";
     int status = 0;
     ASSERT_EQ(waitpid(flooder, &status, 0), flooder);
-    ASSERT_TRUE(WIFEXITED(status)) << status;
-    EXPECT_GE(WEXITSTATUS(status), 40 - 16) << "the flood kept more than its share";
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    std::string line;
+    char buffer[64];
+    for (ssize_t n; (n = read(report[0], buffer, sizeof buffer)) > 0;) line.append(buffer, static_cast<std::size_t>(n));
+    close(report[0]);
+    std::istringstream in(line);
+    int cut = -1, closed = -1;
+    in >> cut >> closed;
+    EXPECT_EQ(cut, kDrips) << "drips kept alive byte by byte";
+    EXPECT_GE(closed, kIdle - kShare) << "the flood kept more than its share";
 }
 
 }  // namespace
