@@ -42,6 +42,15 @@ std::string readToEnd(int fd) {
     return out;
 }
 
+// The daemon's TCP address, for calls made by hand.
+sockaddr_in daemonAddress(const rnexec::ServerRecord& server) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(server.address.port);
+    address.sin_addr.s_addr = htonl(server.address.address);
+    return address;
+}
+
 struct StartCase {
     const char* what;
     std::string command;
@@ -151,11 +160,7 @@ TEST(ZarndStages, CallBackAddressMustBeTheCallers) {
     if (geteuid() != account.uid) foreign = rnexec::ListenSocket::open(message);
     std::string text = runAsAccount(account, [&] {
         auto listener = rnexec::ListenSocket::open(message);
-        rnexec::ServerRecord server = daemon.server();
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(server.address.port);
-        address.sin_addr.s_addr = htonl(server.address.address);
+        sockaddr_in address = daemonAddress(daemon.server());
         int socket = RPC_ANYSOCK;
         CLIENT* client = clnttcp_create(&address, rnexec::RNEXECPROG, rnexec::RNEXECVERS, &socket, 0, 0);
         if (client == nullptr || !listener) return;
@@ -193,11 +198,7 @@ TEST(ZarndStages, ProtocolErrorsAreAnsweredAsSuch) {
     Account account = perUserAccount();
     InetdDaemon daemon(installation, account);
     std::string text = runAsAccount(account, [&] {
-        rnexec::ServerRecord server = daemon.server();
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(server.address.port);
-        address.sin_addr.s_addr = htonl(server.address.address);
+        sockaddr_in address = daemonAddress(daemon.server());
         const timeval timeout{25, 0};
         std::int32_t number = 7, answer = 0;
         auto call = [&](rpcvers_t version, rpcproc_t procedure, xdrproc_t arguments, void* argument) {
@@ -229,11 +230,7 @@ TEST(ZarndStages, CallsAreServedWhenWholeHoweverTheyCome) {
     Account account = perUserAccount();
     InetdDaemon daemon(installation, account);
     std::string text = runAsAccount(account, [&] {
-        rnexec::ServerRecord server = daemon.server();
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(server.address.port);
-        address.sin_addr.s_addr = htonl(server.address.address);
+        sockaddr_in address = daemonAddress(daemon.server());
         int fd = socket(AF_INET, SOCK_STREAM, 0);
         if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return std::puts("no connection"), void();
         auto word = [](std::string& out, std::uint32_t v) {
@@ -745,11 +742,8 @@ TEST_F(ZarndMultiUser, SlowDripAndIdleFloodDoNotHoldOthers) {
     int status = 0;
     ASSERT_EQ(waitpid(flooder, &status, 0), flooder);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    std::string line;
-    char buffer[64];
-    for (ssize_t n; (n = read(report[0], buffer, sizeof buffer)) > 0;) line.append(buffer, static_cast<std::size_t>(n));
+    std::istringstream in(readToEnd(report[0]));
     close(report[0]);
-    std::istringstream in(line);
     int cut = -1, closed = -1;
     in >> cut >> closed;
     EXPECT_EQ(cut, kDrips) << "drips kept alive byte by byte";
