@@ -11,7 +11,9 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
+#include <cstring>
 
 namespace zarn::daemon {
 
@@ -41,6 +43,15 @@ constexpr std::size_t kReadPerTurn = 4 * kReadChunk;
 // Every reply of the service fits with room to spare.
 constexpr u_int kMaxReply = 1024;
 
+// A record mark: the fragment's length, and whether it is the record's last.
+constexpr std::uint32_t kLastFragment = 0x80000000u;
+
+std::uint32_t markAt(const std::vector<char>& input, std::size_t at) {
+    std::uint32_t word = 0;
+    std::memcpy(&word, input.data() + at, sizeof word);
+    return ntohl(word);
+}
+
 // One record taken off the front of `input` (its fragments' marks dropped),
 // or nothing while its last fragment is not all in. `tooLong` says the
 // record (or the marks before it) has grown past any call.
@@ -49,11 +60,9 @@ std::optional<std::vector<char>> takeRecord(std::vector<char>& input, bool& tooL
     std::size_t at = 0, payload = 0;
     for (;;) {
         if (input.size() - at < 4) break;
-        const auto* mark = reinterpret_cast<const unsigned char*>(input.data() + at);
-        const std::uint32_t word = (std::uint32_t{mark[0]} << 24) | (std::uint32_t{mark[1]} << 16) |
-                                   (std::uint32_t{mark[2]} << 8) | mark[3];
-        const std::size_t length = word & 0x7fffffffu;
-        const bool last = (word & 0x80000000u) != 0;
+        const std::uint32_t word = markAt(input, at);
+        const std::size_t length = word & ~kLastFragment;
+        const bool last = (word & kLastFragment) != 0;
         payload += length;
         if (payload > kMaxRecord || at + 4 > 2 * kMaxRecord) {
             tooLong = true;
@@ -65,9 +74,7 @@ std::optional<std::vector<char>> takeRecord(std::vector<char>& input, bool& tooL
         std::vector<char> record;
         record.reserve(payload);
         for (std::size_t from = 0; from < at;) {
-            const auto* m = reinterpret_cast<const unsigned char*>(input.data() + from);
-            const std::size_t n = ((std::size_t{m[0]} & 0x7f) << 24) | (std::size_t{m[1]} << 16) |
-                                  (std::size_t{m[2]} << 8) | m[3];
+            const std::size_t n = markAt(input, from) & ~kLastFragment;
             record.insert(record.end(), input.begin() + static_cast<long>(from + 4),
                           input.begin() + static_cast<long>(from + 4 + n));
             from += 4 + n;
@@ -209,14 +216,14 @@ void RpcServer::ready(int fd) {
     if (ended) close(id);
 }
 
-void RpcServer::expireIdle(std::chrono::steady_clock::time_point now) {
+void RpcServer::expireConnections(std::chrono::steady_clock::time_point now) {
     std::vector<std::uint64_t> due;
     for (const auto& c : connections_)
         if (const auto deadline = c->deadline(); deadline && now >= *deadline) due.push_back(c->id);
     for (std::uint64_t id : due) close(id);
 }
 
-std::optional<std::chrono::steady_clock::time_point> RpcServer::nextIdleDeadline() const {
+std::optional<std::chrono::steady_clock::time_point> RpcServer::nextConnectionDeadline() const {
     std::optional<Clock::time_point> next;
     for (const auto& c : connections_)
         if (const auto deadline = c->deadline(); deadline && (!next || *deadline < *next)) next = deadline;
@@ -254,15 +261,15 @@ bool sendReply(const RpcServer::Connection& c, std::uint32_t xid, accept_stat st
         reply.acpted_rply.ar_vers.low = rnexec::RNEXECVERS;
         reply.acpted_rply.ar_vers.high = rnexec::RNEXECVERS;
     }
-    std::vector<char> bytes(4 + kMaxReply);
+    std::array<char, 4 + kMaxReply> bytes{};
     XDR xdrs{};
     xdrmem_create(&xdrs, bytes.data() + 4, kMaxReply, XDR_ENCODE);
     const bool encoded = xdr_replymsg(&xdrs, &reply);
     const u_int length = xdr_getpos(&xdrs);
     xdr_destroy(&xdrs);
     if (!encoded) return false;
-    const std::uint32_t mark = 0x80000000u | length;
-    for (int k = 0; k < 4; ++k) bytes[static_cast<std::size_t>(k)] = static_cast<char>(mark >> (24 - 8 * k));
+    const std::uint32_t mark = htonl(kLastFragment | length);
+    std::memcpy(bytes.data(), &mark, sizeof mark);
     return c.send(bytes.data(), 4 + length);
 }
 

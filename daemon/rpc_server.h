@@ -66,8 +66,8 @@ public:
 
     // Closes the connections whose call is not whole within the call bound
     // or that have been idle too long, and tells when the next one is due.
-    void expireIdle(std::chrono::steady_clock::time_point now);
-    std::optional<std::chrono::steady_clock::time_point> nextIdleDeadline() const;
+    void expireConnections(std::chrono::steady_clock::time_point now);
+    std::optional<std::chrono::steady_clock::time_point> nextConnectionDeadline() const;
 
     // Sends a reply that was put off.
     void replyInt(const PendingReply& pending, std::int32_t value);

@@ -170,8 +170,8 @@ int serve(Service& service, const sigset_t& programMask, int signals) {
         for (int fd : fds) polled.push_back({fd, POLLIN, 0});
 
         std::optional<Clock::time_point> wake = procedures.nextDeadline();
-        if (std::optional<Clock::time_point> idle = server.nextIdleDeadline(); idle && (!wake || *idle < *wake))
-            wake = idle;
+        if (std::optional<Clock::time_point> due = server.nextConnectionDeadline(); due && (!wake || *due < *wake))
+            wake = due;
         if (idleEnds && (!wake || idleCheck < *wake)) wake = idleCheck;
         int timeout = -1;
         if (wake) {
@@ -204,7 +204,7 @@ int serve(Service& service, const sigset_t& programMask, int signals) {
         }
         Clock::time_point now = Clock::now();
         procedures.expire(now);
-        server.expireIdle(now);
+        server.expireConnections(now);
         if (!idleEnds) continue;
         if (served && idleCheck < now + kIdleCheck) idleCheck = now + kIdleCheck;
         if (now >= idleCheck) {
