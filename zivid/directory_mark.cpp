@@ -39,6 +39,7 @@ bool createMark(const std::string& dir, PipelineDirectory kind) {
     const int fd = open(mark.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0) return false;
     const std::string text = directoryMarkText(kind);
+    errno = 0;  // a short write sets none: its cause is then EIO, not a stale one
     const bool written = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
     const int writeError = errno;
     if (close(fd) != 0 || !written) {
