@@ -1,14 +1,7 @@
 // The line rule of project lists.
 #include "stage/project_list.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
-
-#include "zivid/rnexec/unique_fd.h"
+#include "zivid/trusted_file.h"
 
 namespace zarn {
 
@@ -37,38 +30,13 @@ std::string Prj_lineRefusal(std::size_t lineLength, std::size_t lineNumber, std:
 }
 
 std::string Prj_readLines(const std::string& path, std::vector<std::string>& lines) {
-    // Opened without blocking, so that a pipe with no writer cannot hold the
-    // reader before the file's kind is known.
-    const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    if (!fd) return std::strerror(errno);
-    struct stat info {};
-    if (::fstat(fd.get(), &info) != 0) return std::strerror(errno);
-    if (!S_ISREG(info.st_mode)) return "it is not a regular file";
-    lines.clear();
-    std::string line;
-    std::size_t total = 0;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return std::strerror(errno);
-        if (n == 0) break;
-        total += static_cast<std::size_t>(n);
-        // The bounds are checked once for each piece of a line the buffer
-        // holds: a piece adds at most the buffer's size before its check.
-        std::string_view rest(buffer, static_cast<std::size_t>(n));
-        for (;;) {
-            const std::size_t end = rest.find('\n');
-            line.append(rest.substr(0, end));
-            if (std::string refusal = Prj_lineRefusal(line.size(), lines.size() + 1, total); !refusal.empty())
-                return refusal;
-            if (end == std::string_view::npos) break;
-            lines.push_back(std::move(line));
-            line.clear();
-            rest.remove_prefix(end + 1);
-        }
-    }
-    if (!line.empty()) lines.push_back(std::move(line));
+    // A list is named by the user, who may keep it anywhere and link to it;
+    // it is still never read from a pipe or a device, and never read whole
+    // when it is no list.
+    const TrustedFile file =
+        readTrustedFile(path, TrustRules{TrustedOwner::anyone, kPrjSizeLimit, kPrjLineLimit, true});
+    if (!file) return file.why();
+    lines = splitLines(file.text);
     return "";
 }
 

@@ -4,6 +4,7 @@ target_sources(zivid PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/nfile_os.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/temporary_names.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/directory_mark.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/trusted_file.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/nfile.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/ext_table.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/funstd.cpp
@@ -15,6 +16,7 @@ zarn_test(zivid_file_tests
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/nfile_plain_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/ext_table_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/funstd_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/trusted_file_test.cpp
   LIBS zivid)
 # The installed fun.std is read back by a test.
 add_dependencies(zivid_file_tests profiles)

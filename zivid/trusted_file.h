@@ -1,0 +1,73 @@
+// The one reader of the files that steer a run (the defaults file, project
+// files, directory marks, records, lock files): a name that another account
+// can plant in a shared directory must never lead the reader to disclose a
+// file, block on a pipe or take all memory.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zarn {
+
+// Why a file was not read; `none` when it was.
+enum class TrustRefusal {
+    none,
+    absent,        // nothing at the name (ENOENT, ENOTDIR): the caller may look elsewhere
+    link,          // a symbolic link at the name: it is never followed
+    notRegular,    // a pipe, a device, a directory, a socket
+    foreignOwner,  // it belongs to another account
+    tooLarge,      // more bytes than the reader's bound
+    lineTooLong,   // a line longer than the reader's bound
+    unreadable,    // open or read failed for another cause (`error` holds errno)
+};
+
+// Whose files are trusted.
+enum class TrustedOwner {
+    user,        // the effective user's own
+    userOrRoot,  // also root's: the files of the installation under $ZARN
+    anyone,      // a file the user named explicitly (a project list, a source)
+};
+
+// Bounds of the whole file; a few settings lines take far less.
+inline constexpr std::size_t kTrustedFileSizeLimit = 1u << 20;
+// Bounds of one line: a key and a path of up to 4095 characters fit.
+inline constexpr std::size_t kTrustedLineLimit = 8192;
+
+struct TrustRules {
+    TrustedOwner owner = TrustedOwner::user;
+    std::size_t maxBytes = kTrustedFileSizeLimit;
+    std::size_t maxLine = kTrustedLineLimit;  // 0: lines are not bounded (a binary record)
+    // A link is followed only for a file the user named himself.
+    bool followLink = false;
+};
+
+struct TrustedFile {
+    TrustRefusal refusal = TrustRefusal::none;
+    int error = 0;          // errno of `unreadable` and `absent`
+    std::size_t line = 0;   // the first line past the bound, for `lineTooLong` (from 1)
+    std::size_t limit = 0;  // the bound passed, for `tooLarge` and `lineTooLong`
+    std::string text;       // the whole file, when read
+    mode_t mode = 0;        // its permission bits, when read
+
+    explicit operator bool() const { return refusal == TrustRefusal::none; }
+    // Why it was not read, as a clause for a message naming the file:
+    // "it is a symbolic link", "line 3 is longer than 8192 characters", or
+    // the system's text for the error.
+    std::string why() const;
+};
+
+// Reads the file at `path` whole, opened without following a link (unless
+// the rules allow it) and without blocking, checked on the open descriptor
+// to be a regular file of a trusted owner, and bounded in size and line
+// length. Nothing of a refused file is kept.
+[[nodiscard]] TrustedFile readTrustedFile(const std::string& path, const TrustRules& rules = {});
+
+// The lines of `text`, each without its '\n'; a last line without one counts,
+// an empty text has none.
+std::vector<std::string> splitLines(std::string_view text);
+
+}  // namespace zarn
