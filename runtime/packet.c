@@ -78,6 +78,22 @@ static uint32_t get_u32(const unsigned char *p) {
 
 static uint64_t get_u64(const unsigned char *p) { return (uint64_t)get_u32(p) | (uint64_t)get_u32(p + 4) << 32; }
 
+/* Copies `count` elements of `size` bytes, element k at first + k * stride,
+   to the end of `bytes`, one after the other. */
+static zarn_packet_status append(zarn_bytes *bytes, const void *first, int64_t count, int64_t size, int64_t stride) {
+    const size_t total = (size_t)(count * size);
+    zarn_packet_status status = zarn_bytes_reserve(bytes, total);
+    if (status != ZARN_PACKET_OK) return status;
+    unsigned char *to = bytes->data + bytes->length;
+    if (stride == size) {
+        memcpy(to, first, total);
+    } else {
+        for (int64_t k = 0; k < count; ++k) memcpy(to + k * size, element_in(first, k, stride), (size_t)size);
+    }
+    bytes->length += total;
+    return ZARN_PACKET_OK;
+}
+
 /* A cleared packet gets the room of its length field with its first byte. */
 static zarn_packet_status start_message(zarn_outgoing *out) {
     if (out->bytes.length >= kPrefix) return ZARN_PACKET_OK;
@@ -110,20 +126,17 @@ zarn_packet_status zarn_out_put(zarn_outgoing *out, const void *first, int64_t c
             out->segments = grown;
             out->segment_capacity = capacity;
         }
-        out->segments[out->segment_count++] =
-            (zarn_segment_out){out->bytes.length - kPrefix, (const unsigned char *)first, count, size, stride};
+        zarn_packet_status status = append(&out->segment_bytes, first, count, size, stride);
+        if (status != ZARN_PACKET_OK) return status;
+        out->segments[out->segment_count++] = (zarn_segment_out){
+            out->bytes.length - kPrefix, out->segment_bytes.length - (size_t)total, (size_t)total};
         return ZARN_PACKET_OK;
     }
-    zarn_packet_status status = zarn_bytes_reserve(&out->bytes, (size_t)total);
-    if (status != ZARN_PACKET_OK) return status;
-    unsigned char *to = out->bytes.data + out->bytes.length;
-    if (stride == size) {
-        memcpy(to, first, (size_t)total);
-    } else {
-        for (int64_t k = 0; k < count; ++k) memcpy(to + k * size, element_in(first, k, stride), (size_t)size);
-    }
-    out->bytes.length += (size_t)total;
-    return ZARN_PACKET_OK;
+    return append(&out->bytes, first, count, size, stride);
+}
+
+const unsigned char *zarn_out_segment(const zarn_outgoing *out, size_t i) {
+    return out->segment_bytes.data + out->segments[i].offset;
 }
 
 zarn_packet_status zarn_out_seal(zarn_outgoing *out) {
@@ -144,7 +157,7 @@ zarn_packet_status zarn_out_seal(zarn_outgoing *out) {
     for (size_t i = 0; i < out->segment_count; ++i, p += kTrailerEntry) {
         const zarn_segment_out *s = &out->segments[i];
         put_u64(p, s->position);
-        put_u64(p + 8, (uint64_t)(s->count * s->size));
+        put_u64(p + 8, (uint64_t)s->length);
     }
     put_u32(p, (uint32_t)out->segment_count);
     out->bytes.length += trailer;
@@ -159,11 +172,13 @@ const unsigned char *zarn_out_inline(const zarn_outgoing *out, size_t *length) {
 
 void zarn_out_clear(zarn_outgoing *out) {
     out->bytes.length = out->bytes.capacity >= kPrefix ? kPrefix : 0;  /* keeps the room of the length */
+    out->segment_bytes.length = 0;
     out->segment_count = 0;
 }
 
 void zarn_out_free(zarn_outgoing *out) {
     zarn_bytes_free(&out->bytes);
+    zarn_bytes_free(&out->segment_bytes);
     free(out->segments);
     out->segments = NULL;
     out->segment_count = out->segment_capacity = 0;

@@ -4,9 +4,8 @@
 
    A packet is a stream of bytes in the order the program put them.  Items
    of at least a threshold size may travel as segments, messages of their
-   own sent straight from the program's memory; the packet's own message
-   then holds the other ("inline") bytes, followed by a trailer that says
-   where each segment belongs:
+   own; the packet's own message then holds the other ("inline") bytes,
+   followed by a trailer that says where each segment belongs:
 
      u64 message length | inline bytes
        | per segment: u64 position, u64 length | u32 segment count
@@ -18,7 +17,14 @@
    two forms apart: most packets are small, and every byte counts there.
    The reader takes a segment straight into the program's memory when a
    request covers exactly that segment, and otherwise fetches it whole and
-   copies from it, so the two sides need not split their items alike. */
+   copies from it, so the two sides need not split their items alike.
+
+   Every item is copied out of the program's memory when it is put, a
+   segment too (into the packet's own segment bytes): a Fortran procedure
+   owns what it passes only for the length of the call, and the memory of
+   an item may be gone or in other use by the time the packet is sent (a
+   local array of a routine whose last statement sends the packet: the
+   compiler may free its frame before that call, which it makes a jump). */
 #ifndef ZARN_PACKET_H
 #define ZARN_PACKET_H
 
@@ -51,26 +57,30 @@ typedef struct zarn_bytes {
 zarn_packet_status zarn_bytes_reserve(zarn_bytes *bytes, size_t more);
 void zarn_bytes_free(zarn_bytes *bytes);
 
-/* An item sent as a message of its own, straight from the program's memory. */
+/* An item sent as a message of its own, its elements gathered one after
+   the other in the packet's segment bytes. */
 typedef struct zarn_segment_out {
-    size_t position;             /* inline bytes that precede it */
-    const unsigned char *first;  /* its first element */
-    int64_t count;               /* elements */
-    int64_t size;                /* bytes of one element */
-    int64_t stride;              /* bytes from one element to the next, above 0 */
+    size_t position;  /* inline bytes that precede it */
+    size_t offset;    /* where its bytes begin in the segment bytes */
+    size_t length;    /* its bytes */
 } zarn_segment_out;
 
 typedef struct zarn_outgoing {
     zarn_bytes bytes;  /* the message: length, inline bytes, and the trailer once sealed */
+    zarn_bytes segment_bytes;  /* every segment's bytes, in the order they were put */
     zarn_segment_out *segments;
     size_t segment_count;
     size_t segment_capacity;
 } zarn_outgoing;
 
+/* The bytes of segment `i`, as they were when the item was put. */
+const unsigned char *zarn_out_segment(const zarn_outgoing *out, size_t i);
+
 /* Appends `count` elements of `size` bytes, element k at first + k * stride
-   (stride may be negative or 0).  An item of at least `threshold` bytes with
-   a positive stride becomes a segment; a threshold of 0 keeps every item
-   inline.  A count of 0 or less appends nothing. */
+   (stride may be negative or 0), copying them: the program may change or
+   free that memory as soon as the call returns.  An item of at least
+   `threshold` bytes with a positive stride becomes a segment; a threshold
+   of 0 keeps every item inline.  A count of 0 or less appends nothing. */
 zarn_packet_status zarn_out_put(zarn_outgoing *out, const void *first, int64_t count, int64_t size,
                                 int64_t stride, size_t threshold);
 

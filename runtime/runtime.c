@@ -513,10 +513,10 @@ void zarn_broadcast_(void *first, const int32_t *count, const int32_t *skip, con
     case kNoBroadcast:
         zarn_fatal("zarn_broadcast: no broadcast is open; zarn_init_broadcast opens one");
     case kBroadcastRoot:
-        /* A root that sends to every receiver itself sends large items
-           straight from the program's memory, as a packet does; one that
-           sends down the tree packs them, since its receivers pass on what
-           they received. */
+        /* A root that sends to every receiver itself sends large items as
+           segments, which its receivers may take straight into their
+           memory, as a packet does; one that sends down the tree packs
+           them, since its receivers pass on what they received. */
         check_packet(zarn_out_put(&R.broadcast_out, first, *count, *size, stride,
                                   R.broadcast_by_tree ? 0 : R.threshold),
                      "zarn_broadcast", R.node);

@@ -48,15 +48,14 @@ size_t zarn_tr_segment_threshold(void);
 
 /* Sends a packet, not sealed: the layer seals it when it sends it framed.
    It may swap the packet's byte buffer for another; it returns once the
-   program's memory that segments name is no longer needed, and never waits
-   for a node that does not receive. */
+   packet's segment bytes are no longer needed, and never waits for a node
+   that does not receive. */
 void zarn_tr_send(int node, int kind, zarn_outgoing *packet);
 
 /* Sends one packet, not sealed, to several nodes.  A broadcast (kind
-   ZARN_MSG_BROADCAST) may hold segments, which go to every node straight
-   from the program's memory: it then returns, as zarn_tr_send does, once
-   that memory is no longer needed.  A packet its receivers pass on has no
-   segments. */
+   ZARN_MSG_BROADCAST) may hold segments, which go to every node from the
+   packet's segment bytes: it then returns, as zarn_tr_send does, once those
+   are no longer needed.  A packet its receivers pass on has no segments. */
 void zarn_tr_send_many(const int *nodes, int count, int kind, zarn_outgoing *packet);
 
 /* Sends a message received whole (zarn_tr_complete) on, as it came, to

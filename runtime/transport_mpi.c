@@ -12,8 +12,9 @@
      BROADCAST_SEGMENT).  A node takes them off when it reads the packet or
      broadcast they belong to.
    Sends are non-blocking, from buffers the layer keeps until they are
-   delivered, except for large items, which go straight from the program's
-   memory and are received straight into it.  A node whose large items are
+   delivered, except for large items, which go from the packet's segment
+   bytes (packet.h), so a send waits until they have left, and are received
+   straight into the program's memory.  A node whose large items are
    not taken for a while sends their receiver a WAKE message on "packets";
    the receiver then takes that node's messages off "bulk" and keeps them,
    so two nodes never wait for each other.
@@ -609,20 +610,20 @@ int zarn_tr_one_host(void) {
 
 size_t zarn_tr_segment_threshold(void) { return kSegmentThreshold; }
 
-/* Sends the segments of `packet` to `node` under `tag` on "bulk", straight
-   from the program's memory, into `requests` (one per segment); answers
-   their bytes. */
+/* Sends the segments of `packet` to `node` under `tag` on "bulk", from the
+   packet's segment bytes, into `requests` (one per segment); answers their
+   bytes. */
 static uint64_t post_segments(int node, int tag, const zarn_outgoing *packet, MPI_Request *requests) {
     uint64_t bytes = 0;
     for (size_t i = 0; i < packet->segment_count; ++i) {
-        const zarn_segment_out *s = &packet->segments[i];
+        const uint64_t length = packet->segments[i].length;
         MPI_Datatype type;
         int n;
-        element_type(s->count, s->size, s->stride, &type, &n);
-        MPI_Isend(s->first, n, type, node, tag, T.bulk, &requests[i]);
+        byte_type(length, &type, &n);
+        MPI_Isend(zarn_out_segment(packet, i), n, type, node, tag, T.bulk, &requests[i]);
         free_type(&type);
         ring(node);
-        bytes += (uint64_t)(s->count * s->size);
+        bytes += length;
     }
     return bytes;
 }

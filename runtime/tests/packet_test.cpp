@@ -60,10 +60,8 @@ Sent seal(zarn_outgoing& out) {
     Sent sent;
     sent.message.assign(out.bytes.data, out.bytes.data + out.bytes.length);
     for (size_t i = 0; i < out.segment_count; ++i) {
-        const zarn_segment_out& s = out.segments[i];
-        std::vector<unsigned char> bytes;
-        for (int64_t k = 0; k < s.count; ++k) bytes.insert(bytes.end(), s.first + k * s.stride, s.first + k * s.stride + s.size);
-        sent.segments.push_back(bytes);
+        const unsigned char* bytes = zarn_out_segment(&out, i);
+        sent.segments.emplace_back(bytes, bytes + out.segments[i].length);
     }
     return sent;
 }
@@ -122,6 +120,40 @@ TEST(Packet, ItemsOfAnyStrideComeBackAsTheyWent) {
         // Only the large items of positive step travel as segments, each
         // received straight into the reader's array.
         EXPECT_EQ(layer.asked, threshold ? "ddd" : "");
+        zarn_out_free(&out);
+    }
+}
+
+// A routine may send a local array and return, or fill a buffer, put it,
+// and fill it again, before the packet goes: every item, a large one too,
+// goes as it was when it was put.
+TEST(Packet, ItemsGoAsTheyWereWhenPut) {
+    for (int threshold : {0, 64}) {
+        SCOPED_TRACE("segments from " + std::to_string(threshold) + " bytes");
+        zarn_outgoing out = {};
+        std::vector<double> buffer(16);
+        std::vector<std::vector<double>> put;
+        for (int round = 0; round < 3; ++round) {
+            std::iota(buffer.begin(), buffer.end(), 100.0 * round);
+            ASSERT_EQ(zarn_out_put(&out, buffer.data(), 16, 8, 8, threshold), ZARN_PACKET_OK);  // whole
+            ASSERT_EQ(zarn_out_put(&out, buffer.data() + 1, 8, 8, 16, threshold), ZARN_PACKET_OK);  // odd elements
+            put.push_back(buffer);
+        }
+        std::fill(buffer.begin(), buffer.end(), -1.0);
+        Sent sent = seal(out);
+        EXPECT_EQ(sent.segments.size(), threshold ? 6u : 0u);
+        FakeLayer layer(sent.segments);
+        zarn_segment_source source = layer.source();
+        zarn_incoming in;
+        ASSERT_EQ(zarn_in_open(&in, sent.message.data(), sent.message.size()), ZARN_PACKET_OK);
+        for (const std::vector<double>& want : put) {
+            std::vector<double> whole(16), odd(8);
+            ASSERT_EQ(zarn_in_get(&in, whole.data(), 16, 8, 8, &source), ZARN_PACKET_OK);
+            ASSERT_EQ(zarn_in_get(&in, odd.data(), 8, 8, 8, &source), ZARN_PACKET_OK);
+            EXPECT_EQ(whole, want);
+            for (int k = 0; k < 8; ++k) EXPECT_EQ(odd[k], want[2 * k + 1]);
+        }
+        EXPECT_EQ(zarn_in_close(&in, &source), ZARN_PACKET_OK);
         zarn_out_free(&out);
     }
 }
