@@ -65,6 +65,7 @@ inline constexpr std::array kQuickHarnessRows = {
     ProgramCase{"names", "dynamic", "2 3 5"},
     ProgramCase{"bounds", "flow", "3"},
     ProgramCase{"incr", "dynamic", "3"},
+    ProgramCase{"tasksegs", "flow", "2 3 5"},
 };
 
 // A row's test name: the case's name and its model capitalised
