@@ -19,6 +19,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "driver/directory_claim.h"
 #include "driver/ini.h"
 #include "driver/messages.h"
 #include "driver/settings/resume.h"
@@ -76,17 +77,6 @@ std::vector<DirectoryEntry> listDirectory(const std::string& dir) {
     std::abort();  // not reached: an error ends the driver
 }
 
-// The names in the database directory, each a database file; refuses the
-// directory at the first entry that is not.
-std::vector<std::string> databaseEntries(const std::string& database) {
-    std::vector<std::string> names;
-    for (const DirectoryEntry& entry : listDirectory(database)) {
-        if (entry.kind != fs::file_type::regular || !isDatabaseFileName(entry.name)) refuseForeign(database, entry.name);
-        names.push_back(entry.name);
-    }
-    return names;
-}
-
 bool isSymbolicLink(std::string path) {
     // "link/" would name the directory the link leads to.
     while (path.size() > 1 && path.back() == '/') path.pop_back();
@@ -99,16 +89,6 @@ fs::path lexicalParent(const std::string& name) {
     std::error_code error;
     const fs::path absolute = fs::absolute(fs::path(name), error).lexically_normal();
     return resolved(absolute.parent_path().string());
-}
-
-int& databaseLock() {
-    static int fd = -1;
-    return fd;
-}
-
-int& targetLock() {
-    static int fd = -1;
-    return fd;
 }
 
 // The input files as project.prj names them: their absolute paths; none
@@ -239,63 +219,24 @@ void checkDirectoriesAreSafe(const DriverState& state) {
 
 namespace {
 
-// Makes `dir` the pipeline's own, or refuses it: a directory that carries
-// the mark is ours; one that holds no file (subdirectories are never
-// touched) gets the mark unless `lookOnly`; any other is the user's, and is
-// named with its first file. A missing directory is left to be created.
-void claimDirectory(const std::string& dir, PipelineDirectory kind, bool lookOnly) {
-    if (lookOnly && !fs::exists(fs::symlink_status(dir))) return;
-    if (carriesMark(dir, kind)) return;
-    for (const DirectoryEntry& entry : listDirectory(dir)) {
-        // Subdirectories of a target are never touched; a database has none.
-        if (entry.kind != fs::file_type::directory || kind == PipelineDirectory::database) {
-            refuseForeign(dir, entry.name);
-        }
+// Ends the run with the message of a claim that was refused.
+[[noreturn]] void refuseClaim(const std::string& dir, PipelineDirectory kind, const DirectoryClaim& claim) {
+    switch (claim.failure) {
+        case ClaimFailure::inUse:
+            driverMessage(kind == PipelineDirectory::database ? DriverMessage::DatabaseInUse : DriverMessage::TargetInUse,
+                          dir.c_str());
+            break;
+        case ClaimFailure::cannotCreate: driverMessage(DriverMessage::CannotCreateDirectory, dir.c_str()); break;
+        case ClaimFailure::cannotMark: driverMessage(DriverMessage::CannotWriteFile, claim.name.c_str(), claim.error); break;
+        default: driverMessage(DriverMessage::DirectoryRefused, dir.c_str(), claimRefusalReason(claim).c_str()); break;
     }
-    if (lookOnly) return;
-    // The directory was found empty; whatever took the mark's name since
-    // (a link planted beside it) is not written through.
-    if (!createMark(dir, kind)) {
-        const std::string mark = dir + "/" + std::string(kDirectoryMarkName);
-        driverMessage(DriverMessage::CannotWriteFile, mark.c_str(), errno);
-    }
+    std::abort();  // not reached: an error ends the driver
 }
 
-// Creates `dir` when missing, claims it and takes its lock for the rest of
-// the run; a directory another run holds is refused with `inUse`.
-int lockDirectory(const std::string& dir, PipelineDirectory kind, DriverMessage inUse) {
-    // The database directory is never a link (checkDirectoriesAreSafe); the
-    // target directory may be one.
-    const int noFollow = kind == PipelineDirectory::database ? O_NOFOLLOW : 0;
-    for (int attempt = 0; attempt < 10; ++attempt) {
-        if (mkdir(dir.c_str(), 0777) != 0 && errno != EEXIST) {
-            driverMessage(DriverMessage::CannotCreateDirectory, dir.c_str());
-        }
-        // Not closed on exec: the stages hold the lock with the driver, so a
-        // stage that outlives a killed driver still keeps others out.
-        const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | noFollow);
-        if (fd < 0) {
-            if (errno == ENOENT) continue;  // removed by the run that held it a moment ago
-            driverMessage(DriverMessage::CannotCreateDirectory, dir.c_str());
-        }
-        if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-            close(fd);
-            if (errno == EWOULDBLOCK) driverMessage(inUse, dir.c_str());
-            driverMessage(DriverMessage::CannotCreateDirectory, dir.c_str());
-        }
-        // The run before may have removed the directory between our open and
-        // our lock; then the lock guards nothing and we start over.
-        struct stat locked {};
-        struct stat named {};
-        const int found = noFollow != 0 ? lstat(dir.c_str(), &named) : stat(dir.c_str(), &named);
-        if (fstat(fd, &locked) == 0 && found == 0 && locked.st_dev == named.st_dev && locked.st_ino == named.st_ino) {
-            claimDirectory(dir, kind, false);
-            return fd;
-        }
-        close(fd);
-    }
-    driverMessage(inUse, dir.c_str());
-    return -1;
+DirectoryLock lockDirectory(const std::string& dir, PipelineDirectory kind) {
+    DirectoryClaim claim = claimAndLock(dir, kind, LockInheritance::byStages);
+    if (!claim.taken()) refuseClaim(dir, kind, claim);
+    return std::move(claim.lock);
 }
 
 }  // namespace
@@ -322,8 +263,10 @@ void recordTargetFiles(const DriverState& state, const TargetRecord& before) {
 }
 
 void checkOwnership(const DriverState& state) {
-    claimDirectory(state.options.databaseDir, PipelineDirectory::database, true);
-    claimDirectory(state.options.targetDir, PipelineDirectory::target, true);
+    for (const auto& [dir, kind] : {std::pair{&state.options.databaseDir, PipelineDirectory::database},
+                                    std::pair{&state.options.targetDir, PipelineDirectory::target}}) {
+        if (const DirectoryClaim claim = inspectDirectory(*dir, kind); !claim.taken()) refuseClaim(*dir, kind, claim);
+    }
     // A target of ours may hold a file the user put there under a name the
     // pipeline writes, which the run would replace: refused now, too.
     if (isSearchableDirectory(state.options.targetDir)) {
@@ -331,13 +274,12 @@ void checkOwnership(const DriverState& state) {
     }
 }
 
-void lockDatabase(const DriverState& state) {
-    databaseLock() = lockDirectory(state.options.databaseDir, PipelineDirectory::database,
-                                   DriverMessage::DatabaseInUse);
+DirectoryLock lockDatabase(const DriverState& state) {
+    return lockDirectory(state.options.databaseDir, PipelineDirectory::database);
 }
 
-void lockTarget(const DriverState& state) {
-    targetLock() = lockDirectory(state.options.targetDir, PipelineDirectory::target, DriverMessage::TargetInUse);
+DirectoryLock lockTarget(const DriverState& state) {
+    return lockDirectory(state.options.targetDir, PipelineDirectory::target);
 }
 
 namespace {
@@ -365,13 +307,11 @@ void prepareDirectories(const DriverState& state) {
     // The database directory is emptied in place rather than recreated, so
     // that it stays the directory this run has locked.
     const std::string& database = state.options.databaseDir;
-    const std::vector<std::string> entries = databaseEntries(database);
-    for (const std::string& name : entries) {
-        if (name == kDirectoryMarkName) continue;  // it stays ours
-        const std::string path = database + "/" + name;
-        if (unlink(path.c_str()) != 0 && errno != ENOENT) {
-            driverMessage(DriverMessage::CannotClearDirectory, database.c_str(), errno);
-        }
+    const DatabaseClearing clearing = clearDatabase(database);
+    if (!clearing.refused.empty()) refuseForeign(database, clearing.refused);
+    if (!clearing.failed.empty()) {
+        errno = clearing.error;
+        driverMessage(DriverMessage::CannotClearDirectory, database.c_str(), clearing.error);
     }
     // Created, claimed and locked with the database.
     clearDirectory(state.options.targetDir, state.options.name);

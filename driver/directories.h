@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/directory_claim.h"
 #include "driver/options.h"
 #include "driver/pipeline_files.h"
 #include "stage/profile_table.h"
@@ -34,18 +35,19 @@ std::optional<std::string> absolutePath(const std::string& name, std::string* er
 // the other, and a database directory that is a symbolic link.
 void checkDirectoriesAreSafe(const DriverState& state);
 
-// Refuses, before anything is created or locked, a database or target
-// directory that is not the pipeline's own (see lockDatabase).
+// Refuses, before anything is created or kept locked, a database or target
+// directory that another run holds (with that run's lock message) or that
+// is not the pipeline's own (see lockDatabase).
 void checkOwnership(const DriverState& state);
 
 // Takes the database directory for this run (creating it when missing) and
-// holds it until the driver ends: a second run on it is refused with a
-// driver message. The lock is inherited by the stages. The directory must
-// carry the pipeline's mark, or hold no file and get it; any other is
-// refused, naming its first file.
-void lockDatabase(const DriverState& state);
+// holds it while the returned lock lives: a second run on it, the driver's
+// or the GUI's, is refused with a driver message. The lock is inherited by
+// the stages. The directory must carry the pipeline's mark, or hold no file
+// and get it; any other is refused, naming its first file (claimAndLock).
+[[nodiscard]] DirectoryLock lockDatabase(const DriverState& state);
 // The same for the target directory: two runs never write one target.
-void lockTarget(const DriverState& state);
+[[nodiscard]] DirectoryLock lockTarget(const DriverState& state);
 
 // Removes what writers killed before they ended (stages, an earlier driver,
 // the GUI) left in the (locked) database and target directories: their

@@ -126,8 +126,9 @@ int runPipeline(int argc, const char* const* argv) {
     const std::string projectList = projectListText(state);
     checkDirectoriesAreSafe(state);
     checkOwnership(state);
-    lockDatabase(state);
-    lockTarget(state);
+    // Held until the driver ends; the stages inherit them.
+    const DirectoryLock databaseLock = lockDatabase(state);
+    const DirectoryLock targetLock = lockTarget(state);
     removeTemporaryFiles(state);
 
     const DriverOptions& options = state.options;

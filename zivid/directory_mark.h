@@ -7,6 +7,7 @@
 // the database mark, for the same reason.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -28,11 +29,36 @@ bool isGeneratorTagLine(std::string_view firstLine, char comment);
 // Is `held` (a mark file's bytes) a mark of `kind`? Its first line decides.
 bool isMark(const std::string& held, PipelineDirectory kind);
 
+// The largest mark read: a target's record lists a line per generated file,
+// a few hundred bytes each for the largest programs; anything past this is
+// no mark the pipeline wrote.
+inline constexpr std::size_t kMarkSizeLimit = 16u << 20;
+
+// The mark of a directory as it was found. Only a regular file of the
+// user's own account (the process's effective one), opened without
+// following a link and judged on the open descriptor, is read: a mark that
+// another account planted in a directory it may write (a sticky shared one)
+// would otherwise steer what the user's run removes.
+struct MarkFile {
+    enum class State {
+        missing,     // no entry of the mark's name
+        read,        // `bytes` holds it
+        notRegular,  // a link, a directory, a device or a pipe at its name
+        notOwned,    // a regular file of another account
+        tooLarge,    // larger than kMarkSizeLimit
+        unreadable,  // it could not be opened or read (errno in `error`)
+    };
+    State state = State::missing;
+    std::string bytes;
+    int error = 0;
+};
+MarkFile readMarkFile(const std::string& dir);
+
 // The bytes of the mark of `dir` ("" for "."), or "" when it has none that
-// is a regular file: a link planted at the mark's name is never read.
+// readMarkFile reads.
 std::string readMark(const std::string& dir);
 
-// Does the directory `dir` carry the mark of `kind` (a regular file)?
+// Does the directory `dir` carry the mark of `kind` (read by readMarkFile)?
 bool carriesMark(const std::string& dir, PipelineDirectory kind);
 
 // Writes the mark of `kind` into `dir` as a new file: never through a link

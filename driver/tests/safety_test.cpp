@@ -16,7 +16,9 @@
 #include <regex>
 #include <set>
 #include <thread>
+#include <tuple>
 
+#include "driver/directory_claim.h"
 #include "driver/pipeline_files.h"
 #include "driver/tests/support.h"
 
@@ -412,6 +414,49 @@ TEST_F(SafetyTest, SecondRunIntoATargetIsRefused) {
     EXPECT_TRUE(waitFor([&] { return processEnded(stage); })) << "the stage outlived its driver";
     fs::remove(blocked);
     EXPECT_EQ(runDriver({"heat.f", "sweep.f", "totals.f", "-msecond.tmp"}).status, 0);
+}
+
+// The GUI holds a build's directories with the same claim as the driver
+// (claimAndLock, its descriptors not inherited): a driver run on them is
+// refused with the lock's message, not a listing error, and nothing of the
+// GUI's build changes; the GUI's claim on a driver's running directories is
+// refused with the same words.
+TEST_F(SafetyTest, TheGuisClaimAndTheDriversLockExcludeEachOther) {
+    ASSERT_EQ(runDriver({"heat.f", "sweep.f", "totals.f", "-savetmp"}).status, 0);
+    const auto built = test::checksums(work);
+    {
+        DirectoryClaim database = claimAndLock(work + "/zarn.tmp/", PipelineDirectory::database, LockInheritance::none);
+        DirectoryClaim target = claimAndLock(work + "/ZARN/", PipelineDirectory::target, LockInheritance::none);
+        ASSERT_TRUE(database.taken() && target.taken());
+        const RunResult refused = runDriver({"heat.f", "sweep.f", "totals.f"});
+        EXPECT_EQ(refused.status, -6);
+        EXPECT_NE(refused.err.find("2129 : **Error** Database directory ./zarn.tmp/ is in use by another ZARN 77 run\n"),
+                  std::string::npos)
+            << refused.err;
+        database.lock.release();
+        const RunResult intoTarget = runDriver({"heat.f", "sweep.f", "totals.f"});
+        EXPECT_NE(intoTarget.err.find("2134 : **Error** Target directory ./ZARN/ is in use by another ZARN 77 run\n"),
+                  std::string::npos)
+            << intoTarget.err;
+        EXPECT_EQ(test::checksums(work), built);
+    }
+
+    const std::string blocked = root.file("blocked");
+    const pid_t first = startHeldRun(blocked, {"heat.f", "sweep.f", "totals.f"});
+    ASSERT_TRUE(waitFor([&] { return test::exists(blocked); })) << "the first run never reached its second stage";
+    const pid_t stage = std::stoi(test::readText(blocked));
+    for (const auto& [dir, kind, words] :
+         {std::tuple{work + "/zarn.tmp/", PipelineDirectory::database, "Database directory "},
+          std::tuple{work + "/ZARN/", PipelineDirectory::target, "Target directory "}}) {
+        const DirectoryClaim claim = claimAndLock(dir, kind, LockInheritance::none);
+        EXPECT_EQ(claim.failure, ClaimFailure::inUse) << dir;
+        EXPECT_EQ(claimFailureText(dir, kind, claim), words + dir + " is in use by another ZARN 77 run");
+    }
+    EXPECT_TRUE(test::exists(work + "/zarn.tmp/0.src"));
+    kill(first, SIGKILL);
+    int status = 0;
+    waitpid(first, &status, 0);
+    EXPECT_TRUE(waitFor([&] { return processEnded(stage); })) << "the stage outlived its driver";
 }
 
 // ---- inputs ----------------------------------------------------------------------

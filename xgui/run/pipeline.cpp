@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "driver/directory_claim.h"
 #include "driver/pipeline_files.h"
 #include "xgui/core/switches.h"
 #include "xgui/editor/editor.h"
@@ -73,6 +74,7 @@ void launchFailed(Application& app, const Stage& stage) {
         (void)Show_Message(app, Msg::Failed, daemonNotRunning(stage).c_str());
     else
         (void)Show_Message(app, Msg::NotFound, stage.program);
+    Release_Build_Directories(app);
     Show_Ready(app, false);
 }
 
@@ -100,6 +102,7 @@ void recordTarget(Application& app) {
 
 void stageFailed(Application& app, const char* failure) {
     Write_Stage_File(app, 0);
+    Release_Build_Directories(app);
     Show_Ready(app, false);
     (void)Show_Message(app, Msg::Failed, failure);
 }
@@ -117,34 +120,41 @@ void chain(Application& app, int code, const Stage& finished, int completed, con
     startStage(app, next, after);
 }
 
-// Clears and recreates one directory of the work directory; the path is
-// kept in `setting`.
-void prepareDirectory(Application& app, const std::string& sub, bool clear, std::string& setting) {
+// Sets `setting` to one directory of the work directory and creates it;
+// with `clear`, empties it in place first (the database, which the build
+// holds locked, by the driver's rule: only files of database names go).
+bool prepareDirectory(Application& app, const std::string& sub, bool clear, std::string& setting) {
     PipelineState& pipeline = app.stages.pipeline;
     // The project's own work directory, also when a project is opened or its
     // variant switched before any build of this run.
     if (!app.project.file.empty()) pipeline.workDir = Make_Work_Directory(app.project.file);
     setting = pipeline.workDir + "/" + sub;
     std::string error;
-    if (clear) {
-        // The database of a large program is tens of thousands of files,
-        // whose removal takes seconds on a busy disk: the window says what
-        // it does and how far it is, with the busy cursor.
-        WorkArea& work = app.stages.work;
-        Set_Busy_Cursor(app, true);
-        Show_Stage_Name(app, kSyntaxAnalysis);
-        Reset_Info_Bar(app, false);
-        Set_Field_Text(work.actionField, "Removing old database");
-        Flush_Display(app);
-        const bool removed = Remove_Work_Subdirectory(pipeline.workDir, sub, error, [&app, &work](std::size_t count) {
-            Set_Field_Text(work.lineField, std::to_string(count));
-            Flush_Display(app);
-        });
-        Reset_Info_Bar(app, false);
-        Set_Busy_Cursor(app, false);
-        if (!removed) (void)Show_Message(app, Msg::CommandFailed, ("remove " + setting + ": " + error).c_str(), -1);
-    }
     if (!Create_Directory(setting, error)) std::fprintf(stderr, "%s\n", error.c_str());
+    if (!clear) return true;
+    // The database of a large program is tens of thousands of files, whose
+    // removal takes seconds on a busy disk: the window says what it does and
+    // how far it is, with the busy cursor.
+    WorkArea& work = app.stages.work;
+    Set_Busy_Cursor(app, true);
+    Show_Stage_Name(app, kSyntaxAnalysis);
+    Reset_Info_Bar(app, false);
+    Set_Field_Text(work.actionField, "Removing old database");
+    Flush_Display(app);
+    const DatabaseClearing cleared = clearDatabase(setting, [&app, &work](std::size_t count) {
+        Set_Field_Text(work.lineField, std::to_string(count));
+        Flush_Display(app);
+    });
+    Reset_Info_Bar(app, false);
+    Set_Busy_Cursor(app, false);
+    if (!cleared.refused.empty())
+        (void)Show_Message(app, Msg::CommandFailed,
+                           ("clear " + setting + ": it holds " + cleared.refused + ", which ZARN 77 did not write").c_str(),
+                           -1);
+    else if (!cleared.failed.empty())
+        (void)Show_Message(app, Msg::CommandFailed,
+                           ("remove " + cleared.failed + ": " + std::strerror(cleared.error)).c_str(), -1);
+    return cleared.done();
 }
 
 // After the generator: the extra files join both project lists, and the
@@ -208,8 +218,14 @@ void Write_Project_List(Application& app) {
     app.stages.pipeline.projectList = path;
 }
 
-void Prepare_Database_Directory(Application& app, bool clear) {
-    prepareDirectory(app, app.project.current == 0 ? "data" : "data.pragma", clear, app.project.settings.databaseDir);
+bool Prepare_Database_Directory(Application& app, bool clear) {
+    return prepareDirectory(app, app.project.current == 0 ? "data" : "data.pragma", clear,
+                            app.project.settings.databaseDir);
+}
+
+void Release_Build_Directories(Application& app) {
+    app.stages.pipeline.databaseLock.release();
+    app.stages.pipeline.targetLock.release();
 }
 
 namespace {
@@ -221,7 +237,7 @@ std::string targetDirectory(Application& app) { return app.stages.pipeline.workD
 
 bool Prepare_Target_Directory(Application& app) {
     std::string& target = app.project.settings.targetDir;
-    prepareDirectory(app, targetSub(app), false, target);
+    (void)prepareDirectory(app, targetSub(app), false, target);
     const std::string& makefile = app.project.settings.name;
     std::string error;
     std::vector<std::pair<std::string, std::string>> keptAside;
@@ -237,6 +253,34 @@ bool Prepare_Target_Directory(Application& app) {
     (void)Show_Message_Dialog(app, DialogType::Warning, text);
     return true;
 }
+
+namespace {
+
+// Takes the build's database and target directories as a driver run takes
+// its own (claimAndLock), before anything in them is cleared or written: a
+// directory that a driver run (or another GUI) holds is refused with the
+// lock's words, and so is one that is not the pipeline's.
+bool claimBuildDirectories(Application& app) {
+    Release_Build_Directories(app);
+    PipelineState& pipeline = app.stages.pipeline;
+    const std::pair<std::string, PipelineDirectory> directories[] = {
+        {app.project.settings.databaseDir, PipelineDirectory::database},
+        {targetDirectory(app), PipelineDirectory::target}};
+    DirectoryLock* locks[] = {&pipeline.databaseLock, &pipeline.targetLock};
+    for (std::size_t i = 0; i < 2; ++i) {
+        const auto& [dir, kind] = directories[i];
+        DirectoryClaim claim = claimAndLock(dir, kind, LockInheritance::none);
+        if (!claim.taken()) {
+            Release_Build_Directories(app);
+            (void)Show_Message_Dialog(app, DialogType::Error, claimFailureText(dir, kind, claim));
+            return false;
+        }
+        *locks[i] = std::move(claim.lock);
+    }
+    return true;
+}
+
+}  // namespace
 
 bool Confirm_Program_Removal(Application& app) {
     if (app.infoOnly) return true;
@@ -270,12 +314,14 @@ void Make_Project(Application& app) {
     app.stages.pipeline.workDir = Make_Work_Directory(project.file);
     project.settings.databaseDir = app.stages.pipeline.workDir + "/" + (project.current == 0 ? "data" : "data.pragma");
     if (!Confirm_Program_Removal(app)) return;
+    if (!claimBuildDirectories(app)) return;
 
     // Where the build starts: after the last completed stage when the
     // database is still the one the sources were analysed into, with the
     // driver's rule; from the beginning otherwise.
     const ResumeDecision resume = Build_Start(project.settings.databaseDir, variant);
     if (!resume.unreadableSource.empty()) {
+        Release_Build_Directories(app);
         (void)Show_Message(app, Msg::FileError, "accessing", resume.unreadableSource.c_str());
         return;
     }
@@ -283,7 +329,10 @@ void Make_Project(Application& app) {
 
     // Only the generation.
     if (!app.infoOnly && variant.wasCompiled && variant.readyLevel >= 4) {
-        if (!Prepare_Target_Directory(app)) return;
+        if (!Prepare_Target_Directory(app)) {
+            Release_Build_Directories(app);
+            return;
+        }
         Write_Project_List(app);
         After_Scheduling(app, 0);
         return;
@@ -291,8 +340,10 @@ void Make_Project(Application& app) {
 
     Unload_Database(app);
     Ask_Save_Project(app, true);
-    if (!Prepare_Target_Directory(app)) return;
-    Prepare_Database_Directory(app, variant.readyLevel == 0);
+    if (!Prepare_Target_Directory(app) || !Prepare_Database_Directory(app, variant.readyLevel == 0)) {
+        Release_Build_Directories(app);
+        return;
+    }
     Write_Project_List(app);
     switch (variant.readyLevel) {
         case 1: After_Syntax_Analysis(app, 0); return;
@@ -308,8 +359,10 @@ void Make_Project(Application& app) {
                 else After_Generation(app, 0);
                 return;
             }
-            Prepare_Database_Directory(app, true);
-            if (!Prepare_Target_Directory(app)) return;
+            if (!Prepare_Database_Directory(app, true) || !Prepare_Target_Directory(app)) {
+                Release_Build_Directories(app);
+                return;
+            }
             Write_Project_List(app);
             fullBuild(app);
             return;
@@ -351,6 +404,7 @@ void After_Generation(Application& app, int code) {
     Stamp_Project_Time(app);
     app.stages.pipeline.loadArguments = Model_Load_Arguments(app);
     app.project.variant().wasCompiled = true;
+    if (code == 127) Release_Build_Directories(app);
     if (!Is_Program_Loaded(app)) Read_Database(app, app.stages.pipeline.loadArguments);
     if (code == 127) Show_Ready(app, false);
 }
@@ -378,6 +432,7 @@ void After_Last_Stage(Application& app, int code) {
         }
         Enable_Pragma_Source(app, true);
     }
+    Release_Build_Directories(app);
     if (!Is_Program_Loaded(app)) Read_Database(app, app.stages.pipeline.loadArguments);
     Show_Ready(app, false);
 }
@@ -390,6 +445,7 @@ void After_Makefile_Generation(Application& app, int code) {
         return;
     }
     Write_Stage_File(app, 5);
+    Release_Build_Directories(app);
     Show_Ready(app, false);
 }
 

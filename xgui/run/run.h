@@ -82,8 +82,14 @@ void After_Generation(Application& app, int code);
 void After_Last_Stage(Application& app, int code);
 void After_Makefile_Generation(Application& app, int code);
 void Write_Stage_File(Application& app, int level);
+// Lets go of the build's directories: at every end of the chain, and when
+// the user stops the build.
+void Release_Build_Directories(Application& app);
 void Write_Project_List(Application& app);
-void Prepare_Database_Directory(Application& app, bool clear);
+// Sets databaseDir to the current variant's database directory and creates
+// it; with `clear` (a build that holds it), empties it in place. False,
+// after saying why, when it holds what the pipeline did not write.
+bool Prepare_Database_Directory(Application& app, bool clear);
 // Sets targetDir to the target directory and creates it; before the generator
 // runs there (not for information only) empties it of what the pipeline
 // wrote, keeping the user's files. False, after saying why, when a file of

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/directory_claim.h"
 #include "driver/pipeline_files.h"
 #include "xgui/run/progress.h"
 #include "zivid/rnexec/client.h"
@@ -97,6 +98,11 @@ struct PipelineState {
     // The target's files as they were when the build began: what differs
     // after a step is what the step wrote, and is recorded in the mark.
     TargetRecord targetBefore;
+    // The build's directories, held from before anything is cleared until
+    // the chain ends, as a driver run holds them: neither program clears or
+    // writes what the other is building.
+    DirectoryLock databaseLock;
+    DirectoryLock targetLock;
 };
 
 struct RunState {

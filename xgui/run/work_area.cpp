@@ -507,6 +507,7 @@ void Stop_Processing(Application& app) {
     XtDestroyWidget(XtParent(dialog));
     if (answer == 1) {
         Kill_All_Processes(app);
+        Release_Build_Directories(app);
         Show_Ready(app, false);
     }
 }

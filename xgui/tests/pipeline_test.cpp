@@ -18,7 +18,9 @@
 #include <sstream>
 
 #include "daemon/tests/harness.h"
+#include "driver/directory_claim.h"
 #include "driver/pipeline_files.h"
+#include "testing/files.h"
 #include "testing/run.h"
 #include "driver/settings/ini_store.h"
 #include "xgui/run/run.h"
@@ -329,6 +331,72 @@ TEST_F(PipelineTest, TheDriverRebuildsAGuiTargetAndBack) {
     EXPECT_EQ(dir_->read("heat/ZARN/heat/parallel/results.dat"), "the program's output\n");
 }
 
+// The bytes of every regular file below `root`, by path: what must not
+// change while another run holds the directories.
+std::map<std::string, std::string> treeBytes(const std::string& root) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(root))
+        if (!entry.is_symlink() && entry.is_regular_file())
+            files[entry.path().string()] = zarn::test::readText(entry.path().string());
+    return files;
+}
+
+// The GUI and the driver on the same directories, in both orders: the
+// second is refused with the lock's own words and nothing of the first's is
+// cleared, renamed or written over.
+TEST_F(PipelineTest, TheGuiAndTheDriverNeverClearWhatTheOtherBuilds) {
+    openProject("heat");
+    const std::string database = workDir() + "/data";
+    const std::string target = workDir() + "/parallel";
+    auto driverOnTheGuisDirectories = [&] {
+        return zarn::test::runProgram(std::string(ZARN_TREE_DIR) + "/zarn",
+                                      {projectDir_ + "/heat.f", projectDir_ + "/sweep.f", projectDir_ + "/totals.f",
+                                       "-m" + database, "-tg" + target, "-savetmp"},
+                                      dir_->path(), {{"ZARN", std::string(ZARN_TREE_DIR)}});
+    };
+
+    // The GUI first: a driver started while its build runs is refused.
+    zarn::test::RunResult driver;
+    make("parallel", [&] { driver = driverOnTheGuisDirectories(); });
+    EXPECT_EQ(driver.status, -6);
+    EXPECT_NE(driver.err.find("2129 : **Error** Database directory " + database + " is in use by another ZARN 77 run"),
+              std::string::npos)
+        << driver.err;
+    for (const char* name : {"Makefile", "master.prj", "master00.f", "LOAD", "libZARN.a"})
+        EXPECT_TRUE(fs::exists(target + "/" + name)) << name << "\n" << Log_Text(*app_);
+    for (const auto& entry : fs::directory_iterator(target))
+        EXPECT_EQ(entry.path().filename().string().find(".edited"), std::string::npos) << entry.path();
+    EXPECT_TRUE(shown_.empty());
+
+    // The driver first (its directories held as its run holds them): the
+    // GUI's make says so and touches nothing.
+    const auto before = treeBytes(workDir());
+    DirectoryClaim held = claimAndLock(database, PipelineDirectory::database, LockInheritance::byStages);
+    ASSERT_TRUE(held.taken());
+    Unload_Database(*app_);
+    app_->project.variants[0].wasCompiled = false;
+    answerDialogs({Press::Ok});
+    make("parallel");
+    ASSERT_EQ(shown_.size(), 1u) << Log_Text(*app_);
+    EXPECT_EQ(shown_[0].text, "Database directory " + database + " is in use by another ZARN 77 run");
+    EXPECT_EQ(treeBytes(workDir()), before);
+    held.lock.release();
+
+    // Its target held alike.
+    held = claimAndLock(target, PipelineDirectory::target, LockInheritance::byStages);
+    ASSERT_TRUE(held.taken());
+    answerDialogs({Press::Ok});
+    make("parallel");
+    ASSERT_EQ(shown_.size(), 2u) << Log_Text(*app_);
+    EXPECT_EQ(shown_[1].text, "Target directory " + target + " is in use by another ZARN 77 run");
+    EXPECT_EQ(treeBytes(workDir()), before);
+    held.lock.release();
+
+    // Once the GUI's build is over the driver takes the directories.
+    driver = driverOnTheGuisDirectories();
+    EXPECT_EQ(driver.status, 0) << driver.err;
+}
+
 TEST_F(PipelineTest, NothingParallelStillLoadsTheModel) {
     openProject("seq");
     std::ofstream(projectDir_ + "/seq.f") << "      PROGRAM SEQ\n      INTEGER I\n      REAL S\n      S = 0.0\n"
@@ -401,12 +469,13 @@ TEST_F(PipelineTest, StageFileResumesAndATouchedSourceRestarts) {
     // would have it: the build goes on with zarn.tan.
     ASSERT_TRUE(Write_Stage_Number(workDir() + "/data", 3));
     app_->project.variants[0].readyLevel = 3;
+    // A file of a database name, which only a fresh build clears.
     dir_->write("marker", "");
-    fs::copy_file(dir_->file("marker"), workDir() + "/data/marker");
+    fs::copy_file(dir_->file("marker"), workDir() + "/data/9.knc");
     seen = make("info");
     EXPECT_EQ(seen.activities, (std::vector<std::string>{"LOAD BALANCING", "READY"}));
     EXPECT_EQ(seen.stageFile, (std::vector<int>{3, 5}));
-    EXPECT_TRUE(fs::exists(workDir() + "/data/marker")) << "a resumed build keeps its database";
+    EXPECT_TRUE(fs::exists(workDir() + "/data/9.knc")) << "a resumed build keeps its database";
 
     // Complete already: the question; No only loads the model again.
     Unload_Database(*app_);
@@ -424,7 +493,7 @@ TEST_F(PipelineTest, StageFileResumesAndATouchedSourceRestarts) {
     ASSERT_FALSE(seen.activities.empty());
     EXPECT_EQ(seen.activities.front(), "SYNTAX ANALYSIS");
     EXPECT_EQ(seen.stageFile.back(), 5);
-    EXPECT_FALSE(fs::exists(workDir() + "/data/marker")) << "a fresh build starts in an empty database";
+    EXPECT_FALSE(fs::exists(workDir() + "/data/9.knc")) << "a fresh build starts in an empty database";
 }
 
 TEST_F(PipelineTest, PragmaActionInADirectoryWithABlank) {

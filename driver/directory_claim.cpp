@@ -1,0 +1,200 @@
+// The claim and lock of a build's directories, for the driver and the GUI:
+// the lock comes before any judgement of what the directory holds, so that
+// a run finding another run's directory half cleared hears that it is in
+// use, not that it cannot be read.
+#include "driver/directory_claim.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+#include "driver/pipeline_files.h"
+
+namespace fs = std::filesystem;
+
+namespace zarn {
+
+DirectoryLock& DirectoryLock::operator=(DirectoryLock&& other) noexcept {
+    if (this != &other) {
+        release();
+        fd_ = other.fd_;
+        other.fd_ = -1;
+    }
+    return *this;
+}
+
+void DirectoryLock::release() {
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+}
+
+namespace {
+
+DirectoryClaim failed(ClaimFailure failure, std::string name = {}, int error = 0) {
+    DirectoryClaim claim;
+    claim.failure = failure;
+    claim.name = std::move(name);
+    claim.error = error;
+    return claim;
+}
+
+// Opens `dir` as a directory (never through a link for a database) and
+// tries its lock; the descriptor, or -1 with the failure in `claim`.
+int openAndLock(const std::string& dir, PipelineDirectory kind, LockInheritance inheritance, int operation,
+                DirectoryClaim& claim) {
+    const int noFollow = kind == PipelineDirectory::database ? O_NOFOLLOW : 0;
+    const int noExec = inheritance == LockInheritance::none ? O_CLOEXEC : 0;
+    const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | noFollow | noExec);
+    if (fd < 0) {
+        claim = failed(errno == ENOENT ? ClaimFailure::none : ClaimFailure::cannotCreate, {}, errno);
+        return -1;
+    }
+    if (flock(fd, operation | LOCK_NB) != 0) {
+        const int error = errno;
+        close(fd);
+        claim = failed(error == EWOULDBLOCK ? ClaimFailure::inUse : ClaimFailure::cannotCreate, {}, error);
+        return -1;
+    }
+    return fd;
+}
+
+// Is the locked descriptor still the directory of that name? The run before
+// may have removed it between our open and our lock.
+bool stillNamed(int fd, const std::string& dir, PipelineDirectory kind) {
+    struct stat locked {};
+    struct stat named {};
+    const int found = kind == PipelineDirectory::database ? lstat(dir.c_str(), &named) : stat(dir.c_str(), &named);
+    return fstat(fd, &locked) == 0 && found == 0 && locked.st_dev == named.st_dev && locked.st_ino == named.st_ino;
+}
+
+// What `dir` (locked, or looked at) is to the pipeline: ours when it carries
+// the mark of `kind`; free when it holds no file; otherwise another's.
+// `owner` is the directory's own account, from the locked descriptor.
+DirectoryClaim judge(const std::string& dir, PipelineDirectory kind, uid_t owner) {
+    // A directory of another account: what is written there can be replaced
+    // by that account before the user's make, and what it plants there
+    // steers what the user's run removes.
+    if (owner != geteuid()) return failed(ClaimFailure::notOwned, dir);
+    const MarkFile mark = readMarkFile(dir);
+    const std::string markPath = dir + "/" + std::string(kDirectoryMarkName);
+    switch (mark.state) {
+        case MarkFile::State::notOwned: return failed(ClaimFailure::notOwned, markPath);
+        case MarkFile::State::unreadable: return failed(ClaimFailure::unreadable, markPath, mark.error);
+        case MarkFile::State::read:
+            if (isMark(mark.bytes, kind)) return DirectoryClaim{};
+            break;
+        default: break;
+    }
+    std::vector<DirectoryEntry> entries;
+    if (!listEntries(dir, entries)) return failed(ClaimFailure::unreadable, dir, errno);
+    for (const DirectoryEntry& entry : entries) {
+        // Subdirectories of a target are never touched; a database has none.
+        if (entry.kind != fs::file_type::directory || kind == PipelineDirectory::database)
+            return failed(ClaimFailure::foreign, entry.name);
+    }
+    return DirectoryClaim{};
+}
+
+}  // namespace
+
+DirectoryClaim inspectDirectory(const std::string& dir, PipelineDirectory kind) {
+    DirectoryClaim claim;
+    // Shared: two runs looking at once do not take each other for a holder.
+    const int fd = openAndLock(dir, kind, LockInheritance::none, LOCK_SH, claim);
+    if (fd < 0) return claim;  // missing (none), in use, or not a directory
+    struct stat info {};
+    if (fstat(fd, &info) != 0) {
+        const int error = errno;
+        close(fd);
+        return failed(ClaimFailure::unreadable, dir, error);
+    }
+    claim = judge(dir, kind, info.st_uid);
+    close(fd);
+    return claim;
+}
+
+DirectoryClaim claimAndLock(const std::string& dir, PipelineDirectory kind, LockInheritance inheritance) {
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        if (mkdir(dir.c_str(), 0777) != 0 && errno != EEXIST) return failed(ClaimFailure::cannotCreate, {}, errno);
+        DirectoryClaim claim;
+        const int fd = openAndLock(dir, kind, inheritance, LOCK_EX, claim);
+        if (fd < 0) {
+            if (claim.failure == ClaimFailure::none) continue;  // removed by the run that held it a moment ago
+            return claim;
+        }
+        DirectoryLock lock(fd);
+        if (!stillNamed(fd, dir, kind)) continue;
+        struct stat info {};
+        if (fstat(fd, &info) != 0) return failed(ClaimFailure::unreadable, dir, errno);
+        claim = judge(dir, kind, info.st_uid);
+        if (!claim.taken()) return claim;
+        // A directory found empty gets the mark; whatever took the mark's
+        // name since (a link planted beside it) is not written through.
+        if (!carriesMark(dir, kind) && !createMark(dir, kind))
+            return failed(ClaimFailure::cannotMark, dir + "/" + std::string(kDirectoryMarkName), errno);
+        claim.lock = std::move(lock);
+        return claim;
+    }
+    return failed(ClaimFailure::inUse);
+}
+
+DatabaseClearing clearDatabase(const std::string& dir, const std::function<void(std::size_t)>& progress) {
+    constexpr std::size_t kProgressStep = 500;
+    DatabaseClearing clearing;
+    std::vector<DirectoryEntry> entries;
+    if (!listEntries(dir, entries)) {
+        clearing.failed = dir;
+        clearing.error = errno;
+        return clearing;
+    }
+    // Everything is judged before anything is removed.
+    for (const DirectoryEntry& entry : entries) {
+        if (entry.kind != fs::file_type::regular || !isDatabaseFileName(entry.name)) {
+            clearing.refused = entry.name;
+            return clearing;
+        }
+    }
+    std::size_t removed = 0;
+    for (const DirectoryEntry& entry : entries) {
+        if (entry.name == kDirectoryMarkName) continue;  // it stays ours
+        const std::string path = dir + "/" + entry.name;
+        if (unlink(path.c_str()) != 0 && errno != ENOENT) {
+            clearing.failed = path;
+            clearing.error = errno;
+            return clearing;
+        }
+        if (progress && ++removed % kProgressStep == 0) progress(removed);
+    }
+    return clearing;
+}
+
+std::string claimRefusalReason(const DirectoryClaim& claim) {
+    switch (claim.failure) {
+        case ClaimFailure::foreign: return "it holds " + claim.name + ", which ZARN 77 did not write";
+        case ClaimFailure::unreadable: return claim.name + " cannot be read: " + std::strerror(claim.error);
+        case ClaimFailure::notOwned:
+            return claim.name.ends_with(kDirectoryMarkName) ? "its mark " + claim.name + " belongs to another account"
+                                                             : "it belongs to another account";
+        default: return {};
+    }
+}
+
+std::string claimFailureText(const std::string& dir, PipelineDirectory kind, const DirectoryClaim& claim) {
+    const std::string what = kind == PipelineDirectory::database ? "Database directory " : "Target directory ";
+    switch (claim.failure) {
+        case ClaimFailure::none: return {};
+        case ClaimFailure::inUse: return what + dir + " is in use by another ZARN 77 run";
+        case ClaimFailure::cannotCreate:
+            return "Unable to create directory " + dir + ": " + std::strerror(claim.error);
+        case ClaimFailure::cannotMark: return "Can't write file: " + claim.name + ": " + std::strerror(claim.error);
+        default: return "Directory " + dir + " is not used for ZARN 77 files: " + claimRefusalReason(claim);
+    }
+}
+
+}  // namespace zarn

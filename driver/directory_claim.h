@@ -1,0 +1,96 @@
+// How a build takes its database and target directories, the same for the
+// driver and the GUI: one lock per directory, held for the whole build, and
+// the rule that makes a directory the pipeline's own. Either program refuses
+// a directory the other holds, with the lock's own words, before it clears
+// or writes anything there.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+
+#include "zivid/directory_mark.h"
+
+namespace zarn {
+
+// A directory held for one build: the descriptor its advisory lock sits on,
+// released when the holder lets it go or ends.
+class DirectoryLock {
+public:
+    DirectoryLock() = default;
+    explicit DirectoryLock(int fd) : fd_(fd) {}
+    DirectoryLock(const DirectoryLock&) = delete;
+    DirectoryLock& operator=(const DirectoryLock&) = delete;
+    DirectoryLock(DirectoryLock&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+    DirectoryLock& operator=(DirectoryLock&& other) noexcept;
+    ~DirectoryLock() { release(); }
+
+    [[nodiscard]] bool held() const { return fd_ >= 0; }
+    void release();
+
+private:
+    int fd_ = -1;
+};
+
+// Why a directory was not taken.
+enum class ClaimFailure {
+    none,
+    inUse,         // another run (the driver's or the GUI's) holds it
+    cannotCreate,  // missing and not creatable, or not openable as a directory
+    foreign,       // it holds `name`, which the pipeline did not write
+    unreadable,    // it, or an entry of it, cannot be read
+    notOwned,      // it, or its mark (`name`), belongs to another account
+    cannotMark,    // the mark could not be written (errno in `error`)
+};
+
+struct DirectoryClaim {
+    DirectoryLock lock;
+    ClaimFailure failure = ClaimFailure::none;
+    std::string name;  // foreign: the first entry, in name order; notOwned: what is another's
+    int error = 0;     // the system's cause, where there is one
+
+    [[nodiscard]] bool taken() const { return failure == ClaimFailure::none; }
+};
+
+// How the lock's descriptor behaves across exec: the driver's stages keep it,
+// so that a stage outliving a killed driver still keeps others out; the GUI,
+// whose stages the daemon starts, lets no program it starts inherit it.
+enum class LockInheritance { byStages, none };
+
+// Takes `dir` for a build: creates it when missing, locks it (inUse when any
+// other run holds it, be it a driver or a GUI), and makes it the pipeline's
+// own: a directory that carries the mark of `kind` is ours; one that holds no
+// file (subdirectories of a target are never touched) gets the mark; any
+// other is refused with its first file. A directory or mark of another
+// account is refused. The database directory is never followed through a
+// link; the target directory may be one.
+[[nodiscard]] DirectoryClaim claimAndLock(const std::string& dir, PipelineDirectory kind, LockInheritance inheritance);
+
+// The same judgement without creating, marking or keeping anything: a
+// missing directory passes; one that another run holds is inUse, whatever
+// it holds at the moment (the other run may be clearing it).
+[[nodiscard]] DirectoryClaim inspectDirectory(const std::string& dir, PipelineDirectory kind);
+
+// Empties the (locked) database directory `dir` in place, so that it stays
+// the directory this run holds: every file of a database name goes but the
+// mark. Refused with nothing removed when it holds anything else (`refused`
+// names the first such entry). `progress` hears the count removed so far
+// every few hundred: a large program's database takes seconds.
+struct DatabaseClearing {
+    std::string refused;
+    std::string failed;  // the path that could not be listed or removed
+    int error = 0;
+    [[nodiscard]] bool done() const { return refused.empty() && failed.empty(); }
+};
+[[nodiscard]] DatabaseClearing clearDatabase(const std::string& dir,
+                                             const std::function<void(std::size_t)>& progress = {});
+
+// Why a directory is not the pipeline's (foreign, unreadable, notOwned), in
+// the words both front doors put after the directory's name.
+std::string claimRefusalReason(const DirectoryClaim& claim);
+
+// The words with which a front door refuses a claim (the GUI's message; the
+// driver's table holds the same words with its numbers).
+std::string claimFailureText(const std::string& dir, PipelineDirectory kind, const DirectoryClaim& claim);
+
+}  // namespace zarn
