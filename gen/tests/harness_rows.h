@@ -66,6 +66,7 @@ inline constexpr std::array kQuickHarnessRows = {
     ProgramCase{"bounds", "flow", "3"},
     ProgramCase{"incr", "dynamic", "3"},
     ProgramCase{"tasksegs", "flow", "2 3 5"},
+    ProgramCase{"bcastask", "flow", "2 3 5"},
 };
 
 // A row's test name: the case's name and its model capitalised
