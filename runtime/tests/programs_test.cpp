@@ -227,6 +227,11 @@ const Program kProgramTable[] = {
       {3, "2500 1.5\n", 0, {}, {}, true, true}, {5, "2500 1.5\n", 0, {}, {}, true, true}}},
     {"dynamic_pvm", "dynamic", kPvmProfile, {{5, "2500 1.5\n", 0, {}, {}, true, true}}},
     {"flow_pvm", "flow", kPvmProfile, {{3, "", 0, {}, {}, true}}},
+    // Large items of every worker at once, taken off the wire early or as
+    // they come, and a broadcast of them; PVM packs them into the packet.
+    {"gather_mpi", "gather", kMpiProfile,
+     {{2, "", 0, {}, {}, true}, {3, "", 0, {}, {}, true}, {5, "", 0, {}, {}, true}}},
+    {"gather_pvm", "gather", kPvmProfile, {{3, "", 0, {}, {}, true}}},
     // A node waiting a second, for work or for results, uses little processor time.
     {"idle_mpi", "idle", kMpiProfile, {{2, "", 0, {}, {}, true}}},
     {"errors_mpi", "errors", kMpiProfile,
