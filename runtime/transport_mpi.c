@@ -628,6 +628,13 @@ static uint64_t post_segments(int node, int tag, const zarn_outgoing *packet, MP
     return bytes;
 }
 
+/* Once a packet's segments have left: its segment bytes are kept for the
+   next packet unless they are larger than a spare buffer may be, so that
+   one large send does not hold its copy for the rest of the run. */
+static void segments_sent(zarn_outgoing *packet) {
+    if (packet->segment_bytes.capacity > kPoolLargest) zarn_bytes_free(&packet->segment_bytes);
+}
+
 void zarn_tr_send(int node, int kind, zarn_outgoing *packet) {
     progress();
     const unsigned char *data;
@@ -643,6 +650,7 @@ void zarn_tr_send(int node, int kind, zarn_outgoing *packet) {
     uint64_t bytes = post_segments(node, ZARN_MSG_SEGMENT, packet, requests);
     wait_draining(node, count, requests, bytes);
     free(requests);
+    segments_sent(packet);
 }
 
 void zarn_tr_send_many(const int *nodes, int count, int kind, zarn_outgoing *packet) {
@@ -668,6 +676,7 @@ void zarn_tr_send_many(const int *nodes, int count, int kind, zarn_outgoing *pac
         bytes = post_segments(nodes[i], ZARN_MSG_BROADCAST_SEGMENT, packet, requests + (size_t)i * segments);
     for (int i = 0; i < count; ++i) wait_draining(nodes[i], segments, requests + (size_t)i * segments, bytes);
     free(requests);
+    segments_sent(packet);
 }
 
 void zarn_tr_forward(const int *nodes, int count, int kind, const zarn_message *message) {
