@@ -24,6 +24,7 @@
 #include "driver/messages.h"
 #include "driver/settings/resume.h"
 #include "driver/settings/safe_file.h"
+#include "driver/settings/stage_table.h"
 #include "driver/settings/switches.h"
 #include "driver/pipeline_files.h"
 #include "zivid/temporary_names.h"
@@ -399,18 +400,15 @@ void writeStageFile(const DriverState& state, int stage) {
 }
 
 int readStageFile(const DriverState& state) {
-    std::ifstream in(stageFilePath(state), std::ios::binary);
-    if (!in) return 0;
-    char bytes[5] = {};
-    in.read(bytes, 4);
-    const int stage = std::atoi(bytes);
+    const int stage = readCompletedStages(state.options.databaseDir);
     const auto inputs = listedInputs(state);
     if (!inputs) return 0;
-    const ResumeDecision decision = decideResume(state.options.databaseDir, stage, 6, *inputs);
+    // A complete build (kCompletedBuild) is built afresh.
+    const ResumeDecision decision = decideResume(state.options.databaseDir, stage, kCompletedBuild - 1, *inputs);
     if (!decision.unfinished.empty())
         driverMessage(DriverMessage::DatabaseUnfinished, state.options.databaseDir.c_str(), decision.unfinished.c_str());
     if (decision.completed == 0) return 0;
-    driverMessage(DriverMessage::ResumeStage, stage + 1, 7);
+    driverMessage(DriverMessage::ResumeStage, stage + 1, kCompletedBuild);
     return stage;
 }
 

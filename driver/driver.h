@@ -1,5 +1,6 @@
-// The driver's main flow: settings, directories, and the stage table run one
-// stage at a time in child processes.
+// The driver's main flow: settings, directories, and the stage table shared
+// with the GUI (settings/stage_table.h) run one stage at a time in child
+// processes.
 #pragma once
 
 #include <string>
@@ -8,18 +9,6 @@
 #include "driver/stage_args.h"
 
 namespace zarn {
-
-using StageArgumentBuilder = StageArguments (*)(const DriverState&, const std::string&);
-
-struct StageEntry {
-    const char* program;
-    const char* bannerPrefix;
-    const char* bannerTitle;
-    StageArgumentBuilder arguments;
-};
-
-// The pipeline in its fixed order; position i is written to the stage file as i + 1.
-extern const StageEntry kStageTable[7];
 
 // The settings of a run, gathered in their layers before any stage starts:
 // the built-in defaults, the defaults file, the chosen profile's tools, the

@@ -1,6 +1,6 @@
 // The argument vectors of the seven stages: the program, then the switches
-// that the builders shared with the GUI make of the settings and of what the
-// command line asked for.
+// that the stage table's builders, shared with the GUI, make of the settings
+// and of what the command line asked for.
 #include "driver/stage_args.h"
 
 #include "driver/directories.h"
@@ -14,7 +14,7 @@ StageRequest requestOf(const DriverState& state) {
     StageRequest request;
     request.installDir = state.installDir;
     request.projectList = projectListPath(state);
-    request.plainFiles = !o.useDava;
+    request.plainFiles = plainFilesFor(o, o.databaseDir);
     request.analyseOnly = state.analyseOnly;
     request.full = o.full;
     request.info = o.info;
@@ -27,39 +27,44 @@ StageRequest requestOf(const DriverState& state) {
     return request;
 }
 
-StageArguments withProgram(const std::string& program, Switches switches) {
+StageArguments withProgram(const std::string& program, Stage stage, const DriverState& state) {
+    Switches switches = stageRow(stage).switches(state.options, requestOf(state));
     switches.insert(switches.begin(), program);
     return switches;
 }
 
 }  // namespace
 
+StageArguments stageArguments(const DriverState& state, Stage stage) {
+    return withProgram(state.installDir + std::string(stageRow(stage).program), stage, state);
+}
+
 StageArguments syntaxAnalysisArguments(const DriverState& state, const std::string& program) {
-    return withProgram(program, syntaxAnalysisSwitches(state.options, requestOf(state)));
+    return withProgram(program, Stage::syntaxAnalysis, state);
 }
 
 StageArguments dataAnalysisArguments(const DriverState& state, const std::string& program) {
-    return withProgram(program, dataAnalysisSwitches(state.options, requestOf(state)));
+    return withProgram(program, Stage::dataAnalysis, state);
 }
 
 StageArguments parallelAnalysisArguments(const DriverState& state, const std::string& program) {
-    return withProgram(program, parallelAnalysisSwitches(state.options, requestOf(state)));
+    return withProgram(program, Stage::parallelAnalysis, state);
 }
 
 StageArguments schedulingArguments(const DriverState& state, const std::string& program) {
-    return withProgram(program, schedulingSwitches(state.options, requestOf(state)));
+    return withProgram(program, Stage::scheduling, state);
 }
 
 StageArguments collectingInformationArguments(const DriverState& state, const std::string& program) {
-    return withProgram(program, collectingInformationSwitches(state.options, requestOf(state)));
+    return withProgram(program, Stage::collectingInformation, state);
 }
 
 StageArguments sourcesGenerationArguments(const DriverState& state, const std::string& program) {
-    return withProgram(program, sourcesGenerationSwitches(state.options, requestOf(state)));
+    return withProgram(program, Stage::sourcesGeneration, state);
 }
 
 StageArguments makefileGenerationArguments(const DriverState& state, const std::string& program) {
-    return withProgram(program, makefileGenerationSwitches(state.options, requestOf(state)));
+    return withProgram(program, Stage::makefileGeneration, state);
 }
 
 }  // namespace zarn

@@ -7,12 +7,18 @@
 #include <vector>
 
 #include "driver/options.h"
+#include "driver/settings/stage_table.h"
 
 namespace zarn {
 
 using StageArguments = std::vector<std::string>;
 
-// Each builder returns argv: the program path followed by its arguments.
+// The argv of `stage`: the program below the installation directory, then
+// its row's switches (settings/stage_table.h) given what the command line
+// asked for.
+StageArguments stageArguments(const DriverState& state, Stage stage);
+
+// Each returns argv: `program` followed by the arguments of that stage.
 StageArguments syntaxAnalysisArguments(const DriverState& state, const std::string& program);
 StageArguments dataAnalysisArguments(const DriverState& state, const std::string& program);
 StageArguments parallelAnalysisArguments(const DriverState& state, const std::string& program);

@@ -186,8 +186,10 @@ TEST_F(DriverRunTest, FailedStagesEndTheRun) {
          {"zarn.san", "zarn.dan", "zarn.pan"}, "2\n"},
         {"kept after success", {}, {"prog.f", "-savetmp"}, 0,
          {"zarn.san", "zarn.dan", "zarn.pan", "zarn.tan", "zarn.gen", "zarn.mak"}, "7\n"},
+        // Complete with the generator: the next run starts afresh instead of
+        // resuming at a Makefile that it skips, and ending with no stage run.
         {"kept after pragma copies", {}, {"prog.f", "-savetmp", "-pio"}, 0,
-         {"zarn.san", "zarn.dan", "zarn.pan", "zarn.tan", "zarn.gen"}, "6\n"},
+         {"zarn.san", "zarn.dan", "zarn.pan", "zarn.tan", "zarn.gen"}, "7\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,55 +1,48 @@
-// The GUI's six stage switch builders over the ones it shares with the driver.
+// The GUI's side of the stage requests: what each make action asks of a
+// stage, handed to the builders of the stage table shared with the driver.
 #include "xgui/core/switches.h"
 
 namespace zarn::xgui {
-namespace {
 
-StageRequest requestOf(const SwitchContext& context) {
+StageRequest Stage_Request(const SwitchContext& context, Stage stage) {
     StageRequest request;
     request.installDir = context.installDir;
-    request.plainFiles = context.skipDava;
+    request.plainFiles = plainFilesFor(context.settings, context.settings.databaseDir);
     request.ide = context.ide;
     request.projectList = context.projectList;
+    switch (stage) {
+        case Stage::parallelAnalysis:
+            // Every analysis prepares the pragma copies, so that a later
+            // pragma action needs only the generator.
+            request.pragmaCopy = "-pioef";
+            break;
+        case Stage::scheduling: request.analyseOnly = context.infoOnly; break;
+        case Stage::sourcesGeneration:
+            request.draft = context.draft;
+            request.analyseOnly = context.infoOnly;
+            if (context.pragma) request.pragmaCopy = "-pioef";
+            break;
+        default: break;
+    }
     return request;
 }
 
-void append(Switches& out, const Switches& words) { out.insert(out.end(), words.begin(), words.end()); }
-
-}  // namespace
-
-void San_Switches(SwitchContext& context, Switches& out) {
-    context.skipDava = !context.settings.useDava;
-    append(out, syntaxAnalysisSwitches(context.settings, requestOf(context)));
+void Stage_Switches(const SwitchContext& context, Stage stage, Switches& out) {
+    const Switches words = stageRow(stage).switches(context.settings, Stage_Request(context, stage));
+    out.insert(out.end(), words.begin(), words.end());
 }
 
-void Dan_Switches(const SwitchContext& context, Switches& out) {
-    append(out, dataAnalysisSwitches(context.settings, requestOf(context)));
-}
-
+void San_Switches(const SwitchContext& context, Switches& out) { Stage_Switches(context, Stage::syntaxAnalysis, out); }
+void Dan_Switches(const SwitchContext& context, Switches& out) { Stage_Switches(context, Stage::dataAnalysis, out); }
 void Pan_Switches(const SwitchContext& context, Switches& out) {
-    StageRequest request = requestOf(context);
-    // Every analysis prepares the pragma copies, so that a later pragma
-    // action needs only the generator.
-    request.pragmaCopy = "-pioef";
-    append(out, parallelAnalysisSwitches(context.settings, request));
+    Stage_Switches(context, Stage::parallelAnalysis, out);
 }
-
-void Tan_Switches(const SwitchContext& context, Switches& out) {
-    StageRequest request = requestOf(context);
-    request.analyseOnly = context.infoOnly;
-    append(out, schedulingSwitches(context.settings, request));
-}
-
+void Tan_Switches(const SwitchContext& context, Switches& out) { Stage_Switches(context, Stage::scheduling, out); }
 void Gen_Switches(const SwitchContext& context, Switches& out) {
-    StageRequest request = requestOf(context);
-    request.draft = context.draft;
-    request.analyseOnly = context.infoOnly;
-    if (context.pragma) request.pragmaCopy = "-pioef";
-    append(out, sourcesGenerationSwitches(context.settings, request));
+    Stage_Switches(context, Stage::sourcesGeneration, out);
 }
-
 void Mak_Switches(const SwitchContext& context, Switches& out) {
-    append(out, makefileGenerationSwitches(context.settings, requestOf(context)));
+    Stage_Switches(context, Stage::makefileGeneration, out);
 }
 
 std::string Profile_Triplet(std::string_view profilePath) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "driver/settings/settings.h"
+#include "driver/settings/stage_table.h"
 #include "driver/settings/switches.h"
 
 namespace zarn::xgui {
@@ -20,17 +21,20 @@ struct SwitchContext {
     bool infoOnly = false;   // the information-only action
     bool pragma = false;     // the pragma action
     bool draft = false;
-    // The project runs without the virtual file layer; set by San_Switches
-    // from useDava and read by the later builders, so that every stage of a
-    // build, resumed or not, uses the file form its database was begun in.
-    bool skipDava = true;
     // The project list the stage reads its sources from (zarn.san, zarn.dan
     // and zarn.pan), or empty; "&" + it leads the stage's switches.
     std::string projectList{};
 };
 
-// Each appends the stage's switches to `out`.
-void San_Switches(SwitchContext& context, Switches& out);
+// What the make action asks of `stage` (the GUI's side of the request; the
+// file form comes from the database in settings.databaseDir, plainFilesFor).
+StageRequest Stage_Request(const SwitchContext& context, Stage stage);
+// Appends the switches of `stage` to `out`: its row's builder in the stage
+// table shared with the driver, given Stage_Request.
+void Stage_Switches(const SwitchContext& context, Stage stage, Switches& out);
+
+// Each appends the stage's switches to `out` (Stage_Switches of that stage).
+void San_Switches(const SwitchContext& context, Switches& out);
 void Dan_Switches(const SwitchContext& context, Switches& out);
 void Pan_Switches(const SwitchContext& context, Switches& out);
 void Tan_Switches(const SwitchContext& context, Switches& out);

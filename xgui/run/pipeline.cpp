@@ -18,73 +18,71 @@
 namespace zarn::xgui {
 namespace {
 
-// One row of the stage table.
-struct Stage {
-    int key;
-    rnexec::CommandCode code;  // the program the daemon starts
-    void (*switches)(SwitchContext&, Switches&);
+// The GUI's walk of the stage table it shares with the driver: the rows its
+// chain runs, the activity each shows in the status line (also the key of
+// its process), and which are handed the project list.
+struct GuiStage {
+    Stage stage;
+    StageName shown;
     bool projectList;
-    const char* failure;  // "Failed to %s."
-    const char* program;  // "ZARN %s Not Found."
+    [[nodiscard]] const StageRow& row() const { return stageRow(stage); }
 };
 
-void sanSwitches(SwitchContext& c, Switches& out) { San_Switches(c, out); }
-void danSwitches(SwitchContext& c, Switches& out) { Dan_Switches(c, out); }
-void panSwitches(SwitchContext& c, Switches& out) { Pan_Switches(c, out); }
-void tanSwitches(SwitchContext& c, Switches& out) { Tan_Switches(c, out); }
-void genSwitches(SwitchContext& c, Switches& out) { Gen_Switches(c, out); }
-void makSwitches(SwitchContext& c, Switches& out) { Mak_Switches(c, out); }
-
-const Stage kStages[] = {
-    {0, rnexec::CommandCode::Syntax, sanSwitches, true, "perform Syntax Analysis", "Syntax Analyzer (zarn.san)"},
-    {1, rnexec::CommandCode::Data, danSwitches, true, "perform Data Flow Analysis", "Sets Creation/Estimator (zarn.dan)"},
-    {2, rnexec::CommandCode::Parallelism, panSwitches, true, "perform Parallel Analysis", "Parallel Analyzer (zarn.pan)"},
-    {3, rnexec::CommandCode::Scheduler, tanSwitches, false, "Select Parallel Blocks", "Time Analyzer (zarn.tan)"},
-    {4, rnexec::CommandCode::Generator, genSwitches, false, "Generate Source", "Source Generator (zarn.gen)"},
-    {5, rnexec::CommandCode::Makefile, makSwitches, false, "Generate Makefile", "Make Generator (zarn.mak)"},
+const GuiStage kStages[] = {
+    {Stage::syntaxAnalysis, kSyntaxAnalysis, true},   {Stage::dataAnalysis, kSetsEstimation, true},
+    {Stage::parallelAnalysis, kParallelAnalysis, true}, {Stage::scheduling, kLoadBalancing, false},
+    {Stage::sourcesGeneration, kSourceGeneration, false}, {Stage::makefileGeneration, kMakefileGeneration, false},
 };
+
+// The daemon knows the stages by its protocol's codes: the table must say the same.
+static_assert(stageRow(Stage::syntaxAnalysis).daemonCode == static_cast<int>(rnexec::CommandCode::Syntax));
+static_assert(stageRow(Stage::dataAnalysis).daemonCode == static_cast<int>(rnexec::CommandCode::Data));
+static_assert(stageRow(Stage::parallelAnalysis).daemonCode == static_cast<int>(rnexec::CommandCode::Parallelism));
+static_assert(stageRow(Stage::scheduling).daemonCode == static_cast<int>(rnexec::CommandCode::Scheduler));
+static_assert(stageRow(Stage::sourcesGeneration).daemonCode == static_cast<int>(rnexec::CommandCode::Generator));
+static_assert(stageRow(Stage::makefileGeneration).daemonCode == static_cast<int>(rnexec::CommandCode::Makefile));
 
 SwitchContext switchContext(Application& app) {
-    return SwitchContext{app.project.settings, app.installDir, app.ide, app.infoOnly,
-                         app.pragma,           app.draft,      app.project.skipDava};
+    return SwitchContext{app.project.settings, app.installDir, app.ide, app.infoOnly, app.pragma, app.draft};
 }
 
-Switches stageArguments(Application& app, const Stage& stage) {
+Switches stageArguments(Application& app, const GuiStage& stage) {
     SwitchContext context = switchContext(app);
     if (stage.projectList) context.projectList = app.stages.pipeline.projectList;
     Switches arguments;
-    stage.switches(context, arguments);
-    app.project.skipDava = context.skipDava;
+    Stage_Switches(context, stage.stage, arguments);
+    // The project file records the form its database is kept in.
+    app.project.skipDava = Stage_Request(context, stage.stage).plainFiles;
     return arguments;
 }
 
 // Message 16's text when no daemon answered: what is missing and the order
 // in which to start it.
-std::string daemonNotRunning(const Stage& stage) {
-    return std::string("start the ") + stage.program +
+std::string daemonNotRunning(const GuiStage& stage) {
+    return std::string("start the ") + std::string(stage.row().description) +
            ": the ZARN daemon is not running.\n"
            "Start the daemon zarnd under your own account (not as root),\n"
            "then make again";
 }
 
-void launchFailed(Application& app, const Stage& stage) {
+void launchFailed(Application& app, const GuiStage& stage) {
     // Without a daemon nothing can start: "not found" would send the user
     // looking for the stage program, which is there.
     if (app.stages.processes.noDaemon)
         (void)Show_Message(app, Msg::Failed, daemonNotRunning(stage).c_str());
     else
-        (void)Show_Message(app, Msg::NotFound, stage.program);
+        (void)Show_Message(app, Msg::NotFound, stage.row().description.data());
     Release_Build_Directories(app);
     Show_Ready(app, false);
 }
 
 // Starts a stage: its name in the status line, "Loading..." in the bar.
-void startStage(Application& app, const Stage& stage, void (*after)(Application&, int)) {
+void startStage(Application& app, const GuiStage& stage, void (*after)(Application&, int)) {
     const Switches arguments = stageArguments(app, stage);
-    Show_Stage_Name(app, stage.key);
+    Show_Stage_Name(app, stage.shown);
     Reset_Info_Bar(app, true);
     const bool started = Launch_Stage(
-        app, stage.key, static_cast<int>(stage.code), arguments, [&app, after](int code) { after(app, code); },
+        app, stage.shown, stage.row().daemonCode, arguments, [&app, after](int code) { after(app, code); },
         [&app, &stage] { launchFailed(app, stage); });
     if (!started) launchFailed(app, stage);
 }
@@ -108,15 +106,15 @@ void stageFailed(Application& app, const char* failure) {
 }
 
 // The chain's common step: a stage that starts the next one.
-void chain(Application& app, int code, const Stage& finished, int completed, const Stage& next,
+void chain(Application& app, int code, const GuiStage& finished, const GuiStage& next,
            void (*after)(Application&, int), bool accept127 = false) {
     Reset_Info_Bar(app, false);
     recordTarget(app);
     if (code != 0 && !(accept127 && code == 127)) {
-        stageFailed(app, finished.failure);
+        stageFailed(app, finished.row().failure.data());
         return;
     }
-    Write_Stage_File(app, completed);
+    Write_Stage_File(app, finished.row().stageFileNumber);
     startStage(app, next, after);
 }
 
@@ -354,8 +352,14 @@ void Make_Project(Application& app) {
             else After_Scheduling(app, 0);
             return;
         case 5:
+        case 6:
+        case kCompletedBuild:
+            // The information action's end (5), the generator's (6) or a
+            // complete build: the user chooses whether to rebuild.
             if (Show_Message_Dialog(app, DialogType::Question, "Rebuild database?") != Answer::Ok) {
                 if (app.infoOnly || app.pragma) After_Last_Stage(app, 0);
+                // The generator has not run after the information action.
+                else if (variant.readyLevel == 5) After_Scheduling(app, 0);
                 else After_Generation(app, 0);
                 return;
             }
@@ -371,29 +375,30 @@ void Make_Project(Application& app) {
 }
 
 void After_Syntax_Analysis(Application& app, int code) {
-    chain(app, code, kStages[0], 1, kStages[1], After_Data_Analysis);
+    chain(app, code, kStages[0], kStages[1], After_Data_Analysis);
 }
 
 void After_Data_Analysis(Application& app, int code) {
-    chain(app, code, kStages[1], 2, kStages[2], After_Parallel_Analysis);
+    chain(app, code, kStages[1], kStages[2], After_Parallel_Analysis);
 }
 
 void After_Parallel_Analysis(Application& app, int code) {
-    chain(app, code, kStages[2], 3, kStages[3], app.infoOnly ? After_Last_Stage : After_Scheduling);
+    chain(app, code, kStages[2], kStages[3], app.infoOnly ? After_Last_Stage : After_Scheduling);
 }
 
 void After_Scheduling(Application& app, int code) {
-    chain(app, code, kStages[3], 4, kStages[4], app.pragma ? After_Last_Stage : After_Generation, true);
+    chain(app, code, kStages[3], kStages[4], app.pragma ? After_Last_Stage : After_Generation, true);
 }
 
 void After_Generation(Application& app, int code) {
     Reset_Info_Bar(app, false);
     recordTarget(app);
     if (code != 0 && code != 127) {
-        stageFailed(app, kStages[4].failure);
+        stageFailed(app, kStages[4].row().failure.data());
         return;
     }
-    Write_Stage_File(app, 5);
+    // Nothing parallel (127): no Makefile follows, the build is complete.
+    Write_Stage_File(app, code == 127 ? kCompletedBuild : stageRow(Stage::sourcesGeneration).stageFileNumber);
     if (code == 127) {
         (void)Show_Message(app, Msg::NotParallelized);
     } else {
@@ -413,10 +418,13 @@ void After_Last_Stage(Application& app, int code) {
     Reset_Info_Bar(app, false);
     recordTarget(app);
     if (code != 0 && code != 127) {
-        stageFailed(app, kStages[4].failure);
+        stageFailed(app, kStages[4].row().failure.data());
         return;
     }
-    Write_Stage_File(app, 5);
+    // The information action ends with the scheduler: its database is
+    // recorded at the information row, from which the driver goes on with
+    // the generator. The pragma action ends with the generator: complete.
+    Write_Stage_File(app, app.infoOnly ? stageRow(Stage::collectingInformation).stageFileNumber : kCompletedBuild);
     Reset_Info_Bar(app, false);
     Show_Stage_Name(app, kLoadingInformation);
     Stamp_Project_Time(app);
@@ -441,10 +449,10 @@ void After_Makefile_Generation(Application& app, int code) {
     Reset_Info_Bar(app, false);
     recordTarget(app);
     if (code != 0) {
-        stageFailed(app, kStages[5].failure);
+        stageFailed(app, kStages[5].row().failure.data());
         return;
     }
-    Write_Stage_File(app, 5);
+    Write_Stage_File(app, stageRow(Stage::makefileGeneration).stageFileNumber);
     Release_Build_Directories(app);
     Show_Ready(app, false);
 }

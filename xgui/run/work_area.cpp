@@ -462,8 +462,7 @@ void Database_Type_Changed(Application& app, int which, bool set) {
     if (!set || !Is_Program_Loaded(app)) return;
     Stamp_Project_Time(app);
     app.draft = which == 1;
-    SwitchContext context{app.project.settings, app.installDir, app.ide, app.infoOnly, app.pragma, app.draft,
-                          app.project.skipDava};
+    SwitchContext context{app.project.settings, app.installDir, app.ide, app.infoOnly, app.pragma, app.draft};
     Switches arguments = {"database"};
     Gen_Switches(context, arguments);
     arguments.push_back("&" + app.project.settings.databaseDir + "/project.prj");

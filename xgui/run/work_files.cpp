@@ -17,6 +17,7 @@
 
 #include "driver/pipeline_files.h"
 #include "driver/settings/safe_file.h"
+#include "driver/settings/stage_table.h"
 
 namespace zarn::xgui {
 namespace fs = std::filesystem;
@@ -242,12 +243,7 @@ bool Write_Stage_Number(const std::string& databaseDir, int level) {
     return recordCompletedStages(databaseDir, level, error);
 }
 
-int Read_Stage_Number(const std::string& databaseDir) {
-    std::ifstream in(databaseDir + "/stage");
-    int level = 0;
-    if (!(in >> level)) return 0;
-    return level;
-}
+int Read_Stage_Number(const std::string& databaseDir) { return readCompletedStages(databaseDir); }
 
 bool Write_Lines(const std::string& listPath, const std::vector<std::string>& lines) {
     std::string text;
@@ -282,7 +278,9 @@ bool Is_Safe_Triplet(const std::string& triplet) {
 }
 
 ResumeDecision Build_Start(const std::string& databaseDir, const SourceVariant& variant) {
-    return decideResume(databaseDir, variant.readyLevel, 5, variant.files);
+    // The stage file, not what this session remembers: the database may
+    // have been built on by the driver, or by the GUI before a restart.
+    return decideResume(databaseDir, readCompletedStages(databaseDir), kCompletedBuild, variant.files);
 }
 
 }  // namespace zarn::xgui

@@ -66,13 +66,15 @@ std::vector<std::string> Built_Programs(const std::string& dir);
 // pipeline's (zivid/temporary_names), so that what a killed GUI leaves there
 // is removed by the next run instead of refusing it.
 bool Write_Stage_Number(const std::string& databaseDir, int level);
-// The stage file's number, or 0 when there is none or it holds no number.
+// The stage file's number (readCompletedStages, the driver's reader), or 0
+// when there is none or it holds no number.
 int Read_Stage_Number(const std::string& databaseDir);
 
 // Where a build of `variant` starts, by the rule the driver resumes by
-// (decideResume) over its database directory: after its last completed
-// stage (5: a complete build, on which the user is asked whether to
-// rebuild), or afresh (0).
+// (decideResume) over its database directory and its stage file: after its
+// last completed stage, numbered as the stage table numbers it (5 after the
+// information action, 6 after the generator, 7 a complete build, on which
+// the user is asked whether to rebuild), or afresh (0).
 ResumeDecision Build_Start(const std::string& databaseDir, const SourceVariant& variant);
 
 // Writes each path and a newline as `listPath` (a database's project.prj);

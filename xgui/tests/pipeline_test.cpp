@@ -103,6 +103,21 @@ protected:
         return seen;
     }
 
+    // The driver run on the project's settings and sources (an .xzp written
+    // from them) into `database` and `target`.
+    zarn::test::RunResult runDriver(const std::string& database, const std::string& target) {
+        const std::string xzp = dir_->file("same.xzp");
+        Write_Settings(app_->ini, xzp, app_->project.settings);
+        app_->ini.Set_Ini_Int(xzp, "Files", "number", 3);
+        for (int i = 0; i < 3; ++i)
+            app_->ini.Set_Ini_String(xzp, "Files", "file" + std::to_string(i),
+                                     app_->project.variants[0].files[static_cast<std::size_t>(i)]);
+        EXPECT_TRUE(app_->ini.Write_Ini_File(xzp));
+        return zarn::test::runProgram(std::string(ZARN_TREE_DIR) + "/zarn", {xzp, "-m" + database, "-tg" + target},
+                                      dir_->path(),
+                                      {{"ZARN", std::string(ZARN_TREE_DIR)}});
+    }
+
     std::unique_ptr<zarn::test::InetdDaemon> daemon_;
     std::string projectDir_;
 };
@@ -138,12 +153,14 @@ std::map<std::string, std::string> directoryContents(const std::string& director
 TEST_F(PipelineTest, ParallelActionWritesWhatTheDriverWrites) {
     openProject("heat");
     const Observed seen = make("parallel");
-    EXPECT_EQ(seen.stageFile, (std::vector<int>{0, 1, 2, 3, 4, 5})) << Log_Text(*app_);
+    // Numbered by the stage table the driver numbers by: 6 after the
+    // generator, 7 when the Makefile completes the build.
+    EXPECT_EQ(seen.stageFile, (std::vector<int>{0, 1, 2, 3, 4, 6, 7})) << Log_Text(*app_);
     EXPECT_EQ(seen.activities, (std::vector<std::string>{"SYNTAX ANALYSIS", "I/O SETS ESTIMATION", "PARALLEL ANALYSIS",
                                         "LOAD BALANCING", "SOURCE GENERATION", "MAKEFILE GENERATION", "READY"}));
     const std::string target = workDir() + "/parallel";
     EXPECT_EQ(app_->project.settings.targetDir, target);
-    EXPECT_EQ(app_->project.variants[0].readyLevel, 5);
+    EXPECT_EQ(app_->project.variants[0].readyLevel, 7);
     EXPECT_TRUE(app_->project.variants[0].wasCompiled);
     ASSERT_TRUE(Is_Program_Loaded(*app_));
     EXPECT_EQ(app_->stages.pipeline.loadArguments.front(), "database");
@@ -158,16 +175,7 @@ TEST_F(PipelineTest, ParallelActionWritesWhatTheDriverWrites) {
     screenshot(app_->topLevel, "work-area-after-parallel");
 
     // The driver with the same settings and sources.
-    const std::string xzp = dir_->file("same.xzp");
-    Write_Settings(app_->ini, xzp, app_->project.settings);
-    app_->ini.Set_Ini_Int(xzp, "Files", "number", 3);
-    for (int i = 0; i < 3; ++i) app_->ini.Set_Ini_String(xzp, "Files", "file" + std::to_string(i),
-                                                             app_->project.variants[0].files[static_cast<std::size_t>(i)]);
-    ASSERT_TRUE(app_->ini.Write_Ini_File(xzp));
-    const zarn::test::RunResult driver =
-        zarn::test::runProgram(std::string(ZARN_TREE_DIR) + "/zarn",
-                               {xzp, "-m" + dir_->file("driver.db"), "-tg" + dir_->file("driver.par")}, dir_->path(),
-                               {{"ZARN", std::string(ZARN_TREE_DIR)}});
+    const zarn::test::RunResult driver = runDriver(dir_->file("driver.db"), dir_->file("driver.par"));
     ASSERT_EQ(driver.status, 0) << driver.out << driver.err;
     auto ours = directoryContents(target);
     auto theirs = directoryContents(dir_->file("driver.par"));
@@ -298,17 +306,7 @@ TEST_F(PipelineTest, TheDriverRebuildsAGuiTargetAndBack) {
     ASSERT_TRUE(fs::exists(target + "/Makefile")) << Log_Text(*app_);
     dir_->write("heat/ZARN/heat/parallel/results.dat", "the program's output\n");
 
-    const std::string xzp = dir_->file("same.xzp");
-    Write_Settings(app_->ini, xzp, app_->project.settings);
-    app_->ini.Set_Ini_Int(xzp, "Files", "number", 3);
-    for (int i = 0; i < 3; ++i)
-        app_->ini.Set_Ini_String(xzp, "Files", "file" + std::to_string(i),
-                                 app_->project.variants[0].files[static_cast<std::size_t>(i)]);
-    ASSERT_TRUE(app_->ini.Write_Ini_File(xzp));
-    const zarn::test::RunResult driver =
-        zarn::test::runProgram(std::string(ZARN_TREE_DIR) + "/zarn",
-                               {xzp, "-m" + dir_->file("driver.db"), "-tg" + target}, dir_->path(),
-                               {{"ZARN", std::string(ZARN_TREE_DIR)}});
+    const zarn::test::RunResult driver = runDriver(dir_->file("driver.db"), target);
     ASSERT_EQ(driver.status, 0) << driver.out << driver.err;
     auto keptAside = [&] {
         std::vector<std::string> names;
@@ -397,6 +395,80 @@ TEST_F(PipelineTest, TheGuiAndTheDriverNeverClearWhatTheOtherBuilds) {
     EXPECT_EQ(driver.status, 0) << driver.err;
 }
 
+// The generated program of a target, as two runs into different places
+// compare: without headers and the directory's own path, without its mark
+// (whose record differs by what each run wrote) and the driver's .PAR.
+std::map<std::string, std::string> generatedProgram(const std::string& target) {
+    auto files = directoryContents(target);
+    files.erase(".zarn");
+    files.erase("project.prj.PAR");
+    return files;
+}
+
+// The names of the files in which two programs differ ("" when they are
+// the same): runtime copies are binary, no help in a failure message.
+std::string differences(const std::map<std::string, std::string>& ours,
+                        const std::map<std::string, std::string>& theirs) {
+    std::string names;
+    for (const auto& [name, text] : ours)
+        if (!theirs.contains(name) || theirs.at(name) != text) names += " " + name;
+    for (const auto& [name, text] : theirs)
+        if (!ours.contains(name)) names += " " + name;
+    return names;
+}
+
+// One stage table and one stage file for both programs: a database stopped
+// after a stage by the GUI is resumed by the driver, one stopped by the
+// driver by a GUI started afresh (whose saved project says the database is
+// not kept in plain files), and the program built is the one a run from
+// nothing builds.
+TEST_F(PipelineTest, ABuildStoppedByOneProgramIsResumedByTheOther) {
+    openProject("heat");
+    app_->project.settings.savetmp = true;  // the driver keeps the database it completes
+    const std::string database = workDir() + "/data";
+    const std::string target = workDir() + "/parallel";
+    ASSERT_EQ(runDriver(dir_->file("ref.db"), dir_->file("ref.par")).status, 0);
+    const auto reference = generatedProgram(dir_->file("ref.par"));
+    ASSERT_TRUE(reference.contains("master00.f"));
+
+    // The GUI's information action ends after the scheduler (5); the same
+    // database as it stood after the parallel analysis (3).
+    for (const int stopped : {5, 3}) {
+        SCOPED_TRACE(stopped);
+        fs::remove_all(workDir());
+        make("info");
+        ASSERT_EQ(Read_Stage_Number(database), 5) << Log_Text(*app_);
+        if (stopped != 5) {
+            ASSERT_TRUE(Write_Stage_Number(database, stopped));
+        }
+        const zarn::test::RunResult driver = runDriver(database, target);
+        EXPECT_EQ(driver.status, 0) << driver.err;
+        EXPECT_NE(driver.err.find("Run stage " + std::to_string(stopped + 1) + " from 7"), std::string::npos)
+            << driver.err;
+        EXPECT_EQ(differences(generatedProgram(target), reference), "");
+        EXPECT_EQ(Read_Stage_Number(database), 7);
+    }
+
+    // The driver's database stopped after the scheduler, and a GUI that
+    // knows nothing of it.
+    Unload_Database(*app_);
+    fs::remove_all(workDir());
+    fs::create_directories(workDir());
+    const zarn::test::RunResult built = runDriver(database, target);
+    ASSERT_EQ(built.status, 0) << built.err;
+    ASSERT_TRUE(Write_Stage_Number(database, 4));
+    SourceVariant& variant = app_->project.variants[0];
+    variant.readyLevel = 0;
+    variant.wasCompiled = false;
+    app_->project.skipDava = false;
+    const Observed seen = make("parallel");
+    EXPECT_EQ(seen.activities, (std::vector<std::string>{"SOURCE GENERATION", "MAKEFILE GENERATION", "READY"}))
+        << Log_Text(*app_);
+    EXPECT_TRUE(shown_.empty()) << shown_.front().text;
+    EXPECT_EQ(differences(generatedProgram(target), reference), "");
+    EXPECT_EQ(Read_Stage_Number(database), 7);
+}
+
 TEST_F(PipelineTest, NothingParallelStillLoadsTheModel) {
     openProject("seq");
     std::ofstream(projectDir_ + "/seq.f") << "      PROGRAM SEQ\n      INTEGER I\n      REAL S\n      S = 0.0\n"
@@ -408,7 +480,7 @@ TEST_F(PipelineTest, NothingParallelStillLoadsTheModel) {
     const Observed seen = make("parallel");
     ASSERT_EQ(shown_.size(), 1u) << Log_Text(*app_);
     EXPECT_NE(shown_[0].text.find("has not been parallelized"), std::string::npos) << shown_[0].text;
-    EXPECT_EQ(seen.stageFile.back(), 5);
+    EXPECT_EQ(seen.stageFile.back(), 7);
     EXPECT_TRUE(Is_Program_Loaded(*app_));
     EXPECT_FALSE(fs::exists(workDir() + "/parallel/Makefile"));
 }
@@ -499,7 +571,7 @@ TEST_F(PipelineTest, StageFileResumesAndATouchedSourceRestarts) {
 TEST_F(PipelineTest, PragmaActionInADirectoryWithABlank) {
     openProject("my project");
     const Observed seen = make("pragma");
-    EXPECT_EQ(seen.stageFile.back(), 5) << Log_Text(*app_);
+    EXPECT_EQ(seen.stageFile.back(), 7) << Log_Text(*app_);
     const std::string target = workDir() + "/pragmas";
     std::vector<std::string> copies;
     for (const char* name : kSources) copies.push_back(target + "/" + name + ".PRG");

@@ -290,9 +290,11 @@ TEST(BuildStartTest, OnlyAnUnchangedCleanDatabaseIsResumed) {
     };
     const Case cases[] = {
         {"unchanged", [](AnalysedDatabase&) {}, 3, ""},
-        {"complete", [](AnalysedDatabase& t) { t.variant.readyLevel = 5; }, 5, ""},
-        {"a stage count past the GUI's last", [](AnalysedDatabase& t) { t.variant.readyLevel = 6; }, 0, ""},
-        {"nothing completed", [](AnalysedDatabase& t) { t.variant.readyLevel = 0; }, 0, ""},
+        {"complete", [](AnalysedDatabase& t) { t.dir.write("db/stage", "7\n"); }, 7, ""},
+        {"a stage count past the last", [](AnalysedDatabase& t) { t.dir.write("db/stage", "8\n"); }, 0, ""},
+        {"nothing completed", [](AnalysedDatabase& t) { t.dir.write("db/stage", "0\n"); }, 0, ""},
+        {"no stage file, whatever the session remembers",
+         [](AnalysedDatabase& t) { fs::remove(t.dir.file("db/stage")); }, 0, ""},
         {"a source as old as 0.src", [](AnalysedDatabase& t) { AnalysedDatabase::setTime(t.dir.file("b.f"), 2000); }, 3, ""},
         {"a source changed after 0.src", [](AnalysedDatabase& t) { AnalysedDatabase::setTime(t.dir.file("b.f"), 2001); }, 0, ""},
         {"the sources in another order",

@@ -1,0 +1,55 @@
+// The stage table and the stage file's reader, shared by the driver's stage
+// loop and the GUI's chain of completion callbacks.
+#include "driver/settings/stage_table.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "zivid/nfile_os.h"
+
+namespace zarn {
+
+int readCompletedStages(const std::string& databaseDir) {
+    const std::string path = databaseDir + "/stage";
+    // A few bytes of a regular file, never through a link: the number is
+    // all that is read.
+    const int fd = os_open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return 0;
+    struct stat info {};
+    char bytes[8] = {};
+    ssize_t got = 0;
+    if (os_fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+        do {
+            got = os_read(fd, bytes, sizeof bytes - 1);
+        } while (got < 0 && errno == EINTR);
+    }
+    (void)os_close(fd);
+    int number = 0;
+    ssize_t at = 0;
+    for (; at < got && bytes[at] >= '0' && bytes[at] <= '9'; ++at) {
+        number = number * 10 + (bytes[at] - '0');
+        if (number > kCompletedBuild) return 0;
+    }
+    if (at == 0) return 0;
+    return number;
+}
+
+bool databaseUsesContainers(const std::string& databaseDir) {
+    for (const char* name : {"all.out", "io.out", "parser.out", "gen.out"}) {
+        struct stat info {};
+        if (lstat((databaseDir + "/" + name).c_str(), &info) == 0 && S_ISREG(info.st_mode)) return true;
+    }
+    return false;
+}
+
+bool plainFilesFor(const Settings& settings, const std::string& databaseDir) {
+    if (databaseUsesContainers(databaseDir)) return false;
+    struct stat info {};
+    if (lstat((databaseDir + "/0.src").c_str(), &info) == 0 && S_ISREG(info.st_mode)) return true;
+    return !settings.useDava;
+}
+
+}  // namespace zarn
