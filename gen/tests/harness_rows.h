@@ -67,6 +67,7 @@ inline constexpr std::array kQuickHarnessRows = {
     ProgramCase{"incr", "dynamic", "3"},
     ProgramCase{"tasksegs", "flow", "2 3 5"},
     ProgramCase{"bcastask", "flow", "2 3 5"},
+    ProgramCase{"loopsegs", "flow", "2 3 5"},
 };
 
 // A row's test name: the case's name and its model capitalised
