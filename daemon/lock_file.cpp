@@ -34,25 +34,43 @@ bool waitReleased(int fd, std::chrono::milliseconds limit) {
 }  // namespace
 
 LockResult LockFile::acquire(const std::string& path) {
-    UniqueFd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (!fd) {
-        if (errno != EEXIST) return LockResult::Failed;
-        // A link is never followed, so a planted one cannot aim the daemon
-        // at another file.
-        fd.reset(::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC));
-        if (!fd) return LockResult::Failed;
+    // Twice at most: a leftover that only someone's read lock holds is put
+    // aside once and the lock file made anew.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        UniqueFd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
         struct stat info{};
-        if (fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != geteuid())
+        if (!fd) {
+            if (errno != EEXIST) return LockResult::Failed;
+            // A link is never followed, so a planted one cannot aim the
+            // daemon at another file; nor is a FIFO waited on.
+            fd.reset(::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+            if (!fd) return LockResult::Failed;
+            if (fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != geteuid())
+                return LockResult::Failed;
+        }
+        flock lock{};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        if (fcntl(fd.get(), F_SETLK, &lock) == 0) {
+            // A leftover others could read (an earlier daemon's, or made by
+            // hand) is theirs to read no more: only this account opens it.
+            if ((info.st_mode & (S_IRWXG | S_IRWXO)) != 0 && fchmod(fd.get(), 0600) != 0) return LockResult::Failed;
+            fd_ = std::move(fd);
+            path_ = path;
+            return LockResult::Acquired;
+        }
+        if (errno != EACCES && errno != EAGAIN) return LockResult::Failed;
+        // A daemon of this account holds a write lock. Any other lock (a
+        // read lock, or one that another account took on a leftover it
+        // could open) is no daemon's, and must not keep the account's
+        // daemon from starting: the file is made anew beside it.
+        if (rnexec::lockHolder(fd.get())) return LockResult::Running;
+        struct stat there{};
+        if (attempt > 0 || fstat(fd.get(), &info) != 0 || lstat(path.c_str(), &there) != 0 ||
+            info.st_ino != there.st_ino || info.st_dev != there.st_dev || unlink(path.c_str()) != 0)
             return LockResult::Failed;
     }
-    flock lock{};
-    lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET;
-    if (fcntl(fd.get(), F_SETLK, &lock) != 0)
-        return errno == EACCES || errno == EAGAIN ? LockResult::Running : LockResult::Failed;
-    fd_ = std::move(fd);
-    path_ = path;
-    return LockResult::Acquired;
+    return LockResult::Failed;
 }
 
 bool LockFile::write(const rnexec::LockRecord& record) {
@@ -71,29 +89,26 @@ void LockFile::remove() {
 }
 
 int stopService(const std::string& path, bool unmap) {
-    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-    if (!fd) {
-        if (errno == ENOENT) std::fputs("Can't find running zarnd.\n", stderr);
-        else if (errno == ELOOP) std::fputs("Invalid lock file. Can't find running zarnd.\n", stderr);
-        else std::fputs("Can't stop zarnd. Permission denied.\n", stderr);
-        return 1;
-    }
-    std::uint8_t bytes[rnexec::kLockFileSize + 1];
-    ssize_t n = read(fd.get(), bytes, sizeof bytes);
-    struct stat info{};
-    if (fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) || n < 0 ||
-        !rnexec::decodeLockFile(std::span<const std::uint8_t>(bytes, static_cast<std::size_t>(n)))) {
+    rnexec::OpenedLockFile lock = rnexec::openLockFile(path);
+    switch (lock.state) {
+    case rnexec::LockFileState::Missing: std::fputs("Can't find running zarnd.\n", stderr); return 1;
+    case rnexec::LockFileState::Untrusted:
+    case rnexec::LockFileState::Damaged:
         std::fputs("Invalid lock file. Can't find running zarnd.\n", stderr);
         return 1;
+    case rnexec::LockFileState::Unreadable: std::fputs("Can't stop zarnd. Permission denied.\n", stderr); return 1;
+    case rnexec::LockFileState::Read: break;
     }
-    if (std::optional<pid_t> holder = rnexec::lockHolder(fd.get())) {
+    // Only a write lock of this account's process is a daemon's: a lock
+    // that another account took on a readable leftover names no daemon.
+    if (std::optional<pid_t> holder = rnexec::lockHolder(lock.fd.get())) {
         if (kill(*holder, SIGTERM) != 0) {
             std::fputs("Can't stop zarnd. Permission denied.\n", stderr);
             return 1;
         }
-        if (!waitReleased(fd.get(), std::chrono::seconds(5))) {
+        if (!waitReleased(lock.fd.get(), std::chrono::seconds(5))) {
             kill(*holder, SIGKILL);
-            waitReleased(fd.get(), std::chrono::seconds(5));
+            waitReleased(lock.fd.get(), std::chrono::seconds(5));
         }
         std::fputs("Service zarnd was stopped.\n", stdout);
     }

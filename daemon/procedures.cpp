@@ -100,7 +100,7 @@ rnexec::rnexec_res Procedures::rnexec(const rnexec::RNExec& request, const Calle
     // The caller's process: over a local socket the kernel names it; over
     // TCP it must at least be a live process of the account.
     int pid = rnexec::unmixProcessId(request.pid, account->uid);
-    bool alive = identity_.multiUser ? pid == caller.pid : pid > 0 && kill(pid, 0) == 0;
+    bool alive = caller.local ? pid == caller.pid : pid > 0 && kill(pid, 0) == 0;
     if (!alive) {
         logLine(LOG_ALERT, "process pid %ld for account %s not found", static_cast<long>(pid),
                 request.account.c_str());

@@ -7,6 +7,7 @@
 #include "zivid/rnexec/socket_owner.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 
@@ -37,6 +38,10 @@ constexpr std::size_t kMaxPerAccount = 16;
 // request with every text and argument at its longest, come to about 55 KB.
 // A record that grows past this is no call of this service.
 constexpr std::size_t kMaxRecord = 128 * 1024;
+// Connections taken off a listener's queue before the others get their turn.
+constexpr std::size_t kAcceptPerTurn = 64;
+// Refused connections are logged at most once in this while.
+constexpr auto kRefusalLogInterval = std::chrono::seconds(10);
 // Read from one connection at a time before the others get their turn.
 constexpr std::size_t kReadChunk = 16 * 1024;
 constexpr std::size_t kReadPerTurn = 4 * kReadChunk;
@@ -125,17 +130,24 @@ struct RpcServer::Connection {
 RpcServer::RpcServer(Handler& handler) : handler_(handler) {}
 RpcServer::~RpcServer() = default;
 
-void RpcServer::addListener(UniqueFd fd, bool local) { listeners_.push_back({std::move(fd), local}); }
+void RpcServer::addListener(UniqueFd fd, bool local) {
+    // Accepts never wait: a connection that went away before it was taken
+    // leaves the queue empty, and the service goes on.
+    const int flags = fcntl(fd.get(), F_GETFL);
+    if (flags >= 0) fcntl(fd.get(), F_SETFL, flags | O_NONBLOCK);
+    listeners_.push_back({std::move(fd), local});
+}
 
 void RpcServer::addConnection(UniqueFd fd, bool local) {
     auto connection = std::make_unique<Connection>();
     connection->caller.local = local;
+    std::optional<uid_t> owner;
     if (local) {
         ucred credentials{};
         socklen_t length = sizeof credentials;
         // Without the kernel's word on who connected, nothing is served.
         if (getsockopt(fd.get(), SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0) return;
-        connection->caller.uid = credentials.uid;
+        owner = credentials.uid;
         connection->caller.pid = credentials.pid;
         connection->caller.address = INADDR_LOOPBACK;
     } else {
@@ -146,19 +158,24 @@ void RpcServer::addConnection(UniqueFd fd, bool local) {
         connection->caller.address = ntohl(peer.sin_addr.s_addr);
         // The caller's end of the connection is a socket of this host (the
         // service is on the loopback address): the kernel says whose.
-        std::optional<uid_t> owner = rnexec::peerSocketOwner(fd.get());
-        if (onlyUid_ && owner != onlyUid_) {
-            logLine(LOG_ALERT, "connection from uid %ld refused", owner ? static_cast<long>(*owner) : -1L);
-            return;
-        }
-        connection->caller.uid = owner.value_or(static_cast<uid_t>(-1));
+        owner = rnexec::peerSocketOwner(fd.get());
     }
+    if (onlyUid_ && owner != onlyUid_) {
+        refusals_.refused(owner ? static_cast<long>(*owner) : -1L);
+        return;
+    }
+    connection->caller.uid = owner.value_or(static_cast<uid_t>(-1));
     // One account cannot take every place: beyond its share, its new
-    // connections are closed.
+    // connections are closed; and when every place is taken, an account
+    // that holds fewer than the fullest one gets a place of that one's.
     const uid_t uid = connection->caller.uid;
-    if (std::count_if(connections_.begin(), connections_.end(),
-                      [uid](const auto& c) { return c->caller.uid == uid; }) >= static_cast<long>(kMaxPerAccount)) {
+    if (held(uid) >= kMaxPerAccount) {
         logLine(LOG_ALERT, "connection from uid %ld refused: it has %zu open", static_cast<long>(uid), kMaxPerAccount);
+        return;
+    }
+    if (connections_.size() >= kMaxConnections && !makeRoomFor(uid)) {
+        logLine(LOG_ALERT, "connection from uid %ld refused: all %zu places are taken", static_cast<long>(uid),
+                kMaxConnections);
         return;
     }
     connection->fd = std::move(fd);
@@ -167,15 +184,61 @@ void RpcServer::addConnection(UniqueFd fd, bool local) {
     connections_.push_back(std::move(connection));
 }
 
+std::size_t RpcServer::held(uid_t uid) const {
+    return static_cast<std::size_t>(std::count_if(connections_.begin(), connections_.end(),
+                                                  [uid](const auto& c) { return c->caller.uid == uid; }));
+}
+
+bool RpcServer::makeRoomFor(uid_t uid) {
+    // The account holding the most places gives one up, unless the newcomer
+    // would then hold as many: among equals, whoever came first keeps it.
+    std::optional<uid_t> fullest;
+    std::size_t most = 0;
+    for (const auto& c : connections_)
+        if (std::size_t n = held(c->caller.uid); n > most) most = n, fullest = c->caller.uid;
+    if (!fullest || held(uid) + 1 >= most) return false;
+    // Of its connections, the one that has waited longest with no call
+    // under way goes; then one in the middle of a call; one waiting for a
+    // put-off reply only when there is nothing else.
+    auto rank = [](const Connection& c) { return c.waiting ? 2 : c.input.empty() ? 0 : 1; };
+    auto since = [](const Connection& c) { return c.input.empty() ? c.lastCall : c.callStarted; };
+    Connection* victim = nullptr;
+    for (const auto& c : connections_) {
+        if (c->caller.uid != *fullest) continue;
+        if (victim == nullptr || rank(*c) < rank(*victim) || (rank(*c) == rank(*victim) && since(*c) < since(*victim)))
+            victim = c.get();
+    }
+    logLine(LOG_ALERT, "connection of uid %ld closed to make room for uid %ld", static_cast<long>(*fullest),
+            static_cast<long>(uid));
+    close(victim->id);
+    return true;
+}
+
+void RpcServer::Refusals::refused(long uid) {
+    // A flood of refused connections writes a line now and then, not one
+    // each: the log must not become the flood's work.
+    const auto now = Clock::now();
+    ++count;
+    if (count > 1 && now < lastLine + kRefusalLogInterval) return;
+    if (count == 1) logLine(LOG_ALERT, "connection from uid %ld refused", uid);
+    else logLine(LOG_ALERT, "connection from uid %ld refused, and %zu more since the last line", uid, count - 1);
+    count = 0;
+    lastLine = now;
+}
+
 void RpcServer::pollSet(std::vector<int>& fds) const {
     for (const auto& l : listeners_) fds.push_back(l.fd.get());
     for (const auto& c : connections_) fds.push_back(c->fd.get());
 }
 
 void RpcServer::accept(int listener, bool local) {
-    UniqueFd fd(accept4(listener, nullptr, nullptr, SOCK_CLOEXEC));
-    if (!fd || connections_.size() >= kMaxConnections) return;
-    addConnection(std::move(fd), local);
+    // Everything queued, a turn's worth at most: a flood of connections
+    // then costs one wake-up per batch, not one per connection.
+    for (std::size_t n = 0; n < kAcceptPerTurn; ++n) {
+        UniqueFd fd(accept4(listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
+        if (!fd) return;
+        addConnection(std::move(fd), local);
+    }
 }
 
 void RpcServer::ready(int fd) {

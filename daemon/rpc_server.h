@@ -51,8 +51,8 @@ public:
     RpcServer(const RpcServer&) = delete;
     RpcServer& operator=(const RpcServer&) = delete;
 
-    // Serves TCP connections only from sockets of this account (a per-user
-    // daemon); others are closed when accepted.
+    // Serves connections only from sockets of this account (a per-user
+    // daemon); others are closed when accepted, before anything is read.
     void onlyAccount(uid_t uid) { onlyUid_ = uid; }
 
     // A listening socket whose connections are served.
@@ -83,6 +83,18 @@ private:
     void accept(int listener, bool local);
     bool serveOne(Connection& connection, std::vector<char>& record);
     void close(std::uint64_t id);
+    // Connections held by the account.
+    std::size_t held(uid_t uid) const;
+    // Closes a connection of the account holding most places, when `uid`
+    // holds fewer; whether there is room now.
+    bool makeRoomFor(uid_t uid);
+
+    // Connections refused since the last log line about them.
+    struct Refusals {
+        std::size_t count = 0;
+        std::chrono::steady_clock::time_point lastLine{};
+        void refused(long uid);
+    };
 
     Handler& handler_;
     struct Listener {
@@ -93,6 +105,7 @@ private:
     std::vector<std::unique_ptr<Connection>> connections_;
     std::uint64_t nextId_ = 1;
     std::optional<uid_t> onlyUid_;
+    Refusals refusals_;
 };
 
 }  // namespace zarn::daemon

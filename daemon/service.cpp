@@ -38,6 +38,10 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kIdleCheck = std::chrono::seconds(40);
 constexpr auto kBusyCheck = std::chrono::seconds(300);
 
+// Connections the kernel queues for a listening socket before they are
+// accepted.
+constexpr int kListenBacklog = 128;
+
 enum class Mode { Daemon, Inetd };
 
 struct Transport {
@@ -82,27 +86,13 @@ void nullStandardDescriptors() {
     if (null > 2) close(null);
 }
 
-// The per-user service: TCP on the loopback address. Its port goes into
-// the lock file, where this account's clients find it: no host-wide
-// registry, so the daemons of several accounts run side by side. An error
-// message, or nothing.
-std::optional<std::string> openLoopbackService(Transport& transport) {
-    transport.fd.reset(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (!transport.fd || bind(transport.fd.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        listen(transport.fd.get(), 16) != 0 ||
-        getsockname(transport.fd.get(), reinterpret_cast<sockaddr*>(&address), &length) != 0)
-        return "cannot create tcp service.";
-    transport.port = ntohs(address.sin_port);
-    return std::nullopt;
-}
-
-// The multi-user service: a local socket that every account may connect
-// to; the kernel tells who did.
-std::optional<std::string> openLocalService(Transport& transport, const std::string& path) {
+// A daemon's local socket: the kernel tells who connects. The multi-user
+// daemon's may be reached by every account (mode 0666: who may do what is
+// decided per request); the per-user daemon's only by its account (0600, in
+// a run directory only the account can write), so no other account can
+// even queue a connection there, let alone hold the owner's calls. The
+// mode is set before the socket listens, so no one connects before it.
+std::optional<std::string> openLocalService(Transport& transport, const std::string& path, mode_t mode) {
     struct stat info{};
     if (lstat(path.c_str(), &info) == 0) {
         if (!S_ISSOCK(info.st_mode)) return "cannot create local service: " + path + " is not a socket.";
@@ -114,7 +104,7 @@ std::optional<std::string> openLocalService(Transport& transport, const std::str
     std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
     transport.fd.reset(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
     if (!transport.fd || bind(transport.fd.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        chmod(path.c_str(), 0666) != 0 || listen(transport.fd.get(), 16) != 0)
+        chmod(path.c_str(), mode) != 0 || listen(transport.fd.get(), kListenBacklog) != 0)
         return "cannot create local service: " + std::string(std::strerror(errno)) + ".";
     transport.local = true;
     transport.socketPath = path;
@@ -325,9 +315,9 @@ int startDaemon(Service& service, const std::string& runDirectory) {
     }
     std::optional<std::string> error =
         service.identity.multiUser
-            ? openLocalService(service.transport, runDirectory + "/" + std::string(rnexec::kSocketFileName))
-            : openLoopbackService(service.transport);
-    if (!error) error = publishPort(service);
+            ? openLocalService(service.transport, runDirectory + "/" + std::string(rnexec::kSocketFileName), 0666)
+            : openLocalService(service.transport, runDirectory + "/" + std::string(rnexec::kUserSocketFileName),
+                               0600);
     if (error) {
         service.lock.remove();
         tell(*error + "\n");

@@ -22,6 +22,7 @@
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -748,6 +749,57 @@ TEST_F(ZarndMultiUser, SlowDripAndIdleFloodDoNotHoldOthers) {
     in >> cut >> closed;
     EXPECT_EQ(cut, kDrips) << "drips kept alive byte by byte";
     EXPECT_GE(closed, kIdle - kShare) << "the flood kept more than its share";
+}
+
+// Whether a null call made by hand on the connected socket `fd` is
+// answered within ten seconds.
+bool nullCallAnswered(int fd) {
+    std::string call;
+    for (std::uint32_t v : {0x80000028u, 1u, 0u, 2u, rnexec::RNEXECPROG, rnexec::RNEXECVERS, 0u, 0u, 0u, 0u, 0u})
+        for (int k = 24; k >= 0; k -= 8) call.push_back(static_cast<char>(v >> k));
+    if (send(fd, call.data(), call.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(call.size())) return false;
+    std::size_t got = 0;
+    char reply[28];
+    while (got < sizeof reply) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, 10'000) <= 0) return false;
+        ssize_t n = read(fd, reply + got, sizeof reply - got);
+        if (n <= 0) return false;
+        got += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// Four accounts that each hold their share of connections, every place
+// there is, leave room for a fifth: its stage is served, at the cost of an
+// idle connection of one of them.
+TEST_F(ZarndMultiUser, FourHoldingAccountsLeaveRoomForAFifth) {
+    constexpr int kShare = 16;
+    const std::string socketPath = run_.file("zarnd.sock");
+    std::vector<std::unique_ptr<ScratchAccount>> accounts;
+    std::vector<std::unique_ptr<AccountProcess>> holders;
+    for (const char* tag : {"ha", "hb", "hc", "hd"}) {
+        accounts.push_back(std::make_unique<ScratchAccount>(tag));
+        ASSERT_TRUE(accounts.back()->account());
+        holders.push_back(std::make_unique<AccountProcess>(*accounts.back()->account(), [&](int ready) {
+            std::vector<int> held;
+            for (int i = 0; i < kShare; ++i) {
+                int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+                sockaddr_un address{};
+                address.sun_family = AF_UNIX;
+                std::strcpy(address.sun_path, socketPath.c_str());
+                if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || !nullCallAnswered(fd))
+                    return;
+                held.push_back(fd);
+            }
+            (void)!write(ready, "x", 1);
+            pause();
+        }));
+        ASSERT_TRUE(holders.back()->ready(30)) << tag << " could not take its share";
+    }
+    StageOutcome o = stageAs(user_, userName_, "2 exit=5");
+    EXPECT_EQ(o.error, 0) << o.message;
+    EXPECT_EQ(o.exitCode, 5) << o.message;
 }
 
 }  // namespace

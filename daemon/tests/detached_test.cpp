@@ -23,6 +23,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <thread>
 
 namespace zarn::test {
@@ -64,26 +65,34 @@ public:
         handOver(lockPath(), account_);
     }
     // A stage through the client as the account, which finds its daemon
-    // from its run directory alone; `server` keeps the port it found.
-    StageOutcome stage(rnexec::ServerRecord& server, const std::string& command) {
-        std::string text = runAsAccount(account_, [&] {
+    // from its run directory alone.
+    StageOutcome stage(const std::string& command) {
+        return decodeOutcome(runAsAccount(account_, [&] {
             setenv("ZARND_RUNDIR", run_.c_str(), 1);
             std::string message;
-            if (server.hostName.empty() && !rnexec::initAddress(server, "localhost", message)) {
-                std::printf("0\n-99 -1 0 %zu 0 0\n%s", message.size(), message.c_str());
+            rnexec::ServerRecord server;
+            if (!rnexec::initAddress(server, "localhost", message)) {
+                std::printf("-99 -1 0 %zu 0 0\n%s", message.size(), message.c_str());
                 return;
             }
-            StageOutcome outcome = runStage(server, command, testOptions(account_.name, true));
-            std::printf("%u\n", static_cast<unsigned>(server.address.port));
-            std::fputs(encodeOutcome(outcome).c_str(), stdout);
+            std::fputs(encodeOutcome(runStage(server, command, testOptions(account_.name, true))).c_str(), stdout);
+        }));
+    }
+    // Holds the account's lock file as a daemon would, from a process of
+    // the account, until destroyed.
+    std::unique_ptr<AccountProcess> holdLock() const {
+        const std::string path = lockPath();
+        auto holder = std::make_unique<AccountProcess>(account_, [path](int ready) {
+            int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+            struct flock lock{};
+            lock.l_type = F_WRLCK;
+            lock.l_whence = SEEK_SET;
+            if (fd < 0 || fcntl(fd, F_SETLK, &lock) != 0) return;
+            (void)!write(ready, "x", 1);
+            pause();
         });
-        std::size_t line = text.find('\n');
-        if (line == std::string::npos) return decodeOutcome(text);
-        server.hostName = "localhost";
-        server.address.family = AF_INET;
-        server.address.address = INADDR_LOOPBACK;
-        server.address.port = static_cast<std::uint16_t>(std::stoul(text.substr(0, line)));
-        return decodeOutcome(text.substr(line + 1));
+        EXPECT_TRUE(holder->ready(20)) << "the lock was not taken";
+        return holder;
     }
     const Account& account() const { return account_; }
 
@@ -114,7 +123,12 @@ TEST_F(ZarndDaemonMode, SecondStartRefusedAndStopEndsTheHolder) {
     std::optional<rnexec::LockRecord> record = daemon_->lockRecord();
     ASSERT_TRUE(record);
     EXPECT_EQ(kill(record->pid, 0), 0);
-    EXPECT_NE(record->port, 0);
+    // No port: the daemon serves a local socket beside its lock file that
+    // only its account may reach.
+    EXPECT_EQ(record->port, 0);
+    const fs::file_status socket = fs::symlink_status(run_ + "/zarnd.user.sock");
+    EXPECT_EQ(socket.type(), fs::file_type::socket);
+    EXPECT_EQ(socket.permissions(), fs::perms::owner_read | fs::perms::owner_write);
 
     ProgramRun second = daemon_->zarnd({});
     EXPECT_EQ(second.status, 1);
@@ -147,8 +161,7 @@ TEST_F(ZarndDaemonMode, StaleLockFileIsTakenOver) {
 
     // A client finds no daemon in a stale file, and says so.
     daemon_->writeStaleLock();
-    rnexec::ServerRecord server;
-    StageOutcome none = daemon_->stage(server, "2 exit=0");
+    StageOutcome none = daemon_->stage("2 exit=0");
     EXPECT_NE(none.error, 0);
     EXPECT_NE(none.message.find("No zarnd of yours is running"), std::string::npos) << none.message;
 
@@ -172,21 +185,19 @@ TEST_F(ZarndDaemonMode, LinkAtTheLockPathIsNotFollowed) {
     fs::remove(daemon_->lockPath());
 }
 
-TEST_F(ZarndDaemonMode, ClientFindsADaemonRestartedOnAnotherPort) {
+// A client finds its daemon anew at each call: one restarted since the
+// last is found where it is now.
+TEST_F(ZarndDaemonMode, ClientFindsARestartedDaemon) {
     ASSERT_EQ(daemon_->zarnd({}).status, 0);
-    rnexec::ServerRecord server;
-    StageOutcome first = daemon_->stage(server, "2 exit=4");
+    StageOutcome first = daemon_->stage("2 exit=4");
     ASSERT_EQ(first.error, 0) << first.message;
     EXPECT_EQ(first.exitCode, 4);
-    std::uint16_t firstPort = server.address.port;
-    EXPECT_EQ(firstPort, daemon_->lockRecord()->port);
 
     ASSERT_EQ(daemon_->zarnd({"-s"}).status, 0);
     ASSERT_EQ(daemon_->zarnd({}).status, 0);
-    StageOutcome second = daemon_->stage(server, "3 exit=5");
+    StageOutcome second = daemon_->stage("3 exit=5");
     ASSERT_EQ(second.error, 0) << second.message;
     EXPECT_EQ(second.exitCode, 5);
-    EXPECT_EQ(server.address.port, daemon_->lockRecord()->port);
     EXPECT_EQ(daemon_->zarnd({"-s"}).status, 0);
 }
 
@@ -201,12 +212,10 @@ TEST_F(ZarndDaemonMode, TwoAccountsDaemonsSideBySide) {
     ASSERT_EQ(start.status, 0) << start.err;
     ProgramRun startOther = second.zarnd({});
     ASSERT_EQ(startOther.status, 0) << startOther.err;
-    EXPECT_NE(daemon_->lockRecord()->port, second.lockRecord()->port);
 
     for (DetachedDaemon* daemon : {&*daemon_, &second}) {
         SCOPED_TRACE(daemon->account().name);
-        rnexec::ServerRecord server;
-        StageOutcome outcome = daemon->stage(server, "2 exit=3");
+        StageOutcome outcome = daemon->stage("2 exit=3");
         ASSERT_EQ(outcome.error, 0) << outcome.message;
         EXPECT_EQ(outcome.exitCode, 3);
         const std::string uid = std::to_string(daemon->account().uid);
@@ -264,17 +273,36 @@ TEST_F(ZarndDaemonMode, ImpostorsOfTheDaemonAreRefusedWithAMessage) {
         out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
     handOver(daemon_->lockPath(), account_);
-    UniqueFd held(::open(daemon_->lockPath().c_str(), O_RDWR | O_CLOEXEC));
-    struct flock lock{};
-    lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET;
-    ASSERT_EQ(fcntl(held.get(), F_SETLK, &lock), 0);
-    rnexec::ServerRecord server;
-    StageOutcome tcp = daemon_->stage(server, "2 exit=0");
-    EXPECT_NE(tcp.error, 0);
-    EXPECT_EQ(tcp.pid, -1);
-    EXPECT_NE(tcp.message.find("runs as uid 0, not as you"), std::string::npos) << tcp.message;
-    held.reset();
+    {
+        auto held = daemon_->holdLock();
+        StageOutcome tcp = daemon_->stage("2 exit=0");
+        EXPECT_NE(tcp.error, 0);
+        EXPECT_EQ(tcp.pid, -1);
+        EXPECT_NE(tcp.message.find("runs as uid 0, not as you"), std::string::npos) << tcp.message;
+
+        // A held lock file without a port: the account's own daemon's
+        // socket, here served by another account.
+        {
+            std::ofstream out(daemon_->lockPath(), std::ios::binary | std::ios::trunc);
+            auto bytes = rnexec::encodeLockFile({getpid(), 0});
+            out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        }
+        UniqueFd fake(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const std::string fakePath = run_ + "/zarnd.user.sock";
+        std::strcpy(address.sun_path, fakePath.c_str());
+        ASSERT_EQ(bind(fake.get(), reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        ASSERT_EQ(chmod(fakePath.c_str(), 0666), 0);
+        ASSERT_EQ(listen(fake.get(), 4), 0);
+        StageOutcome local = daemon_->stage("2 exit=0");
+        EXPECT_NE(local.error, 0);
+        EXPECT_EQ(local.pid, -1);
+        EXPECT_NE(local.message.find("is served by uid 0, not by you (uid " + std::to_string(account_.uid) + ")"),
+                  std::string::npos)
+            << local.message;
+        fs::remove(fakePath);
+    }
     fs::remove(daemon_->lockPath());
 
     // Over a local socket where the multi-user daemon's would be, served
@@ -297,6 +325,121 @@ TEST_F(ZarndDaemonMode, ImpostorsOfTheDaemonAreRefusedWithAMessage) {
     EXPECT_EQ(text.substr(0, 5), "1 -1 ") << text;
     EXPECT_NE(text.find("is served by uid " + std::to_string(account_.uid) + ", not by root"), std::string::npos)
         << text;
+}
+
+// A leftover lock file that other accounts may read (mode 0644, in a run
+// directory they may enter): another account's read lock on it neither
+// keeps the account's daemon from starting nor makes "-s" fail.
+TEST_F(ZarndDaemonMode, ReadLockOfAnotherAccountOnALeftoverHoldsNothing) {
+    ScratchAccount scratch("l");
+    ASSERT_TRUE(scratch.account());
+    fs::permissions(run_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                              fs::perms::others_read | fs::perms::others_exec);
+    auto leftoverReadLocked = [&] {
+        daemon_->writeStaleLock();
+        fs::permissions(daemon_->lockPath(), fs::perms::owner_read | fs::perms::owner_write |
+                                                 fs::perms::group_read | fs::perms::others_read);
+        const std::string path = daemon_->lockPath();
+        auto reader = std::make_unique<AccountProcess>(*scratch.account(), [path](int ready) {
+            int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+            struct flock lock{};
+            lock.l_type = F_RDLCK;
+            lock.l_whence = SEEK_SET;
+            if (fd < 0 || fcntl(fd, F_SETLK, &lock) != 0) return;
+            (void)!write(ready, "x", 1);
+            pause();
+        });
+        EXPECT_TRUE(reader->ready(20)) << "the other account took no read lock";
+        return reader;
+    };
+
+    auto reader = leftoverReadLocked();
+    ProgramRun start = daemon_->zarnd({});
+    ASSERT_EQ(start.status, 0) << start.err;
+    EXPECT_EQ(fs::status(daemon_->lockPath()).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    StageOutcome served = daemon_->stage("2 exit=6");
+    EXPECT_EQ(served.error, 0) << served.message;
+    EXPECT_EQ(served.exitCode, 6);
+    ProgramRun stop = daemon_->zarnd({"-s"});
+    EXPECT_EQ(stop.status, 0) << stop.err;
+    EXPECT_EQ(stop.out, "Service zarnd was stopped.\nService zarnd was unmapped.\nLock file for zarnd was deleted.\n");
+
+    // Only the read-locked leftover: nothing to stop, and it goes.
+    reader = leftoverReadLocked();
+    ProgramRun cleanUp = daemon_->zarnd({"-s"});
+    EXPECT_EQ(cleanUp.status, 0) << cleanUp.err;
+    EXPECT_EQ(cleanUp.out, "Service zarnd was unmapped.\nLock file for zarnd was deleted.\n");
+    EXPECT_FALSE(fs::exists(daemon_->lockPath()));
+}
+
+// A run directory that another account made first: the start is refused
+// and says how to choose another place.
+TEST_F(ZarndDaemonMode, RunDirectoryOfAnotherAccountNamesTheWayOut) {
+    ScratchAccount scratch("t");
+    ASSERT_TRUE(scratch.account());
+    const std::string taken = ownRunDirectory(dir_, "taken", *scratch.account());
+    DetachedDaemon blocked(installation_, account_, taken);
+    ProgramRun start = blocked.zarnd({});
+    EXPECT_EQ(start.status, 1);
+    EXPECT_NE(start.err.find("run directory " + taken + " is not a directory of its own account"), std::string::npos)
+        << start.err;
+    EXPECT_NE(start.err.find("set ZARND_RUNDIR to a directory of your own"), std::string::npos) << start.err;
+    EXPECT_FALSE(fs::exists(taken + "/zarnd.lock"));
+    StageOutcome none = blocked.stage("2 exit=0");
+    EXPECT_NE(none.error, 0);
+    EXPECT_NE(none.message.find("set ZARND_RUNDIR"), std::string::npos) << none.message;
+}
+
+// Another account floods whatever the daemon listens on with connections,
+// as fast as one process can: the owner's stages are served meanwhile.
+// When the daemon listened on a loopback port anyone could reach, the
+// owner's calls finished only after the flood.
+TEST_F(ZarndDaemonMode, AnotherAccountsFloodDoesNotStallTheOwner) {
+    ScratchAccount scratch("f");
+    ASSERT_TRUE(scratch.account());
+    // A run directory others may enter: only the socket's own mode keeps
+    // them out.
+    fs::permissions(run_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                              fs::perms::others_read | fs::perms::others_exec);
+    ASSERT_EQ(daemon_->zarnd({}).status, 0);
+    std::optional<rnexec::LockRecord> record = daemon_->lockRecord();
+    ASSERT_TRUE(record);
+    const std::uint16_t port = record->port;
+    const std::string socketPath = run_ + "/zarnd.user.sock";
+    // Connects and closes for at most a minute, or until ended.
+    AccountProcess flooder(*scratch.account(), [&](int ready) {
+        (void)!write(ready, "x", 1);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        sockaddr_in tcp{};
+        tcp.sin_family = AF_INET;
+        tcp.sin_port = htons(port);
+        tcp.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        sockaddr_un local{};
+        local.sun_family = AF_UNIX;
+        std::strcpy(local.sun_path, socketPath.c_str());
+        while (std::chrono::steady_clock::now() < end) {
+            for (int k = 0; k < 256; ++k) {
+                int fd = socket(port != 0 ? AF_INET : AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+                if (port != 0) (void)connect(fd, reinterpret_cast<sockaddr*>(&tcp), sizeof tcp);
+                else (void)connect(fd, reinterpret_cast<sockaddr*>(&local), sizeof local);
+                close(fd);
+            }
+        }
+    });
+    ASSERT_TRUE(flooder.ready(20));
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    // Three stages one after the other, each bounded generously: a stalled
+    // daemon held each for many seconds.
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        const auto started = std::chrono::steady_clock::now();
+        StageOutcome outcome = daemon_->stage("2 exit=" + std::to_string(round + 1));
+        const auto took = std::chrono::steady_clock::now() - started;
+        EXPECT_EQ(outcome.error, 0) << outcome.message;
+        EXPECT_EQ(outcome.exitCode, round + 1) << outcome.message;
+        EXPECT_LT(took, std::chrono::seconds(10)) << "the owner's stage waited for the flood";
+    }
+    EXPECT_EQ(daemon_->zarnd({"-s"}).status, 0);
 }
 
 }  // namespace

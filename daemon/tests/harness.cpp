@@ -247,6 +247,36 @@ std::string runAsAccount(const Account& account, const std::function<void()>& bo
     return run.out;
 }
 
+AccountProcess::AccountProcess(const Account& account, const std::function<void(int readyFd)>& body) {
+    int ready[2];
+    if (pipe2(ready, O_CLOEXEC) != 0) {
+        ADD_FAILURE() << "no pipe for a background process";
+        return;
+    }
+    std::fflush(nullptr);
+    pid_ = fork();
+    if (pid_ == 0) {
+        close(ready[0]);
+        becomeAccount(account);
+        body(ready[1]);
+        _exit(0);
+    }
+    close(ready[1]);
+    readyFd_ = ready[0];
+    if (pid_ < 0) ADD_FAILURE() << "fork failed";
+}
+
+AccountProcess::~AccountProcess() {
+    if (readyFd_ >= 0) close(readyFd_);
+    if (pid_ > 0) (void)stopChild(pid_, 10);
+}
+
+bool AccountProcess::ready(int seconds) {
+    pollfd p{readyFd_, POLLIN, 0};
+    char byte = 0;
+    return readyFd_ >= 0 && poll(&p, 1, seconds * 1000) == 1 && read(readyFd_, &byte, 1) == 1;
+}
+
 std::string encodeOutcome(const StageOutcome& o) {
     std::ostringstream text;
     text << o.error << ' ' << o.pid << ' ' << o.exitCode << ' ' << o.message.size() << ' ' << o.out.size() << ' '

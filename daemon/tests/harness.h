@@ -122,6 +122,24 @@ StageOutcome runStage(rnexec::ServerRecord& server, const std::string& commandTe
 // otherwise) and returns what it printed on standard output.
 std::string runAsAccount(const Account& account, const std::function<void()>& body);
 
+// A process that runs `body` as `account` (dropping from root) in the
+// background, until the body returns or the process is ended; ended
+// (SIGTERM, then SIGKILL) and reaped when destroyed. The body writes a byte
+// on the descriptor it is given once it is ready; ready() waits for it.
+class AccountProcess {
+public:
+    AccountProcess(const Account& account, const std::function<void(int readyFd)>& body);
+    ~AccountProcess();
+    AccountProcess(const AccountProcess&) = delete;
+    AccountProcess& operator=(const AccountProcess&) = delete;
+    // Whether the body said it was ready within `seconds`.
+    bool ready(int seconds);
+
+private:
+    pid_t pid_ = -1;
+    int readyFd_ = -1;
+};
+
 // StageOutcome to and from text, to cross the fork.
 std::string encodeOutcome(const StageOutcome& outcome);
 StageOutcome decodeOutcome(const std::string& text);

@@ -18,12 +18,14 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <thread>
 
 namespace zarn::rnexec {
 
@@ -61,31 +63,111 @@ struct ClientDeleter {
 };
 using ClientHandle = std::unique_ptr<CLIENT, ClientDeleter>;
 
+using Clock = std::chrono::steady_clock;
+
+// How long a connection to the daemon may take to be made: a daemon that
+// cannot take it by then is reported, never waited for longer.
+constexpr auto kConnectBound = std::chrono::seconds(5);
+
+int remainingMs(Clock::time_point deadline) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return left < 0 ? 0 : static_cast<int>(left);
+}
+
+// Waits until `fd` is ready for `events` or the deadline passes.
+bool waitFor(int fd, short events, Clock::time_point deadline) {
+    for (;;) {
+        pollfd p{fd, events, 0};
+        int n = poll(&p, 1, remainingMs(deadline));
+        if (n > 0) return true;
+        if (n == 0) return false;
+        if (errno != EINTR) return false;
+    }
+}
+
+bool waitReadable(int fd, Clock::time_point deadline) { return waitFor(fd, POLLIN, deadline); }
+
+// Connects the non-blocking socket `fd` within the connect bound and makes
+// it blocking again for the RPC library. A local socket whose queue is full
+// refuses at once (EAGAIN) and is tried again until the bound.
+bool connectBounded(int fd, const sockaddr* address, socklen_t length) {
+    const auto deadline = Clock::now() + kConnectBound;
+    for (;;) {
+        if (connect(fd, address, length) == 0) break;
+        if (errno == EINTR) continue;
+        if (errno == EAGAIN) {
+            if (Clock::now() >= deadline) {
+                errno = ETIMEDOUT;
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            continue;
+        }
+        if (errno != EINPROGRESS && errno != EALREADY) return false;
+        if (!waitFor(fd, POLLOUT, deadline)) {
+            errno = ETIMEDOUT;
+            return false;
+        }
+        int error = 0;
+        socklen_t errorLength = sizeof error;
+        if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &errorLength) != 0) return false;
+        if (error != 0) {
+            errno = error;
+            return false;
+        }
+        break;
+    }
+    const int flags = fcntl(fd, F_GETFL);
+    return flags >= 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
+}
+
 std::string uidText(uid_t uid) { return "uid " + std::to_string(uid); }
 
-// The multi-user daemon runs as root: a socket served by anyone else is an
-// impostor's, whatever its name, and is left before anything is sent.
-ClientHandle createLocal(const ServerRecord& server, std::string& message) {
+constexpr std::string_view kNotRunning = "No zarnd of yours is running on this host: start zarnd as yourself.";
+
+// Why no connection to a daemon could be made: for the account's own
+// daemon, that none of its runs there (with the system's reason).
+std::string notConnected(const ServerRecord& server, const std::string& where, bool own) {
+    const std::string detail = server.hostName + ": " + where + ": " + std::strerror(errno);
+    return own ? std::string(kNotRunning) + " (" + detail + ")" : detail;
+}
+
+// Where one call goes, found anew for each call: a daemon restarted since
+// the last one is found where it is now, never looked for where it was.
+struct Target {
+    std::string localSocket;  // empty: TCP to 127.0.0.1:port
+    uid_t owner = 0;          // who must serve the local socket
+    std::uint16_t port = 0;
+    bool own = true;          // the account's own daemon; else the multi-user one
+};
+
+// A daemon's local socket: the multi-user daemon's, which runs as root, or
+// the account's own daemon's, which runs as the account. A socket served by
+// anyone else is an impostor's, whatever its name, and is left before
+// anything is sent; the kernel names the server at once, accepted or not.
+ClientHandle createLocal(const ServerRecord& server, const Target& target, std::string& message) {
     auto failed = [&] {
-        message = server.hostName + ": " + server.localSocket + ": " + std::strerror(errno);
+        message = notConnected(server, target.localSocket, target.own);
         return nullptr;
     };
-    UniqueFd fd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    UniqueFd fd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
     if (!fd) return failed();
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
-    if (server.localSocket.size() >= sizeof address.sun_path) {
+    if (target.localSocket.size() >= sizeof address.sun_path) {
         errno = ENAMETOOLONG;
         return failed();
     }
-    std::memcpy(address.sun_path, server.localSocket.c_str(), server.localSocket.size() + 1);
-    if (connect(fd.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return failed();
+    std::memcpy(address.sun_path, target.localSocket.c_str(), target.localSocket.size() + 1);
+    if (!connectBounded(fd.get(), reinterpret_cast<sockaddr*>(&address), sizeof address)) return failed();
     ucred credentials{};
     socklen_t length = sizeof credentials;
     if (getsockopt(fd.get(), SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0) return failed();
-    if (credentials.uid != 0) {
-        message = "The zarnd socket " + server.localSocket + " is served by " + uidText(credentials.uid) +
-                  ", not by root: it is not used.";
+    if (credentials.uid != target.owner) {
+        message = "The zarnd socket " + target.localSocket + " is served by " + uidText(credentials.uid) +
+                  (!target.own ? std::string(", not by root")
+                                     : ", not by you (" + uidText(target.owner) + ")") +
+                  ": it is not used.";
         return nullptr;
     }
     netbuf buffer{sizeof address, sizeof address, &address};
@@ -96,41 +178,46 @@ ClientHandle createLocal(const ServerRecord& server, std::string& message) {
     return ClientHandle(client);
 }
 
-// The port of this account's own daemon, from the lock file it holds in the
-// account's run directory; 0, with a message, when none runs there.
-std::uint16_t ownDaemonPort(std::string& message) {
-    const std::string notRunning = "No zarnd of yours is running on this host: start zarnd as yourself.";
+// This account's own daemon, from the lock file it holds in the account's
+// run directory: the port it serves under inetd, or else its local socket
+// beside the lock file. Nothing, with a message, when none runs there.
+std::optional<Target> ownDaemon(std::string& message) {
+    const std::string notRunning(kNotRunning);
     std::string why;
     std::optional<std::string> directory = runDirectory(false, false, why);
     if (!directory) {
-        message = notRunning + " (" + why.substr(0, why.find_last_not_of('\n') + 1) + ")";
-        return 0;
+        while (!why.empty() && why.back() == '\n') why.pop_back();
+        std::replace(why.begin(), why.end(), '\n', ' ');
+        message = notRunning + " (" + why + ")";
+        return std::nullopt;
     }
     const std::string path = *directory + "/" + std::string(kLockFileName);
-    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-    struct stat info{};
-    // Only a file of this account, locked by a live daemon, names a port.
-    if (!fd || fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != geteuid() ||
-        !lockHolder(fd.get())) {
+    OpenedLockFile lock = openLockFile(path);
+    // Only a file of this account, locked by a live daemon, names one.
+    if (lock.state != LockFileState::Read || !lockHolder(lock.fd.get())) {
         message = notRunning;
-        return 0;
+        return std::nullopt;
     }
-    std::array<std::uint8_t, kLockFileSize + 1> bytes{};
-    ssize_t n = read(fd.get(), bytes.data(), bytes.size());
-    std::optional<LockRecord> record =
-        n < 0 ? std::nullopt : decodeLockFile(std::span<const std::uint8_t>(bytes.data(), static_cast<std::size_t>(n)));
-    if (!record || record->port == 0) {
-        message = notRunning + " (" + path + " names no port)";
-        return 0;
+    Target target;
+    target.port = lock.record.port;
+    if (target.port == 0) {
+        target.localSocket = *directory + "/" + std::string(kUserSocketFileName);
+        target.owner = geteuid();
     }
-    return record->port;
+    return target;
 }
 
-// The per-user daemon runs as this account: before anything is sent, the
-// kernel is asked whose socket answered. The daemon's end may not be
-// accepted yet when the connection is made; an empty call makes sure it is
-// before the owner is asked again.
-bool daemonIsOurs(CLIENT* client, const ServerRecord& server, std::string& message) {
+std::optional<Target> findDaemon(const ServerRecord& server, std::string& message) {
+    if (!server.localSocket.empty()) return Target{server.localSocket, 0, 0, false};
+    if (server.address.port != 0) return Target{{}, 0, server.address.port, true};
+    return ownDaemon(message);
+}
+
+// The per-user daemon under inetd serves TCP as the account: before
+// anything is sent, the kernel is asked whose socket answered. The daemon's
+// end may not be accepted yet when the connection is made; an empty call
+// makes sure it is before the owner is asked again.
+bool daemonIsOurs(CLIENT* client, std::uint16_t port, std::string& message) {
     int fd = -1;
     if (!clnt_control(client, CLGET_FD, reinterpret_cast<char*>(&fd))) return false;
     std::optional<uid_t> owner = peerSocketOwner(fd);
@@ -138,71 +225,53 @@ bool daemonIsOurs(CLIENT* client, const ServerRecord& server, std::string& messa
     (void)null_1(client);
     if (std::optional<uid_t> again = peerSocketOwner(fd)) owner = again;
     if (owner == geteuid()) return true;
-    message = "The zarnd at 127.0.0.1:" + std::to_string(server.address.port) + " runs as " +
+    message = "The zarnd at 127.0.0.1:" + std::to_string(port) + " runs as " +
               (owner ? uidText(*owner) : std::string("an account the kernel does not name")) +
               ", not as you (" + uidText(geteuid()) + "): it is not used.";
     return false;
 }
 
-ClientHandle createTcp(ServerRecord& server, std::string& message) {
-    if (server.address.port == 0) server.address.port = ownDaemonPort(message);
-    if (server.address.port == 0) return nullptr;
+ClientHandle createTcp(const ServerRecord& server, const Target& target, std::string& message) {
     sockaddr_in address{};
     address.sin_family = AF_INET;
-    address.sin_port = htons(server.address.port);
+    address.sin_port = htons(target.port);
     address.sin_addr.s_addr = htonl(server.address.address);
-    int socket = RPC_ANYSOCK;
-    ClientHandle client(clnttcp_create(&address, RNEXECPROG, RNEXECVERS, &socket, kBufferSize, kBufferSize));
+    UniqueFd fd(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    if (!fd || !connectBounded(fd.get(), reinterpret_cast<sockaddr*>(&address), sizeof address)) {
+        message = notConnected(server, "127.0.0.1:" + std::to_string(target.port), true);
+        return nullptr;
+    }
+    netbuf buffer{sizeof address, sizeof address, &address};
+    ClientHandle client(clnt_vc_create(fd.get(), &buffer, RNEXECPROG, RNEXECVERS, kBufferSize, kBufferSize));
     if (!client) {
         message = clnt_spcreateerror(server.hostName.c_str());
         return nullptr;
     }
-    if (!daemonIsOurs(client.get(), server, message)) return nullptr;
+    clnt_control(client.get(), CLSET_FD_CLOSE, nullptr);
+    fd.release();
+    if (!daemonIsOurs(client.get(), target.port, message)) return nullptr;
     return client;
 }
 
-// One call of `stub` over a fresh client. When the client cannot be made
-// (a daemon restarted on another port refuses the cached one), the lock
-// file is read again and the call made once more; after a failed call it
-// is repeated only when `repeatable`, since the daemon may have acted on it.
+// One call of `stub` over a fresh client to the daemon found for it. The
+// call is made once: its connection is bounded, the call itself by the RPC
+// timeout, and a call that may have reached the daemon is never repeated.
 template <typename Result>
-std::optional<Result> call_rpc(ServerRecord& server, const std::function<std::optional<Result>(CLIENT*)>& stub,
-                               bool repeatable, std::string& message, bool* noDaemon = nullptr) {
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        bool last = attempt == 1 || !server.localSocket.empty();
-        errno = 0;
-        ClientHandle client = server.localSocket.empty() ? createTcp(server, message) : createLocal(server, message);
-        if (!client) {
-            if (noDaemon != nullptr) *noDaemon = last;
-            if (last) return std::nullopt;
-            server.address.port = 0;
-            continue;
-        }
-        std::optional<Result> result = stub(client.get());
-        if (result) return result;
-        message = clnt_sperror(client.get(), server.hostName.c_str());
-        if (last || !repeatable) return std::nullopt;
-        server.address.port = 0;
+std::optional<Result> call_rpc(const ServerRecord& server, const std::function<std::optional<Result>(CLIENT*)>& stub,
+                               std::string& message, bool* noDaemon = nullptr) {
+    errno = 0;
+    std::optional<Target> target = findDaemon(server, message);
+    ClientHandle client;
+    if (target)
+        client = target->localSocket.empty() ? createTcp(server, *target, message)
+                                             : createLocal(server, *target, message);
+    if (!client) {
+        if (noDaemon != nullptr) *noDaemon = true;
+        return std::nullopt;
     }
-    return std::nullopt;
-}
-
-using Clock = std::chrono::steady_clock;
-
-int remainingMs(Clock::time_point deadline) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    return left < 0 ? 0 : static_cast<int>(left);
-}
-
-// Waits until `fd` is readable or the deadline passes.
-bool waitReadable(int fd, Clock::time_point deadline) {
-    for (;;) {
-        pollfd p{fd, POLLIN, 0};
-        int n = poll(&p, 1, remainingMs(deadline));
-        if (n > 0) return true;
-        if (n == 0) return false;
-        if (errno != EINTR) return false;
-    }
+    std::optional<Result> result = stub(client.get());
+    if (!result) message = clnt_sperror(client.get(), server.hostName.c_str());
+    return result;
 }
 
 }  // namespace
@@ -292,7 +361,7 @@ std::optional<ListenSocket> ListenSocket::open(std::string& message) {
     return listener;
 }
 
-StartedStage rnexec(ServerRecord& server, std::string_view commandText, const ListenSocket& listener,
+StartedStage rnexec(const ServerRecord& server, std::string_view commandText, const ListenSocket& listener,
                     const StartOptions& options) {
     std::optional<DecodedArguments> decoded = decode_arguments(commandText);
     if (!decoded) {
@@ -305,7 +374,7 @@ StartedStage rnexec(ServerRecord& server, std::string_view commandText, const Li
     return rnexec(server, decoded->code, arguments, listener, options);
 }
 
-StartedStage rnexec_request(ServerRecord& server, int code, const std::vector<std::string>& arguments,
+StartedStage rnexec_request(const ServerRecord& server, int code, const std::vector<std::string>& arguments,
                             const ListenSocket& listener, const StartOptions& options) {
     StartedStage stage;
     const std::optional<std::string_view> program = programForCode(code);
@@ -336,7 +405,7 @@ StartedStage rnexec_request(ServerRecord& server, int code, const std::vector<st
     request.args.emplace_back();
 
     std::optional<rnexec_res> result = call_rpc<rnexec_res>(
-        server, [&request](CLIENT* client) { return rnexec_1(request, client); }, false, stage.message,
+        server, [&request](CLIENT* client) { return rnexec_1(request, client); }, stage.message,
         &stage.noDaemon);
     if (!result) {
         stage.error = errno != 0 ? errno : EIO;
@@ -353,7 +422,7 @@ StartedStage rnexec_request(ServerRecord& server, int code, const std::vector<st
     return stage;
 }
 
-StartedStage rnexec(ServerRecord& server, int code, const std::vector<std::string>& arguments,
+StartedStage rnexec(const ServerRecord& server, int code, const std::vector<std::string>& arguments,
                     const ListenSocket& listener, const StartOptions& options) {
     StartedStage stage = rnexec_request(server, code, arguments, listener, options);
     if (stage.error != 0) return stage;
@@ -375,21 +444,21 @@ StartedStage rnexec(ServerRecord& server, int code, const std::vector<std::strin
     return stage;
 }
 
-int rsendsignal(ServerRecord& server, int pid, int signal, std::string& message) {
+int rsendsignal(const ServerRecord& server, int pid, int signal, std::string& message) {
     if (pid < 0) return 0;
     RSendSignal record{pid, signal};
     std::optional<std::int32_t> result = call_rpc<std::int32_t>(
-        server, [&record](CLIENT* client) { return rsendsignal_1(record, client); }, true, message);
+        server, [&record](CLIENT* client) { return rsendsignal_1(record, client); }, message);
     if (!result) return -1;
     errno = *result;
     return *result;
 }
 
-int rgetexitcode(ServerRecord& server, int pid, std::string& message) {
+int rgetexitcode(const ServerRecord& server, int pid, std::string& message) {
     // Asked twice, the second answer would be "no exit code"; a lost reply
     // is a failed stage either way, so the call is not repeated.
     std::optional<std::int32_t> result = call_rpc<std::int32_t>(
-        server, [pid](CLIENT* client) { return rgetexitcode_1(pid, client); }, false, message);
+        server, [pid](CLIENT* client) { return rgetexitcode_1(pid, client); }, message);
     return result ? *result : kNoExitCode;
 }
 

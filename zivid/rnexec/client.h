@@ -2,7 +2,8 @@
 // with its output streams connected back, send it a signal, collect its exit
 // code. Everything a call needs is passed in (the server record, the
 // listening socket); nothing is kept between calls but what the caller owns,
-// and every wait is bounded, so an event loop can drive it.
+// and every wait is bounded (the connection to the daemon, each call, each
+// back-connection), so an event loop can drive it.
 #pragma once
 
 #include "zivid/rnexec/protocol.h"
@@ -15,17 +16,20 @@
 
 namespace zarn::rnexec {
 
-// Where the daemon is: one per execution host.
+// Where the daemon is: one per execution host. Nothing of it changes with
+// the calls: unless the caller names a port or socket, each call finds the
+// account's own daemon anew through the lock file in its run directory, so
+// a daemon restarted since is never looked for where it was.
 struct ServerRecord {
     std::string hostName;
-    RSockAddr address;        // loopback; port 0 until the portmapper answered
-    std::string localSocket;  // a multi-user daemon's socket; empty: TCP to address
+    RSockAddr address;        // loopback; a port given by the caller, or 0
+    std::string localSocket;  // a multi-user daemon's socket; empty: the account's own daemon
 };
 
 // Fills the record for `hostName` (empty: this host). Only this host can be
 // served: another host is refused with a message, since nothing would prove
 // to its daemon who is asking. A multi-user daemon's socket, when one is
-// there, is preferred to the TCP service.
+// there, is preferred to the account's own daemon.
 [[nodiscard]] bool initAddress(ServerRecord& server, const std::string& hostName, std::string& message);
 
 // "name=value", or an empty text when the variable is unset.
@@ -75,8 +79,9 @@ struct StartedStage {
     // request the daemon refused, or the non-zero status word of the child.
     int error = 0;
     std::string message;  // what went wrong, for the caller to show
-    // No daemon could be reached to send the request to (none registered,
-    // nobody listening): as against one that refused, failed or timed out.
+    // No daemon could be reached to send the request to (none runs, nobody
+    // took the connection in time, or another account's answered): as
+    // against one that refused, failed or timed out.
     bool noDaemon = false;
     bool ok() const { return error == 0 && out.valid(); }
 };
@@ -84,11 +89,11 @@ struct StartedStage {
 // Starts the program that `commandText` names (command code and switches,
 // separated by blanks). The request is sent once: when the daemon may have
 // received it, it is never sent again.
-StartedStage rnexec(ServerRecord& server, std::string_view commandText, const ListenSocket& listener,
+StartedStage rnexec(const ServerRecord& server, std::string_view commandText, const ListenSocket& listener,
                     const StartOptions& options);
 // The same with the arguments as a vector: each element reaches the program
 // as one argument, so a path with a blank stays whole.
-StartedStage rnexec(ServerRecord& server, int code, const std::vector<std::string>& arguments,
+StartedStage rnexec(const ServerRecord& server, int code, const std::vector<std::string>& arguments,
                     const ListenSocket& listener, const StartOptions& options);
 
 // Only the request of a start: the daemon's answer, without waiting for the
@@ -96,17 +101,17 @@ StartedStage rnexec(ServerRecord& server, int code, const std::vector<std::strin
 // `listener` with a StageHandshake (handshake.h), moved on as input
 // arrives, so that it never blocks while the program connects back. `pid`
 // is set when the program was started (error 0).
-StartedStage rnexec_request(ServerRecord& server, int code, const std::vector<std::string>& arguments,
+StartedStage rnexec_request(const ServerRecord& server, int code, const std::vector<std::string>& arguments,
                             const ListenSocket& listener, const StartOptions& options);
 
 // Sends `signal` (2, 9 or 15) to a program this caller started: 0 without a
 // call for a negative pid; -1 when the call failed (message tells why); else
 // the daemon's errno value.
-int rsendsignal(ServerRecord& server, int pid, int signal, std::string& message);
+int rsendsignal(const ServerRecord& server, int pid, int signal, std::string& message);
 
 // The exit code of a program this caller started: 0..255 as it exited,
 // kSignalBase + n when signal n ended it, kNoExitCode when none can be had
 // (the call failed, or the daemon has none).
-int rgetexitcode(ServerRecord& server, int pid, std::string& message);
+int rgetexitcode(const ServerRecord& server, int pid, std::string& message);
 
 }  // namespace zarn::rnexec

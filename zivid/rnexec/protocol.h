@@ -36,7 +36,7 @@ inline constexpr std::size_t kMaxArgs = 100;
 // byte first, so both ends agree whatever their byte order.
 struct RSockAddr {
     std::int16_t family = 0;           // AF_INET
-    std::uint16_t port = 0;            // 0: ask the portmapper
+    std::uint16_t port = 0;            // 0: none given
     std::uint32_t address = 0;         // 127.0.0.1 is 0x7f000001
     std::array<std::uint8_t, 8> zero{};  // padding, travels as sent
 };
@@ -65,14 +65,16 @@ struct RSendSignal {
     std::int32_t signal = 0;
 };
 
-// Where a daemon keeps its lock file and, in multi-user mode, the local
-// socket its callers connect to. The run directory is the system's in
-// multi-user mode and the user's runtime directory otherwise; the variable
-// moves it (packaging, tests).
+// Where a daemon keeps its lock file and the local socket its callers
+// connect to. The run directory is the system's in multi-user mode and the
+// user's runtime directory otherwise; the variable moves it (packaging,
+// tests). The two daemons' sockets have names of their own, so that one
+// directory can hold both and a client never takes one for the other.
 inline constexpr std::string_view kSystemRunDirectory = "/run/zarnd";
 inline constexpr std::string_view kRunDirectoryVariable = "ZARND_RUNDIR";
 inline constexpr std::string_view kLockFileName = "zarnd.lock";
 inline constexpr std::string_view kSocketFileName = "zarnd.sock";
+inline constexpr std::string_view kUserSocketFileName = "zarnd.user.sock";
 
 // errnum of a refused request.
 inline constexpr std::int32_t kRefused = -2;

@@ -30,12 +30,18 @@ bool safeDirectory(const std::string& path, uid_t owner, std::string& message) {
 
 std::optional<std::string> ensureDirectory(const std::string& path, mode_t mode, bool create, uid_t owner,
                                            std::string& message) {
+    bool usable = true;
     if (create && mkdir(path.c_str(), mode) != 0 && errno != EEXIST) {
         message = "zarnd: run directory " + path + ": " + std::strerror(errno) + "\n";
-        return std::nullopt;
+        usable = false;
     }
-    if (!safeDirectory(path, owner, message)) return std::nullopt;
-    return path;
+    if (usable && safeDirectory(path, owner, message)) return path;
+    // Someone else may have made the place first (/tmp is everyone's): the
+    // way out is another place, which the variable chooses.
+    message += "zarnd: set " + std::string(kRunDirectoryVariable) +
+               " to a directory of your own that only you can write, and use the same value for zarnd and its "
+               "clients\n";
+    return std::nullopt;
 }
 
 std::string variable(std::string_view name) {

@@ -9,6 +9,11 @@
 #include "zivid/endian.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
 
 namespace zarn::rnexec {
 
@@ -38,8 +43,39 @@ std::optional<pid_t> lockHolder(int fd) {
     flock query{};
     query.l_type = F_WRLCK;
     query.l_whence = SEEK_SET;
-    if (fcntl(fd, F_GETLK, &query) != 0 || query.l_type == F_UNLCK) return std::nullopt;
+    if (fcntl(fd, F_GETLK, &query) != 0 || query.l_type != F_WRLCK) return std::nullopt;
+    // And only a process of this account: another's lock on a leftover it
+    // could open is no daemon of ours, to wait for or to signal.
+    struct stat process{};
+    const std::string entry = "/proc/" + std::to_string(query.l_pid);
+    if (stat(entry.c_str(), &process) != 0 || process.st_uid != geteuid()) return std::nullopt;
     return query.l_pid;
+}
+
+OpenedLockFile openLockFile(const std::string& path) {
+    OpenedLockFile opened;
+    opened.fd.reset(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!opened.fd) {
+        opened.error = errno;
+        opened.state = errno == ENOENT ? LockFileState::Missing
+                       : errno == ELOOP ? LockFileState::Untrusted
+                                        : LockFileState::Unreadable;
+        return opened;
+    }
+    struct stat info{};
+    if (fstat(opened.fd.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != geteuid()) {
+        opened.fd.reset();
+        opened.state = LockFileState::Untrusted;
+        return opened;
+    }
+    // One byte more than a record, so that a longer file is seen as such.
+    std::array<std::uint8_t, kLockFileSize + 1> bytes{};
+    ssize_t n = pread(opened.fd.get(), bytes.data(), bytes.size(), 0);
+    std::optional<LockRecord> record =
+        n < 0 ? std::nullopt : decodeLockFile(std::span<const std::uint8_t>(bytes.data(), static_cast<std::size_t>(n)));
+    opened.state = record ? LockFileState::Read : LockFileState::Damaged;
+    if (record) opened.record = *record;
+    return opened;
 }
 
 }  // namespace zarn::rnexec

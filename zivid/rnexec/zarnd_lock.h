@@ -5,6 +5,8 @@
 // clients find their own daemon, with no host-wide registry in between.
 #pragma once
 
+#include "zivid/rnexec/unique_fd.h"
+
 #include <sys/types.h>
 
 #include <cstdint>
@@ -17,7 +19,7 @@ namespace zarn::rnexec {
 
 struct LockRecord {
     std::int32_t pid = 0;
-    std::uint16_t port = 0;  // 0: no TCP service to be found here (yet)
+    std::uint16_t port = 0;  // 0: no TCP service; the daemon's local socket is beside the file
 };
 
 inline constexpr std::size_t kLockFileSize = 8;
@@ -30,9 +32,28 @@ std::vector<std::uint8_t> encodeLockFile(const LockRecord& record);
 std::optional<LockRecord> decodeLockFile(std::span<const std::uint8_t> bytes);
 std::string dumpLockFile(const LockRecord& record);
 
-// The process that holds a write-excluding fcntl lock on the open file `fd`,
-// or nothing when no other process holds one: a live daemon holds its lock
-// file so, and the lock goes with the process.
+// The process of this account that holds a write lock on the open file
+// `fd`, or nothing when none does: a live daemon holds its lock file so,
+// and the lock goes with the process. A read lock, or a lock of another
+// account's process, is no daemon's: whoever holds one is not named.
 std::optional<pid_t> lockHolder(int fd);
+
+// A lock file opened for reading as the daemon's own account trusts it:
+// never through a link, never blocking (a FIFO planted at the name), and
+// only a regular file of this account, as the open descriptor shows.
+enum class LockFileState {
+    Read,       // `record` holds what it says
+    Missing,    // nothing at the name
+    Untrusted,  // a link, not a regular file, or another account's file
+    Unreadable, // cannot be opened (errno in `error`)
+    Damaged,    // not one record
+};
+struct OpenedLockFile {
+    LockFileState state = LockFileState::Missing;
+    UniqueFd fd;  // open unless Missing, Untrusted or Unreadable
+    LockRecord record;
+    int error = 0;
+};
+OpenedLockFile openLockFile(const std::string& path);
 
 }  // namespace zarn::rnexec
