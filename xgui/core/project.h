@@ -66,6 +66,12 @@ void storeProjectTimes(IniStore& ini, const std::string& path, const ProjectStat
 // at least five characters and ends in ".xzp".
 std::string projectFileName(const std::string& chosen);
 
+// Why a name chosen in a save dialog cannot be a project file, or empty when
+// it can: no name, a folder (a name ending in "/", or an existing
+// directory), or a file with no name before ".xzp" (or "." or ".."), which
+// would be saved hidden and would name no work directory of its own.
+std::string projectNameProblem(const std::string& chosen);
+
 // The paths of a `.prj` list as an import takes them: absolute lines as they
 // are, others joined to the list's directory when that path is readable.
 // False when the list cannot be opened.

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 
 #include "xgui/core/project.h"
@@ -113,6 +114,19 @@ std::string projectFileName(const std::string& chosen) {
     constexpr std::string_view kExtension = ".xzp";
     if (chosen.size() >= 5 && chosen.ends_with(kExtension)) return chosen;
     return chosen + std::string(kExtension);
+}
+
+std::string projectNameProblem(const std::string& chosen) {
+    if (chosen.empty()) return "no name was given";
+    std::error_code error;
+    if (chosen.back() == '/' || std::filesystem::is_directory(chosen, error))
+        return "\"" + chosen + "\" is a folder; type a name for the project file after it";
+    const std::string file = projectFileName(chosen);
+    const std::string name = file.substr(file.rfind('/') + 1);
+    const std::string base = name.substr(0, name.size() - 4);
+    if (base.empty() || base == "." || base == "..")
+        return "\"" + name + "\" has no name before \".xzp\"";
+    return {};
 }
 
 bool readProjectList(const std::string& listPath, std::vector<std::string>& files) {

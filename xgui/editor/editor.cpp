@@ -439,6 +439,7 @@ using QuestionAction = void (*)(Application&, EditorWindow&, int reason);
 
 struct QuestionRecord {
     QuestionAction action;
+    int closeReason;  // the answer a close by the window manager gives
 };
 
 void questionAnswered(Widget box, XtPointer clientData, XtPointer callData) {
@@ -454,6 +455,21 @@ void questionAnswered(Widget box, XtPointer clientData, XtPointer callData) {
 }
 
 void freeQuestion(Widget, XtPointer clientData, XtPointer) { delete static_cast<QuestionRecord*>(clientData); }
+
+// A close by the window manager answers the question with its answer that
+// does least (Cancel, else No, else OK), so the file is neither saved nor
+// left behind, and the window does not stay up after the user closed it.
+void questionClosed(Widget shell, XtPointer clientData, XtPointer) {
+    Application& app = appOf(clientData);
+    Widget box = XtNameToWidget(shell, "dialog");
+    EditorWindow* editor = Find_Editor_Of_Widget(app, shell);
+    if (box == nullptr || editor == nullptr || editor->pendingDialog != box) return;  // answered already
+    XtPointer data = nullptr;
+    XtVaGetValues(box, XmNuserData, &data, nullptr);
+    XmAnyCallbackStruct call{};
+    call.reason = data ? static_cast<QuestionRecord*>(data)->closeReason : XmCR_OK;
+    questionAnswered(box, clientData, &call);
+}
 
 using GoOn = void (*)(Application&, EditorWindow&);
 
@@ -887,7 +903,10 @@ Widget Ask_Editor_Question(Application& app, EditorWindow& editor, const std::st
     Widget shell = XtVaCreatePopupShell(windowName.c_str(), xmDialogShellWidgetClass, editor.shell,
                                         XmNdeleteResponse, XmDO_NOTHING, nullptr);
     const XmText text(message);
-    auto record = std::make_unique<QuestionRecord>(QuestionRecord{action});
+    const auto shown = [](const char* label) { return label != nullptr && *label != '\0'; };
+    const int closeReason = shown(help) ? XmCR_HELP : shown(cancel) ? XmCR_CANCEL : XmCR_OK;
+    Add_Delete_Window_Handler(shell, questionClosed, &app);
+    auto record = std::make_unique<QuestionRecord>(QuestionRecord{action, closeReason});
     Widget box = XtVaCreateWidget("dialog", xmMessageBoxWidgetClass, shell, XmNdialogType, dialogType,
                                   XmNdialogStyle, XmDIALOG_FULL_APPLICATION_MODAL, XmNmessageString,
                                   static_cast<XmString>(text), XmNuserData, record.get(), nullptr);
@@ -901,7 +920,7 @@ Widget Ask_Editor_Question(Application& app, EditorWindow& editor, const std::st
                    {XmDIALOG_CANCEL_BUTTON, cancel, XmNcancelLabelString, XmNcancelCallback},
                    {XmDIALOG_HELP_BUTTON, help, XmNhelpLabelString, XmNhelpCallback}};
     for (const auto& button : buttons) {
-        if (button.label == nullptr || *button.label == '\0') {
+        if (!shown(button.label)) {
             XtUnmanageChild(XmMessageBoxGetChild(box, button.child));
             continue;
         }

@@ -285,7 +285,8 @@ void queryAnswered(Widget box, XtPointer clientData, XtPointer callData) {
     Replace_All(app, *editor, reason == XmCR_HELP);
 }
 
-void askReplace(Application& app, EditorWindow& editor, bool allowAll) {
+// Asked only within a Replace All run: Find never replaces.
+void askReplace(Application& app, EditorWindow& editor) {
     if (editor.pendingDialog != nullptr) XtDestroyWidget(XtParent(editor.pendingDialog));
     Widget shell = XtVaCreatePopupShell("Replace Query", xmDialogShellWidgetClass, editor.shell, XmNdeleteResponse,
                                         XmDO_NOTHING, nullptr);
@@ -303,7 +304,6 @@ void askReplace(Application& app, EditorWindow& editor, bool allowAll) {
     XtUnmanageChild(XmSelectionBoxGetChild(box, XmDIALOG_TEXT));
     Widget apply = XmSelectionBoxGetChild(box, XmDIALOG_APPLY_BUTTON);
     XtManageChild(apply);
-    XtSetSensitive(apply, allowAll ? True : False);
     for (const char* callback : {XmNokCallback, XmNcancelCallback, XmNhelpCallback, XmNapplyCallback})
         XtAddCallback(box, callback, queryAnswered, &app);
     editor.pendingDialog = box;
@@ -419,10 +419,8 @@ void Find_Next(Application& app, EditorWindow& editor) {
     hideFindReplace(editor);
     FindReplace& find = editor.find;
     if (find.findField == nullptr) return;
-    const bool replacing = replaceMode(editor);
     const std::string pattern = Field_Text(find.findField);
     if (pattern.empty()) return;
-    const std::string replacement = replacing ? Field_Text(find.replaceField) : std::string();
     const std::string text = Text_Of(editor.text);
     if (text.empty()) return;
     find.runStart = find.matchStart = static_cast<std::int32_t>(XmTextGetInsertionPosition(editor.text));
@@ -434,12 +432,6 @@ void Find_Next(Application& app, EditorWindow& editor) {
     find.matchStart = at;
     find.matchEnd = at + static_cast<std::int32_t>(pattern.size());
     selectMatch(editor);
-    if (replacing) {
-        if (find.queryOnReplace)
-            askReplace(app, editor, false);
-        else
-            replaceMatch(editor, replacement);
-    }
     if (!find.forward) XmTextSetInsertionPosition(editor.text, find.matchStart);
 }
 
@@ -483,7 +475,7 @@ void Replace_All(Application& app, EditorWindow& editor, bool endRunNow) {
             continue;
         }
         if (find.queryOnReplace) {
-            askReplace(app, editor, true);
+            askReplace(app, editor);
             return;  // the answer goes on with the run
         }
         replaceMatch(editor, Field_Text(find.replaceField));

@@ -303,8 +303,8 @@ void Make_Project(Application& app) {
         if (Query_Save_Editor(app, file) == Answer::Third) return;
 
     // The work directory derives from the project file: a project without
-    // one must be given one first.
-    if (project.file.empty()) Ask_Save_Project(app, true);
+    // one must be given one first. The user's Cancel stops the make quietly.
+    if (project.file.empty() && !Ask_Save_Project(app, true)) return;
     if (project.file.empty()) {
         (void)Show_Message(app, Msg::NoProjectFileName);
         return;
@@ -337,7 +337,7 @@ void Make_Project(Application& app) {
     }
 
     Unload_Database(app);
-    Ask_Save_Project(app, true);
+    (void)Ask_Save_Project(app, true);
     if (!Prepare_Target_Directory(app) || !Prepare_Database_Directory(app, variant.readyLevel == 0)) {
         Release_Build_Directories(app);
         return;

@@ -145,10 +145,10 @@ void Print_Usage(const std::string& programName) {
 }
 
 void Quit_Application(Application& app, int status) {
-    Ask_Save_Project(app, false);
+    if (!Ask_Save_Project(app, false)) return;
     Write_Defaults(app);
     app.quitting = true;
-    Close_Project(app);
+    (void)Close_Project(app);
     std::exit(status);
 }
 

@@ -120,9 +120,10 @@ void Add_Action(Application& app, Widget widget, const char* callbackName, std::
 [[noreturn]] void Print_Usage(const std::string& programName);
 
 // The quit steps: ask to save the project, write the defaults, close the
-// project; then exit with status.
-[[noreturn]] void Quit_Application(Application& app, int status);
-[[noreturn]] void Quit_Command(Application& app);
+// project; then exit with status. Returns, quitting nothing, when the user
+// cancels the save question (or the save fails): the work stays open.
+void Quit_Application(Application& app, int status);
+void Quit_Command(Application& app);
 
 // Registers callback for the window manager's close request of shell; with
 // none, the request is ignored.

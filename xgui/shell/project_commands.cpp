@@ -5,6 +5,7 @@
 #include <Xbae/Matrix.h>
 #include <Xm/FileSB.h>
 #include <Xm/Frame.h>
+#include <Xm/Label.h>
 #include <Xm/MessageB.h>
 #include <Xm/PushBG.h>
 #include <Xm/RowColumn.h>
@@ -169,6 +170,35 @@ void loadModelIfBuilt(Application& app) {
     if (app.project.variant().wasCompiled) Read_Database(app, Model_Load_Arguments(app));
 }
 
+// Asks for the file of a project that has none, in a dialog of its own with
+// a loop of its own (the stage output keeps flowing meanwhile), with a line
+// saying why it is asked. True when the project was saved under the name
+// chosen; Cancel, or a close by the window manager, gives false. A name that
+// is refused or cannot be written is said so and the dialog stays.
+bool chooseProjectFile(Application& app, bool forBuild) {
+    bool done = false;
+    bool saved = false;
+    Widget dialog = fileDialog(app, "SaveProject", "*.xzp", "Save Project",
+                               [&app, &done, &saved](Widget, const std::string& file) {
+                                   if (!Save_Project_As_Chosen(app, file)) return;
+                                   saved = true;
+                                   done = true;
+                               });
+    Add_Action(app, dialog, XmNcancelCallback, [&done](XtPointer) { done = true; });
+    const XmText why(forBuild ? "This project has no file yet: a build keeps its work beside the project file.\n"
+                                "Name the project file (<name>.xzp) to save the project and go on."
+                              : "This project has no file yet: name the project file (<name>.xzp) to save it.");
+    XtVaCreateManagedWidget("why", xmLabelWidgetClass, dialog, XmNlabelString, static_cast<XmString>(why),
+                            XmNalignment, XmALIGNMENT_BEGINNING, nullptr);
+    onWindowClose(XtParent(dialog), done);
+    showDialog(dialog);
+    if (app.dialogHook) app.dialogHook(dialog);
+    while (!done) XtAppProcessEvent(app.appContext, XtIMAll);
+    XtDestroyWidget(XtParent(dialog));
+    Flush_Display(app);
+    return saved;
+}
+
 }  // namespace
 
 // ---- the project file --------------------------------------------------
@@ -182,7 +212,7 @@ bool Open_Project(Application& app, const std::string& path) {
     }
     showActivity(app, kLoadingProject);
     const Busy busy(app);
-    Close_Project(app);
+    if (!Close_Project(app)) return false;
     ProjectState& project = app.project;
     project.modified = false;
     project.file = path;
@@ -261,26 +291,51 @@ void Save_Project_Command(Application& app) {
 }
 
 void Save_Project_As(Application& app) {
-    chooseThen(app, app.projectDialogs.saveAs, "saveProject", "*.xzp", "Save Project",
-               [&app](const std::string& file) { Save_Project_As_Chosen(app, file); });
+    ProjectDialogs& dialogs = app.projectDialogs;
+    if (dialogs.saveAs == nullptr)
+        dialogs.saveAs = fileDialog(app, "saveProject", "*.xzp", "Save Project", [&app](Widget dialog, const std::string& file) {
+            // A name refused or not written leaves the dialog up for another.
+            if (Save_Project_As_Chosen(app, file)) XtUnmanageChild(dialog);
+        });
+    showDialog(dialogs.saveAs);
 }
 
-void Save_Project_As_Chosen(Application& app, const std::string& chosen) {
+bool Save_Project_As_Chosen(Application& app, const std::string& chosen) {
+    const std::string problem = projectNameProblem(chosen);
+    if (!problem.empty()) {
+        (void)Show_Message(app, Msg::Invalid, ("project file name: " + problem).c_str());
+        return false;
+    }
     ProjectState& project = app.project;
+    const std::string previousFile = project.file;
+    SourceVariant previous[2] = {project.variants[0], project.variants[1]};
     project.file = projectFileName(chosen);
     for (SourceVariant& variant : project.variants) {
         variant.wasCompiled = false;
         variant.readyLevel = 0;
     }
-    Update_Title(app);
+    const bool wasModified = project.modified;
+    project.modified = true;
     Save_Project(app);
+    if (project.modified) {
+        // Not written: the project keeps the name and state it had, so
+        // neither the title, the history nor a build takes the new name.
+        if (project.file != previousFile) app.ini.Free_Ini_File(project.file);
+        project.file = previousFile;
+        project.variants[0] = std::move(previous[0]);
+        project.variants[1] = std::move(previous[1]);
+        project.modified = wasModified;
+        return false;
+    }
+    Update_Title(app);
     Add_To_History(app, project.file);
+    return true;
 }
 
-void Close_Project(Application& app) {
+bool Close_Project(Application& app) {
+    if (!Ask_Save_Project(app, false)) return false;
     showActivity(app, kClosingProject);
     const Busy busy(app);
-    Ask_Save_Project(app, false);
     Unload_Database(app);
     ProjectState& project = app.project;
     if (!project.file.empty()) {
@@ -312,46 +367,31 @@ void Close_Project(Application& app) {
     project.pragmaReady = false;
     project.current = 0;
     project.settings = app.defaults;
+    project.modified = false;
     Fill_Options_Dialog(app);
     Show_Project_Settings(app);
+    // The next project starts on its sources, whose files can be changed.
+    Enable_Pragma_Source(app, false);
+    Select_Source_Variant(app, 0);
+    return true;
 }
 
-void Ask_Save_Project(Application& app, bool forced) {
+bool Ask_Save_Project(Application& app, bool forced) {
     ProjectState& project = app.project;
-    if (!project.modified || app.quitting) return;
-    if (!forced && !project.file.empty() &&
-        Show_Message_Dialog(app, DialogType::Question, "Save current project?") != Answer::Ok)
-        return;
-    if (!project.file.empty()) {
-        Save_Project(app);
-        return;
+    if (!project.modified || app.quitting) return true;
+    if (!forced) {
+        const Answer answer = Show_Message_Dialog(app, DialogType::SaveQuestion, "Save current project?");
+        if (answer == Answer::Cancel) return true;  // Discard
+        if (answer != Answer::Ok) return false;     // Cancel, or the window closed
     }
-    // A dialog of its own for this one question, with a loop of its own: the
-    // stage output keeps flowing meanwhile. Forced, it has no Cancel and
-    // stays until the project has a file.
-    bool done = false;
-    Widget dialog = fileDialog(app, "SaveProject", "*.xzp", "Save Project",
-                               [&app, &done](Widget, const std::string& file) {
-                                   if (file.empty()) return;
-                                   Save_Project_As_Chosen(app, file);
-                                   done = true;
-                               });
-    if (forced)
-        XtUnmanageChild(XmFileSelectionBoxGetChild(dialog, XmDIALOG_CANCEL_BUTTON));
-    else
-        Add_Action(app, dialog, XmNcancelCallback, [&done](XtPointer) { done = true; });
-    // A close by the window manager is Cancel, forced or not: the caller
-    // goes on without a file (a make then stops with message 27).
-    onWindowClose(XtParent(dialog), done);
-    showDialog(dialog);
-    if (app.dialogHook) app.dialogHook(dialog);
-    while (!done) XtAppProcessEvent(app.appContext, XtIMAll);
-    XtDestroyWidget(XtParent(dialog));
-    Flush_Display(app);
+    if (project.file.empty() && !chooseProjectFile(app, forced)) return false;
+    if (!project.file.empty() && project.modified) Save_Project(app);
+    // A save that failed has been reported; going on would lose the changes.
+    return !project.modified;
 }
 
 void New_Project(Application& app) {
-    Close_Project(app);
+    if (!Close_Project(app)) return;
     Set_Project_Title(app, kNewProjectTitle);
     useProfileTools(app);
 }
@@ -359,7 +399,7 @@ void New_Project(Application& app) {
 void Import_Project_List(Application& app, const std::string& path) {
     showActivity(app, kLoadingProject);
     const Busy busy(app);
-    Close_Project(app);
+    if (!Close_Project(app)) return;
     ProjectState& project = app.project;
     project.modified = true;
     resetStageLevels(project);
@@ -406,7 +446,7 @@ void Confirm_Remove_Project(Application& app, const std::string& chosen) {
     while (answer == Answer::Waiting && !closed) XtAppProcessEvent(app.appContext, XtIMAll);
     XtDestroyWidget(XtParent(dialog));
     if (answer != Answer::Ok) return;
-    if (current) Close_Project(app);
+    if (current && !Close_Project(app)) return;
     Remove_Project_Files(app, chosen);
 }
 

@@ -31,16 +31,21 @@ struct ProjectDialogs {
 // removed since it entered the history): nothing changes but the history,
 // which it leaves.
 bool Open_Project(Application& app, const std::string& path);
-void Close_Project(Application& app);
+// False, and nothing closed, when the user cancels the save question.
+bool Close_Project(Application& app);
 void Save_Project(Application& app);
 void Save_Project_Command(Application& app);
 void Save_Project_As(Application& app);
-void Save_Project_As_Chosen(Application& app, const std::string& chosen);
+// Saves the project under the chosen name; false, after a message, when the
+// name is refused or the file cannot be written: the project then keeps the
+// name it had.
+bool Save_Project_As_Chosen(Application& app, const std::string& chosen);
 void New_Project(Application& app);
 void Import_Project_List(Application& app, const std::string& path);
-// Saves a modified project, asking first unless forced; forced, a project
-// without a file must be given one.
-void Ask_Save_Project(Application& app, bool forced);
+// Saves a modified project, asking first (Save, Discard, Cancel) unless
+// forced; a project without a file is asked for one. False when the user
+// cancelled or the save failed: the caller then stops, so nothing is lost.
+bool Ask_Save_Project(Application& app, bool forced);
 void Confirm_Remove_Project(Application& app, const std::string& chosen);
 void Remove_Project_Files(Application& app, const std::string& path);
 

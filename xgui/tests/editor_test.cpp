@@ -262,6 +262,16 @@ TEST_F(EditorTest, ModifiedFileQuestions) {
 
     EditorWindow& next = open(path);
     insert(next, 0, "C dropped\n");
+    // The window manager's close is Cancel: the question goes, the window
+    // and its changes stay (it was ignored, and the question stayed up).
+    Close_Editor(*app_, next);
+    ASSERT_NE(next.pendingDialog, nullptr);
+    sendCloseRequest(XtParent(next.pendingDialog));
+    pump(app_->appContext);
+    EXPECT_EQ(next.pendingDialog, nullptr);
+    ASSERT_EQ(Find_Editor(*app_, path), &next);
+    EXPECT_NE(next.modified, 0);
+
     Close_Editor(*app_, next);
     answer(next, XmDIALOG_CANCEL_BUTTON);  // No: closed without saving
     EXPECT_EQ(Find_Editor(*app_, path), nullptr);
@@ -376,16 +386,43 @@ TEST_F(EditorTest, FindReplaceAndReplaceAll) {
     EXPECT_EQ(Text_Of(editor.text), "xx a xx b xx\n");
     EXPECT_FALSE(find.inProgress);
 
-    // One Find in replace mode without the query replaces one match.
+    // Undo takes a replacement back as one step.
     XmTextFieldSetString(find.findField, const_cast<char*>("a"));
     XmTextFieldSetString(find.replaceField, const_cast<char*>("A"));
-    XmTextSetInsertionPosition(editor.text, 0);
-    activate(find.findButton);
+    activate(find.replaceAllButton);
     EXPECT_EQ(Text_Of(editor.text), "xx A xx b xx\n");
-
-    // Undo takes a replacement back as one step.
     Undo_Editor(*app_, editor);
     EXPECT_EQ(Text_Of(editor.text), "xx a xx b xx\n");
+}
+
+// Find in replace mode only finds: with the query off it replaced the match at
+// once, with the query on it asked; an empty Replace field deleted the word.
+TEST_F(EditorTest, FindInReplaceModeNeverEdits) {
+    const char* text = "      CALL SWEEP(NSTEP)\n      N = NSTEP\n";
+    const std::string path = dir_->write("f.f", text);
+    EditorWindow& editor = open(path);
+    FindReplace& find = editor.find;
+    menu(editor, 2, 1);  // Search > Replace...
+    XmTextFieldSetString(find.findField, const_cast<char*>("NSTEP"));
+    for (bool query : {false, true}) {
+        SCOPED_TRACE(query ? "query on" : "query off");
+        setToggle(find.queryToggle, query);
+        XmTextSetInsertionPosition(editor.text, 0);
+        activate(find.findButton);
+        EXPECT_EQ(editor.pendingDialog, nullptr);
+        EXPECT_EQ(Text_Of(editor.text), text);
+        EXPECT_EQ(find.matchStart, 17);
+        XmTextPosition left = 0;
+        XmTextPosition right = 0;
+        ASSERT_TRUE(XmTextGetSelectionPosition(editor.text, &left, &right));
+        EXPECT_EQ(left, 17);
+        EXPECT_EQ(right, 22);
+        menu(editor, 2, 2);  // Search Again: the next one, still unchanged
+        EXPECT_EQ(find.matchStart, 34);
+        EXPECT_EQ(Text_Of(editor.text), text);
+        Show_Find_Replace_Dialog(*app_, editor, true);
+        pump(app_->appContext);
+    }
 }
 
 TEST_F(EditorTest, ReplaceAllWithQuery) {

@@ -6,6 +6,7 @@
 #include "xgui/browse/browse.h"
 
 #include <Xbae/Matrix.h>
+#include <Xm/FileSB.h>
 #include <Xm/Form.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -28,6 +29,23 @@ TEST(ProjectFileName, AppendsTheExtensionUnlessThere) {
         {".xzp", ".xzp.xzp"},         {"model.XZP", "model.XZP.xzp"},   {"my dir/x", "my dir/x.xzp"},
     };
     for (const auto& [chosen, expected] : cases) EXPECT_EQ(projectFileName(chosen), expected) << chosen;
+}
+
+// What a save dialog may not make a project file of: the folder it proposes,
+// a name ending in "/", or nothing before ".xzp" (a hidden ".xzp" whose work
+// directory would be ZARN itself).
+TEST(ProjectFileName, FoldersAndEmptyNamesAreRefused) {
+    zarn::test::TempDir dir;
+    fs::create_directory(dir.file("sub"));
+    const std::pair<std::string, bool> cases[] = {
+        {"", false},           {dir.file("sub"), false},  {dir.file("sub") + "/", false}, {"new/", false},
+        {"/p/.xzp", false},    {"/p/..xzp", false},       {"/p/...xzp", false},           {"/p/.xzp/", false},
+        {"/p/model", true},    {"/p/model.xzp", true},    {"model", true},                {"/p/.hidden", true},
+        {dir.file("sub/x"), true},
+    };
+    for (const auto& [chosen, usable] : cases)
+        EXPECT_EQ(projectNameProblem(chosen).empty(), usable) << chosen << ": " << projectNameProblem(chosen);
+    EXPECT_EQ(projectNameProblem("/p/"), "\"/p/\" is a folder; type a name for the project file after it");
 }
 
 TEST(ImportList, AbsoluteLinesUncheckedOthersOnlyWhenReadable) {
@@ -116,7 +134,7 @@ protected:
         Widget shell = XtVaCreatePopupShell("files", topLevelShellWidgetClass, app_->topLevel, nullptr);
         Widget form = XtVaCreateManagedWidget("form", xmFormWidgetClass, shell, nullptr);
         pane_ = Create_Matrix(*app_, "mwFile", form);
-        XtVaSetValues(pane_, XmNcolumns, 1, XmNrows, 0, nullptr);
+        XtVaSetValues(pane_, XmNcolumns, 3, XmNrows, 0, nullptr);  // name, lines, size
         XtManageChild(pane_);
         XtPopup(shell, XtGrabNone);
         pump(app_->appContext);
@@ -192,12 +210,13 @@ TEST_F(ProjectTest, ImportOfAListThroughItsDialog) {
     // A list that cannot be opened: message 5 and an unnamed empty project;
     // the imported one is modified and unnamed, so it is offered a file first.
     answerFileDialogs({dir_->file("kept")});
-    answerDialogs({Press::Ok});
+    answerDialogs({Press::Ok, Press::Ok});
     Import_Project_List(*app_, dir_->file("none.prj"));
     EXPECT_TRUE(fs::exists(dir_->file("kept.xzp"))) << "the earlier work was saved first";
-    ASSERT_EQ(shown_.size(), 2u);
-    EXPECT_EQ(shown_[0].title, "Save Project");
-    EXPECT_NE(shown_[1].text.find("Error openning file <" + dir_->file("none.prj") + ">."), std::string::npos);
+    ASSERT_EQ(shown_.size(), 3u);
+    EXPECT_EQ(shown_[0].text, "Save current project?");
+    EXPECT_EQ(shown_[1].title, "Save Project");
+    EXPECT_NE(shown_[2].text.find("Error openning file <" + dir_->file("none.prj") + ">."), std::string::npos);
     EXPECT_TRUE(app_->project.variants[0].files.empty());
 }
 
@@ -245,12 +264,12 @@ TEST_F(ProjectTest, DamagedProjectFileIsAMessageAndTheOpenWorkIsKept) {
     // The unnamed work is offered a file before the damaged project opens;
     // then the missing source is reported, and the project still opens.
     answerFileDialogs({dir_->file("work")});
-    answerDialogs({Press::Ok, Press::Ok});
+    answerDialogs({Press::Ok, Press::Ok, Press::Ok});
     Open_Project(*app_, bad);
-    ASSERT_EQ(shown_.size(), 3u);
-    EXPECT_EQ(shown_[0].title, "Save Project");
-    EXPECT_NE(shown_[1].text.find("Error accessing file </gone/a.f>."), std::string::npos);
-    EXPECT_NE(shown_[2].text.find("Error accessing file <unknown.f>."), std::string::npos);
+    ASSERT_EQ(shown_.size(), 4u);
+    EXPECT_EQ(shown_[1].title, "Save Project");
+    EXPECT_NE(shown_[2].text.find("Error accessing file </gone/a.f>."), std::string::npos);
+    EXPECT_NE(shown_[3].text.find("Error accessing file <unknown.f>."), std::string::npos);
     EXPECT_NE(dir_->read("work.xzp").find("file0=" + a), std::string::npos);
     EXPECT_EQ(app_->project.file, bad);
     EXPECT_EQ(app_->project.variants[0].files, (std::vector<std::string>{"/gone/a.f", "unknown.f"}));
@@ -317,14 +336,14 @@ TEST_F(ProjectTest, EachCompiledVariantLoadsItsModelAndADeletedDatabaseIsForgott
     EXPECT_FALSE(Is_Program_Loaded(*app_));
 }
 
-TEST_F(ProjectTest, ForcedSaveQuestionHasNoCancel) {
+TEST_F(ProjectTest, ForcedSaveDialogSavesUnderTheChosenName) {
     const std::string a = dir_->write("a.f", "      END\n");
     open();
     Add_Source_File(*app_, a);
     answerFileDialogs({dir_->file("forced")});
     Ask_Save_Project(*app_, true);
     ASSERT_EQ(shown_.size(), 1u);
-    EXPECT_EQ(shown_[0].buttons, (std::vector<std::string>{"OK", "Help"}));
+    EXPECT_EQ(shown_[0].buttons, (std::vector<std::string>{"OK", "Cancel", "Help"}));
     EXPECT_EQ(app_->project.file, dir_->file("forced.xzp"));
     EXPECT_TRUE(fs::exists(dir_->file("forced.xzp")));
 }
@@ -407,6 +426,160 @@ TEST_F(ProjectTest, ARemovedProjectIsNotBroughtBack) {
     fs::remove(dir_->file("third.xzp"));
     Close_Project(*app_);
     EXPECT_FALSE(fs::exists(dir_->file("third.xzp")));
+}
+
+}  // namespace
+}  // namespace zarn::xgui::test
+
+namespace zarn::xgui::test {
+namespace {
+
+// The save question has a Cancel that backs out of New, Open, Import and
+// Remove, and so does the window manager's close; Discard goes on without
+// saving. An untouched new project is asked nothing.
+TEST_F(ProjectTest, TheSaveQuestionCanBeCancelledAndIsNotAskedForNothing) {
+    const std::string a = dir_->write("a.f", "      END\n");
+    const std::string b = dir_->write("b.f", "      END\n");
+    const std::string text = "[Project]\nname=M\n[Files]\nnumber=1\nfile0=" + a + "\n";
+    const std::string model = dir_->write("model.xzp", text);
+    const std::string other = dir_->write("other.xzp", text);
+    open();
+    ASSERT_TRUE(Open_Project(*app_, model));
+    Add_Source_File(*app_, b);
+    const auto modifiedWork = [&] {
+        EXPECT_EQ(app_->project.file, model);
+        EXPECT_TRUE(app_->project.modified);
+        EXPECT_EQ(app_->project.variants[0].files, (std::vector<std::string>{a, b}));
+    };
+    answerDialogs({Press::Help});  // Cancel
+    activate(widgetAt(app_->topLevel, "*projectPullDown.new"));
+    ASSERT_EQ(shown_.size(), 1u);
+    EXPECT_EQ(shown_[0].text, "Save current project?");
+    EXPECT_EQ(shown_[0].buttons, (std::vector<std::string>{"Save", "Discard", "Cancel"}));
+    modifiedWork();
+
+    // Closed by the window manager: Cancel too, for Open, Import and Remove.
+    const auto byButtons = app_->dialogHook;
+    int closes = 0;
+    app_->dialogHook = [&](Widget dialog) {
+        ++closes;
+        sendCloseRequest(XtParent(dialog));
+    };
+    EXPECT_FALSE(Open_Project(*app_, other));
+    modifiedWork();
+    Import_Project_List(*app_, dir_->write("list.prj", "a.f\n"));
+    modifiedWork();
+    app_->dialogHook = [&](Widget dialog) {
+        ++closes;
+        if (closes == 3) {
+            byButtons(dialog);  // the Remove question: Remove
+            return;
+        }
+        sendCloseRequest(XtParent(dialog));
+    };
+    answerDialogs({Press::Ok});
+    Confirm_Remove_Project(*app_, model);
+    EXPECT_EQ(closes, 4);
+    EXPECT_TRUE(fs::exists(model));
+    modifiedWork();
+    EXPECT_EQ(dir_->read("model.xzp"), text);
+    app_->dialogHook = byButtons;
+
+    // Discard goes on and leaves the file as it was.
+    answerDialogs({Press::Cancel});
+    activate(widgetAt(app_->topLevel, "*projectPullDown.new"));
+    EXPECT_TRUE(app_->project.file.empty());
+    EXPECT_FALSE(app_->project.modified);
+    EXPECT_EQ(dir_->read("model.xzp").find(b), std::string::npos);
+
+    // An untouched new project: opening another asks nothing.
+    shown_.clear();
+    EXPECT_TRUE(Open_Project(*app_, other));
+    EXPECT_TRUE(shown_.empty());
+}
+
+// The Save Project dialog a build forces on an unnamed project says why it
+// is there, has a Cancel, and takes no folder and no name it cannot write:
+// the dialog stays, and neither the title nor the history takes the name.
+TEST_F(ProjectTest, TheForcedSaveDialogRefusesFoldersAndCanBeCancelled) {
+    const std::string a = dir_->write("a.f", "      END\n");
+    fs::create_directory(dir_->file("locked"));
+    open();
+    activate(widgetAt(app_->topLevel, "*projectPullDown.new"));
+    Add_Source_File(*app_, a);
+    const auto byButtons = app_->dialogHook;
+    std::vector<std::string> names = {dir_->file(""), dir_->file("new/"), dir_->file("locked/model"),
+                                      dir_->file("model")};
+    std::string why;
+    Dimension width = 0;
+    app_->dialogHook = [&](Widget dialog) {
+        if (!XmIsFileSelectionBox(dialog)) {
+            byButtons(dialog);
+            return;
+        }
+        why = labelOf(widgetAt(dialog, "why"));
+        XtVaGetValues(XtParent(dialog), XmNwidth, &width, nullptr);
+        screenshot(XtParent(dialog), "forced-save-project");
+        for (const std::string& name : names) chooseFile(dialog, name);
+    };
+    // The folder, a name ending in "/", a folder that cannot be written to.
+    chmod(dir_->file("locked").c_str(), 0500);
+    const bool unwritable = access(dir_->file("locked").c_str(), W_OK) != 0;  // root writes anyway
+    if (!unwritable) names.erase(names.begin() + 2);
+    answerDialogs(std::vector<Press>(names.size() - 1, Press::Ok));
+    EXPECT_TRUE(Ask_Save_Project(*app_, true));
+    chmod(dir_->file("locked").c_str(), 0700);
+    EXPECT_NE(why.find("no file yet"), std::string::npos) << why;
+    EXPECT_GE(width, 400) << "room for a path";
+    ASSERT_EQ(shown_.size(), names.size() - 1);
+    EXPECT_EQ(shown_[0].text, "W3707\nInvalid project file name: \"" + dir_->file("") +
+                                  "\" is a folder; type a name for the project file after it");
+    EXPECT_NE(shown_[1].text.find("is a folder"), std::string::npos);
+    if (unwritable) {
+        EXPECT_NE(shown_[2].text.find("Error saving file"), std::string::npos);
+    }
+    EXPECT_FALSE(fs::exists(dir_->file(".xzp")));
+    EXPECT_FALSE(fs::exists(dir_->file("new")));
+    EXPECT_EQ(app_->project.file, dir_->file("model.xzp"));
+    EXPECT_EQ(app_->history.entries(), std::vector<std::string>{dir_->file("model.xzp")});
+
+    // Cancel: no file, the caller stops, the project stays modified.
+    activate(widgetAt(app_->topLevel, "*projectPullDown.new"));
+    Add_Source_File(*app_, a);
+    app_->dialogHook = [&](Widget dialog) {
+        ASSERT_TRUE(XmIsFileSelectionBox(dialog));
+        activate(XmFileSelectionBoxGetChild(dialog, XmDIALOG_CANCEL_BUTTON));
+    };
+    EXPECT_FALSE(Ask_Save_Project(*app_, true));
+    EXPECT_TRUE(app_->project.file.empty());
+    EXPECT_TRUE(app_->project.modified);
+    app_->project.modified = false;
+}
+
+// A new project after one left on its pragma copies takes files again:
+// the source switch is back on the sources with the file controls.
+TEST_F(ProjectTest, ANewProjectAfterPragmaSourcesTakesFiles) {
+    const std::string a = dir_->write("a.f", "      END\n");
+    const std::string copy = dir_->write("a.f.PRG", "      END\n");
+    const std::string file = dir_->write("model.xzp", "[Project]\npragmaReady=1\npragmaActive=1\n[Files]\nnumber=1\n"
+                                                      "file0=" + a + "\n[PFiles]\nnumber=1\nfile0=" + copy + "\n");
+    open();
+    for (const char* command : {"new", "import"}) {
+        SCOPED_TRACE(command);
+        ASSERT_TRUE(Open_Project(*app_, file));
+        EXPECT_EQ(app_->project.current, 1);
+        EXPECT_FALSE(XtIsSensitive(widgetAt(app_->topLevel, "*filePullRight.add")));
+        if (std::string(command) == "new") {
+            activate(widgetAt(app_->topLevel, "*projectPullDown.new"));
+        } else {
+            activate(widgetAt(app_->topLevel, "*projectPullDown.import"));
+            chooseFile(widgetAt(app_->topLevel, "*ImportProject"), dir_->write("list.prj", "a.f\n"));
+            app_->project.modified = false;
+        }
+        for (const char* control : {"*filePullRight.add", "*filePullRight.addmany", "*filePullRight.delete"})
+            EXPECT_TRUE(XtIsSensitive(widgetAt(app_->topLevel, control))) << control;
+        EXPECT_EQ(app_->project.current, 0);
+    }
 }
 
 }  // namespace
