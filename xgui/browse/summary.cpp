@@ -18,7 +18,32 @@ void collectLevel(Lev* lev, std::vector<Ins*>& out) {
     }
 }
 
+bool mentions(const std::string& text, const char* words) { return text.find(words) != std::string::npos; }
+
 }  // namespace
+
+std::string Pragma_Advice(const std::string& inhibitors, bool concurrent) {
+    constexpr const char* repeated = "C$ZARN DO REPEATED(n)";
+    const bool unknownCount = mentions(inhibitors, "depends on boundary values");
+    const bool doWhile = mentions(inhibitors, "DO WHILE");
+    std::string advice;
+    if (concurrent || unknownCount)
+        advice += formatted("When the loop runs more iterations than ZARN can tell, give their usual number n\n"
+                            "in the pragma line %s just before the loop.\n",
+                            repeated);
+    // Every other inhibitor is a dependence, a call or an exit that ZARN could
+    // not rule out; the user who knows better says so.
+    std::string rest = inhibitors;
+    for (const char* known : {"Efficiency of DO loop depends on boundary values", "DO WHILE loop is never concurrent"})
+        if (const std::size_t at = rest.find(known); at != std::string::npos) rest.erase(at, std::string(known).size());
+    const bool dependence = rest.find_first_not_of(" \t\n") != std::string::npos;
+    if (!concurrent && dependence)
+        advice += "When you know that the iterations do not depend on each other, say so in the\n"
+                  "pragma line C$ZARN PARDO just before the loop (C$ZARN PARDO REPEATED(n) when\n"
+                  "the number of iterations is not known either).\n";
+    if (doWhile) advice += "A DO WHILE loop becomes parallel only once it is written as a counted DO loop.\n";
+    return advice;
+}
 
 void Collect_Summary(Model& model, SummaryState& state) {
     state.all.clear();
@@ -104,7 +129,7 @@ std::string Summary_Explanation(Model& model, Ins* ins) {
                                                    : "This statement has been parallelized by user pragma.\n";
         text += formatted("Using dataflow parallelization this loop is expected to be %s\n",
                        Efficiency_Word(Efficiency_Class(seq, gain, n)));
-        text += formatted("and contribute to an overall expected performance increase of %f%%\n",
+        text += formatted("and contribute to an overall expected performance increase of %.2f%%\n",
                        Percent(gain, DynProg_gain(model)));
         return text;
     }
@@ -116,8 +141,7 @@ std::string Summary_Explanation(Model& model, Ins* ins) {
             if (!inhibitors.empty())
                 text += "If following inhibitors:\n" + inhibitors +
                         "\ncan be resolved by code changes or ZARN pragmas,\neffectiveness of this loop may increase.\n";
-            text += "It may be possible to parallelize this loop\n with Convex GSM directives or ZARN version 1.1 "
-                    "(static mode).";
+            text += Pragma_Advice(inhibitors, true);
             break;
         case InsType_notDo:
             text = "This block has NOT been parallelized by ZARN";
@@ -134,8 +158,8 @@ std::string Summary_Explanation(Model& model, Ins* ins) {
                                "%.2f%%.\n",
                                Efficiency_Word(Efficiency_Class(seq, ifPar, n)), Percent(ifPar, DynProg_seqTime(model)));
             else
-                text += "it may be possible to parallelize this loop\nwith Convex GSM directives or ZARN version 1.1 "
-                        "(static mode).";
+                text += "it may be possible to parallelize this loop.\n";
+            text += Pragma_Advice(inhibitors, false);
             break;
         }
         default:

@@ -42,6 +42,12 @@ void Resort_Summary(Model& model, SummaryState& state);
 SummaryFields Summary_Fields(Model& model, const SummaryState& state);
 // The sentences for an instruction.
 std::string Summary_Explanation(Model& model, Ins* ins);
+// What the user can do about a loop that stayed sequential, with the pragma
+// of this program that lifts each kind of inhibitor named in the text (an
+// unknown iteration count: DO REPEATED(n); a dependence the user knows is
+// not there: PARDO); `concurrent` for a loop that is concurrent but was
+// judged not worth it. Empty when nothing but a code change can help.
+std::string Pragma_Advice(const std::string& inhibitors, bool concurrent);
 // The module whose lines hold the instruction, first in list order.
 Mod* Find_Statement_Module(Model& model, Ins* ins);
 

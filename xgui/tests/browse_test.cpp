@@ -406,6 +406,32 @@ TEST(RowsTest, RowsOfTheRealModel) {
 
 // --- The summary --------------------------------------------------------------------
 
+// The advice names the pragma that lifts each kind of inhibitor.
+TEST(SummaryTest, PragmaAdviceByInhibitor) {
+    struct Case {
+        const char* inhibitors;
+        bool concurrent;
+        std::vector<const char*> said;
+        std::vector<const char*> unsaid;
+    };
+    const Case cases[] = {
+        {"Efficiency of DO loop depends on boundary values", false, {"C$ZARN DO REPEATED(n)"}, {"PARDO"}},
+        {"Possible recursion in array 't'", false, {"C$ZARN PARDO", "PARDO REPEATED(n)"}, {"C$ZARN DO REPEATED"}},
+        {"Output dependence in array 'a'\nEfficiency of DO loop depends on boundary values",
+         false,
+         {"C$ZARN DO REPEATED(n)", "C$ZARN PARDO"},
+         {}},
+        {"DO WHILE loop is never concurrent", false, {"counted DO loop"}, {"PARDO", "REPEATED"}},
+        {"", true, {"C$ZARN DO REPEATED(n)"}, {"PARDO"}},
+        {"", false, {}, {"C$ZARN"}},
+    };
+    for (const Case& c : cases) {
+        const std::string advice = Pragma_Advice(c.inhibitors, c.concurrent);
+        for (const char* text : c.said) EXPECT_NE(advice.find(text), std::string::npos) << c.inhibitors << ": " << advice;
+        for (const char* text : c.unsaid) EXPECT_EQ(advice.find(text), std::string::npos) << c.inhibitors << ": " << advice;
+    }
+}
+
 TEST(SummaryTest, SentencesForAParallelLoopAndASequentialOne) {
     auto model = load(sampleDatabase().command());
     ASSERT_NE(model, nullptr);
@@ -435,6 +461,14 @@ TEST(SummaryTest, SentencesForAParallelLoopAndASequentialOne) {
               std::string::npos)
         << seq;
     EXPECT_EQ(seq.find("NOTE:"), std::string::npos) << seq;
+    // What this program offers, not another vendor's directives.
+    EXPECT_NE(seq.find("C$ZARN PARDO"), std::string::npos) << seq;
+    for (const std::string& text : {par, seq}) {
+        EXPECT_EQ(text.find("Convex"), std::string::npos) << text;
+        EXPECT_EQ(text.find("version 1.1"), std::string::npos) << text;
+    }
+    // Percentages with two decimals, not "100.000000%".
+    EXPECT_EQ(par.find(".000000%"), std::string::npos) << par;
 
     // The walk: every statement once, the current one kept across a re-sort.
     s.sortMode = 0;
