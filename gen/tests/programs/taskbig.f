@@ -3,7 +3,13 @@ C     100,000 and 1,000,000 elements of every type: each task sends back
 C     an array far above the size from which an item travels as a
 C     message of its own, several workers at once. In the FLOW model
 C     the loop that fills the arrays is a level too, its parts each
-C     returning more than 32 KiB of each array.
+C     returning more than 32 KiB of each array. The program is built so
+C     that local arrays of any size live on the stack (as -frecursive
+C     and -fopenmp do): the worker's level routine holds those of
+C     100,000 elements in its frame, which the compiler may free before
+C     the routine's last call sends them back; those of 1,000,000 stay
+C     in a COMMON block.
+C zarn-fflags: -frecursive
 C zarn-levels: 3
       program taskbg
       integer n5, n6
@@ -13,6 +19,8 @@ C zarn-levels: 3
       double precision d5(n5), d6(n6), chkr, chki, chkd, chkc, chks
       complex c5(n5), c6(n6)
       character*4 s5(n5), s6(n6)
+      common /big/ r6, i6, d6, c6
+      common /bigs/ s6
       integer i
       do 10 i = 1, n6
         r6(i) = real(mod(i, 13))
