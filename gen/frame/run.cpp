@@ -67,9 +67,12 @@ bool Gen_refuseUnsafeModules(Prog* prog) {
     const std::set<const Mod*> fromIo = modsCalledFromIo(prog);
     Lst_each<Mod>(prog->mods.get(), [&](Mod* mod) {
         if (!Mod_hasWrk(mod, prog)) return;
+        // A level that calls a dummy procedure stays on the master alone;
+        // the rest of the module is checked as it is then.
+        refused = Wrk_keepProcedureLevels(prog, mod) || refused;
+        if (!Mod_hasWrk(mod, prog)) return;
         bool unsafe = Mst_checkIntrinsics(prog, mod);
         unsafe = Wrk_checkUnknownSizes(prog, mod) || unsafe;
-        unsafe = Wrk_checkProcedureDummies(prog, mod) || unsafe;
         unsafe = Wrk_checkSplitSteps(prog, mod) || unsafe;
         unsafe = Wrk_checkAssumedLengthArrays(prog, mod) || unsafe;
         if (fromIo.count(mod)) {

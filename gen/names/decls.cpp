@@ -473,6 +473,11 @@ bool Mod_isVariable(const Mod* mod, std::int32_t k) {
     return Str_s(&ln->name)[0] != '_' && Str_s(&ln->name)[0] != '*';
 }
 
+bool Mod_isProcedureDummy(const Mod* mod, std::int32_t local) {
+    const auto bit = static_cast<std::uint32_t>(local);
+    return Vec_bit(&mod->isArg, bit) && (Vec_bit(&mod->isExtern, bit) || Vec_bit(&mod->isFun, bit));
+}
+
 bool Mod_hasImplicit(Mod* mod, Prog* prog) {
     auto& implicitCache = caches(prog).implicit;
     auto found = implicitCache.find(mod);
@@ -579,6 +584,13 @@ void Mod_insNames(Mod* mod, Ins* ins, Prog* prog, Vec* names, Vec* called, Vec* 
             if (!Vec_bit(used, e)) continue;
             if (e >= nvg) {
                 std::int32_t k = static_cast<std::int32_t>(e - nvg);
+                // A dummy procedure the statement calls is handed on like an
+                // array: the level's routines (the workers' one in the DYNAMIC
+                // model) call the routine their own caller passed.
+                if (Mod_isProcedureDummy(mod, k)) {
+                    Vec_set(names, e);
+                    continue;
+                }
                 if (Vec_bit(&mod->isFun, static_cast<std::uint32_t>(k))) {
                     const Lname* ln = Mod_lname(mod, k);
                     const Gname* g = ln ? Prog_findGname(prog, Str_s(&ln->name)) : nullptr;
@@ -613,7 +625,8 @@ void Mod_insNames(Mod* mod, Ins* ins, Prog* prog, Vec* names, Vec* called, Vec* 
     }
     if (is2src()) {
         forEachBit(mod->isArg, [&](std::uint32_t k) {
-            if (!isArray(mod, static_cast<std::int32_t>(k))) Vec_set(names, nvg + k);
+            const auto local = static_cast<std::int32_t>(k);
+            if (!isArray(mod, local) && !Mod_isProcedureDummy(mod, local)) Vec_set(names, nvg + k);
         });
         // What the worker's copy of the module needs beside the items: the
         // routine that sends the instruction's input must hold it.

@@ -123,6 +123,10 @@ std::vector<std::int32_t> Mod_comMembers(Mod* mod, Prog* prog, std::int32_t bloc
 // Whether a local may stand in an argument list and be declared there: a
 // variable, not a PARAMETER constant, a function or a statement function.
 bool Mod_isVariable(const Mod* mod, std::int32_t local);
+// Whether local k is a dummy procedure: a dummy argument named in EXTERNAL
+// or referenced as a function. What a caller passes for it is a routine,
+// never data: it is not sent, received or held in a worker's buffer.
+bool Mod_isProcedureDummy(const Mod* mod, std::int32_t local);
 // Whether the module has IMPLICIT statements of its own (not IMPLICIT NONE).
 bool Mod_hasImplicit(Mod* mod, Prog* prog);
 // "implicit none" for a unit of the module (-im), unless the module's own

@@ -67,10 +67,15 @@ std::vector<Ins*> workerInstructions(Obj* root) {
     return list;
 }
 
+// The dummy arguments worker_main holds, receives and passes, in local-number
+// order: every one but the dummy procedures, whose routines no worker holds
+// (a level that calls one stays on the master).
 std::vector<std::int32_t> dummyArguments(const Mod* mod) {
     std::vector<std::int32_t> list;
-    for (std::uint32_t k = 0; k < Vec_bits(&mod->isArg); ++k)
-        if (Vec_bit(&mod->isArg, k)) list.push_back(static_cast<std::int32_t>(k));
+    for (std::uint32_t k = 0; k < Vec_bits(&mod->isArg); ++k) {
+        const auto local = static_cast<std::int32_t>(k);
+        if (Vec_bit(&mod->isArg, k) && !Mod_isProcedureDummy(mod, local)) list.push_back(local);
+    }
     return list;
 }
 
@@ -407,30 +412,47 @@ bool Wrk_checkUnknownSizes(Prog* prog, Mod* mod) {
     return unknown;
 }
 
-bool Wrk_checkProcedureDummies(Prog* prog, Mod* mod) {
-    const std::uint32_t nvg = static_cast<std::uint32_t>(prog->nvg);
+bool Wrk_keepProcedureLevels(Prog* prog, Mod* mod) {
+    if (!is2src()) return false;
     std::vector<std::int32_t> procedures;
-    for (std::int32_t k : dummyArguments(mod)) {
-        const auto bit = static_cast<std::uint32_t>(k);
-        if (Vec_bit(&mod->isExtern, bit) || Vec_bit(&mod->isFun, bit)) procedures.push_back(k);
-    }
+    for (std::uint32_t k = 0; k < Vec_bits(&mod->isArg); ++k)
+        if (Mod_isProcedureDummy(mod, static_cast<std::int32_t>(k))) procedures.push_back(static_cast<std::int32_t>(k));
     if (procedures.empty()) return false;
-    std::vector<std::int32_t> used;
-    for (Ins* ins : workerInstructions(mod)) {
-        HeldStat stat(prog, ins);
-        const Gst* gst = stat ? Stat_gst(stat.get()) : nullptr;
-        if (!gst || !gst->usedNames) continue;
-        for (std::int32_t k : procedures)
-            if (Vec_bit(gst->usedNames.get(), nvg + static_cast<std::uint32_t>(k)) &&
-                std::find(used.begin(), used.end(), k) == used.end())
-                used.push_back(k);
+    const auto nvg = static_cast<std::uint32_t>(prog->nvg);
+    std::vector<Lev*> levels;
+    Lpf_eachNode(mod, [&](Obj* node) {
+        if (node->isA == LevClass) levels.push_back(static_cast<Lev*>(node));
+    });
+    bool kept = false;
+    for (Lev* lev : levels) {
+        std::vector<Ins*> parts;
+        Lst_each<Ins>(lev->inss.get(), [&](Ins* ins) {
+            if (Node_isWrk(ins)) parts.push_back(ins);
+        });
+        for (Ins* ins : parts) {
+            HeldStat stat(prog, ins);
+            const Gst* gst = stat ? Stat_gst(stat.get()) : nullptr;
+            if (!gst || !gst->usedNames) continue;
+            const auto used = std::find_if(procedures.begin(), procedures.end(), [&](std::int32_t k) {
+                return Vec_bit(gst->usedNames.get(), nvg + static_cast<std::uint32_t>(k)) != 0;
+            });
+            if (used == procedures.end()) continue;
+            const Lname* ln = Mod_lname(mod, *used);
+            const Gname* g = Prog_gname(prog, mod->num);
+            Err_prn(AppErr_procedureDummyOnWorker, stat->file ? Str_s(&stat->file->name) : "",
+                    static_cast<long>(stat->oriStart), ln ? Str_s(&ln->name) : "", g ? Str_s(&g->name) : "");
+            // The whole level: its other parts were scheduled to run beside
+            // this one, not before the master's copy of it.
+            for (Ins* part : parts)
+                Lpf_eachNode(part, [](Obj* node) {
+                    if (Node_isWrk(node)) Ins_setWtype(static_cast<Ins*>(node), InsWType_undef);
+                });
+            kept = true;
+            break;
+        }
     }
-    for (std::int32_t k : used) {
-        const Lname* ln = Mod_lname(mod, k);
-        Gname* g = Prog_gname(prog, mod->num);
-        Err_prn(AppErr_procedureDummyOnWorker, ln ? Str_s(&ln->name) : "", g ? Str_s(&g->name) : "");
-    }
-    return !used.empty();
+    if (kept) mod->hasWrk = -1;
+    return kept;
 }
 
 bool Wrk_checkSplitSteps(Prog* prog, Mod* mod) {

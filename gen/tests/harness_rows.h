@@ -68,6 +68,8 @@ inline constexpr std::array kQuickHarnessRows = {
     ProgramCase{"tasksegs", "flow", "2 3 5"},
     ProgramCase{"bcastask", "flow", "2 3 5"},
     ProgramCase{"loopsegs", "flow", "2 3 5"},
+    ProgramCase{"procnone", "flow", "2 3"},
+    ProgramCase{"procimpl", "dynamic", "3"},
 };
 
 // A row's test name: the case's name and its model capitalised

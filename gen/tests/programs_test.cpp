@@ -12,6 +12,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -207,6 +208,34 @@ TEST_F(Generator, AStepOfAnArrayElementKeepsTheFlowModuleSequential) {
     EXPECT_EQ(zarn("dynamic", source, {"-1sf"}), 0) << log;
     EXPECT_EQ(log.find("which a worker cannot evaluate"), std::string::npos) << log;
     EXPECT_TRUE(generated("master00.f"));
+}
+
+// A dummy procedure is a routine, never data: in the FLOW model no worker
+// routine takes SUB or H as an argument and the master sends neither, and
+// the level whose loop calls H stays on the master with warning 43; in the
+// DYNAMIC model every node calls the routine its caller passed, so that
+// level runs on the workers too.
+TEST_F(Generator, ADummyProcedureIsNeverData) {
+    const std::string source = test::readText((kSource / "gen" / "tests" / "programs" / "procimpl.f").string());
+    auto sources = [&] {
+        std::string text;
+        for (const auto& entry : fs::directory_iterator(fs::path(here) / "ZARN"))
+            if (entry.path().extension() == ".f") text += test::readText(entry.path().string());
+        return text;
+    };
+    ASSERT_EQ(zarn("flow", source, {"-2sf"}), 0) << log;
+    EXPECT_NE(log.find("a parallel part calls dummy procedure 'h' of module 'inner': its level stays sequential in "
+                       "the FLOW model"),
+              std::string::npos)
+        << log;
+    const std::string flow = sources();
+    EXPECT_FALSE(std::regex_search(flow, std::regex(R"(zarn_net_(send|receive)\( *(sub|h) *,)")));
+    const std::regex takesOne(R"((subroutine|function) zarn_(wrk_mod|exec_level|send|rec)\w*\([^)]*\b(sub|h)\b)");
+    EXPECT_FALSE(std::regex_search(flow, takesOne));
+    EXPECT_EQ(flow.find("b(i) = b(i) + h(a(i) + k)"), flow.rfind("b(i) = b(i) + h(a(i) + k)")) << "on the master only";
+    ASSERT_EQ(zarn("dynamic", source, {"-1sf"}), 0) << log;
+    EXPECT_EQ(log.find("dummy procedure"), std::string::npos) << log;
+    EXPECT_TRUE(std::regex_search(sources(), std::regex(R"(subroutine zarn_wrk_exec_level_\d+\(zarn_n,h,)")));
 }
 
 TEST_F(Generator, AnalysisOnlyWritesNoProgram) {

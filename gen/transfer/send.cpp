@@ -177,7 +177,8 @@ void writePacket(Prog* prog, Ins* ins, Mod* mod) {
     Gen_sendScalar("zarn_data_packet", typeNumberInteger4, false);
     Gen_sendScalar(num(ins->start), typeNumberInteger4, false);
     if (is2src() && master) {
-        // worker_main takes the module's dummy arguments and the values the
+        // worker_main takes the module's dummy arguments (its dummy
+        // procedures excepted: routines are no data) and the values the
         // bounds of the module's arrays need once, before it calls the
         // module; a repeated packet (-rpdt) goes straight to the module's
         // own receive, so only the first repetition carries them.
@@ -190,6 +191,7 @@ void writePacket(Prog* prog, Ins* ins, Mod* mod) {
         };
         for (std::uint32_t k = 0; k < Vec_bits(&mod->isArg); ++k) {
             if (!Vec_bit(&mod->isArg, k) || Vec_bit(&mod->isArr, k)) continue;
+            if (Mod_isProcedureDummy(mod, static_cast<std::int32_t>(k))) continue;
             const Lname* ln = Mod_lname(mod, static_cast<std::int32_t>(k));
             if (!ln) continue;
             guard();

@@ -3,8 +3,9 @@ c     calls through the dummy procedure must hold them (F and SHOW for the
 c     MASTER, G for the workers, whose split loop passes it); each EXTERNAL
 c     name once in every generated routine, before its first executable
 c     line (REPORT prints, so its MASTER copy sets the node number first).
-c     DRIVE's loop calls its dummy procedure: the routine passed for it
-c     cannot reach a worker, so DRIVE stays sequential.
+c     DRIVE's loop calls its dummy procedure: a FLOW worker holds none of
+c     the caller's routines, so that level stays on the master; in the
+c     DYNAMIC model each node calls the routine its own caller passed.
       program passed
       integer n, i
       parameter (n = 3000)
