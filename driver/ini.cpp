@@ -7,9 +7,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
-#include <sstream>
+#include <cstring>
 
 #include "driver/directories.h"
 #include "driver/messages.h"
@@ -25,9 +23,10 @@ Settings profileTools(const DriverState& state, const Settings& builtIn) {
     Settings tools = builtIn;
     tools.ld = builtIn.cc;
     const std::string path = toolsConfigPath(state.installDir, chosenTriplet(state).name);
-    if (!state.installDir.empty() && std::ifstream(path)) {
+    if (!state.installDir.empty()) {
         IniStore ini;
-        readToolsKeys(ini, path, tools, builtIn);
+        ini.Trust_Installation(state.installDir);
+        if (ini.Load_Ini_File(path) != nullptr) readToolsKeys(ini, path, tools, builtIn);
     }
     return tools;
 }
@@ -39,7 +38,16 @@ void findDefaultsFile(DriverState& state) {
     state.defaultsFoundElsewhere = false;
     auto tryCandidate = [&](const std::string& path, bool elsewhere) {
         state.defaultsPath = path;
-        if (!std::ifstream(path)) return false;
+        // Only tried here: a file that is not there, or not one to trust,
+        // sends the search on. A refused one is named, as the user may
+        // wonder why its settings do not hold.
+        const TrustedFile file = readTrustedFile(
+            path, TrustRules{iniFileOwner(state.installDir, path), kIniSizeLimit, kIniLineLimit, false});
+        if (file.refusal == TrustRefusal::absent) return false;
+        if (!file) {
+            driverMessage(DriverMessage::DefaultsRefused, path.c_str(), file.why().c_str());
+            return false;
+        }
         driverMessage(DriverMessage::ReadDefaults, path.c_str());
         state.defaultsFoundElsewhere = elsewhere;
         return true;
@@ -65,6 +73,10 @@ void readOptionsSection(DriverState& state, const std::string& path) {
     const std::string targetDir = o.targetDir;
     const std::string stdProf = o.stdProf;
     IniStore ini;
+    ini.Trust_Installation(state.installDir);
+    (void)ini.Load_Ini_File(path);
+    if (const TrustedFile* refusal = ini.Refusal_Of(path); refusal != nullptr && path == state.xzpFile)
+        driverMessage(DriverMessage::FileUnusable, path.c_str(), refusal->why().c_str());
     readSettingsKeys(ini, path, o, fallback);
     o.databaseDir = databaseDir;
     o.targetDir = targetDir;
@@ -73,12 +85,14 @@ void readOptionsSection(DriverState& state, const std::string& path) {
 
 void readProjectFiles(DriverState& state, const std::string& path) {
     IniStore ini;
-    const int count = ini.Get_Ini_Int(path, "Files", "number", 0);
-    if (count <= 0) driverMessage(DriverMessage::ProjectWithoutFiles, path.c_str());
-    state.xzpFiles.clear();
-    for (int i = 0; i < count; ++i) {
-        state.xzpFiles.push_back(ini.Get_Ini_String(path, "Files", "file" + std::to_string(i), "unknown.f"));
+    ini.Trust_Installation(state.installDir);
+    if (ini.Load_Ini_File(path) == nullptr) {
+        const TrustedFile* refusal = ini.Refusal_Of(path);
+        driverMessage(DriverMessage::FileUnusable, path.c_str(),
+                      refusal != nullptr ? refusal->why().c_str() : std::strerror(ENOENT));
     }
+    state.xzpFiles = ini.Get_Ini_List(path, "Files", "unknown.f");
+    if (state.xzpFiles.empty()) driverMessage(DriverMessage::ProjectWithoutFiles, path.c_str());
 }
 
 void readToolsConfig(DriverState& state) {
@@ -89,6 +103,7 @@ void readToolsConfig(DriverState& state) {
     debugPrint(3, "Config file file = %s, index = %d\n", path.c_str(), index);
     if (!absolutePath(path)) driverMessage(DriverMessage::InstallationFileMissing, path.c_str());
     IniStore ini;
+    ini.Trust_Installation(state.installDir);
     readToolsKeys(ini, path, state.options, DriverOptions());
 }
 

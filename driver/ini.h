@@ -8,11 +8,14 @@
 #include <vector>
 
 #include "driver/options.h"
+#include "driver/settings/ini_store.h"
 
 namespace zarn {
 
 // Finds default.xzarn in the current directory, $HOME or $ZARN; sets
-// state.defaultsPath and state.defaultsFoundElsewhere.
+// state.defaultsPath and state.defaultsFoundElsewhere. A file there that is
+// not to be trusted (a link, a pipe, a device, another account's, too
+// large) is named in a warning and the search goes on.
 void findDefaultsFile(DriverState& state);
 
 // Reads the Options section of `path` into state.options; every key missing
@@ -21,7 +24,9 @@ void findDefaultsFile(DriverState& state);
 // one.
 void readOptionsSection(DriverState& state, const std::string& path);
 
-// Reads the Files section of an .xzp project into state.xzpFiles.
+// Reads the Files section of an .xzp project into state.xzpFiles; a
+// project that cannot be read or is refused ends the driver with driver
+// message 37 naming it.
 void readProjectFiles(DriverState& state, const std::string& path);
 
 // Reads the compiler and Makefile keys of the chosen profile's tools.cfg.

@@ -77,7 +77,7 @@ const MsgEntry kModuleMessageTable[] = {
      "The database directory holds files that ZARN 77 did not write,\nso it is not removed"},
     {"e:Wrong number in option: %s",
      "A numeric option needs a decimal number within its range:\n-np<N> and -npm<N> N >= 2, -cont<N> 0 to 100, "
-     "-op<n> n >= 0,\n-Pn<N>, -ps<N> and -ios<N> N >= 1, -Pp<p> above 0 up to 100"},
+     "-op<n> n 0 or 1,\n-Pn<N>, -ps<N> and -ios<N> N >= 1, -Pp<p> above 0 up to 100"},
     {"e:Database directory %s is in use by another ZARN 77 run",
      "Another run of zarn, or a stage program that it started, works on this database\ndirectory; wait until it "
      "has ended, or give another directory with -m"},
@@ -101,10 +101,15 @@ const MsgEntry kModuleMessageTable[] = {
      "between: -Fcgfortran"},
     {"e:File %s cannot be used: %s",
      "Sources, project lists and .xzp projects are read whole: each must be a regular\nfile (not a device, a pipe or a "
-     "directory), and a project list holds one name per\nline, no line longer than a path may be, within 16 MB"},
+     "directory), and a project list holds one name per\nline, no line longer than a path may be, within 16 MB; an "
+     ".xzp project steers\nthe run, so it must also be the user's own file, not a symbolic link"},
     {"w:File %s is not as ZARN 77 wrote it: kept as %s",
      "The target directory's mark lists the files ZARN 77 wrote there; one that was\nchanged since, or that a run "
      "writes but that the mark does not list, is renamed\nbefore the run writes its own, so that no edit is lost"},
+    {"w:Defaults file %s is not used: %s",
+     "A defaults file chooses the tools a run starts, so it is read only when it is the\nuser's own regular file "
+     "(or root's, in the installation directory), not a symbolic\nlink, within 16 MB; the next place of the search, "
+     "else the built-in defaults, is\nused instead"},
 };
 
 }  // namespace

@@ -51,6 +51,7 @@ enum class DriverMessage : int {
     OptionWithoutValue = 36,
     FileUnusable = 37,
     FileKeptAside = 38,
+    DefaultsRefused = 39,
 };
 
 // Registers the driver's tables with the message system; the first thing

@@ -163,6 +163,7 @@ bool parseOption(DriverState& state, const std::string& arg) {
         o.fs = true;
     } else if (arg.starts_with("-op")) {
         o.op = decimalOption(arg, 3);
+        if (!numberOptionLimit("op").accepts(o.op)) driverMessage(DriverMessage::WrongNumber, arg.c_str());
     } else if (arg == "-cu") {
         o.cu = true;
     } else if (arg == "-cb") {

@@ -1,7 +1,6 @@
 // The line rule of project lists.
 #include "stage/project_list.h"
 
-#include "zivid/trusted_file.h"
 
 namespace zarn {
 
@@ -33,8 +32,7 @@ std::string Prj_readLines(const std::string& path, std::vector<std::string>& lin
     // A list is named by the user, who may keep it anywhere and link to it;
     // it is still never read from a pipe or a device, and never read whole
     // when it is no list.
-    const TrustedFile file =
-        readTrustedFile(path, TrustRules{TrustedOwner::anyone, kPrjSizeLimit, kPrjLineLimit, true});
+    const TrustedFile file = readTrustedFile(path, kPathListRules);
     if (!file) return file.why();
     lines = splitLines(file.text);
     return "";

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "zivid/trusted_file.h"
+
 namespace zarn {
 
 // The source name that one line of a project list holds, or nothing for an
@@ -22,10 +24,10 @@ std::optional<std::string> Prj_lineName(std::string_view line, const std::functi
 
 // A line of a list holds one path, which the system limits to 4095
 // characters: a longer line is no list line (a binary file, a device, a
-// runaway file without line breaks), and is never read whole.
-inline constexpr std::size_t kPrjLineLimit = 4096;
-// A list of a hundred thousand long paths stays below this size.
-inline constexpr std::size_t kPrjSizeLimit = 16u << 20;
+// runaway file without line breaks), and is never read whole. A list of a
+// hundred thousand long paths stays below the size limit.
+inline constexpr std::size_t kPrjLineLimit = kPathListRules.maxLine;
+inline constexpr std::size_t kPrjSizeLimit = kPathListRules.maxBytes;
 
 // Why a list cannot be read as one: "" when `line` (without its '\n') is
 // within the line limit and the `total` bytes read so far within the size

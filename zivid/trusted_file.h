@@ -45,6 +45,11 @@ struct TrustRules {
     bool followLink = false;
 };
 
+// A list of paths the user named himself (a project list): anyone's, a link
+// followed, one path of at most 4095 characters a line; a hundred thousand
+// long paths stay below its size.
+inline constexpr TrustRules kPathListRules{TrustedOwner::anyone, 16u << 20, 4096, true};
+
 struct TrustedFile {
     TrustRefusal refusal = TrustRefusal::none;
     int error = 0;          // errno of `unreadable` and `absent`

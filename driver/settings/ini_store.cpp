@@ -3,12 +3,10 @@
 
 #include "driver/settings/safe_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <fstream>
-#include <cstdio>
-#include <iterator>
 
 namespace zarn {
 namespace {
@@ -116,6 +114,15 @@ std::string IniFile::text() const {
     return out;
 }
 
+TrustedOwner iniFileOwner(const std::string& installDir, const std::string& path) {
+    if (installDir.empty() || !path.starts_with(installDir)) return TrustedOwner::user;
+    // A name that climbs out of the installation is no file of it.
+    const std::string_view rest = std::string_view(path).substr(installDir.size());
+    if (rest.starts_with("../") || rest.find("/../") != std::string_view::npos || rest.ends_with("/..") || rest == "..")
+        return TrustedOwner::user;
+    return TrustedOwner::userOrRoot;
+}
+
 IniFile* IniStore::Load_Ini_File(const std::string& path) {
     if (lastFile_ != nullptr && lastFile_->path == path) return lastFile_;
     if (auto* cached = files_.Find_Hash_Entry(path)) {
@@ -123,14 +130,24 @@ IniFile* IniStore::Load_Ini_File(const std::string& path) {
         lastFile_ = cached->get();
         return lastFile_;
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return nullptr;
-    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    IniFile* file = files_.Put_Hash_Entry(path, IniFile::parse(path, text)).get();
+    if (refused_.Find_Hash_Entry(path) != nullptr) return nullptr;
+    TrustedFile read =
+        readTrustedFile(path, TrustRules{iniFileOwner(installation_, path), kIniSizeLimit, kIniLineLimit, false});
+    if (!read) {
+        // An absent file may yet be made; a refused one stays refused, so
+        // that its reason is told once and every lookup is not a new open.
+        if (read.refusal != TrustRefusal::absent) refused_.Put_Hash_Entry(path, std::move(read));
+        return nullptr;
+    }
+    auto parsed = IniFile::parse(path, read.text);
+    parsed->mode = read.mode;
+    IniFile* file = files_.Put_Hash_Entry(path, std::move(parsed)).get();
     lastFile_ = file;
     lastSection_ = nullptr;
     return file;
 }
+
+const TrustedFile* IniStore::Refusal_Of(const std::string& path) const { return refused_.Find_Hash_Entry(path); }
 
 IniSection* IniStore::findSection(const std::string& path, std::string_view section) {
     IniFile* file = Load_Ini_File(path);
@@ -181,6 +198,18 @@ void IniStore::Set_Ini_String(const std::string& path, std::string_view section,
     s->lines.emplace_back(IniKey{std::string(key), std::string(value), std::nullopt});
 }
 
+std::vector<std::string> IniStore::Get_Ini_List(const std::string& path, std::string_view section,
+                                           std::string_view fallback) {
+    std::vector<std::string> files;
+    IniSection* found = findSection(path, section);
+    if (found == nullptr) return files;
+    const long lines = static_cast<long>(found->lines.size());
+    const long number = std::min<long>(Get_Ini_Int(path, section, "number", 0), lines);
+    for (long i = 0; i < number; ++i)
+        files.push_back(Get_Ini_String(path, section, "file" + std::to_string(i), fallback));
+    return files;
+}
+
 void IniStore::Set_Ini_Int(const std::string& path, std::string_view section, std::string_view key, int value) {
     Set_Ini_String(path, section, key, std::to_string(value));
 }
@@ -194,10 +223,11 @@ bool IniStore::Write_Ini_File(const std::string& path) {
     // write is followed. The files kept here (default.xzarn, a project's
     // .xzp) live in the user's directories, where the new file stays hidden.
     std::string error;
-    return Replace_File(path, file->text(), TemporaryName::hidden, error);
+    return Replace_File(path, file->text(), TemporaryName::hidden, error, file->mode);
 }
 
 void IniStore::Free_Ini_File(const std::string& path) {
+    (void)refused_.Remove_Hash_Entry(path);
     auto removed = files_.Remove_Hash_Entry(path);
     if (removed && removed->get() == lastFile_) {
         lastFile_ = nullptr;

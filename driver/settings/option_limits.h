@@ -25,6 +25,9 @@ inline constexpr NumberOptionLimit kNumberOptionLimits[] = {
     {"npm", "-npm", 2, INT_MAX},
     {"pn", "-Pn", 1, INT_MAX},  // heaviest levels that get pragmas
     {"nCont", "-cont", 0, 100},  // continuation lines the syntax analysis takes
+    // Optimization level: 0 without recurrence analysis, 1 with it; the
+    // usage and the options dialog offer no other.
+    {"op", "-op", 0, 1},
     // Percent of the weight that earns a pragma. The settings files hold whole
     // percents; the driver's command line also takes a fraction above 0.
     {"pp", "-Pp", 1, 100},

@@ -53,9 +53,17 @@ bool writeAll(int fd, std::string_view text) {
 }
 
 bool readAll(const std::string& path, std::string& text, std::string& error) {
-    const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    // Without blocking: a pipe put at the name holds no open.
+    const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         error = systemError(path);
+        return false;
+    }
+    struct stat info {};
+    const bool known = fstat(fd, &info) == 0;
+    if (!known || !S_ISREG(info.st_mode)) {
+        error = known ? path + " is not a regular file" : systemError(path);
+        close(fd);
         return false;
     }
     text.clear();
@@ -108,16 +116,38 @@ bool replaceWithMode(const std::string& path, std::string_view text, mode_t mode
     return written;
 }
 
-// Rewrites an existing regular file where it is; never through a link.
-bool rewriteInPlace(const std::string& path, std::string_view text, std::string& error) {
-    const int fd = open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+// Whose file may be rewritten in place: the file the user chose to save,
+// whoever owns it; a backup only when it is the user's own, for its new
+// contents (the old file's) must not go into a file another account keeps.
+enum class InPlaceOwner { anyone, user };
+
+// Rewrites an existing regular file where it is; never through a link, and
+// never opening a pipe or a device (opened without blocking, checked on the
+// descriptor).
+bool rewriteInPlace(const std::string& path, std::string_view text, InPlaceOwner owner, std::string& error) {
+    const int fd = open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
+        // A pipe with no reader refuses a non-blocking open for writing.
+        if (errno == ENXIO) {
+            error = path + " is not a regular file";
+            return false;
+        }
         error = systemError(path);
         return false;
     }
     struct stat info {};
-    bool written = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-    if (!written) errno = EINVAL;
+    bool written = fstat(fd, &info) == 0;
+    if (written && !S_ISREG(info.st_mode)) {
+        error = path + " is not a regular file";
+        close(fd);
+        return false;
+    }
+    if (written && owner == InPlaceOwner::user && info.st_uid != geteuid()) {
+        error = path + " belongs to another user";
+        close(fd);
+        return false;
+    }
+    written = written && fcntl(fd, F_SETFL, 0) == 0;
     written = written && writeAll(fd, text) && ftruncate(fd, static_cast<off_t>(text.size())) == 0 && fsync(fd) == 0;
     if (!written) error = systemError(path);
     if (close(fd) != 0 && written) {
@@ -129,10 +159,17 @@ bool rewriteInPlace(const std::string& path, std::string_view text, std::string&
 
 }  // namespace
 
-bool Replace_File(const std::string& path, std::string_view text, TemporaryName temporary, std::string& error) {
+bool Replace_File(const std::string& path, std::string_view text, TemporaryName temporary, std::string& error,
+                  std::optional<mode_t> readMode) {
+    const mode_t widest = newFileMode();
+    mode_t mode = widest;
     struct stat info {};
-    const mode_t mode = lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) ? info.st_mode & 07777 : newFileMode();
-    return replaceWithMode(path, text, mode, temporary, error);
+    if (readMode) {
+        mode = *readMode;
+    } else if (lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == geteuid()) {
+        mode = info.st_mode & 07777;
+    }
+    return replaceWithMode(path, text, mode & widest, temporary, error);
 }
 
 bool Copy_File_Safely(const std::string& from, const std::string& to, TemporaryName temporary, std::string& error) {
@@ -183,7 +220,7 @@ SaveOutcome Save_Text_File(const std::string& path, std::string_view text, bool 
         const std::string backupPath = file + ".bak";
         std::string why;
         const bool backedUp = directoryWritable ? replaceWithMode(backupPath, old, mode, TemporaryName::hidden, why)
-                                                : rewriteInPlace(backupPath, old, why);
+                                                : rewriteInPlace(backupPath, old, InPlaceOwner::user, why);
         if (!backedUp) {
             outcome.error = directoryWritable
                                 ? "no backup could be made (" + why + "), so nothing was written"
@@ -194,7 +231,7 @@ SaveOutcome Save_Text_File(const std::string& path, std::string_view text, bool 
         outcome.backupPath = backupPath;
     }
     std::string why;
-    if (!(outcome.inPlace ? rewriteInPlace(file, text, why)
+    if (!(outcome.inPlace ? rewriteInPlace(file, text, InPlaceOwner::anyone, why)
                           : replaceWithMode(file, text, mode, TemporaryName::hidden, why))) {
         outcome.error = why;
         return outcome;

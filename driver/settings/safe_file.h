@@ -4,6 +4,9 @@
 // the GUI makes up never leads a write elsewhere.
 #pragma once
 
+#include <sys/types.h>
+
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -27,13 +30,16 @@ enum class TemporaryName {
 
 // Writes `text` as the whole of `path`: into a new file made exclusively
 // (mkstemp) in the same directory under the `temporary` name, synced, then
-// renamed over `path`. An existing file keeps its permission bits; a new one
-// gets 0666 less the umask. A symbolic link at `path` is replaced, never
+// renamed over `path`. A symbolic link at `path` is replaced, never
 // written through: the directory may be someone else's (the start directory
-// of default.xzarn). False with `error` saying why and errno its cause; the
-// old file is then untouched.
+// of default.xzarn). The new file gets `readMode`, the permission bits of
+// the file `text` was read from, else those of the user's own regular file
+// it replaces, else a new file's (0666 less the umask); never more than a
+// new file's, so that what was read is never written where more accounts
+// can read it. False with `error` saying why and errno its cause; the old
+// file is then untouched.
 [[nodiscard]] bool Replace_File(const std::string& path, std::string_view text, TemporaryName temporary,
-                                std::string& error);
+                                std::string& error, std::optional<mode_t> readMode = std::nullopt);
 
 // Copies the file `from` to `to` the same way (the copy replaces `to`).
 [[nodiscard]] bool Copy_File_Safely(const std::string& from, const std::string& to, TemporaryName temporary,

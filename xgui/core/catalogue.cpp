@@ -40,6 +40,8 @@ const CatalogueEntry kCatalogue[kCatalogueSize] = {
     {Severity::Error, "Profile error:\n%s"},
     {Severity::Fatal, "Installation problems:\n%s"},
     {Severity::Information, "Can't generate parallel program due to your project\nhas not been parallelized"},
+    {Severity::Warning, "Defaults file <%s> is not used: %s."},
+    {Severity::Error, "Project file <%s> cannot be used: %s."},
 };
 
 char severityLetter(Severity severity) {

@@ -60,6 +60,8 @@ enum class Msg {
     ProfileError = 30,
     InstallationProblem = 31,
     NotParallelized = 32,
+    DefaultsRefused = 33,
+    ProjectRefused = 34,
 };
 
 struct CatalogueEntry {
@@ -67,7 +69,7 @@ struct CatalogueEntry {
     const char* text;  // printf format of the message's arguments
 };
 
-inline constexpr int kCatalogueSize = 33;
+inline constexpr int kCatalogueSize = 35;
 
 // The entry of a message number; a number outside the catalogue is message 0.
 const CatalogueEntry& catalogueEntry(int number);

@@ -6,10 +6,10 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 
 #include "xgui/core/project.h"
 #include "xgui/run/work_files.h"
+#include "zivid/trusted_file.h"
 
 namespace zarn::xgui {
 namespace {
@@ -30,20 +30,8 @@ bool getFlag(IniStore& ini, const std::string& path, const char* key) {
     return ini.Get_Ini_Int(path, kProjectSection, key, 0) != 0;
 }
 
-// A list section: `number` and then "file0", "file1", ... A count past the
-// lines the section really holds is damage: the keys it names cannot be
-// there, so it is cut to them instead of filling memory with "unknown.f".
 std::vector<std::string> getList(IniStore& ini, const std::string& path, const char* section) {
-    std::vector<std::string> files;
-    IniFile* file = ini.Load_Ini_File(path);
-    if (file == nullptr) return files;
-    IniSection* const* found = file->sections.Find_Hash_Entry(section);
-    if (found == nullptr) return files;
-    const long lines = static_cast<long>((*found)->lines.size());
-    const long number = std::min<long>(ini.Get_Ini_Int(path, section, "number", 0), lines);
-    for (long i = 0; i < number; ++i)
-        files.push_back(ini.Get_Ini_String(path, section, "file" + std::to_string(i), kUnknownFile));
-    return files;
+    return ini.Get_Ini_List(path, section, kUnknownFile);
 }
 
 void setList(IniStore& ini, const std::string& path, const char* section, const std::vector<std::string>& files) {
@@ -130,14 +118,14 @@ std::string projectNameProblem(const std::string& chosen) {
 }
 
 bool readProjectList(const std::string& listPath, std::vector<std::string>& files) {
-    std::ifstream list(listPath);
+    // Never from a pipe or a device, and never past a list's bounds.
+    const TrustedFile list = readTrustedFile(listPath, kPathListRules);
     if (!list) return false;
     const std::string directory = Get_Directory_Part(listPath);
-    std::string line;
-    while (std::getline(list, line)) {
+    for (std::string& line : splitLines(list.text)) {
         if (line.empty()) continue;
         if (line.front() == '/') {
-            files.push_back(line);
+            files.push_back(std::move(line));
             continue;
         }
         std::string joined = directory + "/" + line;

@@ -1,9 +1,10 @@
 // Command line, installation directory, defaults file search and history.
 #include "xgui/core/startup.h"
 
-#include <unistd.h>
-
 #include <algorithm>
+
+#include "driver/settings/ini_store.h"
+#include "zivid/trusted_file.h"
 
 namespace zarn::xgui {
 
@@ -41,9 +42,17 @@ std::string installationDirectory(const char* zarnVariable, const std::string& p
     return slash == std::string::npos ? std::string() : programName.substr(0, slash + 1);
 }
 
-std::optional<std::string> findDefaultsFile(const std::string& programName, const char* zarnVariable) {
+std::optional<std::string> findDefaultsFile(const std::string& programName, const char* zarnVariable,
+                                            std::vector<RefusedDefaults>* refused) {
     const std::string name = "default.xzarn";
-    auto readable = [](const std::string& path) { return access(path.c_str(), R_OK) == 0; };
+    const std::string installDir = installationDirectory(zarnVariable, programName);
+    auto readable = [&](const std::string& path) {
+        const TrustedFile file = readTrustedFile(
+            path, TrustRules{iniFileOwner(installDir, path), kIniSizeLimit, kIniLineLimit, false});
+        if (!file && file.refusal != TrustRefusal::absent && refused != nullptr)
+            refused->push_back({path, file.why()});
+        return bool(file);
+    };
     if (readable(name)) return name;
     const std::size_t slash = programName.rfind('/');
     if (slash != std::string::npos) {
@@ -51,7 +60,10 @@ std::optional<std::string> findDefaultsFile(const std::string& programName, cons
         if (readable(beside)) return beside;
     }
     if (zarnVariable == nullptr) return std::nullopt;
-    return std::string(zarnVariable) + "/" + name;
+    // Its settings are the built-in ones when it is absent or refused.
+    const std::string installed = std::string(zarnVariable) + "/" + name;
+    (void)readable(installed);
+    return installed;
 }
 
 void History::add(const std::string& path) {

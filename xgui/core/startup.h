@@ -27,10 +27,20 @@ CommandLine scanCommandLine(const std::vector<std::string>& arguments);
 // including its last "/"; else the empty text.
 std::string installationDirectory(const char* zarnVariable, const std::string& programName);
 
+// A defaults file the search passed over, and why.
+struct RefusedDefaults {
+    std::string path;
+    std::string why;
+};
+
 // Where default.xzarn is read from: the current directory, the program's
 // directory when its name holds a "/", else "$ZARN/default.xzarn" whether or
-// not it exists; nothing when none is readable and ZARN is unset.
-std::optional<std::string> findDefaultsFile(const std::string& programName, const char* zarnVariable);
+// not it exists; nothing when none is readable and ZARN is unset. A file
+// there that is not to be trusted (a link, a pipe, a device, another
+// account's, too large: zivid/trusted_file.h) is passed over and added to
+// `refused`, so that the user hears why its settings do not hold.
+std::optional<std::string> findDefaultsFile(const std::string& programName, const char* zarnVariable,
+                                            std::vector<RefusedDefaults>* refused = nullptr);
 
 // The recently used project files, most recent first, at most four.
 class History {

@@ -66,6 +66,7 @@ Application::Application(std::string name, const char* zarnVariable)
       installDir(installationDirectory(zarnVariable, programName)),
       browse(std::make_unique<BrowseState>()) {
     if (zarnVariable != nullptr) std::fprintf(stderr, "Installation directory - %s\n", installDir.c_str());
+    ini.Trust_Installation(installDir);
     executionHost = localHostName();
     userName = effectiveUserName();
 }

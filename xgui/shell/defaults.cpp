@@ -55,7 +55,10 @@ void Read_Settings(Application& app, const std::string& path, Settings& record) 
 
 bool Read_Defaults(Application& app) {
     const char* zarn = std::getenv("ZARN");
-    const std::optional<std::string> path = findDefaultsFile(app.programName, zarn);
+    std::vector<RefusedDefaults> refused;
+    const std::optional<std::string> path = findDefaultsFile(app.programName, zarn, &refused);
+    for (const RefusedDefaults& file : refused)
+        (void)Show_Message(app, Msg::DefaultsRefused, file.path.c_str(), file.why.c_str());
     if (!path) return false;
     Show_Stage_Name(app, kLoadingDefaults);
     Flush_Display(app);

@@ -210,6 +210,17 @@ bool Open_Project(Application& app, const std::string& path) {
         Update_History_Menu(app);
         return false;
     }
+    // A project steers runs and is written back: one that is not the user's
+    // own regular file (a link, a pipe, a device, another account's) is not
+    // opened, and the project open now stays open.
+    if (app.ini.Load_Ini_File(path) == nullptr) {
+        if (const TrustedFile* refusal = app.ini.Refusal_Of(path)) {
+            (void)Show_Message(app, Msg::ProjectRefused, path.c_str(), refusal->why().c_str());
+            // Tried afresh next time, once the user has seen to it.
+            app.ini.Free_Ini_File(path);
+            return false;
+        }
+    }
     showActivity(app, kLoadingProject);
     const Busy busy(app);
     if (!Close_Project(app)) return false;

@@ -117,7 +117,7 @@ TEST(SwitchBuildersTest, SameWordsAsTheDriverForTheSameSettingsFile) {
              s.nCont = 99;
              s.autosave = s.dbnd = s.subrg = s.round = true;
              s.call = false;
-             s.op = 3;
+             s.op = 0;
          }},
         {"blocks only, no auto parallel, rw, DATAFLOW model",
          [](Settings& s) {
