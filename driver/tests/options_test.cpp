@@ -29,6 +29,7 @@ TEST(DriverOptionsTest, OptionsSetTheirFields) {
     const ParseCase cases[] = {
         {{"-npm16"}, [](const DriverState& s) { EXPECT_EQ(s.options.npm, 16); EXPECT_EQ(s.options.np, 8); }},
         {{"-np4"}, [](const DriverState& s) { EXPECT_EQ(s.options.np, 4); }},
+        {{"-op0"}, [](const DriverState& s) { EXPECT_EQ(s.options.op, 0); }},
         {{"-Pp0.7", "-Pn3"},
          [](const DriverState& s) { EXPECT_FLOAT_EQ(s.options.Pp, 0.7f); EXPECT_EQ(s.options.Pn, 3); }},
         {{"-pioef"},
@@ -121,6 +122,8 @@ TEST(DriverOptionsDeathTest, BadValuesEndTheDriverWithACodedMessage) {
         {{"-cont101"}, "2128 : \\*\\*Error\\*\\* Wrong number in option: -cont101\n"},
         {{"-cont-1"}, "2128 : \\*\\*Error\\*\\* Wrong number in option: -cont-1\n"},
         {{"-opt"}, "2128 : \\*\\*Error\\*\\* Wrong number in option: -opt\n"},
+        // The optimization level is 0 or 1, as the usage and the options dialog say.
+        {{"-op7"}, "2128 : \\*\\*Error\\*\\* Wrong number in option: -op7\n"},
         {{dir.file("prog.c")}, "2104 : \\*\\*Error\\*\\* file .*/prog\\.c is not Fortran or project filename"},
         {{dir.file("list.PRJ")}, "2104 : \\*\\*Error\\*\\* file .*/list\\.PRJ is not Fortran"},
         {{dir.file("missing.f")}, "2103 : \\*\\*Error\\*\\* Unable to open file: .*/missing\\.f\n"},

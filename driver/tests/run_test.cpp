@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -503,6 +505,82 @@ TEST_F(DriverRunTest, SettingsComeFromDefaultsToolsAndProject) {
     EXPECT_EQ(argumentsOf("zarn.pan").back(), "-np8");
     const auto generation = argumentsOf("zarn.gen");
     EXPECT_NE(std::find(generation.begin(), generation.end(), "-2sf"), generation.end());
+}
+
+// Files another account can plant in a shared directory the user works in:
+// a link to a private file of the user's, a pipe, a device, a file of its
+// own, a huge file. A defaults file there is named and passed over for the
+// next place of the search ($HOME here), a project is refused by name;
+// nothing blocks, nothing aborts, nothing of the private file reaches a stage.
+TEST_F(DriverRunTest, PlantedSettingsFilesAreNamedAndPassedOver) {
+    fs::permissions(work, fs::perms::all | fs::perms::sticky_bit);
+    const std::string secret = root.write("private.ini", "[Options]\nnp=5\n[Files]\nnumber=1\nfile0=prog.f\n");
+    fs::permissions(secret, fs::perms::owner_read | fs::perms::owner_write);
+    test::writeText(home + "/default.xzarn", "[Options]\nnp=6\n");
+    const bool asRoot = geteuid() == 0;  // only root can give a file to another account
+    const uid_t other = 65534;
+    using Plant = std::function<bool(const std::string&)>;
+    const Plant link = [&](const std::string& path) { return symlink(secret.c_str(), path.c_str()) == 0; };
+    const Plant fifo = [&](const std::string& path) {
+        return mkfifo(path.c_str(), 0666) == 0 && (!asRoot || chown(path.c_str(), other, other) == 0);
+    };
+    const Plant device = [](const std::string& path) { return mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 5)) == 0; };
+    const Plant foreign = [&](const std::string& path) {
+        fs::copy_file(secret, path);
+        return asRoot && chown(path.c_str(), other, other) == 0;
+    };
+    const Plant huge = [](const std::string& path) {
+        test::writeText(path, "[Options]\nnp=5\n");
+        fs::resize_file(path, (16u << 20) + 1);
+        return true;
+    };
+    struct Case {
+        const char* what;
+        Plant plant;
+        std::string why;
+    };
+    const Case cases[] = {
+        {"link", link, "it is a symbolic link"},
+        {"pipe", fifo, "it is not a regular file"},
+        {"device", device, "it is not a regular file"},
+        {"another account's", foreign, "it belongs to another user"},
+        {"huge", huge, "it is larger than 16777216 bytes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string defaults = work + "/default.xzarn";
+        if (!c.plant(defaults)) {
+            // A device needs the right to make one, another account's file root.
+            fs::remove(defaults);
+            continue;
+        }
+        RunResult result = run({"prog.f"});
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_NE(result.err.find("3139 : **Warning** Defaults file ./default.xzarn is not used: " + c.why + "\n"),
+                  std::string::npos)
+            << result.err;
+        EXPECT_NE(result.err.find("Read file: " + home + "/default.xzarn for setting defaults"), std::string::npos);
+        EXPECT_EQ(argumentsOf("zarn.pan").back(), "-np6");
+        programsRun();
+        fs::remove(defaults);
+
+        // A project in its place is an error naming it.
+        const std::string project = work + "/p.xzp";
+        ASSERT_TRUE(c.plant(project));
+        result = run({"p.xzp"});
+        EXPECT_EQ(result.status, -6);
+        EXPECT_NE(result.err.find("2137 : **Error** File p.xzp cannot be used: " + c.why + "\n"), std::string::npos)
+            << result.err;
+        EXPECT_EQ(programsRun(), Programs{});
+        fs::remove(project);
+    }
+
+    // A count that the file cannot hold is cut to what it holds: the file
+    // names it cannot list are the one name of a missing file.
+    test::writeText(work + "/p.xzp", "[Files]\nnumber=2000000000\nfile0=prog.f\n");
+    const RunResult result = run({"p.xzp"});
+    EXPECT_EQ(result.status, -6);
+    EXPECT_NE(result.err.find("2103 : **Error** Unable to open file: unknown.f\n"), std::string::npos) << result.err;
 }
 
 TEST_F(DriverRunTest, DebugLevelsPrintInputsAndStageOptions) {
