@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include "testing/temp_dir.h"
 #include "driver/settings/ini_store.h"
 #include "driver/settings/safe_file.h"
+#include "xgui/core/startup.h"
 #include "xgui/run/work_files.h"
 
 namespace zarn::xgui {
@@ -229,6 +231,139 @@ TEST(SafeFileTest, AnUnwritableDirectoryIsWrittenInPlace) {
     EXPECT_EQ(test::readText(other), "new b\n");
     EXPECT_FALSE(fs::exists(other + ".bak"));
     fs::permissions(place, fs::perms::owner_all);
+}
+
+// A defaults file or project that another account can plant in a shared
+// directory (a link to a private file of the user's, a pipe, a device, a file
+// of its own, a huge file): the INI store reads nothing of it, says why, and
+// the file written in its place holds only what the GUI set, never the
+// private lines, with no more than a new file's permissions. The defaults
+// search passes over it to the installation's file.
+TEST(SafeFileTest, PlantedSettingsFilesAreNeitherReadNorCopied) {
+    test::TempDir dir;
+    const std::string shared = dir.file("shared");
+    fs::create_directory(shared);
+    fs::permissions(shared, fs::perms::all | fs::perms::sticky_bit);
+    const std::string secret = dir.write("private", "secret=1\n[Options]\nnp=5\n");
+    fs::permissions(secret, fs::perms::owner_read | fs::perms::owner_write);
+    const std::string install = dir.file("zarn");
+    fs::create_directory(install);
+    test::writeText(install + "/default.xzarn", "[Options]\nnp=3\n");
+    const Account other = secondAccount();
+    const bool asRoot = geteuid() == 0;
+    using Plant = std::function<bool(const std::string&)>;
+    const Plant link = [&](const std::string& path) { return symlink(secret.c_str(), path.c_str()) == 0; };
+    const Plant fifo = [&](const std::string& path) {
+        return mkfifo(path.c_str(), 0666) == 0 && (!asRoot || chown(path.c_str(), other.uid, other.gid) == 0);
+    };
+    const Plant device = [](const std::string& path) { return mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 5)) == 0; };
+    const Plant foreign = [&](const std::string& path) {
+        fs::copy_file(secret, path);
+        return asRoot && chown(path.c_str(), other.uid, other.gid) == 0;
+    };
+    const Plant huge = [](const std::string& path) {
+        test::writeText(path, "secret=1\n");
+        fs::resize_file(path, kIniSizeLimit + 1);
+        return true;
+    };
+    struct Case {
+        const char* what;
+        Plant plant;
+        std::string why;
+    };
+    const Case cases[] = {
+        {"link", link, "it is a symbolic link"},
+        {"pipe", fifo, "it is not a regular file"},
+        {"device", device, "it is not a regular file"},
+        {"another account's", foreign, "it belongs to another user"},
+        {"huge", huge, "it is larger than 16777216 bytes"},
+    };
+    const mode_t mask = umask(022);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* name : {"default.xzarn", "p.xzp"}) {
+            const std::string path = shared + "/" + name;
+            if (!c.plant(path)) {
+                // A device needs the right to make one, another account's file root.
+                fs::remove(path);
+                continue;
+            }
+            IniStore ini;
+            EXPECT_EQ(ini.Get_Ini_Int(path, "Options", "np", 8), 8);
+            ASSERT_NE(ini.Refusal_Of(path), nullptr);
+            EXPECT_EQ(ini.Refusal_Of(path)->why(), c.why);
+            ini.Set_Ini_Int(path, "Config", "ide", 1);
+            ASSERT_TRUE(ini.Write_Ini_File(path));
+            EXPECT_EQ(test::readText(path), "[Config]\nide=1\n");
+            EXPECT_EQ(permissions(path), 0644u);
+            EXPECT_EQ(test::readText(secret), "secret=1\n[Options]\nnp=5\n");
+            fs::remove(path);
+        }
+        // The search passes over the planted file and names it.
+        ASSERT_TRUE(c.plant(shared + "/default.xzarn") || !fs::exists(shared + "/default.xzarn"));
+        if (fs::exists(fs::symlink_status(shared + "/default.xzarn"))) {
+            const fs::path start = fs::current_path();
+            fs::current_path(shared);
+            std::vector<RefusedDefaults> refused;
+            const std::optional<std::string> found = findDefaultsFile("xzarn", install.c_str(), &refused);
+            fs::current_path(start);
+            EXPECT_EQ(found, install + "/default.xzarn");
+            ASSERT_EQ(refused.size(), 1u);
+            EXPECT_EQ(refused[0].path, "default.xzarn");
+            EXPECT_EQ(refused[0].why, c.why);
+            fs::remove(shared + "/default.xzarn");
+        }
+    }
+
+    // The user's own file keeps its mode when written back, but never more
+    // than a new file's: what was read goes nowhere more accounts can read.
+    const std::string own = dir.write("own.xzarn", "[Options]\nnp=4\n");
+    for (const auto& [before, after] : {std::pair{0600u, 0600u}, {0666u, 0644u}}) {
+        ASSERT_EQ(chmod(own.c_str(), before), 0);
+        IniStore ini;
+        ini.Set_Ini_Int(own, "Options", "np", 5);
+        ASSERT_TRUE(ini.Write_Ini_File(own));
+        EXPECT_EQ(permissions(own), after);
+    }
+    umask(mask);
+}
+
+// In a directory the user cannot write, the backup is rewritten in place:
+// a pipe put at its name by the directory's owner must not hold the save,
+// and a file of the owner's must not receive the user's old text. Nothing is
+// written then. Run as another account, the directory being root's.
+TEST(SafeFileTest, ABackupNameAnotherAccountPlantedIsNeverWritten) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to make a directory of another account";
+    test::TempDir dir;
+    const Account user = secondAccount();
+    fs::permissions(dir.path(), fs::perms::others_exec | fs::perms::group_exec, fs::perm_options::add);
+    const std::string place = dir.file("theirs");
+    fs::create_directory(place);
+    const std::string piped = dir.write("theirs/a.f", "old a\n");
+    const std::string kept = dir.write("theirs/b.f", "old b\n");
+    ASSERT_EQ(mkfifo((piped + ".bak").c_str(), 0666), 0);
+    ASSERT_EQ(chmod((piped + ".bak").c_str(), 0666), 0);  // past the umask: the user may open it
+    const std::string theirs = dir.write("theirs/b.f.bak", "theirs\n");
+    fs::permissions(theirs, fs::perms::all);
+    for (const std::string& path : {piped, kept}) {
+        ASSERT_EQ(chown(path.c_str(), user.uid, user.gid), 0) << path;
+    }
+    fs::permissions(place, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                               fs::perms::others_read | fs::perms::others_exec);
+    const test::ChildRun run = test::runChild([&] {
+        if (setgid(user.gid) != 0 || setuid(user.uid) != 0) _exit(3);
+        alarm(60);  // a save that hangs ends the child rather than the test
+        const SaveOutcome toPipe = Save_Text_File(piped, "new a\n", true);
+        if (toPipe.saved || toPipe.error.find("is not a regular file") == std::string::npos) _exit(4);
+        const SaveOutcome toTheirs = Save_Text_File(kept, "new b\n", true);
+        if (toTheirs.saved || toTheirs.error.find("belongs to another user") == std::string::npos) _exit(5);
+        _exit(0);
+    });
+    EXPECT_TRUE(run.exited);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(test::readText(piped), "old a\n");
+    EXPECT_EQ(test::readText(kept), "old b\n");
+    EXPECT_EQ(test::readText(theirs), "theirs\n");
 }
 
 }  // namespace
