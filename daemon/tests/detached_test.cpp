@@ -40,6 +40,22 @@ std::string ownRunDirectory(const TempDir& dir, const std::string& name, const A
     return run;
 }
 
+// A process of `account` that holds an fcntl lock of `type` (F_WRLCK, as a
+// daemon holds its lock file, or F_RDLCK) on `path` until destroyed.
+std::unique_ptr<AccountProcess> lockAs(const Account& account, const std::string& path, short type) {
+    auto holder = std::make_unique<AccountProcess>(account, [path, type](int ready) {
+        int fd = ::open(path.c_str(), (type == F_WRLCK ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+        struct flock lock{};
+        lock.l_type = type;
+        lock.l_whence = SEEK_SET;
+        if (fd < 0 || fcntl(fd, F_SETLK, &lock) != 0) return;
+        (void)!write(ready, "x", 1);
+        pause();
+    });
+    EXPECT_TRUE(holder->ready(20)) << "the lock on " << path << " was not taken";
+    return holder;
+}
+
 // One account's detached daemon in its run directory; stopped when destroyed.
 class DetachedDaemon {
 public:
@@ -80,20 +96,7 @@ public:
     }
     // Holds the account's lock file as a daemon would, from a process of
     // the account, until destroyed.
-    std::unique_ptr<AccountProcess> holdLock() const {
-        const std::string path = lockPath();
-        auto holder = std::make_unique<AccountProcess>(account_, [path](int ready) {
-            int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-            struct flock lock{};
-            lock.l_type = F_WRLCK;
-            lock.l_whence = SEEK_SET;
-            if (fd < 0 || fcntl(fd, F_SETLK, &lock) != 0) return;
-            (void)!write(ready, "x", 1);
-            pause();
-        });
-        EXPECT_TRUE(holder->ready(20)) << "the lock was not taken";
-        return holder;
-    }
+    std::unique_ptr<AccountProcess> holdLock() const { return lockAs(account_, lockPath(), F_WRLCK); }
     const Account& account() const { return account_; }
 
 private:
@@ -339,18 +342,7 @@ TEST_F(ZarndDaemonMode, ReadLockOfAnotherAccountOnALeftoverHoldsNothing) {
         daemon_->writeStaleLock();
         fs::permissions(daemon_->lockPath(), fs::perms::owner_read | fs::perms::owner_write |
                                                  fs::perms::group_read | fs::perms::others_read);
-        const std::string path = daemon_->lockPath();
-        auto reader = std::make_unique<AccountProcess>(*scratch.account(), [path](int ready) {
-            int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-            struct flock lock{};
-            lock.l_type = F_RDLCK;
-            lock.l_whence = SEEK_SET;
-            if (fd < 0 || fcntl(fd, F_SETLK, &lock) != 0) return;
-            (void)!write(ready, "x", 1);
-            pause();
-        });
-        EXPECT_TRUE(reader->ready(20)) << "the other account took no read lock";
-        return reader;
+        return lockAs(*scratch.account(), daemon_->lockPath(), F_RDLCK);
     };
 
     auto reader = leftoverReadLocked();
