@@ -275,6 +275,44 @@ TEST_F(ProjectTest, DamagedProjectFileIsAMessageAndTheOpenWorkIsKept) {
     EXPECT_EQ(app_->project.variants[0].files, (std::vector<std::string>{"/gone/a.f", "unknown.f"}));
 }
 
+// Files another account can plant in a shared directory: a default.xzarn
+// linked to a private file of the user's is named and passed over at start,
+// and the one written at quit holds nothing of the private file and no more
+// than a new file's permissions; a project that is a pipe or such a link is
+// named and not opened, and nothing blocks.
+TEST_F(ProjectTest, PlantedDefaultsAndProjectsAreNamedAndNeverCopied) {
+    const std::string secret = dir_->write("private", "secret=1\n[Options]\nnp=5\n");
+    ASSERT_EQ(chmod(secret.c_str(), 0600), 0);
+    ASSERT_EQ(symlink(secret.c_str(), dir_->file("default.xzarn").c_str()), 0);
+    ASSERT_EQ(symlink(secret.c_str(), dir_->file("link.xzp").c_str()), 0);
+    ASSERT_EQ(mkfifo(dir_->file("pipe.xzp").c_str(), 0666), 0);
+    answerDialogs({Press::Ok});
+    open();
+    ASSERT_EQ(shown_.size(), 1u);
+    EXPECT_EQ(shown_[0].text, "W3733\nDefaults file <default.xzarn> is not used: it is a symbolic link.");
+    EXPECT_NE(app_->defaults.np, 5);
+
+    answerDialogs({Press::Ok, Press::Ok});
+    EXPECT_FALSE(Open_Project(*app_, "pipe.xzp"));
+    EXPECT_FALSE(Open_Project(*app_, "link.xzp"));
+    ASSERT_EQ(shown_.size(), 3u);
+    EXPECT_EQ(shown_[1].text, "E2734\nProject file <pipe.xzp> cannot be used: it is not a regular file.");
+    EXPECT_EQ(shown_[2].text, "E2734\nProject file <link.xzp> cannot be used: it is a symbolic link.");
+    EXPECT_TRUE(app_->project.file.empty());
+
+    Write_Defaults(*app_);
+    EXPECT_FALSE(fs::is_symlink(dir_->file("default.xzarn")));
+    const std::string written = dir_->read("default.xzarn");
+    EXPECT_EQ(written.find("secret"), std::string::npos) << written;
+    EXPECT_NE(written.find("[Options]\n"), std::string::npos);
+    struct stat info {};
+    ASSERT_EQ(stat(dir_->file("default.xzarn").c_str(), &info), 0);
+    const mode_t mask = umask(0);
+    umask(mask);
+    EXPECT_EQ(info.st_mode & 07777, 0666u & ~mask);
+    EXPECT_EQ(dir_->read("private"), "secret=1\n[Options]\nnp=5\n");
+}
+
 TEST_F(ProjectTest, RemoveAfterTheQuestionClosesTheCurrentProjectAndKeepsLinkTargets) {
     const std::string a = dir_->write("a.f", "      END\n");
     fs::create_directories(dir_->file("ZARN/model/data"));
