@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,6 +15,7 @@
 #include "driver/settings/safe_file.h"
 #include "driver/tests/support.h"
 #include "testing/child.h"
+#include "testing/planted.h"
 
 namespace fs = std::filesystem;
 
@@ -517,36 +517,8 @@ TEST_F(DriverRunTest, PlantedSettingsFilesAreNamedAndPassedOver) {
     const std::string secret = root.write("private.ini", "[Options]\nnp=5\n[Files]\nnumber=1\nfile0=prog.f\n");
     fs::permissions(secret, fs::perms::owner_read | fs::perms::owner_write);
     test::writeText(home + "/default.xzarn", "[Options]\nnp=6\n");
-    const bool asRoot = geteuid() == 0;  // only root can give a file to another account
-    const uid_t other = 65534;
-    using Plant = std::function<bool(const std::string&)>;
-    const Plant link = [&](const std::string& path) { return symlink(secret.c_str(), path.c_str()) == 0; };
-    const Plant fifo = [&](const std::string& path) {
-        return mkfifo(path.c_str(), 0666) == 0 && (!asRoot || chown(path.c_str(), other, other) == 0);
-    };
-    const Plant device = [](const std::string& path) { return mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 5)) == 0; };
-    const Plant foreign = [&](const std::string& path) {
-        fs::copy_file(secret, path);
-        return asRoot && chown(path.c_str(), other, other) == 0;
-    };
-    const Plant huge = [](const std::string& path) {
-        test::writeText(path, "[Options]\nnp=5\n");
-        fs::resize_file(path, (16u << 20) + 1);
-        return true;
-    };
-    struct Case {
-        const char* what;
-        Plant plant;
-        std::string why;
-    };
-    const Case cases[] = {
-        {"link", link, "it is a symbolic link"},
-        {"pipe", fifo, "it is not a regular file"},
-        {"device", device, "it is not a regular file"},
-        {"another account's", foreign, "it belongs to another user"},
-        {"huge", huge, "it is larger than 16777216 bytes"},
-    };
-    for (const Case& c : cases) {
+    // Another account's: nobody's, which only root can give a file to.
+    for (const test::PlantedFile& c : test::plantedFiles(secret, 65534, 65534, kIniSizeLimit)) {
         SCOPED_TRACE(c.what);
         const std::string defaults = work + "/default.xzarn";
         if (!c.plant(defaults)) {

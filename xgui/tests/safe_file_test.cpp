@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,6 +13,7 @@
 #include "driver/pipeline_files.h"
 #include "testing/child.h"
 #include "testing/files.h"
+#include "testing/planted.h"
 #include "testing/temp_dir.h"
 #include "driver/settings/ini_store.h"
 #include "driver/settings/safe_file.h"
@@ -250,36 +250,9 @@ TEST(SafeFileTest, PlantedSettingsFilesAreNeitherReadNorCopied) {
     fs::create_directory(install);
     test::writeText(install + "/default.xzarn", "[Options]\nnp=3\n");
     const Account other = secondAccount();
-    const bool asRoot = geteuid() == 0;
-    using Plant = std::function<bool(const std::string&)>;
-    const Plant link = [&](const std::string& path) { return symlink(secret.c_str(), path.c_str()) == 0; };
-    const Plant fifo = [&](const std::string& path) {
-        return mkfifo(path.c_str(), 0666) == 0 && (!asRoot || chown(path.c_str(), other.uid, other.gid) == 0);
-    };
-    const Plant device = [](const std::string& path) { return mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 5)) == 0; };
-    const Plant foreign = [&](const std::string& path) {
-        fs::copy_file(secret, path);
-        return asRoot && chown(path.c_str(), other.uid, other.gid) == 0;
-    };
-    const Plant huge = [](const std::string& path) {
-        test::writeText(path, "secret=1\n");
-        fs::resize_file(path, kIniSizeLimit + 1);
-        return true;
-    };
-    struct Case {
-        const char* what;
-        Plant plant;
-        std::string why;
-    };
-    const Case cases[] = {
-        {"link", link, "it is a symbolic link"},
-        {"pipe", fifo, "it is not a regular file"},
-        {"device", device, "it is not a regular file"},
-        {"another account's", foreign, "it belongs to another user"},
-        {"huge", huge, "it is larger than 16777216 bytes"},
-    };
+    const std::vector<test::PlantedFile> cases = test::plantedFiles(secret, other.uid, other.gid, kIniSizeLimit);
     const mode_t mask = umask(022);
-    for (const Case& c : cases) {
+    for (const test::PlantedFile& c : cases) {
         SCOPED_TRACE(c.what);
         for (const char* name : {"default.xzarn", "p.xzp"}) {
             const std::string path = shared + "/" + name;

@@ -1,0 +1,28 @@
+// What another account can plant at a name in a shared directory the user
+// works in, for the tests of the readers of settings files: each plant with
+// the reason the readers give when they refuse it.
+#pragma once
+
+#include <sys/types.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace zarn::test {
+
+struct PlantedFile {
+    const char* what;
+    // Makes the thing at `path`; false when this process cannot (a device
+    // needs the right to make one, another account's file root).
+    std::function<bool(const std::string& path)> plant;
+    std::string why;  // the readers' reason, after "cannot be used: " or "is not used: "
+};
+
+// A link to `secret` (a private file of the user's), a pipe and a file of
+// the account `other` (when running as root), a device, and a file of the
+// user's past the readers' size bound `sizeLimit`.
+std::vector<PlantedFile> plantedFiles(const std::string& secret, uid_t other, gid_t otherGroup,
+                                      std::size_t sizeLimit);
+
+}  // namespace zarn::test
