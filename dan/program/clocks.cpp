@@ -5,7 +5,8 @@
 // until nothing changes. A clock block is such a block that a candidate
 // reading a clock (itself or through its calls) declares; a module keeps
 // time when it is a candidate that reads a clock, declares a clock block or
-// calls a module that keeps time.
+// calls a module that keeps time. The SAVE data of a module that keeps
+// time is clock state as well.
 #include "dan/program/clocks.h"
 
 #include <array>
@@ -153,11 +154,17 @@ void Clock_find(ProgramTables& p) {
     std::map<std::string, int> blockOf;
     for (std::size_t g = 0; g < G; ++g)
         if (p.clockState[g] != 0) blockOf.emplace(p.globNames[g], static_cast<int>(g));
-    if (blockOf.empty()) return;
-    for (std::size_t g = 0; g < G; ++g) {
+    for (std::size_t g = 0; g < G && !blockOf.empty(); ++g) {
         std::string block = commonMemberBlock(p.globNames[g]);
         if (!block.empty() && blockOf.count(block) != 0) p.clockState[g] = 1;
     }
+    // So is the SAVE data of a module that keeps time (its global name
+    // stands for it): the first reading a timer keeps to count seconds from.
+    // Only the module itself reaches it, and a call skips it only when the
+    // callee keeps time, so a path through a routine that does not (one
+    // that calls the timer through a dummy procedure) still brings it in.
+    for (const auto& [m, f] : facts)
+        if (p.keepsTime[at(m)] != 0) p.clockState[at(m)] = 1;
 }
 
 }  // namespace zarn::dan

@@ -70,6 +70,7 @@ inline constexpr std::array kQuickHarnessRows = {
     ProgramCase{"loopsegs", "flow", "2 3 5"},
     ProgramCase{"procnone", "flow", "2 3"},
     ProgramCase{"procimpl", "dynamic", "3"},
+    ProgramCase{"savetime", "flow", "3"},
 };
 
 // A row's test name: the case's name and its model capitalised

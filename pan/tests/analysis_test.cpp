@@ -711,6 +711,92 @@ TEST_F(LoopTable, RoutinesThatKeepTime) {
     for (const VerdictCase& c : cases) expectVerdicts(c.module, c.verdicts, c.text);
 }
 
+// A timer that keeps its first reading to count seconds from it, in SAVE
+// data, in a COMMON block of its own, or called through another routine,
+// leaves the loops that call it concurrent. What must stay sequential: the
+// SAVE data of a routine that reads no clock (a count of its calls, which
+// the loop uses), and the timer handed to a routine that calls it through
+// a dummy procedure (that routine does not keep time, so nothing tells
+// what it does with the timer's state).
+TEST_F(LoopTable, TimersThatKeepTheirFirstReading) {
+    const VerdictCase cases[] = {
+        {"SAVED", "c", ""},
+        {"BLOCK", "c", ""},
+        {"THROUGH", "c", ""},
+        {"COUNTS", "s", "NOTE:   Usage of SAVE in module BUMP inhibits parallelism"},
+        {"HANDED", "s", "NOTE:   Usage of SAVE in module WTIME inhibits parallelism"},
+    };
+    // A loop calling one timer, after the routine's own declarations.
+    auto routine = [](const std::string& name, const std::string& declared, const std::string& call,
+                      const std::string& term) {
+        return "      SUBROUTINE " + name + "(X, N)\n" + declared +
+               "      DOUBLE PRECISION X(N), T\n"
+               "      DO 10 I = 1, N\n"
+               "         CALL " + call + "\n"
+               "         X(I) = X(I) * 2 + " + term + "\n"
+               "   10 CONTINUE\n"
+               "      END\n";
+    };
+    analyse("      PROGRAM MAIN\n"
+            "      DOUBLE PRECISION A(100)\n"
+            "      CALL SAVED(A, 100)\n"
+            "      CALL BLOCK(A, 100)\n"
+            "      CALL THROUGH(A, 100)\n"
+            "      CALL COUNTS(A, 100)\n"
+            "      CALL HANDED(A, 100)\n"
+            "      END\n"
+            "      SUBROUTINE WTIME(T)\n"
+            "      DOUBLE PRECISION T\n"
+            "      INTEGER*8 C, R, S\n"
+            "      LOGICAL F\n"
+            "      SAVE S, F\n"
+            "      DATA F /.TRUE./\n"
+            "      CALL SYSTEM_CLOCK(C, R)\n"
+            "      IF (F) THEN\n"
+            "         S = C\n"
+            "         F = .FALSE.\n"
+            "      END IF\n"
+            "      T = (C - S) * 1.0D0 / R\n"
+            "      END\n"
+            "      SUBROUTINE CWALL(T)\n"
+            "      DOUBLE PRECISION T\n"
+            "      INTEGER*8 C, R, S\n"
+            "      LOGICAL F\n"
+            "      COMMON /CCLOCK/ S, F\n"
+            "      CALL SYSTEM_CLOCK(C, R)\n"
+            "      IF (F) THEN\n"
+            "         S = C\n"
+            "         F = .FALSE.\n"
+            "      END IF\n"
+            "      T = (C - S) * 1.0D0 / R\n"
+            "      END\n"
+            "      BLOCK DATA CCLKBD\n"
+            "      INTEGER*8 S\n"
+            "      LOGICAL F\n"
+            "      COMMON /CCLOCK/ S, F\n"
+            "      DATA S /0/, F /.TRUE./\n"
+            "      END\n"
+            "      SUBROUTINE LAP(T)\n"
+            "      DOUBLE PRECISION T\n"
+            "      CALL WTIME(T)\n"
+            "      END\n"
+            "      SUBROUTINE BUMP(K)\n"
+            "      SAVE NC\n"
+            "      DATA NC /0/\n"
+            "      NC = NC + 1\n"
+            "      K = NC\n"
+            "      END\n"
+            "      SUBROUTINE SHOW(F)\n"
+            "      EXTERNAL F\n"
+            "      DOUBLE PRECISION T\n"
+            "      CALL F(T)\n"
+            "      END\n" +
+            routine("SAVED", "", "WTIME(T)", "1") + routine("BLOCK", "", "CWALL(T)", "1") +
+            routine("THROUGH", "", "LAP(T)", "1") + routine("COUNTS", "", "BUMP(K)", "K") +
+            routine("HANDED", "      EXTERNAL WTIME\n", "SHOW(WTIME)", "1"));
+    for (const VerdictCase& c : cases) expectVerdicts(c.module, c.verdicts, c.text);
+}
+
 // An index stepped once an iteration and read in the arguments of a call
 // (a subscript, the length passed, a function's argument), after its step
 // or before it, is an induction variable as it is in an assignment: each
