@@ -48,16 +48,30 @@ namespace {
 
 // The loops whose counts the program does not state and on which the gain
 // of a level kept sequential rests, one a line, for message 25: the place
-// where a REPEATED count would let the level run in parallel.
+// where a REPEATED count would let the level run in parallel. Then those
+// whose guessed counts carry the estimated time, so that the figures of the
+// next run rest on the user's counts.
 std::string unstatedCountsText(Prog* prog) {
     std::vector<std::int32_t> loops;
     for (const UnstatedLevel& level : Prog_unstatedLevels(prog))
         loops.insert(loops.end(), level.loops.begin(), level.loops.end());
     std::sort(loops.begin(), loops.end());
     loops.erase(std::unique(loops.begin(), loops.end()), loops.end());
-    if (loops.empty()) return "";
-    std::string text = "\n\t      Give a count with REPEATED for each loop whose count the\n\t      program does not state:";
-    for (std::int32_t line : loops) text += "\n\t        " + Prog_loopText(prog, line);
+    std::vector<std::int32_t> estimate;
+    for (std::int32_t line : Prog_estimateLoops(prog))
+        if (!std::binary_search(loops.begin(), loops.end(), line)) estimate.push_back(line);
+    std::string text;
+    if (!loops.empty()) {
+        text += "\n\t      Give a count with REPEATED for each loop whose count the\n\t      program does not state:";
+        for (std::int32_t line : loops) text += "\n\t        " + Prog_loopText(prog, line);
+    }
+    if (!estimate.empty()) {
+        text += loops.empty() ? "\n\t      Give a count with REPEATED for each loop whose guessed count"
+                                "\n\t      carries the estimated time:"
+                              : "\n\t      and for each loop whose guessed count carries the estimated"
+                                "\n\t      time:";
+        for (std::int32_t line : estimate) text += "\n\t        " + Prog_loopText(prog, line);
+    }
     return text;
 }
 

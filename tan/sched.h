@@ -72,5 +72,12 @@ void Sched_noteKnownCount(Prog* prog, std::int32_t doLine);
 // lines of the loops of an assumed count it rests on.
 double Sched_knownGain(Prog* prog, std::vector<UnstatedLevel>* dropped = nullptr);
 
+// The DO lines of the loops whose count the program does not state and whose
+// time, with the count the front end guessed, is at least kEstimateShare
+// (flow/prog/count_reach.h) of the program's estimated time: the guesses
+// that carry the estimate. A user who gives these counts as well as those
+// the known-gain rule wants gets an estimate the run bears out.
+std::vector<std::int32_t> Sched_estimateLoops(Prog* prog);
+
 }  // namespace tan
 }  // namespace zarn

@@ -35,6 +35,11 @@ enum LBFlag : std::uint32_t {
     // and the reports name those loops; every scheduling clears them first.
     LBFlag_restsOnUnstatedCount = 0x10000,
     LBFlag_countUnstated = 0x20000,
+    // Set with them on the DO instruction of each loop whose count the
+    // program does not state and whose time, with the count guessed, is a
+    // tenth of the program's estimated time or more: those guesses carry
+    // the estimate, and the reports and the copies ask for their counts too.
+    LBFlag_countCarriesEstimate = 0x40000,
     // The flags that every scheduling reset clears.
     LBFlag_resetMask = 0x3f0d,
 };

@@ -138,6 +138,18 @@ std::vector<UnstatedLevel> Prog_unstatedLevels(Prog* prog) {
     return levels;
 }
 
+std::vector<std::int32_t> Prog_estimateLoops(Prog* prog) {
+    std::vector<std::int32_t> loops;
+    Lst_each<Mod>(prog->mods.get(), [&](Mod* mod) {
+        for (std::int32_t line = mod->firstLine; line <= mod->lastLine; ++line) {
+            HeldStat stat(prog, line);
+            if (stat && stat->dol && stat->ins && LB_isFlag(stat->ins->lb.get(), LBFlag_countCarriesEstimate) != 0)
+                loops.push_back(line);
+        }
+    });
+    return loops;
+}
+
 std::string Prog_loopText(Prog* prog, std::int32_t doLine) {
     File* file = nullptr;
     std::int32_t oriLine = 0;

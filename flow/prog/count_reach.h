@@ -69,6 +69,13 @@ struct UnstatedLevel {
 };
 std::vector<UnstatedLevel> Prog_unstatedLevels(Prog* prog);
 
+// A loop whose count is guessed carries the program's estimated time when
+// its own time is at least this share of the program's; the scheduler flags
+// such loops (LBFlag_countCarriesEstimate) when it asks for counts.
+inline constexpr double kEstimateShare = 0.1;
+// The DO lines of the loops so flagged, in module and line order.
+std::vector<std::int32_t> Prog_estimateLoops(Prog* prog);
+
 // A DO loop as a user finds it: "line 583 in file cg.f: DO K = ROWSTR(J),
 // ROWSTR(J+1)-1", the bounds as the program writes them.
 std::string Prog_loopText(Prog* prog, std::int32_t doLine);

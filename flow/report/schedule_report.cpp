@@ -262,9 +262,28 @@ void Lpf_wrtReportIns(Prog* prog, std::string& out, Ins* ins, int isRes) {
     out.append("\n");
 }
 
+// The loops whose guessed counts carry the estimated time, with that time.
+void Lpf_wrtReportEstimateLoops(Prog* prog, std::string& out) {
+    const std::vector<std::int32_t> loops = Prog_estimateLoops(prog);
+    if (loops.empty()) return;
+    appendFormatted(out,
+                    "\n  The estimated times rest on the guessed counts of these loops, each\n"
+                    "  %g %% of the sequential time or more. Give each count with a pragma\n"
+                    "  C$ZARN DO REPEATED(n) too (zarn -pio writes the patterns):\n\n",
+                    kEstimateShare * 100);
+    for (std::int32_t line : loops) {
+        HeldStat stat(prog, line);
+        const double time = stat ? Stat_time(stat.get()) : 0;
+        appendFormatted(out, "      %s (%8.2e sec.)\n", Prog_loopText(prog, line).c_str(), seconds(time));
+    }
+}
+
 void Lpf_wrtReportUnstated(Prog* prog, std::string& out) {
     const std::vector<UnstatedLevel> levels = Prog_unstatedLevels(prog);
-    if (levels.empty()) return;
+    if (levels.empty()) {
+        Lpf_wrtReportEstimateLoops(prog, out);
+        return;
+    }
     out.append("\n  Kept sequential: the gain of these levels rests on loop counts the\n"
                "  program does not state. Give each count with a pragma\n"
                "  C$ZARN DO REPEATED(n) after the loop's DO statement (zarn -pio writes\n"
@@ -277,6 +296,7 @@ void Lpf_wrtReportUnstated(Prog* prog, std::string& out) {
                         file ? Str_s(&file->name) : "?", Mod_name(level.mod, prog), seconds(level.lev->lb->seqTime));
         for (std::int32_t loop : level.loops) appendFormatted(out, "      %s\n", Prog_loopText(prog, loop).c_str());
     }
+    Lpf_wrtReportEstimateLoops(prog, out);
 }
 
 void Lpf_wrtReport(Prog* prog, int isRes) {

@@ -141,11 +141,18 @@ std::string instructionList(Prog* prog, const Lev* lev) {
 // the count alone, which switched on changes nothing else. "?" is no count:
 // a pattern switched on unchanged is refused with the front end's message
 // on the REPEATED field, never taken as a count.
-void markWantedCount(std::int32_t line, int depth, Marks& marks) {
-    marks.after[line].emplace_back(depth, [] {
+// `levelRests`: a level the scheduler would run in parallel rests on the
+// count; otherwise the guessed count carries much of the estimated time.
+void markWantedCount(std::int32_t line, int depth, bool levelRests, Marks& marks) {
+    marks.after[line].emplace_back(depth, [levelRests] {
         frameTop();
-        information("**** ZARN does not know how often this loop runs, and a level it");
-        information("**** would run in parallel rests on the count: put the count in");
+        if (levelRests) {
+            information("**** ZARN does not know how often this loop runs, and a level it");
+            information("**** would run in parallel rests on the count: put the count in");
+        } else {
+            information("**** ZARN does not know how often this loop runs, and its guess");
+            information("**** carries much of the estimated time: put the count in");
+        }
         information("**** REPEATED(?) below and change its \"C ZARN\" to \"C$ZARN\"");
         pattern("ZARN DO REPEATED(?)", ' ');
         frameBottom();
@@ -173,7 +180,8 @@ void markIns(Prog* prog, Ins* ins, int depth, Marks& marks) {
         });
     }
     const bool loopPattern = flagged && Str_len(&gst->pragl->text) > 0 && (extended() || wtype == InsWType_loopWrk);
-    const bool countWanted = LB_isFlag(ins->lb.get(), LBFlag_countUnstated) != 0;
+    const bool levelRests = LB_isFlag(ins->lb.get(), LBFlag_countUnstated) != 0;
+    const bool countWanted = levelRests || LB_isFlag(ins->lb.get(), LBFlag_countCarriesEstimate) != 0;
     if (loopPattern) {
         std::string loopText = Str_s(&gst->pragl->text);
         // The estimate the analysis put in the pattern is what the schedule
@@ -196,7 +204,7 @@ void markIns(Prog* prog, Ins* ins, int depth, Marks& marks) {
             frameBottom();
         });
     }
-    if (countWanted) markWantedCount(line, depth, marks);
+    if (countWanted) markWantedCount(line, depth, levelRests, marks);
 }
 
 void markLevels(Prog* prog, const Lst* levs, int depth, Marks& marks);

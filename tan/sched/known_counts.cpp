@@ -120,6 +120,15 @@ private:
     std::vector<Jump> jumps_;
 };
 
+// Neither the user's count, nor stated by its bounds, nor known when the
+// program is compiled.
+bool countAssumed(Prog* prog, const Stat* stat, std::int32_t line) {
+    const Dol* dol = stat->dol.get();
+    const SchedState& state = schedState(prog);
+    if (!dol || state.userCounts.count(line)) return false;
+    return !boundsStated(dol) && !state.knownCounts.count(line);
+}
+
 // Around a level, a loop that a jump may leave early (an iteration that
 // stops when it converges) states only a bound of how often the level runs,
 // and its count counts as assumed unless the user gave it: the level may
@@ -143,14 +152,7 @@ public:
     }
 
 private:
-    // Neither the user's count, nor stated by its bounds, nor known when
-    // the program is compiled.
-    bool countAssumed(const Stat* stat, std::int32_t line) const {
-        const Dol* dol = stat->dol.get();
-        const SchedState& state = schedState(prog_);
-        if (!dol || state.userCounts.count(line)) return false;
-        return !boundsStated(dol) && !state.knownCounts.count(line);
-    }
+    bool countAssumed(const Stat* stat, std::int32_t line) const { return zarn::tan::countAssumed(prog_, stat, line); }
 
     // A count not the user's, of a loop a jump may leave early.
     bool onlyBound(const Stat* stat, std::int32_t line) {
@@ -192,6 +194,20 @@ double Sched_knownGain(Prog* prog, std::vector<UnstatedLevel>* dropped) {
         eachInSubtree(mod, drop);
     });
     return gain;
+}
+
+std::vector<std::int32_t> Sched_estimateLoops(Prog* prog) {
+    std::vector<std::int32_t> loops;
+    const double share = prog->seqTime * kEstimateShare;
+    if (!(share > 0)) return loops;
+    Lst_each<Mod>(prog->mods.get(), [&](Mod* mod) {
+        for (std::int32_t line = mod->firstLine; line <= mod->lastLine; ++line) {
+            HeldStat stat(prog, line);
+            if (stat && stat->ins && countAssumed(prog, stat.get(), line) && Stat_time(stat.get()) >= share)
+                loops.push_back(line);
+        }
+    });
+    return loops;
 }
 
 }  // namespace zarn::tan

@@ -144,6 +144,7 @@ void applyJobStart(Prog* prog, Env* env, int asked) {
         Sched_model(prog);
     }
     makeSequential(prog);
+    if (dropped.empty()) return;
     for (const UnstatedLevel& level : dropped) {
         setFlags(level.lev->lb.get(), LBFlag_restsOnUnstatedCount);
         for (std::int32_t line : level.loops) {
@@ -151,11 +152,21 @@ void applyJobStart(Prog* prog, Env* env, int asked) {
             if (stat && stat->ins) setFlags(stat->ins->lb.get(), LBFlag_countUnstated);
         }
     }
+    // The user who gives those counts runs the scheduler again, and its
+    // figures then rest on the other guessed counts: ask for the ones that
+    // carry the estimate in the same advice, so that one round gives an
+    // estimate the run bears out.
+    for (std::int32_t line : Sched_estimateLoops(prog)) {
+        HeldStat stat(prog, line);
+        if (stat && stat->ins) setFlags(stat->ins->lb.get(), LBFlag_countCarriesEstimate);
+    }
 }
 
 // The flags of an earlier scheduling (the other pass) do not hold for this one.
 void clearUnstatedFlags(Prog* prog) {
-    auto clear = [](Obj* node) { clearFlags(lbOf(node), LBFlag_restsOnUnstatedCount | LBFlag_countUnstated); };
+    auto clear = [](Obj* node) {
+        clearFlags(lbOf(node), LBFlag_restsOnUnstatedCount | LBFlag_countUnstated | LBFlag_countCarriesEstimate);
+    };
     Lst_each(prog->mods.get(), [&](Obj* mod) { eachInSubtree(mod, clear); });
 }
 

@@ -35,14 +35,15 @@ protected:
         setenv("HOME", scratch_.path().c_str(), 1);
     }
 
-    // The driver in a fresh directory holding `source` as rowcount.f.
-    RunResult zarn(const std::string& name, const std::string& source, const std::vector<std::string>& switches) {
+    // The driver in a fresh directory holding `source` as `file`.
+    RunResult zarn(const std::string& name, const std::string& source, const std::vector<std::string>& switches,
+                   const std::string& file = "rowcount.f") {
         const fs::path dir = scratch_.path() / name;
         fs::create_directories(dir);
-        writeText(dir / "rowcount.f", source);
+        writeText(dir / file, source);
         std::vector<std::string> argv{std::string(ZARN_TREE_DIR) + "/zarn", "-FS" + profile_.string(), "-np3"};
         argv.insert(argv.end(), switches.begin(), switches.end());
-        argv.push_back("rowcount.f");
+        argv.push_back(file);
         return runIn(dir, argv);
     }
     fs::path target(const std::string& name) const { return scratch_.path() / name / "ZARN"; }
@@ -129,6 +130,72 @@ TEST_F(UnstatedCounts, TheRunNamesTheLoopThePragmaCopyAsksForItsCountAndTheFille
                                   target("filled").string(), 240);
     EXPECT_EQ(status, 0);
     EXPECT_EQ(readText(capture), sequential.output);
+}
+
+// Shaped like a conjugate gradient benchmark (cgshape.f): beside the
+// product's row loop, on which the parallel level rests, the generator's
+// two inner loops have guessed counts that make the sequential estimate
+// hours where the program runs for a blink. The advice names both kinds, in
+// message 25, in the report and as patterns of the copy; filled in once,
+// the copy's estimate is within 2x of the program's with every count given
+// (the last loop's count, too small to matter, included).
+TEST_F(UnstatedCounts, TheAdviceAlsoNamesTheLoopsWhoseGuessedCountsCarryTheEstimate) {
+    const std::string source = readText(tanPrograms() / "cgshape" / "cgshape.f");
+    // The true counts by the DO statement they follow.
+    const std::vector<std::pair<std::string, int>> counts = {
+        {"            DO 50 K", 60}, {"         DO 30 I", 60}, {"            DO 20 II", 30}, {"      DO 80 K", 60}};
+    const std::string product = "cgshape.f: DO k = rowstr(j), rowstr(j+1)-1";
+    const std::string placing = "cgshape.f: DO i = 1, per";
+    const std::string search = "cgshape.f: DO ii = rowstr(j), k-1";
+
+    RunResult plain = zarn("plain", source, {}, "cgshape.f");
+    EXPECT_EQ(plain.status, 255) << plain.output;
+    const std::size_t estimate = plain.output.find("whose guessed count carries the estimated");
+    ASSERT_NE(estimate, std::string::npos) << plain.output;
+    EXPECT_LT(plain.output.find(product), estimate) << plain.output;
+    EXPECT_GT(plain.output.find(placing), estimate) << plain.output;
+    EXPECT_GT(plain.output.find(search), estimate) << plain.output;
+    EXPECT_FALSE(has(plain.output, "DO k = rowstr(1)")) << plain.output;
+    const std::string sch = readText(target("plain") / "project.prj.SCH");
+    const std::size_t section = sch.find("The estimated times rest on the guessed counts of these loops");
+    ASSERT_NE(section, std::string::npos) << sch;
+    EXPECT_TRUE(has(sch.substr(section), placing) && has(sch.substr(section), search)) << sch;
+
+    RunResult pio = zarn("pio", source, {"-pio"}, "cgshape.f");
+    ASSERT_EQ(pio.status, 0) << pio.output;
+    // A pattern after each named loop, four lines on (its information
+    // lines between), none after the others; filled in as the user does.
+    const std::vector<std::string> lines = linesOf(readText(target("pio") / "cgshape.f.PRG"));
+    std::vector<std::string> asked;
+    std::string filled;
+    int wanted = 0;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        for (const auto& [loop, count] : counts)
+            if (lines[i].starts_with(loop)) {
+                wanted = count;
+                if (i + 4 < lines.size() && lines[i + 4] == "C ZARN DO REPEATED(?)") asked.push_back(loop);
+            }
+        const bool pattern = lines[i] == "C ZARN DO REPEATED(?)";
+        filled += (pattern ? "C$ZARN DO REPEATED(" + std::to_string(wanted) + ")" : lines[i]) + "\n";
+    }
+    EXPECT_EQ(asked, (std::vector<std::string>{counts[1].first, counts[2].first, counts[0].first}));
+    RunResult advised = zarn("advised", filled, {"-ls"}, "cgshape.f");
+    ASSERT_EQ(advised.status, 0) << advised.output;
+
+    // Every count given, after its DO statement in the original.
+    std::string given;
+    for (const std::string& line : linesOf(source)) {
+        given += line + "\n";
+        for (const auto& [loop, count] : counts)
+            if (line.starts_with(loop)) given += "C$ZARN DO REPEATED(" + std::to_string(count) + ")\n";
+    }
+    RunResult known = zarn("known", given, {"-ls"}, "cgshape.f");
+    ASSERT_EQ(known.status, 0) << known.output;
+    const double followed = headTime(readText(target("advised") / "project.prj.SCH"), "estimated  sequential time");
+    const double truth = headTime(readText(target("known") / "project.prj.SCH"), "estimated  sequential time");
+    EXPECT_GT(followed, 0);
+    EXPECT_LE(followed, 2 * truth) << followed << " against " << truth;
+    EXPECT_GE(followed, truth / 2) << followed << " against " << truth;
 }
 
 }  // namespace
