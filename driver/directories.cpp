@@ -335,7 +335,7 @@ void keepAside(const std::string& dir, const std::vector<std::string>& names) {
 
 void keepEditedTargetFilesAside(const DriverState& state) {
     if (!isSearchableDirectory(state.options.targetDir)) return;
-    keepAside(state.options.targetDir, editedTargetFiles(state.options.targetDir));
+    keepAside(state.options.targetDir, editedTargetFiles(state.options.targetDir, state.options.name));
 }
 
 void clearDirectory(const std::string& dir, const std::string& makefileName) {

@@ -258,7 +258,11 @@ TargetClearing planTargetClearing(const std::string& dir, const std::string& mak
         }
         const TargetFileKind kind = targetFileKind(entry.name, makefileName);
         const std::string path = dir + "/" + entry.name;
-        if (const auto listed = record.find(entry.name); listed != record.end() && regular) {
+        // Only a name the pipeline writes is judged by the record: a record
+        // line naming any other file (planted, or from a damaged mark) never
+        // makes a file of the user's the pipeline's to remove or rename.
+        const auto listed = kind == TargetFileKind::none ? record.end() : record.find(entry.name);
+        if (listed != record.end() && regular) {
             // Written by the pipeline: replaced when it is still as written,
             // kept aside when the user changed it since.
             (fingerprintFile(path) == listed->second ? plan.remove : plan.setAside).push_back(entry.name);
@@ -283,9 +287,10 @@ TargetClearing planTargetClearing(const std::string& dir, const std::string& mak
     return plan;
 }
 
-std::vector<std::string> editedTargetFiles(const std::string& dir) {
+std::vector<std::string> editedTargetFiles(const std::string& dir, const std::string& makefileName) {
     std::vector<std::string> edited;
     for (const auto& [name, print] : decodeMarkRecord(readMark(dir))) {
+        if (targetFileKind(name, makefileName) == TargetFileKind::none) continue;  // never one of ours
         const std::string path = dir + "/" + name;
         struct stat info {};
         if (lstat(path.c_str(), &info) != 0) continue;  // gone: nothing to keep

@@ -81,8 +81,8 @@ TargetRecord decodeMarkRecord(const std::string& held);
 // case: these names are written as they stand.
 bool isTargetFileName(const std::string& name, const std::string& makefileName);
 
-// What clearing the target directory `dir` does with its files: those the
-// mark's record lists with their fingerprint, and what the generated
+// What clearing the target directory `dir` does with its files: those of
+// pipeline names that the mark's record lists with their fingerprint, and what the generated
 // Makefile builds, are removed; a listed file changed since it was written,
 // and a file that a stage writes on every run but that the record does not
 // list and no generator's tag shows for one of ours, are kept aside (renamed
@@ -99,10 +99,10 @@ struct TargetClearing {
 };
 TargetClearing planTargetClearing(const std::string& dir, const std::string& makefileName);
 
-// The files that the mark of the target `dir` lists and that were changed
-// since they were written: what a resumed run keeps aside before its stages
-// write them again.
-std::vector<std::string> editedTargetFiles(const std::string& dir);
+// The files of pipeline names that the mark of the target `dir` lists and
+// that were changed since they were written: what a resumed run keeps aside
+// before its stages write them again.
+std::vector<std::string> editedTargetFiles(const std::string& dir, const std::string& makefileName);
 
 // A free name in `dir` for `name` kept aside: <name>.edited, .edited1, ...
 std::string asideNameFor(const std::string& dir, const std::string& name);

@@ -6,10 +6,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdint>
 #include <utility>
 
-#include "zivid/nfile_os.h"
+#include "zivid/trusted_file.h"
 
 namespace zarn {
 
@@ -27,51 +26,27 @@ bool isMark(const std::string& held, PipelineDirectory kind) { return held.start
 
 MarkFile readMarkFile(const std::string& dir) {
     const std::string mark = (dir.empty() ? std::string(".") : dir) + "/" + std::string(kDirectoryMarkName);
+    // The one reader of files that steer a run: no link followed, no FIFO
+    // waited on, judged on the open descriptor, bounded.
+    TrustRules rules;
+    rules.maxBytes = kMarkSizeLimit;
+    rules.maxLine = 0;
+    TrustedFile read = readTrustedFile(mark, rules);
     MarkFile found;
-    // No link is followed and a FIFO planted at the name never blocks the
-    // open; everything else is judged on what was opened, never by name, so
-    // that nothing swapped in between a look and the open is read.
-    const int fd = os_open(mark.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
-        found.error = errno;
-        found.state = errno == ENOENT ? MarkFile::State::missing
-                      : errno == ELOOP ? MarkFile::State::notRegular
-                                       : MarkFile::State::unreadable;
-        return found;
+    found.error = read.error;
+    switch (read.refusal) {
+        case TrustRefusal::none:
+            found.state = MarkFile::State::read;
+            found.bytes = std::move(read.text);
+            break;
+        case TrustRefusal::absent: found.state = MarkFile::State::missing; break;
+        case TrustRefusal::link:
+        case TrustRefusal::notRegular: found.state = MarkFile::State::notRegular; break;
+        case TrustRefusal::foreignOwner: found.state = MarkFile::State::notOwned; break;
+        case TrustRefusal::tooLarge:
+        case TrustRefusal::lineTooLong: found.state = MarkFile::State::tooLarge; break;
+        case TrustRefusal::unreadable: found.state = MarkFile::State::unreadable; break;
     }
-    struct stat info {};
-    if (os_fstat(fd, &info) != 0) {
-        found.error = errno;
-        found.state = MarkFile::State::unreadable;
-    } else if (!S_ISREG(info.st_mode)) {
-        found.state = MarkFile::State::notRegular;
-    } else if (info.st_uid != geteuid()) {
-        found.state = MarkFile::State::notOwned;
-    } else if (static_cast<std::uint64_t>(info.st_size) > kMarkSizeLimit) {
-        found.state = MarkFile::State::tooLarge;
-    } else {
-        found.state = MarkFile::State::read;
-        char buffer[8192];
-        for (;;) {
-            const ssize_t got = os_read(fd, buffer, sizeof buffer);
-            if (got < 0 && errno == EINTR) continue;
-            if (got < 0) {
-                found.error = errno;
-                found.state = MarkFile::State::unreadable;
-                found.bytes.clear();
-                break;
-            }
-            if (got == 0) break;
-            // A mark that grows while it is read is bounded all the same.
-            if (found.bytes.size() + static_cast<std::size_t>(got) > kMarkSizeLimit) {
-                found.state = MarkFile::State::tooLarge;
-                found.bytes.clear();
-                break;
-            }
-            found.bytes.append(buffer, static_cast<std::size_t>(got));
-        }
-    }
-    (void)os_close(fd);
     return found;
 }
 

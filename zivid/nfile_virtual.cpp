@@ -763,7 +763,8 @@ bool virtual_start_afresh(const std::string& directory) {
     for (std::filesystem::directory_iterator it(directory.empty() ? "." : directory, error), end; !error && it != end;
          it.increment(error)) {
         std::string name = it->path().filename().string();
-        if (Tmp_isTemporaryOf(name, "0.ext") && it->is_regular_file(error) && !it->is_symlink(error))
+        const bool temporary = Tmp_isTemporaryOf(name, "0.ext") || Tmp_isEarlierTemporaryOf(name, "0.ext");
+        if (temporary && it->is_regular_file(error) && !it->is_symlink(error))
             os_unlink((directory + name).c_str());
     }
     return true;

@@ -1,4 +1,5 @@
-// The temporary-name rule: "<final name>.<unique>".
+// The temporary-name rule: "<final name>.zarn-tmp-<unique>", and the form
+// of earlier versions for a database's leftovers.
 #include "zivid/temporary_names.h"
 
 #include <algorithm>
@@ -43,19 +44,25 @@ std::string Tmp_pattern(std::string_view finalPath) { return Tmp_name(finalPath,
 
 std::string Tmp_name(std::string_view finalPath, std::string_view unique) {
     std::string name(finalPath);
-    name += '.';
+    name += kTemporaryMark;
     name += unique;
     return name;
 }
 
 bool Tmp_isTemporaryOf(std::string_view name, std::string_view finalName) {
+    const std::size_t head = finalName.size() + kTemporaryMark.size();
+    return name.size() > head && name.starts_with(finalName) &&
+           name.substr(finalName.size(), kTemporaryMark.size()) == kTemporaryMark && isUnique(name.substr(head));
+}
+
+bool Tmp_isEarlierTemporaryOf(std::string_view name, std::string_view finalName) {
     return name.size() > finalName.size() + 1 && name.starts_with(finalName) && name[finalName.size()] == '.' &&
            isUnique(name.substr(finalName.size() + 1));
 }
 
 bool Tmp_isTemporaryName(std::string_view name) {
     for (std::string_view finalName : kTemporaryFinalNames) {
-        if (Tmp_isTemporaryOf(name, finalName)) return true;
+        if (Tmp_isTemporaryOf(name, finalName) || Tmp_isEarlierTemporaryOf(name, finalName)) return true;
     }
     return isEarlierSwapName(name);
 }

@@ -4,10 +4,13 @@
 // a name made anywhere else would be taken for a file of the user's, and
 // every later run on that database refused.
 //
-// A temporary is named "<final name>.<unique>": the name of the file it
-// replaces or stands beside, a dot, and what keeps two writers apart:
-// mkstemp's six letters and digits, a process id, or a process id, "x" and a
-// lower-case hexadecimal number.
+// A temporary is named "<final name>.zarn-tmp-<unique>": the name of the
+// file it replaces or stands beside, a mark no user gives a file of theirs,
+// and what keeps two writers apart: mkstemp's six letters and digits, a
+// process id, or a process id, "x" and a lower-case hexadecimal number.
+// Earlier versions wrote "<final name>.<unique>", which a user's own copy
+// (LOAD.1, LOAD.2024, libZARN.a.orig12) matches too: that form is known
+// only in a database directory, which holds nothing of the user's.
 #pragma once
 
 #include <string>
@@ -31,12 +34,19 @@ std::string Tmp_pattern(std::string_view finalPath);
 // The temporary for `finalPath` kept apart by `unique` (of the forms above).
 std::string Tmp_name(std::string_view finalPath, std::string_view unique);
 
-// Is `name` (a file name, no directory) a temporary of `finalName`?
-bool Tmp_isTemporaryOf(std::string_view name, std::string_view finalName);
+inline constexpr std::string_view kTemporaryMark = ".zarn-tmp-";
 
-// Is `name` a temporary of any of the final names above? Also true for the
-// swap file names of earlier versions, "$$cflow$$.<pid>[.<hex>].swap", which
-// databases left by them may still hold.
+// Is `name` (a file name, no directory) a temporary of `finalName`, as this
+// version names them?
+bool Tmp_isTemporaryOf(std::string_view name, std::string_view finalName);
+// ... or as earlier versions named them ("<final name>.<unique>"); only a
+// database directory's leftovers are judged by this form.
+bool Tmp_isEarlierTemporaryOf(std::string_view name, std::string_view finalName);
+
+// Is `name` a temporary of any of the final names above, in either form, or
+// a swap file name of earlier versions, "$$cflow$$.<pid>[.<hex>].swap"? The
+// rule for a database directory, which earlier versions' databases may
+// still hold.
 bool Tmp_isTemporaryName(std::string_view name);
 
 }  // namespace zarn

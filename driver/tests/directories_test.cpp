@@ -68,21 +68,27 @@ TEST(DirectoriesTest, PipelineFileNames) {
         EXPECT_TRUE(isDatabaseFileName(name)) << name;
     }
     // Temporary files of stages and of the GUI, left when one is killed.
-    for (const char* name : {"0.ext.a1B2c3", "$$cflow$$.fls.4711", "$$draft_cflow$$.fls.12", "$$maxGain_cflow$$.fls.9",
-                              "stage.a1B2c3", "project.prj.Zz09aa",
-                              "$$cflow$$.swap.4711x55d0c0a1b2c0",
-                              // as earlier versions named the swap file
+    for (const char* name : {"0.ext.zarn-tmp-a1B2c3", "$$cflow$$.fls.zarn-tmp-4711", "stage.zarn-tmp-a1B2c3",
+                              "project.prj.zarn-tmp-Zz09aa", "$$cflow$$.swap.zarn-tmp-4711x55d0c0a1b2c0",
+                              // as earlier versions named them
+                              "0.ext.a1B2c3", "$$cflow$$.fls.4711", "$$draft_cflow$$.fls.12", "$$maxGain_cflow$$.fls.9",
+                              "stage.a1B2c3", "project.prj.Zz09aa", "$$cflow$$.swap.4711x55d0c0a1b2c0",
                               "$$cflow$$.4711.swap", "$$cflow$$.4711.55d0c0a1b2c0.swap"}) {
         EXPECT_TRUE(isDatabaseTemporaryName(name)) << name;
         EXPECT_TRUE(isDatabaseFileName(name)) << name;
     }
     // In a target, only those of the files written there: its mark and the
     // runtime copies.
-    for (const char* name : {".zarn.4711", ".zarn.a1B2c3", "LOAD.a1B2c3", "libZARN.a.Zz09aa"}) {
+    for (const char* name : {".zarn.zarn-tmp-4711", ".zarn.zarn-tmp-a1B2c3", "LOAD.zarn-tmp-a1B2c3",
+                              "libZARN.a.zarn-tmp-Zz09aa"}) {
         EXPECT_TRUE(isTargetTemporaryName(name)) << name;
     }
-    for (const char* name : {"0.ext.a1B2c3", "stage.a1B2c3", "project.prj.a1B2c3", "master.prj.a1B2c3",
-                              "Makefile.a1B2c3", "LOAD.orig", "LOAD", "libZARN.a.", ".LOAD.a1B2c3"}) {
+    // The user's copies look like the earlier form: in a target, never
+    // taken for a leftover.
+    for (const char* name : {"0.ext.zarn-tmp-a1B2c3", "stage.zarn-tmp-a1B2c3", "master.prj.zarn-tmp-a1B2c3",
+                              "Makefile.zarn-tmp-a1B2c3", "LOAD.orig", "LOAD", "libZARN.a.", ".LOAD.zarn-tmp-a1B2c3",
+                              "LOAD.zarn-tmp-", "LOAD.1", "LOAD.2024", "libZARN.a.orig12", ".zarn.mine01", ".zarn.4711",
+                              "LOAD.a1B2c3"}) {
         EXPECT_FALSE(isTargetTemporaryName(name)) << name;
     }
     for (const char* name : {"$$cflow$$.fls", "$$cflow$$.fls.", "$$cflow$$.fls.12a", "$$cflow$$..swap",
@@ -174,6 +180,24 @@ TEST(DirectoriesTest, ClearingTheTargetTouchesOnlyGeneratedFiles) {
         EXPECT_EQ(test::readText(dir.file("outside.f")), "");
         fs::remove(target + "/" + c.name);
     }
+}
+
+// A record line naming a file that no stage writes (planted, or from a
+// damaged mark) never makes it the pipeline's: it is neither removed nor
+// renamed aside, on a fresh run or a resumed one.
+TEST(DirectoriesTest, TheRecordReachesOnlyNamesThePipelineWrites) {
+    TempDir dir;
+    const std::string target = dir.file("target");
+    test::writeText(target + "/thesis.txt", "my thesis\n");
+    test::writeText(target + "/notes.f", "mine\n");
+    TargetRecord record;
+    record["thesis.txt"] = *fingerprintFile(target + "/thesis.txt");  // as written: would be removed
+    record["notes.f"] = FileFingerprint{1, 2};                        // changed since: would be renamed
+    test::writeText(target + "/.zarn", encodeMark(PipelineDirectory::target, record));
+    const TargetClearing plan = planTargetClearing(target, "Makefile");
+    EXPECT_EQ(plan.remove, std::vector<std::string>{});
+    EXPECT_EQ(plan.setAside, std::vector<std::string>{});
+    EXPECT_EQ(editedTargetFiles(target, "Makefile"), std::vector<std::string>{});
 }
 
 // The record in the mark: what a step wrote is listed with its fingerprint,

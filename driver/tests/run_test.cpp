@@ -404,7 +404,6 @@ TEST_F(DriverRunTest, LeftoversOfKilledWritersGoAndLookalikesStay) {
             ASSERT_TRUE(test::killedWhileWriting(
                 [&] { (void)Copy_File_Safely(runtime, target + name, TemporaryName::pipeline, error); }));
         }
-        test::writeText(target + "/.zarn.4711", "ZARN 77 target directory");  // as earlier drivers named it
     };
     auto leftovers = [](const std::string& dir) {
         std::vector<std::string> names;
@@ -419,20 +418,26 @@ TEST_F(DriverRunTest, LeftoversOfKilledWritersGoAndLookalikesStay) {
     };
     plantLeftovers();
     ASSERT_EQ(leftovers(database).size(), 2u);
-    ASSERT_EQ(leftovers(target).size(), 3u);
+    ASSERT_EQ(leftovers(target).size(), 2u);
     // The user's own files of names like those, and a link under a name a
     // killed writer could have left, pointing at a file of the user's.
     const std::string precious = root.file("precious");
     test::writeText(precious, "the user's own\n");
-    const std::vector<std::string> lookalikes{"LOAD.orig", "libZARN.a.old", "LOAD-1"};
+    // Copies of the user's that look like the temporaries of earlier
+    // versions stay too.
+    const std::vector<std::string> lookalikes{"LOAD.orig", "libZARN.a.old", "LOAD-1",        "LOAD.1",
+                                              "LOAD.2024", "libZARN.a.orig12", ".zarn.mine01"};
     for (const std::string& name : lookalikes) test::writeText(target + "/" + name, name);
     fs::create_symlink(precious, target + "/LOAD.a1B2c3");
+
+    const std::vector<std::string> kept{".zarn.mine01", "LOAD.1",        "LOAD.2024",       "LOAD.orig",
+                                        "libZARN.a.old", "libZARN.a.orig12"};
 
     RunResult result = run({"prog.f", "-savetmp"});
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_NE(result.err.find("Run stage 4 from 7"), std::string::npos) << result.err;  // resumed, not refused
     EXPECT_EQ(leftovers(database), std::vector<std::string>{});
-    EXPECT_EQ(leftovers(target), (std::vector<std::string>{"LOAD.orig", "libZARN.a.old"}));
+    EXPECT_EQ(leftovers(target), kept);
     for (const std::string& name : lookalikes) EXPECT_EQ(test::readText(target + "/" + name), name);
     EXPECT_TRUE(fs::is_symlink(target + "/LOAD.a1B2c3"));
     EXPECT_EQ(test::readText(precious), "the user's own\n");
@@ -455,7 +460,7 @@ TEST_F(DriverRunTest, LeftoversOfKilledWritersGoAndLookalikesStay) {
     plantLeftovers();
     result = run({"prog.f"});
     EXPECT_EQ(result.status, 0) << result.err;
-    EXPECT_EQ(leftovers(target), (std::vector<std::string>{"LOAD.orig", "libZARN.a.old"}));
+    EXPECT_EQ(leftovers(target), kept);
     EXPECT_TRUE(fs::is_symlink(target + "/LOAD.a1B2c3"));
     EXPECT_EQ(test::readText(precious), "the user's own\n");
 }

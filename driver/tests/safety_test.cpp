@@ -4,6 +4,7 @@
 // file mode, kills at chosen moments, two runs on one database, paths with
 // blanks, and a database left unfinished.
 #include <fcntl.h>
+#include <pwd.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/syscall.h>
@@ -457,6 +458,66 @@ TEST_F(SafetyTest, TheGuisClaimAndTheDriversLockExcludeEachOther) {
     int status = 0;
     waitpid(first, &status, 0);
     EXPECT_TRUE(waitFor([&] { return processEnded(stage); })) << "the stage outlived its driver";
+}
+
+// What another account plants, or owns, never steers what the user's run
+// removes: a mark of another account (in a sticky shared directory anyone
+// may write), a database mark beside the user's files, and a target or
+// database directory that belongs to another account are refused by name,
+// and every file of the user's stays as it was.
+TEST_F(SafetyTest, MarksAndDirectoriesOfAnotherAccountAreRefused) {
+    if (geteuid() != 0) GTEST_SKIP() << "a second account needs root";
+    const passwd* other = getpwnam("nobody");
+    ASSERT_NE(other, nullptr);
+    auto handOver = [&](const std::string& path) { ASSERT_EQ(lchown(path.c_str(), other->pw_uid, other->pw_gid), 0); };
+
+    const std::string shared = root.file("shared");
+    fs::create_directories(shared);
+    fs::permissions(shared, fs::perms::all | fs::perms::sticky_bit);
+    test::writeText(shared + "/thesis.txt", "my thesis\n");
+    test::writeText(shared + "/Makefile.cfg", "FC = mine\n");
+    TargetRecord planted;
+    planted["thesis.txt"] = *fingerprintFile(shared + "/thesis.txt");
+    planted["Makefile.cfg"] = FileFingerprint{1, 2};  // "changed since": it would be renamed aside
+    test::writeText(shared + "/.zarn", encodeMark(PipelineDirectory::target, planted));
+    handOver(shared + "/.zarn");
+
+    const std::string database = root.file("db");
+    test::writeText(database + "/1.txt", "the user's notes\n");
+    test::writeText(database + "/0.src", "the user's source\n");
+    test::writeText(database + "/.zarn", directoryMarkText(PipelineDirectory::database));
+    handOver(database + "/.zarn");
+
+    const std::string theirs = root.file("theirs");
+    fs::create_directories(theirs);
+    handOver(theirs);
+
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"a target mark of another account", {"-tg" + shared}, shared + " is not used for ZARN 77 files: its mark " +
+                                                                   shared + "/.zarn belongs to another account"},
+        {"a database mark of another account", {"-m" + database}, database + " is not used for ZARN 77 files: its "
+                                                                             "mark " + database + "/.zarn belongs to another account"},
+        {"a target directory of another account", {"-tg" + theirs},
+         theirs + " is not used for ZARN 77 files: it belongs to another account"},
+        {"a database directory of another account", {"-m" + theirs},
+         theirs + " is not used for ZARN 77 files: it belongs to another account"},
+    };
+    const auto before = test::checksums(root.path());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> args{"heat.f", "sweep.f", "totals.f"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const RunResult result = runDriver(args);
+        EXPECT_EQ(result.status, -6);
+        EXPECT_NE(result.err.find("2126 : **Error** Directory " + c.reason + "\n"), std::string::npos) << result.err;
+        EXPECT_EQ(stagesRun(), std::vector<std::string>{});
+        EXPECT_EQ(test::checksums(root.path()), before);
+    }
 }
 
 // ---- inputs ----------------------------------------------------------------------
