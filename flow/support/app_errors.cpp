@@ -97,12 +97,11 @@ const AppRow rows[] = {
      "statements, so a\nmodule called from one cannot hand work to the other nodes, which would wait for "
      "it.\nUse the FLOW model (-2sf) to run it in parallel."},
     // 43
-    {3, "%s (%ld): a parallel part calls dummy procedure '%s' of module '%s': its level stays sequential in "
-        "the FLOW model",
+    {3, "%s (%ld): a parallel part calls dummy procedure '%s' of module '%s': its level stays sequential",
      "Args: 1) file, 2) line of the part, 3) name of the dummy procedure, 4) name of the module.\nThe routine a "
-     "caller passes for a dummy procedure is known only where the call\nhappens: a worker of the FLOW model "
-     "holds none of the caller's routines, so the\nlevel runs on the master; the module's other levels run as "
-     "scheduled.\nIn the DYNAMIC model (-1sf) every node calls the routine passed."},
+     "caller passes for a dummy procedure is known only where the call\nhappens: the analysis cannot tell what "
+     "it reads, writes or prints, and a\nworker of the FLOW model holds none of the caller's routines. The level "
+     "runs\non the master; the module's other levels run as scheduled."},
     // 44
     {2, "Routine '%s' is not in the project and is named like a routine of the parallel program: rename it",
      "Args: 1) name of the routine.\nThe parallel program has routines of its own and calls the runtime "

@@ -584,13 +584,6 @@ void Mod_insNames(Mod* mod, Ins* ins, Prog* prog, Vec* names, Vec* called, Vec* 
             if (!Vec_bit(used, e)) continue;
             if (e >= nvg) {
                 std::int32_t k = static_cast<std::int32_t>(e - nvg);
-                // A dummy procedure the statement calls is handed on like an
-                // array: the level's routines (the workers' one in the DYNAMIC
-                // model) call the routine their own caller passed.
-                if (Mod_isProcedureDummy(mod, k)) {
-                    Vec_set(names, e);
-                    continue;
-                }
                 if (Vec_bit(&mod->isFun, static_cast<std::uint32_t>(k))) {
                     const Lname* ln = Mod_lname(mod, k);
                     const Gname* g = ln ? Prog_findGname(prog, Str_s(&ln->name)) : nullptr;

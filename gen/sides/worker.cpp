@@ -68,7 +68,7 @@ std::vector<Ins*> workerInstructions(Obj* root) {
 }
 
 // The dummy arguments worker_main holds, receives and passes, in local-number
-// order: every one but the dummy procedures, whose routines no worker holds
+// order: every one but the dummy procedures, which are routines, not data
 // (a level that calls one stays on the master).
 std::vector<std::int32_t> dummyArguments(const Mod* mod) {
     std::vector<std::int32_t> list;
@@ -413,7 +413,6 @@ bool Wrk_checkUnknownSizes(Prog* prog, Mod* mod) {
 }
 
 bool Wrk_keepProcedureLevels(Prog* prog, Mod* mod) {
-    if (!is2src()) return false;
     std::vector<std::int32_t> procedures;
     for (std::uint32_t k = 0; k < Vec_bits(&mod->isArg); ++k)
         if (Mod_isProcedureDummy(mod, static_cast<std::int32_t>(k))) procedures.push_back(static_cast<std::int32_t>(k));

@@ -16,9 +16,11 @@ void Wrk_analyse(Prog* prog);
 // not tell (each reported): worker_main cannot give it a place in its
 // parameter buffer, so the module must stay sequential.
 bool Wrk_checkUnknownSizes(Prog* prog, Mod* mod);
-// FLOW: keeps on the master every level of the module whose worker part
-// calls one of the module's dummy procedures (warning 43 for each): a
-// worker holds none of the caller's routines. Whether it kept any.
+// Both models: keeps on the master every level of the module whose worker
+// part calls one of the module's dummy procedures (warning 43 for each):
+// what the routine passed for it reads, writes or prints is unknown to the
+// analysis, and a FLOW worker holds none of the caller's routines. Whether
+// it kept any.
 bool Wrk_keepProcedureLevels(Prog* prog, Mod* mod);
 // FLOW: a split loop of the module whose step names an array element or a
 // function of the user, which the worker cannot evaluate (warning 45).

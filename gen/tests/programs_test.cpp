@@ -55,6 +55,21 @@ INSTANTIATE_TEST_SUITE_P(Pipeline, Programs,
                              return test::rowTestName(info.param.name, info.param.model);
                          });
 
+// Under a network whose messages cost nothing the scheduler hands REPORT's
+// two calls of its dummy procedure OUT to workers; the routine passed for
+// it (SHOW) prints, which the analysis cannot see. Both levels stay on the
+// master, and the lines are printed where the sequential run prints them.
+TEST(ProcedureDummies, CallsOfAPrintingRoutineStayOnTheMaster) {
+    ASSERT_FALSE(test::findProgram("gfortran").empty()) << "gfortran is not installed";
+    test::TempDir dir;
+    ::setenv("ZARN", kTree.c_str(), 1);
+    int status = test::runProgram({test::findProgram("bash"), (kSource / "gen" / "tools" / "differential.sh").string(),
+                                   "-v", "-p", "passed", "-m", "dynamic", "-n", "2", "-t", "200", "-k",
+                                   dir.file("work"), "-f", test::profileWithFreeNetwork()},
+                                  dir.file("table"), dir.path(), kDeadline);
+    EXPECT_EQ(status, 0) << dir.read("table");
+}
+
 // Switches that change the generated program but not what it prints, end
 // to end in both models on one harness program: the run prints what the
 // sequential one prints (the harness leaves the traces and the integral
@@ -210,32 +225,28 @@ TEST_F(Generator, AStepOfAnArrayElementKeepsTheFlowModuleSequential) {
     EXPECT_TRUE(generated("master00.f"));
 }
 
-// A dummy procedure is a routine, never data: in the FLOW model no worker
-// routine takes SUB or H as an argument and the master sends neither, and
-// the level whose loop calls H stays on the master with warning 43; in the
-// DYNAMIC model every node calls the routine its caller passed, so that
-// level runs on the workers too.
+// A dummy procedure is a routine, never data: no routine of the parallel
+// program takes SUB or H as an argument and the master sends neither; the
+// level whose loop calls H stays on the master with warning 43, in both
+// models, while the other loop of its routine runs on the workers.
 TEST_F(Generator, ADummyProcedureIsNeverData) {
     const std::string source = test::readText((kSource / "gen" / "tests" / "programs" / "procimpl.f").string());
-    auto sources = [&] {
+    const std::regex sent(R"(zarn_net_(send|receive)\( *(sub|h) *,)");
+    const std::regex takesOne(R"((subroutine|function) zarn_\w*\([^)]*\b(sub|h)\b)");
+    for (const char* model : {"-2sf", "-1sf"}) {
+        ASSERT_EQ(zarn(model + 1, source, {model}), 0) << log;
+        EXPECT_NE(log.find("a parallel part calls dummy procedure 'h' of module 'inner': its level stays sequential"),
+                  std::string::npos)
+            << log;
         std::string text;
         for (const auto& entry : fs::directory_iterator(fs::path(here) / "ZARN"))
             if (entry.path().extension() == ".f") text += test::readText(entry.path().string());
-        return text;
-    };
-    ASSERT_EQ(zarn("flow", source, {"-2sf"}), 0) << log;
-    EXPECT_NE(log.find("a parallel part calls dummy procedure 'h' of module 'inner': its level stays sequential in "
-                       "the FLOW model"),
-              std::string::npos)
-        << log;
-    const std::string flow = sources();
-    EXPECT_FALSE(std::regex_search(flow, std::regex(R"(zarn_net_(send|receive)\( *(sub|h) *,)")));
-    const std::regex takesOne(R"((subroutine|function) zarn_(wrk_mod|exec_level|send|rec)\w*\([^)]*\b(sub|h)\b)");
-    EXPECT_FALSE(std::regex_search(flow, takesOne));
-    EXPECT_EQ(flow.find("b(i) = b(i) + h(a(i) + k)"), flow.rfind("b(i) = b(i) + h(a(i) + k)")) << "on the master only";
-    ASSERT_EQ(zarn("dynamic", source, {"-1sf"}), 0) << log;
-    EXPECT_EQ(log.find("dummy procedure"), std::string::npos) << log;
-    EXPECT_TRUE(std::regex_search(sources(), std::regex(R"(subroutine zarn_wrk_exec_level_\d+\(zarn_n,h,)")));
+        EXPECT_FALSE(std::regex_search(text, sent)) << model;
+        EXPECT_FALSE(std::regex_search(text, takesOne)) << model;
+        const std::string loop = "b(i) = b(i) + h(a(i) + k)";
+        EXPECT_EQ(text.find(loop), text.rfind(loop)) << model << ": on the master only";
+        EXPECT_NE(text.find("call zarn_exec_level_"), std::string::npos) << model;
+    }
 }
 
 TEST_F(Generator, AnalysisOnlyWritesNoProgram) {

@@ -3,9 +3,9 @@ c     calls through the dummy procedure must hold them (F and SHOW for the
 c     MASTER, G for the workers, whose split loop passes it); each EXTERNAL
 c     name once in every generated routine, before its first executable
 c     line (REPORT prints, so its MASTER copy sets the node number first).
-c     DRIVE's loop calls its dummy procedure: a FLOW worker holds none of
-c     the caller's routines, so that level stays on the master; in the
-c     DYNAMIC model each node calls the routine its own caller passed.
+c     DRIVE's loop calls its dummy procedure: what the routine passed for
+c     it does is unknown to the analysis, so that level stays on the master
+c     (warning 43), as do REPORT's calls of OUT (SHOW prints).
       program passed
       integer n, i
       parameter (n = 3000)

@@ -2,9 +2,8 @@ c     Dummy procedures typed by the implicit rules and named in no
 c     EXTERNAL statement: OUTER calls SUB (a REAL by its name) after its
 c     parallel loop, and no worker routine may take it as data (the master
 c     sent 4 bytes of the routine's code); INNER's loop 20 calls H, typed
-c     DOUBLE PRECISION only: in the FLOW model that level stays on the
-c     master (warning 43) while loop 10 runs on the workers; in the DYNAMIC
-c     model each node calls the routine its own caller passed.
+c     DOUBLE PRECISION only: that level stays on the master (warning 43)
+c     while loop 10 runs on the workers.
 c zarn-levels: 2
       program procimpl
       integer n

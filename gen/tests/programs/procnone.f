@@ -1,10 +1,8 @@
 c     Dummy procedures under IMPLICIT NONE, where SUB has no type and H has
 c     one. OUTER calls SUB after its parallel loop: no worker routine may
 c     take SUB as data (declared with no type, it would not compile).
-c     INNER's loop 20 calls H: in the FLOW model that level stays on the
-c     master (warning 43) and loop 10 of the same routine still runs on the
-c     workers; in the DYNAMIC model each node calls the routine its own
-c     caller passed, and both loops run in parallel.
+c     INNER's loop 20 calls H: that level stays on the master (warning 43),
+c     and loop 10 of the same routine still runs on the workers.
 c zarn-levels: 2
       program procnone
       implicit none
