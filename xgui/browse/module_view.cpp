@@ -2,8 +2,10 @@
 // chained by selection; every view's settings read from and written to an
 // INI file; and the offset of a line in a file for the editor.
 #include <sys/stat.h>
+#include <Xbae/Matrix.h>
 #include <Xm/Form.h>
 #include <Xm/Label.h>
+#include <Xm/PanedW.h>
 
 #include <fstream>
 #include <iterator>
@@ -19,11 +21,22 @@ Widget Build_Pane_In(Application& app, BrowsePane& pane, Widget form, Widget abo
 
 namespace {
 
-Widget viewPane(Application& app, BrowsePane& pane, Widget paned, const char* formName) {
-    Widget form = XtVaCreateManagedWidget(formName, xmFormWidgetClass, paned, nullptr);
+// Each of the three panes asks for room for three rows and keeps at least
+// its title, the column labels, one row and the buttons: a matrix without
+// rows asks for no height of its own, and the paned window left such a pane
+// closed at any size. The modules and the called modules keep their size
+// when the window changes, as long as they can: the room goes to the
+// statements, the longest list.
+constexpr int kPaneRows = 3;
+constexpr Dimension kPaneMinimum = 100;
+
+Widget viewPane(Application& app, BrowsePane& pane, Widget paned, const char* formName, bool keepSize) {
+    Widget form = XtVaCreateManagedWidget(formName, xmFormWidgetClass, paned, XmNpaneMinimum, kPaneMinimum,
+                                          XmNskipAdjust, keepSize ? True : False, nullptr);
     Widget title = XtVaCreateManagedWidget("listTitle", xmLabelWidgetClass, form, XmNtopAttachment, XmATTACH_FORM,
                                            XmNleftAttachment, XmATTACH_FORM, nullptr);
-    Build_Pane_In(app, pane, form, title);
+    Widget matrix = Build_Pane_In(app, pane, form, title);
+    XtVaSetValues(matrix, XmNvisibleRows, kPaneRows, nullptr);
     return form;
 }
 
@@ -45,7 +58,7 @@ Widget Create_Module_Pane(Application& app, Widget paned) {
         fillWith(app, b.viewCalled, {calls.begin(), calls.end()});
         fillWith(app, b.viewStatements, moduleStatements(mod));
     };
-    Widget form = viewPane(app, b.viewModules, paned, "viewModule");
+    Widget form = viewPane(app, b.viewModules, paned, "viewModule", true);
     b.viewModules.moduleFilter.refresh = [&app] { Fill_Module_Pane(app); };
     return form;
 }
@@ -56,7 +69,7 @@ Widget Create_Statement_Pane(Application& app, Widget paned) {
         auto calls = DynIns_calls(static_cast<Ins*>(item));
         fillWith(app, b.viewCalled, {calls.begin(), calls.end()});
     };
-    return viewPane(app, b.viewStatements, paned, "instructForm");
+    return viewPane(app, b.viewStatements, paned, "instructForm", false);
 }
 
 Widget Create_Called_Module_Pane(Application& app, Widget paned) {
@@ -64,7 +77,7 @@ Widget Create_Called_Module_Pane(Application& app, Widget paned) {
     b.viewCalled.chain = [&app, &b](Obj* item) {
         fillWith(app, b.viewStatements, moduleStatements(static_cast<Mod*>(item)));
     };
-    return viewPane(app, b.viewCalled, paned, "viewCalledModule");
+    return viewPane(app, b.viewCalled, paned, "viewCalledModule", true);
 }
 
 void Create_Module_Panes(Application& app, Widget moduleView) {

@@ -143,6 +143,10 @@ void Unload_Database(Application& app) {
         b.pendingTimer = 0;
         b.pendingLoad.clear();
     }
+    // The figures of the program built last go with it: the next project's
+    // panel must not show them as its own.
+    setField(app.stages.work.methodField, "");
+    setField(app.stages.work.usedProcessorsField, "");
     if (!b.model) return;
     Hide_Show_Window(app);
     Hide_Statement_Browser(app);
@@ -154,7 +158,6 @@ void Unload_Database(Application& app) {
     Clear_Module_View(app);
     Clear_Summary(app);
     b.model.reset();
-    setField(app.stages.work.methodField, "");
     Refresh_Graph(app);
 }
 

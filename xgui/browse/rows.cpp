@@ -139,8 +139,9 @@ int Column_Sort_Mode(PaneKind kind, int column) {
     return table[column];
 }
 
-std::string Shortened_File_Name(const std::string& name) {
-    return name.size() >= 40 ? "..." + name.substr(name.size() - 36) : name;
+std::string File_Column_Text(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos || slash + 1 == path.size() ? path : path.substr(slash + 1);
 }
 
 const char* Statement_Kind(int savedType) {
@@ -156,7 +157,7 @@ const char* User_Type_Kind(int utype) {
 std::vector<std::string> Format_Module_Row(Model& model, Mod* m) {
     const double seq = DynMod_seqTime(m);
     return {cell(DynMod_name(model, m)),
-            cell(Shortened_File_Name(DynPrj_fileName(model, DynMod_firstLine(m)))),
+            cell(File_Column_Text(DynPrj_fileName(model, DynMod_firstLine(m)))),
             formatted("%.2g", Seconds(model, seq)),
             formatted("%.2f%%", Percent(seq, DynProg_seqTime(model))),
             formatted("%.2f%%", Percent(DynMod_gain(m), seq)),

@@ -57,8 +57,9 @@ std::vector<std::string> Format_Module_Row(Model& model, Mod* mod);
 std::vector<std::string> Format_Level_Row(Model& model, Lev* lev);
 std::vector<std::string> Format_Statement_Row(Model& model, Ins* ins);
 
-// A file name of 40 characters or more as "..." and its last 36.
-std::string Shortened_File_Name(const std::string& name);
+// What a file column shows of a source's path: the file's own name, which
+// a column of any width starts with; its folder is the project's business.
+std::string File_Column_Text(const std::string& path);
 // The kind words of a statement row and of its user type.
 const char* Statement_Kind(int savedType);
 const char* User_Type_Kind(int utype);

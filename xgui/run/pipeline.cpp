@@ -427,7 +427,8 @@ void After_Last_Stage(Application& app, int code) {
     Write_Stage_File(app, app.infoOnly ? stageRow(Stage::collectingInformation).stageFileNumber : kCompletedBuild);
     Reset_Info_Bar(app, false);
     Show_Stage_Name(app, kLoadingInformation);
-    Stamp_Project_Time(app);
+    // "Built:" is the time of the last program built; information builds none.
+    if (!app.infoOnly) Stamp_Project_Time(app);
     app.stages.pipeline.loadArguments = Model_Load_Arguments(app);
     app.project.variant().wasCompiled = true;
     if (app.pragma) {

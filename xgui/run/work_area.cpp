@@ -137,12 +137,17 @@ Widget createProjectPanel(Application& app, Widget form) {
     XtSetArg(menuArgs[0], XmNsubMenuId, methodPulldown);
     work.methodMenu = XmCreateOptionMenu(methodRow, const_cast<char*>("switch"), menuArgs, 1);
     XtManageChild(work.methodMenu);
-    work.methodField = readOnlyField(methodRow, "methodField", 7);
     XtVaCreateManagedWidget("numLabel", xmLabelGadgetClass, methodRow, XmNalignment, XmALIGNMENT_END, nullptr);
     work.processorsField = XtVaCreateManagedWidget("opNumField", xmTextFieldWidgetClass, methodRow, XmNcolumns, 5,
                                                    nullptr);
     addCallback(app, work.processorsField, XmNactivateCallback, [&app](XtPointer) { Processors_Changed(app); });
-    work.usedProcessorsField = readOnlyField(methodRow, "numField", 5);
+    // What the program built last was made for, labelled apart from the
+    // settings of the next build beside them.
+    XtVaCreateManagedWidget("builtLabel", xmLabelGadgetClass, methodRow, nullptr);
+    work.methodField = readOnlyField(methodRow, "methodField", 7);
+    XtVaCreateManagedWidget("onLabel", xmLabelGadgetClass, methodRow, nullptr);
+    work.usedProcessorsField = readOnlyField(methodRow, "numField", 4);
+    XtVaCreateManagedWidget("processorsLabel", xmLabelGadgetClass, methodRow, nullptr);
     Widget dbtype = XmCreateRadioBox(methodRow, const_cast<char*>("dbtype"), nullptr, 0);
     XtVaSetValues(dbtype, XmNorientation, XmHORIZONTAL, nullptr);
     work.normalToggle = XtVaCreateManagedWidget("normal", xmToggleButtonGadgetClass, dbtype, XmNset, True, nullptr);
@@ -460,7 +465,7 @@ void Processors_Changed(Application& app) {
 
 void Database_Type_Changed(Application& app, int which, bool set) {
     if (!set || !Is_Program_Loaded(app)) return;
-    Stamp_Project_Time(app);
+    // Another saved schedule is shown; nothing is built, so "Built:" stays.
     app.draft = which == 1;
     SwitchContext context{app.project.settings, app.installDir, app.ide, app.infoOnly, app.pragma, app.draft};
     Switches arguments = {"database"};

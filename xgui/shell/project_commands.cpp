@@ -542,6 +542,10 @@ void Add_Many_Files_Dialog(Application& app) {
         };
         setup.helpAction = [&app](Widget help, XtPointer) { Show_Widget_Help(app, help); };
         dialogs.addMany = Create_Multi_Selection(app.topLevel, std::move(setup));
+    } else if (MultiSelection* dialog = multiSelectionOf(dialogs.addMany)) {
+        // Each use starts from what the folder holds now, with nothing
+        // chosen: the files chosen for another project are not this one's.
+        Fill_Selection_Lists(*dialog);
     }
     XtManageChild(dialogs.addMany);
 }

@@ -372,8 +372,10 @@ TEST(RowsTest, ColumnsChooseTheirModes) {
     EXPECT_EQ(Column_Sort_Mode(PaneKind::Statement, 8), 1);
     EXPECT_EQ(Column_Sort_Mode(PaneKind::Statement, 1), 2);
     EXPECT_EQ(Column_Sort_Mode(PaneKind::Statement, 42), 0);
-    EXPECT_EQ(Shortened_File_Name(std::string(39, 'a')), std::string(39, 'a'));
-    EXPECT_EQ(Shortened_File_Name(std::string(4, 'b') + std::string(36, 'c')), "..." + std::string(36, 'c'));
+    // The file's own name, not the end of a cut absolute path.
+    EXPECT_EQ(File_Column_Text("/tmp/a very long directory name/sub/sweep.f"), "sweep.f");
+    EXPECT_EQ(File_Column_Text("sweep.f"), "sweep.f");
+    EXPECT_EQ(File_Column_Text("/odd/"), "/odd/");
     EXPECT_STREQ(Statement_Kind(7), "Strange");
     EXPECT_STREQ(User_Type_Kind(5), " ");
 }
@@ -389,7 +391,7 @@ TEST(RowsTest, RowsOfTheRealModel) {
     const auto row = Format_Module_Row(m, sweep);
     ASSERT_EQ(row.size(), 6u);
     EXPECT_EQ(row[0], "sweep");
-    EXPECT_EQ(row[1], Shortened_File_Name(sampleDatabase().directory + "/sweep.f"));
+    EXPECT_EQ(row[1], "sweep.f");
     EXPECT_EQ(row[2], "12");
     EXPECT_EQ(row[5].substr(0, 1), "W") << "its loop runs on workers";
     Lev* level = DynMod_levs(sweep).front();

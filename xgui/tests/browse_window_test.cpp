@@ -84,6 +84,16 @@ TEST_F(BrowseWindowTest, ALoadFillsTheFiguresTheModuleViewAndTheSummary) {
     EXPECT_EQ(field(work.prizeField).substr(0, 5), "7.00 ");
     EXPECT_EQ(field(work.usedProcessorsField), "8");
     EXPECT_EQ(field(work.methodField), "FLOW");
+    // The two figures of the build are labelled as such, after the settings.
+    Widget built = widgetAt(app_->topLevel, "*projPanel*builtLabel");
+    EXPECT_EQ(labelOf(built), "Last build:");
+    EXPECT_EQ(labelOf(widgetAt(app_->topLevel, "*projPanel*processorsLabel")), "processors");
+    Position builtX = 0, methodX = 0, settingX = 0;
+    XtVaGetValues(built, XmNx, &builtX, nullptr);
+    XtVaGetValues(work.methodField, XmNx, &methodX, nullptr);
+    XtVaGetValues(work.processorsField, XmNx, &settingX, nullptr);
+    EXPECT_LT(settingX, builtX);
+    EXPECT_LT(builtX, methodX);
     // Heaviest first by default: the main program, which holds everything.
     ASSERT_EQ(XbaeMatrixNumRows(b.viewModules.matrix), 4);
     EXPECT_EQ(b.viewModules.visible.front(), b.model->prog->mainMod);
@@ -105,6 +115,7 @@ TEST_F(BrowseWindowTest, ALoadFillsTheFiguresTheModuleViewAndTheSummary) {
     EXPECT_FALSE(Is_Program_Loaded(*app_));
     EXPECT_EQ(XbaeMatrixNumRows(b.viewModules.matrix), 0);
     EXPECT_EQ(field(work.methodField), "");
+    EXPECT_EQ(field(work.usedProcessorsField), "") << "the next project showed the count as its own";
 }
 
 TEST_F(BrowseWindowTest, EveryColumnOfEveryPaneSortsItsWay) {
@@ -398,6 +409,25 @@ TEST_F(BrowseWindowTest, TheSummaryFitsTheWindowAndSwitchingPanelsKeepsItsSize) 
         EXPECT_GT(geometry(files)[3], 350) << "the file list fills the panels' region";
     }
     screenshot(shell_, "summary-then-files");
+}
+
+// The module view's three panes each show rows at the window's first size
+// and at a larger one; the Statements pane opened with no height at all.
+TEST_F(BrowseWindowTest, EveryModuleViewPaneHasRoomForRows) {
+    openViews();
+    loadSample();
+    BrowseState& b = *app_->browse;
+    for (const auto& [width, height] : {std::pair{900, 560}, std::pair{900, 700}}) {
+        SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+        XtVaSetValues(app_->topLevel, XmNwidth, width, XmNheight, height, nullptr);
+        pump(app_->appContext);
+        for (const BrowsePane* pane : {&b.viewModules, &b.viewStatements, &b.viewCalled}) {
+            Dimension matrixHeight = 0;
+            XtVaGetValues(pane->matrix, XmNheight, &matrixHeight, nullptr);
+            EXPECT_GE(matrixHeight, 50) << XtName(XtParent(pane->matrix)) << ": column labels and a row";
+        }
+    }
+    screenshot(shell_, "module-view-panes");
 }
 
 TEST_F(BrowseWindowTest, ViewSettingsAreKeptAcrossARestart) {

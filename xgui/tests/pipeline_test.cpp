@@ -24,6 +24,7 @@
 #include "testing/run.h"
 #include "driver/settings/ini_store.h"
 #include "xgui/run/run.h"
+#include "xgui/shell/project_commands.h"
 #include "xgui/run/work_files.h"
 #include "xgui/shell/standins.h"
 
@@ -249,11 +250,14 @@ TEST_F(PipelineTest, TheUsersFilesInTheTargetStay) {
     dir_->write("heat/ZARN/heat/parallel/notes/run1.txt", "fast\n");
     dir_->write("heat/ZARN/heat/parallel/master", "a program the user built\n");
 
-    // Information only, rebuilt from the start: the target is not touched.
+    // Information only, rebuilt from the start: the target is not touched,
+    // and "Built:" still tells when the program was built.
+    Set_Project_Time(*app_, "Tue Dec 15 18:13:59 2026");
     answerDialogs({Press::Ok});
     make("info");
     ASSERT_EQ(shown_.size(), 1u);
     EXPECT_EQ(shown_[0].text, "Rebuild database?");
+    EXPECT_EQ(app_->project.time, "Tue Dec 15 18:13:59 2026");
     for (const char* name : {"Makefile", "master00.f", "master", "results.dat", "notes/run1.txt"})
         EXPECT_TRUE(fs::exists(target + "/" + name)) << name;
 

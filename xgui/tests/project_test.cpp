@@ -8,12 +8,14 @@
 #include <Xbae/Matrix.h>
 #include <Xm/FileSB.h>
 #include <Xm/Form.h>
+#include <Xm/List.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 
 #include "xgui/core/project.h"
+#include "xgui/editor/multisel.h"
 #include "xgui/run/work_files.h"
 #include "xgui/shell/project_commands.h"
 
@@ -592,6 +594,29 @@ TEST_F(ProjectTest, TheForcedSaveDialogRefusesFoldersAndCanBeCancelled) {
     EXPECT_TRUE(app_->project.file.empty());
     EXPECT_TRUE(app_->project.modified);
     app_->project.modified = false;
+}
+
+// Add many starts with nothing chosen: the files chosen for the previous
+// project stayed selected, ready to be added to the next one.
+TEST_F(ProjectTest, AddManyStartsWithNothingChosen) {
+    const std::string a = dir_->write("a.f", "      END\n");
+    dir_->write("b.f", "      END\n");
+    open();
+    activate(widgetAt(app_->topLevel, "*filePullRight.addmany"));
+    MultiSelection* dialog = multiSelectionOf(app_->projectDialogs.addMany);
+    ASSERT_NE(dialog, nullptr);
+    XmListSelectPos(dialog->fileList, 1, False);
+    activate(dialog->okButton);
+    EXPECT_EQ(app_->project.variants[0].files, std::vector<std::string>{a});
+    answerDialogs({Press::Cancel});  // Discard
+    activate(widgetAt(app_->topLevel, "*projectPullDown.new"));
+    dir_->write("c.f", "      END\n");
+    activate(widgetAt(app_->topLevel, "*filePullRight.addmany"));
+    int selected = 0;
+    XtVaGetValues(dialog->fileList, XmNselectedItemCount, &selected, nullptr);
+    EXPECT_EQ(selected, 0);
+    EXPECT_EQ(dialog->fileNames, (std::vector<std::string>{"a.f", "b.f", "c.f"})) << "the folder as it is now";
+    XtUnmanageChild(app_->projectDialogs.addMany);
 }
 
 // A new project after one left on its pragma copies takes files again:

@@ -10,6 +10,7 @@
 #include <Xm/TextF.h>
 
 #include "xgui/run/run.h"
+#include "xgui/shell/project_commands.h"
 #include "xgui/shell/standins.h"
 
 namespace zarn::xgui::test {
@@ -106,8 +107,12 @@ TEST_F(WorkAreaTest, ProcessorCountAndMethod) {
     setToggle(widgetAt(app_->topLevel, "*dbtype.normal"), true);
     Read_Database(*app_, test::sampleDatabase().command());
     ASSERT_TRUE(Is_Program_Loaded(*app_));
+    Set_Project_Time(*app_, "Tue Dec 15 18:13:59 2026");
     setToggle(widgetAt(app_->topLevel, "*dbtype.draft"), true);
     EXPECT_TRUE(app_->draft);
+    // Showing the other schedule builds nothing: "Built:" keeps its time.
+    EXPECT_EQ(app_->project.time, "Tue Dec 15 18:13:59 2026");
+    EXPECT_EQ(Field_Text(widgetAt(app_->topLevel, "*dateField")), "Tue Dec 15 18:13:59 2026");
     const std::vector<std::string>& load = app_->browse->lastLoad;
     ASSERT_FALSE(load.empty());
     EXPECT_EQ(load.front(), "database");
