@@ -414,8 +414,10 @@ bool Wrk_checkUnknownSizes(Prog* prog, Mod* mod) {
 
 bool Wrk_keepProcedureLevels(Prog* prog, Mod* mod) {
     std::vector<std::int32_t> procedures;
-    for (std::uint32_t k = 0; k < Vec_bits(&mod->isArg); ++k)
-        if (Mod_isProcedureDummy(mod, static_cast<std::int32_t>(k))) procedures.push_back(static_cast<std::int32_t>(k));
+    for (std::uint32_t k = 0; k < Vec_bits(&mod->isArg); ++k) {
+        const auto local = static_cast<std::int32_t>(k);
+        if (Mod_isProcedureDummy(mod, local)) procedures.push_back(local);
+    }
     if (procedures.empty()) return false;
     const auto nvg = static_cast<std::uint32_t>(prog->nvg);
     std::vector<Lev*> levels;
@@ -440,8 +442,8 @@ bool Wrk_keepProcedureLevels(Prog* prog, Mod* mod) {
             const Gname* g = Prog_gname(prog, mod->num);
             Err_prn(AppErr_procedureDummyOnWorker, stat->file ? Str_s(&stat->file->name) : "",
                     static_cast<long>(stat->oriStart), ln ? Str_s(&ln->name) : "", g ? Str_s(&g->name) : "");
-            // The whole level: its other parts were scheduled to run beside
-            // this one, not before the master's copy of it.
+            // The whole level: its parts were scheduled together, and a
+            // level with one part fewer is a schedule nobody weighed.
             for (Ins* part : parts)
                 Lpf_eachNode(part, [](Obj* node) {
                     if (Node_isWrk(node)) Ins_setWtype(static_cast<Ins*>(node), InsWType_undef);
