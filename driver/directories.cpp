@@ -356,10 +356,12 @@ void copyRuntimeFiles(const DriverState& state) {
             driverMessage(DriverMessage::InstallationFileMissing, source.c_str());
             continue;
         }
-        std::error_code error;
-        fs::copy_file(source, fs::path(state.options.targetDir) / (file + 1), fs::copy_options::overwrite_existing,
-                      error);
-        if (error) driverMessage(DriverMessage::CannotCopy, source.c_str(), state.options.targetDir.c_str());
+        // Replaced whole through a temporary of the pipeline's rule, as the
+        // GUI copies them: never written through a link planted at the name,
+        // never left cut by a full disk or a kill.
+        std::string error;
+        if (!Copy_File_Safely(source, state.options.targetDir + file, TemporaryName::pipeline, error))
+            driverMessage(DriverMessage::CannotCopy, source.c_str(), state.options.targetDir.c_str());
     }
 }
 

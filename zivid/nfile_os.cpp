@@ -190,7 +190,8 @@ int os_rename(const char* from, const char* to) {
 
 int os_mkstemp(char* name_template) {
     if (inject(OsCall::mkstemp)) return -1;
-    return ::mkstemp(name_template);
+    // Never inherited by a program started meanwhile (the driver's stages).
+    return ::mkostemp(name_template, O_CLOEXEC);
 }
 
 int os_fchmod(int fd, mode_t mode) {
@@ -224,7 +225,12 @@ void os_report_file_size_limit_as_error() {
 }
 
 int os_replace_file(const std::string& path, std::span<const std::uint8_t> bytes, mode_t mode) {
-    std::string name = Tmp_pattern(path);
+    return os_replace_file(path, bytes, mode, Tmp_pattern(path));
+}
+
+int os_replace_file(const std::string& path, std::span<const std::uint8_t> bytes, mode_t mode,
+                    std::string temporaryPattern) {
+    std::string& name = temporaryPattern;
     int fd = os_mkstemp(name.data());
     if (fd < 0) return -1;
     bool ok = os_fchmod(fd, mode) == 0;

@@ -77,6 +77,11 @@ void os_report_file_size_limit_as_error();
 // after the rename. 0, or -1 with errno set (the old file untouched unless
 // only the last directory sync failed).
 int os_replace_file(const std::string& path, std::span<const std::uint8_t> bytes, mode_t mode);
+// The same with the temporary made from `temporaryPattern` (a path in the
+// directory of `path` ending in "XXXXXX") instead of the pipeline's rule:
+// the one whole-file writer, for every caller.
+int os_replace_file(const std::string& path, std::span<const std::uint8_t> bytes, mode_t mode,
+                    std::string temporaryPattern);
 // Permissions a new file gets from the process's umask (0666 masked).
 mode_t os_default_file_mode();
 

@@ -7,9 +7,12 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstdint>
 #include <cstring>
+#include <span>
 #include <filesystem>
 
+#include "zivid/nfile_os.h"
 #include "zivid/temporary_names.h"
 
 namespace zarn {
@@ -89,31 +92,14 @@ std::string temporaryPattern(const std::string& path, TemporaryName kind) {
 }
 
 // The new file beside `path`, made with exclusive creation under a name
-// nobody can have guessed, then renamed over `path`.
+// nobody can have guessed, synced, renamed over `path`, and the directory
+// synced: the file layer's one whole-file writer, through its fault seam.
 bool replaceWithMode(const std::string& path, std::string_view text, mode_t mode, TemporaryName kind,
                      std::string& error) {
-    std::string temporary = temporaryPattern(path, kind);
-    const int fd = mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0) {
-        error = systemError("cannot create a file in " + directoryOf(path));
-        return false;
-    }
-    bool written = writeAll(fd, text) && fchmod(fd, mode) == 0 && fsync(fd) == 0;
-    if (!written) error = systemError(path);
-    if (close(fd) != 0 && written) {
-        written = false;
-        error = systemError(path);
-    }
-    if (written && rename(temporary.c_str(), path.c_str()) != 0) {
-        written = false;
-        error = systemError(path);
-    }
-    if (!written) {
-        const int cause = errno;  // for the caller's message, past the cleanup
-        unlink(temporary.c_str());
-        errno = cause;
-    }
-    return written;
+    const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+    if (os_replace_file(path, bytes, mode, temporaryPattern(path, kind)) == 0) return true;
+    error = systemError(path);
+    return false;
 }
 
 // Whose file may be rewritten in place: the file the user chose to save,

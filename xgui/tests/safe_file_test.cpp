@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <set>
 
@@ -19,6 +20,7 @@
 #include "driver/settings/safe_file.h"
 #include "xgui/core/startup.h"
 #include "xgui/run/work_files.h"
+#include "zivid/nfile_os.h"
 
 namespace zarn::xgui {
 namespace {
@@ -148,6 +150,48 @@ TEST(SafeFileTest, AKilledSaveLeavesWhatTheDriverRemoves) {
             EXPECT_NE(std::find(plan.remove.begin(), plan.remove.end(), left[0]), plan.remove.end()) << left[0];
         }
     }
+}
+
+// Every whole-file write of both programs goes through the file layer's one
+// writer and its fault seam: a full disk, a failed sync or rename leaves the
+// old file whole and no temporary behind, and says why.
+TEST(SafeFileTest, FailuresThroughTheSeamLeaveTheOldFileWhole) {
+    test::TempDir dir;
+    const std::string stage = dir.file("stage");
+    const std::string load = dir.file("LOAD");
+    const std::string runtime = dir.file("runtime");
+    dir.write("stage", "3\n");
+    dir.write("LOAD", "old loader\n");
+    dir.write("runtime", "new loader\n");
+    struct Row {
+        const char* what;
+        OsCall call;
+        int error;
+    };
+    const Row rows[] = {
+        {"a full disk", OsCall::write, ENOSPC},
+        {"no room for the new file", OsCall::mkstemp, ENOSPC},
+        {"a failed sync", OsCall::fsync, EIO},
+        {"a failed rename", OsCall::rename, EIO},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        std::string error;
+        os_fail_nth(row.call, 1, row.error);
+        EXPECT_FALSE(Replace_File(stage, "4\n", TemporaryName::pipeline, error));
+        os_fail_nth(row.call, 1, row.error);
+        std::string copyError;
+        EXPECT_FALSE(Copy_File_Safely(runtime, load, TemporaryName::pipeline, copyError));
+        os_fail_clear();
+        EXPECT_NE(error.find(std::strerror(row.error)), std::string::npos) << error;
+        EXPECT_NE(copyError.find(std::strerror(row.error)), std::string::npos) << copyError;
+        EXPECT_EQ(dir.read("stage"), "3\n");
+        EXPECT_EQ(dir.read("LOAD"), "old loader\n");
+        EXPECT_EQ(namesIn(dir.path()), (std::set<std::string>{"LOAD", "runtime", "stage"}));
+    }
+    std::string error;
+    EXPECT_TRUE(Copy_File_Safely(runtime, load, TemporaryName::pipeline, error)) << error;
+    EXPECT_EQ(dir.read("LOAD"), "new loader\n");
 }
 
 TEST(SafeFileTest, ReplacingKeepsPermissions) {
