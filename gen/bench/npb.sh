@@ -21,8 +21,11 @@
 # A benchmark whose loop counts its user gives (bounds the program reads at
 # run time, which the scheduler will not trust) has them in a file beside
 # this script, npb-<benchmark>-<class>.pragmas: lines "<file>:<line>
-# <pragma>", each put as "C$ZARN <pragma>" after that DO statement of the
-# copy. CG class B has one (its rows' lengths, from the problem's sizes):
+# <pragma>", what its user knows of the problem's sizes. As a user does, the
+# script runs `zarn -pio` first and gives only the counts its advice asks
+# for, each put as "C$ZARN <pragma>" after that DO statement of the copy; a
+# loop asked for that the file has no count for fails the row. CG class B
+# has one (its rows' lengths, its generator's vectors and rows):
 #
 #   CLASS=B BENCHMARKS=CG SMALL= gen/bench/npb.sh <NPB3.3-SER directory>
 #
@@ -72,13 +75,22 @@ trap 'rm -rf "$work"' EXIT
 load() { cut -d' ' -f1-3 /proc/loadavg; }
 
 # The benchmarks time themselves with a C routine (wall clock); the converted
-# program is Fortran only and takes this one, which reads the same clock.
+# program is Fortran only and takes this one, which reads the same clock,
+# written the usual Fortran 77 way: it keeps its first reading in SAVE data
+# and reports seconds since then.
 cat > "$work/wtime.f" <<'EOF'
       subroutine wtime( t )
       double precision t
-      integer*8 count, rate
+      integer*8 count, rate, start
+      logical first
+      save start, first
+      data first /.true./
       call system_clock( count, rate )
-      t = dble( count ) / dble( rate )
+      if ( first ) then
+         start = count
+         first = .false.
+      end if
+      t = dble( count - start ) / dble( rate )
       end
 EOF
 
@@ -184,13 +196,32 @@ convert() {
   done
   cp "$t/$b"/*.h "$t/$b"/*.incl "$dir/" 2>/dev/null || true
   cp "$t/$b"/*.data.sample "$t/$b"/*.input.sample "$dir/" 2>/dev/null || true
+  # The user's counts are given as a user gives them: `zarn -pio` on the
+  # sources first, then a count for each loop its advice names (the .SCH
+  # lists them by file and line, as the copies carry their patterns), and
+  # for those only; a loop named without a count in the file fails the row.
+  local pf asked=$work/asked.$$
+  pf=$(pragma_file "$b" "$3")
+  : > "$asked"
+  if [ -n "$pf" ]; then
+    (cd "$dir" && "$ZARN/zarn" -pio -np"$4" $model "${files[@]}") > "$dir/advice.log" 2>&1 ||
+      { echo "$b class $3: zarn -pio failed" >&2; tail -5 "$dir/advice.log" >&2; return 1; }
+    sed -n 's|^ *line \([0-9][0-9]*\) in file \(.*/\)\{0,1\}\([^/:]*\): DO .*|\3:\1|p' "$dir"/ZARN/*.SCH |
+      sort -u > "$asked"
+    local named patterns
+    named=$(wc -l < "$asked")
+    patterns=$(cat "$dir"/ZARN/*.PRG | grep -c '^C ZARN DO REPEATED(?)') || true
+    echo "$b class $3 on $4 nodes: zarn -pio asks for $named counts ($patterns patterns in the copies)"
+    while read -r at; do
+      grep -q "^$at " "$pf" || { echo "$b class $3: no count for $at, which zarn -pio asks for" >&2; return 1; }
+    done < "$asked"
+    rm -rf "$dir/ZARN"
+  fi
   # "<file>:<line> <pragma>" lines, last line first, so that each insertion
   # leaves the lines above it where they were.
   local list=$work/pragmas.$$ at text file line
   { [ -z "${PRAGMAS:-}" ] || printf '%s PARDO\n' $PRAGMAS
-    local pf
-    pf=$(pragma_file "$b" "$3")
-    [ -z "$pf" ] || grep -v '^ *#' "$pf" | grep .
+    [ -z "$pf" ] || grep -v '^ *#' "$pf" | grep . | grep -F -f <(sed 's/$/ /' "$asked") || true
   } | sort -t: -k2,2nr > "$list"
   while read -r at text; do
     file=${at%%:*} line=${at##*:}
