@@ -35,6 +35,11 @@ inline constexpr const char* kLogSection = "Log Window";
 // found.
 [[nodiscard]] int logPopUpRow(const LogPopUpFlags& flags, std::string_view text);
 
+// The stage output as the log window shows it: a hint written for the
+// command line ("Re-run ZARN with options -pio[e][f]") names the menu item
+// that does the same here. Only this text is looked at, as for the pop-up.
+[[nodiscard]] std::string logTextForWindow(std::string text);
+
 // Each flag becomes the number of its keyword in [Log Window], the flag as
 // it was where the key is missing.
 void readLogSettings(IniStore& ini, const std::string& path, LogPopUpFlags& flags);

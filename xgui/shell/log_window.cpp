@@ -59,9 +59,10 @@ std::string widgetText(Widget text) {
 
 }  // namespace
 
-void Log_Append(Application& app, const std::string& text) {
+void Log_Append(Application& app, const std::string& output) {
     LogWindow& log = app.logWindow;
-    if (text.empty()) return;
+    if (output.empty()) return;
+    const std::string text = logTextForWindow(output);
     if (log.text != nullptr) {
         const XmTextPosition end = XmTextGetLastPosition(log.text);
         XmTextInsert(log.text, end, const_cast<char*>(text.c_str()));

@@ -260,6 +260,23 @@ TEST_F(HelpViewerTest, EveryTopicOpensAndEveryLinkLeadsToATopic) {
     screenshot(viewer().shell, "help-viewer");
 }
 
+// The installed help tells a new user what this program needs and writes:
+// the daemon to start first, and the name of the schedule report.
+TEST_F(HelpViewerTest, TheTextsNameTheDaemonAndTheReportsAsWritten) {
+    openApp();
+    const std::string help = app_->installDir + "xzarn.hlp";
+    std::map<std::string, std::string> textOf;
+    for (const auto& [key, offset] : indexEntries(readAll(app_->installDir + "xzarn.ndx"))) {
+        hf::Topic topic;
+        ASSERT_EQ(hf::readTopic(help, offset, topic), hf::ReadStatus::Ok) << key;
+        textOf[topic.title] = topic.text;
+    }
+    EXPECT_NE(textOf["Making a project"].find("start zarnd"), std::string::npos) << textOf["Making a project"];
+    const std::string schedule = textOf["Reading a schedule"];
+    EXPECT_NE(schedule.find("heat.SCH for heat.f"), std::string::npos) << schedule;
+    for (const auto& [title, text] : textOf) EXPECT_EQ(text.find("project.SCH"), std::string::npos) << title;
+}
+
 TEST_F(HelpViewerTest, HistoryTopAndPrevious) {
     openApp();
     installOwnHelp(kSource);

@@ -8,8 +8,10 @@
 
 #include <filesystem>
 
+#include "flow/support/app_errors.h"
 #include "xgui/core/log_messages.h"
 #include "xgui/shell/log_window.h"
+#include "zivid/formatted.h"
 
 namespace zarn::xgui::test {
 namespace {
@@ -28,6 +30,17 @@ TEST(LogPopUp, FirstChosenTypeInTheTextOnly) {
     };
     for (const auto& c : cases) EXPECT_EQ(logPopUpRow(kDefaultLogPopUp, c.text), c.row) << c.text;
     EXPECT_EQ(logPopUpRow({true, false, false, false}, "**Information**"), 0);
+}
+
+// The scheduler's hint names a command-line option; the window names the
+// menu item instead, on the scheduler's own text.
+TEST(LogPopUp, TheCommandLineHintNamesTheMenuItem) {
+    const std::string stage = formatted(AppErr_info(AppErr_notEfficient).format, "heat.SCH", ".");
+    ASSERT_NE(stage.find("-pio[e][f]"), std::string::npos) << stage;
+    const std::string shown = logTextForWindow("zarn.tan: **Warning** " + stage + "\n");
+    EXPECT_EQ(shown.find("-pio"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("Choose Make > Sources with pragmas for automatic"), std::string::npos) << shown;
+    EXPECT_EQ(logTextForWindow("plain text\n"), "plain text\n");
 }
 
 TEST(LogPopUp, SettingsRoundTripInTheirSection) {
