@@ -52,6 +52,11 @@ void Method_Changed(Application& app, int index);
 void Processors_Changed(Application& app);
 void Database_Type_Changed(Application& app, int which, bool set);
 void Stop_Processing(Application& app);
+// Takes the stop question down when no stage is left to stop, before the
+// build's last message asks for the user's attention; otherwise raises it
+// over a window that just came up (the LOG window), since it waits for an
+// answer.
+void Withdraw_Stop_Question(Application& app);
 int Get_Text_Int(Widget textField);
 void Start_File_Info(Application& app, Widget matrix, std::vector<std::string> paths);
 // The text of a read-only field of the work area.

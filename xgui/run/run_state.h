@@ -55,6 +55,7 @@ struct WorkArea {
 
     // The stop question while it is open: 0 open, 1 stop, 2 continue.
     int stopAnswer = 0;
+    Widget stopDialog = nullptr;  // while it is open
 };
 
 // One stage started through the daemon, from its launch to its end.

@@ -499,6 +499,7 @@ void Stop_Processing(Application& app) {
     // A close by the window manager answers nothing: it keeps the stages running.
     Add_Delete_Window_Handler(XtParent(dialog), stopClosed, &work);
     work.stopAnswer = 0;
+    work.stopDialog = dialog;
     XtManageChild(dialog);
     if (app.dialogHook) app.dialogHook(dialog);
     // Stage output keeps flowing while the question waits; a build that
@@ -508,12 +509,25 @@ void Stop_Processing(Application& app) {
         if (work.stopAnswer == 0 && Count_Processes(app) == 0) work.stopAnswer = 2;
     }
     const int answer = work.stopAnswer;
+    work.stopDialog = nullptr;
     XtDestroyWidget(XtParent(dialog));
     if (answer == 1) {
         Kill_All_Processes(app);
         Release_Build_Directories(app);
         Show_Ready(app, false);
     }
+}
+
+void Withdraw_Stop_Question(Application& app) {
+    WorkArea& work = app.stages.work;
+    if (work.stopDialog == nullptr || work.stopAnswer != 0) return;
+    if (Count_Processes(app) == 0) {
+        work.stopAnswer = 2;
+        XtUnmanageChild(work.stopDialog);
+        return;
+    }
+    Widget shell = XtParent(work.stopDialog);
+    if (XtIsRealized(shell)) XRaiseWindow(XtDisplay(shell), XtWindow(shell));
 }
 
 void Start_File_Info(Application& app, Widget matrix, std::vector<std::string> paths) {

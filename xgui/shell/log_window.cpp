@@ -1,6 +1,8 @@
 // The log window and its configuration dialog.
 #include "xgui/shell/log_window.h"
 
+#include "xgui/run/run.h"
+
 #include <Xm/CascadeB.h>
 #include <Xm/FileSB.h>
 #include <Xm/Form.h>
@@ -16,6 +18,7 @@
 
 #include "xgui/help/context_help.h"
 #include "xgui/help/help_viewer.h"
+#include "xgui/run/run.h"
 #include "xgui/shell/application.h"
 #include "xgui/shell/xm_text.h"
 
@@ -38,6 +41,8 @@ void popUp(Application& app) {
     LogWindow& log = app.logWindow;
     XtPopup(log.shell, XtGrabNone);
     Register_Window(app, log.shell);
+    // A question that waits for an answer stays in sight.
+    Withdraw_Stop_Question(app);
 }
 
 void noteUp(Widget, XtPointer clientData, XtPointer) {

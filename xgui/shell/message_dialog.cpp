@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 
+#include "xgui/run/run.h"
 #include "xgui/shell/application.h"
 #include "xgui/shell/standins.h"
 #include "xgui/shell/xm_text.h"
@@ -62,6 +63,8 @@ void showButton(Widget dialog, unsigned char child, bool shown) {
 
 Answer Show_Message_Dialog(Application& app, DialogType dialogType, const std::string& text) {
     const int type = static_cast<int>(dialogType);
+    // A build's last message: the stop question it would hide goes first.
+    Withdraw_Stop_Question(app);
     MessageDialogState& state = app.messageDialog;
     const XmText message(text);
     if (state.dialog == nullptr) {

@@ -5,6 +5,7 @@
 #include "xgui/tests/support/x_harness.h"
 
 #include <Xbae/Matrix.h>
+#include <Xm/MessageB.h>
 
 #include <grp.h>
 #include <sys/prctl.h>
@@ -27,6 +28,7 @@
 #include "xgui/shell/project_commands.h"
 #include "xgui/run/work_files.h"
 #include "xgui/shell/standins.h"
+#include "xgui/shell/xm_text.h"
 
 namespace zarn::xgui::test {
 namespace {
@@ -633,6 +635,38 @@ TEST_F(PipelineTest, TheStopQuestionClosesWhenTheBuildEnds) {
     waitForReady();
     EXPECT_EQ(Read_Stage_Number(workDir() + "/data"), 5) << Log_Text(*app_);
     EXPECT_TRUE(Is_Program_Loaded(*app_));
+}
+
+// A build that ends with a message while the stop question is up: the
+// question goes before the message, instead of waiting behind it (and
+// behind the LOG window) until the message is answered.
+TEST_F(PipelineTest, TheStopQuestionGoesBeforeTheBuildsLastMessage) {
+    openProject("heat");
+    std::ofstream(projectDir_ + "/sweep.f", std::ios::app) << "      SUBROUTINE BROKEN(\n      END\n";
+    activate(widgetAt(app_->topLevel, "*makePullDown.info"));
+    ASSERT_EQ(Count_Processes(*app_), 1);
+    Widget question = nullptr;
+    std::string message;
+    bool questionShownWithMessage = true;
+    app_->dialogHook = [&](Widget dialog) {
+        if (question == nullptr) {
+            question = dialog;
+            return;
+        }
+        XmString text = nullptr;
+        XtVaGetValues(dialog, XmNmessageString, &text, nullptr);
+        message = textOf(text);
+        XmStringFree(text);
+        questionShownWithMessage = XtNameToWidget(app_->topLevel, "*stopdialog") != nullptr &&
+                                   XtIsManaged(XtNameToWidget(app_->topLevel, "*stopdialog"));
+        activate(XmMessageBoxGetChild(dialog, XmDIALOG_OK_BUTTON));
+    };
+    activate(widgetAt(app_->topLevel, "*iconFrame.label"));
+    ASSERT_NE(question, nullptr);
+    waitForReady();
+    EXPECT_NE(message.find("Failed to perform Syntax Analysis."), std::string::npos) << message;
+    EXPECT_FALSE(questionShownWithMessage);
+    EXPECT_EQ(XtNameToWidget(app_->topLevel, "*stopdialog"), nullptr);
 }
 
 TEST_F(PipelineTest, BrokenSourceFailsWithItsMessageInTheLog) {
