@@ -116,7 +116,8 @@ void selectProfile(DriverState& state, int number) {
         driverMessage(DriverMessage::ProfileOutOfRange, kProfileCount);
     }
     state.profileNumber = number;
-    state.options.stdProf = state.installDir + "/fun.std/" + chosenTriplet(state).name;
+    // The installation directory ends in "/".
+    state.options.stdProf = state.installDir + "fun.std/" + chosenTriplet(state).name;
 }
 
 std::string substituteInstallDir(const DriverState& state, const std::string& path) {
@@ -351,7 +352,7 @@ void clearDirectory(const std::string& dir, const std::string& makefileName) {
 
 void copyRuntimeFiles(const DriverState& state) {
     for (const char* file : {"/libZARN.a", "/LOAD"}) {
-        const std::string source = state.installDir + "/config/" + chosenTriplet(state).name + file;
+        const std::string source = state.installDir + "config/" + chosenTriplet(state).name + file;
         if (!absolutePath(source)) {
             driverMessage(DriverMessage::InstallationFileMissing, source.c_str());
             continue;

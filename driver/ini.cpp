@@ -96,9 +96,8 @@ void readProjectFiles(DriverState& state, const std::string& path) {
 }
 
 void readToolsConfig(DriverState& state) {
-    // The installation directory ends in "/"; the path is shown as the
-    // driver has always shown it.
-    const std::string path = toolsConfigPath(state.installDir + "/", chosenTriplet(state).name);
+    // The installation directory ends in "/".
+    const std::string path = toolsConfigPath(state.installDir, chosenTriplet(state).name);
     const int index = state.profileNumber > 0 ? state.profileNumber - 1 : 0;
     debugPrint(3, "Config file file = %s, index = %d\n", path.c_str(), index);
     if (!absolutePath(path)) driverMessage(DriverMessage::InstallationFileMissing, path.c_str());

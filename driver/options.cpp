@@ -118,23 +118,12 @@ bool parseOption(DriverState& state, const std::string& arg) {
     } else if (arg == "-an") {
         state.analyseOnly = true;
     } else if (arg == "-full") {
-        o.info = o.full = o.lse = o.lre = true;
-        o.ls = o.lr = false;
+        o.info = o.full = true;
     } else if (arg == "-info") {
         o.info = true;
-    } else if (arg == "-ls") {
-        o.ls = true;
+    } else if (arg == "-ls" || arg == "-lse") {
         state.scheduleReport = arg;
-    } else if (arg == "-lse") {
-        o.lse = true;
-        o.ls = false;
-        state.scheduleReport = arg;
-    } else if (arg == "-lr") {
-        o.lr = true;
-        state.resultReport = arg;
-    } else if (arg == "-lre") {
-        o.lre = true;
-        o.lr = false;
+    } else if (arg == "-lr" || arg == "-lre") {
         state.resultReport = arg;
     } else if (arg == "-savetmp") {
         o.savetmp = true;
@@ -417,10 +406,8 @@ void dumpOptions(const DriverState& state) {
     number("-cont", o.nCont);
     number("-full", o.full);
     number("-info", o.info);
-    number("-ls", o.ls);
-    number("-lse", o.lse);
-    number("-lr", o.lr);
-    number("-lre", o.lre);
+    text("-ls/-lse", state.scheduleReport);
+    text("-lr/-lre", state.resultReport);
     number("-extend", o.extend);
     number("-op", o.op);
     number("-call", o.call);

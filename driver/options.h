@@ -18,10 +18,6 @@ struct DriverOptions : Settings {
     DriverOptions() : Settings(builtInSettings(FrontDoor::driver)) {}
 
     bool info = true;
-    bool ls = true;
-    bool lse = true;
-    bool lr = true;
-    bool lre = true;
     bool full = false;
     bool pio = false;
     bool pioe = false;
@@ -36,8 +32,8 @@ struct DriverState {
     DriverOptions options;
     bool analyseOnly = false;
     // The scheduler's reports the user asked for on the command line, as
-    // given ("-ls" or "-lse", "-lr" or "-lre"; the last one wins): the
-    // flags above start set, so they cannot tell a request from a default.
+    // given ("-ls" or "-lse", "-lr" or "-lre"; the last one wins); none
+    // given, the scheduler's own default.
     std::string scheduleReport;
     std::string resultReport;
     int profileNumber = 0;  // from -profile<N>; 0 = none given

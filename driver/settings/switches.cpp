@@ -201,7 +201,12 @@ std::string Expand_Install_Variable(std::string_view text, std::string_view inst
     std::string result(text);
     for (std::string_view token : {std::string_view("$ZARN"), std::string_view("$(ZARN)")}) {
         const std::size_t at = result.find(token);
-        if (at != std::string::npos) return result.replace(at, token.size(), installDir);
+        if (at == std::string::npos) continue;
+        // The installation directory ends in "/": "$ZARN/fun.std" would
+        // otherwise name "<dir>//fun.std".
+        const bool slashFollows = at + token.size() < result.size() && result[at + token.size()] == '/';
+        const std::size_t length = token.size() + (installDir.ends_with('/') && slashFollows ? 1 : 0);
+        return result.replace(at, length, installDir);
     }
     return result;
 }

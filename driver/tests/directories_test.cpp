@@ -56,8 +56,9 @@ TEST(AbsolutePathTest, DebugLevelThreeShowsFollowedLinks) {
 TEST(DirectoriesTest, InstallationDirectorySubstitution) {
     DriverState state;
     state.installDir = "/inst/";
-    EXPECT_EQ(substituteInstallDir(state, "$(ZARN)/lib"), "/inst//lib");
-    EXPECT_EQ(substituteInstallDir(state, "$ZARN/a/$ZARN"), "/inst//a/$ZARN");
+    EXPECT_EQ(substituteInstallDir(state, "$(ZARN)/lib"), "/inst/lib");
+    EXPECT_EQ(substituteInstallDir(state, "$ZARN/a/$ZARN"), "/inst/a/$ZARN");
+    EXPECT_EQ(substituteInstallDir(state, "$ZARNlib"), "/inst/lib");
     EXPECT_EQ(substituteInstallDir(state, "./ZARN/"), "./ZARN/");
 }
 
@@ -276,7 +277,7 @@ TEST(DirectoriesTest, RuntimeFilesOfTheChosenProfile) {
     copyRuntimeFiles(state);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "3117 : **Warning** Installation problem: File: " + dir.path() +
-                  "/inst//config/PII-400-Linux/g77/mpi/mpich/p4/LOAD not found \n");
+                  "/inst/config/PII-400-Linux/g77/mpi/mpich/p4/LOAD not found \n");
     EXPECT_EQ(test::readText(dir.file("target/libZARN.a")), "!<arch>\n");
     EXPECT_FALSE(test::exists(dir.file("target/LOAD")));
 }
@@ -285,7 +286,7 @@ TEST(DirectoriesTest, ProfileSelection) {
     DriverState state;
     state.installDir = "/inst/";
     selectProfile(state, 3);
-    EXPECT_EQ(state.options.stdProf, "/inst//fun.std/PII-400-Linux/g77/mpi/mpich/p4");
+    EXPECT_EQ(state.options.stdProf, "/inst/fun.std/PII-400-Linux/g77/mpi/mpich/p4");
     EXPECT_STREQ(chosenTriplet(state).name, "PII-400-Linux/g77/mpi/mpich/p4");
     EXPECT_EXIT(selectProfile(state, 12), testing::ExitedWithCode(250),
                 "2116 : \\*\\*Error\\*\\* Maximum number of profile entries = 11\\. Try zarn -\\? for help \n");

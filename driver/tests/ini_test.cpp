@@ -184,7 +184,7 @@ TEST(IniTest, ToolsConfigOfTheChosenProfile) {
     readToolsConfig(state);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "3117 : **Warning** Installation problem: File: " + dir.path() +
-                  "/inst//config/PPro-200-Linux/g77/mpi/mpich/p4/tools.cfg not found \n");
+                  "/inst/config/PPro-200-Linux/g77/mpi/mpich/p4/tools.cfg not found \n");
     EXPECT_EQ(state.options.fc, "f77");
 }
 

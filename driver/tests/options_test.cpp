@@ -42,9 +42,8 @@ TEST(DriverOptionsTest, OptionsSetTheirFields) {
          }},
         {{"-ls", "-full"},
          [](const DriverState& s) {
-             EXPECT_FALSE(s.options.ls);
-             EXPECT_FALSE(s.options.lr);
-             EXPECT_TRUE(s.options.full && s.options.info && s.options.lse && s.options.lre);
+             EXPECT_TRUE(s.options.full && s.options.info);
+             EXPECT_EQ(s.scheduleReport, "-ls");
          }},
         {{"-2sf"}, [](const DriverState& s) { EXPECT_EQ(s.options.oneSf, 1); }},
         {{"-subrg", "-nosubrg"}, [](const DriverState& s) { EXPECT_FALSE(s.options.subrg); }},

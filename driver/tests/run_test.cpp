@@ -136,7 +136,7 @@ TEST_F(DriverRunTest, StagesGetTheirArgumentVectors) {
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(argumentsOf("zarn.san"),
               (std::vector<std::string>{install + "/zarn.san", "&./zarn.tmp//project.prj", "-f",
-                                        "-m./zarn.tmp/", "-tg./ZARN/", "-FS" + install + "//fun.std/Generic/f77",
+                                        "-m./zarn.tmp/", "-tg./ZARN/", "-FS" + install + "/fun.std/Generic/f77",
                                         "-cont26"}));
     EXPECT_EQ(argumentsOf("zarn.inf"), (std::vector<std::string>{install + "/zarn.inf", "-n", "3", "-p", "./ZARN/"}));
     for (const char* program : {"zarn.tan", "zarn.gen"}) {
@@ -482,7 +482,7 @@ TEST_F(DriverRunTest, SettingsComeFromDefaultsToolsAndProject) {
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_NE(result.err.find("4106 : **Information** Read file: ./default.xzarn for setting defaults\n"),
               std::string::npos);
-    EXPECT_NE(result.err.find("DEBUG LEVEL[3]:: Config file file = " + install + "//config/Generic/f77/tools.cfg, "
+    EXPECT_NE(result.err.find("DEBUG LEVEL[3]:: Config file file = " + install + "/config/Generic/f77/tools.cfg, "
                               "index = 0\n"),
               std::string::npos)
         << result.err;
@@ -569,7 +569,7 @@ TEST_F(DriverRunTest, DebugLevelsPrintInputsAndStageOptions) {
     EXPECT_EQ(result.err.find("DEBUG LEVEL[2]"), std::string::npos);
     EXPECT_NE(result.out.find("STAGE [1] OPTIONS: \"" + install +
                               "/zarn.san &./zarn.tmp//project.prj -f -m./zarn.tmp/ -tg./ZARN/ -FS" + install +
-                              "//fun.std/Generic/f77 -cont26 \"\n"),
+                              "/fun.std/Generic/f77 -cont26 \"\n"),
               std::string::npos)
         << result.out;
 }
@@ -624,7 +624,7 @@ TEST_F(DriverRunTest, ProfileChoiceReachesStagesAndBanner) {
     EXPECT_NE(result.err.find("\n  PROFILE:  [PII 400MHz Linux (RedHat 5.1)],\n\t    [GNU Fortran 77 v.0.5.21],\n\t"
                               "    [MPI MPICH/P4 device]\n\n"),
               std::string::npos);
-    EXPECT_EQ(argumentsOf("zarn.san")[5], "-FS" + install + "//fun.std/PII-400-Linux/g77/mpi/mpich/p4");
+    EXPECT_EQ(argumentsOf("zarn.san")[5], "-FS" + install + "/fun.std/PII-400-Linux/g77/mpi/mpich/p4");
 }
 
 // The information texts, whole, with and without an installation.

@@ -22,7 +22,7 @@ void defaults(DriverState&) {}
 
 TEST(StageArgumentsTest, EveryStage) {
     const std::string project = "&./zarn.tmp//project.prj";
-    const std::string profile = "-FS/inst//fun.std/Generic/f77";
+    const std::string profile = "-FS/inst/fun.std/Generic/f77";
     const ArgsCase cases[] = {
         {"syntax, defaults", syntaxAnalysisArguments, defaults,
          {"P", project, "-f", "-m./zarn.tmp/", "-tg./ZARN/", profile, "-cont26"}},
@@ -111,7 +111,7 @@ TEST(StageArgumentsTest, EveryStage) {
              o.np = 2;
              o.npm = 2;
          },
-         {"P", "-m./zarn.tmp/", "-tg./ZARN/", profile, "-BL/inst//lib/libZARN.a", "-Fcmpif77 -m32", "-pioe", "-tmpsi",
+         {"P", "-m./zarn.tmp/", "-tg./ZARN/", profile, "-BL/inst/lib/libZARN.a", "-Fcmpif77 -m32", "-pioe", "-tmpsi",
           "-cb", "-vm", "-vw", "-nods", "-ps8", "-ios1", "-im", "-pvm", "-shmem", "-swap", "-Pn2", "-Pp0.700000",
           "-1sf", "-np2", "-npm2"}},
         {"makefile, defaults", makefileGenerationArguments, defaults,
@@ -169,7 +169,7 @@ TEST(StageArgumentsTest, TheSchedulerGetsTheReportsTheUserAskedFor) {
         state.options.stdProf = "$ZARN/fun.std/Generic/f77";
         Args args = schedulingArguments(state, "P");
         Args expected{"P", "&./zarn.tmp//project.prj", "-f", "-m./zarn.tmp/", "-tg./ZARN/",
-                      "-FS/inst//fun.std/Generic/f77", "-fs"};
+                      "-FS/inst/fun.std/Generic/f77", "-fs"};
         expected.insert(expected.end(), c.reports.begin(), c.reports.end());
         expected.push_back("-np8");
         EXPECT_EQ(args, expected) << ::testing::PrintToString(c.commandLine);
@@ -187,7 +187,7 @@ TEST(StageArgumentsTest, PragmaCopiesReachTheStagesThatTakeThem) {
     state.installDir = "/inst/";
     state.options.stdProf = "$ZARN/fun.std/Generic/f77";
     const std::string project = "&./zarn.tmp//project.prj";
-    const std::string profile = "-FS/inst//fun.std/Generic/f77";
+    const std::string profile = "-FS/inst/fun.std/Generic/f77";
     EXPECT_EQ(parallelAnalysisArguments(state, "P"),
               (Args{"P", project, "-f", "-m./zarn.tmp/", "-tg./ZARN/", profile, "-pioe", "-info", "-par", "-norw",
                     "-op1", "-np8"}));

@@ -113,7 +113,7 @@ protected:
 
 TEST_F(OptionsTest, ChoosingAProfileSetsTheProjectItsToolsAndTheStagesCommandLines) {
     openApp();
-    const std::string database = app_->installDir + "/fun.std";
+    const std::string database = app_->installDir + "fun.std";
     EXPECT_EQ(fieldText(widgetAt(top(), "*projFun")), "Generic/f77,2026-12-14");
     Widget browse = widgetAt(top(), "*funBrowse");
     EXPECT_TRUE(XtIsSensitive(browse));

@@ -40,7 +40,7 @@ Words san(const Settings& s, Flags f = {}) {
 
 TEST(SwitchBuildersTest, DefaultsOfEveryStage) {
     const Settings s;
-    const std::string profile = "-FS/opt/my zarn//fun.std/Generic/f77";
+    const std::string profile = "-FS/opt/my zarn/fun.std/Generic/f77";
     EXPECT_EQ(san(s), (Words{"-f", "-ide", "-m./tmp/", "-tg./par/", profile, "-cont17"}));
     EXPECT_EQ(build(Dan_Switches, s),
               (Words{"-f", "-ide", "-m./tmp/", "-tg./par/", profile, "-call", "-nosubrg", "-op1"}));
@@ -63,13 +63,13 @@ TEST(SwitchBuildersTest, FlagsAndSettingsThatChangeTheWords) {
     EXPECT_EQ(san(s, {.ide = false})[0], "-m./tmp/") << "no -f and no -ide";
     const Words generator = build(Gen_Switches, s, {.ide = false, .pragma = true, .draft = true});
     EXPECT_EQ(Words(generator.begin(), generator.begin() + 8),
-              (Words{"-draft", "-m./tmp/", "-tg./par/", "-FS/opt/my zarn//fun.std/Generic/f77", "-BLlibZARN.a",
+              (Words{"-draft", "-m./tmp/", "-tg./par/", "-FS/opt/my zarn/fun.std/Generic/f77", "-BLlibZARN.a",
                      "-Fcf77", "-pioef", "-tms"}));
     // The information-only load: -an, and the generation switches the
     // model reader takes its figures from.
     const Words load = build(Gen_Switches, s, {.ide = false, .infoOnly = true});
     EXPECT_EQ(Words(load.begin(), load.begin() + 7),
-              (Words{"-m./tmp/", "-tg./par/", "-an", "-FS/opt/my zarn//fun.std/Generic/f77", "-BLlibZARN.a",
+              (Words{"-m./tmp/", "-tg./par/", "-an", "-FS/opt/my zarn/fun.std/Generic/f77", "-BLlibZARN.a",
                      "-Fcf77", "-tms"}));
 
     // Blanks stay inside their word; an empty part of def defines nothing.
@@ -80,22 +80,22 @@ TEST(SwitchBuildersTest, FlagsAndSettingsThatChangeTheWords) {
     m.def = "A=1,, B=2 ,  ";
     const Words make = build(Mak_Switches, m);
     EXPECT_EQ(make[0], "-p");
-    EXPECT_EQ(make[1], "/opt/my zarn//out dir");
+    EXPECT_EQ(make[1], "/opt/my zarn/out dir");
     EXPECT_EQ(make[2], "-ff") << "a blank fc gives no -fc";
     EXPECT_EQ(make[3], "-O2 -g");
     const auto d = std::find(make.begin(), make.end(), "-D");
     ASSERT_NE(d, make.end());
     EXPECT_EQ(Words(d, d + 4), (Words{"-D", "A=1", "-D", " B=2 "}));
-    EXPECT_EQ(Words(make.end() - 2, make.end()), (Words{"-cfg", "/opt/my zarn//out dir/Makefile.cfg"}));
+    EXPECT_EQ(Words(make.end() - 2, make.end()), (Words{"-cfg", "/opt/my zarn/out dir/Makefile.cfg"}));
     EXPECT_EQ(m.def, "A=1,, B=2 ,  ") << "the setting keeps its text";
 }
 
 TEST(SwitchBuildersTest, TextRoutines) {
-    EXPECT_EQ(Expand_Install_Variable("$ZARN/fun.std/Generic/f77", "/i/"), "/i//fun.std/Generic/f77");
+    EXPECT_EQ(Expand_Install_Variable("$ZARN/fun.std/Generic/f77", "/i/"), "/i/fun.std/Generic/f77");
     EXPECT_EQ(Expand_Install_Variable("$(ZARN)/lib $ZARN", "/i/"), "$(ZARN)/lib /i/");
     EXPECT_EQ(Expand_Install_Variable("x$(ZARN)y", "/i/"), "x/i/y");
     EXPECT_EQ(Expand_Install_Variable("plain", "/i/"), "plain");
-    EXPECT_EQ(Profile_Triplet("/i//fun.std/Generic/f77"), "Generic/f77");
+    EXPECT_EQ(Profile_Triplet("/i/fun.std/Generic/f77"), "Generic/f77");
     EXPECT_EQ(Profile_Triplet("/i/fun.std"), "");
     EXPECT_EQ(Profile_Triplet("/i/profiles/x"), "");
     EXPECT_TRUE(Is_Blank(static_cast<const char*>(nullptr)));
