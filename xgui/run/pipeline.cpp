@@ -280,6 +280,20 @@ bool claimBuildDirectories(Application& app) {
 
 }  // namespace
 
+namespace {
+
+// Before a database is cleared: is there a daemon to build it again? When
+// there is none, nothing is cleared, the build's directories are let go and
+// the message says what is missing, as a start that failed would.
+bool daemonBeforeClearing(Application& app) {
+    if (Daemon_Answers(app)) return true;
+    Release_Build_Directories(app);
+    launchFailed(app, kStages[0]);
+    return false;
+}
+
+}  // namespace
+
 bool Confirm_Program_Removal(Application& app) {
     if (app.infoOnly) return true;
     const std::string target = targetDirectory(app);
@@ -338,6 +352,9 @@ void Make_Project(Application& app) {
 
     Unload_Database(app);
     (void)Ask_Save_Project(app, true);
+    // A build from nothing clears the database first: not for a daemon
+    // that is not there to build it again.
+    if (variant.readyLevel == 0 && !daemonBeforeClearing(app)) return;
     if (!Prepare_Target_Directory(app) || !Prepare_Database_Directory(app, variant.readyLevel == 0)) {
         Release_Build_Directories(app);
         return;
@@ -363,6 +380,7 @@ void Make_Project(Application& app) {
                 else After_Generation(app, 0);
                 return;
             }
+            if (!daemonBeforeClearing(app)) return;
             if (!Prepare_Database_Directory(app, true) || !Prepare_Target_Directory(app)) {
                 Release_Build_Directories(app);
                 return;

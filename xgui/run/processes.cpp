@@ -227,6 +227,14 @@ bool Launch_Stage(Application& app, int key, int code, const std::vector<std::st
     return true;
 }
 
+bool Daemon_Answers(Application& app) {
+    ProcessTable& table = app.stages.processes;
+    std::string message;
+    table.noDaemon = !rnexec::daemonAnswers(table.server, message);
+    if (table.noDaemon && !message.empty()) Log_Append(app, message + "\n");
+    return !table.noDaemon;
+}
+
 int Remove_Process(Application& app, int key, bool kill) {
     ProcessTable& table = app.stages.processes;
     auto at = std::find_if(table.entries.begin(), table.entries.end(),

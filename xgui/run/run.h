@@ -72,6 +72,9 @@ void Set_Field_Text(Widget field, const std::string& text);
 // started but its streams never came back.
 [[nodiscard]] bool Launch_Stage(Application& app, int key, int code, const std::vector<std::string>& arguments,
                                 std::function<void(int)> completion, std::function<void()> launchFailed);
+// Whether the daemon answers, without starting anything; when it does not,
+// the client's words go to the log and the table notes that no daemon ran.
+[[nodiscard]] bool Daemon_Answers(Application& app);
 int Remove_Process(Application& app, int key, bool kill);
 void Kill_All_Processes(Application& app);
 int Count_Processes(Application& app);

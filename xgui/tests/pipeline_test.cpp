@@ -533,6 +533,22 @@ TEST_F(PipelineTest, NoDaemonOrNoExitCodeIsAFailedStage) {
     EXPECT_NE(shown_[2].text.find("Failed to perform Syntax Analysis."), std::string::npos) << shown_[2].text;
     EXPECT_EQ(Read_Stage_Number(workDir() + "/data"), 0);
     app_->stages.processes.server = working;
+
+    // A complete database and no daemon: Yes to the rebuild clears nothing
+    // that no daemon could build again, and says what is missing.
+    answerDialogs({});
+    make("info");
+    ASSERT_EQ(Read_Stage_Number(workDir() + "/data"), 5) << Log_Text(*app_);
+    const std::string joined = dir_->read("heat/ZARN/heat/data/0.src");
+    app_->stages.processes.server = nowhere;
+    answerDialogs({Press::Ok, Press::Ok});
+    make("info");
+    ASSERT_EQ(shown_.size(), 5u);
+    EXPECT_EQ(shown_[3].text, "Rebuild database?");
+    EXPECT_NE(shown_[4].text.find("the ZARN daemon is not running"), std::string::npos) << shown_[4].text;
+    EXPECT_EQ(dir_->read("heat/ZARN/heat/data/0.src"), joined);
+    EXPECT_EQ(Read_Stage_Number(workDir() + "/data"), 5);
+    app_->stages.processes.server = working;
 }
 
 TEST_F(PipelineTest, StageFileResumesAndATouchedSourceRestarts) {

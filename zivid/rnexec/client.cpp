@@ -462,4 +462,12 @@ int rgetexitcode(const ServerRecord& server, int pid, std::string& message) {
     return result ? *result : kNoExitCode;
 }
 
+bool daemonAnswers(const ServerRecord& server, std::string& message) {
+    std::optional<Target> target = findDaemon(server, message);
+    if (!target) return false;
+    const ClientHandle client = target->localSocket.empty() ? createTcp(server, *target, message)
+                                                            : createLocal(server, *target, message);
+    return client != nullptr;
+}
+
 }  // namespace zarn::rnexec

@@ -104,6 +104,12 @@ StartedStage rnexec(const ServerRecord& server, int code, const std::vector<std:
 StartedStage rnexec_request(const ServerRecord& server, int code, const std::vector<std::string>& arguments,
                             const ListenSocket& listener, const StartOptions& options);
 
+// Whether a daemon of the caller's own answers at `server`: found and
+// connected as a start would be, but asked nothing and starting nothing.
+// False with `message` saying why, in the words a start would give. A make
+// asks before it clears anything, so that a missing daemon costs nothing.
+[[nodiscard]] bool daemonAnswers(const ServerRecord& server, std::string& message);
+
 // Sends `signal` (2, 9 or 15) to a program this caller started: 0 without a
 // call for a negative pid; -1 when the call failed (message tells why); else
 // the daemon's errno value.
