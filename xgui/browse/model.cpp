@@ -224,12 +224,30 @@ double Seconds(const Model& model, double ticks) {
     return unit > 0 ? ticks / unit : 0.0;
 }
 
+std::string Time_Text(double seconds) {
+    // Three digits in the unit a person reads them in, never an exponent.
+    struct Unit {
+        double size;
+        const char* name;
+    };
+    static constexpr Unit units[] = {{1.0, "seconds"}, {1e-3, "milliseconds"}, {1e-6, "microseconds"},
+                                     {1e-9, "nanoseconds"}};
+    const double magnitude = seconds < 0 ? -seconds : seconds;
+    for (const Unit& unit : units)
+        if (magnitude >= unit.size || &unit == &units[3]) {
+            if (magnitude == 0 || (unit.size == 1.0 && magnitude >= 1000))
+                return formatted("%.0f seconds", seconds);
+            return formatted("%.3g %s", seconds / unit.size, unit.name);
+        }
+    return {};
+}
+
 ProgramFigures Program_Figures(const Model& model) {
     const double seq = DynProg_seqTime(model);
     const double gain = DynProg_gain(model);
     ProgramFigures f;
-    f.seq = formatted("%.3g seconds", Seconds(model, seq));
-    f.par = formatted("%.3g seconds", Seconds(model, seq - gain));
+    f.seq = Time_Text(Seconds(model, seq));
+    f.par = Time_Text(Seconds(model, seq - gain));
     f.prize = Speedup_Text_Of(seq, gain);
     f.prizeMax = Speedup_Text(DynProg_maxSpeedup(model), DynProg_maxGainPercent(model));
     f.processors = formatted("%d", DynProg_numProcs(model));

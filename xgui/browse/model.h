@@ -111,6 +111,10 @@ struct ProgramFigures {
     std::string seq, par, prize, prizeMax, processors, method;
 };
 ProgramFigures Program_Figures(const Model& model);
+// A time for the work area's figures: three digits in seconds, milli-,
+// micro- or nanoseconds ("8.6 nanoseconds", not "8.6e-09 seconds"), whole
+// seconds from a thousand on.
+std::string Time_Text(double seconds);
 // "DYNAMIC(SPMD)", "FLOW" or "UNDETERMINED" for an execution-model code.
 const char* Model_Text(int code);
 

@@ -182,8 +182,8 @@ void buildFindReplace(Application& app, EditorWindow& editor) {
                                                XmNleftOffset, 10, XmNrightAttachment, XmATTACH_POSITION,
                                                XmNrightPosition, 49, nullptr);
     Widget leftForm = XtVaCreateManagedWidget("form", xmFormWidgetClass, leftFrame, nullptr);
-    Widget toggle = optionToggleOf(app, leftForm, "case", "Case Sensitive", find.caseSensitive, nullptr);
-    toggle = optionToggleOf(app, leftForm, "words", "Whole Words Only", find.wholeWords, toggle);
+    Widget toggle = optionToggleOf(app, leftForm, "case", "Match case", find.caseSensitive, nullptr);
+    toggle = optionToggleOf(app, leftForm, "words", "Whole words only", find.wholeWords, toggle);
     find.queryToggle = optionToggleOf(app, leftForm, "query", "Query On Replace", find.queryOnReplace, toggle);
     optionToggleOf(app, leftForm, "wrap", "Search Wrap", find.wrap, find.queryToggle);
 

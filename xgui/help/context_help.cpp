@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "xgui/shell/application.h"
+#include "xgui/shell/xm_text.h"
 
 namespace zarn::xgui {
 namespace {
@@ -195,9 +196,12 @@ void Show_Help_Dialog(Application& app, Widget widget, XmString text, bool helpO
     if (state.dialog != nullptr && state.owner == owner) {
         XtVaSetValues(state.dialog, XmNmessageString, text, nullptr);
     } else {
-        Arg args[3];
+        // Titled as the help it is, not by the dialog's widget name.
+        const XmText title("XZarn Help");
+        Arg args[4];
         Cardinal n = 0;
         XtSetArg(args[n], XmNmessageString, text); ++n;
+        XtSetArg(args[n], XmNdialogTitle, static_cast<XmString>(title)); ++n;
         XtSetArg(args[n], XmNdeleteResponse, XmUNMAP); ++n;
         XtSetArg(args[n], XmNdialogStyle, XmDIALOG_PRIMARY_APPLICATION_MODAL); ++n;
         state.dialog = XmCreateInformationDialog(owner, const_cast<char*>("help"), args, n);

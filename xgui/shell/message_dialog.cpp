@@ -23,11 +23,11 @@ struct TypeLook {
 
 TypeLook lookOf(int type) {
     switch (type) {
-        case 1: return {"XZarn Fatal Error:", XmDIALOG_ERROR, "OK", nullptr, false};
-        case 2: return {"XZarn Error:", XmDIALOG_ERROR, "OK", nullptr, false};
-        case 3: return {"XZarn Warning:", XmDIALOG_WARNING, "OK", nullptr, false};
+        case 1: return {"XZarn Fatal Error", XmDIALOG_ERROR, "OK", nullptr, false};
+        case 2: return {"XZarn Error", XmDIALOG_ERROR, "OK", nullptr, false};
+        case 3: return {"XZarn Warning", XmDIALOG_WARNING, "OK", nullptr, false};
         case 4: return {"XZarn Information", XmDIALOG_INFORMATION, "OK", nullptr, false};
-        case 5: return {"XZarn Question:", XmDIALOG_QUESTION, "Yes", "No", false};
+        case 5: return {"XZarn Question", XmDIALOG_QUESTION, "Yes", "No", false};
         case 6: return {"XZarn", XmDIALOG_QUESTION, "Save", "Discard", true};
         default: return {"XZarn", XmDIALOG_MESSAGE, "OK", nullptr, false};
     }

@@ -77,15 +77,19 @@ std::string selectedFile(XtPointer callData) {
     return call == nullptr ? std::string() : textOf(call->value);
 }
 
+constexpr Dimension kFileDialogWidth = 560;
+
 // A file selection dialog: full application modal, Cancel hides it, Help
 // gives its context help; OK hands the chosen name to `chosen`.
 Widget fileDialog(Application& app, const char* name, const char* pattern, const char* title,
                   std::function<void(Widget dialog, const std::string& file)> chosen) {
     const XmText patternText(pattern);
     const XmText titleText(title);
-    Arg args[4];
+    Arg args[5];
     Cardinal n = 0;
     XtSetArg(args[n], XmNautoUnmanage, False); ++n;
+    // Wide enough for the paths of a project in a deep folder.
+    XtSetArg(args[n], XmNwidth, kFileDialogWidth); ++n;
     XtSetArg(args[n], XmNpattern, static_cast<XmString>(patternText)); ++n;
     XtSetArg(args[n], XmNdialogTitle, static_cast<XmString>(titleText)); ++n;
     XtSetArg(args[n], XmNdialogStyle, XmDIALOG_FULL_APPLICATION_MODAL); ++n;
@@ -326,6 +330,13 @@ bool Save_Project_As_Chosen(Application& app, const std::string& chosen) {
         variant.readyLevel = 0;
     }
     const bool wasModified = project.modified;
+    const std::string previousTitle = project.title;
+    // The placeholder of a new project is a prompt, not a name to keep in
+    // the file: the project is called what its file is called.
+    if (project.title == kNewProjectTitle) {
+        const std::string name = project.file.substr(project.file.rfind('/') + 1);
+        project.title = name.substr(0, name.size() - 4);
+    }
     project.modified = true;
     Save_Project(app);
     if (project.modified) {
@@ -333,6 +344,7 @@ bool Save_Project_As_Chosen(Application& app, const std::string& chosen) {
         // neither the title, the history nor a build takes the new name.
         if (project.file != previousFile) app.ini.Free_Ini_File(project.file);
         project.file = previousFile;
+        project.title = previousTitle;
         project.variants[0] = std::move(previous[0]);
         project.variants[1] = std::move(previous[1]);
         project.modified = wasModified;

@@ -408,6 +408,15 @@ TEST(RowsTest, RowsOfTheRealModel) {
 
 // --- The summary --------------------------------------------------------------------
 
+TEST(FiguresTest, TimesInUnitsAPersonReads) {
+    const std::pair<double, const char*> cases[] = {
+        {11.7, "11.7 seconds"},           {0.0, "0 seconds"},           {8.6e-9, "8.6 nanoseconds"},
+        {0.0024, "2.4 milliseconds"},     {3.8e-4, "380 microseconds"}, {1.5, "1.5 seconds"},
+        {123456.0, "123456 seconds"},     {1e-12, "0.001 nanoseconds"},
+    };
+    for (const auto& [seconds, text] : cases) EXPECT_EQ(Time_Text(seconds), text) << seconds;
+}
+
 // The advice names the pragma that lifts each kind of inhibitor.
 TEST(SummaryTest, PragmaAdviceByInhibitor) {
     struct Case {

@@ -134,6 +134,9 @@ TEST_F(ContextHelpTest, OneDialogPerWindowAndHelpOnHelp) {
     Widget dialog = app_->contextHelp.dialog;
     ASSERT_NE(dialog, nullptr);
     EXPECT_STREQ(XtName(dialog), "help");
+    char* shellTitle = nullptr;
+    XtVaGetValues(XtParent(dialog), XmNtitle, &shellTitle, nullptr);
+    EXPECT_STREQ(shellTitle, "XZarn Help") << "not the widget's name help_popup";
     EXPECT_EQ(app_->contextHelp.owner, top);
     EXPECT_TRUE(XtIsManaged(dialog));
     EXPECT_FALSE(XtIsManaged(XmMessageBoxGetChild(dialog, XmDIALOG_CANCEL_BUTTON)));

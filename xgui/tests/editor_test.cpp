@@ -119,6 +119,9 @@ TEST_F(EditorTest, EditUndoRedoSaveAndReopen) {
     const std::string path = dir_->write("main.f", kSource);
     EditorWindow& editor = open(path);
     EXPECT_EQ(title(editor.shell), "1: " + path);
+    short columns = 0;
+    XtVaGetValues(editor.text, XmNcolumns, &columns, nullptr);
+    EXPECT_GE(columns, 72) << "a whole fixed-form line in sight";
     EXPECT_EQ(status(editor).substr(0, 2), "  ");
     EXPECT_FALSE(sensitive(editor.undoItem));
     EXPECT_FALSE(sensitive(editor.redoItem));

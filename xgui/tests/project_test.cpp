@@ -170,7 +170,8 @@ TEST_F(ProjectTest, NewSaveOpenRoundTripInADirectoryWithABlank) {
     EXPECT_FALSE(app_->project.modified);
     EXPECT_EQ(app_->history.entries().front(), file);
     const std::string text = dir_->read("my dir/model.xzp");
-    const std::string expected = "[Project]\nname=Enter here name of Your new project\ntime=\nwasCompiled=0\n"
+    // The new project's placeholder is not kept: the project takes its file's name.
+    const std::string expected = "[Project]\nname=model\ntime=\nwasCompiled=0\n"
                                  "readyLevel=0\npragmaReady=0\npragmaCompiled=0\npragmaReadyLevel=0\npragmaActive=0\n"
                                  "[EFiles]\nnumber=1\nfile0=" + extra + "\n[Files]\nnumber=2\nfile0=" + a +
                                  "\nfile1=" + b + "\n[Options]\n";
@@ -187,7 +188,7 @@ TEST_F(ProjectTest, NewSaveOpenRoundTripInADirectoryWithABlank) {
 
     Open_Project(*app_, file);
     EXPECT_EQ(app_->project.file, file);
-    EXPECT_EQ(app_->project.title, "Enter here name of Your new project");
+    EXPECT_EQ(app_->project.title, "model");
     EXPECT_EQ(app_->project.variants[0].files, (std::vector<std::string>{a, b}));
     EXPECT_EQ(app_->project.extraFiles, (std::vector<std::string>{extra}));
     EXPECT_FALSE(app_->project.modified);
@@ -570,7 +571,7 @@ TEST_F(ProjectTest, TheForcedSaveDialogRefusesFoldersAndCanBeCancelled) {
     EXPECT_TRUE(Ask_Save_Project(*app_, true));
     chmod(dir_->file("locked").c_str(), 0700);
     EXPECT_NE(why.find("no file yet"), std::string::npos) << why;
-    EXPECT_GE(width, 400) << "room for a path";
+    EXPECT_GE(width, 500) << "room for a path";
     ASSERT_EQ(shown_.size(), names.size() - 1);
     EXPECT_EQ(shown_[0].text, "W3707\nInvalid project file name: \"" + dir_->file("") +
                                   "\" is a folder; type a name for the project file after it");

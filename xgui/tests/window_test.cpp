@@ -191,16 +191,16 @@ TEST_F(MessageDialogTest, EachTypeShowsItsButtonsAndAnswers) {
               "will be obsolete!");
     EXPECT_EQ(shown_[0].motifType, XmDIALOG_INFORMATION);
     EXPECT_EQ(shown_[0].buttons, (std::vector<std::string>{"OK"}));
-    EXPECT_EQ(shown_[1].title, "XZarn Question:");
+    EXPECT_EQ(shown_[1].title, "XZarn Question");
     EXPECT_EQ(shown_[1].buttons, (std::vector<std::string>{"Yes", "No"}));
     EXPECT_EQ(shown_[2].title, "XZarn");
     EXPECT_EQ(shown_[2].buttons, (std::vector<std::string>{"Save", "Discard", "Cancel"}));
     // The same dialog, used for a warning after the question, shows OK alone.
-    EXPECT_EQ(shown_[3].title, "XZarn Warning:");
+    EXPECT_EQ(shown_[3].title, "XZarn Warning");
     EXPECT_EQ(shown_[3].text, "W3719\nFirst select some file in list!");
     EXPECT_EQ(shown_[3].buttons, (std::vector<std::string>{"OK"}));
     EXPECT_EQ(shown_[4].text, "E2700\nGeneric Error");
-    EXPECT_EQ(shown_[4].title, "XZarn Error:");
+    EXPECT_EQ(shown_[4].title, "XZarn Error");
     EXPECT_FALSE(XtIsManaged(app_->messageDialog.dialog));
 }
 
