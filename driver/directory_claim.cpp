@@ -20,20 +20,6 @@ namespace fs = std::filesystem;
 
 namespace zarn {
 
-DirectoryLock& DirectoryLock::operator=(DirectoryLock&& other) noexcept {
-    if (this != &other) {
-        release();
-        fd_ = other.fd_;
-        other.fd_ = -1;
-    }
-    return *this;
-}
-
-void DirectoryLock::release() {
-    if (fd_ >= 0) close(fd_);
-    fd_ = -1;
-}
-
 namespace {
 
 DirectoryClaim failed(ClaimFailure failure, std::string name = {}, int error = 0) {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "zivid/directory_mark.h"
+#include "zivid/rnexec/unique_fd.h"
 
 namespace zarn {
 
@@ -19,17 +20,12 @@ class DirectoryLock {
 public:
     DirectoryLock() = default;
     explicit DirectoryLock(int fd) : fd_(fd) {}
-    DirectoryLock(const DirectoryLock&) = delete;
-    DirectoryLock& operator=(const DirectoryLock&) = delete;
-    DirectoryLock(DirectoryLock&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
-    DirectoryLock& operator=(DirectoryLock&& other) noexcept;
-    ~DirectoryLock() { release(); }
 
-    [[nodiscard]] bool held() const { return fd_ >= 0; }
-    void release();
+    [[nodiscard]] bool held() const { return fd_.valid(); }
+    void release() { fd_.reset(); }
 
 private:
-    int fd_ = -1;
+    UniqueFd fd_;  // closing it lets the lock go
 };
 
 // Why a directory was not taken.

@@ -17,6 +17,7 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <tuple>
 
 #include "daemon/tests/harness.h"
 #include "driver/directory_claim.h"
@@ -372,29 +373,23 @@ TEST_F(PipelineTest, TheGuiAndTheDriverNeverClearWhatTheOtherBuilds) {
         EXPECT_EQ(entry.path().filename().string().find(".edited"), std::string::npos) << entry.path();
     EXPECT_TRUE(shown_.empty());
 
-    // The driver first (its directories held as its run holds them): the
-    // GUI's make says so and touches nothing.
+    // The driver first (its database, then its target, held as its run
+    // holds them): the GUI's make says so and touches nothing.
     const auto before = treeBytes(workDir());
-    DirectoryClaim held = claimAndLock(database, PipelineDirectory::database, LockInheritance::byStages);
-    ASSERT_TRUE(held.taken());
     Unload_Database(*app_);
     app_->project.variants[0].wasCompiled = false;
-    answerDialogs({Press::Ok});
-    make("parallel");
-    ASSERT_EQ(shown_.size(), 1u) << Log_Text(*app_);
-    EXPECT_EQ(shown_[0].text, "Database directory " + database + " is in use by another ZARN 77 run");
-    EXPECT_EQ(treeBytes(workDir()), before);
-    held.lock.release();
-
-    // Its target held alike.
-    held = claimAndLock(target, PipelineDirectory::target, LockInheritance::byStages);
-    ASSERT_TRUE(held.taken());
-    answerDialogs({Press::Ok});
-    make("parallel");
-    ASSERT_EQ(shown_.size(), 2u) << Log_Text(*app_);
-    EXPECT_EQ(shown_[1].text, "Target directory " + target + " is in use by another ZARN 77 run");
-    EXPECT_EQ(treeBytes(workDir()), before);
-    held.lock.release();
+    for (const auto& [dir, kind, words] :
+         {std::tuple{database, PipelineDirectory::database, "Database directory "},
+          std::tuple{target, PipelineDirectory::target, "Target directory "}}) {
+        DirectoryClaim held = claimAndLock(dir, kind, LockInheritance::byStages);
+        ASSERT_TRUE(held.taken());
+        const std::size_t shown = shown_.size();
+        answerDialogs({Press::Ok});
+        make("parallel");
+        ASSERT_EQ(shown_.size(), shown + 1) << Log_Text(*app_);
+        EXPECT_EQ(shown_.back().text, words + dir + " is in use by another ZARN 77 run");
+        EXPECT_EQ(treeBytes(workDir()), before);
+    }
 
     // Once the GUI's build is over the driver takes the directories.
     driver = driverOnTheGuisDirectories();
