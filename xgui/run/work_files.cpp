@@ -171,11 +171,12 @@ bool Remove_Work_Subdirectory(const std::string& work, const std::string& sub, s
     return isOwnWorkTree(work, error) && removeTree(fs::path(work) / sub, error, progress);
 }
 
-bool Remove_Work_Directory(const std::string& projectFile, std::string& error) {
+bool Remove_Work_Directory(const std::string& projectFile, std::string& error,
+                           const std::function<void(std::size_t)>& progress) {
     const fs::path work(Work_Directory_Of(projectFile));
     std::error_code ec;
     if (!fs::exists(fs::symlink_status(work, ec))) return true;
-    return isOwnWorkTree(work, error) && removeTree(work, error);
+    return isOwnWorkTree(work, error) && removeTree(work, error, progress);
 }
 
 std::vector<std::string> Built_Programs(const std::string& dir) {

@@ -36,8 +36,9 @@ std::string Make_Work_Directory(const std::string& projectFile);
                                             const std::function<void(std::size_t)>& progress = {});
 
 // Removes the whole work directory of a project file on the same terms;
-// a work directory that is not there is no failure.
-[[nodiscard]] bool Remove_Work_Directory(const std::string& projectFile, std::string& error);
+// a work directory that is not there is no failure. `progress` as above.
+[[nodiscard]] bool Remove_Work_Directory(const std::string& projectFile, std::string& error,
+                                         const std::function<void(std::size_t)>& progress = {});
 
 // The programs (master, worker) that the user built in a target directory
 // (parallel or pragmas) from what the stages wrote, sorted; a build removes

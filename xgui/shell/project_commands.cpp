@@ -475,9 +475,21 @@ void Confirm_Remove_Project(Application& app, const std::string& chosen) {
 
 void Remove_Project_Files(Application& app, const std::string& path) {
     std::string error;
+    // A database of tens of thousands of files takes a while: the status
+    // line counts them, so the window is seen to work rather than to hang.
+    const Busy busy(app);
+    Widget status = app.stages.work.statusField;
+    Set_Field_Text(status, "REMOVING PROJECT");
+    Flush_Display(app);
+    const auto progress = [&app, status](std::size_t removed) {
+        Set_Field_Text(status, "REMOVING PROJECT: " + std::to_string(removed) + " files");
+        Flush_Display(app);
+    };
     // Only the project's own ZARN/<name> tree goes, and never through a link;
     // when that is refused the project file stays, so nothing is half gone.
-    if (!Remove_Work_Directory(path, error)) {
+    const bool removed = Remove_Work_Directory(path, error, progress);
+    Set_Field_Text(status, "READY");
+    if (!removed) {
         (void)Show_Message(app, Msg::Failed, ("remove the work directory: " + error).c_str());
         return;
     }

@@ -18,6 +18,7 @@
 #include "xgui/editor/multisel.h"
 #include "xgui/run/work_files.h"
 #include "xgui/shell/project_commands.h"
+#include "xgui/shell/xm_text.h"
 
 namespace zarn::xgui::test {
 namespace {
@@ -595,6 +596,27 @@ TEST_F(ProjectTest, TheForcedSaveDialogRefusesFoldersAndCanBeCancelled) {
     EXPECT_TRUE(app_->project.file.empty());
     EXPECT_TRUE(app_->project.modified);
     app_->project.modified = false;
+}
+
+// Removing a project with a large database counts the files removed in the
+// status line, so the window is seen to work; then it is ready again.
+TEST_F(ProjectTest, RemovingALargeDatabaseShowsProgress) {
+    const std::string a = dir_->write("a.f", "      END\n");
+    fs::create_directories(dir_->file("ZARN/big/data"));
+    for (int i = 0; i < 1200; ++i) dir_->write("ZARN/big/data/" + std::to_string(i) + ".ni", "x");
+    dir_->write("big.xzp", "[Project]\nname=B\n[Files]\nnumber=1\nfile0=" + a + "\n");
+    open();
+    Widget status = app_->stages.work.statusField;
+    ASSERT_NE(status, nullptr);
+    std::vector<std::string> shown;
+    Add_Action(*app_, status, XmNvalueChangedCallback,
+               [&](XtPointer) { shown.push_back(Field_Text(app_->stages.work.statusField)); });
+    answerDialogs({Press::Ok});
+    Confirm_Remove_Project(*app_, dir_->file("big.xzp"));
+    EXPECT_FALSE(fs::exists(dir_->file("ZARN/big")));
+    ASSERT_FALSE(shown.empty());
+    EXPECT_NE(std::find(shown.begin(), shown.end(), "REMOVING PROJECT: 1000 files"), shown.end());
+    EXPECT_EQ(shown.back(), "READY");
 }
 
 // Add many starts with nothing chosen: the files chosen for the previous
