@@ -24,9 +24,8 @@ namespace {
 // Each of the three panes asks for room for three rows and keeps at least
 // its title, the column labels, one row and the buttons: a matrix without
 // rows asks for no height of its own, and the paned window left such a pane
-// closed at any size. The modules and the called modules keep their size
-// when the window changes, as long as they can: the room goes to the
-// statements, the longest list.
+// closed at any size. The modules and the called modules are adjusted last
+// when the window changes, so the list the user starts from keeps its rows.
 constexpr int kPaneRows = 3;
 constexpr Dimension kPaneMinimum = 100;
 
