@@ -42,6 +42,7 @@ const CatalogueEntry kCatalogue[kCatalogueSize] = {
     {Severity::Information, "Can't generate parallel program due to your project\nhas not been parallelized"},
     {Severity::Warning, "Defaults file <%s> is not used: %s."},
     {Severity::Error, "Project file <%s> cannot be used: %s."},
+    {Severity::Error, "File <%s> is missing."},
 };
 
 char severityLetter(Severity severity) {

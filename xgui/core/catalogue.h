@@ -62,6 +62,7 @@ enum class Msg {
     NotParallelized = 32,
     DefaultsRefused = 33,
     ProjectRefused = 34,
+    FileMissing = 35,
 };
 
 struct CatalogueEntry {
@@ -69,7 +70,7 @@ struct CatalogueEntry {
     const char* text;  // printf format of the message's arguments
 };
 
-inline constexpr int kCatalogueSize = 35;
+inline constexpr int kCatalogueSize = 36;
 
 // The entry of a message number; a number outside the catalogue is message 0.
 const CatalogueEntry& catalogueEntry(int number);

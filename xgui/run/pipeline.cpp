@@ -3,7 +3,6 @@
 // that starts each next stage.
 #include <sys/stat.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -145,13 +144,14 @@ bool prepareDirectory(Application& app, const std::string& sub, bool clear, std:
     });
     Reset_Info_Bar(app, false);
     Set_Busy_Cursor(app, false);
+    // Nothing here is a command with an exit code: the message names what
+    // could not be done and the system's reason.
     if (!cleared.refused.empty())
-        (void)Show_Message(app, Msg::CommandFailed,
-                           ("clear " + setting + ": it holds " + cleared.refused + ", which ZARN 77 did not write").c_str(),
-                           -1);
+        (void)Show_Message(app, Msg::Failed,
+                           ("clear " + setting + ": it holds " + cleared.refused + ", which ZARN 77 did not write").c_str());
     else if (!cleared.failed.empty())
-        (void)Show_Message(app, Msg::CommandFailed,
-                           ("remove " + cleared.failed + ": " + std::strerror(cleared.error)).c_str(), -1);
+        (void)Show_Message(app, Msg::Failed,
+                           ("remove " + cleared.failed + ": " + std::strerror(cleared.error)).c_str());
     return cleared.done();
 }
 
@@ -166,16 +166,17 @@ void completeTarget(Application& app) {
     const std::string triplet = Profile_Triplet(Expand_Install_Variable(app.project.settings.stdProf, app.installDir));
     for (const char* name : {"LOAD", "libZARN.a"}) {
         const std::string from = app.installDir + "config/" + triplet + "/" + name;
-        const std::string command = "copy " + from + " " + target + "/";
+        const std::string copy = std::string("copy ") + name + " into " + target;
         std::string error;
         // The triplet comes from a project file: it may name a profile, never
         // a place outside the installation's config tree.
         if (!Is_Safe_Triplet(triplet)) {
-            (void)Show_Message(app, Msg::CommandFailed, command.c_str(), -EINVAL);
+            (void)Show_Message(app, Msg::Failed,
+                               (copy + ": the profile " + triplet + " is not one of the installation's").c_str());
             continue;
         }
         if (!Copy_File(from, target + "/" + name, error))
-            (void)Show_Message(app, Msg::CommandFailed, (command + ": " + error).c_str(), -1);
+            (void)Show_Message(app, Msg::Failed, (copy + ": " + error).c_str());
     }
 }
 
@@ -241,7 +242,7 @@ bool Prepare_Target_Directory(Application& app) {
     std::vector<std::pair<std::string, std::string>> keptAside;
     // Information only writes nothing there: what a build left stays.
     if (!app.infoOnly && !Clear_Target_Directory(target, makefile, error, &keptAside)) {
-        (void)Show_Message(app, Msg::CommandFailed, ("clear " + target + ": " + error).c_str(), -1);
+        (void)Show_Message(app, Msg::Failed, ("clear " + target + ": " + error).c_str());
         return false;
     }
     app.stages.pipeline.targetBefore = targetFingerprints(target, makefile);
@@ -334,7 +335,7 @@ void Make_Project(Application& app) {
     const ResumeDecision resume = Build_Start(project.settings.databaseDir, variant);
     if (!resume.unreadableSource.empty()) {
         Release_Build_Directories(app);
-        (void)Show_Message(app, Msg::FileError, "accessing", resume.unreadableSource.c_str());
+        Show_Unreadable_File(app, resume.unreadableSource);
         return;
     }
     variant.readyLevel = resume.completed;

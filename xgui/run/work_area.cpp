@@ -359,10 +359,11 @@ void Create_View_Menu(Application& app, Widget menuBar) {
     XtVaCreateManagedWidget("view", xmCascadeButtonWidgetClass, menuBar, XmNsubMenuId, menu, nullptr);
     const char* names[] = {"files", "summary", "modules"};
     Widget panels[] = {work.filePanel, work.summaryPanel, work.moduleView};
+    // The diamonds show also when off, so the panel shown is seen among the three.
     for (int i = 0; i < 3; ++i) {
         work.viewToggles[i] = XtVaCreateManagedWidget(names[i], xmToggleButtonGadgetClass, menu, XmNset,
                                                       i == 0 ? True : False, XmNindicatorType, XmONE_OF_MANY,
-                                                      nullptr);
+                                                      XmNvisibleWhenOff, True, nullptr);
         Widget panel = panels[i];
         addCallback(app, work.viewToggles[i], XmNvalueChangedCallback, [&app, panel](XtPointer callData) {
             Toggle_Panel(app, panel, static_cast<XmToggleButtonCallbackStruct*>(callData)->set != 0);

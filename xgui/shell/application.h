@@ -151,6 +151,9 @@ Answer Show_Message(Application& app, Msg message, Args... args) {
     return Show_Message_Dialog(app, static_cast<DialogType>(catalogueEntry(number).severity),
                                messageText(number, args...));
 }
+// A file that cannot be read: message 35 when it is not there at all (the
+// usual case, a file moved or deleted since it was chosen), else message 5.
+void Show_Unreadable_File(Application& app, const std::string& path);
 
 // Defaults and settings.
 [[nodiscard]] bool Read_Defaults(Application& app);

@@ -1,9 +1,9 @@
 // The log window and its configuration dialog.
 #include "xgui/shell/log_window.h"
 
-#include "xgui/run/run.h"
-
+#include <X11/IntrinsicP.h>
 #include <Xm/CascadeB.h>
+#include <Xm/DialogS.h>
 #include <Xm/FileSB.h>
 #include <Xm/Form.h>
 #include <Xm/MessageB.h>
@@ -37,10 +37,33 @@ Widget item(Application& app, Widget menu, const char* name, std::function<void(
     return button;
 }
 
+// Raises every dialog below `widget` that is up: its children's and its pop-ups'.
+void raiseOpenDialogs(Widget widget) {
+    if (XmIsDialogShell(widget) && XtIsRealized(widget)) {
+        WidgetList children = nullptr;
+        Cardinal count = 0;
+        XtVaGetValues(widget, XmNchildren, &children, XmNnumChildren, &count, nullptr);
+        if (count > 0 && XtIsManaged(children[0])) XRaiseWindow(XtDisplay(widget), XtWindow(widget));
+    }
+    if (XtIsComposite(widget)) {
+        WidgetList children = nullptr;
+        Cardinal count = 0;
+        XtVaGetValues(widget, XmNchildren, &children, XmNnumChildren, &count, nullptr);
+        for (Cardinal i = 0; i < count; ++i) raiseOpenDialogs(children[i]);
+    }
+    // Gadgets have no pop-ups (nor the fields that list them).
+    if (!XtIsWidget(widget)) return;
+    for (Cardinal i = 0; i < widget->core.num_popups; ++i) raiseOpenDialogs(widget->core.popup_list[i]);
+}
+
 void popUp(Application& app) {
     LogWindow& log = app.logWindow;
     XtPopup(log.shell, XtGrabNone);
     Register_Window(app, log.shell);
+    // The LOG window comes up by itself while the user works in a dialog
+    // (a stage's output arrives meanwhile): the dialogs open stay above it,
+    // so the one being filled in is not hidden.
+    raiseOpenDialogs(app.topLevel);
     // A question that waits for an answer stays in sight.
     Withdraw_Stop_Question(app);
 }

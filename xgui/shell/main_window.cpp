@@ -31,9 +31,11 @@ Widget item(Application& app, Widget menu, const char* name, std::function<void(
 
 void separator(Widget menu) { XtVaCreateManagedWidget("separator", xmSeparatorGadgetClass, menu, nullptr); }
 
+// A check item whose box shows also when it is off: a menu's toggle is
+// otherwise drawn as a plain item until set, its state unseen.
 Widget toggle(Application& app, Widget menu, const char* name, bool& flag, std::function<void()> after = {}) {
     Widget button = XtVaCreateManagedWidget(name, xmToggleButtonGadgetClass, menu, XmNset, flag ? True : False,
-                                            nullptr);
+                                            XmNvisibleWhenOff, True, nullptr);
     Add_Action(app, button, XmNvalueChangedCallback, [&flag, after = std::move(after)](XtPointer callData) {
         flag = static_cast<XmToggleButtonCallbackStruct*>(callData)->set != 0;
         if (after) after();

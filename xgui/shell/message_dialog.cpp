@@ -3,6 +3,9 @@
 #include <Xm/MessageB.h>
 #include <Xm/Xm.h>
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdlib>
 
 #include "xgui/run/run.h"
@@ -110,6 +113,16 @@ Answer Show_Message_Dialog(Application& app, DialogType dialogType, const std::s
     if (type > 6) return state.answer;
     Kill_All_Processes(app);
     std::exit(2);
+}
+
+void Show_Unreadable_File(Application& app, const std::string& path) {
+    // "Error accessing" for a file that is simply gone sends the user after
+    // permissions; a missing file is said to be missing.
+    struct stat status {};
+    if (stat(path.c_str(), &status) != 0 && (errno == ENOENT || errno == ENOTDIR))
+        (void)Show_Message(app, Msg::FileMissing, path.c_str());
+    else
+        (void)Show_Message(app, Msg::FileError, "accessing", path.c_str());
 }
 
 }  // namespace zarn::xgui

@@ -209,7 +209,7 @@ bool chooseProjectFile(Application& app, bool forBuild) {
 
 bool Open_Project(Application& app, const std::string& path) {
     if (!projectFileExists(path)) {
-        (void)Show_Message(app, Msg::FileError, "accessing", path.c_str());
+        Show_Unreadable_File(app, path);
         app.history.remove(path);
         Update_History_Menu(app);
         return false;
@@ -238,10 +238,10 @@ bool Open_Project(Application& app, const std::string& path) {
     Set_Project_Time(app, contents.time);
 
     for (const std::string& file : contents.extraFiles)
-        if (!readable(file)) (void)Show_Message(app, Msg::FileError, "accessing", file.c_str());
+        if (!readable(file)) Show_Unreadable_File(app, file);
     project.extraFiles = std::move(contents.extraFiles);
     for (const std::string& file : contents.variants[0].files)
-        if (!readable(file)) (void)Show_Message(app, Msg::FileError, "accessing", file.c_str());
+        if (!readable(file)) Show_Unreadable_File(app, file);
     if (contents.variants[0].files.empty()) (void)Show_Message(app, Msg::ProjectWithoutFiles, "");
 
     project.pragmaReady = contents.pragmaReady;
@@ -544,7 +544,7 @@ void Open_File_To_Edit(Application& app) {
                                                 return;
                                             }
                                             if (!readable(file)) {
-                                                (void)Show_Message(app, Msg::FileError, "accessing", file.c_str());
+                                                Show_Unreadable_File(app, file);
                                                 return;
                                             }
                                             XtUnmanageChild(dialog);
@@ -599,7 +599,7 @@ bool acceptable(Application& app, const std::string& name) {
         return false;
     }
     if (!readable(name)) {
-        (void)Show_Message(app, Msg::FileError, "accessing", name.c_str());
+        Show_Unreadable_File(app, name);
         return false;
     }
     return true;

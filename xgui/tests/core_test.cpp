@@ -170,6 +170,7 @@ TEST(GuiCatalogueTest, CodesTextsAndListing) {
     EXPECT_EQ(messageCode(23), "I4723");
     EXPECT_EQ(messageCode(99), "E2700") << "numbers outside the catalogue are message 0";
     EXPECT_EQ(messageText(19, "file"), "W3719\nFirst select some file in list!");
+    EXPECT_EQ(messageText(35, "a.f"), "E2735\nFile <a.f> is missing.");
     EXPECT_EQ(messageText(29, "cp a b", -1), "W3729\nCommand failed:\n\"cp a b\" with code -1");
     const std::string listing = messageListing();
     EXPECT_EQ(listing.substr(0, listing.find('\n', 0) + 1), "I4723: Changes in options do not automatically change database loaded.\n");

@@ -6,6 +6,7 @@
 #include <Xm/Text.h>
 #include <Xm/TextF.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "flow/support/app_errors.h"
@@ -168,6 +169,33 @@ TEST_F(LogWindowTest, SearchAndConfigurationFromItsMenus) {
     Write_Log_Settings(*app_, "mine.xzarn");
     ASSERT_TRUE(app_->ini.Write_Ini_File("mine.xzarn"));
     EXPECT_EQ(dir_->read("mine.xzarn"), "[Log Window]\n**Information**=1\n**Warning**=0\n**Error**=1\n**Fatal**=1\n");
+}
+
+// Output that pops the LOG window up while a dialog is open leaves the
+// dialog above it, in sight.
+TEST_F(LogWindowTest, ADialogOpenStaysAboveTheLogWindowThatPopsUp) {
+    openApp();
+    activate(widgetAt(app_->topLevel, "*optionsPullDown.logrise"));
+    Widget dialog = XtParent(widgetAt(app_->topLevel, "*logConfigShell"));
+    ASSERT_FALSE(up());
+    Log_Append(*app_, "zarn.dan: **Warning** W2301 X is never used\n");
+    pump(app_->appContext);
+    ASSERT_TRUE(up());
+    Display* display = XtDisplay(app_->topLevel);
+    Window root = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    ASSERT_NE(XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count), 0);
+    // Bottom to top.
+    const std::vector<Window> stacking(children, children + count);
+    XFree(children);
+    const auto place = [&stacking](Widget shell) {
+        return std::find(stacking.begin(), stacking.end(), XtWindow(shell)) - stacking.begin();
+    };
+    ASSERT_LT(place(shell()), static_cast<long>(stacking.size()));
+    EXPECT_GT(place(dialog), place(shell()));
+    activate(XmMessageBoxGetChild(XtNameToWidget(dialog, "logConfigShell"), XmDIALOG_CANCEL_BUTTON));
 }
 
 }  // namespace

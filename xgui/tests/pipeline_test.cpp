@@ -300,7 +300,9 @@ TEST_F(PipelineTest, TheUsersFilesInTheTargetStay) {
     answerDialogs({Press::Ok});
     seen = make("parallel");
     ASSERT_EQ(shown_.size(), 6u);
-    EXPECT_NE(shown_[5].text.find("Makefile: not written by ZARN 77"), std::string::npos) << shown_[5].text;
+    // Said in words, with no exit code of a command that never ran.
+    EXPECT_EQ(shown_[5].text, "E2716\nFailed to clear " + target + ": " + target +
+                                  "/Makefile: not written by ZARN 77, and a build would replace it; move it away first.");
     EXPECT_EQ(dir_->read("heat/ZARN/heat/parallel/Makefile"), "all:\n\tgfortran *.f\n");
 }
 

@@ -236,7 +236,7 @@ TEST_F(ProjectTest, FileCommandsRefuseDuplicatesAndDeleteRows) {
     Add_Source_File(*app_, dir_->file("none.f"));
     ASSERT_EQ(shown_.size(), 3u);
     EXPECT_NE(shown_[0].text.find("Selected file already in project!"), std::string::npos);
-    EXPECT_NE(shown_[2].text.find("Error accessing file <" + dir_->file("none.f") + ">."), std::string::npos);
+    EXPECT_NE(shown_[2].text.find("File <" + dir_->file("none.f") + "> is missing."), std::string::npos);
 
     app_->project.modified = false;
     app_->project.variants[0].readyLevel = 3;
@@ -272,8 +272,8 @@ TEST_F(ProjectTest, DamagedProjectFileIsAMessageAndTheOpenWorkIsKept) {
     Open_Project(*app_, bad);
     ASSERT_EQ(shown_.size(), 4u);
     EXPECT_EQ(shown_[1].title, "Save Project");
-    EXPECT_NE(shown_[2].text.find("Error accessing file </gone/a.f>."), std::string::npos);
-    EXPECT_NE(shown_[3].text.find("Error accessing file <unknown.f>."), std::string::npos);
+    EXPECT_NE(shown_[2].text.find("File </gone/a.f> is missing."), std::string::npos);
+    EXPECT_NE(shown_[3].text.find("File <unknown.f> is missing."), std::string::npos);
     EXPECT_NE(dir_->read("work.xzp").find("file0=" + a), std::string::npos);
     EXPECT_EQ(app_->project.file, bad);
     EXPECT_EQ(app_->project.variants[0].files, (std::vector<std::string>{"/gone/a.f", "unknown.f"}));
@@ -458,7 +458,7 @@ TEST_F(ProjectTest, ARemovedProjectIsNotBroughtBack) {
     answerDialogs({Press::Ok});
     Open_History_Item(*app_, 0);
     ASSERT_EQ(shown_.size(), 2u);
-    EXPECT_EQ(shown_[1].text, "E2705\nError accessing file <" + dir_->file("other.xzp") + ">.");
+    EXPECT_EQ(shown_[1].text, "E2735\nFile <" + dir_->file("other.xzp") + "> is missing.");
     EXPECT_TRUE(app_->history.entries().empty());
     EXPECT_FALSE(fs::exists(dir_->file("other.xzp")));
 

@@ -8,6 +8,7 @@
 #include <Xm/PushBG.h>
 #include <Xm/RowColumn.h>
 #include <Xm/SeparatoG.h>
+#include <Xm/ToggleB.h>
 #include <Xm/ToggleBG.h>
 #include <sys/stat.h>
 
@@ -45,6 +46,16 @@ TEST_F(MainWindowTest, OpensWithItsMenusAndTitle) {
         EXPECT_FALSE(XtIsManaged(item));
     }
     screenshot(top, "main-window");
+    // The two menus with check and choice items, posted as a press does.
+    for (const char* name : {"options", "view"}) {
+        Widget cascade = widgetAt(top, std::string("*menuBar.") + name);
+        dispatchButton(cascade, 1, 5, 5, true);
+        Widget menu = nullptr;
+        XtVaGetValues(cascade, XmNsubMenuId, &menu, nullptr);
+        screenshot(XtParent(menu), std::string(name) + "-menu");
+        dispatchButton(cascade, 1, 5, 5, false);
+        dispatchKey(menu, "Escape");
+    }
 
     // Every menu of the menu bar: each item has a label of its own and a
     // mnemonic that is a letter of it and no other item's.
@@ -71,6 +82,12 @@ TEST_F(MainWindowTest, OpensWithItsMenusAndTitle) {
             EXPECT_NE(label, XtName(item)) << "a label from the resource file";
             EXPECT_NE(label.find(static_cast<char>(mnemonic)), std::string::npos) << label;
             EXPECT_TRUE(taken.insert(letter).second) << "mnemonic " << letter << " twice";
+            // A check or choice item shows its box also when off.
+            if (XmIsToggleButtonGadget(item) || XmIsToggleButton(item)) {
+                Boolean visible = False;
+                XtVaGetValues(item, XmNvisibleWhenOff, &visible, nullptr);
+                EXPECT_TRUE(visible);
+            }
         }
     }
     EXPECT_EQ(labelOf(widgetAt(top, "*projectPullDown.options")), "Options...");
@@ -146,12 +163,13 @@ TEST_F(MainWindowTest, HistoryMenuFollowsTheProjectsOpened) {
     char* title = nullptr;
     XtVaGetValues(app_->topLevel, XmNtitle, &title, nullptr);
     EXPECT_EQ(std::string(title), "XZarn [" + third + "]");
-    // A project file that is not there (any more) opens nothing: message 5,
+    // A project file that is not there (any more) opens nothing: it is said
+    // to be missing,
     // and it leaves the history.
     answerDialogs({Press::Ok});
     activate(app_->historyItems[1]);
     ASSERT_EQ(shown_.size(), 1u);
-    EXPECT_EQ(shown_[0].text, "E2705\nError accessing file </p/5.xzp>.");
+    EXPECT_EQ(shown_[0].text, "E2735\nFile </p/5.xzp> is missing.");
     EXPECT_EQ(app_->project.file, third);
     EXPECT_EQ(app_->history.entries(), (std::vector<std::string>{third, "/p/4.xzp", "/p/2.xzp"}));
 }
