@@ -374,7 +374,8 @@ void Make_Project(Application& app) {
         case kCompletedBuild:
             // The information action's end (5), the generator's (6) or a
             // complete build: the user chooses whether to rebuild.
-            if (Show_Message_Dialog(app, DialogType::Question, "Rebuild database?") != Answer::Ok) {
+            if (Show_Message_Dialog(app, DialogType::Question,
+                                    Rebuild_Question(variant.readyLevel, app.infoOnly, app.pragma)) != Answer::Ok) {
                 if (app.infoOnly || app.pragma) After_Last_Stage(app, 0);
                 // The generator has not run after the information action.
                 else if (variant.readyLevel == 5) After_Scheduling(app, 0);

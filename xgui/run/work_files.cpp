@@ -284,4 +284,21 @@ ResumeDecision Build_Start(const std::string& databaseDir, const SourceVariant& 
     return decideResume(databaseDir, readCompletedStages(databaseDir), kCompletedBuild, variant.files);
 }
 
+std::string Rebuild_Question(int stage, bool infoOnly, bool pragma) {
+    std::string no;
+    if (infoOnly)
+        no = "No loads the analysis as it is.";
+    else if (pragma)
+        no = "No keeps it and offers the copies with pragmas made from it.";
+    else if (stage == kCompletedBuild)
+        no = "No keeps it and the parallel program built from it.";
+    else
+        no = "No builds the parallel program from it as it is.";
+    return "Rebuild database?\n\n"
+           "The database already holds the analysis of these sources.\n"
+           "Yes clears it and runs every stage again with the options as they are now:\n"
+           "a change of options takes effect only in a rebuilt database.\n" +
+           no;
+}
+
 }  // namespace zarn::xgui

@@ -78,6 +78,13 @@ int Read_Stage_Number(const std::string& databaseDir);
 // the user is asked whether to rebuild), or afresh (0).
 ResumeDecision Build_Start(const std::string& databaseDir, const SourceVariant& variant);
 
+// The question a make asks of a database that holds a finished analysis
+// (the stage file at 5, 6 or kCompletedBuild): what Yes rebuilds and why a
+// user would want it, and what No does in this action (`infoOnly`, `pragma`,
+// else the parallel build). A database does not follow a change of options,
+// so the question is the user's one way to have them take effect.
+std::string Rebuild_Question(int stage, bool infoOnly, bool pragma);
+
 // Writes each path and a newline as `listPath` (a database's project.prj);
 // false when it cannot.
 [[nodiscard]] bool Write_Lines(const std::string& listPath, const std::vector<std::string>& lines);

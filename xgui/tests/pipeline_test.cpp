@@ -259,7 +259,7 @@ TEST_F(PipelineTest, TheUsersFilesInTheTargetStay) {
     answerDialogs({Press::Ok});
     make("info");
     ASSERT_EQ(shown_.size(), 1u);
-    EXPECT_EQ(shown_[0].text, "Rebuild database?");
+    EXPECT_EQ(shown_[0].text, Rebuild_Question(5, true, false));
     EXPECT_EQ(app_->project.time, "Tue Dec 15 18:13:59 2026");
     for (const char* name : {"Makefile", "master00.f", "master", "results.dat", "notes/run1.txt"})
         EXPECT_TRUE(fs::exists(target + "/" + name)) << name;
@@ -541,7 +541,7 @@ TEST_F(PipelineTest, NoDaemonOrNoExitCodeIsAFailedStage) {
     answerDialogs({Press::Ok, Press::Ok});
     make("info");
     ASSERT_EQ(shown_.size(), 5u);
-    EXPECT_EQ(shown_[3].text, "Rebuild database?");
+    EXPECT_EQ(shown_[3].text, Rebuild_Question(5, true, false));
     EXPECT_NE(shown_[4].text.find("the ZARN daemon is not running"), std::string::npos) << shown_[4].text;
     EXPECT_EQ(dir_->read("heat/ZARN/heat/data/0.src"), joined);
     EXPECT_EQ(Read_Stage_Number(workDir() + "/data"), 5);
@@ -573,7 +573,7 @@ TEST_F(PipelineTest, StageFileResumesAndATouchedSourceRestarts) {
     answerDialogs({Press::Cancel});
     seen = make("info");
     ASSERT_EQ(shown_.size(), 1u);
-    EXPECT_EQ(shown_[0].text, "Rebuild database?");
+    EXPECT_EQ(shown_[0].text, Rebuild_Question(5, true, false));
     EXPECT_EQ(seen.activities, std::vector<std::string>{"READY"});
     EXPECT_TRUE(Is_Program_Loaded(*app_));
 

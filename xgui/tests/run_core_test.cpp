@@ -281,6 +281,31 @@ struct AnalysedDatabase {
     SourceVariant variant;
 };
 
+// The rebuild question says what Yes clears and runs again, why one would
+// (a change of options), and what No does in the action asked for.
+TEST(RebuildQuestionTest, SaysWhatEachAnswerDoes) {
+    const std::string head =
+        "Rebuild database?\n\n"
+        "The database already holds the analysis of these sources.\n"
+        "Yes clears it and runs every stage again with the options as they are now:\n"
+        "a change of options takes effect only in a rebuilt database.\n";
+    struct Case {
+        int stage;
+        bool infoOnly, pragma;
+        const char* no;
+    };
+    const Case cases[] = {
+        {5, true, false, "No loads the analysis as it is."},
+        {7, true, false, "No loads the analysis as it is."},
+        {7, false, true, "No keeps it and offers the copies with pragmas made from it."},
+        {5, false, false, "No builds the parallel program from it as it is."},
+        {6, false, false, "No builds the parallel program from it as it is."},
+        {7, false, false, "No keeps it and the parallel program built from it."},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Rebuild_Question(c.stage, c.infoOnly, c.pragma), head + c.no) << c.stage << c.infoOnly << c.pragma;
+}
+
 TEST(BuildStartTest, OnlyAnUnchangedCleanDatabaseIsResumed) {
     struct Case {
         const char* what;
