@@ -4,6 +4,7 @@
 // and "-s" signals only the process the kernel names as the lock's holder.
 #include "daemon/lock_file.h"
 
+#include "base/trusted_open.h"
 #include "zivid/rnexec/protocol.h"
 #include "zivid/rnexec/zarnd_lock.h"
 
@@ -43,10 +44,10 @@ LockResult LockFile::acquire(const std::string& path) {
             if (errno != EEXIST) return LockResult::Failed;
             // A link is never followed, so a planted one cannot aim the
             // daemon at another file; nor is a FIFO waited on.
-            fd.reset(::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-            if (!fd) return LockResult::Failed;
-            if (fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != geteuid())
-                return LockResult::Failed;
+            CheckedFile existing = openCheckedFile(path, OpenRules{TrustedOwner::user, false, true});
+            if (!existing) return LockResult::Failed;
+            fd = std::move(existing.fd);
+            info = existing.info;
         }
         flock lock{};
         lock.l_type = F_WRLCK;

@@ -3,7 +3,7 @@
 // holds it.
 #pragma once
 
-#include "zivid/rnexec/unique_fd.h"
+#include "base/unique_fd.h"
 #include "zivid/rnexec/zarnd_lock.h"
 
 #include <sys/types.h>

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "zivid/directory_mark.h"
-#include "zivid/rnexec/unique_fd.h"
+#include "base/unique_fd.h"
 
 namespace zarn {
 

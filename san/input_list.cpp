@@ -2,7 +2,6 @@
 // in "&" project files, in command-line order.
 #include "san/input_list.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "stage/project_list.h"
@@ -13,9 +12,9 @@ void InputList::startInputList(int argc, const char* const* argv) {
     args_.assign(argv, argv + argc);
     position_ = 1;
     projectMode_ = false;
-    endOfFile_ = false;
     projectDirectory_.clear();
-    project_.reset();
+    projectLines_.clear();
+    nextLine_ = 0;
 }
 
 std::optional<std::string> InputList::nextInputName() {
@@ -41,42 +40,18 @@ std::optional<std::string> InputList::nextInputName() {
 }
 
 void InputList::openProjectFile(const std::string& path) {
-    // A device or a pipe would give lines without end.
-    struct stat info {};
-    if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
-        diag_.fatal(SanMessage::ProjectListUnusable, path.c_str(), "it is not a regular file");
+    // Read whole and bounded before a name is taken from it: a device or a
+    // pipe would give lines without end, and what is checked is what is read.
+    const TrustedFile list = readTrustedFile(path, kPathListRules);
+    if (list.refusal == TrustRefusal::absent || list.refusal == TrustRefusal::unreadable) {
+        diag_.fatal(SanMessage::CannotOpenInput, path.c_str());
     }
-    project_.reset(nfopen(path, "rt"));
-    if (!project_) diag_.fatal(SanMessage::CannotOpenInput, path.c_str());
-    projectPath_ = path;
-    lineNumber_ = 0;
-    bytesRead_ = 0;
+    if (!list) diag_.fatal(SanMessage::ProjectListUnusable, path.c_str(), list.why().c_str());
+    projectLines_ = splitLines(list.text);
+    nextLine_ = 0;
     auto slash = path.rfind('/');
     projectDirectory_ = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
     projectMode_ = true;
-    endOfFile_ = false;
-}
-
-std::optional<std::string> InputList::readLine() {
-    if (endOfFile_) return std::nullopt;
-    std::string line;
-    ++lineNumber_;
-    for (;;) {
-        int c = nfgetc(project_.get());
-        if (c == EOF) {
-            endOfFile_ = true;
-            // A last line without a newline still counts.
-            if (line.empty()) return std::nullopt;
-            break;
-        }
-        ++bytesRead_;
-        if (c == '\n') break;
-        line += static_cast<char>(c);
-        if (const std::string refusal = Prj_lineRefusal(line.size(), lineNumber_, bytesRead_); !refusal.empty()) {
-            diag_.fatal(SanMessage::ProjectListUnusable, projectPath_.c_str(), refusal.c_str());
-        }
-    }
-    return line;
 }
 
 std::optional<std::string> InputList::nextProjectName() {
@@ -89,10 +64,10 @@ std::optional<std::string> InputList::nextProjectName() {
         return ::access(joined.c_str(), F_OK) == 0 ? joined : name;
     };
     auto exists = [&](const std::string& name) { return ::access(inProject(name).c_str(), F_OK) == 0; };
-    while (auto line = readLine()) {
-        if (auto name = Prj_lineName(*line, exists)) return inProject(*name);
+    while (nextLine_ < projectLines_.size()) {
+        if (auto name = Prj_lineName(projectLines_[nextLine_++], exists)) return inProject(*name);
     }
-    project_.reset();
+    projectLines_.clear();
     projectMode_ = false;
     return std::nullopt;
 }

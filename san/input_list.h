@@ -3,13 +3,11 @@
 // place of their argument.
 #pragma once
 
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "san/core/messages.h"
-#include "zivid/nfile.h"
 
 namespace zarn {
 
@@ -23,22 +21,13 @@ public:
     std::optional<std::string> nextProjectName();
 
 private:
-    // One line of the project file without its newline; nothing at its end.
-    std::optional<std::string> readLine();
-
     Diagnostics& diag_;
     std::vector<std::string> args_;
     std::size_t position_ = 1;
     bool projectMode_ = false;
-    bool endOfFile_ = false;
     std::string projectDirectory_;
-    std::string projectPath_;
-    std::size_t lineNumber_ = 0;  // of the line being read, from 1
-    std::size_t bytesRead_ = 0;
-    struct FileCloser {
-        void operator()(NFILE* f) const { nfclose(f); }
-    };
-    std::unique_ptr<NFILE, FileCloser> project_;
+    std::vector<std::string> projectLines_;  // of the open project file
+    std::size_t nextLine_ = 0;
 };
 
 }  // namespace zarn

@@ -19,15 +19,6 @@ std::optional<std::string> Prj_lineName(std::string_view line, const std::functi
     return name;
 }
 
-std::string Prj_lineRefusal(std::size_t lineLength, std::size_t lineNumber, std::size_t total) {
-    if (lineLength > kPrjLineLimit) {
-        return "line " + std::to_string(lineNumber) + " is longer than " + std::to_string(kPrjLineLimit) +
-               " characters";
-    }
-    if (total > kPrjSizeLimit) return "it is larger than " + std::to_string(kPrjSizeLimit) + " bytes";
-    return "";
-}
-
 std::string Prj_readLines(const std::string& path, std::vector<std::string>& lines) {
     // A list is named by the user, who may keep it anywhere and link to it;
     // it is still never read from a pipe or a device, and never read whole

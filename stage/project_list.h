@@ -29,11 +29,6 @@ std::optional<std::string> Prj_lineName(std::string_view line, const std::functi
 inline constexpr std::size_t kPrjLineLimit = kPathListRules.maxLine;
 inline constexpr std::size_t kPrjSizeLimit = kPathListRules.maxBytes;
 
-// Why a list cannot be read as one: "" when `line` (without its '\n') is
-// within the line limit and the `total` bytes read so far within the size
-// limit. `lineNumber` counts from 1.
-std::string Prj_lineRefusal(std::size_t lineLength, std::size_t lineNumber, std::size_t total);
-
 // Reads the lines of the list at `path` (each without its '\n'). Returns ""
 // on success, else why it cannot be read: it cannot be opened, it is not a
 // regular file (a device or a pipe could give bytes without end), or a line

@@ -11,26 +11,9 @@
 #include <string_view>
 #include <vector>
 
+#include "base/trusted_open.h"
+
 namespace zarn {
-
-// Why a file was not read; `none` when it was.
-enum class TrustRefusal {
-    none,
-    absent,        // nothing at the name (ENOENT, ENOTDIR): the caller may look elsewhere
-    link,          // a symbolic link at the name: it is never followed
-    notRegular,    // a pipe, a device, a directory, a socket
-    foreignOwner,  // it belongs to another account
-    tooLarge,      // more bytes than the reader's bound
-    lineTooLong,   // a line longer than the reader's bound
-    unreadable,    // open or read failed for another cause (`error` holds errno)
-};
-
-// Whose files are trusted.
-enum class TrustedOwner {
-    user,        // the effective user's own
-    userOrRoot,  // also root's: the files of the installation under $ZARN
-    anyone,      // a file the user named explicitly (a project list, a source)
-};
 
 // Bounds of the whole file; a few settings lines take far less.
 inline constexpr std::size_t kTrustedFileSizeLimit = 1u << 20;
@@ -65,10 +48,9 @@ struct TrustedFile {
     std::string why() const;
 };
 
-// Reads the file at `path` whole, opened without following a link (unless
-// the rules allow it) and without blocking, checked on the open descriptor
-// to be a regular file of a trusted owner, and bounded in size and line
-// length. Nothing of a refused file is kept.
+// Reads the file at `path` whole, opened and checked by openCheckedFile
+// (base/trusted_open.h), and bounded in size and line length. Nothing of a
+// refused file is kept.
 [[nodiscard]] TrustedFile readTrustedFile(const std::string& path, const TrustRules& rules = {});
 
 // The lines of `text`, each without its '\n'; a last line without one counts,

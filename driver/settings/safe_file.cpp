@@ -12,6 +12,7 @@
 #include <span>
 #include <filesystem>
 
+#include "base/trusted_open.h"
 #include "zivid/nfile_os.h"
 #include "zivid/temporary_names.h"
 
@@ -55,34 +56,28 @@ bool writeAll(int fd, std::string_view text) {
     return true;
 }
 
-bool readAll(const std::string& path, std::string& text, std::string& error) {
-    // Without blocking: a pipe put at the name holds no open.
-    const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        error = systemError(path);
-        return false;
-    }
-    struct stat info {};
-    const bool known = fstat(fd, &info) == 0;
-    if (!known || !S_ISREG(info.st_mode)) {
-        error = known ? path + " is not a regular file" : systemError(path);
-        close(fd);
+// Reads the whole of a regular file of anyone's, never through a link and
+// never waiting on a pipe put at the name; `mode` gets its permission bits.
+bool readAll(const std::string& path, std::string& text, mode_t& mode, std::string& error) {
+    const CheckedFile file = openCheckedFile(path, OpenRules{TrustedOwner::anyone, false, false});
+    if (!file) {
+        errno = file.error;
+        error = file.refusal == TrustRefusal::notRegular ? path + " is not a regular file" : systemError(path);
         return false;
     }
     text.clear();
     char buffer[65536];
     for (;;) {
-        const ssize_t got = read(fd, buffer, sizeof buffer);
+        const ssize_t got = read(file.fd.get(), buffer, sizeof buffer);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) {
             error = systemError(path);
-            close(fd);
             return false;
         }
         if (got == 0) break;
         text.append(buffer, static_cast<std::size_t>(got));
     }
-    close(fd);
+    mode = file.info.st_mode & 07777;
     return true;
 }
 
@@ -160,12 +155,8 @@ bool Replace_File(const std::string& path, std::string_view text, TemporaryName 
 
 bool Copy_File_Safely(const std::string& from, const std::string& to, TemporaryName temporary, std::string& error) {
     std::string text;
-    struct stat info {};
-    if (stat(from.c_str(), &info) != 0) {
-        error = systemError(from);
-        return false;
-    }
-    return readAll(from, text, error) && replaceWithMode(to, text, info.st_mode & 07777, temporary, error);
+    mode_t mode = 0;
+    return readAll(from, text, mode, error) && replaceWithMode(to, text, mode, temporary, error);
 }
 
 SaveOutcome Save_Text_File(const std::string& path, std::string_view text, bool backup) {
@@ -202,7 +193,8 @@ SaveOutcome Save_Text_File(const std::string& path, std::string_view text, bool 
 
     if (backup && exists) {
         std::string old;
-        if (!readAll(file, old, outcome.error)) return outcome;
+        mode_t oldMode = 0;
+        if (!readAll(file, old, oldMode, outcome.error)) return outcome;
         const std::string backupPath = file + ".bak";
         std::string why;
         const bool backedUp = directoryWritable ? replaceWithMode(backupPath, old, mode, TemporaryName::hidden, why)

@@ -2,12 +2,12 @@
 // loop and the GUI's chain of completion callbacks.
 #include "driver/settings/stage_table.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 
+#include "base/trusted_open.h"
 #include "zivid/nfile_os.h"
 
 namespace zarn {
@@ -16,17 +16,13 @@ int readCompletedStages(const std::string& databaseDir) {
     const std::string path = databaseDir + "/stage";
     // A few bytes of a regular file, never through a link: the number is
     // all that is read.
-    const int fd = os_open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) return 0;
-    struct stat info {};
+    const CheckedFile file = openCheckedFile(path, OpenRules{TrustedOwner::anyone, false, false});
+    if (!file) return 0;
     char bytes[8] = {};
     ssize_t got = 0;
-    if (os_fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
-        do {
-            got = os_read(fd, bytes, sizeof bytes - 1);
-        } while (got < 0 && errno == EINTR);
-    }
-    (void)os_close(fd);
+    do {
+        got = os_read(file.fd.get(), bytes, sizeof bytes - 1);
+    } while (got < 0 && errno == EINTR);
     int number = 0;
     ssize_t at = 0;
     for (; at < got && bytes[at] >= '0' && bytes[at] <= '9'; ++at) {

@@ -15,7 +15,6 @@ namespace {
 class CoreInputList : public ::testing::Test {
 protected:
     void SetUp() override {
-        dava_use = 0;
         dir_ = std::filesystem::temp_directory_path() / ("core_input_" + std::to_string(::getpid()));
         std::filesystem::create_directories(dir_ / "proj");
         previous_ = std::filesystem::current_path();

@@ -81,7 +81,6 @@ TEST(ProjectList, ReadingIsBounded) {
             EXPECT_EQ(lines.size(), c.lines);
         }
     }
-    EXPECT_EQ(Prj_lineRefusal(10, 3, kPrjSizeLimit + 1), "it is larger than 16777216 bytes");
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 // comes back.
 #pragma once
 
-#include "zivid/rnexec/unique_fd.h"
+#include "base/unique_fd.h"
 
 #include <sys/types.h>
 

@@ -6,6 +6,7 @@
 //                       0..65535; 0 while it has none
 #include "zivid/rnexec/zarnd_lock.h"
 
+#include "base/trusted_open.h"
 #include "zivid/endian.h"
 
 #include <fcntl.h>
@@ -54,20 +55,17 @@ std::optional<pid_t> lockHolder(int fd) {
 
 OpenedLockFile openLockFile(const std::string& path) {
     OpenedLockFile opened;
-    opened.fd.reset(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    if (!opened.fd) {
-        opened.error = errno;
-        opened.state = errno == ENOENT ? LockFileState::Missing
-                       : errno == ELOOP ? LockFileState::Untrusted
-                                        : LockFileState::Unreadable;
-        return opened;
+    CheckedFile file = openCheckedFile(path);
+    opened.error = file.error;
+    switch (file.refusal) {
+        case TrustRefusal::none: break;
+        case TrustRefusal::absent:
+            opened.state = file.error == ENOENT ? LockFileState::Missing : LockFileState::Unreadable;
+            return opened;
+        case TrustRefusal::unreadable: opened.state = LockFileState::Unreadable; return opened;
+        default: opened.state = LockFileState::Untrusted; return opened;
     }
-    struct stat info{};
-    if (fstat(opened.fd.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != geteuid()) {
-        opened.fd.reset();
-        opened.state = LockFileState::Untrusted;
-        return opened;
-    }
+    opened.fd = std::move(file.fd);
     // One byte more than a record, so that a longer file is seen as such.
     std::array<std::uint8_t, kLockFileSize + 1> bytes{};
     ssize_t n = pread(opened.fd.get(), bytes.data(), bytes.size(), 0);

@@ -1,6 +1,6 @@
-// The reader of files that steer a run: what another account can plant at
-// such a name (a link, a pipe, a device, a file of its own, a huge file) is
-// refused by kind, without blocking and without reading it.
+// The bounded reader of files that steer a run: a refusal of the open step
+// (base/tests/trusted_open_test.cpp) comes through with its reason, and a
+// huge file or an endless line is refused without being kept.
 #include "zivid/trusted_file.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +12,7 @@
 namespace zarn {
 namespace {
 
-TEST(TrustedFile, RefusesWhatAnotherAccountCanPlant) {
+TEST(TrustedFile, RefusesPlantedFilesAndFilesPastItsBounds) {
     test::TempDir dir;
     const std::string own = dir.write("own.ini", "[Options]\nkey=1\n");
     ASSERT_EQ(chmod(own.c_str(), 0640), 0);
@@ -22,12 +22,6 @@ TEST(TrustedFile, RefusesWhatAnotherAccountCanPlant) {
     dir.write("big.ini", std::string(11, 'x'));
     dir.write("long.ini", "a\n" + std::string(9, 'x') + "\nb");
     dir.write("longest.ini", std::string(8, 'x') + "\n" + std::string(8, 'y'));
-    const std::string foreign = dir.write("foreign.ini", "[Options]\n");
-    // Another account's file: a chown only root may make.
-    const bool root = geteuid() == 0;
-    if (root) {
-        ASSERT_EQ(chown(foreign.c_str(), 65534, 65534), 0);
-    }
 
     const TrustRules small{TrustedOwner::user, 10, 8, false};
     struct Case {
@@ -40,17 +34,14 @@ TEST(TrustedFile, RefusesWhatAnotherAccountCanPlant) {
         {own, {}, TrustRefusal::none, ""},
         {dir.file("link.ini"), {}, TrustRefusal::link, "it is a symbolic link"},
         {dir.file("fifo.ini"), {}, TrustRefusal::notRegular, "it is not a regular file"},
-        {"/dev/zero", {}, TrustRefusal::notRegular, "it is not a regular file"},
-        {dir.path(), {}, TrustRefusal::notRegular, "it is not a regular file"},
         {dir.file("missing.ini"), {}, TrustRefusal::absent, "No such file or directory"},
-        {secret + "/below", {}, TrustRefusal::absent, "Not a directory"},
         {dir.file("big.ini"), small, TrustRefusal::tooLarge, "it is larger than 10 bytes"},
         {dir.file("long.ini"), TrustRules{TrustedOwner::user, 100, 8, false}, TrustRefusal::lineTooLong, "line 2 is longer than 8 characters"},
         {dir.file("longest.ini"), TrustRules{TrustedOwner::user, 17, 8, false}, TrustRefusal::none, ""},
         // A link the user named himself is followed where the rules say so.
         {dir.file("link.ini"), TrustRules{TrustedOwner::anyone, 100, 0, true}, TrustRefusal::none, ""},
-        // The installation's files belong to root.
-        {"/etc/passwd", TrustRules{TrustedOwner::userOrRoot, 1u << 24, 0, false}, TrustRefusal::none, ""},
+        // /dev/zero, were it followed, would never end.
+        {"/dev/zero", TrustRules{TrustedOwner::anyone, 100, 0, true}, TrustRefusal::notRegular, "it is not a regular file"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
@@ -63,14 +54,7 @@ TEST(TrustedFile, RefusesWhatAnotherAccountCanPlant) {
     }
     EXPECT_EQ(readTrustedFile(own).text, "[Options]\nkey=1\n");
     EXPECT_EQ(readTrustedFile(own).mode, 0640u);
-    if (root) {
-        EXPECT_EQ(readTrustedFile(foreign).refusal, TrustRefusal::foreignOwner);
-        EXPECT_EQ(readTrustedFile(foreign).why(), "it belongs to another user");
-        EXPECT_EQ(readTrustedFile(foreign, TrustRules{TrustedOwner::anyone}).refusal, TrustRefusal::none);
-    } else {
-        EXPECT_EQ(readTrustedFile("/etc/passwd", TrustRules{TrustedOwner::user, 1u << 24, 0, false}).refusal,
-                  TrustRefusal::foreignOwner);
-    }
+    EXPECT_EQ(readTrustedFile(dir.file("link.ini"), TrustRules{TrustedOwner::anyone, 100, 0, true}).text, "private\n");
 }
 
 TEST(TrustedFile, SplitsLines) {

@@ -1,0 +1,68 @@
+// The open-and-check step of the files that steer a run.
+#include "base/trusted_open.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace zarn {
+namespace {
+
+bool ownerTrusted(uid_t owner, TrustedOwner rule) {
+    switch (rule) {
+        case TrustedOwner::anyone: return true;
+        case TrustedOwner::userOrRoot: return owner == ::geteuid() || owner == 0;
+        case TrustedOwner::user: return owner == ::geteuid();
+    }
+    return false;
+}
+
+CheckedFile refused(CheckedFile file, TrustRefusal refusal, int error = 0) {
+    file.fd.reset();
+    file.refusal = refusal;
+    file.error = error;
+    return file;
+}
+
+}  // namespace
+
+CheckedFile openCheckedFile(const std::string& path, const OpenRules& rules) {
+    // O_NONBLOCK: a pipe with no writer would hold open() before its kind
+    // is known. O_NOFOLLOW: a link planted at the name would lead to a file
+    // of the user's that the name's owner may not read. O_NOCTTY: a
+    // terminal planted there must not become the controlling one.
+    const int flags = (rules.forWriting ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC |
+                      (rules.followLink ? 0 : O_NOFOLLOW);
+    CheckedFile file;
+    file.fd.reset(::open(path.c_str(), flags));
+    if (!file.fd) {
+        const int error = errno;
+        if (error == ENOENT || error == ENOTDIR) return refused(std::move(file), TrustRefusal::absent, error);
+        // O_NOFOLLOW fails so on a link; a link elsewhere in the path is the
+        // caller's path, followed as any path is.
+        if (error == ELOOP && !rules.followLink) return refused(std::move(file), TrustRefusal::link, error);
+        return refused(std::move(file), TrustRefusal::unreadable, error);
+    }
+    if (::fstat(file.fd.get(), &file.info) != 0) return refused(std::move(file), TrustRefusal::unreadable, errno);
+    if (!S_ISREG(file.info.st_mode)) return refused(std::move(file), TrustRefusal::notRegular);
+    if (!ownerTrusted(file.info.st_uid, rules.owner)) return refused(std::move(file), TrustRefusal::foreignOwner);
+    return file;
+}
+
+std::string openRefusalText(TrustRefusal refusal, int error) {
+    switch (refusal) {
+        case TrustRefusal::link: return "it is a symbolic link";
+        case TrustRefusal::notRegular: return "it is not a regular file";
+        case TrustRefusal::foreignOwner: return "it belongs to another user";
+        case TrustRefusal::absent:
+        case TrustRefusal::unreadable: return std::strerror(error);
+        case TrustRefusal::none:
+        case TrustRefusal::tooLarge:
+        case TrustRefusal::lineTooLong: return "";
+    }
+    return "";
+}
+
+}  // namespace zarn

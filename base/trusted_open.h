@@ -1,0 +1,64 @@
+// The one open-and-check step for the files that steer a run (defaults,
+// project files, directory marks, records, stage files, lock files): what
+// another account can plant at such a name, a link, a pipe, a device or a
+// file of its own, is refused by kind before a byte is read.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <string>
+
+#include "base/unique_fd.h"
+
+namespace zarn {
+
+// Why a file was not used; `none` when it was.
+enum class TrustRefusal {
+    none,
+    absent,        // nothing at the name (ENOENT, ENOTDIR): the caller may look elsewhere
+    link,          // a symbolic link at the name: it is never followed
+    notRegular,    // a pipe, a device, a directory, a socket
+    foreignOwner,  // it belongs to another account
+    tooLarge,      // more bytes than a bounded reader's bound
+    lineTooLong,   // a line longer than a bounded reader's bound
+    unreadable,    // open or read failed for another cause (`error` holds errno)
+};
+
+// Whose files are trusted.
+enum class TrustedOwner {
+    user,        // the effective user's own
+    userOrRoot,  // also root's: the files of the installation under $ZARN
+    anyone,      // a file the user named explicitly (a project list, a source)
+};
+
+struct OpenRules {
+    TrustedOwner owner = TrustedOwner::user;
+    // A link is followed only for a file the user named himself.
+    bool followLink = false;
+    // Opened for reading and writing (a lock file) instead of reading only.
+    bool forWriting = false;
+};
+
+struct CheckedFile {
+    UniqueFd fd;  // open only when `refusal` is none
+    TrustRefusal refusal = TrustRefusal::none;
+    int error = 0;      // errno of `absent`, `link` (ELOOP) and `unreadable`
+    struct stat info {};  // of the open descriptor, when it was checked
+
+    explicit operator bool() const { return refusal == TrustRefusal::none; }
+};
+
+// Opens `path` without following a link (unless the rules allow it),
+// without blocking and without taking a terminal, then checks on the open
+// descriptor, never on the name, which may change in between, that it is a
+// regular file of a trusted owner. The descriptor is left non-blocking,
+// which changes nothing for a regular file.
+[[nodiscard]] CheckedFile openCheckedFile(const std::string& path, const OpenRules& rules = {});
+
+// The refusals of the open as a clause for a message naming the file:
+// "it is a symbolic link", "it is not a regular file", "it belongs to
+// another user", or the system's text for `error`. Empty for the bounds,
+// which the bounded reader words itself.
+std::string openRefusalText(TrustRefusal refusal, int error);
+
+}  // namespace zarn
