@@ -102,13 +102,19 @@ int stopService(const std::string& path, bool unmap) {
     }
     // Only a write lock of this account's process is a daemon's: a lock
     // that another account took on a readable leftover names no daemon.
-    if (std::optional<pid_t> holder = rnexec::lockHolder(lock.fd.get())) {
-        if (kill(*holder, SIGTERM) != 0) {
+    if (std::optional<rnexec::LockHolder> holder = rnexec::lockHolder(lock.fd.get())) {
+        // A daemon of another PID namespace has no pid here to signal; its
+        // file stays, or a second daemon would start beside it.
+        if (!holder->visible()) {
+            std::fputs("Can't stop zarnd. It runs in another PID namespace: stop it from there.\n", stderr);
+            return 1;
+        }
+        if (kill(holder->pid, SIGTERM) != 0) {
             std::fputs("Can't stop zarnd. Permission denied.\n", stderr);
             return 1;
         }
         if (!waitReleased(lock.fd.get(), std::chrono::seconds(5))) {
-            kill(*holder, SIGKILL);
+            kill(holder->pid, SIGKILL);
             waitReleased(lock.fd.get(), std::chrono::seconds(5));
         }
         std::fputs("Service zarnd was stopped.\n", stdout);

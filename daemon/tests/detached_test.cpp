@@ -9,6 +9,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <sched.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -361,6 +362,47 @@ TEST_F(ZarndDaemonMode, ReadLockOfAnotherAccountOnALeftoverHoldsNothing) {
     ProgramRun cleanUp = daemon_->zarnd({"-s"});
     EXPECT_EQ(cleanUp.status, 0) << cleanUp.err;
     EXPECT_EQ(cleanUp.out, "Service zarnd was unmapped.\nLock file for zarnd was deleted.\n");
+    EXPECT_FALSE(fs::exists(daemon_->lockPath()));
+}
+
+// The account's daemon seen from a PID namespace of its own (zarnd run in
+// a container that shares the run directory): the kernel names the holder
+// of its lock pid 0 there. It is a running daemon all the same: a second
+// start is refused, and "-s", which has no pid to signal, says so and
+// leaves the file.
+TEST_F(ZarndDaemonMode, DaemonOutsideThePidNamespaceStillHoldsTheLock) {
+    daemon_->writeStaleLock();
+    // zarnd as the account, from a namespace made (as root) for this run.
+    auto fromOwnNamespace = [&](const std::vector<std::string>& args) {
+        const std::string text = runAsAccount(Account{"root", 0, 0, "/"}, [&] {
+            if (unshare(CLONE_NEWPID) != 0) return;
+            const ProgramRun run = daemon_->zarnd(args);
+            std::printf("%d\n%s", run.status, run.err.c_str());
+        });
+        ProgramRun run;
+        const std::size_t end = text.find('\n');
+        if (end != std::string::npos) {
+            run.status = std::stoi(text.substr(0, end));
+            run.err = text.substr(end + 1);
+        }
+        return run;
+    };
+    if (fromOwnNamespace({"-s"}).status != 0) GTEST_SKIP() << "no PID namespace can be made here (it needs root)";
+    daemon_->writeStaleLock();
+
+    auto held = daemon_->holdLock();
+    ProgramRun start = fromOwnNamespace({});
+    EXPECT_EQ(start.status, 1);
+    EXPECT_EQ(start.err, "Zarnd already running.\n");
+    ASSERT_TRUE(daemon_->lockRecord());
+    EXPECT_EQ(daemon_->lockRecord()->pid, 999999) << "the lock file was taken over";
+    ProgramRun stop = fromOwnNamespace({"-s"});
+    EXPECT_EQ(stop.status, 1);
+    EXPECT_EQ(stop.err, "Can't stop zarnd. It runs in another PID namespace: stop it from there.\n");
+    EXPECT_TRUE(fs::exists(daemon_->lockPath()));
+    // From where it runs, it is stopped.
+    ProgramRun stopHere = daemon_->zarnd({"-s"});
+    EXPECT_EQ(stopHere.status, 0) << stopHere.err;
     EXPECT_FALSE(fs::exists(daemon_->lockPath()));
 }
 

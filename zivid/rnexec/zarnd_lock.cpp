@@ -40,17 +40,27 @@ std::string dumpLockFile(const LockRecord& record) {
     return "pid " + std::to_string(record.pid) + "\nport " + std::to_string(record.port) + "\n";
 }
 
-std::optional<pid_t> lockHolder(int fd) {
+std::optional<LockHolder> lockHolder(int fd) {
     flock query{};
     query.l_type = F_WRLCK;
     query.l_whence = SEEK_SET;
     if (fcntl(fd, F_GETLK, &query) != 0 || query.l_type != F_WRLCK) return std::nullopt;
+    if (query.l_pid <= 0) {
+        // Held, from a PID namespace this one cannot see into. Its account
+        // cannot be looked up; but a write lock needs the file open for
+        // writing, which a file of this account's that grants no one else
+        // write permission allows this account alone.
+        struct stat file{};
+        if (fstat(fd, &file) != 0 || file.st_uid != geteuid() || (file.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+            return std::nullopt;
+        return LockHolder{0};
+    }
     // And only a process of this account: another's lock on a leftover it
     // could open is no daemon of ours, to wait for or to signal.
     struct stat process{};
     const std::string entry = "/proc/" + std::to_string(query.l_pid);
     if (stat(entry.c_str(), &process) != 0 || process.st_uid != geteuid()) return std::nullopt;
-    return query.l_pid;
+    return LockHolder{query.l_pid};
 }
 
 OpenedLockFile openLockFile(const std::string& path) {

@@ -32,11 +32,22 @@ std::vector<std::uint8_t> encodeLockFile(const LockRecord& record);
 std::optional<LockRecord> decodeLockFile(std::span<const std::uint8_t> bytes);
 std::string dumpLockFile(const LockRecord& record);
 
+// Who holds the lock a daemon holds on its lock file.
+struct LockHolder {
+    // 0: a process in another PID namespace (a container sharing the run
+    // directory), which the kernel does not name here; it can be neither
+    // waited for by pid nor signalled.
+    pid_t pid = 0;
+    bool visible() const { return pid > 0; }
+};
+
 // The process of this account that holds a write lock on the open file
 // `fd`, or nothing when none does: a live daemon holds its lock file so,
 // and the lock goes with the process. A read lock, or a lock of another
-// account's process, is no daemon's: whoever holds one is not named.
-std::optional<pid_t> lockHolder(int fd);
+// account's process, is no daemon's: whoever holds one is not named. A
+// holder the kernel cannot name is a daemon when only this account may
+// open the file for writing, which a write lock needs.
+std::optional<LockHolder> lockHolder(int fd);
 
 // A lock file opened for reading as the daemon's own account trusts it:
 // never through a link, never blocking (a FIFO planted at the name), and
