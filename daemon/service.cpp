@@ -8,6 +8,7 @@
 #include "daemon/procedures.h"
 #include "daemon/rpc_server.h"
 #include "zivid/rnexec/run_directory.h"
+#include "zivid/rnexec/socket_owner.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -251,6 +252,17 @@ int startInetd(Service& service, const std::string& runDirectory) {
     if (auto error = takeInetdSocket(service.transport)) {
         logLine(LOG_ERR, "%s", error->c_str());
         return 1;
+    }
+    // A connection handed over alone (inetd without "wait" starts a daemon
+    // for each) is judged before the lock is taken: one of another account
+    // ends its daemon at once, instead of leaving it to hold the account's
+    // lock, idle, against the owner's own next connection.
+    if (!service.transport.listening) {
+        const std::optional<uid_t> owner = rnexec::peerSocketOwner(service.transport.fd.get());
+        if (owner != service.identity.uid) {
+            logLine(LOG_ALERT, "connection from uid %ld refused", owner ? static_cast<long>(*owner) : -1L);
+            return 1;
+        }
     }
     if (auto error = takeLock(service, runDirectory)) {
         logLine(LOG_ERR, "%s", error->c_str());

@@ -8,6 +8,7 @@
 #include <arpa/inet.h>
 #include <grp.h>
 #include <netinet/in.h>
+#include <sys/fsuid.h>
 #include <sys/socket.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -424,6 +425,80 @@ TEST(ZarndStages, AnotherAccountsConnectionToTheListenerIsRefused) {
     auto [client, intruder] = startWithAnIntruder(account, [&] { return daemon.server(); });
     EXPECT_EQ(client, kStageOutputArrived);
     EXPECT_EQ(intruder, kIntruderClosed);
+}
+
+// inetd without "wait" starts a zarnd for each connection, handed over as
+// descriptor 0. One from another account is refused before the lock is
+// taken, and its zarnd ends at once: when it took the lock first and then
+// idled for 40 s, the owner's own connection in that time met "Zarnd
+// already running." and was dropped. The owner's is served.
+TEST(ZarndStages, AnotherAccountsHandedOverConnectionTakesNoLock) {
+    namespace fs = std::filesystem;
+    const Account account = perUserAccount();
+    ASSERT_NE(geteuid(), account.uid) << "needs a second account: run as root, as scripts/test does";
+    TestInstallation installation;
+    UniqueFd listener(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(bind(listener.get(), reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(listener.get(), 4), 0);
+    ASSERT_EQ(getsockname(listener.get(), reinterpret_cast<sockaddr*>(&address), &length), 0);
+
+    for (const bool owners : {false, true}) {
+        SCOPED_TRACE(owners ? "the owner's connection" : "root's connection");
+        TempDir dir;
+        fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::others_exec | fs::perms::group_exec);
+        const std::string run = dir.file("run");
+        fs::create_directory(run);
+        fs::permissions(run, fs::perms::owner_all);
+        handOver(run, account);
+        // A socket belongs to the file-system uid that made it.
+        if (owners) setfsuid(account.uid);
+        UniqueFd caller(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        setfsuid(0);
+        ASSERT_EQ(connect(caller.get(), reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        UniqueFd handed(accept4(listener.get(), nullptr, nullptr, SOCK_CLOEXEC));
+        ASSERT_TRUE(handed);
+
+        const std::vector<std::string> environment = daemonEnvironment(installation.path(), run);
+        std::fflush(nullptr);
+        const pid_t zarnd = fork();
+        if (zarnd == 0) {
+            dup2(handed.get(), 0);
+            if (setgroups(0, nullptr) != 0 || setgid(account.gid) != 0 || setuid(account.uid) != 0) _exit(120);
+            std::string program = std::string(ZARN_TREE_DIR) + "/zarnd";
+            std::vector<char*> argv{program.data(), nullptr};
+            std::vector<char*> envp;
+            for (const std::string& e : environment) envp.push_back(const_cast<char*>(e.c_str()));
+            envp.push_back(nullptr);
+            execve(program.c_str(), argv.data(), envp.data());
+            _exit(127);
+        }
+        ASSERT_GT(zarnd, 0);
+        handed.reset();
+        // The refused one ends at once; the served one takes its lock.
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        pid_t ended = 0;
+        while ((ended = waitpid(zarnd, nullptr, WNOHANG)) == 0 && !(owners && fs::exists(run + "/zarnd.lock")) &&
+               std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (owners) {
+            EXPECT_EQ(ended, 0) << "zarnd ended without serving its owner";
+            EXPECT_TRUE(fs::exists(run + "/zarnd.lock"));
+        } else {
+            EXPECT_EQ(ended, zarnd) << "zarnd stayed on after refusing the only connection it had";
+            EXPECT_FALSE(fs::exists(run + "/zarnd.lock"));
+            // Nothing was read or answered: the caller sees the connection end.
+            char byte = 0;
+            EXPECT_LE(recv(caller.get(), &byte, 1, 0), 0);
+        }
+        if (ended != zarnd) {
+            kill(zarnd, SIGKILL);
+            waitpid(zarnd, nullptr, 0);
+        }
+    }
 }
 
 TEST(ZarndStages, ArgumentVectorKeepsBlanksInsideArguments) {
