@@ -8,6 +8,7 @@
 // stage is the real one.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -132,14 +133,35 @@ TEST_F(UnstatedCounts, TheRunNamesTheLoopThePragmaCopyAsksForItsCountAndTheFille
     EXPECT_EQ(readText(capture), sequential.output);
 }
 
+// The decisions of a schedule report in order, times and line numbers
+// aside: each module, each level's parts and result, each instruction's
+// type, parts, result and place. Two copies of one program that differ by
+// comment lines and by counts too small to matter schedule alike.
+std::vector<std::string> planOf(const std::string& report) {
+    std::vector<std::string> plan;
+    for (const std::string& line : linesOf(report)) {
+        std::istringstream in(line);
+        std::vector<std::string> words;
+        for (std::string word; in >> word;) words.push_back(word);
+        if (line.starts_with("Module |") || (!words.empty() && words[0] == "scheme")) plan.push_back(line);
+        else if (line.starts_with("  Level::") && words.size() >= 6) plan.push_back("level " + words[1] + " " + words[5]);
+        else if (words.size() >= 5 && (words[1] == "parDo" || words[1] == "seqDo" || words[1] == "block"))
+            plan.push_back(words[1] + " " + words[2] + " " + words[words.size() - 2] + " " + words.back());
+    }
+    return plan;
+}
+
 // Shaped like a conjugate gradient benchmark (cgshape.f): beside the
 // product's row loop, on which the parallel level rests, the generator's
 // two inner loops have guessed counts that make the sequential estimate
 // hours where the program runs for a blink. The advice names both kinds, in
-// message 25, in the report and as patterns of the copy; filled in once,
-// the copy's estimate is within 2x of the program's with every count given
-// (the last loop's count, too small to matter, included).
-TEST_F(UnstatedCounts, TheAdviceAlsoNamesTheLoopsWhoseGuessedCountsCarryTheEstimate) {
+// message 25, in the report and as patterns of the copy. Filled in once,
+// the copy converts into the program that every count given makes (the
+// last loop's count, too small to matter, included): the same levels on
+// workers in the same parts and model, an estimate within 2x and the same
+// predicted speed-up, and the parallel program prints the sequential
+// answers.
+TEST_F(UnstatedCounts, FollowingTheAdviceConvertsAsEveryCountGiven) {
     const std::string source = readText(tanPrograms() / "cgshape" / "cgshape.f");
     // The true counts by the DO statement they follow.
     const std::vector<std::pair<std::string, int>> counts = {
@@ -196,6 +218,36 @@ TEST_F(UnstatedCounts, TheAdviceAlsoNamesTheLoopsWhoseGuessedCountsCarryTheEstim
     EXPECT_GT(followed, 0);
     EXPECT_LE(followed, 2 * truth) << followed << " against " << truth;
     EXPECT_GE(followed, truth / 2) << followed << " against " << truth;
+
+    // One plan: the advice leaves out no count that would change it, and
+    // the prediction a user reads is the one every count gives.
+    const std::string advisedSch = readText(target("advised") / "project.prj.SCH");
+    const std::string knownSch = readText(target("known") / "project.prj.SCH");
+    const std::vector<std::string> plan = planOf(advisedSch);
+    EXPECT_EQ(plan, planOf(knownSch)) << advisedSch << knownSch;
+    EXPECT_TRUE(std::ranges::any_of(plan, [](const std::string& row) { return row.ends_with("PAR WORKER"); }))
+        << advisedSch;
+    const double predicted = headTime(advisedSch, "speedup");
+    const double predictedKnown = headTime(knownSch, "speedup");
+    EXPECT_GT(predicted, 1.2) << advisedSch;
+    EXPECT_NEAR(predicted, predictedKnown, 0.1 * predictedKnown) << advisedSch << knownSch;
+
+    // The advised program, built and run on the nodes it was made for,
+    // prints what the sequential program prints.
+    const fs::path original = scratch_.path() / "cgsequential";
+    fs::create_directories(original);
+    writeText(original / "cgshape.f", source);
+    RunResult compiled = runIn(original, {findProgram("gfortran"), "-std=legacy", "-O", "-o", "cgshape", "cgshape.f"});
+    ASSERT_EQ(compiled.status, 0) << compiled.output;
+    RunResult sequential = runIn(original, {(original / "cgshape").string()});
+    ASSERT_EQ(sequential.status, 0) << sequential.output;
+    RunResult make = runIn(target("advised"), {findProgram("make")});
+    ASSERT_EQ(make.status, 0) << make.output;
+    const fs::path capture = target("advised") / ".run";
+    const int status = runProgram({(target("advised") / "LOAD").string(), "3"}, capture.string(),
+                                  target("advised").string(), 240);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(readText(capture), sequential.output);
 }
 
 }  // namespace
