@@ -49,6 +49,26 @@ protected:
     }
     fs::path target(const std::string& name) const { return scratch_.path() / name / "ZARN"; }
 
+    // The converted program of run `name`, built with make and run on 3
+    // nodes, prints what `source` compiled by gfortran prints.
+    void expectSequentialAnswers(const std::string& name, const std::string& source, const std::string& file) {
+        const fs::path original = scratch_.path() / (name + ".sequential");
+        fs::create_directories(original);
+        writeText(original / file, source);
+        RunResult compiled = runIn(original, {findProgram("gfortran"), "-std=legacy", "-O", "-o", "sequential", file});
+        ASSERT_EQ(compiled.status, 0) << compiled.output;
+        RunResult sequential = runIn(original, {(original / "sequential").string()});
+        ASSERT_EQ(sequential.status, 0) << sequential.output;
+
+        RunResult make = runIn(target(name), {findProgram("make")});
+        ASSERT_EQ(make.status, 0) << make.output;
+        const fs::path capture = target(name) / ".run";
+        const int status =
+            runProgram({(target(name) / "LOAD").string(), "3"}, capture.string(), target(name).string(), 240);
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(readText(capture), sequential.output);
+    }
+
     Scratch scratch_;
     const fs::path profile_ = scratch_.path() / "profile.txt";
     const std::string source_ = readText(tanPrograms() / "rowcount" / "rowcount.f");
@@ -115,22 +135,7 @@ TEST_F(UnstatedCounts, TheRunNamesTheLoopThePragmaCopyAsksForItsCountAndTheFille
     // DO 40 (its line in the filled copy) runs split on workers.
     const std::string filledSch = readText(target("filled") / "project.prj.SCH");
     EXPECT_EQ(resultOf(reportRow(filledSch, static_cast<int>(level) + 1)), "PAR") << filledSch;
-
-    const fs::path original = scratch_.path() / "sequential";
-    fs::create_directories(original);
-    writeText(original / "rowcount.f", source_);
-    RunResult compiled = runIn(original, {findProgram("gfortran"), "-std=legacy", "-O", "-o", "rowcount", "rowcount.f"});
-    ASSERT_EQ(compiled.status, 0) << compiled.output;
-    RunResult sequential = runIn(original, {(original / "rowcount").string()});
-    ASSERT_EQ(sequential.status, 0) << sequential.output;
-
-    RunResult make = runIn(target("filled"), {findProgram("make")});
-    ASSERT_EQ(make.status, 0) << make.output;
-    const fs::path capture = target("filled") / ".run";
-    const int status = runProgram({(target("filled") / "LOAD").string(), "3"}, capture.string(),
-                                  target("filled").string(), 240);
-    EXPECT_EQ(status, 0);
-    EXPECT_EQ(readText(capture), sequential.output);
+    expectSequentialAnswers("filled", source_, "rowcount.f");
 }
 
 // The decisions of a schedule report in order, times and line numbers
@@ -232,22 +237,7 @@ TEST_F(UnstatedCounts, FollowingTheAdviceConvertsAsEveryCountGiven) {
     EXPECT_GT(predicted, 1.2) << advisedSch;
     EXPECT_NEAR(predicted, predictedKnown, 0.1 * predictedKnown) << advisedSch << knownSch;
 
-    // The advised program, built and run on the nodes it was made for,
-    // prints what the sequential program prints.
-    const fs::path original = scratch_.path() / "cgsequential";
-    fs::create_directories(original);
-    writeText(original / "cgshape.f", source);
-    RunResult compiled = runIn(original, {findProgram("gfortran"), "-std=legacy", "-O", "-o", "cgshape", "cgshape.f"});
-    ASSERT_EQ(compiled.status, 0) << compiled.output;
-    RunResult sequential = runIn(original, {(original / "cgshape").string()});
-    ASSERT_EQ(sequential.status, 0) << sequential.output;
-    RunResult make = runIn(target("advised"), {findProgram("make")});
-    ASSERT_EQ(make.status, 0) << make.output;
-    const fs::path capture = target("advised") / ".run";
-    const int status = runProgram({(target("advised") / "LOAD").string(), "3"}, capture.string(),
-                                  target("advised").string(), 240);
-    EXPECT_EQ(status, 0);
-    EXPECT_EQ(readText(capture), sequential.output);
+    expectSequentialAnswers("advised", source, "cgshape.f");
 }
 
 }  // namespace
