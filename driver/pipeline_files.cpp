@@ -3,20 +3,23 @@
 // driver decides what it may delete.
 #include "driver/pipeline_files.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
-#include <sys/stat.h>
-
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <span>
 #include <sstream>
 #include <string_view>
 #include <vector>
 
+#include "base/trusted_open.h"
 #include "zivid/ext_table.h"
 #include "zivid/nfile_os.h"
 #include "zivid/temporary_names.h"
@@ -111,6 +114,13 @@ bool isNumberedFile(std::string_view text, std::string_view suffix) {
     return false;
 }
 
+// A file of the target is read to decide whether the run may remove or
+// replace it: never through a link, and never waiting on a pipe, either of
+// which may stand at the name since the directory was listed.
+CheckedFile openTargetFile(const std::string& path) {
+    return openCheckedFile(path, OpenRules{TrustedOwner::anyone, false, false});
+}
+
 }  // namespace
 
 bool carriesGeneratorTag(const std::string& path, const std::string& name, const std::string& makefileName) {
@@ -119,11 +129,21 @@ bool carriesGeneratorTag(const std::string& path, const std::string& name, const
     if (name == "support.f" || isNumberedFile(name, ".f")) comment = 'C';
     if (comment == 0) return true;
     // The first line is a rule of 72 dashes between the comment mark and
-    // the tag.
-    std::ifstream in(path, std::ios::binary);
-    std::string line;
-    if (!in || !std::getline(in, line)) return false;
-    return isGeneratorTagLine(line, comment);
+    // the tag; a first line longer than this is no tag line.
+    const CheckedFile file = openTargetFile(path);
+    if (!file) return false;
+    char bytes[256];
+    std::size_t got = 0;
+    while (got < sizeof bytes) {
+        const ssize_t n = read(file.fd.get(), bytes + got, sizeof bytes - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += static_cast<std::size_t>(n);
+        if (std::memchr(bytes, '\n', got) != nullptr) break;
+    }
+    const std::string_view held(bytes, got);
+    if (held.empty()) return false;
+    return isGeneratorTagLine(held.substr(0, held.find('\n')), comment);
 }
 
 bool isDatabaseTemporaryName(const std::string& name) { return Tmp_isTemporaryName(name); }
@@ -172,20 +192,21 @@ bool isTargetFileName(const std::string& name, const std::string& makefileName) 
 }
 
 std::optional<FileFingerprint> fingerprintFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
+    const CheckedFile file = openTargetFile(path);
+    if (!file) return std::nullopt;
     FileFingerprint print;
     print.hash = 1469598103934665603ull;
     char buffer[65536];
-    while (in) {
-        in.read(buffer, sizeof buffer);
-        const std::streamsize n = in.gcount();
-        for (std::streamsize i = 0; i < n; ++i) {
+    for (;;) {
+        const ssize_t n = read(file.fd.get(), buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return std::nullopt;
+        if (n == 0) break;
+        for (ssize_t i = 0; i < n; ++i) {
             print.hash = (print.hash ^ static_cast<unsigned char>(buffer[i])) * 1099511628211ull;
         }
         print.size += static_cast<std::uint64_t>(n);
     }
-    if (in.bad()) return std::nullopt;
     return print;
 }
 

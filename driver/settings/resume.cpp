@@ -4,9 +4,10 @@
 
 #include <sys/stat.h>
 
-#include <fstream>
+#include <utility>
 
 #include "driver/settings/safe_file.h"
+#include "zivid/trusted_file.h"
 #include "zivid/vstore.h"
 
 namespace zarn {
@@ -17,11 +18,14 @@ bool later(const timespec& a, const timespec& b) {
 }
 
 // The names project.prj lists, one a line; false when it cannot be read.
+// It decides what a run keeps, so it is read as any file that steers a run:
+// the user's own regular file, no link followed, bounded as a list.
 bool listedSources(const std::string& path, std::vector<std::string>& names) {
-    std::ifstream in(path);
-    if (!in) return false;
-    for (std::string line; std::getline(in, line);)
-        if (!line.empty()) names.push_back(line);
+    const TrustedFile list =
+        readTrustedFile(path, TrustRules{TrustedOwner::user, kPathListRules.maxBytes, kPathListRules.maxLine, false});
+    if (!list) return false;
+    for (std::string& line : splitLines(list.text))
+        if (!line.empty()) names.push_back(std::move(line));
     return true;
 }
 

@@ -135,6 +135,24 @@ TEST(DirectoriesTest, GeneratedFilesCarryTheirGeneratorsTag) {
     }
 }
 
+// What stands at a target file's name when it is read may have changed
+// since the directory was listed: a link to a generated file is not that
+// file, and a pipe is neither read nor waited on.
+TEST(DirectoriesTest, TargetFilesAreReadOnlyAsRegularFilesAtTheirName) {
+    TempDir dir;
+    const std::string generated = dir.file("elsewhere/master00.f");
+    test::writeText(generated, "C" + std::string(72, '-') + "zarn\n      END\n");
+    ASSERT_EQ(symlink(generated.c_str(), dir.file("master01.f").c_str()), 0);
+    ASSERT_EQ(mkfifo(dir.file("master02.f").c_str(), 0666), 0);
+    for (const char* name : {"master01.f", "master02.f"}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(carriesGeneratorTag(dir.file(name), name, "Makefile"));
+        EXPECT_FALSE(fingerprintFile(dir.file(name)));
+    }
+    EXPECT_TRUE(carriesGeneratorTag(generated, "master00.f", "Makefile"));
+    EXPECT_TRUE(fingerprintFile(generated));
+}
+
 TEST(DirectoriesTest, ClearingTheTargetTouchesOnlyGeneratedFiles) {
     TempDir dir;
     const std::string target = dir.file("target");
@@ -349,6 +367,22 @@ TEST_F(ResumeTest, ChangedProjectStartsAfresh) {
     state.commandLineFiles = {dir.file("a.f"), dir.file("b.f")};
     fs::remove(dir.file("db/0.src"));
     EXPECT_EQ(resumePoint("3\n"), 0);
+}
+
+// The database's list of sources says what a resumed run keeps: one that
+// is not a regular file of its own at its name, even with the same names,
+// is no list of this database's, and the run starts afresh.
+TEST_F(ResumeTest, ListThatIsNoRegularFileOfItsOwnStartsAfresh) {
+    const std::string list = dir.file("db/project.prj");
+    fs::rename(list, dir.file("elsewhere.prj"));
+    fs::create_symlink(dir.file("elsewhere.prj"), list);
+    EXPECT_EQ(resumePoint("3\n"), 0);
+    fs::remove(list);
+    ASSERT_EQ(mkfifo(list.c_str(), 0666), 0);
+    EXPECT_EQ(resumePoint("3\n"), 0);
+    fs::remove(list);
+    fs::rename(dir.file("elsewhere.prj"), list);
+    EXPECT_EQ(resumePoint("3\n"), 3);
 }
 
 // A container a killed stage left open: its contents cannot be trusted.
