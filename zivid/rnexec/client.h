@@ -3,7 +3,8 @@
 // code. Everything a call needs is passed in (the server record, the
 // listening socket); nothing is kept between calls but what the caller owns,
 // and every wait is bounded (the connection to the daemon, each call, each
-// back-connection), so an event loop can drive it.
+// back-connection). A caller with an event loop runs a call on a worker
+// thread (background_call.h) and accepts the back-connections itself.
 #pragma once
 
 #include "zivid/rnexec/protocol.h"
