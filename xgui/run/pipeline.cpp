@@ -308,6 +308,7 @@ bool Confirm_Program_Removal(Application& app) {
 }
 
 void Make_Project(Application& app) {
+    if (Daemon_Call_Waiting(app)) return;
     ProjectState& project = app.project;
     SourceVariant& variant = project.variant();
     if (variant.files.empty()) {

@@ -54,10 +54,16 @@ int finishEntry(Application& app, ProcEntry* entry, bool kill) {
     owned->listener.reset();
     owned->err.reset();
     owned->out.reset();
+    const int pid = owned->remotePid;
+    if (pid < 0) return rnexec::kNoExitCode;
+    const rnexec::ServerRecord server = table.server;
+    int code = rnexec::kNoExitCode;
     std::string message;
-    if (kill && owned->remotePid >= 0) rnexec::rsendsignal(table.server, owned->remotePid, 9, message);
-    if (owned->remotePid < 0) return rnexec::kNoExitCode;
-    return rnexec::rgetexitcode(table.server, owned->remotePid, message);
+    Wait_For_Daemon(app, [&server, pid, kill, &code, &message] {
+        if (kill) (void)rnexec::rsendsignal(server, pid, 9, message);
+        code = rnexec::rgetexitcode(server, pid, message);
+    });
+    return code;
 }
 
 // The stage started but its streams never came back (or came back wrong):
@@ -206,7 +212,12 @@ bool Launch_Stage(Application& app, int key, int code, const std::vector<std::st
         std::printf("%s\n", message.c_str());
         return false;
     }
-    rnexec::StartedStage started = rnexec::rnexec_request(table.server, code, arguments, *entry->listener, options);
+    // The entry is not in the table yet: nothing but this call reaches its
+    // listening socket while the call waits.
+    const rnexec::ServerRecord server = table.server;
+    const rnexec::ListenSocket& listener = *entry->listener;
+    rnexec::StartedStage started;
+    Wait_For_Daemon(app, [&] { started = rnexec::rnexec_request(server, code, arguments, listener, options); });
     if (started.error != 0) {
         if (!started.message.empty()) Log_Append(app, started.message + "\n");
         table.noDaemon = started.noDaemon;
@@ -229,8 +240,11 @@ bool Launch_Stage(Application& app, int key, int code, const std::vector<std::st
 
 bool Daemon_Answers(Application& app) {
     ProcessTable& table = app.stages.processes;
+    const rnexec::ServerRecord server = table.server;
     std::string message;
-    table.noDaemon = !rnexec::daemonAnswers(table.server, message);
+    bool answers = false;
+    Wait_For_Daemon(app, [&server, &message, &answers] { answers = rnexec::daemonAnswers(server, message); });
+    table.noDaemon = !answers;
     if (table.noDaemon && !message.empty()) Log_Append(app, message + "\n");
     return !table.noDaemon;
 }

@@ -76,6 +76,16 @@ void Set_Field_Text(Widget field, const std::string& text);
 // the client's words go to the log and the table notes that no daemon ran.
 [[nodiscard]] bool Daemon_Answers(Application& app);
 int Remove_Process(Application& app, int key, bool kill);
+// Runs `call`, a call of the daemon's client, on a worker thread and keeps
+// the windows turning until it returns: they are redrawn and follow the
+// window manager, while keys, clicks and commands are refused (a Stop or a
+// Quit is remembered and acted on after the call). The call is handed only
+// copies and objects that nothing else touches until it returns; it must
+// not touch X or the application.
+void Wait_For_Daemon(Application& app, const std::function<void()>& call);
+// Whether a daemon call waits now: nothing may start another one or change
+// what it works for.
+[[nodiscard]] bool Daemon_Call_Waiting(const Application& app);
 void Kill_All_Processes(Application& app);
 int Count_Processes(Application& app);
 

@@ -89,6 +89,14 @@ struct ProcessTable {
     std::vector<std::unique_ptr<ProcEntry>> entries;
     int connectSeconds = 100;  // longest wait for a stage's connections
     bool noDaemon = false;     // the last start reached no daemon at all
+
+    // A daemon call waits on its worker thread (Wait_For_Daemon): no command
+    // runs meanwhile. A Stop or a Quit asked in that time is remembered here
+    // and acted on from the event loop once the call has returned.
+    bool callWaiting = false;
+    bool stopAsked = false;
+    std::optional<int> quitAsked;  // the exit status the quit asked for
+    XtIntervalId askedTimer = 0;
 };
 
 // What the pipeline keeps between its stages.

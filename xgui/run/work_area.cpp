@@ -95,6 +95,8 @@ Pixmap startStopPixmap(Widget widget) {
     return pixmap;
 }
 
+void startStopPressed(Widget, XtPointer clientData, XtPointer) { Stop_Processing(*static_cast<Application*>(clientData)); }
+
 Widget createProjectPanel(Application& app, Widget form) {
     WorkArea& work = app.stages.work;
     Widget panel = XtVaCreateManagedWidget("projPanel", xmFormWidgetClass, form, XmNleftAttachment, XmATTACH_FORM,
@@ -106,7 +108,9 @@ Widget createProjectPanel(Application& app, Widget form) {
                                            XmATTACH_FORM, nullptr);
     work.startButton = XtVaCreateManagedWidget("label", xmPushButtonWidgetClass, frame, XmNlabelType, XmPIXMAP,
                                                XmNlabelPixmap, startStopPixmap(app.topLevel), nullptr);
-    addCallback(app, work.startButton, XmNactivateCallback, [&app](XtPointer) { Stop_Processing(app); });
+    // Not an action: its Stop is taken, and remembered, while a daemon call
+    // waits and every action is refused.
+    XtAddCallback(work.startButton, XmNactivateCallback, startStopPressed, &app);
 
     auto row = [&](const char* name, Widget above) {
         return XtVaCreateManagedWidget(name, xmRowColumnWidgetClass, panel, XmNorientation, XmHORIZONTAL,
@@ -476,6 +480,11 @@ void Database_Type_Changed(Application& app, int which, bool set) {
 }
 
 void Stop_Processing(Application& app) {
+    // Asked once the waiting daemon call has returned, of what runs then.
+    if (Daemon_Call_Waiting(app)) {
+        app.stages.processes.stopAsked = true;
+        return;
+    }
     if (Count_Processes(app) == 0) {
         app.pragma = false;
         app.infoOnly = true;

@@ -146,6 +146,12 @@ void Print_Usage(const std::string& programName) {
 }
 
 void Quit_Application(Application& app, int status) {
+    // Nothing is closed under a daemon call that waits: the quit follows
+    // once it has returned.
+    if (Daemon_Call_Waiting(app)) {
+        app.stages.processes.quitAsked = status;
+        return;
+    }
     if (!Ask_Save_Project(app, false)) return;
     Write_Defaults(app);
     app.quitting = true;

@@ -54,7 +54,11 @@ void makeWith(Application& app, bool infoOnly, bool pragma) {
 }  // namespace
 
 void Add_Action(Application& app, Widget widget, const char* callbackName, std::function<void(XtPointer)> action) {
-    app.actions.push_back(std::move(action));
+    // No command runs while a daemon call waits: it could start a second
+    // call, or change the project or the run the waiting one works for.
+    app.actions.push_back([&app, action = std::move(action)](XtPointer callData) {
+        if (!Daemon_Call_Waiting(app)) action(callData);
+    });
     XtAddCallback(widget, callbackName, runAction, &app.actions.back());
 }
 

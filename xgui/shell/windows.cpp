@@ -34,7 +34,7 @@ void Unregister_Window(Application& app, Widget shell) {
     list.erase(std::remove(list.begin(), list.end(), window), list.end());
 }
 
-void Set_Busy_Cursor(Application& app, bool on) {
+void Set_Watch_Cursor(Application& app, bool on) {
     WindowRegistry& registry = app.windows;
     registry.busy += on ? 1 : -1;
     if (on ? registry.busy > 1 : registry.busy >= 1) return;
@@ -42,11 +42,16 @@ void Set_Busy_Cursor(Application& app, bool on) {
     if (on) {
         if (registry.watch == 0) registry.watch = XCreateFontCursor(display, XC_watch);
         for (Window window : registry.windows) XDefineCursor(display, window, registry.watch);
-        XFlush(display);
-        return;
+    } else {
+        for (Window window : registry.windows) XUndefineCursor(display, window);
     }
-    for (Window window : registry.windows) XUndefineCursor(display, window);
     XFlush(display);
+}
+
+void Set_Busy_Cursor(Application& app, bool on) {
+    Set_Watch_Cursor(app, on);
+    if (on || app.windows.busy >= 1) return;
+    Display* display = XtDisplay(app.topLevel);
     // READY only when nothing runs: the pipeline loads the model while
     // zarn.mak still works, and the status line keeps that stage's name.
     if (Count_Processes(app) == 0) Show_Ready(app, false);

@@ -26,6 +26,10 @@ void Unregister_Window(Application& app, Widget shell);
 // Nested: only the outermost on shows the watch cursor on every registered
 // window, and only the matching off takes it away again.
 void Set_Busy_Cursor(Application& app, bool on);
+// The same watch cursor, counted with the busy one, but its last off only
+// takes the cursor away: the status line keeps what it says, and the input
+// queued meanwhile stays for the caller to judge.
+void Set_Watch_Cursor(Application& app, bool on);
 void Flush_Display(Application& app);
 
 // A list pane: an Xbae matrix whose rows are walked by keyboard and pointer

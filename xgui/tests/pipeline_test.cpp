@@ -4,19 +4,24 @@
 // root they run as "nobody", like the per-user daemon they talk to.
 #include "xgui/tests/support/x_harness.h"
 
+#include <X11/extensions/XTest.h>
 #include <Xbae/Matrix.h>
 #include <Xm/MessageB.h>
 
 #include <grp.h>
+#include <signal.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
+#include <thread>
 #include <tuple>
 
 #include "daemon/tests/harness.h"
@@ -680,6 +685,149 @@ TEST_F(PipelineTest, TheStopQuestionGoesBeforeTheBuildsLastMessage) {
     EXPECT_NE(message.find("Failed to perform Syntax Analysis."), std::string::npos) << message;
     EXPECT_FALSE(questionShownWithMessage);
     EXPECT_EQ(XtNameToWidget(app_->topLevel, "*stopdialog"), nullptr);
+}
+
+// A user at the screen while the daemon is slow to answer: the daemon is
+// stopped when the make begins and continued only once the window has
+// dealt with what the user did meanwhile, or after 15 s. From a connection
+// of its own the user uncovers the main window, clicks Stop, and (through
+// the test's own message) chooses another make item.
+class SlowDaemonUser {
+public:
+    struct Seen {
+        std::atomic<bool> exposedWhileStopped{false};
+        std::atomic<bool> handledWhileStopped{false};
+        std::atomic<bool> handled{false};
+    };
+
+    SlowDaemonUser(pid_t daemon, Widget topLevel, Widget stopButton, Seen& seen)
+        : daemon_(daemon), seen_(seen) {
+        Position x = 0;
+        Position y = 0;
+        XtTranslateCoords(topLevel, 0, 0, &x, &y);
+        Dimension buttonWidth = 0;
+        Dimension buttonHeight = 0;
+        XtVaGetValues(stopButton, XmNwidth, &buttonWidth, XmNheight, &buttonHeight, nullptr);
+        Position stopX = 0;
+        Position stopY = 0;
+        XtTranslateCoords(stopButton, static_cast<Position>(buttonWidth / 2), static_cast<Position>(buttonHeight / 2),
+                          &stopX, &stopY);
+        const Window target = XtWindow(topLevel);
+        Dimension width = 0;
+        Dimension height = 0;
+        XtVaGetValues(topLevel, XmNwidth, &width, XmNheight, &height, nullptr);
+        kill(daemon_, SIGSTOP);
+        thread_ = std::thread([=, this] {
+            Display* display = XOpenDisplay(nullptr);
+            if (display != nullptr) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(500));
+                XSetWindowAttributes attributes{};
+                attributes.override_redirect = True;
+                attributes.background_pixel = BlackPixel(display, DefaultScreen(display));
+                const Window cover = XCreateWindow(display, DefaultRootWindow(display), x, y, width, height, 0,
+                                                   CopyFromParent, InputOutput, CopyFromParent,
+                                                   CWOverrideRedirect | CWBackPixel, &attributes);
+                XMapRaised(display, cover);
+                XSync(display, False);
+                XUnmapWindow(display, cover);
+                XDestroyWindow(display, cover);
+                XTestFakeMotionEvent(display, -1, stopX, stopY, 0);
+                XTestFakeButtonEvent(display, 1, True, 0);
+                XTestFakeButtonEvent(display, 1, False, 0);
+                XEvent message{};
+                message.xclient.type = ClientMessage;
+                message.xclient.window = target;
+                message.xclient.message_type = XInternAtom(display, "ZARN_TEST_USER", False);
+                message.xclient.format = 32;
+                XSendEvent(display, target, False, NoEventMask, &message);
+                XSync(display, False);
+                for (int i = 0; i < 1500 && !seen_.handled; ++i)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                XCloseDisplay(display);
+            }
+            continueDaemon();
+        });
+    }
+    ~SlowDaemonUser() {
+        thread_.join();
+        continueDaemon();
+    }
+    SlowDaemonUser(const SlowDaemonUser&) = delete;
+    SlowDaemonUser& operator=(const SlowDaemonUser&) = delete;
+
+    bool stopped() const { return stopped_; }
+
+private:
+    void continueDaemon() {
+        stopped_ = false;
+        kill(daemon_, SIGCONT);
+    }
+
+    pid_t daemon_;
+    Seen& seen_;
+    std::atomic<bool> stopped_{true};
+    std::thread thread_;
+};
+
+// What the window does while the daemon is stopped: a redraw, and the
+// user's message, on which it presses the parallel make item.
+struct SlowDaemonWatch {
+    SlowDaemonUser* user = nullptr;
+    SlowDaemonUser::Seen seen;
+    Application* app = nullptr;
+    Widget parallelItem = nullptr;
+    bool infoOnlyAfterSecondMake = false;
+};
+
+void onExposeWhileSlow(Widget, XtPointer clientData, XEvent*, Boolean*) {
+    auto* watch = static_cast<SlowDaemonWatch*>(clientData);
+    if (watch->user != nullptr && watch->user->stopped()) watch->seen.exposedWhileStopped = true;
+}
+
+void onUserWhileSlow(Widget, XtPointer clientData, XEvent* event, Boolean*) {
+    auto* watch = static_cast<SlowDaemonWatch*>(clientData);
+    if (event->type != ClientMessage ||
+        event->xclient.message_type != XInternAtom(event->xclient.display, "ZARN_TEST_USER", True))
+        return;
+    if (watch->user != nullptr && watch->user->stopped()) watch->seen.handledWhileStopped = true;
+    (void)screenshot(watch->app->topLevel, "daemon-wait");
+    // Without the click's pump: the window is inside the daemon call.
+    activateOnly(watch->parallelItem);
+    watch->infoOnlyAfterSecondMake = watch->app->infoOnly;
+    watch->seen.handled = true;
+}
+
+TEST_F(PipelineTest, TheWindowKeepsTurningWhileTheDaemonIsSlow) {
+    openProject("heat");
+    Widget status = widgetAt(app_->topLevel, "*status.status");
+    SlowDaemonWatch watch;
+    watch.app = app_.get();
+    watch.parallelItem = widgetAt(app_->topLevel, "*makePullDown.parallel");
+    XtAddEventHandler(status, ExposureMask, False, onExposeWhileSlow, &watch);
+    XtAddEventHandler(app_->topLevel, NoEventMask, True, onUserWhileSlow, &watch);
+    // The Stop clicked meanwhile is asked once the call is back: Continue.
+    answerDialogs({Press::Cancel});
+    Observed seen;
+    {
+        SlowDaemonUser user(daemon_->pid(), app_->topLevel, widgetAt(app_->topLevel, "*iconFrame.label"),
+                            watch.seen);
+        watch.user = &user;
+        seen = make("info");
+        watch.user = nullptr;
+    }
+    XtRemoveEventHandler(status, ExposureMask, False, onExposeWhileSlow, &watch);
+    XtRemoveEventHandler(app_->topLevel, NoEventMask, True, onUserWhileSlow, &watch);
+    EXPECT_TRUE(watch.seen.exposedWhileStopped) << "no redraw while the daemon call waited";
+    EXPECT_TRUE(watch.seen.handledWhileStopped) << "no event handled while the daemon call waited";
+    // The second make started nothing: the build stayed the information one.
+    EXPECT_TRUE(watch.infoOnlyAfterSecondMake);
+    ASSERT_EQ(shown_.size(), 1u);
+    EXPECT_EQ(shown_[0].title, "Stop processing?");
+    // The daemon's answers were used: the information build is complete.
+    EXPECT_EQ(Read_Stage_Number(workDir() + "/data"), 5) << Log_Text(*app_);
+    EXPECT_TRUE(Is_Program_Loaded(*app_));
+    EXPECT_FALSE(fs::exists(workDir() + "/parallel/Makefile"));
+    EXPECT_EQ(seen.activities.back(), "READY");
 }
 
 TEST_F(PipelineTest, BrokenSourceFailsWithItsMessageInTheLog) {
