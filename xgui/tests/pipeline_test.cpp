@@ -690,8 +690,9 @@ TEST_F(PipelineTest, TheStopQuestionGoesBeforeTheBuildsLastMessage) {
 // A user at the screen while the daemon is slow to answer: the daemon is
 // stopped when the make begins and continued only once the window has
 // dealt with what the user did meanwhile, or after 15 s. From a connection
-// of its own the user uncovers the main window, clicks Stop, and (through
-// the test's own message) chooses another make item.
+// of its own the user uncovers the main window, clicks Stop, closes the
+// window by the window manager and (through the test's own message, which
+// comes after all that) chooses another make item.
 class SlowDaemonUser {
 public:
     struct Seen {
@@ -734,6 +735,13 @@ public:
                 XTestFakeMotionEvent(display, -1, stopX, stopY, 0);
                 XTestFakeButtonEvent(display, 1, True, 0);
                 XTestFakeButtonEvent(display, 1, False, 0);
+                XEvent close{};
+                close.xclient.type = ClientMessage;
+                close.xclient.window = target;
+                close.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+                close.xclient.format = 32;
+                close.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+                XSendEvent(display, target, False, NoEventMask, &close);
                 XEvent message{};
                 message.xclient.type = ClientMessage;
                 message.xclient.window = target;
@@ -770,7 +778,7 @@ private:
 };
 
 // What the window does while the daemon is stopped: a redraw, and the
-// user's message, on which it presses the parallel make item.
+// user's message, on which the parallel make item is pressed.
 struct SlowDaemonWatch {
     SlowDaemonUser* user = nullptr;
     SlowDaemonUser::Seen seen;
@@ -805,8 +813,17 @@ TEST_F(PipelineTest, TheWindowKeepsTurningWhileTheDaemonIsSlow) {
     watch.parallelItem = widgetAt(app_->topLevel, "*makePullDown.parallel");
     XtAddEventHandler(status, ExposureMask, False, onExposeWhileSlow, &watch);
     XtAddEventHandler(app_->topLevel, NoEventMask, True, onUserWhileSlow, &watch);
-    // The Stop clicked meanwhile is asked once the call is back: Continue.
-    answerDialogs({Press::Cancel});
+    // The quit and the Stop asked meanwhile come once the call is back: the
+    // save question (the build has changed the project by then) is
+    // cancelled, which keeps the program; the stop question is answered
+    // Continue, which keeps the build.
+    answerDialogs({Press::Help, Press::Cancel});
+    bool askedWhileStopped = false;
+    auto answer = app_->dialogHook;
+    app_->dialogHook = [&](Widget dialog) {
+        askedWhileStopped = askedWhileStopped || (watch.user != nullptr && watch.user->stopped());
+        answer(dialog);
+    };
     Observed seen;
     {
         SlowDaemonUser user(daemon_->pid(), app_->topLevel, widgetAt(app_->topLevel, "*iconFrame.label"),
@@ -821,8 +838,10 @@ TEST_F(PipelineTest, TheWindowKeepsTurningWhileTheDaemonIsSlow) {
     EXPECT_TRUE(watch.seen.handledWhileStopped) << "no event handled while the daemon call waited";
     // The second make started nothing: the build stayed the information one.
     EXPECT_TRUE(watch.infoOnlyAfterSecondMake);
-    ASSERT_EQ(shown_.size(), 1u);
-    EXPECT_EQ(shown_[0].title, "Stop processing?");
+    EXPECT_FALSE(askedWhileStopped) << "a question was asked under the waiting call";
+    ASSERT_EQ(shown_.size(), 2u);
+    EXPECT_EQ(shown_[0].text, "Save current project?");
+    EXPECT_EQ(shown_[1].title, "Stop processing?");
     // The daemon's answers were used: the information build is complete.
     EXPECT_EQ(Read_Stage_Number(workDir() + "/data"), 5) << Log_Text(*app_);
     EXPECT_TRUE(Is_Program_Loaded(*app_));
