@@ -735,19 +735,8 @@ public:
                 XTestFakeMotionEvent(display, -1, stopX, stopY, 0);
                 XTestFakeButtonEvent(display, 1, True, 0);
                 XTestFakeButtonEvent(display, 1, False, 0);
-                XEvent close{};
-                close.xclient.type = ClientMessage;
-                close.xclient.window = target;
-                close.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-                close.xclient.format = 32;
-                close.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-                XSendEvent(display, target, False, NoEventMask, &close);
-                XEvent message{};
-                message.xclient.type = ClientMessage;
-                message.xclient.window = target;
-                message.xclient.message_type = XInternAtom(display, "ZARN_TEST_USER", False);
-                message.xclient.format = 32;
-                XSendEvent(display, target, False, NoEventMask, &message);
+                sendClientMessage(display, target, "WM_PROTOCOLS", "WM_DELETE_WINDOW");
+                sendClientMessage(display, target, "ZARN_TEST_USER");
                 XSync(display, False);
                 for (int i = 0; i < 1500 && !seen_.handled; ++i)
                     std::this_thread::sleep_for(std::chrono::milliseconds(10));

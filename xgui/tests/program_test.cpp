@@ -97,14 +97,7 @@ public:
 
     // What the window manager sends when the user closes the window.
     void closeByWindowManager(Window window) {
-        XEvent event{};
-        event.xclient.type = ClientMessage;
-        event.xclient.window = window;
-        event.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
-        event.xclient.format = 32;
-        event.xclient.data.l[0] = static_cast<long>(XInternAtom(display_, "WM_DELETE_WINDOW", False));
-        event.xclient.data.l[1] = CurrentTime;
-        XSendEvent(display_, window, False, NoEventMask, &event);
+        sendClientMessage(display_, window, "WM_PROTOCOLS", "WM_DELETE_WINDOW");
         XFlush(display_);
     }
 

@@ -276,10 +276,17 @@ void dispatchButton(Widget widget, unsigned int button, int x, int y, bool press
 
 std::string labelOf(Widget widget) { return buttonLabel(widget); }
 
-void sendCloseRequest(Widget shell) {
-    XEvent event = clientMessage(shell, "WM_PROTOCOLS");
-    event.xclient.data.l[0] = static_cast<long>(XInternAtom(XtDisplay(shell), "WM_DELETE_WINDOW", False));
-    XSendEvent(XtDisplay(shell), XtWindow(shell), False, NoEventMask, &event);
+void sendCloseRequest(Widget shell) { sendClientMessage(XtDisplay(shell), XtWindow(shell), "WM_PROTOCOLS", "WM_DELETE_WINDOW"); }
+
+void sendClientMessage(Display* display, Window window, const char* type, const char* datum) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.display = display;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, type, False);
+    event.xclient.format = 32;
+    if (*datum != '\0') event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, datum, False));
+    XSendEvent(display, window, False, NoEventMask, &event);
 }
 
 std::string screenshot(Widget shell, const std::string& name) {

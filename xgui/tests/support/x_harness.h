@@ -70,6 +70,9 @@ void dispatchButton(Widget widget, unsigned int button, int x, int y, bool press
 // Sends the shell the window manager's close request (WM_DELETE_WINDOW), as
 // a click on its title bar's close button does; the event loop receives it.
 void sendCloseRequest(Widget shell);
+// The same from any connection to the server, to any window: a client
+// message of `type` whose first datum is the atom `datum` (none when empty).
+void sendClientMessage(Display* display, Window window, const char* type, const char* datum = "");
 
 // The text of a label or button's labelString.
 std::string labelOf(Widget widget);
