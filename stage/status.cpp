@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +19,7 @@
 #include <memory>
 #include <string>
 
+#include "base/trusted_open.h"
 #include "stage/msg.h"
 #include "stage/status_internal.h"
 #include "zivid/endian.h"
@@ -231,21 +233,24 @@ void Msg_exit(int status) {
 }
 
 void Status_read(const char* dir) {
-    std::string path = Status_path(dir);
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) Msg_common(0, nullptr, commonIllegalMedia);
+    // The record that carries the counts from stage to stage: never read
+    // through a link, nor waited for on a pipe put at its name.
+    const CheckedFile file = openCheckedFile(Status_path(dir), OpenRules{TrustedOwner::anyone, false, false});
+    if (!file) Msg_common(0, nullptr, commonIllegalMedia);
     unsigned char bytes[statusRecordSize];
-    std::size_t got = std::fread(bytes, 1, statusRecordSize, file);
-    if (got != statusRecordSize) {
-        std::fclose(file);
-        Msg_common(0, nullptr, commonCannotRead);
+    std::size_t got = 0;
+    while (got < statusRecordSize) {
+        const ssize_t n = read(file.fd.get(), bytes + got, statusRecordSize - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += static_cast<std::size_t>(n);
     }
+    if (got != statusRecordSize) Msg_common(0, nullptr, commonCannotRead);
     StatusRecord read{};
     Status_decode(bytes, read);
     record = read;
     status_internal::countersChanged();
     Status_check();
-    if (std::fclose(file) != 0) Msg_common(0, nullptr, commonCannotClose);
 }
 
 void Status_write() {

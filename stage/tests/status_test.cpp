@@ -84,19 +84,26 @@ TEST(StatusFile, CountsAndLimitsCarryOverAndAreWrittenBack) {
 }
 
 TEST(StatusFile, WrongVersionMissingFileAndShortFile) {
+    enum class At { file, nothing, link };
     struct Case {
         const char* name;
-        std::string content;  // "" = no file
+        At at;
+        std::string content;  // of the file, or of the file a link names
         std::string err;
     };
     const std::vector<Case> cases = {
-        {"version 1.04", encode(versions("1.04")), "1013 : **Fatal** Incompatible version\n"},
-        {"no status file", "", "1012 : **Fatal** Illegal media\n"},
-        {"short file", encode(versions("1.03")).substr(0, 40), "1002 : **Fatal** Unable to read database file.\n"},
+        {"version 1.04", At::file, encode(versions("1.04")), "1013 : **Fatal** Incompatible version\n"},
+        {"no status file", At::nothing, "", "1012 : **Fatal** Illegal media\n"},
+        {"short file", At::file, encode(versions("1.03")).substr(0, 40), "1002 : **Fatal** Unable to read database file.\n"},
+        // A link is not the database's record, whatever it names.
+        {"a link", At::link, encode(versions("1.03")), "1012 : **Fatal** Illegal media\n"},
     };
     for (const auto& c : cases) {
         test::TempDir db;
-        if (!c.content.empty()) db.write("status.zarn", c.content);
+        if (c.at == At::file) db.write("status.zarn", c.content);
+        if (c.at == At::link) {
+            ASSERT_EQ(symlink(db.write("elsewhere", c.content).c_str(), db.file("status.zarn").c_str()), 0);
+        }
         auto run = test::runChild([&] { startStage(3, stage('3', "1.03", "zarn.main"), db.path()); });
         EXPECT_EQ(run.status, -6) << c.name;
         EXPECT_EQ(run.err, c.err) << c.name;
