@@ -74,15 +74,14 @@ void printInputList(const DriverState& state) {
 
 }  // namespace
 
-DriverState readRunSettings(const std::string& installDir, int argc, const char* const* argv) {
+DriverState readRunSettings(const std::string& installDir, const DriverEnvironment& environment, int argc,
+                            const char* const* argv) {
     DriverState state;
     state.installDir = installDir + "/";
 
     preScanArguments(state, argc, argv);
 
-    findDefaultsFile(state);
-    readOptionsSection(state, state.defaultsPath);
-    if (!state.defaultsFoundElsewhere) readToolsConfig(state);
+    readDefaults(state, environment);
     if (driverDebugLevel() == 3) dumpOptions(state);
 
     parseDriverOptions(state, argc, argv);
@@ -90,6 +89,10 @@ DriverState readRunSettings(const std::string& installDir, int argc, const char*
     if (state.projectListName.ends_with(".prj")) state.projectListFiles = readProjectList(state.projectListName);
     if (!state.xzpFile.empty()) readProjectFiles(state, state.xzpFile);
     return state;
+}
+
+DriverState readRunSettings(const std::string& installDir, int argc, const char* const* argv) {
+    return readRunSettings(installDir, processEnvironment(), argc, argv);
 }
 
 namespace {

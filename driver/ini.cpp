@@ -11,61 +11,61 @@
 
 #include "driver/directories.h"
 #include "driver/messages.h"
+#include "driver/settings/resolution.h"
 #include "stage/project_list.h"
 
 namespace zarn {
-namespace {
 
-// What a settings file that leaves a tool key out means: the chosen
-// profile's tools.cfg, which names tools this installation has; the built-in
-// names (f77, cc) only when the installation has no such file.
-Settings profileTools(const DriverState& state, const Settings& builtIn) {
-    Settings tools = builtIn;
-    tools.ld = builtIn.cc;
-    const std::string path = toolsConfigPath(state.installDir, chosenTriplet(state).name);
-    if (!state.installDir.empty()) {
-        IniStore ini;
-        ini.Trust_Installation(state.installDir);
-        if (ini.Load_Ini_File(path) != nullptr) readToolsKeys(ini, path, tools, builtIn);
-    }
-    return tools;
+DriverEnvironment processEnvironment() {
+    DriverEnvironment environment;
+    auto variable = [](const char* name) -> std::optional<std::string> {
+        const char* value = std::getenv(name);
+        if (value == nullptr) return std::nullopt;
+        return value;
+    };
+    environment.home = variable("HOME");
+    environment.zarn = variable("ZARN");
+    return environment;
 }
 
-}  // namespace
+void readDefaults(DriverState& state, const DriverEnvironment& environment) {
+    SettingsPlaces places;
+    places.frontDoor = FrontDoor::driver;
+    places.startDir = environment.startDir;
+    places.home = environment.home;
+    places.zarn = environment.zarn;
+    places.installDir = state.installDir;
+    // The profile of -profile<N>, else the first: the one whose runtime
+    // files the run copies.
+    const std::string triplet = chosenTriplet(state).name;
+    places.toolsProfile = [&triplet](const Settings&) { return triplet; };
+    if (state.profileNumber != 0) places.chosenStdProf = state.options.stdProf;
 
-void findDefaultsFile(DriverState& state) {
-    const std::string fileName = "/default.xzarn";
-    state.defaultsFoundElsewhere = false;
-    auto tryCandidate = [&](const std::string& path, bool elsewhere) {
-        state.defaultsPath = path;
-        // Only tried here: a file that is not there, or not one to trust,
-        // sends the search on. A refused one is named, as the user may
-        // wonder why its settings do not hold.
-        const TrustedFile file = readTrustedFile(
-            path, TrustRules{iniFileOwner(state.installDir, path), kIniSizeLimit, kIniLineLimit, false});
-        if (file.refusal == TrustRefusal::absent) return false;
-        if (!file) {
-            driverMessage(DriverMessage::DefaultsRefused, path.c_str(), file.why().c_str());
-            return false;
-        }
-        driverMessage(DriverMessage::ReadDefaults, path.c_str());
-        state.defaultsFoundElsewhere = elsewhere;
-        return true;
-    };
-    if (tryCandidate("." + fileName, false)) return;
-    if (const char* home = std::getenv("HOME")) {
-        if (tryCandidate(home + fileName, true)) return;
-    } else {
-        driverMessage(DriverMessage::HomeNotDefined);
+    IniStore ini;
+    ini.Trust_Installation(state.installDir);
+    const ResolvedDefaults resolved = resolveDefaults(ini, places);
+    for (const SearchNote& note : resolved.notes) {
+        if (note.kind == SearchNote::Kind::homeUnset)
+            driverMessage(DriverMessage::HomeNotDefined);
+        else
+            driverMessage(DriverMessage::DefaultsRefused, note.path.c_str(), note.why.c_str());
     }
-    const char* zarn = std::getenv("ZARN");
-    tryCandidate((zarn != nullptr ? zarn : "") + fileName, true);
+    state.defaultsPath = resolved.path.value_or("");
+    if (resolved.read) driverMessage(DriverMessage::ReadDefaults, state.defaultsPath.c_str());
+    state.defaultsFoundElsewhere = resolved.read && !resolved.inStartDir;
+    if (!state.defaultsFoundElsewhere) {
+        // The tools then are the profile's: the user hears of a profile
+        // without them, which leaves the built-in names.
+        const int index = state.profileNumber > 0 ? state.profileNumber - 1 : 0;
+        debugPrint(3, "Config file file = %s, index = %d\n", resolved.toolsPath.c_str(), index);
+        if (!absolutePath(resolved.toolsPath))
+            driverMessage(DriverMessage::InstallationFileMissing, resolved.toolsPath.c_str());
+    }
+    state.defaults = resolved.settings;
+    static_cast<Settings&>(state.options) = resolved.settings;
 }
 
 void readOptionsSection(DriverState& state, const std::string& path) {
-    const DriverOptions builtIn;
-    Settings fallback = builtIn;
-    copyToolKeys(profileTools(state, builtIn), fallback);
     DriverOptions& o = state.options;
     // The directories come from the command line only, and a -profile
     // number chose the profile.
@@ -75,9 +75,9 @@ void readOptionsSection(DriverState& state, const std::string& path) {
     IniStore ini;
     ini.Trust_Installation(state.installDir);
     (void)ini.Load_Ini_File(path);
-    if (const TrustedFile* refusal = ini.Refusal_Of(path); refusal != nullptr && path == state.xzpFile)
+    if (const TrustedFile* refusal = ini.Refusal_Of(path))
         driverMessage(DriverMessage::FileUnusable, path.c_str(), refusal->why().c_str());
-    readSettingsKeys(ini, path, o, fallback);
+    readProjectSettings(ini, path, state.defaults, o);
     o.databaseDir = databaseDir;
     o.targetDir = targetDir;
     if (state.profileNumber != 0) o.stdProf = stdProf;
@@ -93,17 +93,6 @@ void readProjectFiles(DriverState& state, const std::string& path) {
     }
     state.xzpFiles = ini.Get_Ini_List(path, "Files", "unknown.f");
     if (state.xzpFiles.empty()) driverMessage(DriverMessage::ProjectWithoutFiles, path.c_str());
-}
-
-void readToolsConfig(DriverState& state) {
-    // The installation directory ends in "/".
-    const std::string path = toolsConfigPath(state.installDir, chosenTriplet(state).name);
-    const int index = state.profileNumber > 0 ? state.profileNumber - 1 : 0;
-    debugPrint(3, "Config file file = %s, index = %d\n", path.c_str(), index);
-    if (!absolutePath(path)) driverMessage(DriverMessage::InstallationFileMissing, path.c_str());
-    IniStore ini;
-    ini.Trust_Installation(state.installDir);
-    readToolsKeys(ini, path, state.options, DriverOptions());
 }
 
 std::vector<std::string> readProjectList(const std::string& path) {

@@ -4,6 +4,7 @@
 // project lists.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,25 +13,37 @@
 
 namespace zarn {
 
-// Finds default.xzarn in the current directory, $HOME or $ZARN; sets
-// state.defaultsPath and state.defaultsFoundElsewhere. A file there that is
-// not to be trusted (a link, a pipe, a device, another account's, too
-// large) is named in a warning and the search goes on.
-void findDefaultsFile(DriverState& state);
+// Where the driver was started: what decides which settings files it reads.
+struct DriverEnvironment {
+    std::string startDir = "./";      // the start directory, as the messages name it
+    std::optional<std::string> home;  // $HOME
+    std::optional<std::string> zarn;  // $ZARN
+};
 
-// Reads the Options section of `path` into state.options; every key missing
-// from the file resets its field to its default: for the tool keys, the
-// chosen profile's tools.cfg when the installation has it, else the built-in
-// one.
+// The environment of this process.
+DriverEnvironment processEnvironment();
+
+// Resolves the defaults of a run (settings/resolution.h) into
+// state.options and state.defaults: the defaults file found in the start
+// directory, $HOME or $ZARN (message 6 names it; a file passed over is
+// named in a warning with why, an unset HOME in message 7), its tool keys
+// when it is not the start directory's, and the chosen profile's tools.cfg
+// for the rest (at debug level 3 its path; message 17 when it is missing,
+// as the tools then are the built-in ones). Sets state.defaultsPath and
+// state.defaultsFoundElsewhere.
+void readDefaults(DriverState& state, const DriverEnvironment& environment);
+
+// Reads the Options section of an .xzp project `path` over the run's
+// settings: every key it gives replaces the option (one given on the
+// command line too), every key it lacks takes the defaults' value; the
+// directories keep the command line's, stdProf a -profile choice. A
+// project that is refused ends the driver with message 37 naming it.
 void readOptionsSection(DriverState& state, const std::string& path);
 
 // Reads the Files section of an .xzp project into state.xzpFiles; a
 // project that cannot be read or is refused ends the driver with driver
 // message 37 naming it.
 void readProjectFiles(DriverState& state, const std::string& path);
-
-// Reads the compiler and Makefile keys of the chosen profile's tools.cfg.
-void readToolsConfig(DriverState& state);
 
 // The files named by a project list, one per line (the line rule of
 // stage/project_list.h); a listed file that cannot be read ends the driver

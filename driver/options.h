@@ -40,6 +40,9 @@ struct DriverState {
     std::string installDir;  // $ZARN with "/" appended
     std::string defaultsPath;
     bool defaultsFoundElsewhere = false;  // found in $HOME or the installation
+    // The built-in defaults, the defaults file and the profile's tools: what
+    // a key an .xzp project lacks takes.
+    Settings defaults = builtInSettings(FrontDoor::driver);
     std::vector<std::string> commandLineFiles;
     std::string xzpFile;
     std::string projectListName;  // the text after "&"

@@ -113,6 +113,7 @@ Settings builtInSettings(FrontDoor frontDoor) {
     if (frontDoor == FrontDoor::driver) {
         settings.databaseDir = "./zarn.tmp/";
         settings.targetDir = "./ZARN/";
+        settings.ld = "cc";
         settings.nCont = 26;
         settings.tms = false;
         settings.ps = 4;

@@ -17,11 +17,12 @@ enum class FrontDoor { driver, gui };
 // settings files hold. The key of a field in the Options section is its name
 // except where a comment names the key. A default-constructed record holds
 // the GUI's built-in defaults; the driver starts from
-// builtInSettings(FrontDoor::driver), which differs in six fields:
+// builtInSettings(FrontDoor::driver), which differs in seven fields:
 //
 //   field        driver         GUI
 //   databaseDir  "./zarn.tmp/"  "./tmp/"
 //   targetDir    "./ZARN/"      "./par/"
+//   ld           "cc"           "f77"
 //   nCont        26             17
 //   tms          false          true
 //   ps           4              8
@@ -29,9 +30,11 @@ enum class FrontDoor { driver, gui };
 //
 // These are the defaults each program has always had and that its users'
 // habits and scripts rest on (a zarn run without -cont takes 26
-// continuation lines; a GUI project with time profiling saves the .PRF
-// file); a settings file that holds the key makes both programs agree.
-// Only a value missing from every file can differ between them.
+// continuation lines and links with the C compiler; a GUI project with time
+// profiling saves the .PRF file); a settings file that holds the key makes
+// both programs agree. Only a value missing from every file can differ
+// between them. The GUI's userProf is also prefixed with the installation
+// directory when its defaults are resolved (settings/resolution.h).
 struct Settings {
     std::string databaseDir = "./tmp/";  // key tempPath; the driver reads it from -m only
     std::string targetDir = "./par/";    // key genPath; the driver reads it from -tg only

@@ -162,59 +162,62 @@ TEST(IniTest, ProjectListKeepsNamesWholeAndRefusesMissingFiles) {
                 "^2103 : \\*\\*Error\\*\\* Unable to open file: .*/missing\\.f\n$");
 }
 
+// The defaults of a run with no defaults file: the chosen profile's tools
+// over the built-in ones, and a warning for a profile without them.
 TEST(IniTest, ToolsConfigOfTheChosenProfile) {
     TempDir dir;
     test::writeText(dir.file("inst/config/PII-400-Linux/g77/mpi/mpich/p4/tools.cfg"),
                     "[Options]\nfc=mpif77\ncc=mpicc\nff=-std=legacy\ninc=0\nnp=2\n");
+    const DriverEnvironment nowhere{dir.path() + "/", dir.path(), dir.path()};
     DriverState state;
     state.installDir = dir.file("inst/");
     state.profileNumber = 3;
-    state.options.np = 5;
     testing::internal::CaptureStderr();
-    readToolsConfig(state);
+    readDefaults(state, nowhere);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(state.options.fc, "mpif77");
     EXPECT_EQ(state.options.ff, "-std=legacy");
     EXPECT_EQ(state.options.ld, "cc");
     EXPECT_FALSE(state.options.inc);
-    EXPECT_EQ(state.options.np, 5);  // not a tools key
+    EXPECT_EQ(state.options.np, 8);  // not a tools key
+    EXPECT_EQ(state.defaults, static_cast<const Settings&>(state.options));
 
     state.profileNumber = 2;
     testing::internal::CaptureStderr();
-    readToolsConfig(state);
+    readDefaults(state, nowhere);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "3117 : **Warning** Installation problem: File: " + dir.path() +
                   "/inst/config/PPro-200-Linux/g77/mpi/mpich/p4/tools.cfg not found \n");
     EXPECT_EQ(state.options.fc, "f77");
 }
 
-// A settings file that names no tools (default.xzarn of the home directory,
-// an .xzp project) leaves the chosen profile's tools in place of the
-// built-in f77 and cc, which the installation may not have; a key it gives
-// still wins, and without a tools.cfg the built-in names stay.
-TEST(IniTest, ToolKeysMissingFromASettingsFileComeFromTheProfile) {
+// A key an .xzp project lacks takes the run's defaults (the defaults file
+// and the profile's tools), not the built-in value, as the GUI's open
+// project does; a key it gives replaces what the command line gave.
+TEST(IniTest, ProjectKeysOverTheDefaults) {
     TempDir dir;
     test::writeText(dir.file("inst/config/PII-400-Linux/g77/pvm3.4-100Mbit/tools.cfg"),
                     "[Options]\nfc=gfortran\nld=gfortran\nldf=-lfpvm3 -lpvm3\n");
-    const std::string settings = dir.file("home/default.xzarn");
-    test::writeText(settings, "[Options]\nff=-g\nnp=3\n");
+    test::writeText(dir.file("home/default.xzarn"), "[Options]\nff=-g\nnp=3\nnpm=64\n");
+    const std::string project = dir.file("p.xzp");
+    test::writeText(project, "[Options]\nnpm=32\nlibPath=/tmp/theirs.a\n");
     DriverState state;
     state.installDir = dir.file("inst/");
     state.profileNumber = 5;
-    readOptionsSection(state, settings);
+    testing::internal::CaptureStderr();
+    readDefaults(state, DriverEnvironment{dir.path() + "/", dir.file("home"), dir.path()});
+    (void)testing::internal::GetCapturedStderr();
+    state.options.np = 5;  // as if given by -np5
+    state.options.npm = 16;
+    readOptionsSection(state, project);
     const DriverOptions& o = state.options;
     EXPECT_EQ(o.fc, "gfortran");
-    EXPECT_EQ(o.ld, "gfortran");
     EXPECT_EQ(o.ldf, "-lfpvm3 -lpvm3");
-    EXPECT_EQ(o.ff, "-g");    // given by the settings file
-    EXPECT_EQ(o.cc, "cc");    // in neither file
+    EXPECT_EQ(o.ff, "-g");
+    EXPECT_EQ(o.cc, "cc");  // in no file
     EXPECT_EQ(o.np, 3);
-
-    state.profileNumber = 2;  // a profile without tools.cfg
-    readOptionsSection(state, settings);
-    EXPECT_EQ(state.options.fc, "f77");
-    EXPECT_EQ(state.options.ld, "cc");
-    EXPECT_EQ(state.options.ldf, "");
+    EXPECT_EQ(o.npm, 32);
+    EXPECT_EQ(o.libPath, "libZARN.a");
 }
 
 }  // namespace

@@ -476,8 +476,19 @@ TEST_F(DriverRunTest, ForeignFileInTheDatabaseKeepsIt) {
 }
 
 TEST_F(DriverRunTest, SettingsComeFromDefaultsToolsAndProject) {
-    test::writeText(work + "/default.xzarn", "[Options]\nnp=4\n");
-    test::writeText(home + "/default.xzarn", "[Options]\nnp=6\n");
+    // The start directory's file never chooses the tools or the runtime
+    // library; the home directory's chooses the tools only.
+    test::writeText(work + "/default.xzarn", "[Options]\nnp=4\nfc=/tmp/their-f77\nlibPath=/tmp/theirs.a\n");
+    test::writeText(home + "/default.xzarn", "[Options]\nnp=6\nfc=gfortran\nlibPath=/tmp/mine.a\n");
+    auto followerOf = [this](const char* stage, const std::string& word) {
+        const auto words = argumentsOf(stage);
+        const auto at = std::find(words.begin(), words.end(), word);
+        return at == words.end() || at + 1 == words.end() ? std::string() : *(at + 1);
+    };
+    auto hasWord = [this](const char* stage, const std::string& word) {
+        const auto words = argumentsOf(stage);
+        return std::find(words.begin(), words.end(), word) != words.end();
+    };
     RunResult result = run({"prog.f", "-debug3"});
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_NE(result.err.find("4106 : **Information** Read file: ./default.xzarn for setting defaults\n"),
@@ -493,6 +504,8 @@ TEST_F(DriverRunTest, SettingsComeFromDefaultsToolsAndProject) {
               std::string::npos)
         << result.out;
     EXPECT_NE(result.out.find("\n    -np          = 4\n"), std::string::npos);
+    EXPECT_EQ(followerOf("zarn.mak", "-fc"), "mpif77");
+    EXPECT_TRUE(hasWord("zarn.gen", "-BLlibZARN.a"));
     programsRun();
 
     fs::remove(work + "/default.xzarn");
@@ -500,6 +513,8 @@ TEST_F(DriverRunTest, SettingsComeFromDefaultsToolsAndProject) {
     EXPECT_NE(result.err.find("Read file: " + home + "/default.xzarn for setting defaults"), std::string::npos);
     EXPECT_EQ(result.err.find("Config file file"), std::string::npos) << result.err;
     EXPECT_EQ(argumentsOf("zarn.pan").back(), "-np6");
+    EXPECT_EQ(followerOf("zarn.mak", "-fc"), "gfortran");
+    EXPECT_TRUE(hasWord("zarn.gen", "-BLlibZARN.a"));
     programsRun();
 
     // A project's Options override the command line, key by key.

@@ -3,8 +3,8 @@
 
 #include <algorithm>
 
-#include "driver/settings/ini_store.h"
-#include "zivid/trusted_file.h"
+#include "xgui/core/switches.h"
+#include "xgui/run/work_files.h"
 
 namespace zarn::xgui {
 
@@ -42,28 +42,19 @@ std::string installationDirectory(const char* zarnVariable, const std::string& p
     return slash == std::string::npos ? std::string() : programName.substr(0, slash + 1);
 }
 
-std::optional<std::string> findDefaultsFile(const std::string& programName, const char* zarnVariable,
-                                            std::vector<RefusedDefaults>* refused) {
-    const std::string name = "default.xzarn";
-    const std::string installDir = installationDirectory(zarnVariable, programName);
-    auto readable = [&](const std::string& path) {
-        const TrustedFile file = readTrustedFile(
-            path, TrustRules{iniFileOwner(installDir, path), kIniSizeLimit, kIniLineLimit, false});
-        if (!file && file.refusal != TrustRefusal::absent && refused != nullptr)
-            refused->push_back({path, file.why()});
-        return bool(file);
+ResolvedDefaults resolveGuiDefaults(IniStore& ini, const std::string& startDir, const std::string& programName,
+                                    const char* zarnVariable) {
+    SettingsPlaces places;
+    places.frontDoor = FrontDoor::gui;
+    places.startDir = startDir;
+    if (zarnVariable != nullptr) places.zarn = zarnVariable;
+    places.programPath = programName;
+    places.installDir = installationDirectory(zarnVariable, programName);
+    places.toolsProfile = [](const Settings& settings) {
+        const std::string triplet = Profile_Triplet(settings.stdProf);
+        return Is_Safe_Triplet(triplet) ? triplet : std::string();
     };
-    if (readable(name)) return name;
-    const std::size_t slash = programName.rfind('/');
-    if (slash != std::string::npos) {
-        const std::string beside = programName.substr(0, slash + 1) + name;
-        if (readable(beside)) return beside;
-    }
-    if (zarnVariable == nullptr) return std::nullopt;
-    // Its settings are the built-in ones when it is absent or refused.
-    const std::string installed = std::string(zarnVariable) + "/" + name;
-    (void)readable(installed);
-    return installed;
+    return resolveDefaults(ini, places);
 }
 
 void History::add(const std::string& path) {

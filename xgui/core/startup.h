@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "driver/settings/resolution.h"
+
 namespace zarn::xgui {
 
 // The command line as xzarn scans it before the toolkit sees it.
@@ -27,20 +29,14 @@ CommandLine scanCommandLine(const std::vector<std::string>& arguments);
 // including its last "/"; else the empty text.
 std::string installationDirectory(const char* zarnVariable, const std::string& programName);
 
-// A defaults file the search passed over, and why.
-struct RefusedDefaults {
-    std::string path;
-    std::string why;
-};
-
-// Where default.xzarn is read from: the current directory, the program's
-// directory when its name holds a "/", else "$ZARN/default.xzarn" whether or
-// not it exists; nothing when none is readable and ZARN is unset. A file
-// there that is not to be trusted (a link, a pipe, a device, another
-// account's, too large: zivid/trusted_file.h) is passed over and added to
-// `refused`, so that the user hears why its settings do not hold.
-std::optional<std::string> findDefaultsFile(const std::string& programName, const char* zarnVariable,
-                                            std::vector<RefusedDefaults>* refused = nullptr);
+// The GUI's defaults (driver/settings/resolution.h): default.xzarn from
+// the start directory (named by `startDir`, "" for the one the GUI runs in),
+// the program's directory when its name holds a "/", else
+// "$ZARN/default.xzarn" whether or not it exists; no path when none is
+// readable and ZARN is unset. The tools of the profile its stdProf names.
+// A file passed over is in the notes, with why.
+ResolvedDefaults resolveGuiDefaults(IniStore& ini, const std::string& startDir, const std::string& programName,
+                                    const char* zarnVariable);
 
 // The recently used project files, most recent first, at most four.
 class History {

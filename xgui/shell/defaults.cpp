@@ -30,21 +30,17 @@ void busy(Application& app, Fn fn) {
 // The print command is run by the editor: a defaults file in the directory
 // the program was started in (a project's own, perhaps someone else's) must
 // not choose it. It comes from the installation's file, else the built-in one.
-std::string trustedPrinter(Application& app, const std::string& readFrom) {
+std::string trustedPrinter(Application& app, const std::string& readFrom, bool inStartDir) {
     const std::string builtIn = "/usr/bin/lpr";
-    if (readFrom != kDefaultsFile) return app.ini.Get_Ini_String(readFrom, "Config", "printer", builtIn);
+    if (!inStartDir) return app.ini.Get_Ini_String(readFrom, "Config", "printer", builtIn);
     const std::string installed = app.installDir + kDefaultsFile;
     if (app.installDir.empty()) return builtIn;
     return app.ini.Get_Ini_String(installed, "Config", "printer", builtIn);
 }
 
-}  // namespace
-
-void Read_Settings(Application& app, const std::string& path, Settings& record) {
-    const Settings fallback = app.defaults;
-    readSettingsKeys(app.ini, path, record, fallback);
-    // The runtime library is the installation's, never a file's.
-    record.libPath = fallback.libPath;
+// Selects the record's standard profile, falling back to the defaults'
+// and then to the built-in one.
+void checkProfile(Application& app, Settings& record) {
     if (!Set_Profile(app, Expand_Install_Variable(record.stdProf, app.installDir))) {
         if (record.stdProf == app.defaults.stdProf) app.defaults.stdProf = kBuiltInProfile;
         record.stdProf = app.defaults.stdProf;
@@ -53,56 +49,51 @@ void Read_Settings(Application& app, const std::string& path, Settings& record) 
     }
 }
 
+}  // namespace
+
+void Read_Settings(Application& app, const std::string& path, Settings& record) {
+    readProjectSettings(app.ini, path, app.defaults, record);
+    checkProfile(app, record);
+}
+
 bool Read_Defaults(Application& app) {
-    const char* zarn = std::getenv("ZARN");
-    std::vector<RefusedDefaults> refused;
-    const std::optional<std::string> path = findDefaultsFile(app.programName, zarn, &refused);
-    for (const RefusedDefaults& file : refused)
-        (void)Show_Message(app, Msg::DefaultsRefused, file.path.c_str(), file.why.c_str());
-    if (!path) return false;
+    const ResolvedDefaults resolved = resolveGuiDefaults(app.ini, "", app.programName, std::getenv("ZARN"));
+    for (const SearchNote& note : resolved.notes)
+        (void)Show_Message(app, Msg::DefaultsRefused, note.path.c_str(), note.why.c_str());
+    if (!resolved.path) return false;
+    const std::string& path = *resolved.path;
     Show_Stage_Name(app, kLoadingDefaults);
     Flush_Display(app);
     busy(app, [&] {
-        app.defaultsPath = *path;
-        std::fprintf(stderr, "Read defaults from %s\n", path->c_str());
-        app.defaults.userProf = app.installDir + app.defaults.userProf;
-        Read_Settings(app, *path, app.defaults);
-        if (*path == kDefaultsFile) {
-            // The tools are commands that make runs: a defaults file in the
-            // start directory (a project's own, perhaps someone else's) never
-            // chooses them, as it never chooses the print command. They come
-            // from the installation's file, else the built-in ones.
-            const Settings builtIn = builtInSettings(FrontDoor::gui);
-            Settings trusted = builtIn;
-            if (!app.installDir.empty())
-                readSettingsKeys(app.ini, app.installDir + kDefaultsFile, trusted, builtIn);
-            copyToolKeys(trusted, app.defaults);
-        }
+        app.defaultsPath = path;
+        std::fprintf(stderr, "Read defaults from %s\n", path.c_str());
+        app.defaults = resolved.settings;
+        checkProfile(app, app.defaults);
         app.project.settings = app.defaults;
         app.project.time.clear();
         app.project.variants[0].wasCompiled = false;
         app.project.title = "Empty project";
-        app.printer = trustedPrinter(app, *path);
+        app.printer = trustedPrinter(app, path, resolved.inStartDir);
         Flush_Display(app);
 
-        const int number = app.ini.Get_Ini_Int(*path, "Projects", "number", 0);
+        const int number = app.ini.Get_Ini_Int(path, "Projects", "number", 0);
         std::vector<std::string> history;
         for (int i = 0; i < number && history.size() < History::kSlots; ++i) {
-            std::string entry = app.ini.Get_Ini_String(*path, "Projects", "Project" + std::to_string(i), "");
+            std::string entry = app.ini.Get_Ini_String(path, "Projects", "Project" + std::to_string(i), "");
             // A slot the file names but leaves empty opens nothing: it is not shown.
             if (!entry.empty()) history.push_back(std::move(entry));
         }
         app.history.assign(std::move(history));
-        app.autoload = app.ini.Get_Ini_Int(*path, "Config", "autoload", 0) != 0;
-        app.ide = app.ini.Get_Ini_Int(*path, "Config", "ide", 1) != 0;
+        app.autoload = app.ini.Get_Ini_Int(path, "Config", "autoload", 0) != 0;
+        app.ide = app.ini.Get_Ini_Int(path, "Config", "ide", 1) != 0;
         setToggle(app.autoloadToggle, app.autoload);
         setToggle(app.ideToggle, app.ide);
 
         Show_Info_Bar(app);
         Show_Project_Settings(app);  // the project settings are the defaults just read
         Update_History_Menu(app);
-        Read_View_Settings(app, *path);
-        Read_Log_Settings(app, *path);
+        Read_View_Settings(app, path);
+        Read_Log_Settings(app, path);
         Update_Title(app);
         if (app.autoload && !app.history.entries().empty()) (void)Open_Project(app, app.history.entries().front());
     });

@@ -161,15 +161,6 @@ void checkVariant(Application& app, int index, int storedLevel) {
     variant.readyLevel = access((database + "/stage").c_str(), F_OK) == 0 ? Read_Stage_Number(database) : storedLevel;
 }
 
-// A project no project file describes (a new one, an imported list) builds
-// with the tools of its profile's tools.cfg, as the driver's run of the same
-// sources does; the defaults' generic compiler names would give a Makefile
-// that cannot build the program.
-void useProfileTools(Application& app) {
-    const std::string triplet = Profile_Triplet(app.project.settings.stdProf);
-    if (Is_Safe_Triplet(triplet)) Read_Tools_Config(app, triplet);
-}
-
 void loadModelIfBuilt(Application& app) {
     if (app.project.variant().wasCompiled) Read_Database(app, Model_Load_Arguments(app));
 }
@@ -416,7 +407,6 @@ bool Ask_Save_Project(Application& app, bool forced) {
 void New_Project(Application& app) {
     if (!Close_Project(app)) return;
     Set_Project_Title(app, kNewProjectTitle);
-    useProfileTools(app);
 }
 
 void Import_Project_List(Application& app, const std::string& path) {
@@ -433,7 +423,6 @@ void Import_Project_List(Application& app, const std::string& path) {
     }
     project.variants[0].files = std::move(files);
     project.extraFiles.clear();
-    useProfileTools(app);
     Enable_Pragma_Source(app, project.pragmaReady);
     Select_Source_Variant(app, project.current);
     Fill_File_List(app);

@@ -265,18 +265,19 @@ TEST(GuiStartupTest, DefaultsFileSearch) {
     TempDir cwd;
     TempDir program;
     TempDir zarn;
-    char* saved = getcwd(nullptr, 0);
-    ASSERT_EQ(chdir(cwd.path().c_str()), 0);
+    const std::string start = cwd.path() + "/";
     const std::string programName = program.path() + "/xzarn";
-    EXPECT_EQ(findDefaultsFile(programName, nullptr), std::nullopt);
-    EXPECT_EQ(findDefaultsFile(programName, zarn.path().c_str()), zarn.path() + "/default.xzarn")
+    auto found = [&](const char* zarnVariable) {
+        IniStore ini;
+        return resolveGuiDefaults(ini, start, programName, zarnVariable).path;
+    };
+    EXPECT_EQ(found(nullptr), std::nullopt);
+    EXPECT_EQ(found(zarn.path().c_str()), zarn.path() + "/default.xzarn")
         << "the installation's file is taken even when it is missing";
     program.write("default.xzarn", "");
-    EXPECT_EQ(findDefaultsFile(programName, nullptr), program.path() + "/default.xzarn");
+    EXPECT_EQ(found(nullptr), program.path() + "/default.xzarn");
     cwd.write("default.xzarn", "");
-    EXPECT_EQ(findDefaultsFile(programName, nullptr), "default.xzarn");
-    ASSERT_EQ(chdir(saved), 0);
-    std::free(saved);
+    EXPECT_EQ(found(nullptr), start + "default.xzarn");
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <optional>
 #include <thread>
@@ -47,10 +48,12 @@ TEST(XzarnProgramTest, UsageErrors) {
 // A started xzarn: its process, and the top-level window once it shows.
 class Started {
 public:
-    Started(const std::string& cwd, const std::vector<std::string>& arguments) {
+    // Its standard error goes to `errorFile`.
+    Started(const std::string& cwd, const std::vector<std::string>& arguments, const std::string& errorFile) {
         pid_ = fork();
         if (pid_ == 0) {
             if (chdir(cwd.c_str()) != 0) _exit(126);
+            if (std::freopen(errorFile.c_str(), "w", stderr) == nullptr) _exit(126);
             std::vector<char*> argv;
             argv.push_back(const_cast<char*>(XZARN_PROGRAM));
             for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
@@ -118,6 +121,12 @@ private:
 TEST(XzarnProgramTest, StartAndQuitWithAndWithoutDefaults) {
     sharedXServer();
     setenv("ZARN", ZARN_TREE_DIR, 1);
+    // The home directory's defaults are the driver's only: the GUI reads
+    // the start directory's, else the installation's.
+    TempDir home;
+    home.write("default.xzarn", "[Options]\nnp=3\n");
+    setenv("HOME", home.path().c_str(), 1);
+    TempDir logs;
     struct Case {
         const char* name;
         bool withDefaults;
@@ -140,7 +149,7 @@ TEST(XzarnProgramTest, StartAndQuitWithAndWithoutDefaults) {
                       "Project0=/p/one.xzp\n");
         // The project opens without a message: it has a source to show.
         cwd.write("my project.xzp", "[Files]\nnumber=1\nfile0=/dev/null\n");
-        Started xzarn(cwd.path(), c.arguments);
+        Started xzarn(cwd.path(), c.arguments, logs.file("stderr"));
         const Window window = xzarn.window(c.title);
         ASSERT_NE(window, 0u) << c.name;
         if (c.signal != 0)
@@ -148,6 +157,10 @@ TEST(XzarnProgramTest, StartAndQuitWithAndWithoutDefaults) {
         else
             xzarn.closeByWindowManager(window);
         EXPECT_EQ(xzarn.wait(), c.signal != 0 ? 1 : 0) << c.name;
+        EXPECT_NE(logs.read("stderr").find(std::string("Read defaults from ") +
+                                           (c.withDefaults ? "default.xzarn\n" : ZARN_TREE_DIR "/default.xzarn\n")),
+                  std::string::npos)
+            << logs.read("stderr");
         const std::string written = cwd.read("default.xzarn");
         EXPECT_NE(written.find("[Options]\n"), std::string::npos) << c.name;
         if (c.withDefaults) {
@@ -157,11 +170,13 @@ TEST(XzarnProgramTest, StartAndQuitWithAndWithoutDefaults) {
             EXPECT_NE(written.find("Project0=/p/one.xzp\n"), std::string::npos);
             // A print command from the directory's own file is never taken.
             EXPECT_NE(written.find("printer=/usr/bin/lpr\n"), std::string::npos);
-            // Nor are the tools that make runs.
-            EXPECT_NE(written.find("\nfc=f77\n"), std::string::npos) << written;
+            // Nor are the tools that make runs: they are the profile's.
+            EXPECT_NE(written.find("\nfc=mpif77\n"), std::string::npos) << written;
             EXPECT_NE(written.find("\nldf=\n"), std::string::npos) << written;
         } else {
             EXPECT_NE(written.find("\nnCont=17\n"), std::string::npos);
+            EXPECT_NE(written.find("\nnp=8\n"), std::string::npos) << written;
+            EXPECT_NE(written.find("\nfc=mpif77\n"), std::string::npos) << written;
             EXPECT_NE(written.find("[Projects]\nnumber=0\n"), std::string::npos);
         }
     }

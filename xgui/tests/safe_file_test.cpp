@@ -319,15 +319,12 @@ TEST(SafeFileTest, PlantedSettingsFilesAreNeitherReadNorCopied) {
         // The search passes over the planted file and names it.
         ASSERT_TRUE(c.plant(shared + "/default.xzarn") || !fs::exists(shared + "/default.xzarn"));
         if (fs::exists(fs::symlink_status(shared + "/default.xzarn"))) {
-            const fs::path start = fs::current_path();
-            fs::current_path(shared);
-            std::vector<RefusedDefaults> refused;
-            const std::optional<std::string> found = findDefaultsFile("xzarn", install.c_str(), &refused);
-            fs::current_path(start);
-            EXPECT_EQ(found, install + "/default.xzarn");
-            ASSERT_EQ(refused.size(), 1u);
-            EXPECT_EQ(refused[0].path, "default.xzarn");
-            EXPECT_EQ(refused[0].why, c.why);
+            IniStore ini;
+            const ResolvedDefaults found = resolveGuiDefaults(ini, shared + "/", "xzarn", install.c_str());
+            EXPECT_EQ(found.path, install + "/default.xzarn");
+            ASSERT_EQ(found.notes.size(), 1u);
+            EXPECT_EQ(found.notes[0].path, shared + "/default.xzarn");
+            EXPECT_EQ(found.notes[0].why, c.why);
             fs::remove(shared + "/default.xzarn");
         }
     }
