@@ -116,7 +116,7 @@ TEST(StageArgumentsTest, EveryStage) {
           "-1sf", "-np2", "-npm2"}},
         {"makefile, defaults", makefileGenerationArguments, defaults,
          // Empty settings are left out, so that Makefile.cfg holds.
-         {"P", "-p", "./ZARN/", "-fc", "f77", "-cc", "cc", "-cppc", "g++", "-ld", "f77", "-ar", "ar", "-arf", "rv",
+         {"P", "-p", "./ZARN/", "-fc", "f77", "-cc", "cc", "-cppc", "g++", "-ld", "cc", "-ar", "ar", "-arf", "rv",
           "-ar:ranlib", "-name", "Makefile", "-inc+", "-lib-", "-cfg", "./ZARN/Makefile.cfg"}},
         {"makefile, every switch", makefileGenerationArguments,
          [](DriverState& s) {
@@ -130,7 +130,7 @@ TEST(StageArgumentsTest, EveryStage) {
              o.def = "USE_MPI,,N=4,";
              o.name = "Makefile.par";
          },
-         {"P", "-p", "out dir", "-fc", "mpif77", "-ff", "-O2 -std=legacy", "-cc", "cc", "-cppc", "g++", "-ld", "f77",
+         {"P", "-p", "out dir", "-fc", "mpif77", "-ff", "-O2 -std=legacy", "-cc", "cc", "-cppc", "g++", "-ld", "cc",
           "-ld:opt", "-ar", "ar", "-arf", "rv", "-name", "Makefile.par", "-D", "USE_MPI", "-D", "N=4", "-inc-",
           "-lib+", "-cfg", "out dir/Makefile.cfg"}},
     };

@@ -118,8 +118,9 @@ TEST_F(MainWindowTest, DefaultsFromTheCurrentDirectory) {
               "E2730\nProfile error:\n** Funstd error **: Can't open file /gone/fun.std/Generic/f77\n");
     EXPECT_EQ(app_->defaultsPath, "default.xzarn");
     EXPECT_EQ(app_->defaults.np, 5);
-    // The tools make runs never come from the start directory's file.
-    EXPECT_EQ(app_->project.settings.fc, "f77");
+    // The tools make runs never come from the start directory's file: they
+    // are the profile's.
+    EXPECT_EQ(app_->project.settings.fc, "mpif77");
     EXPECT_EQ(app_->project.settings.libPath, "libZARN.a");
     // A profile that cannot be had gives way to the built-in one.
     EXPECT_EQ(app_->project.settings.stdProf, "$ZARN/fun.std/Generic/f77");
