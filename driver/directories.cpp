@@ -73,8 +73,7 @@ std::vector<DirectoryEntry> listDirectory(const std::string& dir) {
 }
 
 [[noreturn]] void refuseForeign(const std::string& dir, const std::string& name) {
-    driverMessage(DriverMessage::DirectoryRefused, dir.c_str(),
-                  ("it holds " + name + ", which ZARN 77 did not write").c_str());
+    driverMessage(DriverMessage::DirectoryRefused, dir.c_str(), foreignEntryReason(name).c_str());
     std::abort();  // not reached: an error ends the driver
 }
 
@@ -321,33 +320,37 @@ void prepareDirectories(const DriverState& state) {
 
 namespace {
 
-// Renames each of `names` in `dir` to a free aside name, with warning 3138.
-void keepAside(const std::string& dir, const std::vector<std::string>& names) {
-    for (const std::string& name : names) {
-        const std::string aside = asideNameFor(dir, name);
-        if (std::rename((dir + "/" + name).c_str(), (dir + "/" + aside).c_str()) != 0) {
-            driverMessage(DriverMessage::CannotUnlink, (dir + "/" + name).c_str(), errno);
-        }
-        driverMessage(DriverMessage::FileKeptAside, (dir + "/" + name).c_str(), aside.c_str());
-    }
+void reportKeptAside(const std::string& dir, const std::string& name, const std::string& aside) {
+    driverMessage(DriverMessage::FileKeptAside, (dir + "/" + name).c_str(), aside.c_str());
 }
 
 }  // namespace
 
 void keepEditedTargetFilesAside(const DriverState& state) {
-    if (!isSearchableDirectory(state.options.targetDir)) return;
-    keepAside(state.options.targetDir, editedTargetFiles(state.options.targetDir, state.options.name));
+    const std::string& dir = state.options.targetDir;
+    if (!isSearchableDirectory(dir)) return;
+    for (const std::string& name : editedTargetFiles(dir, state.options.name)) {
+        const std::string aside = asideNameFor(dir, name);
+        if (std::rename((dir + "/" + name).c_str(), (dir + "/" + aside).c_str()) != 0)
+            driverMessage(DriverMessage::CannotUnlink, (dir + "/" + name).c_str(), errno);
+        reportKeptAside(dir, name, aside);
+    }
 }
 
 void clearDirectory(const std::string& dir, const std::string& makefileName) {
-    // Everything is examined before anything is removed: one foreign file
-    // and the directory stays as it is.
-    const TargetClearing plan = planClearing(dir, makefileName);
-    keepAside(dir, plan.setAside);
-    for (const std::string& name : plan.remove) {
-        const std::string path = dir + "/" + name;
-        if (unlink(path.c_str()) != 0) driverMessage(DriverMessage::CannotUnlink, path.c_str(), errno);
-    }
+    // The GUI clears a target by the same function: a target built by one
+    // is cleared alike by the other.
+    const TargetCleared cleared = clearTarget(dir, makefileName);
+    if (!cleared.refused.empty()) refuseForeign(dir, cleared.refused);
+    for (const auto& [name, aside] : cleared.keptAside) reportKeptAside(dir, name, aside);
+    if (cleared.failed.empty()) return;
+    errno = cleared.error;
+    if (cleared.failed == dir)
+        driverMessage(DriverMessage::CannotClearDirectory, dir.c_str(), cleared.error);
+    else if (cleared.failed.ends_with("/" + std::string(kDirectoryMarkName)))
+        driverMessage(DriverMessage::CannotWriteFile, cleared.failed.c_str(), cleared.error);
+    else
+        driverMessage(DriverMessage::CannotUnlink, cleared.failed.c_str(), cleared.error);
 }
 
 void copyRuntimeFiles(const DriverState& state) {
@@ -372,8 +375,7 @@ void removeDatabase(const DriverState& state) {
     std::vector<std::string> entries;
     for (const DirectoryEntry& entry : listDirectory(database)) {
         if (entry.kind != fs::file_type::regular || !isDatabaseFileName(entry.name)) {
-            driverMessage(DriverMessage::DatabaseKept, database.c_str(),
-                          ("it holds " + entry.name + ", which ZARN 77 did not write").c_str());
+            driverMessage(DriverMessage::DatabaseKept, database.c_str(), foreignEntryReason(entry.name).c_str());
             return;
         }
         // The mark goes last: a removal cut short leaves a directory that is

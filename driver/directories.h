@@ -59,10 +59,9 @@ void removeTemporaryFiles(const DriverState& state);
 // when it holds an entry that the pipeline does not write there.
 void prepareDirectories(const DriverState& state);
 
-// Clears the target directory `dir` as planTargetClearing (pipeline_files.h)
-// plans it, or refuses it with 2126 before anything is touched: keeps aside
-// (warning 3138 naming both names), then removes. Subdirectories and the
-// mark stay.
+// Clears the target directory `dir` by clearTarget (directory_claim.h), as
+// the GUI does, or refuses it with 2126 before anything is touched; each
+// file kept aside is warning 3138 naming both names.
 void clearDirectory(const std::string& dir, const std::string& makefileName);
 
 // A resumed run: keeps aside (warning 3138) the target's files that the

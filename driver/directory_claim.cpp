@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <vector>
@@ -160,9 +161,49 @@ DatabaseClearing clearDatabase(const std::string& dir, const std::function<void(
     return clearing;
 }
 
+TargetCleared clearTarget(const std::string& dir, const std::string& makefileName) {
+    TargetCleared cleared;
+    const auto fail = [&cleared](std::string path) {
+        cleared.failed = std::move(path);
+        cleared.error = errno;
+        return cleared;
+    };
+    const TargetClearing plan = planTargetClearing(dir, makefileName);
+    if (plan.unreadable) return fail(dir);
+    if (!plan.refused.empty()) {
+        cleared.refused = plan.refused;
+        return cleared;
+    }
+    // The mark says the directory is the pipeline's (a claimed target has
+    // it already); created once, never through a link at its name.
+    if (!carriesMark(dir, PipelineDirectory::target) && !createMark(dir, PipelineDirectory::target) &&
+        errno != EEXIST)
+        return fail(dir + "/" + std::string(kDirectoryMarkName));
+    // Kept aside first: a removal that fails later leaves the user's edits
+    // under their new names, never lost.
+    for (const std::string& name : plan.setAside) {
+        const std::string aside = asideNameFor(dir, name);
+        if (std::rename((dir + "/" + name).c_str(), (dir + "/" + aside).c_str()) != 0) return fail(dir + "/" + name);
+        cleared.keptAside.emplace_back(name, aside);
+    }
+    for (const std::string& name : plan.remove) {
+        const std::string path = dir + "/" + name;
+        if (unlink(path.c_str()) != 0 && errno != ENOENT) return fail(path);
+    }
+    if (std::string failed; !recordTargetFiles(dir, makefileName, targetFingerprints(dir, makefileName), failed))
+        return fail(failed);
+    return cleared;
+}
+
+std::string foreignEntryReason(const std::string& name) { return "it holds " + name + ", which ZARN 77 did not write"; }
+
+std::string foreignDirectoryText(const std::string& dir, const std::string& name) {
+    return "Directory " + dir + " is not used for ZARN 77 files: " + foreignEntryReason(name);
+}
+
 std::string claimRefusalReason(const DirectoryClaim& claim) {
     switch (claim.failure) {
-        case ClaimFailure::foreign: return "it holds " + claim.name + ", which ZARN 77 did not write";
+        case ClaimFailure::foreign: return foreignEntryReason(claim.name);
         case ClaimFailure::unreadable: return claim.name + " cannot be read: " + std::strerror(claim.error);
         case ClaimFailure::notOwned:
             return claim.name.ends_with(kDirectoryMarkName) ? "its mark " + claim.name + " belongs to another account"

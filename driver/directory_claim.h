@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "zivid/directory_mark.h"
 #include "base/unique_fd.h"
@@ -80,6 +82,32 @@ struct DatabaseClearing {
 };
 [[nodiscard]] DatabaseClearing clearDatabase(const std::string& dir,
                                              const std::function<void(std::size_t)>& progress = {});
+
+// Clears the (locked) target directory `dir` for a build from the start, as
+// planTargetClearing (pipeline_files.h) plans it, the same for the driver
+// and the GUI. Everything is judged before anything is touched: an entry
+// the build would write over or through (`refused`) leaves the directory as
+// it is. Then the directory gets the pipeline's mark when it has none, the
+// files the user changed since a build wrote them are renamed aside
+// (`keptAside`: the name and its new name), the pipeline's own files are
+// removed and the mark's record forgets them, so that a file the user puts
+// under one of those names later is judged as the user's. Subdirectories
+// and every file of a name no stage writes stay.
+struct TargetCleared {
+    std::string refused;
+    std::vector<std::pair<std::string, std::string>> keptAside;
+    std::string failed;  // the path that could not be listed, renamed, removed or written
+    int error = 0;
+    [[nodiscard]] bool done() const { return refused.empty() && failed.empty(); }
+};
+[[nodiscard]] TargetCleared clearTarget(const std::string& dir, const std::string& makefileName);
+
+// "it holds <name>, which ZARN 77 did not write": why a directory that
+// holds `name` is refused, in the words of both front doors.
+std::string foreignEntryReason(const std::string& name);
+// The whole refusal of such a directory, as the GUI shows it and as the
+// driver's message prints it after its number.
+std::string foreignDirectoryText(const std::string& dir, const std::string& name);
 
 // Why a directory is not the pipeline's (foreign, unreadable, notOwned), in
 // the words both front doors put after the directory's name.

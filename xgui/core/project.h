@@ -3,7 +3,6 @@
 // `.prj` list an import reads. No X here.
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -15,8 +14,6 @@ namespace zarn::xgui {
 // One source variant of a project: the sources themselves (0) or their
 // pragma copies (1), with how far its build got.
 struct SourceVariant {
-    std::int64_t srcTime = 0;     // modification time of 0.src when the project was closed
-    std::int64_t allOutTime = 0;  // the same for all.out
     bool wasCompiled = false;     // a model of this variant has been built
     int readyLevel = 0;           // stages completed, as in the stage file
     std::vector<std::string> files;
@@ -47,7 +44,7 @@ struct ProjectFileContents {
     bool skipDava = false;
     bool pragmaReady = false;
     int pragmaActive = 0;
-    SourceVariant variants[2];  // wasCompiled, readyLevel from the keys, the times, the lists
+    SourceVariant variants[2];  // wasCompiled, readyLevel from the keys, the lists
     std::vector<std::string> extraFiles;
 };
 
@@ -59,8 +56,8 @@ ProjectFileContents readProjectFile(IniStore& ini, const std::string& path);
 // lists (PFiles only when pragmaReady), the build state and the settings.
 void storeProject(IniStore& ini, const std::string& path, const ProjectState& project);
 
-// Sets what Close_Project keeps: the flags and the times of each variant.
-void storeProjectTimes(IniStore& ini, const std::string& path, const ProjectState& project);
+// Sets what Close_Project keeps: the build flags of each variant.
+void storeBuildFlags(IniStore& ini, const std::string& path, const ProjectState& project);
 
 // The name a project gets from a save dialog: ".xzp" appended unless it has
 // at least five characters and ends in ".xzp".
@@ -76,9 +73,6 @@ std::string projectNameProblem(const std::string& chosen);
 // are, others joined to the list's directory when that path is readable.
 // False when the list cannot be opened.
 [[nodiscard]] bool readProjectList(const std::string& listPath, std::vector<std::string>& files);
-
-// The modification time of a file, 0 when it is missing.
-std::int64_t modificationTime(const std::string& path);
 
 // The same file, by name or by identity: a dialog hands out full paths where
 // the project may have been opened by a relative one, or through a link.

@@ -3,8 +3,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstdlib>
 #include <filesystem>
 
 #include "xgui/core/project.h"
@@ -17,14 +15,6 @@ namespace {
 constexpr const char* kUnknownFile = "unknown.f";
 constexpr const char* kEmptyTitle = "Enter here name of your project";
 constexpr const char* kDefaultTitle = "Project to parallelize";
-
-std::int64_t getTime(IniStore& ini, const std::string& path, const char* key) {
-    const std::string text = ini.Get_Ini_String(path, kProjectSection, key, "0");
-    errno = 0;
-    char* end = nullptr;
-    const long long value = std::strtoll(text.c_str(), &end, 10);
-    return end == text.c_str() || errno == ERANGE ? 0 : value;
-}
 
 bool getFlag(IniStore& ini, const std::string& path, const char* key) {
     return ini.Get_Ini_Int(path, kProjectSection, key, 0) != 0;
@@ -40,10 +30,6 @@ void setList(IniStore& ini, const std::string& path, const char* section, const 
         ini.Set_Ini_String(path, section, "file" + std::to_string(i), files[i]);
 }
 
-void setTime(IniStore& ini, const std::string& path, const char* key, std::int64_t value) {
-    ini.Set_Ini_String(path, kProjectSection, key, std::to_string(value));
-}
-
 }  // namespace
 
 ProjectFileContents readProjectFile(IniStore& ini, const std::string& path) {
@@ -57,16 +43,12 @@ ProjectFileContents readProjectFile(IniStore& ini, const std::string& path) {
     original.files = getList(ini, path, "Files");
     original.wasCompiled = getFlag(ini, path, "wasCompiled");
     original.readyLevel = ini.Get_Ini_Int(path, kProjectSection, "readyLevel", original.wasCompiled ? 5 : 0);
-    original.srcTime = getTime(ini, path, "0.src");
-    original.allOutTime = getTime(ini, path, "all.out");
 
     contents.pragmaReady = getFlag(ini, path, "pragmaReady");
     SourceVariant& pragma = contents.variants[1];
     if (contents.pragmaReady) pragma.files = getList(ini, path, "PFiles");
     pragma.wasCompiled = getFlag(ini, path, "pragmaCompiled");
     pragma.readyLevel = ini.Get_Ini_Int(path, kProjectSection, "pragmaReadyLevel", pragma.wasCompiled ? 5 : 0);
-    pragma.srcTime = getTime(ini, path, "pragma.0.src");
-    pragma.allOutTime = getTime(ini, path, "pragma.all.out");
     contents.pragmaActive = ini.Get_Ini_Int(path, kProjectSection, "pragmaActive", 0) == 1 ? 1 : 0;
     return contents;
 }
@@ -86,16 +68,12 @@ void storeProject(IniStore& ini, const std::string& path, const ProjectState& pr
     Write_Settings(ini, path, project.settings);
 }
 
-void storeProjectTimes(IniStore& ini, const std::string& path, const ProjectState& project) {
+void storeBuildFlags(IniStore& ini, const std::string& path, const ProjectState& project) {
     ini.Set_Ini_Int(path, kProjectSection, "wasCompiled", project.variants[0].wasCompiled);
     ini.Set_Ini_Int(path, kProjectSection, "pragmaReady", project.pragmaReady);
     ini.Set_Ini_Int(path, kProjectSection, "pragmaCompiled", project.variants[1].wasCompiled);
     ini.Set_Ini_Int(path, kProjectSection, "pragmaActive", project.current);
     ini.Set_Ini_Int(path, kProjectSection, "skipDava", project.skipDava);
-    setTime(ini, path, "0.src", project.variants[0].srcTime);
-    setTime(ini, path, "all.out", project.variants[0].allOutTime);
-    setTime(ini, path, "pragma.0.src", project.variants[1].srcTime);
-    setTime(ini, path, "pragma.all.out", project.variants[1].allOutTime);
 }
 
 std::string projectFileName(const std::string& chosen) {
@@ -132,11 +110,6 @@ bool readProjectList(const std::string& listPath, std::vector<std::string>& file
         if (access(joined.c_str(), R_OK) == 0) files.push_back(std::move(joined));
     }
     return true;
-}
-
-std::int64_t modificationTime(const std::string& path) {
-    struct stat status {};
-    return stat(path.c_str(), &status) == 0 ? static_cast<std::int64_t>(status.st_mtime) : 0;
 }
 
 bool sameProjectFile(const std::string& a, const std::string& b) {

@@ -147,8 +147,7 @@ bool prepareDirectory(Application& app, const std::string& sub, bool clear, std:
     // Nothing here is a command with an exit code: the message names what
     // could not be done and the system's reason.
     if (!cleared.refused.empty())
-        (void)Show_Message(app, Msg::Failed,
-                           ("clear " + setting + ": it holds " + cleared.refused + ", which ZARN 77 did not write").c_str());
+        (void)Show_Message_Dialog(app, DialogType::Error, foreignDirectoryText(setting, cleared.refused));
     else if (!cleared.failed.empty())
         (void)Show_Message(app, Msg::Failed,
                            ("remove " + cleared.failed + ": " + std::strerror(cleared.error)).c_str());
@@ -241,8 +240,9 @@ bool Prepare_Target_Directory(Application& app) {
     std::string error;
     std::vector<std::pair<std::string, std::string>> keptAside;
     // Information only writes nothing there: what a build left stays.
+    // Refused or failed in the words the driver uses for the same target.
     if (!app.infoOnly && !Clear_Target_Directory(target, makefile, error, &keptAside)) {
-        (void)Show_Message(app, Msg::Failed, ("clear " + target + ": " + error).c_str());
+        (void)Show_Message_Dialog(app, DialogType::Error, error);
         return false;
     }
     app.stages.pipeline.targetBefore = targetFingerprints(target, makefile);

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "driver/directory_claim.h"
 #include "driver/pipeline_files.h"
 #include "driver/settings/safe_file.h"
 #include "driver/settings/stage_table.h"
@@ -196,47 +197,15 @@ bool Clear_Target_Directory(const std::string& dir, const std::string& makefileN
         error = dir + ": not a directory of the project (a link?)";
         return false;
     }
-    // The driver's rule, so that a target built by one is cleared alike by
-    // the other: everything is examined before anything is touched.
-    const TargetClearing plan = planTargetClearing(dir, makefileName);
-    if (plan.unreadable) {
-        error = dir + ": " + std::strerror(errno);
-        return false;
-    }
-    if (!plan.refused.empty()) {
-        error = dir + "/" + plan.refused + ": not written by ZARN 77, and a build would replace it; move it away first";
-        return false;
-    }
-    // The mark says the directory is the pipeline's, as the driver's targets
-    // are marked; created once, never through a link at its name.
-    if (!createMark(dir, PipelineDirectory::target) && errno != EEXIST) {
-        error = dir + "/" + std::string(kDirectoryMarkName) + ": " + std::strerror(errno);
-        return false;
-    }
-    // A file the user changed since a build wrote it is kept under a new
-    // name rather than lost.
-    for (const std::string& name : plan.setAside) {
-        const std::string aside = asideNameFor(dir, name);
-        if (std::rename((dir + "/" + name).c_str(), (dir + "/" + aside).c_str()) != 0) {
-            error = dir + "/" + name + ": " + std::strerror(errno);
-            return false;
-        }
-        if (keptAside != nullptr) keptAside->emplace_back(name, aside);
-    }
-    for (const std::string& name : plan.remove) {
-        const std::string path = dir + "/" + name;
-        if (unlink(path.c_str()) != 0 && errno != ENOENT) {
-            error = path + ": " + std::strerror(errno);
-            return false;
-        }
-    }
-    // The record forgets what is gone, so that a file the user puts under
-    // one of those names later is judged as the user's.
-    if (std::string failed; !recordTargetFiles(dir, makefileName, targetFingerprints(dir, makefileName), failed)) {
-        error = failed + ": " + std::strerror(errno);
-        return false;
-    }
-    return true;
+    // The driver's own clearing, so that a target built by one is cleared
+    // alike by the other.
+    TargetCleared cleared = clearTarget(dir, makefileName);
+    if (keptAside != nullptr) *keptAside = std::move(cleared.keptAside);
+    if (!cleared.refused.empty())
+        error = foreignDirectoryText(dir, cleared.refused);
+    else if (!cleared.failed.empty())
+        error = "Can't clear directory " + dir + ": " + cleared.failed + ": " + std::strerror(cleared.error);
+    return cleared.done();
 }
 
 bool Write_Stage_Number(const std::string& databaseDir, int level) {
@@ -282,6 +251,11 @@ ResumeDecision Build_Start(const std::string& databaseDir, const SourceVariant& 
     // The stage file, not what this session remembers: the database may
     // have been built on by the driver, or by the GUI before a restart.
     return decideResume(databaseDir, readCompletedStages(databaseDir), kCompletedBuild, variant.files);
+}
+
+OpenedVariant Opened_Variant(const std::string& databaseDir, const SourceVariant& variant) {
+    const int completed = Build_Start(databaseDir, variant).completed;
+    return {completed, completed >= stageRow(Stage::collectingInformation).stageFileNumber};
 }
 
 std::string Rebuild_Question(int stage, bool infoOnly, bool pragma) {

@@ -46,15 +46,13 @@ std::string Make_Work_Directory(const std::string& projectFile);
 // conflict to report.
 std::vector<std::string> Built_Programs(const std::string& dir);
 
-// Makes `dir` ready for the generator by the driver's rule
-// (planTargetClearing): created when missing, marked as the pipeline's own,
-// and emptied of the files its mark records as written and still unchanged
-// and of what the generated Makefile builds (programs too), keeping
-// everything else. A recorded file changed since, or an untagged file of a
-// generated name that no record lists, is renamed aside (<name>.edited) and
-// listed in `keptAside` as (name, new name). Refused, with nothing touched,
-// when `dir` is not a real directory or holds a conflict, which the
-// generator would overwrite; `error` names it.
+// Makes `dir` ready for the generator: created when missing, then cleared
+// by the driver's own function (clearTarget), which marks it as the
+// pipeline's, renames aside what the user changed since a build wrote it
+// (listed in `keptAside` as name and new name) and removes the pipeline's
+// files, keeping everything else. Refused, with nothing touched, when `dir`
+// is not a real directory or holds what the build would write over; `error`
+// then says so in the words the driver uses for the same directory.
 [[nodiscard]] bool Clear_Target_Directory(const std::string& dir, const std::string& makefileName, std::string& error,
                                           std::vector<std::pair<std::string, std::string>>* keptAside = nullptr);
 
@@ -77,6 +75,19 @@ int Read_Stage_Number(const std::string& databaseDir);
 // information action, 6 after the generator, 7 a complete build, on which
 // the user is asked whether to rebuild), or afresh (0).
 ResumeDecision Build_Start(const std::string& databaseDir, const SourceVariant& variant);
+
+// What a project being opened finds of `variant` in its database directory,
+// by the same rule (Build_Start): the stages a build would start after, and
+// whether the database holds an analysis finished far enough to load its
+// model (the information action's end or later). A database the driver
+// built reads so as well as one of the GUI's; sources changed since, a
+// different list of them or a container a killed stage left open read as
+// not built, and the next build starts afresh.
+struct OpenedVariant {
+    int readyLevel = 0;
+    bool built = false;
+};
+OpenedVariant Opened_Variant(const std::string& databaseDir, const SourceVariant& variant);
 
 // The question a make asks of a database that holds a finished analysis
 // (the stage file at 5, 6 or kCompletedBuild): what Yes rebuilds and why a

@@ -135,30 +135,18 @@ void setFileControls(Application& app, bool sensitive) {
         if (Widget control = workWidget(app, path)) XtSetSensitive(control, sensitive ? True : False);
 }
 
-// The work directory of a project file, its variant's database directory.
-std::string databaseDirectory(const std::string& projectFile, int variant) {
-    return Work_Directory_Of(projectFile) + (variant == 0 ? "/data" : "/data.pragma");
-}
-
-// Whether a compiled variant's database is still the one it was built into.
-bool databaseUnchanged(const std::string& databaseDir, const SourceVariant& variant, bool skipDava) {
-    const std::string source = databaseDir + "/0.src";
-    if (!readable(source) || modificationTime(source) != variant.srcTime) return false;
-    if (skipDava) return true;
-    const std::string allOut = databaseDir + "/all.out";
-    return readable(allOut) && modificationTime(allOut) == variant.allOutTime;
-}
-
-// Checks a variant of a project being opened against its database directory.
-void checkVariant(Application& app, int index, int storedLevel) {
+// Checks a variant of a project being opened against its database
+// directory by the rule a build resumes by (Opened_Variant): it reads as
+// built, and its model is loaded, exactly when that database holds a
+// finished analysis of these very sources, whoever built it.
+void checkVariant(Application& app, int index) {
     ProjectState& project = app.project;
     project.current = index;
     Prepare_Database_Directory(app, false);
     SourceVariant& variant = project.variants[index];
-    if (variant.wasCompiled && !databaseUnchanged(project.settings.databaseDir, variant, project.skipDava))
-        variant.wasCompiled = false;
-    const std::string database = project.settings.databaseDir;
-    variant.readyLevel = access((database + "/stage").c_str(), F_OK) == 0 ? Read_Stage_Number(database) : storedLevel;
+    const OpenedVariant found = Opened_Variant(project.settings.databaseDir, variant);
+    variant.wasCompiled = found.built;
+    variant.readyLevel = found.readyLevel;
 }
 
 void loadModelIfBuilt(Application& app) {
@@ -248,12 +236,11 @@ bool Open_Project(Application& app, const std::string& path) {
     Read_Settings(app, path, project.settings);
     // The project panel shows what the next run of this project will use.
     Show_Project_Settings(app);
-    const int storedLevels[2] = {contents.variants[0].readyLevel, contents.variants[1].readyLevel};
     for (int index = 0; index < 2; ++index) project.variants[index] = std::move(contents.variants[index]);
 
-    checkVariant(app, 0, storedLevels[0]);
+    checkVariant(app, 0);
     if (project.pragmaReady) {
-        checkVariant(app, 1, storedLevels[1]);
+        checkVariant(app, 1);
         project.current = contents.pragmaActive;
     } else {
         project.current = 0;
@@ -353,14 +340,7 @@ bool Close_Project(Application& app) {
     Unload_Database(app);
     ProjectState& project = app.project;
     if (!project.file.empty()) {
-        for (int index = 0; index < 2; ++index) {
-            SourceVariant& variant = project.variants[index];
-            const bool built = variant.wasCompiled && (index == 0 || project.pragmaReady);
-            const std::string database = databaseDirectory(project.file, index);
-            variant.srcTime = built ? modificationTime(database + "/0.src") : 0;
-            variant.allOutTime = built ? modificationTime(database + "/all.out") : 0;
-        }
-        storeProjectTimes(app.ini, project.file, project);
+        storeBuildFlags(app.ini, project.file, project);
         Write_View_Settings(app, project.file);
         // A modified project has been offered to be saved above.
         if (rewriteOnClose(project.file)) (void)app.ini.Write_Ini_File(project.file);

@@ -12,8 +12,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 
+#include "driver/settings/resume.h"
+#include "driver/settings/stage_table.h"
+#include "testing/files.h"
+#include "testing/profiles.h"
+#include "testing/run.h"
 #include "xgui/core/project.h"
 #include "xgui/editor/multisel.h"
 #include "xgui/run/work_files.h"
@@ -73,7 +80,6 @@ TEST(ProjectFile, DamagedFileGivesDefaultsAndBoundedLists) {
     EXPECT_EQ(contents.title, "Project to parallelize");
     EXPECT_FALSE(contents.variants[0].wasCompiled);
     EXPECT_EQ(contents.variants[0].readyLevel, 0);
-    EXPECT_EQ(contents.variants[0].srcTime, 0);
     // A count far past the keys the section holds is cut to them.
     EXPECT_EQ(contents.variants[0].files, (std::vector<std::string>{"/src/a.f", "unknown.f"}));
     EXPECT_TRUE(contents.extraFiles.empty());
@@ -340,19 +346,28 @@ TEST_F(ProjectTest, RemoveAfterTheQuestionClosesTheCurrentProjectAndKeepsLinkTar
     EXPECT_TRUE(fs::exists(dir_->file("outside/keep")));
 }
 
+// A database as a complete build leaves it: the list of `sources`, the
+// stage file and a joined source newer than every source.
+void analysedInto(zarn::test::TempDir& dir, const std::string& database, const std::vector<std::string>& sources) {
+    std::string list;
+    for (const std::string& source : sources) list += source + "\n";
+    dir.write(database + "/project.prj", list);
+    dir.write(database + "/stage", std::to_string(kCompletedBuild) + "\n");
+    dir.write(database + "/0.src", "      END\n");
+    const auto later = fs::last_write_time(sources.front()) + std::chrono::seconds(10);
+    fs::last_write_time(dir.file(database + "/0.src"), later);
+}
+
 TEST_F(ProjectTest, EachCompiledVariantLoadsItsModelAndADeletedDatabaseIsForgotten) {
     const std::string a = dir_->write("a.f", "      END\n");
     const std::string copy = dir_->write("a.f.PRG", "      END\n");
     fs::create_directories(dir_->file("ZARN/model/data"));
     fs::create_directories(dir_->file("ZARN/model/data.pragma"));
-    dir_->write("ZARN/model/data/0.src", "x");
-    dir_->write("ZARN/model/data.pragma/0.src", "y");
-    const auto time = [&](const char* file) { return std::to_string(modificationTime(dir_->file(file))); };
+    analysedInto(*dir_, "ZARN/model/data", {a});
+    analysedInto(*dir_, "ZARN/model/data.pragma", {copy});
     const std::string file = dir_->write(
-        "model.xzp", "[Project]\nskipDava=1\nwasCompiled=1\n0.src=" + time("ZARN/model/data/0.src") +
-                         "\npragmaReady=1\npragmaCompiled=1\npragma.0.src=" + time("ZARN/model/data.pragma/0.src") +
-                         "\npragmaActive=0\n[Files]\nnumber=1\nfile0=" + a + "\n[PFiles]\nnumber=1\nfile0=" + copy +
-                         "\n");
+        "model.xzp", "[Project]\nskipDava=1\nwasCompiled=1\npragmaReady=1\npragmaCompiled=1\npragmaActive=0\n"
+                     "[Files]\nnumber=1\nfile0=" + a + "\n[PFiles]\nnumber=1\nfile0=" + copy + "\n");
     open();
     Open_Project(*app_, file);
     // The database here holds no saved model: the load is asked for, fails,
@@ -376,6 +391,63 @@ TEST_F(ProjectTest, EachCompiledVariantLoadsItsModelAndADeletedDatabaseIsForgott
     Open_Project(*app_, file);
     EXPECT_FALSE(app_->project.variants[0].wasCompiled);
     EXPECT_FALSE(Is_Program_Loaded(*app_));
+}
+
+// A project whose database the driver built: opened in the GUI, it reads as
+// built, its model loaded, exactly when the rule a build resumes by says the
+// database is still the analysis of these sources, whatever the project
+// file remembers of an earlier session.
+TEST_F(ProjectTest, ADatabaseTheDriverBuiltReadsAsBuiltExactlyWhenItWouldBeResumed) {
+    const std::string root = fs::canonical(dir_->path()).string();
+    std::vector<std::string> sources;
+    for (const char* name : {"heat.f", "sweep.f", "totals.f", "grid.inc"}) {
+        fs::copy_file(fs::path(ZARN_SOURCE_DIR) / "examples/heat" / name, fs::path(root) / name);
+        if (std::string(name) != "grid.inc") sources.push_back(root + "/" + name);
+    }
+    const std::string work = root + "/ZARN/model";
+    const std::string database = work + "/data";
+    fs::create_directories(work);
+    const auto run = zarn::test::runProgram(
+        std::string(ZARN_TREE_DIR) + "/zarn",
+        {"-FS" + zarn::test::profileWithFreeNetwork(), "-savetmp", "-m" + database, "-tg" + work + "/parallel",
+         "heat.f", "sweep.f", "totals.f"},
+        root, {{"ZARN", std::string(ZARN_TREE_DIR)}, {"HOME", root}});
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    std::string list;
+    for (std::size_t i = 0; i < sources.size(); ++i) list += "file" + std::to_string(i) + "=" + sources[i] + "\n";
+    // What an earlier session remembers says nothing was built.
+    const std::string project =
+        dir_->write("model.xzp", "[Project]\nname=heat\nwasCompiled=0\nreadyLevel=0\n[Files]\nnumber=3\n" + list);
+    open();
+    const std::string touched = sources[1];
+    const auto builtAt = fs::last_write_time(touched);
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        bool built;
+    };
+    const Case cases[] = {
+        {"as the driver left it", [] {}, true},
+        {"a source changed since", [&] { fs::last_write_time(touched, builtAt + std::chrono::hours(1)); }, false},
+        {"the source changed back", [&] { fs::last_write_time(touched, builtAt); }, true},
+        {"a stage killed while it wrote a container",
+         [&] { zarn::test::writeText(database + "/all.out", ""); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.change();
+        ASSERT_TRUE(Open_Project(*app_, project));
+        const ResumeDecision resume = decideResume(database, readCompletedStages(database), kCompletedBuild, sources);
+        const SourceVariant& variant = app_->project.variants[0];
+        EXPECT_EQ(resume.completed == kCompletedBuild, c.built);
+        EXPECT_EQ(variant.wasCompiled, c.built);
+        EXPECT_EQ(variant.readyLevel, resume.completed);
+        EXPECT_EQ(Is_Program_Loaded(*app_), c.built);
+        if (c.built) {
+            EXPECT_GT(XbaeMatrixNumRows(app_->browse->viewModules.matrix), 0);
+        }
+        Close_Project(*app_);
+    }
 }
 
 TEST_F(ProjectTest, ForcedSaveDialogSavesUnderTheChosenName) {

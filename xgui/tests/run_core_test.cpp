@@ -7,10 +7,14 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <map>
 
 #include "driver/directories.h"
+#include "driver/directory_claim.h"
 #include "driver/messages.h"
 #include "driver/pipeline_files.h"
+#include "testing/child.h"
+#include "testing/files.h"
 #include "testing/temp_dir.h"
 #include "xgui/run/progress.h"
 #include "xgui/run/work_files.h"
@@ -233,6 +237,100 @@ TEST(WorkFilesTest, ClearingATargetKeepsTheUsersFiles) {
     fs::create_directory_symlink(dir.file("elsewhere"), target);
     EXPECT_FALSE(Clear_Target_Directory(target, "Makefile", error));
     EXPECT_FALSE(fs::exists(dir.file("elsewhere/.zarn")));
+}
+
+// What a target holds, name by name: a file's bytes, "<dir>" or "<link>".
+std::map<std::string, std::string> targetContents(const std::string& dir) {
+    std::map<std::string, std::string> held;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        const std::string name = entry.path().filename().string();
+        if (entry.is_symlink())
+            held[name] = "<link>";
+        else if (entry.is_directory())
+            held[name] = "<dir>";
+        else
+            held[name] = test::readText(entry.path().string());
+    }
+    return held;
+}
+
+// A target built by one front door is cleared by the other alike: the same
+// files go, the same are kept aside, the user's own stay, and a file of the
+// user's under a name the build writes is refused in the same words.
+TEST(WorkFilesTest, TheDriverAndTheGuiClearATargetAlike) {
+    registerDriverMessages();
+    const std::string tag = "C" + std::string(72, '-') + "zarn\n";
+    const auto built = [&](const std::string& target) {
+        for (const auto& [name, text] : std::map<std::string, std::string>{
+                 {"master00.f", tag + "      END\n"}, {"Makefile", "#" + tag + "all:\n"}, {"LOAD", "loader"},
+                 {"worker.prj", "/src/a.f\n"}})
+            test::writeText(target + "/" + name, text);
+        std::string failed;
+        ASSERT_TRUE(recordTargetFiles(target, "Makefile", {}, failed)) << failed;
+        // Then the user builds, runs and edits.
+        for (const char* name : {"master00.o", "master", "heat.PRF"}) test::writeText(target + "/" + name, "x");
+        test::writeText(target + "/worker.prj", "the user's list\n");
+        test::writeText(target + "/results.dat", "the user's output\n");
+        test::writeText(target + "/notes/run1.txt", "fast\n");
+    };
+    struct Case {
+        const char* what;
+        std::function<void(const std::string& target)> make;
+        std::vector<std::pair<std::string, std::string>> aside;
+        const char* refused;
+        std::vector<std::string> left;  // when not refused
+    };
+    const Case cases[] = {
+        {"built, run and edited", built, {{"worker.prj", "worker.prj.edited"}}, "",
+         {".zarn", "heat.PRF", "notes", "results.dat", "worker.prj.edited"}},
+        {"a runtime copy no record lists",
+         [](const std::string& target) { test::writeText(target + "/LOAD", "the user's loader\n"); },
+         {{"LOAD", "LOAD.edited"}}, "", {".zarn", "LOAD.edited"}},
+        {"a Makefile of the user's that no build wrote",
+         [](const std::string& target) {
+             test::writeText(target + "/results.dat", "the user's output\n");
+             test::writeText(target + "/Makefile", "all:\n\tgfortran *.f\n");
+         },
+         {}, "Makefile", {}},
+        {"a link at a generated source",
+         [&](const std::string& target) {
+             built(target);
+             fs::create_symlink(target + "/results.dat", target + "/master01.f");
+         },
+         {}, "master01.f", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempDir dir;
+        const std::string gui = dir.file("gui");
+        const std::string driver = dir.file("driver");
+        for (const std::string& target : {gui, driver}) {
+            test::writeText(target + "/.zarn", directoryMarkText(PipelineDirectory::target));
+            c.make(target);
+        }
+        const auto before = targetContents(gui);
+        // The driver ends its run on a refusal: it clears in a child.
+        const test::ChildRun run = test::runChild([&] { clearDirectory(driver, "Makefile"); });
+        std::string error;
+        std::vector<std::pair<std::string, std::string>> aside;
+        const bool cleared = Clear_Target_Directory(gui, "Makefile", error, &aside);
+        EXPECT_EQ(targetContents(gui), targetContents(driver));
+        EXPECT_EQ(aside, c.aside);
+        if (std::string(c.refused).empty()) {
+            EXPECT_TRUE(cleared) << error;
+            EXPECT_TRUE(run.returned) << run.err;
+            for (const auto& [name, newName] : c.aside)
+                EXPECT_NE(run.err.find(driver + "/" + name), std::string::npos) << run.err;
+            std::vector<std::string> left;
+            for (const auto& [name, text] : targetContents(gui)) left.push_back(name);
+            EXPECT_EQ(left, c.left);
+        } else {
+            EXPECT_FALSE(cleared);
+            EXPECT_EQ(error, foreignDirectoryText(gui, c.refused));
+            EXPECT_EQ(run.err, "2126 : **Error** " + foreignDirectoryText(driver, c.refused) + "\n");
+            EXPECT_EQ(targetContents(gui), before) << "nothing touched";
+        }
+    }
 }
 
 TEST(WorkFilesTest, StageFileAndLists) {
