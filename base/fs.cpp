@@ -33,6 +33,31 @@ FS* FS_open(const char* path, const char* mode) {
     return fs;
 }
 
+FS* FS_openMemory(const char* path) {
+    if (!path) {
+        internalError("path != NULL");
+        return nullptr;
+    }
+    FS* fs = newRecord<FS>();
+    if (!fs) return nullptr;
+    fs->path = path;
+    fs->mode = "w";
+    fs->kind = FSFile;
+    fs->fptr = nfopen_memory(path);
+    if (!fs->fptr) Err_prn(ErrOpenFile, path);
+    return fs;
+}
+
+int FS_closeInto(FS** address, std::string& bytes) {
+    if (!address || !FS_check(*address)) return 0;
+    FS* fs = *address;
+    const bool closed = fs->fptr != nullptr && nfclose_memory(fs->fptr, bytes) == 0;
+    if (!closed) Err_prn(ErrCloseFile, fs->path.c_str());
+    delete fs;
+    *address = nullptr;
+    return closed ? 1 : 0;
+}
+
 FS* FS_openStd(int kind) {
     if (kind < FSStdin || kind > FSStderr) {
         internalError("fs->fptr != NULL");

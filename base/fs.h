@@ -35,6 +35,12 @@ int FS_check(const Obj* record);
 // returning) a stream whose handle is null.
 FS* FS_open(const char* path, const char* mode);
 FS* FS_openStd(int kind);
+// A stream for writing whose bytes stay in memory (nfopen_memory), for a
+// writer that replaces a file whole; `path` names that file in messages.
+// FS_closeInto closes and releases it, nulls the caller's pointer and gives
+// its bytes; 0 when the close failed (code 20), the stream then released too.
+FS* FS_openMemory(const char* path);
+int FS_closeInto(FS** fs, std::string& bytes);
 int FS_isOpen(const FS* fs);
 int FS_isError(const FS* fs);
 // Closes and releases the stream and nulls the caller's pointer; 0 for a

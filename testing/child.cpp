@@ -80,6 +80,22 @@ bool killedWhileWriting(const std::function<void()>& body, long bytes) {
     return !run.exited && run.status == -SIGXFSZ;
 }
 
+bool killedWhenStopped(const std::function<void()>& body, const std::function<void()>& whileStopped) {
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        body();
+        _exit(bodyReturned);
+    }
+    int status = 0;
+    if (waitpid(pid, &status, WUNTRACED) != pid) return false;
+    if (!WIFSTOPPED(status)) return false;
+    if (whileStopped) whileStopped();
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+}
+
 pid_t startProgram(const std::vector<std::string>& argv, const std::string& stdoutPath, const std::string& cwd,
                    unsigned deadlineSeconds) {
     std::vector<char*> args;

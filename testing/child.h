@@ -28,6 +28,12 @@ ChildRun runChild(const std::function<void()>& body);
 // middle of a file would end. True when the child ended so.
 bool killedWhileWriting(const std::function<void()>& body, long bytes = 1);
 
+// Runs `body` in a forked child that is to stop itself on the way (the file
+// layer's pause point, os_pause_nth); while it stands there `whileStopped`
+// runs in the test, then the child is killed with SIGKILL, as a writer
+// killed at that point would end, and reaped. True when it stopped.
+bool killedWhenStopped(const std::function<void()>& body, const std::function<void()>& whileStopped = {});
+
 // Starts a program without waiting for it: its process id, or -1. Its
 // stdout and stderr go to `stdoutPath`; with `cwd` it runs in that
 // directory; with a deadline, an alarm that outlives execv ends a program

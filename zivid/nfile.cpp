@@ -585,10 +585,41 @@ int nfclose(NFILE* file) {
     // has no stream yet: there is nothing to close.
     int result = file->stream ? os_fclose(file->stream) : 0;
     file->stream = nullptr;
+    std::free(file->memory);
+    file->memory = nullptr;
     if (file->profile) FunStd_close(nfile_layer().profile_open);
     unlist(file);
     if (result != 0) return fail(nfcode::close_failed, -1);
     return 0;
+}
+
+NFILE* nfopen_memory(std::string_view name) {
+    nf_init_stdfiles();
+    nfile_errno = nfcode::ok;
+    auto owned = std::make_unique<NFILE>();
+    owned->name.assign(name);
+    // The stream keeps the buffer's address and size up to date in the
+    // handle, which the list owns and never moves.
+    owned->stream = open_memstream(&owned->memory, &owned->memory_size);
+    if (owned->stream == nullptr) return fail(nfcode::no_memory, nullptr);
+    owned->can_write = true;
+    handles().push_back(std::move(owned));
+    return handles().back().get();
+}
+
+int nfclose_memory(NFILE* file, std::string& bytes) {
+    nf_init_stdfiles();
+    nfile_errno = nfcode::ok;
+    if (!file || place_of(file) == 0 || is_virtual(file) || file->stream == nullptr)
+        return fail(nfcode::bad_handle, -1);
+    // Flushed by the close, which the seam counts like any other.
+    const int result = os_fclose(file->stream);
+    file->stream = nullptr;
+    if (result == 0) bytes.assign(file->memory, file->memory_size);
+    std::free(file->memory);
+    file->memory = nullptr;
+    unlist(file);
+    return result == 0 ? 0 : fail(nfcode::close_failed, -1);
 }
 
 int nfflush(NFILE* file) {

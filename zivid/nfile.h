@@ -69,6 +69,9 @@ struct NFILE {
     bool profile = false;            // reads end at the end of the profile entry
     bool read_only_request = false;  // opened with the letter 'o'
     bool append = false;             // opened with 'a': every write goes to the end
+    // A handle of nfopen_memory: the bytes its stream holds, released with it.
+    char* memory = nullptr;
+    std::size_t memory_size = 0;
 };
 
 // The process's standard streams as plain handles; bound by nf_init_stdfiles,
@@ -163,6 +166,14 @@ long ntell(int number);
 long nfilelength(int number);
 int nchsize(int number, long length);
 int nremove(std::string_view path);
+
+// A plain handle for writing whose bytes stay in memory: what a writer that
+// replaces a file whole writes first, to hand the bytes to os_replace_file
+// (`name` is the file's, for messages). nfclose_memory closes it and gives
+// its bytes; -1 when it is no such handle or its stream failed. A plain
+// nfclose releases it and its bytes.
+NFILE* nfopen_memory(std::string_view name);
+int nfclose_memory(NFILE* file, std::string& bytes);
 
 // Start-up and shutdown of the layer.
 // `last_component` is the index in `path` where its last component starts.

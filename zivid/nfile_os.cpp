@@ -30,8 +30,25 @@ FaultState& fault() {
     return state;
 }
 
+struct PauseState {
+    OsCall call = OsCall::any;
+    long nth = 0;
+    long matched = 0;
+};
+
+PauseState& pause() {
+    static PauseState state;
+    return state;
+}
+
 // Counts the call and tells whether it must fail; sets errno when it must.
+// The pause point comes first: a writer stopped there has not made the call.
 bool inject(OsCall call) {
+    PauseState& p = pause();
+    if (p.nth > 0 && (p.call == OsCall::any || p.call == call) && ++p.matched == p.nth) {
+        p = PauseState{};
+        std::raise(SIGSTOP);
+    }
     FaultState& f = fault();
     ++f.counts[static_cast<std::size_t>(call)];
     ++f.counts[static_cast<std::size_t>(OsCall::any)];
@@ -56,6 +73,8 @@ void os_fail_nth(OsCall call, long nth, int error, bool persistent) {
 }
 
 void os_fail_clear() { fault() = FaultState{}; }
+
+void os_pause_nth(OsCall call, long nth) { pause() = PauseState{call, nth, 0}; }
 
 long os_calls(OsCall call) { return fault().counts[static_cast<std::size_t>(call)]; }
 

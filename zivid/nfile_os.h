@@ -29,6 +29,11 @@ enum class OsCall {
 // nth = 0 disarms. One fault is armed at a time.
 void os_fail_nth(OsCall call, long nth, int error = EIO, bool persistent = false);
 void os_fail_clear();
+// Stops the process (SIGSTOP) just before the `nth` call (1-based, counted
+// from now) of kind `call`, so that a test, as the stopped writer's parent,
+// can look at what it has left half done and kill it there. nth = 0
+// disarms; independent of the fault of os_fail_nth.
+void os_pause_nth(OsCall call, long nth);
 // Calls of a kind made since the last os_fail_nth or os_fail_clear.
 long os_calls(OsCall call = OsCall::any);
 

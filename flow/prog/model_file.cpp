@@ -1,13 +1,13 @@
 // The model file $$cflow$$.fls (or $$draft_cflow$$.fls under -draft) with
 // its companion $$maxGain_cflow$$.fls: the version line, the saving
 // program's Env, then the Prog with its modules, call lists, project and
-// every statement. A save writes a temporary file and renames it over the
-// old model, so a save that is cut short leaves the old model whole.
+// every statement. A save replaces the old model whole, so a save that is
+// cut short leaves the old model as it was.
+#include <cstdint>
 #include <cstdio>
+#include <span>
 #include <string>
 #include <unordered_map>
-
-#include <unistd.h>
 
 #include "flow/options/env.h"
 #include "flow/prog/prog.h"
@@ -18,7 +18,6 @@
 #include "zivid/endian.h"
 #include "zivid/nfile.h"
 #include "zivid/nfile_os.h"
-#include "zivid/temporary_names.h"
 
 namespace zarn {
 
@@ -312,27 +311,28 @@ int Prog_rd(Prog* prog, FS* fs) {
 
 namespace {
 
-// Writes `path` through a temporary file in the same directory and renames
-// it into place; the old file stays whole until the rename.
+// Writes `path` whole through the file layer's one writer: the body goes to
+// memory, then os_replace_file puts it in a temporary beside the file
+// (named as the driver knows the pipeline's), syncs it and renames it over
+// the old model, so that a save cut short by a full disk, a failed sync or
+// a kill leaves the old model whole and the next save free to succeed.
 template <class F>
 int writeReplacing(const std::string& path, F&& writeBody) {
-    std::string temporary = Tmp_name(path, std::to_string(static_cast<long>(getpid())));
-    FS* fs = FS_open(temporary.c_str(), "w");
+    FS* fs = FS_openMemory(path.c_str());
     if (!FS_isOpen(fs)) {
         FS_close(&fs);
         return 0;
     }
     bool ok = writeBody(fs);
-    if (!FS_close(&fs)) ok = false;
-    if (ok && os_rename(temporary.c_str(), path.c_str()) != 0) {
-        berror(ErrSystem, path.c_str());
-        ok = false;
+    std::string bytes;
+    if (!FS_closeInto(&fs, bytes)) ok = false;
+    if (!ok) return 0;
+    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+    if (os_replace_file(path, std::span(data, bytes.size()), os_default_file_mode()) != 0) {
+        Err_prn(ErrSystem, path.c_str());
+        return 0;
     }
-    if (!ok) {
-        if (fs) FS_close(&fs);
-        nremove(temporary);
-    }
-    return ok ? 1 : 0;
+    return 1;
 }
 
 }  // namespace

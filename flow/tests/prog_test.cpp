@@ -3,9 +3,12 @@
 // and the call-graph relations of large graphs.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -17,6 +20,7 @@
 #include "flow/support/app_errors.h"
 #include "flow_test_support.h"
 #include "model_fixture.h"
+#include "testing/files.h"
 #include "zivid/nfile.h"
 #include "zivid/nfile_os.h"
 #include "zivid/temporary_names.h"
@@ -335,6 +339,80 @@ TEST_F(Model, DraftSavesLeaveTheNormalModelAlone) {
     std::size_t files = 0;
     for (const auto& entry : std::filesystem::directory_iterator(dir.path())) (void)entry, ++files;
     EXPECT_EQ(files, 4u) << "0.ds and the three model files";
+    Prog_del(prog);
+}
+
+// The model is written through the file layer's one writer: a full disk, a
+// failed sync or rename, or a kill at any point of a save leaves the old
+// model whole with at most a temporary the driver knows beside it, and the
+// next save succeeds. A link planted at a temporary's name is never
+// written through.
+TEST_F(Model, ASaveCutShortLeavesTheOldModelWhole) {
+    namespace fs = std::filesystem;
+    Prog* prog = buildSampleModel(dir.path());
+    ASSERT_EQ(Prog_save(prog), 1);
+    const std::string model = "$$cflow$$.fls";
+    const std::string old = dir.read(model);
+    const auto names = [&] {
+        std::set<std::string> held;
+        for (const auto& entry : fs::directory_iterator(dir.path())) held.insert(entry.path().filename().string());
+        return held;
+    };
+    const std::set<std::string> before = names();
+    struct Failure {
+        const char* what;
+        OsCall call;
+        int error;
+    };
+    const Failure failures[] = {
+        {"a full disk", OsCall::write, ENOSPC},
+        {"no room for the new file", OsCall::mkstemp, ENOSPC},
+        {"a failed sync", OsCall::fsync, EIO},
+        {"a failed rename", OsCall::rename, EIO},
+    };
+    for (const Failure& f : failures) {
+        SCOPED_TRACE(f.what);
+        const auto failed = runChild([&] {
+            Err_notExit = 1;
+            prog->gain = 999;
+            os_fail_nth(f.call, 1, f.error);
+            std::printf("%d", Prog_save(prog));
+        });
+        EXPECT_EQ(failed.out, "0") << failed.err;
+        EXPECT_NE(failed.err.find(std::strerror(f.error)), std::string::npos) << failed.err;
+        EXPECT_EQ(dir.read(model), old);
+        EXPECT_EQ(names(), before);
+    }
+    for (const OsCall pauseAt : {OsCall::write, OsCall::fsync, OsCall::rename}) {
+        SCOPED_TRACE(static_cast<int>(pauseAt));
+        const bool killed = test::killedWhenStopped(
+            [&] {
+                prog->gain = 999;
+                os_pause_nth(pauseAt, 1);
+                (void)Prog_save(prog);
+            },
+            [&] { EXPECT_EQ(dir.read(model), old) << "while the writer stands"; });
+        ASSERT_TRUE(killed) << "the save never reached the pause point";
+        EXPECT_EQ(dir.read(model), old);
+        for (const std::string& name : names())
+            if (!before.contains(name)) {
+                EXPECT_TRUE(Tmp_isTemporaryOf(name, model)) << name;
+                fs::remove(dir.file(name));
+            }
+    }
+    const std::string precious = dir.file("precious");
+    test::writeText(precious, "the user's own\n");
+    const auto planted = runChild([&] {
+        const std::string guessed = Tmp_name(dir.file(model), std::to_string(static_cast<long>(getpid())));
+        if (symlink(precious.c_str(), guessed.c_str()) != 0) _exit(2);
+        prog->gain = 998;
+        std::printf("%d", Prog_save(prog));
+    });
+    EXPECT_EQ(planted.out, "1") << planted.err;
+    EXPECT_EQ(dir.read("precious"), "the user's own\n");
+    prog->gain = 997;
+    ASSERT_EQ(Prog_save(prog), 1);
+    EXPECT_NE(dir.read(model), old);
     Prog_del(prog);
 }
 

@@ -13,9 +13,9 @@
 #include <Xm/Text.h>
 #include <Xm/ToggleBG.h>
 
-#include <fstream>
 #include <functional>
 
+#include "driver/settings/safe_file.h"
 #include "xgui/help/context_help.h"
 #include "xgui/help/help_viewer.h"
 #include "xgui/run/run.h"
@@ -233,18 +233,16 @@ void Save_Log(Application& app) {
 
 void Write_Log_File(Application& app, const std::string& path) {
     LogWindow& log = app.logWindow;
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) {
+    // Saved as the editor saves a file of the user's: a full disk or a kill
+    // on the way leaves a log saved there before whole, and the dialog stays
+    // for another name.
+    const SaveOutcome saved = Save_Text_File(path, Log_Text(app), false);
+    if (!saved.saved) {
         (void)Show_Message(app, Msg::FileError, "saving log to", path.c_str());
         return;
     }
     if (log.saveDialog != nullptr) XtUnmanageChild(log.saveDialog);
     Flush_Display(app);
-    const std::string text = Log_Text(app);
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    out.close();
-    // A full disk must not pass for a saved log.
-    if (!out) (void)Show_Message(app, Msg::FileError, "saving log to", path.c_str());
 }
 
 void Clear_Log(Application& app) {

@@ -13,6 +13,7 @@
 #include "xgui/core/log_messages.h"
 #include "xgui/shell/log_window.h"
 #include "zivid/formatted.h"
+#include "zivid/nfile_os.h"
 
 namespace zarn::xgui::test {
 namespace {
@@ -124,6 +125,21 @@ TEST_F(LogWindowTest, ClearSaveAndTheFileThatCannotBeWritten) {
     chooseFile(dialog, dir_->file("log dir/run.log"));
     EXPECT_FALSE(XtIsManaged(dialog));
     EXPECT_EQ(dir_->read("log dir/run.log"), "new text\n");
+
+    // A full disk while the log is saved over the one saved before: said,
+    // and the old log whole.
+    Log_Append(*app_, "more text\n");
+    activate(widgetAt(shell(), "*filePullDown.saveas"));
+    answerDialogs({Press::Ok});
+    os_fail_nth(OsCall::write, 1, ENOSPC);
+    chooseFile(dialog, dir_->file("log dir/run.log"));
+    os_fail_clear();
+    ASSERT_EQ(shown_.size(), 2u);
+    EXPECT_NE(shown_[1].text.find("Error saving log to file"), std::string::npos) << shown_[1].text;
+    EXPECT_EQ(dir_->read("log dir/run.log"), "new text\n");
+    EXPECT_TRUE(XtIsManaged(dialog));
+    chooseFile(dialog, dir_->file("log dir/run.log"));
+    EXPECT_EQ(dir_->read("log dir/run.log"), "new text\nmore text\n");
 }
 
 TEST_F(LogWindowTest, SearchAndConfigurationFromItsMenus) {

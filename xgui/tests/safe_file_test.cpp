@@ -194,6 +194,35 @@ TEST(SafeFileTest, FailuresThroughTheSeamLeaveTheOldFileWhole) {
     EXPECT_EQ(dir.read("LOAD"), "new loader\n");
 }
 
+// A writer killed at any point of a replacement, stopped at the file
+// layer's pause point and killed there: the old file stays whole, the only
+// thing beside it is a temporary the driver removes, and the next write
+// succeeds.
+TEST(SafeFileTest, AWriterKilledMidWayLeavesTheOldFileWhole) {
+    test::TempDir dir;
+    const std::string stage = dir.write("stage", "3\n");
+    for (const OsCall pauseAt : {OsCall::mkstemp, OsCall::write, OsCall::fsync, OsCall::rename}) {
+        SCOPED_TRACE(static_cast<int>(pauseAt));
+        const bool killed = test::killedWhenStopped(
+            [&] {
+                os_pause_nth(pauseAt, 1);
+                std::string error;
+                (void)Replace_File(stage, "4\n", TemporaryName::pipeline, error);
+            },
+            [&] { EXPECT_EQ(dir.read("stage"), "3\n") << "while the writer stands"; });
+        ASSERT_TRUE(killed);
+        EXPECT_EQ(dir.read("stage"), "3\n");
+        for (const std::string& name : namesIn(dir.path()))
+            if (name != "stage") {
+                EXPECT_TRUE(isDatabaseTemporaryName(name)) << name;
+                fs::remove(dir.file(name));
+            }
+    }
+    std::string error;
+    EXPECT_TRUE(Replace_File(stage, "4\n", TemporaryName::pipeline, error)) << error;
+    EXPECT_EQ(dir.read("stage"), "4\n");
+}
+
 TEST(SafeFileTest, ReplacingKeepsPermissions) {
     test::TempDir dir;
     const std::string path = dir.write("p.xzp", "[Project]\n");
