@@ -24,6 +24,7 @@
 #include "testing/damage.h"
 #include "testing/files.h"
 #include "xgui/browse/browse.h"
+#include "xgui/shell/project_commands.h"
 #include "xgui/shell/standins.h"
 #include "xgui/tests/support/panes.h"
 #include "xgui/tests/support/sample_database.h"
@@ -469,6 +470,47 @@ TEST_F(BrowseWindowTest, ViewSettingsAreKeptAcrossARestart) {
     zarn::test::writeText("odd.xzp", "[ProgramBrowse]\nModules=7\n");
     Read_View_Settings(*app_, "odd.xzp");
     EXPECT_EQ(b.viewModules.sortMode, kDefaultSortMode);
+}
+
+// A filter chosen in its dialog is saved with the project and is the one in
+// force when the project is opened again in a new session: the list shows
+// the same rows, filtered, as before the restart.
+TEST_F(BrowseWindowTest, ASavedFilterIsInForceWhenTheProjectIsOpenedAgain) {
+    const auto& sample = sampleDatabase();
+    const fs::path database = fs::path(dir_->path()) / "ZARN/heat/data";
+    fs::create_directories(database);
+    for (const auto& entry : fs::directory_iterator(sample.database))
+        fs::copy_file(entry.path(), database / entry.path().filename());
+    std::string files;
+    int count = 0;
+    for (const char* name : {"heat.f", "sweep.f", "totals.f"})
+        files += "file" + std::to_string(count++) + "=" + sample.directory + "/" + name + "\n";
+    const std::string project = dir_->write("heat.xzp", "[Project]\nname=heat\n[Files]\nnumber=3\n" + files);
+    openViews();
+    ASSERT_TRUE(Open_Project(*app_, project));
+    ASSERT_TRUE(Is_Program_Loaded(*app_)) << "the copied database reads as built";
+    const std::size_t all = app_->browse->viewModules.visible.size();
+    activate(widgetAt(shell_, "*viewModule.rowcol.filter"));
+    for (const char* box : {"*efficiency*low", "*efficiency*medium", "*efficiency*high", "*efficiency*extra"})
+        setToggle(widgetAt(app_->topLevel, std::string("*filterModule") + box), true);
+    activate(dialogButton("filterModule", XmDIALOG_OK_BUTTON));
+    const std::vector<Obj*> filtered = app_->browse->viewModules.visible;
+    ASSERT_LT(filtered.size(), all);
+    std::vector<std::string> rows;
+    for (std::size_t row = 0; row < filtered.size(); ++row) rows.push_back(cell(app_->browse->viewModules, row, 0));
+    ASSERT_TRUE(Close_Project(*app_));
+
+    // xzarn started again, the project opened anew.
+    app_.reset();
+    openViews();
+    ASSERT_TRUE(Open_Project(*app_, project));
+    ASSERT_TRUE(Is_Program_Loaded(*app_));
+    BrowseState& b = *app_->browse;
+    EXPECT_TRUE(b.viewModules.moduleFilter.efficiency.low);
+    std::vector<std::string> shown;
+    for (std::size_t row = 0; row < b.viewModules.visible.size(); ++row) shown.push_back(cell(b.viewModules, row, 0));
+    EXPECT_EQ(shown, rows);
+    screenshot(shell_, "saved-filter-in-force");
 }
 
 TEST_F(BrowseWindowTest, DamagedModelFilesAreAMessageAndNoCrash) {
