@@ -305,9 +305,10 @@ TEST_F(PipelineTest, TheUsersFilesInTheTargetStay) {
     answerDialogs({Press::Ok});
     seen = make("parallel");
     ASSERT_EQ(shown_.size(), 6u);
-    // Said in words, with no exit code of a command that never ran.
-    EXPECT_EQ(shown_[5].text, "E2716\nFailed to clear " + target + ": " + target +
-                                  "/Makefile: not written by ZARN 77, and a build would replace it; move it away first.");
+    // Said in the driver's words for the same target, with no exit code of
+    // a command that never ran.
+    EXPECT_EQ(shown_[5].text, "Directory " + target +
+                                  " is not used for ZARN 77 files: it holds Makefile, which ZARN 77 did not write");
     EXPECT_EQ(dir_->read("heat/ZARN/heat/parallel/Makefile"), "all:\n\tgfortran *.f\n");
 }
 
