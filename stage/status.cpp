@@ -8,6 +8,7 @@
 // record into the spare one of two buffers and then flips the index, so the
 // handler never sees half an update.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -193,6 +194,26 @@ void Msg_start(int argc, char** argv) {
     status_internal::countersChanged();
 }
 
+namespace {
+
+// The record is written where it was read, never through a link or into a
+// pipe or device put at its name since: the stage would otherwise write the
+// user's counts into whatever the name now points at, or wait for a reader.
+// Only calls a signal handler may make.
+int openStatusForWriting(const char* path) {
+    const int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0) return -1;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        errno = EINVAL;
+        return -1;
+    }
+    return fd;
+}
+
+}  // namespace
+
 extern "C" void Msg_onInterrupt(int) {
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
@@ -201,7 +222,7 @@ extern "C" void Msg_onInterrupt(int) {
     if (interruptIgnored) return;
     if (signalWritesStatus && !signalWriteFailed) {
         std::atomic_signal_fence(std::memory_order_acquire);
-        int fd = ::open(signalStatusPath.get(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        int fd = openStatusForWriting(signalStatusPath.get());
         if (fd >= 0) {
             int current = encodedIndex;
             std::atomic_signal_fence(std::memory_order_acquire);
@@ -236,7 +257,12 @@ void Status_read(const char* dir) {
     // The record that carries the counts from stage to stage: never read
     // through a link, nor waited for on a pipe put at its name.
     const CheckedFile file = openCheckedFile(Status_path(dir), OpenRules{TrustedOwner::anyone, false, false});
-    if (!file) Msg_common(0, nullptr, commonIllegalMedia);
+    if (!file) {
+        // Something else stands at the name: the counts are written back
+        // into nothing at the stage's end either.
+        if (file.refusal != TrustRefusal::absent) setSignalWriteFailed();
+        Msg_common(0, nullptr, commonIllegalMedia);
+    }
     unsigned char bytes[statusRecordSize];
     std::size_t got = 0;
     while (got < statusRecordSize) {
@@ -256,8 +282,10 @@ void Status_read(const char* dir) {
 void Status_write() {
     if (statusWriteFailed) return;
     std::string path = Status_path(Msg_databaseDir());
-    std::FILE* file = std::fopen(path.c_str(), "wb");
+    const int fd = openStatusForWriting(path.c_str());
+    std::FILE* file = fd >= 0 ? fdopen(fd, "wb") : nullptr;
     if (file == nullptr) {
+        if (fd >= 0) ::close(fd);
         setSignalWriteFailed();
         Msg_common(0, nullptr, commonCannotOpen);
     }

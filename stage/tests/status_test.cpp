@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -107,6 +109,7 @@ TEST(StatusFile, WrongVersionMissingFileAndShortFile) {
         auto run = test::runChild([&] { startStage(3, stage('3', "1.03", "zarn.main"), db.path()); });
         EXPECT_EQ(run.status, -6) << c.name;
         EXPECT_EQ(run.err, c.err) << c.name;
+        if (c.at == At::link) EXPECT_EQ(db.read("elsewhere"), c.content) << "written through the link";
     }
 }
 
@@ -146,17 +149,38 @@ TEST(StatusFile, InterruptInTheMiddleOfMessagesWritesAConsistentRecord) {
     EXPECT_TRUE(counted == lines || counted == lines + 1) << counted << " counted, " << lines << " printed";
 }
 
-TEST(StatusFile, FailedWriteAtExitIsReportedOnce) {
-    test::TempDir db;
-    db.write("status.zarn", encode(versions("1.03")));
-    auto run = test::runChild([&] {
-        startStage(3, stage('3', "1.03", "zarn.main"), db.path());
-        std::filesystem::remove(db.file("status.zarn"));
-        std::filesystem::create_directory(db.file("status.zarn"));  // cannot be opened for writing
-        Msg_exit(0);
-    });
-    EXPECT_EQ(run.status, -6);
-    EXPECT_EQ(run.err, "1001 : **Fatal** Unable to open database file.\n");
+TEST(StatusFile, WhatStandsAtItsNameSinceItWasReadIsNeverWritten) {
+    // Put there after the stage read the record: a directory cannot be
+    // opened; a link would carry the counts into the file it names; a pipe
+    // would hold the stage until someone read it.
+    enum class Put { directory, link, pipe };
+    enum class End { exit, interrupt };
+    for (Put put : {Put::directory, Put::link, Put::pipe}) {
+        for (End end : {End::exit, End::interrupt}) {
+            SCOPED_TRACE(testing::Message() << "put " << static_cast<int>(put) << ", end " << static_cast<int>(end));
+            test::TempDir db;
+            db.write("status.zarn", encode(versions("1.03")));
+            const std::string elsewhere = db.write("elsewhere", "the user's own\n");
+            auto run = test::runChild([&] {
+                alarm(20);  // a stage held on the pipe ends here, not never
+                startStage(3, stage('3', "1.03", "zarn.main"), db.path());
+                std::filesystem::remove(db.file("status.zarn"));
+                if (put == Put::directory) std::filesystem::create_directory(db.file("status.zarn"));
+                if (put == Put::link) (void)symlink(elsewhere.c_str(), db.file("status.zarn").c_str());
+                if (put == Put::pipe) (void)mkfifo(db.file("status.zarn").c_str(), 0600);
+                if (end == End::interrupt) std::raise(SIGINT);
+                Msg_exit(0);
+            });
+            ASSERT_TRUE(run.exited);
+            if (end == End::exit) {
+                EXPECT_EQ(run.status, -6);
+                EXPECT_EQ(run.err, "1001 : **Fatal** Unable to open database file.\n");
+            } else {
+                EXPECT_EQ(run.status, -5);
+            }
+            EXPECT_EQ(db.read("elsewhere"), "the user's own\n");
+        }
+    }
 }
 
 TEST(StatusFile, DriverNeverTouchesIt) {
