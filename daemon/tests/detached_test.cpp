@@ -25,6 +25,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <thread>
 
 namespace zarn::test {
@@ -372,33 +373,42 @@ TEST_F(ZarndDaemonMode, ReadLockOfAnotherAccountOnALeftoverHoldsNothing) {
 // leaves the file.
 TEST_F(ZarndDaemonMode, DaemonOutsideThePidNamespaceStillHoldsTheLock) {
     daemon_->writeStaleLock();
-    // zarnd as the account, from a namespace made (as root) for this run.
-    auto fromOwnNamespace = [&](const std::vector<std::string>& args) {
+    // zarnd as the account, from a namespace made (as root) for this run;
+    // nothing when the namespace cannot be made.
+    auto fromOwnNamespace = [&](const std::vector<std::string>& args) -> std::optional<ProgramRun> {
         const std::string text = runAsAccount(Account{"root", 0, 0, "/"}, [&] {
-            if (unshare(CLONE_NEWPID) != 0) return;
+            if (unshare(CLONE_NEWPID) != 0) {
+                std::printf("no namespace\n");
+                return;
+            }
             const ProgramRun run = daemon_->zarnd(args);
             std::printf("%d\n%s", run.status, run.err.c_str());
         });
+        if (text.empty() || text == "no namespace\n") return std::nullopt;
         ProgramRun run;
         const std::size_t end = text.find('\n');
-        if (end != std::string::npos) {
-            run.status = std::stoi(text.substr(0, end));
-            run.err = text.substr(end + 1);
-        }
+        run.status = std::stoi(text.substr(0, end));
+        if (end != std::string::npos) run.err = text.substr(end + 1);
         return run;
     };
-    if (fromOwnNamespace({"-s"}).status != 0) GTEST_SKIP() << "no PID namespace can be made here (it needs root)";
+    // Only the making of the namespace may skip: what zarnd does in it is
+    // the test. With nothing holding the lock, "-s" there clears it.
+    const std::optional<ProgramRun> cleanUp = fromOwnNamespace({"-s"});
+    if (!cleanUp) GTEST_SKIP() << "no PID namespace can be made here (it needs root)";
+    ASSERT_EQ(cleanUp->status, 0) << cleanUp->err;
     daemon_->writeStaleLock();
 
     auto held = daemon_->holdLock();
-    ProgramRun start = fromOwnNamespace({});
-    EXPECT_EQ(start.status, 1);
-    EXPECT_EQ(start.err, "Zarnd already running.\n");
+    const std::optional<ProgramRun> start = fromOwnNamespace({});
+    ASSERT_TRUE(start);
+    EXPECT_EQ(start->status, 1);
+    EXPECT_EQ(start->err, "Zarnd already running.\n");
     ASSERT_TRUE(daemon_->lockRecord());
     EXPECT_EQ(daemon_->lockRecord()->pid, 999999) << "the lock file was taken over";
-    ProgramRun stop = fromOwnNamespace({"-s"});
-    EXPECT_EQ(stop.status, 1);
-    EXPECT_EQ(stop.err, "Can't stop zarnd. It runs in another PID namespace: stop it from there.\n");
+    const std::optional<ProgramRun> stop = fromOwnNamespace({"-s"});
+    ASSERT_TRUE(stop);
+    EXPECT_EQ(stop->status, 1);
+    EXPECT_EQ(stop->err, "Can't stop zarnd. It runs in another PID namespace: stop it from there.\n");
     EXPECT_TRUE(fs::exists(daemon_->lockPath()));
     // From where it runs, it is stopped.
     ProgramRun stopHere = daemon_->zarnd({"-s"});
