@@ -31,6 +31,19 @@ std::optional<std::uint64_t> processStartTime(pid_t pid) {
     return start;
 }
 
+std::optional<pid_t> pidInOwnNamespace(pid_t pid) {
+    if (pid <= 0) return std::nullopt;
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("NSpid:", 0) != 0) continue;
+        std::istringstream numbers(line.substr(6));
+        std::optional<pid_t> last;
+        for (long n; numbers >> n;) last = static_cast<pid_t>(n);
+        return last;
+    }
+    return std::nullopt;
+}
+
 bool callerAlive(const CallerProcess& caller) {
     // Without a start time (its table could not be read) the id is all
     // there is to go by.

@@ -25,6 +25,10 @@ struct CallerProcess {
 // The start time of a live process, from /proc/<pid>/stat; nothing for a
 // process that is gone.
 std::optional<std::uint64_t> processStartTime(pid_t pid);
+// The number a live process has in its own PID namespace (the last of the
+// kernel's NSpid list), which is what it knows itself by; nothing for a
+// process that is gone.
+std::optional<pid_t> pidInOwnNamespace(pid_t pid);
 // Whether the caller is still the process it was.
 bool callerAlive(const CallerProcess& caller);
 

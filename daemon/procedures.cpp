@@ -97,13 +97,24 @@ rnexec::rnexec_res Procedures::rnexec(const rnexec::RNExec& request, const Calle
                 static_cast<long>(caller.uid));
         return refused();
     }
-    // The caller's process: over a local socket the kernel names it; over
-    // TCP it must at least be a live process of the account.
+    // The caller's process: over a local socket the kernel names it, by its
+    // number in this daemon's PID namespace; a caller in a namespace of its
+    // own sends the number it has there, which the kernel lists for it too.
+    // Over TCP it must at least be a live process of the account.
     int pid = rnexec::unmixProcessId(request.pid, account->uid);
-    bool alive = caller.local ? pid == caller.pid : pid > 0 && kill(pid, 0) == 0;
+    pid_t callerPid = pid;
+    bool alive = pid > 0 && kill(pid, 0) == 0;
+    if (caller.local) {
+        callerPid = caller.pid;
+        alive = pid == caller.pid || (pid > 0 && pidInOwnNamespace(caller.pid) == pid);
+    }
     if (!alive) {
-        logLine(LOG_ALERT, "process pid %ld for account %s not found", static_cast<long>(pid),
-                request.account.c_str());
+        if (caller.local)
+            logLine(LOG_ALERT, "request of account %s refused: it names process %ld, the connection is process %ld",
+                    request.account.c_str(), static_cast<long>(pid), static_cast<long>(caller.pid));
+        else
+            logLine(LOG_ALERT, "process pid %ld for account %s not found", static_cast<long>(pid),
+                    request.account.c_str());
         return refused();
     }
     int code = rnexec::unmixCommandCode(request.code, pid, account->uid);
@@ -179,7 +190,7 @@ rnexec::rnexec_res Procedures::rnexec(const rnexec::RNExec& request, const Calle
     // already names an entry); the caller itself is remembered with its
     // start time, so that its children's statuses go when it does.
     children_.dropOrphans(callerAlive, Clock::now() - kOrphanKept);
-    CallerProcess from{pid, processStartTime(pid).value_or(0)};
+    CallerProcess from{callerPid, processStartTime(callerPid).value_or(0)};
     return {0, children_.add(child, account->uid, from)};
 }
 

@@ -4,6 +4,7 @@
 #include "daemon/rpc_server.h"
 
 #include "daemon/log.h"
+#include "daemon/place_holder.h"
 #include "zivid/rnexec/socket_owner.h"
 
 #include <arpa/inet.h>
@@ -164,18 +165,22 @@ void RpcServer::addConnection(UniqueFd fd, bool local) {
         refusals_.refused(owner ? static_cast<long>(*owner) : -1L);
         return;
     }
-    connection->caller.uid = owner.value_or(static_cast<uid_t>(-1));
+    connection->caller.uid = owner.value_or(kNoAccountHolder);
     // One account cannot take every place: beyond its share, its new
     // connections are closed; and when every place is taken, an account
     // that holds fewer than the fullest one gets a place of that one's.
-    const uid_t uid = connection->caller.uid;
-    if (held(uid) >= kMaxPerAccount) {
-        logLine(LOG_ALERT, "connection from uid %ld refused: it has %zu open", static_cast<long>(uid), kMaxPerAccount);
+    // Places are counted by account, not by uid: a user's subordinate uids
+    // are that user's, and uids of no account share one small quota.
+    const uid_t holder = onlyUid_ ? connection->caller.uid : placeHolderOf(connection->caller.uid);
+    connection->caller.holder = holder;
+    if (std::size_t allowed = placesAllowed(holder, kMaxPerAccount); held(holder) >= allowed) {
+        logLine(LOG_ALERT, "connection from uid %ld refused: %s %zu open", static_cast<long>(connection->caller.uid),
+                holder == connection->caller.uid ? "it has" : "its account has", allowed);
         return;
     }
-    if (connections_.size() >= kMaxConnections && !makeRoomFor(uid)) {
-        logLine(LOG_ALERT, "connection from uid %ld refused: all %zu places are taken", static_cast<long>(uid),
-                kMaxConnections);
+    if (connections_.size() >= kMaxConnections && !makeRoomFor(holder)) {
+        logLine(LOG_ALERT, "connection from uid %ld refused: all %zu places are taken",
+                static_cast<long>(connection->caller.uid), kMaxConnections);
         return;
     }
     connection->fd = std::move(fd);
@@ -184,19 +189,19 @@ void RpcServer::addConnection(UniqueFd fd, bool local) {
     connections_.push_back(std::move(connection));
 }
 
-std::size_t RpcServer::held(uid_t uid) const {
+std::size_t RpcServer::held(uid_t holder) const {
     return static_cast<std::size_t>(std::count_if(connections_.begin(), connections_.end(),
-                                                  [uid](const auto& c) { return c->caller.uid == uid; }));
+                                                  [holder](const auto& c) { return c->caller.holder == holder; }));
 }
 
-bool RpcServer::makeRoomFor(uid_t uid) {
+bool RpcServer::makeRoomFor(uid_t holder) {
     // The account holding the most places gives one up, unless the newcomer
     // would then hold as many: among equals, whoever came first keeps it.
     std::optional<uid_t> fullest;
     std::size_t most = 0;
     for (const auto& c : connections_)
-        if (std::size_t n = held(c->caller.uid); n > most) most = n, fullest = c->caller.uid;
-    if (!fullest || held(uid) + 1 >= most) return false;
+        if (std::size_t n = held(c->caller.holder); n > most) most = n, fullest = c->caller.holder;
+    if (!fullest || held(holder) + 1 >= most) return false;
     // Of its connections, the one that has waited longest with no call
     // under way goes; then one in the middle of a call; one waiting for a
     // put-off reply only when there is nothing else.
@@ -204,12 +209,12 @@ bool RpcServer::makeRoomFor(uid_t uid) {
     auto since = [](const Connection& c) { return c.input.empty() ? c.lastCall : c.callStarted; };
     Connection* victim = nullptr;
     for (const auto& c : connections_) {
-        if (c->caller.uid != *fullest) continue;
+        if (c->caller.holder != *fullest) continue;
         if (victim == nullptr || rank(*c) < rank(*victim) || (rank(*c) == rank(*victim) && since(*c) < since(*victim)))
             victim = c.get();
     }
-    logLine(LOG_ALERT, "connection of uid %ld closed to make room for uid %ld", static_cast<long>(*fullest),
-            static_cast<long>(uid));
+    logLine(LOG_ALERT, "connection of uid %ld closed to make room for uid %ld", static_cast<long>(victim->caller.uid),
+            static_cast<long>(holder));
     close(victim->id);
     return true;
 }

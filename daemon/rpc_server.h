@@ -21,6 +21,7 @@ namespace zarn::daemon {
 struct Caller {
     bool local = false;        // over a local socket: the ids come from the kernel
     uid_t uid = 0;             // the calling socket's owner
+    uid_t holder = 0;          // whose share of the places it takes (place_holder.h)
     pid_t pid = 0;             // local only: the connecting process
     std::uint32_t address = 0;  // the peer's IPv4 address (127.0.0.1 for a local caller)
 };
@@ -83,11 +84,11 @@ private:
     void accept(int listener, bool local);
     bool serveOne(Connection& connection, std::vector<char>& record);
     void close(std::uint64_t id);
-    // Connections held by the account.
-    std::size_t held(uid_t uid) const;
-    // Closes a connection of the account holding most places, when `uid`
+    // Connections whose places count as the holder's.
+    std::size_t held(uid_t holder) const;
+    // Closes a connection of the holder of most places, when `holder`
     // holds fewer; whether there is room now.
-    bool makeRoomFor(uid_t uid);
+    bool makeRoomFor(uid_t holder);
 
     // Connections refused since the last log line about them.
     struct Refusals {

@@ -15,6 +15,8 @@
 #include <unistd.h>
 #include <cstring>
 #include <sys/un.h>
+#include <pwd.h>
+#include <sched.h>
 #include <poll.h>
 
 #include <gtest/gtest.h>
@@ -23,6 +25,7 @@
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -875,6 +878,89 @@ TEST_F(ZarndMultiUser, FourHoldingAccountsLeaveRoomForAFifth) {
     StageOutcome o = stageAs(user_, userName_, "2 exit=5");
     EXPECT_EQ(o.error, 0) << o.message;
     EXPECT_EQ(o.exitCode, 5) << o.message;
+}
+
+// The first uid of the subordinate block /etc/subuid gives `name` (useradd
+// gives every new account one).
+std::optional<uid_t> subordinateBlock(const std::string& name) {
+    std::ifstream in("/etc/subuid");
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream fields(line);
+        std::string owner, first;
+        if (std::getline(fields, owner, ':') && owner == name && std::getline(fields, first, ':'))
+            return static_cast<uid_t>(std::stoul(first));
+    }
+    return std::nullopt;
+}
+
+// Places are counted by account, not by uid: one connection from each of
+// 64 subordinate uids of another account takes no more than that account's
+// share, and 64 uids of no account share a small quota. Either way the
+// user's own stage is served.
+TEST_F(ZarndMultiUser, UidsOfOneAccountOrOfNoneDoNotTakeEveryPlace) {
+    constexpr int kHolders = 64;
+    ScratchAccount owner("sb");
+    ASSERT_TRUE(owner.account());
+    std::optional<uid_t> block = subordinateBlock(owner.account()->name);
+    ASSERT_TRUE(block) << "useradd gave " << owner.account()->name << " no subordinate uids";
+    // Far above every account and every block useradd gives out.
+    constexpr uid_t kNoAccount = 3'900'000'000u;
+    ASSERT_EQ(getpwuid(kNoAccount), nullptr);
+    const std::string socketPath = run_.file("zarnd.sock");
+    for (const auto& [what, first] : {std::pair{"subordinate uids of another account", *block},
+                                      std::pair{"uids of no account", kNoAccount}}) {
+        SCOPED_TRACE(what);
+        std::vector<std::unique_ptr<AccountProcess>> holders;
+        for (int i = 0; i < kHolders; ++i) {
+            const uid_t uid = first + static_cast<uid_t>(i);
+            holders.push_back(std::make_unique<AccountProcess>(Account{"", uid, uid, "/"}, [&](int ready) {
+                int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+                sockaddr_un address{};
+                address.sun_family = AF_UNIX;
+                std::strcpy(address.sun_path, socketPath.c_str());
+                // Held when the daemon kept it; said ready either way.
+                bool held = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+                            nullCallAnswered(fd);
+                (void)held;
+                (void)!write(ready, "x", 1);
+                pause();
+            }));
+            ASSERT_TRUE(holders.back()->ready(30)) << "holder " << i;
+        }
+        StageOutcome o = stageAs(user_, userName_, "2 exit=5");
+        EXPECT_EQ(o.error, 0) << o.message;
+        EXPECT_EQ(o.exitCode, 5) << o.message;
+    }
+}
+
+// A caller in a PID namespace of its own (a container sharing the run
+// directory) knows itself by another number than the one the kernel gives
+// the daemon for the connection: it is the connecting process all the same,
+// and its stage runs.
+TEST_F(ZarndMultiUser, ACallerInItsOwnPidNamespaceIsServed) {
+    std::string outcome = runAsAccount(Account{"root", 0, 0, "/root"}, [&] {
+        if (unshare(CLONE_NEWPID) != 0) {
+            std::printf("unshare: %s", std::strerror(errno));
+            return;
+        }
+        std::fflush(nullptr);
+        pid_t first = fork();
+        if (first == 0) {
+            if (getpid() != 1 || setgroups(0, nullptr) != 0 || setgid(user_.gid) != 0 || setuid(user_.uid) != 0)
+                _exit(120);
+            rnexec::ServerRecord s = server();
+            std::fputs(encodeOutcome(runStage(s, "2 exit=7", testOptions(userName_, true))).c_str(), stdout);
+            std::fflush(stdout);
+            _exit(0);
+        }
+        int status = 0;
+        if (first < 0 || waitpid(first, &status, 0) != first || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+            std::printf("the caller in the namespace ended with status %d", status);
+    });
+    if (outcome.rfind("unshare: ", 0) == 0) GTEST_SKIP() << "no PID namespace can be made here: " << outcome;
+    StageOutcome o = decodeOutcome(outcome);
+    EXPECT_EQ(o.error, 0) << o.message << outcome;
+    EXPECT_EQ(o.exitCode, 7) << o.message;
 }
 
 }  // namespace

@@ -413,7 +413,7 @@ StartedStage rnexec_request(const ServerRecord& server, int code, const std::vec
     }
     if (result->errnum != 0) {
         stage.error = result->errnum;
-        stage.message = result->errnum == kRefused ? "The daemon refused to start " + name + "."
+        stage.message = result->errnum == kRefused ? "The daemon refused to start " + name + ": its reason is in the system log."
                                                    : "The daemon could not start " + name + ": " +
                                                          std::strerror(result->errnum);
         return stage;
