@@ -19,14 +19,14 @@
 #include <fstream>
 #include <iterator>
 
-#include "driver/directory_claim.h"
+#include "core/directory_claim.h"
 #include "driver/ini.h"
 #include "driver/messages.h"
-#include "driver/settings/resume.h"
-#include "driver/settings/safe_file.h"
-#include "driver/settings/stage_table.h"
-#include "driver/settings/switches.h"
-#include "driver/pipeline_files.h"
+#include "core/resume.h"
+#include "core/safe_file.h"
+#include "core/stage_table.h"
+#include "core/switches.h"
+#include "core/pipeline_files.h"
 #include "zivid/temporary_names.h"
 
 namespace fs = std::filesystem;

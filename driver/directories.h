@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "driver/directory_claim.h"
+#include "core/directory_claim.h"
 #include "driver/options.h"
-#include "driver/pipeline_files.h"
+#include "core/pipeline_files.h"
 #include "stage/profile_table.h"
 
 namespace zarn {

@@ -1,5 +1,5 @@
 // The driver's main flow: settings, directories, and the stage table shared
-// with the GUI (settings/stage_table.h) run one stage at a time in child
+// with the GUI (core/stage_table.h) run one stage at a time in child
 // processes.
 #pragma once
 
@@ -14,7 +14,7 @@ namespace zarn {
 // The settings of a run, gathered in their layers before any stage starts:
 // the built-in defaults, the defaults file, the chosen profile's tools, the
 // command line, an .xzp file and a project list; the first three as the GUI
-// resolves them (settings/resolution.h). Every stage's argument
+// resolves them (core/resolution.h). Every stage's argument
 // vector is built from them; tests build the vectors the driver would.
 DriverState readRunSettings(const std::string& installDir, const DriverEnvironment& environment, int argc,
                             const char* const* argv);

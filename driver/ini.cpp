@@ -11,7 +11,7 @@
 
 #include "driver/directories.h"
 #include "driver/messages.h"
-#include "driver/settings/resolution.h"
+#include "core/resolution.h"
 #include "stage/project_list.h"
 
 namespace zarn {

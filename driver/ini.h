@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "driver/options.h"
-#include "driver/settings/ini_store.h"
+#include "core/ini_store.h"
 
 namespace zarn {
 
@@ -23,7 +23,7 @@ struct DriverEnvironment {
 // The environment of this process.
 DriverEnvironment processEnvironment();
 
-// Resolves the defaults of a run (settings/resolution.h) into
+// Resolves the defaults of a run (core/resolution.h) into
 // state.options and state.defaults: the defaults file found in the start
 // directory, $HOME or $ZARN (message 6 names it; a file passed over is
 // named in a warning with why, an unset HOME in message 7), its tool keys

@@ -16,7 +16,7 @@
 
 #include "driver/directories.h"
 #include "driver/messages.h"
-#include "driver/settings/option_limits.h"
+#include "core/option_limits.h"
 
 namespace zarn {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/settings/settings.h"
+#include "core/settings.h"
 
 namespace zarn {
 

@@ -4,7 +4,7 @@
 #include "driver/stage_args.h"
 
 #include "driver/directories.h"
-#include "driver/settings/switches.h"
+#include "core/switches.h"
 
 namespace zarn {
 namespace {

@@ -7,14 +7,14 @@
 #include <vector>
 
 #include "driver/options.h"
-#include "driver/settings/stage_table.h"
+#include "core/stage_table.h"
 
 namespace zarn {
 
 using StageArguments = std::vector<std::string>;
 
 // The argv of `stage`: the program below the installation directory, then
-// its row's switches (settings/stage_table.h) given what the command line
+// its row's switches (core/stage_table.h) given what the command line
 // asked for.
 StageArguments stageArguments(const DriverState& state, Stage stage);
 

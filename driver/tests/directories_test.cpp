@@ -11,7 +11,7 @@
 
 #include "driver/directories.h"
 #include "driver/messages.h"
-#include "driver/pipeline_files.h"
+#include "core/pipeline_files.h"
 #include "driver/tests/support.h"
 
 namespace fs = std::filesystem;

@@ -12,7 +12,7 @@
 #include <map>
 
 #include "driver/ini.h"
-#include "driver/settings/safe_file.h"
+#include "core/safe_file.h"
 #include "driver/tests/support.h"
 #include "testing/child.h"
 #include "testing/planted.h"

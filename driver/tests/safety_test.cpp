@@ -19,8 +19,8 @@
 #include <thread>
 #include <tuple>
 
-#include "driver/directory_claim.h"
-#include "driver/pipeline_files.h"
+#include "core/directory_claim.h"
+#include "core/pipeline_files.h"
 #include "driver/tests/support.h"
 
 namespace fs = std::filesystem;

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/settings/ini_store.h"
+#include "core/ini_store.h"
 #include "stage/profile_table.h"
 #include "zivid/funstd.h"
 #include "profiles/profile_sources.h"

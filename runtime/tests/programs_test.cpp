@@ -20,7 +20,7 @@
 #include <thread>
 #include <vector>
 
-#include "driver/settings/ini_store.h"
+#include "core/ini_store.h"
 #include "testing/temp_dir.h"
 
 namespace zarn {

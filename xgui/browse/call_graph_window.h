@@ -13,7 +13,7 @@
 #include <string>
 
 #include "xgui/browse/call_graph.h"
-#include "driver/settings/hash_table.h"
+#include "core/hash_table.h"
 
 namespace zarn {
 struct Mod;

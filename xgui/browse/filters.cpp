@@ -6,7 +6,7 @@
 
 #include "flow/lpf/nodes.h"
 #include "xgui/browse/model.h"
-#include "driver/settings/ini_store.h"
+#include "core/ini_store.h"
 
 namespace zarn::xgui {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "driver/settings/ini_store.h"
+#include "core/ini_store.h"
 
 namespace zarn::xgui {
 

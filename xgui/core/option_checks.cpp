@@ -4,7 +4,7 @@
 #include <charconv>
 #include <stdexcept>
 
-#include "driver/settings/option_limits.h"
+#include "core/option_limits.h"
 
 namespace zarn::xgui {
 namespace {

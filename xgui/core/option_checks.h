@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "driver/settings/settings.h"
+#include "core/settings.h"
 
 namespace zarn::xgui {
 

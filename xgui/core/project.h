@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "driver/settings/ini_store.h"
-#include "driver/settings/settings.h"
+#include "core/ini_store.h"
+#include "core/settings.h"
 
 namespace zarn::xgui {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/settings/resolution.h"
+#include "core/resolution.h"
 
 namespace zarn::xgui {
 
@@ -29,7 +29,7 @@ CommandLine scanCommandLine(const std::vector<std::string>& arguments);
 // including its last "/"; else the empty text.
 std::string installationDirectory(const char* zarnVariable, const std::string& programName);
 
-// The GUI's defaults (driver/settings/resolution.h): default.xzarn from
+// The GUI's defaults (core/resolution.h): default.xzarn from
 // the start directory (named by `startDir`, "" for the one the GUI runs in),
 // the program's directory when its name holds a "/", else
 // "$ZARN/default.xzarn" whether or not it exists; no path when none is

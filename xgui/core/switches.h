@@ -1,5 +1,5 @@
 // The switches every stage program is started with from the GUI: the
-// builders shared with the driver (driver/settings/switches.h), given the
+// builders shared with the driver (core/switches.h), given the
 // project settings and what the make action asks of each stage.
 #pragma once
 
@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/settings/settings.h"
-#include "driver/settings/stage_table.h"
-#include "driver/settings/switches.h"
+#include "core/settings.h"
+#include "core/stage_table.h"
+#include "core/switches.h"
 
 namespace zarn::xgui {
 

@@ -3,7 +3,7 @@
 // file selection window and the auto-save timer.
 #include "xgui/editor/editor.h"
 
-#include "driver/settings/safe_file.h"
+#include "core/safe_file.h"
 
 #include <Xm/CascadeB.h>
 #include <Xm/CutPaste.h>

@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "driver/directory_claim.h"
-#include "driver/pipeline_files.h"
+#include "core/directory_claim.h"
+#include "core/pipeline_files.h"
 #include "xgui/core/switches.h"
 #include "xgui/editor/editor.h"
 #include "xgui/run/work_files.h"

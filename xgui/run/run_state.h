@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "driver/directory_claim.h"
-#include "driver/pipeline_files.h"
+#include "core/directory_claim.h"
+#include "core/pipeline_files.h"
 #include "xgui/run/progress.h"
 #include "zivid/rnexec/client.h"
 #include "zivid/rnexec/handshake.h"

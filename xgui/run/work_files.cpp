@@ -15,10 +15,10 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/directory_claim.h"
-#include "driver/pipeline_files.h"
-#include "driver/settings/safe_file.h"
-#include "driver/settings/stage_table.h"
+#include "core/directory_claim.h"
+#include "core/pipeline_files.h"
+#include "core/safe_file.h"
+#include "core/stage_table.h"
 
 namespace zarn::xgui {
 namespace fs = std::filesystem;

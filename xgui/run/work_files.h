@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "driver/settings/resume.h"
+#include "core/resume.h"
 #include "xgui/core/project.h"
 
 namespace zarn::xgui {

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "xgui/core/catalogue.h"
-#include "driver/settings/ini_store.h"
+#include "core/ini_store.h"
 #include "xgui/core/project.h"
-#include "driver/settings/settings.h"
+#include "core/settings.h"
 #include "xgui/core/startup.h"
 #include "xgui/help/help_state.h"
 #include "xgui/run/run_state.h"

@@ -15,7 +15,7 @@
 
 #include <functional>
 
-#include "driver/settings/safe_file.h"
+#include "core/safe_file.h"
 #include "xgui/help/context_help.h"
 #include "xgui/help/help_viewer.h"
 #include "xgui/run/run.h"

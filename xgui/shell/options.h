@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "xgui/core/profile_tree.h"
-#include "driver/settings/settings.h"
+#include "core/settings.h"
 
 namespace zarn::xgui {
 

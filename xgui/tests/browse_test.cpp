@@ -16,7 +16,7 @@
 #include "xgui/browse/model.h"
 #include "xgui/browse/rows.h"
 #include "xgui/browse/summary.h"
-#include "driver/settings/ini_store.h"
+#include "core/ini_store.h"
 #include "xgui/tests/support/sample_database.h"
 
 namespace zarn::xgui {

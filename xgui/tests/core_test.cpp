@@ -6,8 +6,8 @@
 #include "testing/temp_dir.h"
 #include "xgui/core/catalogue.h"
 #include "xgui/core/project.h"
-#include "driver/settings/ini_store.h"
-#include "driver/settings/settings.h"
+#include "core/ini_store.h"
+#include "core/settings.h"
 #include "xgui/core/startup.h"
 
 namespace zarn::xgui {

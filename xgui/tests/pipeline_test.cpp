@@ -25,11 +25,11 @@
 #include <tuple>
 
 #include "daemon/tests/harness.h"
-#include "driver/directory_claim.h"
-#include "driver/pipeline_files.h"
+#include "core/directory_claim.h"
+#include "core/pipeline_files.h"
 #include "testing/files.h"
 #include "testing/run.h"
-#include "driver/settings/ini_store.h"
+#include "core/ini_store.h"
 #include "xgui/run/run.h"
 #include "xgui/shell/project_commands.h"
 #include "xgui/run/work_files.h"

@@ -16,8 +16,8 @@
 #include <filesystem>
 #include <functional>
 
-#include "driver/settings/resume.h"
-#include "driver/settings/stage_table.h"
+#include "core/resume.h"
+#include "core/stage_table.h"
 #include "testing/files.h"
 #include "testing/profiles.h"
 #include "testing/run.h"

@@ -10,9 +10,9 @@
 #include <map>
 
 #include "driver/directories.h"
-#include "driver/directory_claim.h"
+#include "core/directory_claim.h"
 #include "driver/messages.h"
-#include "driver/pipeline_files.h"
+#include "core/pipeline_files.h"
 #include "testing/child.h"
 #include "testing/files.h"
 #include "testing/temp_dir.h"

@@ -11,13 +11,13 @@
 #include <filesystem>
 #include <set>
 
-#include "driver/pipeline_files.h"
+#include "core/pipeline_files.h"
 #include "testing/child.h"
 #include "testing/files.h"
 #include "testing/planted.h"
 #include "testing/temp_dir.h"
-#include "driver/settings/ini_store.h"
-#include "driver/settings/safe_file.h"
+#include "core/ini_store.h"
+#include "core/safe_file.h"
 #include "xgui/core/startup.h"
 #include "xgui/run/work_files.h"
 #include "zivid/nfile_os.h"

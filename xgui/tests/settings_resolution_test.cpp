@@ -12,7 +12,7 @@
 #include "driver/directories.h"
 #include "driver/driver.h"
 #include "driver/messages.h"
-#include "driver/settings/resolution.h"
+#include "core/resolution.h"
 #include "driver/stage_args.h"
 #include "testing/temp_dir.h"
 #include "xgui/core/startup.h"

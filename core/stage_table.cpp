@@ -1,6 +1,6 @@
 // The stage table and the stage file's reader, shared by the driver's stage
 // loop and the GUI's chain of completion callbacks.
-#include "driver/settings/stage_table.h"
+#include "core/stage_table.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -1,12 +1,12 @@
 // The resume decision over a database directory: its project list, the
 // times of the sources against 0.src, and the state of its containers.
-#include "driver/settings/resume.h"
+#include "core/resume.h"
 
 #include <sys/stat.h>
 
 #include <utility>
 
-#include "driver/settings/safe_file.h"
+#include "core/safe_file.h"
 #include "zivid/trusted_file.h"
 #include "zivid/vstore.h"
 

@@ -10,7 +10,7 @@
 #include <variant>
 #include <vector>
 
-#include "driver/settings/hash_table.h"
+#include "core/hash_table.h"
 #include "zivid/trusted_file.h"
 
 namespace zarn {

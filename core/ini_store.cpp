@@ -1,7 +1,7 @@
 // Reading, looking up, changing and writing the cached INI files.
-#include "driver/settings/ini_store.h"
+#include "core/ini_store.h"
 
-#include "driver/settings/safe_file.h"
+#include "core/safe_file.h"
 
 #include <algorithm>
 #include <cerrno>

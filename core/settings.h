@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "driver/settings/ini_store.h"
+#include "core/ini_store.h"
 
 namespace zarn {
 
@@ -34,7 +34,7 @@ enum class FrontDoor { driver, gui };
 // profiling saves the .PRF file); a settings file that holds the key makes
 // both programs agree. Only a value missing from every file can differ
 // between them. The GUI's userProf is also prefixed with the installation
-// directory when its defaults are resolved (settings/resolution.h).
+// directory when its defaults are resolved (core/resolution.h).
 struct Settings {
     std::string databaseDir = "./tmp/";  // key tempPath; the driver reads it from -m only
     std::string targetDir = "./par/";    // key genPath; the driver reads it from -tg only

@@ -1,6 +1,6 @@
 // The switch builders of the stages, one per stage program, in the order the
 // stages are given their switches.
-#include "driver/settings/switches.h"
+#include "core/switches.h"
 
 #include <cstdio>
 

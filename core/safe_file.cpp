@@ -1,5 +1,5 @@
 // Safe replacement of whole files and the editor's save with its backup.
-#include "driver/settings/safe_file.h"
+#include "core/safe_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,6 +1,6 @@
 // The defaults file search of both programs and the layers of a run's
 // settings, in one place.
-#include "driver/settings/resolution.h"
+#include "core/resolution.h"
 
 #include "zivid/trusted_file.h"
 

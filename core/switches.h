@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/settings/settings.h"
+#include "core/settings.h"
 
 namespace zarn {
 

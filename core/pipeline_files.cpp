@@ -1,7 +1,7 @@
 // The tables of file names the pipeline writes, one per directory. Stages
 // that come to write new files extend these tables; nothing else in the
 // driver decides what it may delete.
-#include "driver/pipeline_files.h"
+#include "core/pipeline_files.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

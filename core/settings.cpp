@@ -1,6 +1,6 @@
 // The Options keys of the Settings record, one table for reading and writing,
 // and the built-in defaults of the two front doors.
-#include "driver/settings/settings.h"
+#include "core/settings.h"
 
 #include <climits>
 #include <cmath>
@@ -8,7 +8,7 @@
 #include <type_traits>
 #include <variant>
 
-#include "driver/settings/option_limits.h"
+#include "core/option_limits.h"
 
 namespace zarn {
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "driver/settings/switches.h"
+#include "core/switches.h"
 
 namespace zarn {
 

@@ -2,7 +2,7 @@
 // the lock comes before any judgement of what the directory holds, so that
 // a run finding another run's directory half cleared hears that it is in
 // use, not that it cannot be read.
-#include "driver/directory_claim.h"
+#include "core/directory_claim.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -15,7 +15,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "driver/pipeline_files.h"
+#include "core/pipeline_files.h"
 
 namespace fs = std::filesystem;
 
