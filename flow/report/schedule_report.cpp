@@ -60,6 +60,30 @@ void repeat(std::string& out, char c, long n) {
     if (n > 0) out.append(static_cast<std::size_t>(n), c);
 }
 
+// The times and verdict columns of a level's or an instruction's row, so
+// that both stand under the same heads: the sequential time, then the
+// parallel time and the share, then "PAR" or "seq". An empty node has no
+// times; in .RES a node whose parallelism the user asked for has no
+// estimate, and one that was not chosen for parallel execution shows no
+// parallel time.
+void appendRowTimes(std::string& out, const Prog* prog, const LB* lb, bool empty, int isRes, bool userPar,
+                    bool parallel) {
+    if (empty) {
+        repeat(out, ' ', 32);
+        out.append("seq");
+        return;
+    }
+    appendFormatted(out, " %8.2e   ", seconds(lb->seqTime));
+    if (isRes && userPar) {
+        repeat(out, ' ', 20);
+        out.append("PAR");
+        return;
+    }
+    if (isRes && !parallel) repeat(out, ' ', 20);
+    else appendFormatted(out, "%8.2e  %-+9.0f ", seconds(lb->seqTime - lb->gain), shareOf(lb, prog));
+    out.append(parallel ? "PAR" : "seq");
+}
+
 const char* placeWord(int place) {
     switch (place) {
     case LBPlace_toMst: return "master  ";
@@ -175,20 +199,7 @@ void Lpf_wrtReportLev(Prog* prog, std::string& out, Lev* lev, int isRes) {
     out.append("::::::::::::::::: ");
     if (isRes && userPar) out.append("    ");
     else appendFormatted(out, "%-4ld", static_cast<long>(lb->numParts));
-    if (Lev_isEmpty(lev)) {
-        repeat(out, ' ', 32);
-        out.append("seq");
-    } else {
-        appendFormatted(out, " %8.2e   ", seconds(lb->seqTime));
-        if (isRes && userPar) {
-            repeat(out, ' ', 20);
-            out.append("PAR");
-        } else {
-            if (isRes && !par) repeat(out, ' ', 19);
-            else appendFormatted(out, "%8.2e  %-+9.0f", seconds(lb->seqTime - lb->gain), shareOf(lb, prog));
-            out.append(par ? " PAR" : " seq");
-        }
-    }
+    appendRowTimes(out, prog, lb, Lev_isEmpty(lev) != 0, isRes, userPar, par);
     if (is1src() && lev->bcastSize != 0)
         appendFormatted(out, "            %8.2e %ld", seconds(lev->bcastGain), static_cast<long>(lev->bcastSize));
     out.append("\n");
@@ -242,20 +253,7 @@ void Lpf_wrtReportIns(Prog* prog, std::string& out, Ins* ins, int isRes) {
         appendFormatted(out, " %.10s %-4s", InsType_reportWord(Ins_savedType(ins)), parts.c_str());
     }
 
-    if (empty) {
-        repeat(out, ' ', 32);
-        out.append("seq");
-    } else {
-        appendFormatted(out, " %8.2e   ", seconds(lb->seqTime));
-        if (isRes && userPar) {
-            repeat(out, ' ', 20);
-            out.append("PAR");
-        } else {
-            if (isRes && !loopWrk) repeat(out, ' ', 20);
-            else appendFormatted(out, "%8.2e  %-+9.0f ", seconds(lb->seqTime - lb->gain), shareOf(lb, prog));
-            out.append(loopWrk ? "PAR" : "seq");
-        }
-    }
+    appendRowTimes(out, prog, lb, empty, isRes, userPar, loopWrk);
     appendFormatted(out, "    %s", placeWord(LB_place(lb)));
     if (is1src() && stat->bcastSize != 0)
         appendFormatted(out, "%8.2e %ld", seconds(stat->bcastGain), static_cast<long>(stat->bcastSize));
