@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "zivid/directory_mark.h"
-#include "base/unique_fd.h"
+#include "zivid/unique_fd.h"
 
 namespace zarn {
 

@@ -19,7 +19,7 @@
 #include <string_view>
 #include <vector>
 
-#include "base/trusted_open.h"
+#include "zivid/trusted_open.h"
 #include "zivid/ext_table.h"
 #include "zivid/nfile_os.h"
 #include "zivid/temporary_names.h"

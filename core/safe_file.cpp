@@ -12,7 +12,7 @@
 #include <span>
 #include <filesystem>
 
-#include "base/trusted_open.h"
+#include "zivid/trusted_open.h"
 #include "zivid/nfile_os.h"
 #include "zivid/temporary_names.h"
 

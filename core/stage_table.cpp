@@ -7,7 +7,7 @@
 
 #include <cerrno>
 
-#include "base/trusted_open.h"
+#include "zivid/trusted_open.h"
 #include "zivid/nfile_os.h"
 
 namespace zarn {

@@ -4,7 +4,7 @@
 // and "-s" signals only the process the kernel names as the lock's holder.
 #include "daemon/lock_file.h"
 
-#include "base/trusted_open.h"
+#include "zivid/trusted_open.h"
 #include "zivid/rnexec/protocol.h"
 #include "zivid/rnexec/zarnd_lock.h"
 

@@ -3,7 +3,7 @@
 // holds it.
 #pragma once
 
-#include "base/unique_fd.h"
+#include "zivid/unique_fd.h"
 #include "zivid/rnexec/zarnd_lock.h"
 
 #include <sys/types.h>

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "zivid/rnexec/protocol.h"
-#include "base/unique_fd.h"
+#include "zivid/unique_fd.h"
 
 #include <sys/types.h>
 

@@ -20,7 +20,7 @@
 #include <memory>
 #include <string>
 
-#include "base/trusted_open.h"
+#include "zivid/trusted_open.h"
 #include "stage/msg.h"
 #include "stage/status_internal.h"
 #include "zivid/endian.h"

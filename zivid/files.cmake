@@ -1,8 +1,7 @@
-# File layer (plain and virtual halves), extension table and 0.ext, the OS
-# seam, and the reader of the profile database fun.std.
+# File layer (plain and virtual halves), extension table and 0.ext, the
+# directory mark, the bounded trusted reader and the reader of the profile
+# database fun.std; the OS seam beneath them is zivid_os (CMakeLists.txt).
 target_sources(zivid PRIVATE
-  ${CMAKE_CURRENT_SOURCE_DIR}/nfile_os.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/temporary_names.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/directory_mark.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/trusted_file.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/nfile.cpp
@@ -17,6 +16,7 @@ zarn_test(zivid_file_tests
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/ext_table_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/funstd_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/trusted_file_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/trusted_open_test.cpp
   LIBS zivid)
 # The installed fun.std is read back by a test.
 add_dependencies(zivid_file_tests profiles)

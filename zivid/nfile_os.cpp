@@ -4,6 +4,7 @@
 #include "zivid/temporary_names.h"
 
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -16,13 +17,27 @@ namespace {
 
 constexpr std::size_t call_kinds = static_cast<std::size_t>(OsCall::lstat) + 1;
 
+// The counters are atomic: the open-and-check step runs on the seam, and a
+// client call on a worker thread (the daemon's lock file) may open while the
+// main thread writes. A test arms a fault or a pause while no other thread
+// runs; only the counting is shared.
 struct FaultState {
-    OsCall call = OsCall::any;
-    long nth = 0;
-    int error = EIO;
-    bool persistent = false;
-    long matched = 0;
-    std::array<long, call_kinds> counts{};
+    std::atomic<OsCall> call{OsCall::any};
+    std::atomic<long> nth{0};
+    std::atomic<int> error{EIO};
+    std::atomic<bool> persistent{false};
+    std::atomic<long> matched{0};
+    std::array<std::atomic<long>, call_kinds> counts{};
+
+    void arm(OsCall armedCall, long armedNth, int armedError, bool armedPersistent) {
+        nth = 0;
+        call = armedCall;
+        error = armedError;
+        persistent = armedPersistent;
+        matched = 0;
+        for (auto& count : counts) count = 0;
+        nth = armedNth;
+    }
 };
 
 FaultState& fault() {
@@ -31,9 +46,9 @@ FaultState& fault() {
 }
 
 struct PauseState {
-    OsCall call = OsCall::any;
-    long nth = 0;
-    long matched = 0;
+    std::atomic<OsCall> call{OsCall::any};
+    std::atomic<long> nth{0};
+    std::atomic<long> matched{0};
 };
 
 PauseState& pause() {
@@ -46,15 +61,16 @@ PauseState& pause() {
 bool inject(OsCall call) {
     PauseState& p = pause();
     if (p.nth > 0 && (p.call == OsCall::any || p.call == call) && ++p.matched == p.nth) {
-        p = PauseState{};
+        p.nth = 0;
         std::raise(SIGSTOP);
     }
     FaultState& f = fault();
     ++f.counts[static_cast<std::size_t>(call)];
     ++f.counts[static_cast<std::size_t>(OsCall::any)];
-    if (f.nth <= 0 || (f.call != OsCall::any && f.call != call)) return false;
-    ++f.matched;
-    if (f.matched == f.nth || (f.persistent && f.matched > f.nth)) {
+    const long nth = f.nth;
+    if (nth <= 0 || (f.call != OsCall::any && f.call != call)) return false;
+    const long matched = ++f.matched;
+    if (matched == nth || (f.persistent && matched > nth)) {
         errno = f.error;
         return true;
     }
@@ -63,18 +79,17 @@ bool inject(OsCall call) {
 
 }  // namespace
 
-void os_fail_nth(OsCall call, long nth, int error, bool persistent) {
-    FaultState& f = fault();
-    f = FaultState{};
-    f.call = call;
-    f.nth = nth;
-    f.error = error;
-    f.persistent = persistent;
+void os_fail_nth(OsCall call, long nth, int error, bool persistent) { fault().arm(call, nth, error, persistent); }
+
+void os_fail_clear() { fault().arm(OsCall::any, 0, EIO, false); }
+
+void os_pause_nth(OsCall call, long nth) {
+    PauseState& p = pause();
+    p.nth = 0;
+    p.call = call;
+    p.matched = 0;
+    p.nth = nth;
 }
-
-void os_fail_clear() { fault() = FaultState{}; }
-
-void os_pause_nth(OsCall call, long nth) { pause() = PauseState{call, nth, 0}; }
 
 long os_calls(OsCall call) { return fault().counts[static_cast<std::size_t>(call)]; }
 

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "base/trusted_open.h"
+#include "zivid/trusted_open.h"
 
 namespace zarn {
 
@@ -49,7 +49,7 @@ struct TrustedFile {
 };
 
 // Reads the file at `path` whole, opened and checked by openCheckedFile
-// (base/trusted_open.h), and bounded in size and line length. Nothing of a
+// (zivid/trusted_open.h), and bounded in size and line length. Nothing of a
 // refused file is kept.
 [[nodiscard]] TrustedFile readTrustedFile(const std::string& path, const TrustRules& rules = {});
 

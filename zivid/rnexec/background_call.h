@@ -3,7 +3,7 @@
 // the call's end from a descriptor it watches beside its own.
 #pragma once
 
-#include "base/unique_fd.h"
+#include "zivid/unique_fd.h"
 
 #include <exception>
 #include <functional>

@@ -8,7 +8,7 @@
 #pragma once
 
 #include "zivid/rnexec/protocol.h"
-#include "base/unique_fd.h"
+#include "zivid/unique_fd.h"
 
 #include <optional>
 #include <string>

@@ -6,7 +6,7 @@
 // comes back.
 #pragma once
 
-#include "base/unique_fd.h"
+#include "zivid/unique_fd.h"
 
 #include <sys/types.h>
 

@@ -6,7 +6,7 @@
 // established socket tells who holds it.
 #include "zivid/rnexec/socket_owner.h"
 
-#include "base/unique_fd.h"
+#include "zivid/unique_fd.h"
 
 #include <arpa/inet.h>
 #include <linux/inet_diag.h>

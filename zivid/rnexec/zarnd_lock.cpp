@@ -6,7 +6,7 @@
 //                       0..65535; 0 while it has none
 #include "zivid/rnexec/zarnd_lock.h"
 
-#include "base/trusted_open.h"
+#include "zivid/trusted_open.h"
 #include "zivid/endian.h"
 
 #include <fcntl.h>

@@ -5,7 +5,7 @@
 // clients find their own daemon, with no host-wide registry in between.
 #pragma once
 
-#include "base/unique_fd.h"
+#include "zivid/unique_fd.h"
 
 #include <sys/types.h>
 

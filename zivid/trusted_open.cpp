@@ -1,5 +1,7 @@
 // The open-and-check step of the files that steer a run.
-#include "base/trusted_open.h"
+#include "zivid/trusted_open.h"
+
+#include "zivid/nfile_os.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -36,7 +38,7 @@ CheckedFile openCheckedFile(const std::string& path, const OpenRules& rules) {
     const int flags = (rules.forWriting ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC |
                       (rules.followLink ? 0 : O_NOFOLLOW);
     CheckedFile file;
-    file.fd.reset(::open(path.c_str(), flags));
+    file.fd.reset(os_open(path.c_str(), flags));
     if (!file.fd) {
         const int error = errno;
         if (error == ENOENT || error == ENOTDIR) return refused(std::move(file), TrustRefusal::absent, error);
@@ -45,7 +47,7 @@ CheckedFile openCheckedFile(const std::string& path, const OpenRules& rules) {
         if (error == ELOOP && !rules.followLink) return refused(std::move(file), TrustRefusal::link, error);
         return refused(std::move(file), TrustRefusal::unreadable, error);
     }
-    if (::fstat(file.fd.get(), &file.info) != 0) return refused(std::move(file), TrustRefusal::unreadable, errno);
+    if (os_fstat(file.fd.get(), &file.info) != 0) return refused(std::move(file), TrustRefusal::unreadable, errno);
     if (!S_ISREG(file.info.st_mode)) return refused(std::move(file), TrustRefusal::notRegular);
     if (!ownerTrusted(file.info.st_uid, rules.owner)) return refused(std::move(file), TrustRefusal::foreignOwner);
     return file;

@@ -2,7 +2,7 @@
 // account can plant at such a name (a link, a pipe, a device, a directory,
 // a file of its own) is refused by kind, without blocking, and what is
 // accepted comes back open.
-#include "base/trusted_open.h"
+#include "zivid/trusted_open.h"
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "testing/temp_dir.h"
+#include "zivid/nfile_os.h"
 
 namespace zarn {
 namespace {
@@ -72,6 +73,35 @@ TEST(TrustedOpen, RefusesWhatAnotherAccountCanPlant) {
     EXPECT_EQ(opened.info.st_size, 10);
     EXPECT_EQ(fcntl(opened.fd.get(), F_GETFL) & O_ACCMODE, O_RDWR);
     EXPECT_NE(fcntl(opened.fd.get(), F_GETFD) & FD_CLOEXEC, 0);
+}
+
+// The step's own calls go through the file layer's seam: a failed open or a
+// failed fstat is an unreadable file with the system's reason, and a
+// descriptor opened before the failed fstat is not handed on.
+TEST(TrustedOpen, FailedCallsAreUnreadableWithTheirReason) {
+    test::TempDir dir;
+    const std::string own = dir.write("own.ini", "[Options]\n");
+    struct Case {
+        OsCall call;
+        int error;
+        std::string why;
+    };
+    const Case cases[] = {
+        {OsCall::open, EMFILE, "Too many open files"},
+        {OsCall::fstat, EIO, "Input/output error"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        os_fail_nth(c.call, 1, c.error);
+        const CheckedFile file = openCheckedFile(own);
+        EXPECT_EQ(os_calls(c.call), 1);
+        os_fail_clear();
+        EXPECT_EQ(file.refusal, TrustRefusal::unreadable);
+        EXPECT_EQ(file.error, c.error);
+        EXPECT_EQ(openRefusalText(file.refusal, file.error), c.why);
+        EXPECT_FALSE(file.fd.valid());
+    }
+    EXPECT_TRUE(openCheckedFile(own));
 }
 
 }  // namespace

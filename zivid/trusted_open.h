@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "base/unique_fd.h"
+#include "zivid/unique_fd.h"
 
 namespace zarn {
 
@@ -52,7 +52,8 @@ struct CheckedFile {
 // without blocking and without taking a terminal, then checks on the open
 // descriptor, never on the name, which may change in between, that it is a
 // regular file of a trusted owner. The descriptor is left non-blocking,
-// which changes nothing for a regular file.
+// which changes nothing for a regular file. The open and the fstat are the
+// file layer's (nfile_os.h), so a test can make either fail.
 [[nodiscard]] CheckedFile openCheckedFile(const std::string& path, const OpenRules& rules = {});
 
 // The refusals of the open as a clause for a message naming the file:
