@@ -17,6 +17,12 @@ struct PlantedFile {
     // needs the right to make one, another account's file root).
     std::function<bool(const std::string& path)> plant;
     std::string why;  // the readers' reason, after "cannot be used: " or "is not used: "
+    // Where `plant` cannot make it: a file of that kind that every machine
+    // has, to read by its own name or to mount at the planted name for a
+    // program (Conditions::mounted): /dev/null for the device, /etc/passwd
+    // for another account's file without root. Empty when any process can
+    // make the plant.
+    std::string standIn;
 };
 
 // A link to `secret` (a private file of the user's), a pipe and a file of

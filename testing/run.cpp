@@ -40,25 +40,34 @@ void enterEnvironment(const Environment& env) {
     }
 }
 
-// In the child: a private mount namespace with a small file system mounted
-// on `dir`. As root directly; otherwise inside a user namespace of its own.
-bool mountSmallDisk(const std::string& dir, long bytes) {
+// In the child: namespaces of its own (`flags` as for unshare). As root
+// directly; otherwise inside a user namespace of its own, in which the
+// account is root when `accountAsRoot` (to mount a file system), else
+// itself. A mount namespace is made private from the start.
+bool enterNamespaces(int flags, bool accountAsRoot) {
     const uid_t uid = getuid();
     const gid_t gid = getgid();
-    if (unshare(CLONE_NEWNS) != 0) {
-        if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return false;
+    if (unshare(flags) != 0) {
+        if (unshare(CLONE_NEWUSER | flags) != 0) return false;
         auto put = [](const char* path, const std::string& text) {
             const int fd = open(path, O_WRONLY);
             const bool ok = fd >= 0 && write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
             if (fd >= 0) close(fd);
             return ok;
         };
-        if (!put("/proc/self/setgroups", "deny") || !put("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
-            !put("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1")) {
+        const std::string inUid = accountAsRoot ? "0" : std::to_string(uid);
+        const std::string inGid = accountAsRoot ? "0" : std::to_string(gid);
+        if (!put("/proc/self/setgroups", "deny") || !put("/proc/self/uid_map", inUid + " " + std::to_string(uid) + " 1") ||
+            !put("/proc/self/gid_map", inGid + " " + std::to_string(gid) + " 1")) {
             return false;
         }
     }
-    if (mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return false;
+    return (flags & CLONE_NEWNS) == 0 || mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+}
+
+// In the child: a small file system mounted on `dir` for it alone.
+bool mountSmallDisk(const std::string& dir, long bytes) {
+    if (!enterNamespaces(CLONE_NEWNS, true)) return false;
     const std::string options = "size=" + std::to_string(bytes) + ",mode=0777";
     return mount("tmpfs", dir.c_str(), "tmpfs", 0, options.c_str()) == 0;
 }
@@ -145,6 +154,16 @@ bool limitMemory(long bytes) {
 
 }  // namespace
 
+bool enterOwnNamespaces(int flags) { return enterNamespaces(flags, false); }
+
+bool mountFilesPrivately(const std::vector<MountedFile>& files) {
+    if (!enterNamespaces(CLONE_NEWNS, false)) return false;
+    for (const MountedFile& file : files) {
+        if (mount(file.source.c_str(), file.at.c_str(), nullptr, MS_BIND, nullptr) != 0) return false;
+    }
+    return true;
+}
+
 bool memoryLimitCoversEverything() {
 #if defined(ZARN_TESTING_SANITIZED)
     return false;
@@ -186,6 +205,7 @@ std::optional<RunResult> runProgramUnder(const std::string& program, const std::
         if (conditions.smallDiskBytes > 0 && !mountSmallDisk(conditions.smallDisk, conditions.smallDiskBytes)) {
             _exit(kSetupRefused);
         }
+        if (!conditions.mounted.empty() && !mountFilesPrivately(conditions.mounted)) _exit(kSetupRefused);
         if (conditions.fileSizeLimit >= 0) {
             const rlimit limit{static_cast<rlim_t>(conditions.fileSizeLimit), static_cast<rlim_t>(conditions.fileSizeLimit)};
             if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(kSetupRefused);

@@ -27,6 +27,23 @@ using Environment = std::map<std::string, std::optional<std::string>>;
 RunResult runProgram(const std::string& program, const std::vector<std::string>& args, const std::string& cwd,
                      const Environment& env);
 
+// An existing file (`source`) standing at another name (`at`).
+struct MountedFile {
+    std::string source;
+    std::string at;
+};
+
+// In a forked child only: gives the process namespaces of its own (`flags`
+// as for unshare: CLONE_NEWNS, CLONE_NEWPID, ...), as root directly,
+// otherwise inside a user namespace of its own that maps only the account,
+// to itself. False when the system refuses them (errno says why).
+bool enterOwnNamespaces(int flags);
+
+// In a forked child only: a private mount namespace (as for
+// Conditions::mounted) with each of `files` mounted at its name. False when
+// the system refuses the namespace or a mount.
+bool mountFilesPrivately(const std::vector<MountedFile>& files);
+
 // The harsher conditions a program can be run under.
 struct Conditions {
     Environment env;
@@ -46,6 +63,14 @@ struct Conditions {
     // that one.
     bool traced = false;
     long killAtChange = 0;
+    // Existing files mounted over names for the child alone (a private
+    // mount namespace), each over a file that must exist at its name:
+    // what the test cannot make there itself, such as a device or a file of
+    // another account without root. Run without root, the child is in a
+    // user namespace of its own that maps only the account to itself, so a
+    // file of root's, say /etc/passwd, is another account's there too (the
+    // overflow account's, nobody's: a test run as nobody sees it as its own).
+    std::vector<MountedFile> mounted;
 };
 
 // As runProgram under `conditions`; nothing when the program could not be

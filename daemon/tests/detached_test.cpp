@@ -4,6 +4,7 @@
 // of the daemon refused with a message. Nothing here depends on the host's
 // portmapper or on any other daemon running on the host.
 #include "daemon/tests/harness.h"
+#include "testing/run.h"
 #include "zivid/rnexec/zarnd_lock.h"
 
 #include <arpa/inet.h>
@@ -19,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -373,28 +375,39 @@ TEST_F(ZarndDaemonMode, ReadLockOfAnotherAccountOnALeftoverHoldsNothing) {
 // leaves the file.
 TEST_F(ZarndDaemonMode, DaemonOutsideThePidNamespaceStillHoldsTheLock) {
     daemon_->writeStaleLock();
-    // zarnd as the account, from a namespace made (as root) for this run;
-    // nothing when the namespace cannot be made.
+    // zarnd as the account, from a PID namespace made for this run (inside
+    // a user namespace without root); the reason when the system refuses
+    // the namespace. Anything else the child gives, nothing at all
+    // included, is what zarnd did there.
+    std::string refused;
     auto fromOwnNamespace = [&](const std::vector<std::string>& args) -> std::optional<ProgramRun> {
         const std::string text = runAsAccount(Account{"root", 0, 0, "/"}, [&] {
-            if (unshare(CLONE_NEWPID) != 0) {
-                std::printf("no namespace\n");
+            if (!enterOwnNamespaces(CLONE_NEWPID)) {
+                std::printf("no namespace: %s\n", std::strerror(errno));
                 return;
             }
             const ProgramRun run = daemon_->zarnd(args);
             std::printf("%d\n%s", run.status, run.err.c_str());
         });
-        if (text.empty() || text == "no namespace\n") return std::nullopt;
+        if (text.starts_with("no namespace: ")) {
+            refused = text;
+            return std::nullopt;
+        }
         ProgramRun run;
         const std::size_t end = text.find('\n');
+        if (end == std::string::npos || end == 0 || text.find_first_not_of("-0123456789") < end) {
+            ADD_FAILURE() << "no exit status from zarnd in its namespace: \"" << text << "\"";
+            run.status = -1000;
+            return run;
+        }
         run.status = std::stoi(text.substr(0, end));
-        if (end != std::string::npos) run.err = text.substr(end + 1);
+        run.err = text.substr(end + 1);
         return run;
     };
     // Only the making of the namespace may skip: what zarnd does in it is
     // the test. With nothing holding the lock, "-s" there clears it.
     const std::optional<ProgramRun> cleanUp = fromOwnNamespace({"-s"});
-    if (!cleanUp) GTEST_SKIP() << "no PID namespace can be made here (it needs root)";
+    if (!cleanUp) GTEST_SKIP() << refused;
     ASSERT_EQ(cleanUp->status, 0) << cleanUp->err;
     daemon_->writeStaleLock();
 

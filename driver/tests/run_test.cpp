@@ -16,6 +16,7 @@
 #include "driver/tests/support.h"
 #include "testing/child.h"
 #include "testing/planted.h"
+#include "testing/run.h"
 
 namespace fs = std::filesystem;
 
@@ -64,10 +65,24 @@ protected:
         test::writeText(work + "/prog.f", "      program p\n      end\n");
     }
 
-    RunResult run(const std::vector<std::string>& args, Env extra = {}) {
+    // With `mounted`, the driver runs in a mount namespace of its own in
+    // which those files stand at their names.
+    RunResult run(const std::vector<std::string>& args, Env extra = {},
+                  const std::vector<test::MountedFile>& mounted = {}) {
         Env env{{"ZARN", install}, {"HOME", home}, {"STUB_LOG", log}};
         for (auto& [name, value] : extra) env[name] = value;
-        return test::runProgram(test::driverProgram(), args, work, env);
+        if (mounted.empty()) return test::runProgram(test::driverProgram(), args, work, env);
+        test::Conditions conditions;
+        conditions.env = env;
+        conditions.mounted = mounted;
+        std::optional<RunResult> result = test::runProgramUnder(test::driverProgram(), args, work, conditions);
+        if (!result) {
+            ADD_FAILURE() << "no mount namespace of its own for the driver";
+            RunResult failed;
+            failed.status = -1000;
+            return failed;
+        }
+        return *result;
     }
 
     std::vector<std::string> programsRun() {
@@ -540,13 +555,16 @@ TEST_F(DriverRunTest, PlantedSettingsFilesAreNamedAndPassedOver) {
     // Another account's: nobody's, which only root can give a file to.
     for (const test::PlantedFile& c : test::plantedFiles(secret, 65534, 65534, kIniSizeLimit)) {
         SCOPED_TRACE(c.what);
+        // What this process cannot make (a device, another account's file
+        // without root) is its stand-in, mounted at the name for the driver.
+        auto plant = [&](const std::string& path) -> std::vector<test::MountedFile> {
+            if (c.plant(path)) return {};
+            EXPECT_FALSE(c.standIn.empty()) << "a plant no process may fail to make";
+            test::writeText(path, "");
+            return {{c.standIn, path}};
+        };
         const std::string defaults = work + "/default.xzarn";
-        if (!c.plant(defaults)) {
-            // A device needs the right to make one, another account's file root.
-            fs::remove(defaults);
-            continue;
-        }
-        RunResult result = run({"prog.f"});
+        RunResult result = run({"prog.f"}, {}, plant(defaults));
         EXPECT_EQ(result.status, 0) << result.err;
         EXPECT_NE(result.err.find("3139 : **Warning** Defaults file ./default.xzarn is not used: " + c.why + "\n"),
                   std::string::npos)
@@ -558,8 +576,7 @@ TEST_F(DriverRunTest, PlantedSettingsFilesAreNamedAndPassedOver) {
 
         // A project in its place is an error naming it.
         const std::string project = work + "/p.xzp";
-        ASSERT_TRUE(c.plant(project));
-        result = run({"p.xzp"});
+        result = run({"p.xzp"}, {}, plant(project));
         EXPECT_EQ(result.status, -6);
         EXPECT_NE(result.err.find("2137 : **Error** File p.xzp cannot be used: " + c.why + "\n"), std::string::npos)
             << result.err;

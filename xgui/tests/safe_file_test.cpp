@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <set>
@@ -15,6 +16,7 @@
 #include "testing/child.h"
 #include "testing/files.h"
 #include "testing/planted.h"
+#include "testing/run.h"
 #include "testing/temp_dir.h"
 #include "core/ini_store.h"
 #include "core/safe_file.h"
@@ -327,13 +329,37 @@ TEST(SafeFileTest, PlantedSettingsFilesAreNeitherReadNorCopied) {
     const mode_t mask = umask(022);
     for (const test::PlantedFile& c : cases) {
         SCOPED_TRACE(c.what);
+        const std::string found = shared + "/default.xzarn";
+        if (!c.plant(found)) {
+            // Not a plant this process can make (a device, another account's
+            // file without root): the store reads its stand-in by its own
+            // name (and is never given it to write), and the search runs
+            // where the stand-in is mounted at the name.
+            ASSERT_FALSE(c.standIn.empty()) << "a plant no process may fail to make";
+            IniStore ini;
+            EXPECT_EQ(ini.Get_Ini_Int(c.standIn, "Options", "np", 8), 8);
+            ASSERT_NE(ini.Refusal_Of(c.standIn), nullptr);
+            EXPECT_EQ(ini.Refusal_Of(c.standIn)->why(), c.why);
+            test::writeText(found, "");
+            const test::ChildRun search = test::runChild([&] {
+                if (!test::mountFilesPrivately({{c.standIn, found}})) {
+                    std::printf("no mount namespace of its own\n");
+                    return;
+                }
+                IniStore store;
+                const ResolvedDefaults defaults = resolveGuiDefaults(store, shared + "/", "xzarn", install.c_str());
+                std::printf("%s\n", defaults.path.value_or("(none)").c_str());
+                for (const auto& note : defaults.notes) std::printf("%s: %s\n", note.path.c_str(), note.why.c_str());
+            });
+            fs::remove(found);
+            EXPECT_TRUE(search.returned) << search.err;
+            EXPECT_EQ(search.out, install + "/default.xzarn\n" + found + ": " + c.why + "\n");
+            continue;
+        }
+        fs::remove(found);
         for (const char* name : {"default.xzarn", "p.xzp"}) {
             const std::string path = shared + "/" + name;
-            if (!c.plant(path)) {
-                // A device needs the right to make one, another account's file root.
-                fs::remove(path);
-                continue;
-            }
+            ASSERT_TRUE(c.plant(path));
             IniStore ini;
             EXPECT_EQ(ini.Get_Ini_Int(path, "Options", "np", 8), 8);
             ASSERT_NE(ini.Refusal_Of(path), nullptr);
@@ -346,16 +372,14 @@ TEST(SafeFileTest, PlantedSettingsFilesAreNeitherReadNorCopied) {
             fs::remove(path);
         }
         // The search passes over the planted file and names it.
-        ASSERT_TRUE(c.plant(shared + "/default.xzarn") || !fs::exists(shared + "/default.xzarn"));
-        if (fs::exists(fs::symlink_status(shared + "/default.xzarn"))) {
-            IniStore ini;
-            const ResolvedDefaults found = resolveGuiDefaults(ini, shared + "/", "xzarn", install.c_str());
-            EXPECT_EQ(found.path, install + "/default.xzarn");
-            ASSERT_EQ(found.notes.size(), 1u);
-            EXPECT_EQ(found.notes[0].path, shared + "/default.xzarn");
-            EXPECT_EQ(found.notes[0].why, c.why);
-            fs::remove(shared + "/default.xzarn");
-        }
+        ASSERT_TRUE(c.plant(found));
+        IniStore ini;
+        const ResolvedDefaults defaults = resolveGuiDefaults(ini, shared + "/", "xzarn", install.c_str());
+        EXPECT_EQ(defaults.path, install + "/default.xzarn");
+        ASSERT_EQ(defaults.notes.size(), 1u);
+        EXPECT_EQ(defaults.notes[0].path, found);
+        EXPECT_EQ(defaults.notes[0].why, c.why);
+        fs::remove(found);
     }
 
     // The user's own file keeps its mode when written back, but never more
