@@ -1,7 +1,9 @@
-// Writing the files the GUI keeps (the defaults file, project files, the
-// pipeline's small files, the editor's sources and their backups) so that a
+// Replacing whole the files both front doors keep (the settings files the
+// INI store writes back: default.xzarn, a GUI project's .xzp; a database's
+// stage file and project list; the runtime files copied into a target) and
+// the GUI's editor's sources, their backups and the saved log, so that a
 // failed write never leaves a cut file and a symbolic link planted at a name
-// the GUI makes up never leads a write elsewhere.
+// a program makes up never leads a write elsewhere.
 #pragma once
 
 #include <sys/types.h>
@@ -20,11 +22,11 @@ std::string directoryOf(const std::string& path);
 // one its directory's owner recognises:
 enum class TemporaryName {
     // ".<name>.XXXXXX": hidden, in the user's own directories (the start
-    // directory's default.xzarn, a project's .xzp);
+    // directory's default.xzarn, a project's .xzp, the editor's files);
     hidden,
-    // "<name>.XXXXXX" (zivid/temporary_names): in a database or target
-    // directory, whose leftover the driver removes as the pipeline's own
-    // and would otherwise take for a file of the user's.
+    // "<name>.zarn-tmp-XXXXXX" (zivid/temporary_names): in a database or
+    // target directory, whose leftover the driver removes as the
+    // pipeline's own and would otherwise take for a file of the user's.
     pipeline,
 };
 

@@ -2,8 +2,10 @@
 //
 //   offset  size  field
 //   0       4     pid   process id of the daemon, little-endian int32
-//   4       4     port  loopback TCP port it serves, little-endian int32,
-//                       0..65535; 0 while it has none
+//   4       4     port  loopback TCP port it serves under inetd,
+//                       little-endian int32, 0..65535; 0 when it serves
+//                       none (a detached daemon, whose socket is zarnd.sock
+//                       beside the file, or one started on a connection)
 #include "zivid/rnexec/zarnd_lock.h"
 
 #include "zivid/trusted_open.h"

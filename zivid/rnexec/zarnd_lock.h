@@ -1,6 +1,8 @@
-// The lock file of the daemon zarnd: the running daemon's process id and the
-// loopback port it serves. The fcntl lock that the daemon holds on the file,
-// not its contents, says whether a daemon runs; the file sits in a
+// The lock file of the daemon zarnd: the running daemon's process id and,
+// under inetd, the loopback port it serves (0 for a detached daemon, whose
+// local socket zarnd.sock is beside the file, and for one inetd started on
+// a connection). The fcntl lock that the daemon holds on the file, not its
+// contents, says whether a daemon runs; the file sits in a
 // directory only its account can write, so it is where that account's
 // clients find their own daemon, with no host-wide registry in between.
 #pragma once
