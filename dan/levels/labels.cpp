@@ -1,9 +1,7 @@
 // The label table of a module and the effect of jumps on its open loops.
 // Every DO is paired with the statement that closes it while the table is
-// built, on one stack for labelled and unlabeled loops alike: an END DO
-// closes the innermost loop whatever its kind (so a labelled DO may end in
-// an END DO that carries its label), and a labelled statement closes the
-// labelled loops on top of the stack that end at its label.
+// built, on one stack for labelled and unlabeled loops alike, by the rule
+// the generator uses too (Ins_loopsClosed).
 #include "dan/levels/labels.h"
 
 #include <algorithm>
@@ -44,12 +42,19 @@ void downgradeInductions(Dan& d, int level, std::int32_t target) {
 void Label_buildTable(Dan& d, std::span<const InsRecord> records) {
     d.lev.labelTable.clear();
     std::vector<OpenDo> open;
+    std::vector<std::int32_t> openLabels;  // open[k].label, for the closing rule
     for (const InsRecord& r : records) {
         const std::int32_t type = baseStatementType(r.type);
-        if (r.lab1 != 0) {
-            d.lev.labelTable.push_back({r.lab1, r.start});
-            if (type != typeEndDo)
-                while (!open.empty() && open.back().labelled && open.back().label == r.lab1) open.pop_back();
+        if (r.lab1 != 0) d.lev.labelTable.push_back({r.lab1, r.start});
+        if (type == typeEndDo && open.empty()) {
+            d.pos.line = r.oriStart;
+            danFatal(d, DanFatal::TooManyEndDos);
+        }
+        for (int n = Ins_loopsClosed(r.type, r.lab1, openLabels); n > 0; --n) {
+            // Only an END DO closes a loop without a label: it ends there.
+            if (!open.back().labelled) d.lev.labelTable[open.back().entry].line = r.start;
+            open.pop_back();
+            openLabels.pop_back();
         }
         if (type == typeDo) {
             OpenDo loop;
@@ -61,13 +66,7 @@ void Label_buildTable(Dan& d, std::span<const InsRecord> records) {
                 loop.label = r.lab2;
             }
             open.push_back(loop);
-        } else if (type == typeEndDo) {
-            if (open.empty()) {
-                d.pos.line = r.oriStart;
-                danFatal(d, DanFatal::TooManyEndDos);
-            }
-            if (!open.back().labelled) d.lev.labelTable[open.back().entry].line = r.start;
-            open.pop_back();
+            openLabels.push_back(loop.labelled ? loop.label : 0);
         }
     }
     if (!open.empty()) danFatal(d, DanFatal::UnfinishedDo);
@@ -147,11 +146,10 @@ void Label_statementJumps(Dan& d) {
 
 int Label_loopsClosedHere(const Dan& d) {
     const InsRecord& ins = d.walk.ins;
-    if (baseStatementType(ins.type) == typeEndDo) return d.lev.loopDepth > 0 ? 1 : 0;
-    if (ins.lab1 == 0) return 0;
-    int count = 0;
-    for (int k = d.lev.loopDepth; k >= 1 && d.lev.stackLabel[at(k)] == ins.lab1; --k) ++count;
-    return count;
+    if (d.lev.loopDepth <= 0) return 0;
+    // stackLabel[1 .. loopDepth]: the open loops' terminal labels.
+    const std::span<const std::int32_t> open(d.lev.stackLabel.data() + 1, at(d.lev.loopDepth));
+    return Ins_loopsClosed(ins.type, ins.lab1, open);
 }
 
 void Loop_pragmaDo(Dan& d, int level, std::int32_t type, std::span<const unsigned char> body) {

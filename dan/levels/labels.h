@@ -34,9 +34,10 @@ void Label_jumpToLine(Dan& d, std::int32_t line);
 // RETURN (out of the module) and EXIT (out of the innermost loop).
 void Label_statementJumps(Dan& d);
 
-// How many open loops the current statement closes, innermost first: an
-// END DO closes exactly one; another statement with a label every open loop
-// whose terminal label it is, as long as they match from the innermost.
+// How many open loops the current statement closes, innermost first
+// (Ins_loopsClosed): an END DO exactly one; another statement with a label
+// every open loop whose terminal label it is, as long as they match from
+// the innermost.
 [[nodiscard]] int Label_loopsClosedHere(const Dan& d);
 
 // A pragma record of type 405 (pardo), 406 (seqdo) or 411 (do) gives the

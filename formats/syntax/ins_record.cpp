@@ -13,6 +13,14 @@
 
 namespace zarn {
 
+int Ins_loopsClosed(std::int32_t type, std::int32_t label, std::span<const std::int32_t> openLabels) {
+    if (baseStatementType(type) == typeEndDo) return openLabels.empty() ? 0 : 1;
+    if (label <= 0) return 0;
+    int count = 0;
+    for (auto open = openLabels.rbegin(); open != openLabels.rend() && *open == label; ++open) ++count;
+    return count;
+}
+
 void encodeInsRecord(ByteWriter& out, const InsRecord& r) {
     out.i32(r.oriStart);
     out.i32(r.file);

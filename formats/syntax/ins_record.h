@@ -74,6 +74,15 @@ inline bool Ins_hasUsageRows(std::int32_t type) {
     return kind >= 0 && kind != typeNoStatement && kind != typeNoStatementToo && !isPragmaRange(kind);
 }
 
+// How many of the open DO loops a statement of type `type` with label
+// `label` closes, innermost first; `openLabels` holds the terminal labels of
+// the open loops, outermost first (0 or less for a loop without one). An END
+// DO closes the innermost loop whatever its kind, so a labelled DO may end in
+// an END DO that carries its label; any other labelled statement closes the
+// labelled loops on top whose terminal label it is. The analysis and the
+// generator pair loops with their ends by this one rule.
+[[nodiscard]] int Ins_loopsClosed(std::int32_t type, std::int32_t label, std::span<const std::int32_t> openLabels);
+
 void encodeInsRecord(ByteWriter& out, const InsRecord& r);
 [[nodiscard]] bool decodeInsRecord(ByteReader& in, InsRecord& r);
 Decoded<std::vector<InsRecord>> decodeInsRecords(std::span<const std::uint8_t> bytes);

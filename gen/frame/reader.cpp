@@ -23,6 +23,7 @@
 #include "flow/stat/stat.h"
 #include "flow/support/util.h"
 #include "formats/file_bytes.h"
+#include "formats/syntax/ins_record.h"
 #include "formats/syntax/mod_line_record.h"
 #include "formats/syntax/stop_text_record.h"
 #include "gen/names/decls.h"
@@ -51,9 +52,11 @@ struct Reader {
     int commentState = normal;
     std::set<std::int32_t> usedLabels;  // of the current module
     std::int32_t nextFreeLabel = 0;
-    // The labelled DO loops of the current module by terminal label: their
-    // lines and whether each is placed on workers, in line order.
-    std::map<std::int32_t, std::vector<std::pair<std::int32_t, bool>>> loopsEndingOn;
+    // The labelled DO loops of the current module by the line of the
+    // statement that ends them, where the copy of that statement must close
+    // them with an ENDDO of its own: their lines and whether each is placed
+    // on workers, outermost first.
+    std::map<std::int32_t, std::vector<std::pair<std::int32_t, bool>>> loopsClosedAt;
 };
 
 // The source a run's writers read, while it is open.
@@ -318,14 +321,35 @@ void In_setMod(Prog* prog, Mod* mod) {
     openReader()->commentState = normal;
     openReader()->usedLabels.clear();
     openReader()->nextFreeLabel = 0;
-    openReader()->loopsEndingOn.clear();
+    openReader()->loopsClosedAt.clear();
+    // The loops are paired with their ends by the analysis's rule. A
+    // labelled DO is copied without its label, as a block DO: a labelled
+    // statement that ends it is followed by an ENDDO, while an END DO (with
+    // or without a label) is copied as it stands and closes it itself.
+    struct OpenLoop {
+        std::int32_t line;
+        bool labelled;
+        bool onWorker;
+    };
+    std::vector<OpenLoop> open;
+    std::vector<std::int32_t> openLabels;
     for (std::int32_t line = mod->firstLine; line <= mod->lastLine; ++line) {
         if (!Prog_hasStat(prog, line)) continue;
         HeldStat stat(prog, line);
         if (!stat) continue;
         if (stat->lab1 > 0) openReader()->usedLabels.insert(stat->lab1);
-        if (stat->type == typeDo && stat->lab2 > 0)
-            openReader()->loopsEndingOn[stat->lab2].emplace_back(line, stat->ins && Ins_wtype(stat->ins) != InsWType_undef);
+        const bool endDo = baseStatementType(stat->type) == typeEndDo;
+        std::vector<std::pair<std::int32_t, bool>> closed;
+        for (int n = Ins_loopsClosed(stat->type, stat->lab1, openLabels); n > 0 && !open.empty(); --n) {
+            if (open.back().labelled && !endDo) closed.emplace(closed.begin(), open.back().line, open.back().onWorker);
+            open.pop_back();
+            openLabels.pop_back();
+        }
+        if (!closed.empty()) openReader()->loopsClosedAt[line] = std::move(closed);
+        if (stat->type == typeDo) {
+            open.push_back({line, stat->lab2 > 0, stat->ins && Ins_wtype(stat->ins) != InsWType_undef});
+            openLabels.push_back(std::max(stat->lab2, 0));
+        }
     }
     In_seek(mod->firstLine);
 }
@@ -506,14 +530,11 @@ void In_copyStat() {
 
 std::int32_t In_doEnds(std::int32_t line, int mode) {
     if (!checkModule()) return 0;
-    HeldStat stat(openReader()->prog, line);
-    if (!stat || stat->lab1 <= 0) return 0;
-    auto found = openReader()->loopsEndingOn.find(stat->lab1);
-    if (found == openReader()->loopsEndingOn.end()) return 0;
+    auto found = openReader()->loopsClosedAt.find(line);
+    if (found == openReader()->loopsClosedAt.end()) return 0;
     std::int32_t before = 0;  // loops before the first one placed on workers
     std::int32_t from = 0;    // that loop and the later ones
     for (const auto& [start, onWorker] : found->second) {
-        if (start >= line) break;
         if (onWorker || from > 0) ++from;
         else ++before;
     }

@@ -55,9 +55,10 @@ bool In_isContinued(const std::string& line);
 int In_commentKind(const std::string& line);
 
 // The labelled DO loops of the current module that end on the statement at
-// a line: mode 0, those from the first loop placed on workers on (all of
-// them when none is), which the copy of that statement closes; mode 1, the
-// enclosing ones before that loop when there is one, else 0.
+// a line and need an ENDDO after its copy (an END DO closes its own loop):
+// mode 0, those from the first loop placed on workers on (all of them when
+// none is), which the copy of that statement closes; mode 1, the enclosing
+// ones before that loop when there is one, else 0.
 std::int32_t In_doEnds(std::int32_t line, int mode);
 
 // While set, DATA and SAVE statements are copied although the module has a

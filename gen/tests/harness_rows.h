@@ -71,6 +71,8 @@ inline constexpr std::array kQuickHarnessRows = {
     ProgramCase{"procnone", "flow", "2 3"},
     ProgramCase{"procimpl", "dynamic", "3"},
     ProgramCase{"savetime", "flow", "3"},
+    ProgramCase{"enddo", "flow", "2 3 5"},
+    ProgramCase{"enddo", "dynamic", "2 3 5"},
 };
 
 // A row's test name: the case's name and its model capitalised
