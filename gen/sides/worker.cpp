@@ -239,9 +239,9 @@ void copyLoop(Stat* stat, const std::string& head) {
         In_copyStat();
     }
     out();
-    // A labelled loop's terminal statement closed it already when the
-    // reader counted it among the loops ending there; a block DO needs
-    // its own.
+    // A labelled loop is closed already by its end: an END DO as it
+    // stands, another statement by the ENDDO the reader writes after it; a
+    // block DO, whose ENDDO was skipped, needs its own.
     if (blockDo) code("enddo");
 }
 
