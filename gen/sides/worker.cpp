@@ -228,21 +228,12 @@ void copyLoop(Stat* stat, const std::string& head) {
     In_skipStat();
     code(head);
     in();
+    // The loop's end closes the generated head as it closed the user's DO:
+    // an END DO as it stands (with its label, which a jump in the body may
+    // name), another statement by the ENDDO the reader writes after it.
     std::int32_t end = stat->dol->end;
-    bool blockDo = stat->lab2 <= 0;
-    while (!In_atEnd() && In_line() <= end) {
-        // The ENDDO of a block DO closes the generated loop below.
-        if (blockDo && In_line() == end) {
-            In_skipStat();
-            break;
-        }
-        In_copyStat();
-    }
+    while (!In_atEnd() && In_line() <= end) In_copyStat();
     out();
-    // A labelled loop is closed already by its end: an END DO as it
-    // stands, another statement by the ENDDO the reader writes after it; a
-    // block DO, whose ENDDO was skipped, needs its own.
-    if (blockDo) code("enddo");
 }
 
 // The user's statement of a worker instruction, run on its input: a split

@@ -2,14 +2,15 @@ C The other ways a DO loop ends, each beside a labelled END DO, in nests
 C three deep with the loop handed to workers at each depth (* the split
 C loop):
 C   nest  outer                  middle                 inner
-C   1     * labelled END DO      END DO                 DO WHILE
+C   1     * DO, labelled END DO  END DO                 DO WHILE
 C   2     DO WHILE               * labelled statement   labelled END DO
-C   3     labelled DO WHILE      labelled END DO        * END DO
+C   3     labelled DO WHILE      labelled END DO        * DO, labelled END DO
 C   4     labelled END DO        * shared label         shared, a statement
 C   5     * labelled END DO      shared label           shared CONTINUE
 C   6     shared label           shared label           * shared CONTINUE
-C The innermost split loops of nests 3 and 6 hold a loop of work, ending in
-C a labelled statement and a labelled END DO.
+C A DO without a label may end in an END DO with one, which a jump in the
+C loop names (nests 1 and 3). The innermost split loops of nests 3 and 6
+C hold a loop of work, ending in a labelled statement and a labelled END DO.
 C zarn-levels: 6
       program doends
       integer n, m, nk
@@ -19,6 +20,7 @@ C zarn-levels: 6
       integer i, j, k, t
       do 2 j = 1, m
         do 2 i = 1, n
+          a(i, j) = 0
           c(i, j) = dble(i)
           f(i, j) = dble(j)
  2    continue
@@ -26,7 +28,8 @@ C zarn-levels: 6
         b(i) = 0
         d(i) = 0
  3    continue
-      do 12 i = 1, n
+      do i = 1, n
+        if (mod(i, 9) .eq. 0) goto 12
         do j = 1, m
           a(i, j) = dble(i + j)
           k = 0
@@ -35,7 +38,7 @@ C zarn-levels: 6
             a(i, j) = a(i, j) + sqrt(a(i, j) + dble(k)) / dble(nk)
           end do
         end do
- 12   enddo
+ 12   end do
       t = 0
       do while (t .lt. 3)
         t = t + 1
@@ -52,9 +55,10 @@ C zarn-levels: 6
         do 34 j = 2, m
           do i = 1, n
             c(i, j) = c(i, j - 1) * 0.5d0 + c(i, j) * 0.25d0
+            if (mod(i, 4) .eq. 0) goto 33
             do 32 k = 1, nk
  32         c(i, j) = c(i, j) + cos(c(i, j) + dble(k)) / dble(nk)
-          end do
+ 33       end do
  34     enddo
  35   continue
       do 41 t = 1, 2
