@@ -73,6 +73,8 @@ inline constexpr std::array kQuickHarnessRows = {
     ProgramCase{"savetime", "flow", "3"},
     ProgramCase{"enddo", "flow", "2 3 5"},
     ProgramCase{"enddo", "dynamic", "2 3 5"},
+    ProgramCase{"nmlread", "dynamic", "2 3 5"},
+    ProgramCase{"informs", "dynamic", "2 3 5"},
 };
 
 // A row's test name: the case's name and its model capitalised

@@ -174,7 +174,10 @@ std::int32_t lookupNameMarked(SanState& s, std::string_view rawText, bool mark) 
             return entry.index;
         }
         if (entry.name == key) {
-            if (!mark) entry.namelistOnly = false;
+            // A NAMELIST group named where a format goes (READ (5, PARS))
+            // is still a group, not a variable the statement reads.
+            if (!mark && entry.namelistOnly && nameRecord(s, entry.index).namelistMembers == 0)
+                entry.namelistOnly = false;
             return entry.index;
         }
     }

@@ -590,13 +590,43 @@ void actIntegerOnly(Parser& p, bool on) { p.lexer.setIntegerOnly(on); }
 
 // ---------------------------------------------------------------- input and output statements
 
+namespace {
+
+constexpr int ioSubKindRead = 7;
+
+// The member list of the NAMELIST group an expression names, 0 when it
+// names none.
+std::int32_t namelistMembersOf(Parser& p, std::int32_t expression) {
+  if (expression <= 0) return 0;
+  ExprNode node = exprNode(p.s, expression);
+  return node.op == opNameRef && node.b == 0 && node.c == 0 ? nameRecord(p.s, node.a).namelistMembers : 0;
+}
+
+// A positional control: a NAMELIST group in the place of the format
+// (READ (5, PARS), PRINT PARS) stands for its members, as nml= does. A READ
+// stores into every member, a WRITE or PRINT reads them; the group itself
+// is no value. Taking the group as a used variable once hid the members
+// from the analysis, and in the DYNAMIC model the master alone read them.
+void addPositionalControl(Parser& p, std::int32_t expression) {
+  std::int32_t members = namelistMembersOf(p, expression);
+  if (members == 0) {
+    p.ioUsed = actAppend(p, p.ioUsed, expression);
+    return;
+  }
+  std::int32_t& list = p.ioSubKind == ioSubKindRead ? p.ioDefined : p.ioUsed;
+  std::int32_t copy = duplicateList(p.s, members);
+  list = list == 0 ? copy : appendList(p.s, list, copy);
+}
+
+}  // namespace
+
 void actIoStatement(Parser& p, int kind) {
   zivIdStatement(p.s, kind, p.ioUsed, p.ioDefined, p.ioItems, p.ioLabel);
   clearIoFields(p);
 }
 
 std::int32_t actIoUnit(Parser& p, int kind, std::int32_t expression) {
-  p.ioUsed = actAppend(p, p.ioUsed, expression);
+  addPositionalControl(p, expression);
   p.lexer.clearIoControl();
   return kind;
 }
@@ -613,7 +643,7 @@ std::int32_t actIoItems(Parser& p, int kind, std::int32_t items) {
 
 void actIoSubKind(Parser& p, int subKind) { p.ioSubKind = subKind; }
 
-void actIoUsedControl(Parser& p, std::int32_t expression) { p.ioUsed = actAppend(p, p.ioUsed, expression); }
+void actIoUsedControl(Parser& p, std::int32_t expression) { addPositionalControl(p, expression); }
 
 void actIoKeywordValue(Parser& p, std::int32_t role, std::int32_t expression) {
   ExprNode node = exprNode(p.s, expression);
@@ -635,8 +665,7 @@ void actIoKeywordValue(Parser& p, std::int32_t role, std::int32_t expression) {
       }
       break;
     case ioRoleNamelist: {
-      std::int32_t members =
-          node.op == opNameRef && node.b == 0 && node.c == 0 ? nameRecord(p.s, node.a).namelistMembers : 0;
+      std::int32_t members = namelistMembersOf(p, expression);
       if (members == 0) {
         p.s.diag.diag(SanMessage::IllegalNamelist);
       } else {
@@ -659,8 +688,8 @@ std::int32_t actIoKeyword(Parser& p) {
 }
 
 void actPrintFormat(Parser& p, std::int32_t format) {
-  if (format != 0) p.ioUsed = actAppend(p, p.ioUsed, format);
   p.ioSubKind = 8;
+  if (format != 0) addPositionalControl(p, format);
   p.lexer.clearIoControl();
 }
 

@@ -177,7 +177,8 @@ constexpr std::array<IoControlRow, 29> ioControlTable{{
     {"exist", inquire, 1},
     {"opened", inquire, 1},
     {"number", inquire, 1},
-    {"name", open, 2},
+    // INQUIRE stores the file's name into it; OPEN takes it for FILE=.
+    {"name", inquire | open, definedOrUsed},
     {"named", inquire, 1},
     {"sequential", inquire, 1},
     {"direct", inquire, 1},

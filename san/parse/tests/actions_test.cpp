@@ -192,6 +192,49 @@ TEST(ParseActions, InputOutputControls) {
   EXPECT_EQ(listLength(p.s(), st[1].op3), 1);
 }
 
+// A NAMELIST group named where the format goes stands for its members, as
+// nml= does: a READ defines them, a WRITE or PRINT uses them (the units are
+// constants, so the lists below hold the names alone), and the group stays
+// a group, no local variable of the unit.
+TEST(ParseActions, NamelistGroupInTheFormatPlace) {
+  Parsed p(
+      "      NAMELIST /PARS/ SCALE, NIT\n"
+      "      READ (5, PARS)\n"
+      "      READ (5, PARS, IOSTAT=IOS)\n"
+      "      READ (5, NML=PARS)\n"
+      "      WRITE (6, PARS)\n"
+      "      PRINT PARS\n"
+      "      END\n");
+  EXPECT_TRUE(p.codes().empty()) << p.codes().front();
+  std::int32_t unit = p.unitNamed("*main");
+  auto names = [&](std::int32_t list) {
+    std::vector<std::string> out;
+    for (std::int32_t e : listValues(p.s(), list))
+      if (exprNode(p.s(), e).op == opNameRef) out.push_back(nameRecord(p.s(), exprNode(p.s(), e).a).name);
+    return out;
+  };
+  using Names = std::vector<std::string>;
+  struct Row {
+    Names used, defined;
+  };
+  const Row rows[] = {
+      {{}, {"scale", "nit"}},
+      {{}, {"scale", "nit", "ios"}},
+      {{}, {"scale", "nit"}},
+      {{"scale", "nit"}, {}},
+      {{"scale", "nit"}, {}},
+  };
+  std::vector<StatementRecord> st = p.statements(unit);
+  ASSERT_GE(st.size(), 6u);
+  for (std::size_t k = 0; k < std::size(rows); ++k) {
+    const StatementRecord& r = st[k + 1];
+    EXPECT_EQ(names(r.op1), rows[k].used) << "statement " << k + 2;
+    EXPECT_EQ(names(r.op2), rows[k].defined) << "statement " << k + 2;
+  }
+  std::int32_t group = p.name(unit, "pars");
+  EXPECT_NE(flagsOf(p.s(), group) & attrNamelistGroup, 0);
+}
+
 TEST(ParseActions, MisplacedAndUnknownIoControls) {
   Parsed p(
       "      WRITE (6, *, END=10) X\n"

@@ -228,7 +228,7 @@ TEST(Lexer, IoControlKeywordRoles) {
       {"unit", 4, 2, {}},    {"fm", 7, 2, {}},      {"e", 7, 3, {}},       {"end", 8, -1, SanMessage::InvalidControl},
       {"nml", 7, 4, {}},     {"nml", 8, -1, SanMessage::InvalidControl},   {"iostat", 3, 1, {}},  {"access", 1, 1, {}},
       {"access", 2, 2, {}},  {"recl", 3, -1, SanMessage::InvalidControl},  {"status", 3, 2, {}},  {"name", 2, 2, {}},
-      {"name", 1, -1, SanMessage::InvalidControl},  {"named", 1, 1, {}},   {"nextrec", 1, 1, {}}, {"fx", 7, -1, SanMessage::UnknownIoControl},
+      {"name", 1, 1, {}},    {"named", 1, 1, {}},   {"nextrec", 1, 1, {}}, {"fx", 7, -1, SanMessage::UnknownIoControl},
   };
   for (const Case& c : cases) {
     IoControlMatch match = matchIoControl(c.text, c.statement);
