@@ -368,12 +368,27 @@ void Sup_writeInitBroadcastDym(Prog* prog) {
     code("end");
 }
 
+void Sup_writeBroadcastText(Prog* prog) {
+    (void)prog;
+    code("");
+    code("subroutine zarn_broadcast_text( text, count )");
+    Sup_implicitNone();
+    code("character*(*) text");
+    code("integer*4 count");
+    code("call zarn_broadcast( text, 1, 0, len(text) * count )");
+    code("return");
+    code("end");
+}
+
 void Sup_writeSupport(Prog* prog) {
     Sup_writeIncludes(prog);
     Out_open(prog, OutKind_support);
     Sup_writeInitLib(prog);
     Sup_writePrnRoutines(prog);
-    if (is1src()) Sup_writeInitBroadcastDym(prog);
+    if (is1src()) {
+        Sup_writeInitBroadcastDym(prog);
+        Sup_writeBroadcastText(prog);
+    }
     if (Env_isSwt(EnvSwt_rpdt)) {
         code("");
         Comment_put("integer*4 function zarn_get_cur_wrk()\nzarn_get_cur_wrk = 1\nreturn\nend", CommentType_box, 6,
@@ -440,15 +455,32 @@ void Sup_genBroadcast(std::uint32_t name, Mod* mod, Prog* prog) {
         Flow_internal(unitSup, "lname != NULL");
         return;
     }
-    std::string call = "call zarn_broadcast( " + std::string(Str_s(&lname->name)) + ", 1, 0, " +
-                       std::to_string(Lname_elemLen(lname));
+    std::string count;   // elements, "" for a scalar
+    std::string first;   // the first element's subscripts
     if (lname->dims)
         for (Obj* o : lname->dims->array) {
             if (!o) continue;
             const Dim* d = static_cast<const Dim*>(o);
-            if (Str_len(&d->slow) == 0 || Str_eq_s(&d->slow, "1")) call += "*" + std::string(Str_s(&d->sup));
-            else call += "*(" + std::string(Str_s(&d->sup)) + "-(" + Str_s(&d->slow) + ")+1)";
+            const bool fromOne = Str_len(&d->slow) == 0 || Str_eq_s(&d->slow, "1");
+            count += count.empty() ? "" : "*";
+            count += fromOne ? std::string(Str_s(&d->sup))
+                             : "(" + std::string(Str_s(&d->sup)) + "-(" + Str_s(&d->slow) + ")+1)";
+            first += first.empty() ? "" : ",";
+            first += fromOne ? std::string("1") : std::string(Str_s(&d->slow));
         }
+    const std::string text = Str_s(&lname->name);
+    // A dummy of assumed length has the length its caller's actual
+    // argument has; the database stores only a code for "any length", which
+    // was once sent as a byte count. The support routine takes the length
+    // from its own assumed-length dummy, so no intrinsic is named here, where
+    // a user's LEN may hide it.
+    if (Lname_hasAssumedLength(lname)) {
+        const std::string start = first.empty() ? text : text + "(" + first + ")";
+        Out_code_printf("call zarn_broadcast_text( %s, %s )\n", start.c_str(), count.empty() ? "1" : count.c_str());
+        return;
+    }
+    std::string call = "call zarn_broadcast( " + text + ", 1, 0, " + std::to_string(Lname_elemLen(lname));
+    if (!count.empty()) call += "*" + count;
     call += " )";
     Out_code_puts(call.c_str());
 }

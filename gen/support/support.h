@@ -23,6 +23,9 @@ void Sup_writeIncludes(Prog* prog);
 void Sup_writeInitLib(Prog* prog);
 void Sup_writePrnRoutines(Prog* prog);
 void Sup_writeInitBroadcastDym(Prog* prog);
+// zarn_broadcast_text(text, count): broadcasts `count` CHARACTER items of
+// the length of `text`, the first of them; for dummies of assumed length.
+void Sup_writeBroadcastText(Prog* prog);
 
 // The types the transfer buffer needs: integer*4 first, then every type of a
 // local that a worker instruction transfers, by code; CHARACTER once per

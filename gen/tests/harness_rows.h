@@ -75,6 +75,7 @@ inline constexpr std::array kQuickHarnessRows = {
     ProgramCase{"enddo", "dynamic", "2 3 5"},
     ProgramCase{"nmlread", "dynamic", "2 3 5"},
     ProgramCase{"informs", "dynamic", "2 3 5"},
+    ProgramCase{"readargs", "dynamic", "2 3 5"},
 };
 
 // A row's test name: the case's name and its model capitalised
