@@ -78,9 +78,15 @@ DirectoryClaim judge(const std::string& dir, PipelineDirectory kind, uid_t owner
             break;
         default: break;
     }
+    // What a mark's writer stopped by a full disk or a kill left, the mark
+    // cut short or its temporary, is the pipeline's: the claim clears it.
+    const bool cutMark = mark.state == MarkFile::State::read && isCutMark(mark.bytes, kind);
     std::vector<DirectoryEntry> entries;
     if (!listEntries(dir, entries)) return failed(ClaimFailure::unreadable, dir, errno);
     for (const DirectoryEntry& entry : entries) {
+        if (entry.kind == fs::file_type::regular &&
+            ((cutMark && entry.name == kDirectoryMarkName) || isMarkLeftover(entry.name)))
+            continue;
         // Subdirectories of a target are never touched; a database has none.
         if (entry.kind != fs::file_type::directory || kind == PipelineDirectory::database)
             return failed(ClaimFailure::foreign, entry.name);

@@ -128,27 +128,14 @@ bool carriesGeneratorTag(const std::string& path, const std::string& name, const
     if (!makefileName.empty() && name == makefileName) comment = '#';
     if (name == "support.f" || isNumberedFile(name, ".f")) comment = 'C';
     if (comment == 0) return true;
-    // The first line is a rule of 72 dashes between the comment mark and
-    // the tag; a first line longer than this is no tag line.
     const CheckedFile file = openTargetFile(path);
-    if (!file) return false;
-    char bytes[256];
-    std::size_t got = 0;
-    while (got < sizeof bytes) {
-        const ssize_t n = read(file.fd.get(), bytes + got, sizeof bytes - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        got += static_cast<std::size_t>(n);
-        if (std::memchr(bytes, '\n', got) != nullptr) break;
-    }
-    const std::string_view held(bytes, got);
-    if (held.empty()) return false;
-    return isGeneratorTagLine(held.substr(0, held.find('\n')), comment);
+    return file && isReplaceableGenerated(file.fd.get(), comment);
 }
 
 bool isDatabaseTemporaryName(const std::string& name) { return Tmp_isTemporaryName(name); }
 
-bool isTargetTemporaryName(const std::string& name) {
+bool isTargetTemporaryName(const std::string& name, const std::string& makefileName) {
+    if (!makefileName.empty() && Tmp_isTemporaryOf(name, makefileName)) return true;
     for (std::string_view finalName : kTemporaryFinalNames) {
         const bool inTarget = finalName == kDirectoryMarkName ||
                               targetFileKind(std::string(finalName), std::string()) != TargetFileKind::none;
@@ -273,7 +260,7 @@ TargetClearing planTargetClearing(const std::string& dir, const std::string& mak
         const bool regular = entry.kind == fs::file_type::regular;
         // The replacement of the mark or of a runtime copy, left by a writer
         // killed on the way.
-        if (regular && isTargetTemporaryName(entry.name)) {
+        if (regular && isTargetTemporaryName(entry.name, makefileName)) {
             plan.remove.push_back(entry.name);
             continue;
         }

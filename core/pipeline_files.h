@@ -19,8 +19,9 @@ namespace zarn {
 // Does the file at `path`, named `name` in the target directory, carry the
 // tag its generator writes? The Makefile and the generated Fortran sources
 // begin with a line ending in "zarn"; a file of such a name without it is
-// the user's. Names whose files carry no tag (objects, programs, reports,
-// project lists) pass.
+// the user's; an empty one is a generator's killed or stopped by a full disk
+// before its first byte (isReplaceableGenerated). Names whose files carry no
+// tag (objects, programs, reports, project lists) pass.
 bool carriesGeneratorTag(const std::string& path, const std::string& name, const std::string& makefileName);
 
 // A file the stages write into the database directory: a global or
@@ -37,9 +38,10 @@ bool isDatabaseFileName(const std::string& name);
 bool isDatabaseTemporaryName(const std::string& name);
 
 // A temporary file of one that the pipeline replaces whole in the target
-// directory (its mark, the runtime copies the GUI makes): one that is there
-// when no run writes was left by a writer that was killed, and is removed.
-bool isTargetTemporaryName(const std::string& name);
+// directory (its mark, the runtime copies, the Makefile named
+// `makefileName`): one that is there when no run writes was left by a
+// writer that was killed, and is removed.
+bool isTargetTemporaryName(const std::string& name, const std::string& makefileName);
 
 // What a name of the target directory is to the pipeline.
 enum class TargetFileKind {

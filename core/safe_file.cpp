@@ -35,13 +35,6 @@ std::string baseOf(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// The mode a new file gets from every other tool of the user's.
-mode_t newFileMode() {
-    const mode_t mask = umask(0);
-    umask(mask);
-    return 0666 & ~mask;
-}
-
 bool writeAll(int fd, std::string_view text) {
     std::size_t done = 0;
     while (done < text.size()) {
@@ -142,7 +135,7 @@ bool rewriteInPlace(const std::string& path, std::string_view text, InPlaceOwner
 
 bool Replace_File(const std::string& path, std::string_view text, TemporaryName temporary, std::string& error,
                   std::optional<mode_t> readMode) {
-    const mode_t widest = newFileMode();
+    const mode_t widest = os_default_file_mode();
     mode_t mode = widest;
     struct stat info {};
     if (readMode) {
@@ -185,7 +178,7 @@ SaveOutcome Save_Text_File(const std::string& path, std::string_view text, bool 
         outcome.error = systemError("cannot create " + file + " in " + directory);
         return outcome;
     }
-    const mode_t mode = exists ? info.st_mode & 07777 : newFileMode();
+    const mode_t mode = exists ? info.st_mode & 07777 : os_default_file_mode();
     // Replacing the file would lose what is more than its contents: the
     // other names of a hard-linked file, the owner of someone else's file
     // that we may write; and needs a writable directory.

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 
@@ -287,7 +288,7 @@ namespace {
 
 // Removes the regular files of `dir` that `isTemporary` names: a link of
 // such a name is neither followed nor removed.
-void removeLeftovers(const std::string& dir, bool (*isTemporary)(const std::string&)) {
+void removeLeftovers(const std::string& dir, const std::function<bool(const std::string&)>& isTemporary) {
     for (const DirectoryEntry& entry : listDirectory(dir)) {
         if (entry.kind != fs::file_type::regular || !isTemporary(entry.name)) continue;
         const std::string path = dir + "/" + entry.name;
@@ -301,7 +302,8 @@ void removeTemporaryFiles(const DriverState& state) {
     removeLeftovers(state.options.databaseDir, isDatabaseTemporaryName);
     // A resumed run clears no target, so what a killed writer left there
     // goes now too.
-    removeLeftovers(state.options.targetDir, isTargetTemporaryName);
+    removeLeftovers(state.options.targetDir,
+                    [&state](const std::string& name) { return isTargetTemporaryName(name, state.options.name); });
 }
 
 void prepareDirectories(const DriverState& state) {

@@ -4,17 +4,19 @@
 #include <sys/stat.h>
 
 #include <cctype>
-#include <fstream>
+#include <cstdint>
 #include <cstdlib>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "base/berror.h"
-#include "base/text_stream.h"
 #include "nmaker/nmaker.h"
 #include "nmaker/paths.h"
 #include "zivid/directory_mark.h"
+#include "zivid/nfile_os.h"
+#include "zivid/trusted_open.h"
 
 namespace zarn::nmaker {
 
@@ -380,20 +382,22 @@ void writeMakefile(const Nmaker& nm) {
     const std::string text = Writer(nm).text();
     const std::string path = nm.env.defaultPath + nm.env.makefileName;
     // Run by hand in a directory of the user's, the generator would write
-    // over the user's own Makefile (or through a link at its name).
-    struct stat info {};
-    if (lstat(path.c_str(), &info) == 0) {
-        std::ifstream in(path, std::ios::binary);
-        std::string line;
-        if (!S_ISREG(info.st_mode) || !std::getline(in, line) || !isGeneratorTagLine(line, '#')) {
+    // over the user's own Makefile (or through a link at its name): the old
+    // one is opened once, never through a link, and judged on its descriptor.
+    mode_t mode = os_default_file_mode();
+    const CheckedFile old = openCheckedFile(path, OpenRules{TrustedOwner::anyone, false, false});
+    if (old.refusal != TrustRefusal::absent) {
+        if (!old || !isReplaceableGenerated(old.fd.get(), '#')) {
             berror(NmUsersMakefile, path.c_str());
             return;
         }
+        mode = old.info.st_mode & 07777;
     }
-    TextStream out(path, "w");
-    if (!out.isOpen()) return;
-    out.write(text);
-    out.close();
+    // Written whole beside it and renamed over it: a full disk or a kill
+    // leaves the old Makefile or none, never a cut one that the next run
+    // would take for the user's.
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    if (os_replace_file(path, std::span(bytes, text.size()), mode) != 0) berror(ErrSystem, path.c_str());
 }
 
 }  // namespace zarn::nmaker

@@ -3,8 +3,9 @@
 // versions from one program of the pipeline to the next.
 //
 // The SIGINT handler may run at any instruction, so it touches nothing but a
-// ready-encoded copy of the status record, a path fixed at start-up and the
-// async-signal-safe calls open/write/close/_exit. The printer re-encodes the
+// ready-encoded copy of the status record, paths and a mode fixed at
+// start-up and the async-signal-safe calls open/fchmod/write/fsync/close/
+// rename/unlink/_exit. The printer re-encodes the
 // record into the spare one of two buffers and then flips the index, so the
 // handler never sees half an update.
 #include <fcntl.h>
@@ -18,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <span>
 #include <string>
 
 #include "zivid/trusted_open.h"
@@ -25,6 +27,8 @@
 #include "stage/status_internal.h"
 #include "zivid/endian.h"
 #include "zivid/nfile.h"
+#include "zivid/nfile_os.h"
+#include "zivid/temporary_names.h"
 
 namespace zarn {
 
@@ -46,6 +50,8 @@ volatile std::sig_atomic_t signalWriteFailed = 0;
 volatile std::sig_atomic_t encodedIndex = 0;
 unsigned char encoded[2][statusRecordSize];
 std::unique_ptr<char[]> signalStatusPath;
+std::unique_ptr<char[]> signalTemporaryPath;  // the handler's temporary beside it
+mode_t signalStatusMode = 0;
 
 constexpr const char* otherVersionText = "1.03";
 
@@ -183,10 +189,15 @@ void Msg_start(int argc, char** argv) {
     }
 
     if (statusFileMode && !isDefaultModule()) {
-        std::string path = Status_path(Msg_databaseDir());
-        auto copy = std::make_unique<char[]>(path.size() + 1);
-        std::memcpy(copy.get(), path.c_str(), path.size() + 1);
-        signalStatusPath = std::move(copy);
+        auto copyOf = [](const std::string& text) {
+            auto copy = std::make_unique<char[]>(text.size() + 1);
+            std::memcpy(copy.get(), text.c_str(), text.size() + 1);
+            return copy;
+        };
+        const std::string path = Status_path(Msg_databaseDir());
+        signalStatusPath = copyOf(path);
+        signalTemporaryPath = copyOf(Tmp_name(path, std::to_string(::getpid())));
+        signalStatusMode = os_default_file_mode();
         std::atomic_signal_fence(std::memory_order_release);
         signalWritesStatus = 1;
         Status_read(Msg_databaseDir());
@@ -196,20 +207,38 @@ void Msg_start(int argc, char** argv) {
 
 namespace {
 
-// The record is written where it was read, never through a link or into a
-// pipe or device put at its name since: the stage would otherwise write the
-// user's counts into whatever the name now points at, or wait for a reader.
-// Only calls a signal handler may make.
-int openStatusForWriting(const char* path) {
-    const int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
-    if (fd < 0) return -1;
+// Is the record's name free for it: the record, or nothing? Something else
+// put there since the record was read (a link, a pipe, a directory) is left
+// as it is, and the counts are not written: they belong where they were
+// read. Only calls a signal handler may make.
+bool statusNameFree(const char* path) {
     struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        errno = EINVAL;
-        return -1;
+    if (::lstat(path, &info) != 0) return errno == ENOENT;
+    return S_ISREG(info.st_mode);
+}
+
+// The handler's whole-file write of the record: a temporary of its own name
+// (made at start-up from the process id), given the mode by fchmod, synced
+// and renamed over the record, so that an interrupt, or a kill while it
+// writes, leaves the old record or the new one, never a cut one. Only calls
+// a signal handler may make.
+void replaceStatusInHandler(const unsigned char* bytes) {
+    if (!statusNameFree(signalStatusPath.get())) return;
+    const char* temporary = signalTemporaryPath.get();
+    ::unlink(temporary);  // a leftover of an earlier process of this id
+    const int fd = ::open(temporary, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return;
+    bool written = ::fchmod(fd, signalStatusMode) == 0;
+    std::size_t done = 0;
+    while (written && done < statusRecordSize) {
+        const ssize_t n = ::write(fd, bytes + done, statusRecordSize - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) written = false;
+        else done += static_cast<std::size_t>(n);
     }
-    return fd;
+    written = written && ::fsync(fd) == 0;
+    written = ::close(fd) == 0 && written;
+    if (!written || ::rename(temporary, signalStatusPath.get()) != 0) ::unlink(temporary);
 }
 
 }  // namespace
@@ -222,19 +251,9 @@ extern "C" void Msg_onInterrupt(int) {
     if (interruptIgnored) return;
     if (signalWritesStatus && !signalWriteFailed) {
         std::atomic_signal_fence(std::memory_order_acquire);
-        int fd = openStatusForWriting(signalStatusPath.get());
-        if (fd >= 0) {
-            int current = encodedIndex;
-            std::atomic_signal_fence(std::memory_order_acquire);
-            const unsigned char* bytes = encoded[current];
-            std::size_t done = 0;
-            while (done < statusRecordSize) {
-                ssize_t n = ::write(fd, bytes + done, statusRecordSize - done);
-                if (n <= 0) break;
-                done += static_cast<std::size_t>(n);
-            }
-            ::close(fd);
-        }
+        const int current = encodedIndex;
+        std::atomic_signal_fence(std::memory_order_acquire);
+        replaceStatusInHandler(encoded[current]);
     }
     // The pipeline throws away a run that ended with a non-zero status, so
     // leaving at once (without flushing or closing the file layer, neither of
@@ -281,24 +300,21 @@ void Status_read(const char* dir) {
 
 void Status_write() {
     if (statusWriteFailed) return;
-    std::string path = Status_path(Msg_databaseDir());
-    const int fd = openStatusForWriting(path.c_str());
-    std::FILE* file = fd >= 0 ? fdopen(fd, "wb") : nullptr;
-    if (file == nullptr) {
-        if (fd >= 0) ::close(fd);
+    const std::string path = Status_path(Msg_databaseDir());
+    if (!statusNameFree(path.c_str())) {
         setSignalWriteFailed();
         Msg_common(0, nullptr, commonCannotOpen);
     }
     unsigned char bytes[statusRecordSize];
     Status_encode(record, bytes);
-    if (std::fwrite(bytes, 1, statusRecordSize, file) != statusRecordSize) {
+    // Written whole beside the old record and renamed over it: a full disk
+    // or a kill leaves the record as the stage before wrote it, so the run
+    // resumed after it reads a whole one.
+    if (os_replace_file(path, std::span(bytes, statusRecordSize), os_default_file_mode()) != 0) {
+        const int error = errno;
         setSignalWriteFailed();
-        std::fclose(file);
-        Msg_common(0, nullptr, commonCannotWrite);
-    }
-    if (std::fclose(file) != 0) {
-        setSignalWriteFailed();
-        Msg_common(0, nullptr, commonCannotClose);
+        std::fprintf(stderr, "%s: %s\n", path.c_str(), std::strerror(error));
+        Msg_common(0, path.c_str(), commonCannotWrite);
     }
 }
 

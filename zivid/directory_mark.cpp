@@ -1,13 +1,14 @@
 // The mark of the pipeline's directories.
 #include "zivid/directory_mark.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <span>
 #include <utility>
 
+#include "zivid/nfile_os.h"
+#include "zivid/temporary_names.h"
 #include "zivid/trusted_file.h"
 
 namespace zarn {
@@ -20,6 +21,23 @@ std::string directoryMarkText(PipelineDirectory kind) {
 
 bool isGeneratorTagLine(std::string_view firstLine, char comment) {
     return firstLine.size() > 5 && firstLine.front() == comment && firstLine.ends_with("-zarn");
+}
+
+bool isReplaceableGenerated(int fd, char comment) {
+    // The first line is a rule of 72 dashes between the comment mark and
+    // the tag; a first line longer than this is no tag line.
+    char bytes[256];
+    std::size_t got = 0;
+    while (got < sizeof bytes) {
+        const ssize_t n = os_read(fd, bytes + got, sizeof bytes - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
+        if (std::memchr(bytes, '\n', got) != nullptr) break;
+    }
+    const std::string_view held(bytes, got);
+    return held.empty() || isGeneratorTagLine(held.substr(0, held.find('\n')), comment);
 }
 
 bool isMark(const std::string& held, PipelineDirectory kind) { return held.starts_with(directoryMarkText(kind)); }
@@ -57,19 +75,24 @@ std::string readMark(const std::string& dir) {
 
 bool carriesMark(const std::string& dir, PipelineDirectory kind) { return isMark(readMark(dir), kind); }
 
+bool isCutMark(const std::string& held, PipelineDirectory kind) {
+    const std::string whole = directoryMarkText(kind);
+    return held.size() < whole.size() && whole.starts_with(held);
+}
+
+bool isMarkLeftover(const std::string& name) { return Tmp_isTemporaryOf(name, kDirectoryMarkName); }
+
 bool createMark(const std::string& dir, PipelineDirectory kind) {
     const std::string mark = (dir.empty() ? std::string(".") : dir) + "/" + std::string(kDirectoryMarkName);
-    const int fd = open(mark.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0) return false;
-    const std::string text = directoryMarkText(kind);
-    errno = 0;  // a short write sets none: its cause is then EIO, not a stale one
-    const bool written = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-    const int writeError = errno;
-    if (close(fd) != 0 || !written) {
-        if (!written) errno = writeError == 0 ? EIO : writeError;
-        return false;
+    // A mark cut short (an earlier writer that wrote in place, stopped by a
+    // full disk or a kill) is the pipeline's own: it goes, and the mark is
+    // written whole.
+    if (const MarkFile found = readMarkFile(dir); found.state == MarkFile::State::read && isCutMark(found.bytes, kind)) {
+        if (os_unlink(mark.c_str()) != 0 && errno != ENOENT) return false;
     }
-    return true;
+    const std::string text = directoryMarkText(kind);
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    return os_create_file(mark, std::span(bytes, text.size()), os_default_file_mode()) == 0;
 }
 
 bool stageMayUseDatabase(std::string_view given) {

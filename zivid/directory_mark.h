@@ -26,6 +26,13 @@ std::string directoryMarkText(PipelineDirectory kind);
 // is the user's, and is neither removed nor written over.
 bool isGeneratorTagLine(std::string_view firstLine, char comment);
 
+// May the pipeline replace the file open on `fd` (a regular file, read from
+// its start) of a name a generator writes: does it begin with the
+// generator's tag line, or hold nothing? An empty file is what a writer of
+// an earlier version, which wrote in place, left when a full disk or a kill
+// stopped it before its first byte: nothing of anyone's is lost with it.
+bool isReplaceableGenerated(int fd, char comment);
+
 // Is `held` (a mark file's bytes) a mark of `kind`? Its first line decides.
 bool isMark(const std::string& held, PipelineDirectory kind);
 
@@ -61,9 +68,22 @@ std::string readMark(const std::string& dir);
 // Does the directory `dir` carry the mark of `kind` (read by readMarkFile)?
 bool carriesMark(const std::string& dir, PipelineDirectory kind);
 
-// Writes the mark of `kind` into `dir` as a new file: never through a link
-// planted at its name, never over a file already there. False, with errno
-// set (EEXIST when something holds the name), when it cannot be written.
+// Is `held` a mark of `kind` cut short: the start of its first line, or
+// nothing? Only a writer of the pipeline's leaves one (earlier versions wrote
+// the mark in place, and a full disk or a kill stopped them), so it is taken
+// for no mark and cleared, never for a file of the user's.
+bool isCutMark(const std::string& held, PipelineDirectory kind);
+
+// Is `name` the temporary of a mark being written whole, left by a writer
+// killed on the way? The pipeline's own too.
+bool isMarkLeftover(const std::string& name);
+
+// Writes the mark of `kind` into `dir` whole (os_create_file: a full disk or
+// a kill leaves no mark or the whole one, never a cut one): never through a
+// link planted at its name, never over a file already there, except a cut
+// mark of the user's own (isCutMark), which is removed first. False, with
+// errno set (EEXIST when something holds the name), when it cannot be
+// written.
 bool createMark(const std::string& dir, PipelineDirectory kind);
 
 // What a stage reports when it was given no database directory and the

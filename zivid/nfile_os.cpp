@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -222,6 +223,17 @@ int os_rename(const char* from, const char* to) {
     return std::rename(from, to);
 }
 
+int os_rename_noreplace(const char* from, const char* to) {
+    if (inject(OsCall::rename)) return -1;
+    if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS) return -1;
+    // A file system without the flag: a second name made exclusively, then
+    // the temporary one removed.
+    if (::link(from, to) != 0) return -1;
+    ::unlink(from);
+    return 0;
+}
+
 int os_mkstemp(char* name_template) {
     if (inject(OsCall::mkstemp)) return -1;
     // Never inherited by a program started meanwhile (the driver's stages).
@@ -258,19 +270,19 @@ void os_report_file_size_limit_as_error() {
     if (sigaction(SIGXFSZ, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) std::signal(SIGXFSZ, SIG_IGN);
 }
 
-int os_replace_file(const std::string& path, std::span<const std::uint8_t> bytes, mode_t mode) {
-    return os_replace_file(path, bytes, mode, Tmp_pattern(path));
-}
+namespace {
 
-int os_replace_file(const std::string& path, std::span<const std::uint8_t> bytes, mode_t mode,
-                    std::string temporaryPattern) {
-    std::string& name = temporaryPattern;
-    int fd = os_mkstemp(name.data());
-    if (fd < 0) return -1;
+// Writes `bytes` into a new file made from `pattern` (mkstemp), gives it
+// `mode` and syncs it; its name is left in `pattern`. The descriptor's mode
+// is set by fchmod, so the umask never narrows or widens it.
+bool writeTemporary(std::string& pattern, std::span<const std::uint8_t> bytes, mode_t mode) {
+    int fd = os_mkstemp(pattern.data());
+    if (fd < 0) return false;
     bool ok = os_fchmod(fd, mode) == 0;
     std::size_t done = 0;
     while (ok && done < bytes.size()) {
         ssize_t n = os_write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             if (n == 0) errno = EIO;
             ok = false;
@@ -284,22 +296,89 @@ int os_replace_file(const std::string& path, std::span<const std::uint8_t> bytes
         ok = false;
         saved = errno;
     }
-    if (ok && os_rename(name.c_str(), path.c_str()) == 0) {
-        // The new name must reach the disk too, or a crash could bring the
-        // old file back under a container already marked clean.
-        auto slash = path.rfind('/');
-        return os_fsync_directory(slash == std::string::npos ? "." : path.substr(0, slash + 1));
+    if (!ok) {
+        ::unlink(pattern.c_str());  // cleanup of our own temporary file, not a counted call
+        errno = saved;
     }
-    if (ok) saved = errno;
-    ::unlink(name.c_str());  // cleanup of our own temporary file, not a counted call
-    errno = saved;
-    return -1;
+    return ok;
 }
 
-mode_t os_default_file_mode() {
-    mode_t mask = ::umask(022);
+enum class Placing { replace, newOnly };
+
+int placeWhole(const std::string& path, std::span<const std::uint8_t> bytes, mode_t mode, std::string name,
+               Placing placing) {
+    // A write past the file-size limit is a failed write like a full disk's.
+    os_report_file_size_limit_as_error();
+    if (!writeTemporary(name, bytes, mode)) return -1;
+    const int placed = placing == Placing::replace ? os_rename(name.c_str(), path.c_str())
+                                                   : os_rename_noreplace(name.c_str(), path.c_str());
+    if (placed != 0) {
+        const int saved = errno;
+        ::unlink(name.c_str());
+        errno = saved;
+        return -1;
+    }
+    // The new name must reach the disk too, or a crash could bring the
+    // old file back under a container already marked clean.
+    auto slash = path.rfind('/');
+    return os_fsync_directory(slash == std::string::npos ? "." : path.substr(0, slash + 1));
+}
+
+}  // namespace
+
+int os_replace_file(const std::string& path, std::span<const std::uint8_t> bytes, mode_t mode) {
+    return os_replace_file(path, bytes, mode, Tmp_pattern(path));
+}
+
+int os_replace_file(const std::string& path, std::span<const std::uint8_t> bytes, mode_t mode,
+                    std::string temporaryPattern) {
+    return placeWhole(path, bytes, mode, std::move(temporaryPattern), Placing::replace);
+}
+
+int os_create_file(const std::string& path, std::span<const std::uint8_t> bytes, mode_t mode) {
+    return placeWhole(path, bytes, mode, Tmp_pattern(path), Placing::newOnly);
+}
+
+namespace {
+
+// The umask as the kernel reports it ("Umask:" in /proc/self/status, Linux
+// 4.7 on), or -1 when that cannot be read. umask(2) can only be read by
+// setting it, and a process with a second thread (the GUI's client calls)
+// must never have it changed even for a moment: a file another thread
+// creates meanwhile would get the wrong mode.
+long umaskFromKernel() {
+    const int fd = ::open("/proc/self/status", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    std::string text;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        text.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(fd);
+    const std::size_t at = text.find("\nUmask:");
+    if (at == std::string::npos) return -1;
+    char* end = nullptr;
+    const long mask = std::strtol(text.c_str() + at + 7, &end, 8);
+    return end == text.c_str() + at + 7 || mask < 0 || mask > 0777 ? -1 : mask;
+}
+
+// Where /proc is not mounted: the umask the process started with, read
+// during static initialisation, before main and so before any thread of
+// the program exists. Programs of the pipeline never change their umask.
+const mode_t umaskAtStart = [] {
+    const mode_t mask = ::umask(022);
     ::umask(mask);
-    return 0666 & ~mask;
+    return mask;
+}();
+
+}  // namespace
+
+mode_t os_default_file_mode() {
+    const long mask = umaskFromKernel();
+    return 0666 & ~(mask < 0 ? umaskAtStart : static_cast<mode_t>(mask));
 }
 
 }  // namespace zarn

@@ -64,6 +64,9 @@ int os_lstat(const char* path, struct stat* info);
 int os_access(const char* path, int how);
 int os_unlink(const char* path);
 int os_rename(const char* from, const char* to);
+// A rename that never replaces: -1 with EEXIST when `to` names anything.
+// Counted as a rename.
+int os_rename_noreplace(const char* from, const char* to);
 int os_mkstemp(char* name_template);
 int os_fchmod(int fd, mode_t mode);
 int os_fsync(int fd);
@@ -77,17 +80,25 @@ int os_fsync_directory(const std::string& directory);
 void os_report_file_size_limit_as_error();
 
 // Replaces the file at `path` by `bytes` without ever leaving it half
-// written: the bytes go to a temporary file in the same directory, which is
-// synced, given `mode` and renamed over the old file; the directory is synced
-// after the rename. 0, or -1 with errno set (the old file untouched unless
-// only the last directory sync failed).
+// written: the bytes go to a temporary file in the same directory, made
+// exclusively, given `mode` by fchmod, synced and renamed over the old file;
+// the directory is synced after the rename. 0, or -1 with errno set (the old
+// file untouched unless only the last directory sync failed; the temporary
+// removed). A kill on the way leaves the old file and at most a temporary
+// named by temporary_names.h, which the pipeline recognises as its own.
 int os_replace_file(const std::string& path, std::span<const std::uint8_t> bytes, mode_t mode);
 // The same with the temporary made from `temporaryPattern` (a path in the
 // directory of `path` ending in "XXXXXX") instead of the pipeline's rule:
 // the one whole-file writer, for every caller.
 int os_replace_file(const std::string& path, std::span<const std::uint8_t> bytes, mode_t mode,
                     std::string temporaryPattern);
-// Permissions a new file gets from the process's umask (0666 masked).
+// A new file at `path`, written whole as os_replace_file writes, but never
+// over whatever is at the name already (a file, a link): -1 with EEXIST
+// then, nothing changed. The mark of a directory is made so.
+int os_create_file(const std::string& path, std::span<const std::uint8_t> bytes, mode_t mode);
+// Permissions a new file of the user's gets: 0666 less the process's umask,
+// read without changing it (the whole-file writers give them by fchmod on
+// the descriptor, so the umask itself never decides a mode).
 mode_t os_default_file_mode();
 
 }  // namespace zarn

@@ -20,13 +20,13 @@ namespace zarn {
 
 // The files that are written through a temporary or have one beside them:
 // the extension table, the saved program models, the program model's
-// statement swap file, the mark of a target directory, which is rewritten
-// with the record of the files written there, and the files the driver
-// and the GUI replace whole: a database's stage file and project list and
-// the runtime files they copy into a target.
+// statement swap file, the marks, the stages' status file, and the files
+// the driver and the GUI replace whole: a database's stage file and project
+// list and the runtime files they copy into a target. (The Makefile, whose
+// name the user may choose, is judged by its name in the target.)
 inline constexpr std::string_view kTemporaryFinalNames[] = {
     "0.ext", "$$cflow$$.fls", "$$draft_cflow$$.fls", "$$maxGain_cflow$$.fls", "$$cflow$$.swap", ".zarn",
-    "stage", "project.prj", "LOAD", "libZARN.a"};
+    "stage", "project.prj", "LOAD", "libZARN.a", "status.zarn"};
 
 // The mkstemp pattern of a temporary for `finalPath` (a path or a name).
 std::string Tmp_pattern(std::string_view finalPath);

@@ -9,10 +9,13 @@
 #include <filesystem>
 #include <functional>
 
+#include "core/directory_claim.h"
 #include "driver/directories.h"
 #include "driver/messages.h"
 #include "core/pipeline_files.h"
 #include "driver/tests/support.h"
+#include "testing/child.h"
+#include "zivid/nfile_os.h"
 
 namespace fs = std::filesystem;
 
@@ -78,11 +81,11 @@ TEST(DirectoriesTest, PipelineFileNames) {
         EXPECT_TRUE(isDatabaseTemporaryName(name)) << name;
         EXPECT_TRUE(isDatabaseFileName(name)) << name;
     }
-    // In a target, only those of the files written there: its mark and the
-    // runtime copies.
+    // In a target, only those of the files written there: its mark, the
+    // runtime copies and the Makefile of the name given.
     for (const char* name : {".zarn.zarn-tmp-4711", ".zarn.zarn-tmp-a1B2c3", "LOAD.zarn-tmp-a1B2c3",
-                              "libZARN.a.zarn-tmp-Zz09aa"}) {
-        EXPECT_TRUE(isTargetTemporaryName(name)) << name;
+                              "libZARN.a.zarn-tmp-Zz09aa", "Build.mk.zarn-tmp-a1B2c3"}) {
+        EXPECT_TRUE(isTargetTemporaryName(name, "Build.mk")) << name;
     }
     // The user's copies look like the earlier form: in a target, never
     // taken for a leftover.
@@ -90,7 +93,7 @@ TEST(DirectoriesTest, PipelineFileNames) {
                               "Makefile.zarn-tmp-a1B2c3", "LOAD.orig", "LOAD", "libZARN.a.", ".LOAD.zarn-tmp-a1B2c3",
                               "LOAD.zarn-tmp-", "LOAD.1", "LOAD.2024", "libZARN.a.orig12", ".zarn.mine01", ".zarn.4711",
                               "LOAD.a1B2c3"}) {
-        EXPECT_FALSE(isTargetTemporaryName(name)) << name;
+        EXPECT_FALSE(isTargetTemporaryName(name, "Build.mk")) << name;
     }
     for (const char* name : {"$$cflow$$.fls", "$$cflow$$.fls.", "$$cflow$$.fls.12a", "$$cflow$$..swap",
                               "$$cflow$$.swap", "$$other$$.fls.12", "0.src", "$$cflow$$.swap.12xq",
@@ -124,7 +127,8 @@ TEST(DirectoriesTest, GeneratedFilesCarryTheirGeneratorsTag) {
     };
     const Case cases[] = {
         {"Makefile", makefile, true},          {"Makefile", "all:\n", false},
-        {"Makefile", fortran, false},          {"Makefile", "", false},
+        // An empty one is what a writer stopped before its first byte left.
+        {"Makefile", fortran, false},          {"Makefile", "", true},
         {"master00.f", fortran, true},         {"support.f", fortran, true},
         {"wrkspr12.f", "      END\n", false},  {"support.f", makefile, false},
         {"heat.RES", "results", true},         {"master", "\x7f" "ELF", true},  // no tag to carry
@@ -281,6 +285,79 @@ TEST(DirectoriesTest, TheMarkIsCreatedOnceAndNeverThroughALink) {
     fs::create_symlink(dir.file("nowhere"), planted + "/.zarn");
     EXPECT_FALSE(createMark(planted, PipelineDirectory::target));
     EXPECT_FALSE(fs::exists(dir.file("nowhere")));
+}
+
+// The mark is written whole: a failed write, sync or rename leaves no mark
+// and no temporary, with the cause in errno; a writer killed before any of
+// its calls leaves no mark or the whole one. What is left either way, and a
+// mark cut short by an earlier version that wrote it in place (empty, or the
+// start of its line), is the pipeline's own: the next claim clears it and
+// marks the directory. A mark of other words stays another's.
+TEST(DirectoriesTest, AMarkIsWrittenWholeAndWhatAStoppedWriterLeftIsCleared) {
+    TempDir dir;
+    const std::string whole = directoryMarkText(PipelineDirectory::database);
+    const auto entries = [](const std::string& at) {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(at)) names.push_back(entry.path().filename().string());
+        return names;
+    };
+    const auto claimed = [&](const std::string& at) {
+        const DirectoryClaim claim = claimAndLock(at, PipelineDirectory::database, LockInheritance::none);
+        EXPECT_TRUE(claim.taken()) << claimRefusalReason(claim);
+        EXPECT_EQ(test::readText(at + "/.zarn"), whole);
+    };
+    struct Failure {
+        OsCall call;
+        int error;
+    };
+    for (const Failure& f : {Failure{OsCall::write, ENOSPC}, Failure{OsCall::fsync, EIO},
+                             Failure{OsCall::rename, ENOSPC}, Failure{OsCall::fchmod, EPERM}}) {
+        SCOPED_TRACE(static_cast<int>(f.call));
+        const std::string at = dir.file("failed" + std::to_string(static_cast<int>(f.call)));
+        fs::create_directories(at);
+        os_fail_nth(f.call, 1, f.error);
+        errno = 0;
+        const bool created = createMark(at, PipelineDirectory::database);
+        const int error = errno;
+        os_fail_clear();
+        EXPECT_FALSE(created);
+        EXPECT_EQ(error, f.error);
+        EXPECT_EQ(entries(at), std::vector<std::string>{});
+        claimed(at);
+    }
+    for (OsCall call : {OsCall::mkstemp, OsCall::write, OsCall::fsync, OsCall::rename}) {
+        SCOPED_TRACE(static_cast<int>(call));
+        const std::string at = dir.file("killed" + std::to_string(static_cast<int>(call)));
+        fs::create_directories(at);
+        const bool killed = test::killedWhenStopped([&] {
+            os_pause_nth(call, 1);
+            (void)createMark(at, PipelineDirectory::database);
+        });
+        ASSERT_TRUE(killed) << "the writer never reached the call";
+        EXPECT_FALSE(fs::exists(at + "/.zarn"));
+        claimed(at);
+    }
+    struct Leftover {
+        const char* name;
+        std::string text;
+    };
+    const Leftover leftovers[] = {
+        {".zarn", ""},
+        {".zarn", whole.substr(0, 20)},
+        {".zarn.zarn-tmp-a1B2c3", whole.substr(0, 20)},
+    };
+    for (const Leftover& left : leftovers) {
+        SCOPED_TRACE(std::string(left.name) + ": " + left.text);
+        const std::string at = dir.file("left");
+        fs::remove_all(at);
+        test::writeText(at + "/" + left.name, left.text);
+        claimed(at);
+    }
+    const std::string others = dir.file("others");
+    test::writeText(others + "/.zarn", "my notes\n");
+    const DirectoryClaim refused = claimAndLock(others, PipelineDirectory::database, LockInheritance::none);
+    EXPECT_EQ(refused.failure, ClaimFailure::foreign);
+    EXPECT_EQ(test::readText(others + "/.zarn"), "my notes\n");
 }
 
 TEST(DirectoriesTest, RuntimeFilesOfTheChosenProfile) {

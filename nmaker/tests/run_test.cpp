@@ -3,14 +3,18 @@
 // hand-written lists; `make` run on them and the programs run; messages and
 // exit statuses; the failing link of a target without a linker, a project
 // list of another directory and a missing include directory.
+#include <algorithm>
+#include <csignal>
 #include <functional>
 #include <vector>
 
 #include "driver/driver.h"
 #include "driver/messages.h"
 #include "driver/stage_args.h"
+#include "core/pipeline_files.h"
 #include "nmaker/tests/support.h"
 #include "testing/child.h"
+#include "testing/run.h"
 
 namespace zarn::nmaker {
 namespace {
@@ -323,6 +327,101 @@ TEST_F(NmakerRun, ProjectListOfAnotherDirectoryIsFoundAndBuilt) {
     Outcome built = make(dir_ / "build");
     ASSERT_EQ(built.status, 0) << built.output;
     EXPECT_EQ(run({(dir_ / "build/prog").string()}, dir_).output, "  7\n");
+}
+
+// The Makefile is replaced whole or not at all. A write that fails (past the
+// file-size limit, on a full disk) leaves the old Makefile as it was and no
+// temporary, and says why with a non-zero status; a writer killed at any
+// change it makes leaves the old Makefile or the new one, never a cut one;
+// the next run writes it. An empty Makefile, what an earlier zarn.mak that
+// wrote in place left when it was stopped before its first byte, is the
+// generator's own and is replaced.
+TEST_F(NmakerRun, TheMakefileIsReplacedWholeOrNotAtAll) {
+    const fs::path d = dir_ / "whole";
+    std::string list;
+    // Enough sources for a Makefile larger than one page of a small disk.
+    for (int k = 0; k < 200; ++k) {
+        const std::string name = "source" + std::to_string(k) + ".f";
+        writeText(d / name, "      END\n");
+        list += name + "\n";
+    }
+    writeText(d / "a.prj", list);
+    const std::vector<std::string> args{"-p", "."};
+    ASSERT_EQ(mak(args, d).status, 0);
+    const std::string written = readText(d / "Makefile");
+    ASSERT_GT(written.size(), 8192u);
+    const std::string old = "#" + std::string(72, '-') + "zarn\nall:\n";
+    const auto names = [&d] {
+        std::vector<std::string> found;
+        for (const auto& entry : fs::directory_iterator(d)) {
+            const std::string name = entry.path().filename().string();
+            if (!name.ends_with(".f")) found.push_back(name);
+        }
+        std::sort(found.begin(), found.end());
+        return found;
+    };
+    const std::vector<std::string> kept{"Makefile", "a.prj"};
+
+    for (long limit : {0L, 100L, static_cast<long>(written.size()) - 1}) {
+        SCOPED_TRACE("file size limit " + std::to_string(limit));
+        writeText(d / "Makefile", old);
+        zarn::test::Conditions limited;
+        limited.fileSizeLimit = limit;
+        const auto r = zarn::test::runProgramUnder(kProgram, args, d.string(), limited);
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->status, -6);
+        EXPECT_NE(r->err.find((d / "Makefile").string() + ": File too large\n"), std::string::npos) << r->err;
+        EXPECT_EQ(readText(d / "Makefile"), old);
+        EXPECT_EQ(names(), kept);
+    }
+
+    // An empty Makefile is replaced.
+    writeText(d / "Makefile", "");
+    EXPECT_EQ(mak(args, d).status, 0);
+    EXPECT_EQ(readText(d / "Makefile"), written);
+    EXPECT_EQ(names(), kept);
+
+    // A full disk under the Makefile's directory.
+    const fs::path full = dir_ / "full";
+    fs::create_directories(full);
+    zarn::test::Conditions small;
+    small.smallDisk = full.string();
+    small.smallDiskBytes = 4096;
+    const auto onFullDisk = zarn::test::runProgramUnder(kProgram, {"-p", full.string(), "-t", "a"}, d.string(), small);
+    ASSERT_TRUE(onFullDisk) << "the system refused a private mount namespace with a small file system";
+    EXPECT_EQ(onFullDisk->status, -6);
+    EXPECT_NE(onFullDisk->err.find(full.string() + "/Makefile: No space left on device\n"), std::string::npos)
+        << onFullDisk->err;
+
+    // Killed before each change it makes to the file system.
+    writeText(d / "Makefile", old);
+    zarn::test::Conditions traced;
+    traced.traced = true;
+    traced.env = {{"ASAN_OPTIONS", "detect_leaks=0"}};  // the leak checker cannot run under a tracer
+    std::vector<long> changes;
+    const auto clean = zarn::test::runProgramUnder(kProgram, args, d.string(), traced, &changes);
+    ASSERT_TRUE(clean) << "the system refused to let the test trace the program";
+    ASSERT_EQ(clean->status, 0) << clean->err;
+    ASSERT_GT(changes.size(), 1u);
+    for (long moment = 1; moment <= static_cast<long>(changes.size()); ++moment) {
+        SCOPED_TRACE("killed before change " + std::to_string(moment));
+        writeText(d / "Makefile", old);
+        zarn::test::Conditions killing = traced;
+        killing.killAtChange = moment;
+        const auto killed = zarn::test::runProgramUnder(kProgram, args, d.string(), killing);
+        ASSERT_TRUE(killed);
+        EXPECT_EQ(killed->status, 1000 + SIGKILL);
+        const std::string left = readText(d / "Makefile");
+        EXPECT_TRUE(left == old || left == written) << left.size() << " bytes";
+        // What the killed writer left beside it is the pipeline's to clear.
+        for (const std::string& name : names()) {
+            if (name != "Makefile" && name != "a.prj") EXPECT_TRUE(isTargetTemporaryName(name, "Makefile")) << name;
+        }
+        const Outcome again = mak(args, d);
+        EXPECT_EQ(again.status, 0) << again.output;
+        EXPECT_EQ(readText(d / "Makefile"), written);
+    }
+
 }
 
 }  // namespace

@@ -102,6 +102,35 @@ TEST_F(Pipeline, ParallelExampleOnTwoNodesPrintsTheSequentialAnswers) {
     EXPECT_EQ(parallelRun({"heat.f", "sweep.f", "totals.f"}, dir_.path()), readText(kExample / "expected.out"));
 }
 
+// What a writer stopped by a full disk or a kill could leave behind is the
+// pipeline's own, never taken for the user's: a database mark left empty, a
+// Makefile left empty after the target's record was rewritten without it,
+// and the temporaries of files written whole. The next run clears them,
+// ends 0, and its program prints the sequential answers.
+TEST_F(Pipeline, WhatAStoppedWriterLeftIsClearedAndTheNextRunSucceeds) {
+    const std::vector<std::string> sources{"heat.f", "sweep.f", "totals.f"};
+    const std::string expected = readText(kExample / "expected.out");
+    ASSERT_EQ(parallelRun(sources, dir_.path()), expected);
+    const fs::path target = fs::path(dir_.path()) / "ZARN";
+    const fs::path database = fs::path(dir_.path()) / "zarn.tmp";
+    fs::create_directories(database);
+    writeText(database / ".zarn", "");
+    writeText(database / "status.zarn.zarn-tmp-a1B2c3", "");
+    std::string record;
+    for (const std::string& line : linesOf(readText(target / ".zarn"))) {
+        if (!line.ends_with(" Makefile")) record += line + "\n";
+    }
+    writeText(target / ".zarn", record);
+    writeText(target / "Makefile", "");
+    writeText(target / "Makefile.zarn-tmp-a1B2c3", "#---");
+    writeText(target / ".zarn.zarn-tmp-Zz09aa", "ZARN 77 tar");
+    EXPECT_EQ(parallelRun(sources, dir_.path()), expected);
+    EXPECT_EQ(driverOutput_.find("is not used for ZARN 77 files"), std::string::npos) << driverOutput_;
+    EXPECT_EQ(driverOutput_.find("edited"), std::string::npos) << driverOutput_;
+    EXPECT_FALSE(fs::exists(target / "Makefile.zarn-tmp-a1B2c3"));
+    EXPECT_FALSE(fs::exists(target / ".zarn.zarn-tmp-Zz09aa"));
+}
+
 // The user's include files stay where they are: the generated sources carry
 // what they declare, so make in the target directory needs none of them,
 // wherever the sources and the driver's working directory lie.

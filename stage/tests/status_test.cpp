@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "testing/child.h"
+#include "zivid/nfile_os.h"
+#include "zivid/temporary_names.h"
 #include "stage/msg.h"
 #include "testing/temp_dir.h"
 #include "zivid/nfile.h"
@@ -179,6 +181,61 @@ TEST(StatusFile, WhatStandsAtItsNameSinceItWasReadIsNeverWritten) {
                 EXPECT_EQ(run.status, -5);
             }
             EXPECT_EQ(db.read("elsewhere"), "the user's own\n");
+        }
+    }
+}
+
+// The record is replaced whole: a full disk, a failed sync or rename at the
+// stage's end leaves the record as the stage before wrote it, and the stage
+// ends -6 naming the file and the system's reason; killed at any of those
+// calls, it leaves the old record or the new one, whole, and at most a
+// temporary the pipeline knows for its own.
+TEST(StatusFile, TheRecordIsReplacedWholeOrNotAtAll) {
+    StatusRecord before = versions("1.03");
+    before.warningCount = 4;
+    const std::string old = encode(before);
+    struct Failure {
+        OsCall call;
+        int error;
+        const char* reason;
+    };
+    for (const Failure& f : {Failure{OsCall::write, ENOSPC, "No space left on device"},
+                             Failure{OsCall::fsync, EIO, "Input/output error"},
+                             Failure{OsCall::rename, ENOSPC, "No space left on device"}}) {
+        SCOPED_TRACE(f.reason);
+        test::TempDir db;
+        db.write("status.zarn", old);
+        auto run = test::runChild([&] {
+            startStage(3, stage('3', "1.03", "zarn.main"), db.path());
+            Msg_diag(0, nullptr, 0, "x");
+            os_fail_nth(f.call, 1, f.error);
+            Msg_exit(0);
+        });
+        ASSERT_TRUE(run.exited);
+        EXPECT_EQ(run.status, -6);
+        const std::string path = db.path() + "/status.zarn";
+        EXPECT_NE(run.err.find(path + ": " + f.reason + "\n0003 : **Fatal** " + path +
+                               " Unable to write database file.\n"),
+                  std::string::npos)
+            << run.err;
+        EXPECT_EQ(db.read("status.zarn"), old);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(db.path()), {}), 1);
+    }
+    for (OsCall call : {OsCall::mkstemp, OsCall::write, OsCall::fsync, OsCall::rename}) {
+        SCOPED_TRACE(static_cast<int>(call));
+        test::TempDir db;
+        db.write("status.zarn", old);
+        const bool killed = test::killedWhenStopped([&] {
+            startStage(3, stage('3', "1.03", "zarn.main"), db.path());
+            Msg_diag(0, nullptr, 0, "x");
+            os_pause_nth(call, 1);
+            Msg_exit(0);
+        });
+        ASSERT_TRUE(killed) << "the stage never reached the call";
+        EXPECT_EQ(db.read("status.zarn"), old);
+        for (const auto& entry : std::filesystem::directory_iterator(db.path())) {
+            const std::string name = entry.path().filename().string();
+            if (name != "status.zarn") EXPECT_TRUE(Tmp_isTemporaryName(name)) << name;
         }
     }
 }
