@@ -53,6 +53,12 @@ CheckedFile openCheckedFile(const std::string& path, const OpenRules& rules) {
     return file;
 }
 
+std::FILE* checkedFileStream(CheckedFile& file) {
+    std::FILE* stream = ::fdopen(file.fd.get(), "r");
+    if (stream != nullptr) (void)file.fd.release();
+    return stream;
+}
+
 std::string openRefusalText(TrustRefusal refusal, int error) {
     switch (refusal) {
         case TrustRefusal::link: return "it is a symbolic link";

@@ -6,6 +6,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <string>
 
 #include "zivid/unique_fd.h"
@@ -55,6 +56,11 @@ struct CheckedFile {
 // which changes nothing for a regular file. The open and the fstat are the
 // file layer's (nfile_os.h), so a test can make either fail.
 [[nodiscard]] CheckedFile openCheckedFile(const std::string& path, const OpenRules& rules = {});
+
+// The accepted file as a stdio stream for reading; the descriptor passes to
+// the stream. Null, with errno set, when the stream cannot be made (the
+// descriptor is then closed with `file`).
+[[nodiscard]] std::FILE* checkedFileStream(CheckedFile& file);
 
 // The refusals of the open as a clause for a message naming the file:
 // "it is a symbolic link", "it is not a regular file", "it belongs to

@@ -12,6 +12,7 @@
 #include "san/core/units.h"
 #include "stage/fixed_form.h"
 #include "stage/progress.h"
+#include "zivid/trusted_open.h"
 
 namespace zarn {
 
@@ -23,7 +24,12 @@ struct FileCloser {
 
 class SourceFile {
 public:
-    SourceFile(SanState& s, const std::string& name) : file_(std::fopen(name.c_str(), "r")) {
+    // Read again to be joined: never waited on, should a pipe stand at the
+    // source's name since the lexer read it.
+    SourceFile(SanState& s, const std::string& name) {
+        CheckedFile opened = openCheckedFile(name, OpenRules{TrustedOwner::anyone, true, false});
+        if (opened.refusal == TrustRefusal::notRegular) s.diag.fatal(SanMessage::SourceNotRegularFile, name.c_str());
+        if (opened) file_.reset(checkedFileStream(opened));
         if (!file_) s.diag.fatal(SanMessage::CannotOpenInput, name.c_str());
     }
     ~SourceFile() { std::free(buffer_); }

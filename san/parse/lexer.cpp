@@ -4,10 +4,12 @@
 // its leading keyword, and then scanned token by token on demand.
 #include "san/parse/lexer.h"
 
-#include <sys/stat.h>
+#include <string>
+#include <vector>
 
 #include "san/parse/keywords.h"
 #include "stage/fixed_form.h"
+#include "zivid/trusted_open.h"
 
 namespace zarn {
 
@@ -158,34 +160,40 @@ bool Lexer::pushSource(const std::string& name) {
     frame->file = stdin;
     frame->standardInput = true;
     frame->name = name;
-  } else if (name[0] != '/' && !frames_.empty()) {
-    // An INCLUDE name is looked for beside the including file first.
-    const std::string& current = frames_.back()->name;
-    size_t slash = current.rfind('/');
-    std::string candidate =
-        slash == std::string::npos ? name : current.substr(0, slash) + "/" + name;
-    frame->file = std::fopen(candidate.c_str(), "r");
-    frame->name = candidate;
-    if (!frame->file) {
-      candidate = "/usr/include/" + name;
-      frame->file = std::fopen(candidate.c_str(), "r");
-      frame->name = candidate;
-    }
   } else {
-    frame->file = std::fopen(name.c_str(), "r");
-    frame->name = name;
+    // Opened without blocking and judged on the descriptor before a byte is
+    // read: a pipe, a device or a directory at a source's or an INCLUDE
+    // file's name (a pipe another account made where an INCLUDE names a
+    // file not there yet) would block the stage in open or never end.
+    // Sources and INCLUDE files are the user's choice: anyone's, links
+    // followed.
+    const OpenRules rules{TrustedOwner::anyone, true, false};
+    std::vector<std::string> candidates;
+    if (name[0] != '/' && !frames_.empty()) {
+      // An INCLUDE name is looked for beside the including file first.
+      const std::string& current = frames_.back()->name;
+      size_t slash = current.rfind('/');
+      candidates.push_back(slash == std::string::npos ? name : current.substr(0, slash) + "/" + name);
+      candidates.push_back("/usr/include/" + name);
+    } else {
+      candidates.push_back(name);
+    }
+    for (const std::string& candidate : candidates) {
+      CheckedFile opened = openCheckedFile(candidate, rules);
+      frame->name = candidate;
+      if (opened.refusal == TrustRefusal::notRegular) {
+        host_.message(include ? SanMessage::IncludeNotRegularFile : SanMessage::SourceNotRegularFile, {candidate});
+        fatalStop();
+        return false;
+      }
+      if (opened) {
+        frame->file = checkedFileStream(opened);
+        break;
+      }
+    }
   }
   if (!frame->file) {
     host_.message(SanMessage::CannotOpenInput, {name});
-    fatalStop();
-    return false;
-  }
-  // A device, a directory or a pipe named as a source or by an INCLUDE line
-  // would block or never end.
-  struct stat info{};
-  if (fstat(fileno(frame->file), &info) != 0 || !S_ISREG(info.st_mode)) {
-    std::fclose(frame->file);
-    host_.message(include ? SanMessage::IncludeNotRegularFile : SanMessage::SourceNotRegularFile, {frame->name});
     fatalStop();
     return false;
   }

@@ -3,6 +3,7 @@
 // walks can follow, INCLUDE lines that name nothing, a device, or a file
 // whose line never ends, and sources and project lists of the same kinds. Each must end in a coded message or a good
 // database, quickly, never in a crash, a hang or an internal error.
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -133,7 +134,10 @@ TEST(SanFaults, IncludeOfNothingOfADeviceOrOfAnEndlessLine) {
 }
 
 // A source or a project list that is a device, or a list whose line never
-// ends, is named at once instead of being read for ever.
+// ends, is named at once instead of being read for ever; a source or an
+// INCLUDE file that is a pipe with no writer (another account's, made where
+// the user's INCLUDE names a file not there yet) is refused at once, not
+// waited on.
 TEST(SanFaults, SourcesAndListsThatNeverEnd) {
     struct Case {
         std::string input;
@@ -143,12 +147,17 @@ TEST(SanFaults, SourcesAndListsThatNeverEnd) {
         {"/dev/urandom", "12151 : **Fatal** Can't read /dev/urandom: not a regular file."},
         {"&zero.prj", "12152 : **Fatal** Can't read project list zero.prj: it is not a regular file."},
         {"&runaway.prj", "12152 : **Fatal** Can't read project list runaway.prj: line 1 is longer than 4096 characters."},
+        {"pipe.f", "12151 : **Fatal** Can't read pipe.f: not a regular file."},
+        {"includes.f", "12149 : **Fatal** includes.f (2): Can't include pipe.inc: not a regular file."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.input);
         Scratch scratch;
         fs::create_symlink("/dev/zero", scratch.path() / "zero.prj");
         writeText(scratch.path() / "runaway.prj", std::string(1 << 20, 'x'));
+        ASSERT_EQ(mkfifo((scratch.path() / "pipe.f").c_str(), 0666), 0);
+        ASSERT_EQ(mkfifo((scratch.path() / "pipe.inc").c_str(), 0666), 0);
+        writeText(scratch.path() / "includes.f", "      PROGRAM INC\n      INCLUDE 'pipe.inc'\n      END\n");
         fs::path db = scratch.path() / "db";
         fs::create_directories(db);
         fs::path capture = scratch.path() / ".output";

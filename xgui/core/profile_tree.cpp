@@ -4,14 +4,13 @@
 // the reader keeps one database at a time for the whole process.
 #include "xgui/core/profile_tree.h"
 
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <new>
 #include <utility>
 
 #include "zivid/funstd.h"
 #include "zivid/nfile.h"
+#include "zivid/trusted_open.h"
 
 namespace zarn::xgui {
 namespace {
@@ -120,19 +119,20 @@ ProfileNode* FunStd_open_tree(ProfileTree& tree, std::string_view path) {
     funstd_errno = 0;
     const std::string whole(path);
     try {
+        // Each prefix is opened without blocking and judged on the
+        // descriptor: a pipe at the profile's name (another account's, in a
+        // shared directory) would hold the GUI in open for ever.
+        const OpenRules rules{TrustedOwner::anyone, true, false};
         std::string file = whole;
-        File stream(std::fopen(file.c_str(), "rb"));
-        while (!stream) {
+        CheckedFile opened = openCheckedFile(file, rules);
+        while (opened.refusal == TrustRefusal::absent || opened.refusal == TrustRefusal::unreadable) {
             const std::size_t slash = file.rfind('/');
-            if (slash == std::string::npos) {
-                FunStd_error(5, whole);
-                return nullptr;
-            }
+            if (slash == std::string::npos) break;
             file.resize(slash);
-            stream.reset(std::fopen(file.c_str(), "rb"));
+            opened = openCheckedFile(file, rules);
         }
-        struct stat info {};
-        if (fstat(fileno(stream.get()), &info) != 0 || !S_ISREG(info.st_mode)) {
+        File stream(opened ? checkedFileStream(opened) : nullptr);
+        if (!stream) {
             FunStd_error(5, whole);
             return nullptr;
         }

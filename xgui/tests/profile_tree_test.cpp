@@ -2,6 +2,9 @@
 // layer, and the checks of the numbers among the settings.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <fstream>
 
 #include "profiles/funstd_writer.h"
@@ -51,6 +54,9 @@ TEST(ProfileTreeTest, PathsResolveToNodesOrToTheirError) {
     zarn::test::TempDir dir;
     const std::string db = writeDatabase(dir);
     const std::string plain = dir.write("plain.prf", "$VERSION plain one\n");
+    // A pipe with no writer at the profile's name is refused, never waited on.
+    const std::string pipe = dir.file("pipe.std");
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0666), 0);
     struct Case {
         std::string path;
         const char* node;  // name of the node found; null: none
@@ -68,7 +74,10 @@ TEST(ProfileTreeTest, PathsResolveToNodesOrToTheirError) {
         {dir.path(), nullptr, 5},       // a directory is no database
         {plain, nullptr, 0},            // a plain profile: no tree, nothing wrong
         {plain + "/G", nullptr, 5},
+        {pipe, nullptr, 5},
+        {pipe + "/G/ok", nullptr, 5},
     };
+    alarm(60);  // a reader that waits on the pipe ends the test here
     for (const Case& c : cases) {
         ProfileTree tree;
         funstd_errno = 99;
@@ -90,7 +99,8 @@ TEST(ProfileTreeTest, PathsResolveToNodesOrToTheirError) {
         EXPECT_EQ(tree.current, node);
         EXPECT_EQ(Profile_Path(*node), c.path);
     }
-    EXPECT_EQ(funstd_errstring, "** Funstd error **: Can't open file " + plain + "/G\n");
+    alarm(0);
+    EXPECT_EQ(funstd_errstring, "** Funstd error **: Can't open file " + pipe + "/G/ok\n");
     funstd_errno = 0;
 }
 
