@@ -34,6 +34,7 @@
 #include "xgui/shell/standins.h"
 #include "xgui/shell/xm_text.h"
 #include "zivid/formatted.h"
+#include "zivid/trusted_open.h"
 
 namespace zarn::xgui {
 namespace {
@@ -73,39 +74,24 @@ struct LoadedFile {
     FileStamp stamp;
 };
 
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor() {
-        if (fd_ >= 0) close(fd_);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
 std::optional<LoadedFile> readForEditing(Application& app, const std::string& path) {
     LoadedFile loaded;
-    // Non-blocking, so that a FIFO given by mistake does not hang the GUI.
-    int fd = open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0 && errno != ENOENT) {
-        fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    // The one open-and-check step: a FIFO or a device given by mistake is
+    // refused on the descriptor, never waited on. Opened for writing first,
+    // to learn whether a save may write it.
+    CheckedFile file = openCheckedFile(path, OpenRules{TrustedOwner::anyone, true, true});
+    if (file.refusal == TrustRefusal::unreadable) {
+        file = openCheckedFile(path, OpenRules{TrustedOwner::anyone, true, false});
         loaded.readOnly = true;
     }
-    if (fd < 0) {
-        if (errno == ENOENT) return loaded;
-        (void)Show_Message(app, Msg::FileError, "opening", path.c_str());
+    if (file.refusal == TrustRefusal::absent) return loaded;
+    if (!file) {
+        (void)Show_Message(app, Msg::FileError, file.refusal == TrustRefusal::notRegular ? "reading" : "opening",
+                           path.c_str());
         return std::nullopt;
     }
-    const FileDescriptor file(fd);
-    struct stat status {};
-    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-        (void)Show_Message(app, Msg::FileError, "reading", path.c_str());
-        return std::nullopt;
-    }
+    const int fd = file.fd.get();
+    const struct stat& status = file.info;
     loaded.stamp = stampOf(status);
     try {
         loaded.text.resize(static_cast<std::size_t>(status.st_size));

@@ -24,6 +24,7 @@
 #include "xgui/shell/application.h"
 #include "xgui/shell/xm_text.h"
 #include "zivid/formatted.h"
+#include "zivid/trusted_open.h"
 
 namespace zarn::xgui {
 namespace {
@@ -185,25 +186,25 @@ void Load_Source_View(Application& app, SourceView& view, const std::string& pat
     view.lineStarts.clear();
     view.path = path;
     std::string text;
-    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
+    // The one open-and-check step: a FIFO at the name is refused on the
+    // descriptor, never waited on.
+    const CheckedFile file = openCheckedFile(path, OpenRules{TrustedOwner::anyone, true, false});
+    if (!file && file.refusal != TrustRefusal::notRegular) {
         XmTextSetString(view.find.text, const_cast<char*>(""));
         (void)Show_Message(app, Msg::FileError, "opening", path.c_str());
         return;
     }
-    struct stat status {};
-    bool readAll = fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+    bool readAll = static_cast<bool>(file);
     if (readAll) {
-        text.resize(static_cast<std::size_t>(status.st_size));
+        text.resize(static_cast<std::size_t>(file.info.st_size));
         std::size_t done = 0;
         while (readAll && done < text.size()) {
-            const ssize_t got = read(fd, text.data() + done, text.size() - done);
+            const ssize_t got = read(file.fd.get(), text.data() + done, text.size() - done);
             if (got < 0 && errno == EINTR) continue;
             if (got <= 0) readAll = false;
             else done += static_cast<std::size_t>(got);
         }
     }
-    close(fd);
     if (!readAll) {
         XmTextSetString(view.find.text, const_cast<char*>(""));
         (void)Show_Message(app, Msg::FileError, "reading", path.c_str());
