@@ -22,11 +22,12 @@ namespace zarn {
 // the extension table, the saved program models, the program model's
 // statement swap file, the marks, the stages' status file, and the files
 // the driver and the GUI replace whole: a database's stage file and project
-// list and the runtime files they copy into a target. (The Makefile, whose
-// name the user may choose, is judged by its name in the target.)
+// list, the runtime files they copy into a target and the target's project
+// lists, to which the GUI adds extra files. (The Makefile, whose name the
+// user may choose, is judged by its name in the target.)
 inline constexpr std::string_view kTemporaryFinalNames[] = {
     "0.ext", "$$cflow$$.fls", "$$draft_cflow$$.fls", "$$maxGain_cflow$$.fls", "$$cflow$$.swap", ".zarn",
-    "stage", "project.prj", "LOAD", "libZARN.a", "status.zarn"};
+    "stage", "project.prj", "LOAD", "libZARN.a", "status.zarn", "master.prj", "worker.prj"};
 
 // The mkstemp pattern of a temporary for `finalPath` (a path or a name).
 std::string Tmp_pattern(std::string_view finalPath);

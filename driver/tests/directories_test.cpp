@@ -84,12 +84,13 @@ TEST(DirectoriesTest, PipelineFileNames) {
     // In a target, only those of the files written there: its mark, the
     // runtime copies and the Makefile of the name given.
     for (const char* name : {".zarn.zarn-tmp-4711", ".zarn.zarn-tmp-a1B2c3", "LOAD.zarn-tmp-a1B2c3",
-                              "libZARN.a.zarn-tmp-Zz09aa", "Build.mk.zarn-tmp-a1B2c3"}) {
+                              "libZARN.a.zarn-tmp-Zz09aa", "Build.mk.zarn-tmp-a1B2c3",
+                              "master.prj.zarn-tmp-a1B2c3"}) {
         EXPECT_TRUE(isTargetTemporaryName(name, "Build.mk")) << name;
     }
     // The user's copies look like the earlier form: in a target, never
     // taken for a leftover.
-    for (const char* name : {"0.ext.zarn-tmp-a1B2c3", "stage.zarn-tmp-a1B2c3", "master.prj.zarn-tmp-a1B2c3",
+    for (const char* name : {"0.ext.zarn-tmp-a1B2c3", "stage.zarn-tmp-a1B2c3",
                               "Makefile.zarn-tmp-a1B2c3", "LOAD.orig", "LOAD", "libZARN.a.", ".LOAD.zarn-tmp-a1B2c3",
                               "LOAD.zarn-tmp-", "LOAD.1", "LOAD.2024", "libZARN.a.orig12", ".zarn.mine01", ".zarn.4711",
                               "LOAD.a1B2c3"}) {

@@ -19,6 +19,7 @@
 #include "core/pipeline_files.h"
 #include "core/safe_file.h"
 #include "core/stage_table.h"
+#include "zivid/trusted_file.h"
 
 namespace zarn::xgui {
 namespace fs = std::filesystem;
@@ -223,16 +224,17 @@ bool Write_Lines(const std::string& listPath, const std::vector<std::string>& li
 }
 
 bool Append_Lines(const std::string& listPath, const std::vector<std::string>& lines) {
-    // Never through a link at the list's name, and only to a list that is there.
-    const int fd = open(listPath.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return false;
-    struct stat info {};
-    bool written = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-    for (const std::string& line : lines) {
-        const std::string text = line + '\n';
-        if (written) written = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-    }
-    return close(fd) == 0 && written;
+    // Only to a list that is there, read through the one open-and-check
+    // step (never through a link, never waiting on a pipe), then replaced
+    // whole with the lines added: a full disk or a kill leaves the list as
+    // it was, never cut.
+    TrustRules rules{TrustedOwner::anyone, kPathListRules.maxBytes, 0, false};
+    TrustedFile list = readTrustedFile(listPath, rules);
+    if (!list) return false;
+    std::string text = std::move(list.text);
+    for (const std::string& line : lines) text += line + '\n';
+    std::string error;
+    return Replace_File(listPath, text, TemporaryName::pipeline, error, list.mode);
 }
 
 bool Copy_File(const std::string& from, const std::string& to, std::string& error) {

@@ -99,8 +99,9 @@ std::string Rebuild_Question(int stage, bool infoOnly, bool pragma);
 // Writes each path and a newline as `listPath` (a database's project.prj);
 // false when it cannot.
 [[nodiscard]] bool Write_Lines(const std::string& listPath, const std::vector<std::string>& lines);
-// Appends each line and a newline to an existing list; false (nothing
-// written) when the list is not there or cannot be opened.
+// Appends each line and a newline to an existing list, replacing it whole;
+// false (nothing written) when the list is not there, is no regular file at
+// its name, or cannot be read or written.
 bool Append_Lines(const std::string& listPath, const std::vector<std::string>& lines);
 
 // Copies a file over any older copy (the runtime files into a target);

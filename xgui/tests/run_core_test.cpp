@@ -16,6 +16,7 @@
 #include "testing/child.h"
 #include "testing/files.h"
 #include "testing/temp_dir.h"
+#include "zivid/nfile_os.h"
 #include "xgui/run/progress.h"
 #include "xgui/run/work_files.h"
 
@@ -344,6 +345,11 @@ TEST(WorkFilesTest, StageFileAndLists) {
     EXPECT_FALSE(Append_Lines(dir.file("master.prj"), {"x.f"})) << "a list that is not there is skipped";
     EXPECT_TRUE(Write_Lines(dir.file("master.prj"), {"/a/b c.f", "d.f"}));
     EXPECT_TRUE(Append_Lines(dir.file("master.prj"), {"extra.f"}));
+    EXPECT_EQ(dir.read("master.prj"), "/a/b c.f\nd.f\nextra.f\n");
+    // A full disk leaves the list as it was, not cut, and is told.
+    os_fail_nth(OsCall::write, 1, ENOSPC);
+    EXPECT_FALSE(Append_Lines(dir.file("master.prj"), {"more.f"}));
+    os_fail_clear();
     EXPECT_EQ(dir.read("master.prj"), "/a/b c.f\nd.f\nextra.f\n");
 }
 
