@@ -1,9 +1,17 @@
 // Plain files through the file layer: every operation against its results and
 // error codes, the null-handle contract, handle numbers, removal, exit, and
 // failures of the OS calls injected through the seam.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <cstring>
 #include <functional>
+#include <string>
+#include <thread>
 
+#include "testing/temp_dir.h"
 #include "zivid/tests/file_test_support.h"
 
 namespace zarn {
@@ -231,6 +239,32 @@ TEST_F(NfilePlain, ExitEndsWithStatusAndChsizeOfPlainFileExits) {
     int number = nfileno(f);
     EXPECT_EXIT(nchsize(number, 0), ::testing::ExitedWithCode(255), "");
     EXPECT_EQ(nfclose(f), 0);
+}
+
+// A new file's mode is 0666 less the umask, read without ever changing the
+// umask: a second thread that creates files meanwhile (the GUI's client
+// calls) gets the user's mode every time.
+TEST(DefaultFileMode, IsReadWithoutChangingTheUmask) {
+    const mode_t saved = ::umask(027);
+    EXPECT_EQ(os_default_file_mode(), 0640u);
+    test::TempDir dir;
+    std::atomic<bool> stop{false};
+    std::atomic<int> wrong{0};
+    std::thread creator([&] {
+        for (int k = 0; !stop; ++k) {
+            const std::string path = dir.file("f" + std::to_string(k % 16));
+            ::unlink(path.c_str());
+            const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+            struct stat info {};
+            if (fd >= 0 && ::fstat(fd, &info) == 0 && (info.st_mode & 0777) != 0640) ++wrong;
+            if (fd >= 0) ::close(fd);
+        }
+    });
+    for (int k = 0; k < 3000; ++k) (void)os_default_file_mode();
+    stop = true;
+    creator.join();
+    EXPECT_EQ(::umask(saved), 027u);
+    EXPECT_EQ(wrong, 0);
 }
 
 }  // namespace
