@@ -3,11 +3,15 @@
 #include "base/berror.h"
 #include "nmaker/nmaker.h"
 #include "zivid/nfile.h"
+#include "zivid/nfile_os.h"
 
 namespace zarn::nmaker {
 
 int runNmaker(int argc, char** argv) {
     name_of_me = program_number::reports;
+    // A Makefile past the file-size limit is a failed write, told with its
+    // reason, not a process killed half way.
+    os_report_file_size_limit_as_error();
     dava_use = 0;
     registerMessages();
     Nmaker nm;

@@ -307,8 +307,6 @@ enum class Placing { replace, newOnly };
 
 int placeWhole(const std::string& path, std::span<const std::uint8_t> bytes, mode_t mode, std::string name,
                Placing placing) {
-    // A write past the file-size limit is a failed write like a full disk's.
-    os_report_file_size_limit_as_error();
     if (!writeTemporary(name, bytes, mode)) return -1;
     const int placed = placing == Placing::replace ? os_rename(name.c_str(), path.c_str())
                                                    : os_rename_noreplace(name.c_str(), path.c_str());

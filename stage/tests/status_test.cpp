@@ -214,7 +214,7 @@ TEST(StatusFile, TheRecordIsReplacedWholeOrNotAtAll) {
         ASSERT_TRUE(run.exited);
         EXPECT_EQ(run.status, -6);
         const std::string path = db.path() + "/status.zarn";
-        EXPECT_NE(run.err.find(path + ": " + f.reason + "\n0003 : **Fatal** " + path +
+        EXPECT_NE(run.err.find(path + ": " + f.reason + "\n1003 : **Fatal** " + path +
                                " Unable to write database file.\n"),
                   std::string::npos)
             << run.err;
