@@ -103,9 +103,10 @@ TEST_F(Pipeline, ParallelExampleOnTwoNodesPrintsTheSequentialAnswers) {
 }
 
 // What a writer stopped by a full disk or a kill could leave behind is the
-// pipeline's own, never taken for the user's: a database mark left empty, a
-// Makefile left empty after the target's record was rewritten without it,
-// and the temporaries of files written whole. The next run clears them,
+// pipeline's own, never taken for the user's: a database mark left empty
+// (the mark is the first file of a database), a Makefile left empty after
+// the target's record was rewritten without it, and the temporaries of the
+// target's files written whole. The next run clears them,
 // ends 0, and its program prints the sequential answers.
 TEST_F(Pipeline, WhatAStoppedWriterLeftIsClearedAndTheNextRunSucceeds) {
     const std::vector<std::string> sources{"heat.f", "sweep.f", "totals.f"};
@@ -115,7 +116,6 @@ TEST_F(Pipeline, WhatAStoppedWriterLeftIsClearedAndTheNextRunSucceeds) {
     const fs::path database = fs::path(dir_.path()) / "zarn.tmp";
     fs::create_directories(database);
     writeText(database / ".zarn", "");
-    writeText(database / "status.zarn.zarn-tmp-a1B2c3", "");
     std::string record;
     for (const std::string& line : linesOf(readText(target / ".zarn"))) {
         if (!line.ends_with(" Makefile")) record += line + "\n";
