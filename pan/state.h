@@ -128,6 +128,10 @@ struct PragmaState {
     std::vector<std::int32_t> itemFlags;
     std::optional<std::string> pardoText;
     int kind = 0;
+    // The names a PARDO loop writes, before the pragma's OUT list takes the
+    // place of the loop's own: a name a REDUC range or an INDUC increment
+    // reads must not be among them.
+    FlagVector loopWrites;
 };
 
 // Output files of a module, written through a buffer.

@@ -546,6 +546,10 @@ void Mod_insNames(Mod* mod, Ins* ins, Prog* prog, Vec* names, Vec* called, Vec* 
             }
             if (!counts(d)) return;
             Vec_set(names, d->name);
+            // A routine that moves the item evaluates the bounds of its
+            // section: a pragma's range may name a variable no statement of
+            // the loop reads (REDUC={(A(1:N), ...)}).
+            textNames(mod, Str_s(&d->str1) ? Str_s(&d->str1) : "", names, nvg);
             // The statements of a reduction or an induction that the
             // generated routines run (the start values of each part, the
             // combination of the partial results) name the loop's start and

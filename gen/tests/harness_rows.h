@@ -76,6 +76,8 @@ inline constexpr std::array kQuickHarnessRows = {
     ProgramCase{"nmlread", "dynamic", "2 3 5"},
     ProgramCase{"informs", "dynamic", "2 3 5"},
     ProgramCase{"readargs", "dynamic", "2 3 5"},
+    ProgramCase{"redrange", "flow", "2 3 5"},
+    ProgramCase{"pragfld", "flow", "2"},
 };
 
 // A row's test name: the case's name and its model capitalised

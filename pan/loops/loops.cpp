@@ -119,6 +119,9 @@ void applyLoopPragma(PanState& s, LoopAnalysis& a) {
     a.pardo = s.pendingPardo != 0;
     a.seqdo = s.pendingSeqdo != 0;
     if (!a.pardo) return;
+    s.prag.loopWrites.assign(static_cast<std::size_t>(s.T()), 0);
+    for (int i = 0; i < s.T(); ++i)
+        if (rowHas(a.loopOut, i)) s.prag.loopWrites[static_cast<std::size_t>(i)] = 1;
     for (int side : {1, 0}) {
         Row& r = side == 1 ? a.loopIn : a.loopOut;
         if (s.prag.given[side]) {

@@ -3,6 +3,7 @@
 // sequential, its listing, and the record the generator reads: the data it
 // receives (IN) and sends back (OUT), its inductions and its reductions.
 #include <cstdio>
+#include <vector>
 
 #include "pan/pan.h"
 #include "formats/parallel/des_record.h"
@@ -179,6 +180,41 @@ void writePragmaSection(PanState& s, int section) {
     s.des.buffer.u8(section == 2 ? kDesReductionsEnd : kDesSectionEnd);
 }
 
+// The scalars that the pragma's IN and OUT ranges and its REDUC ranges and
+// operands name, other than the loop variable (which each part knows) and
+// the pragma's own induction variables (whose start each part is given).
+std::vector<int> pragmaFieldScalars(PanState& s, int loopVariable) {
+    std::vector<int> names;
+    for (int k = 2; k < s.T() - 1; ++k) {
+        auto at = static_cast<std::size_t>(k);
+        if (k == loopVariable || Pan_isArray(s, k) || s.prag.flagsB[3][at]) continue;
+        if (s.prag.flagsA[0][at] || s.prag.flagsA[1][at] || s.prag.flagsA[2][at]) names.push_back(k);
+    }
+    return names;
+}
+
+// An OUT or REDUC range, a REDUC operand or an INDUC increment that names
+// a variable the loop writes cannot be honoured: the master evaluates it
+// with the value the loop starts from, and a part with the value it has
+// when the part ends, so they would move different sections, or start a
+// part's induction from the wrong value. Reports each such variable with
+// its field; returns whether there was one.
+bool refusesChangedFieldNames(PanState& s, int region) {
+    if (s.prag.loopWrites.empty()) return false;
+    int loopVariable = Pan_isLoopRegion(s, region) ? s.m.doLoops[static_cast<std::size_t>(region)].variable : -1;
+    bool refused = false;
+    static constexpr const char* kField[] = {"OUT", "IN", "REDUC", "INDUC"};
+    for (int section : {0, 2, 3}) {
+        for (int k = 2; k < s.T() - 1; ++k) {
+            auto at = static_cast<std::size_t>(k);
+            if (k == loopVariable || !s.prag.flagsA[section][at] || !s.prag.loopWrites[at]) continue;
+            Pan_diag(s, panPragmaFieldChanged, Name_text(k), kField[section]);
+            refused = true;
+        }
+    }
+    return refused;
+}
+
 bool hasStarredEnd(PanState& s, int k, const Descriptors& desc) {
     auto b = s.m.arrayBounds.find(k);
     if (b == s.m.arrayBounds.end()) return false;
@@ -225,6 +261,12 @@ int Pan_describeConstruct(PanState& s, int type, int region, std::int32_t statem
                 Pan_diag(s, panInhibitingName, Name_text(k));
                 mode = 3;
             }
+    if (type == desUserLoopBody) {
+        // Reported where the pragma stands, as the loop's other findings.
+        Pan_locate(s, s.pendingPardo > 0 ? s.pendingPardo : statement);
+        if (refusesChangedFieldNames(s, region)) mode = 3;
+        Pan_locate(s, statement);
+    }
     for (int k = G; k < T - 1; ++k) {
         if (Pan_isArray(s, k) || Type_size(m.nameType[static_cast<std::size_t>(k)]) != 0) continue;
         if (rowHas(out, k)) {
@@ -315,11 +357,17 @@ int Pan_describeConstruct(PanState& s, int type, int region, std::int32_t statem
         if (dynamicBounds) break;
     }
 
+    int loopVariable = Pan_isLoopRegion(s, region) ? m.doLoops[static_cast<std::size_t>(region)].variable : -1;
     if (desSharesIterations(type)) {
         if (!(user && s.prag.given[3])) writeInductions(s);
         if (user) writePragmaSection(s, 3);
+        // A part starts the pragma's induction variables from the values
+        // its induction section gives; the variable's value at the loop's
+        // start, sent after them, would overwrite that.
+        if (user && s.prag.given[3])
+            for (int k = 0; k < T; ++k)
+                if (s.prag.flagsB[3][static_cast<std::size_t>(k)]) s.desWritten[1][static_cast<std::size_t>(k)] = 1;
     }
-    int loopVariable = Pan_isLoopRegion(s, region) ? m.doLoops[static_cast<std::size_t>(region)].variable : -1;
     if (user && region < R) {
         for (int k = 0; k < T; ++k)
             if (s.prag.itemFlags[static_cast<std::size_t>(k)] != 0 && !s.prag.flagsB[3][static_cast<std::size_t>(k)] &&
@@ -330,10 +378,15 @@ int Pan_describeConstruct(PanState& s, int type, int region, std::int32_t statem
     for (int j : {1, 0}) {
         const Row& row = j == 1 ? in : out;
         des.u8(j == 1 ? kDesIn : kDesOut);
+        // The scalars the pragma's ranges and operands read go to the
+        // workers first, whether or not the loop body reads them: a part
+        // receives, initialises and sends back the sections they bound.
+        if (user && j == 1)
+            for (int k : pragmaFieldScalars(s, loopVariable)) Pan_writeDesItem(s, k, 1);
         if (user) {
             for (int k = 2; k < T - 1; ++k) {
                 if (j == 1) {
-                    if (s.prag.flagsA[1][static_cast<std::size_t>(k)] && k != loopVariable)
+                    if (s.prag.flagsA[1][static_cast<std::size_t>(k)] && k != loopVariable && Pan_isArray(s, k))
                         Pan_diag(s, panUsedBeforeTransferToWorker, Name_text(k));
                 } else if (s.prag.flagsA[0][static_cast<std::size_t>(k)]) {
                     if ((rowHas(out, k) || s.prag.flagsB[0][static_cast<std::size_t>(k)]) && k != loopVariable)

@@ -124,6 +124,10 @@ constexpr MsgEntry messageTable[] = {
     {"w:Pragma %s at line %ld is not used by the parallelism analysis and is ignored",
      "LOAD, UNLOAD, DISTDO and SERDO pragmas are accepted by the syntax analysis\n"
      "but take no part in the automatic parallelization"},
+    {"e:Variable '%s' of the %s field of pragma is changed in the DO loop",
+     "The ranges of OUT and REDUC, the operands of REDUC and the increments\n"
+     "of INDUC are evaluated with the value the variable has when the loop\n"
+     "starts, on the master and on every part. The loop is kept sequential."},
 };
 
 }  // namespace

@@ -52,6 +52,7 @@ enum PanMessage : int {
     panOverlapNotGuaranteed = 29,
     panParendExpected = 30,
     panIgnoredPragma = 31,
+    panPragmaFieldChanged = 32,
 };
 
 // The program record handed to Msg_setProgram.

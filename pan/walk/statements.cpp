@@ -307,6 +307,7 @@ void Pan_clearPragma(PanState& s) {
         std::fill(s.prag.flagsB[k].begin(), s.prag.flagsB[k].end(), 0);
     }
     std::fill(s.prag.itemFlags.begin(), s.prag.itemFlags.end(), 0);
+    s.prag.loopWrites.clear();
     s.prag.pardoText.reset();
 }
 
