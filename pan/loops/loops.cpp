@@ -247,8 +247,11 @@ void classifyRecurrences(PanState& s, LoopAnalysis& a) {
         int kind = Pan_recKind(s, k, i);
         if (kind == recNone) kind = recUntouched;
         if (a.pardo) {
+            // The pragma's own induction variables keep the class the
+            // analysis found: they are no reductions and no dependences.
+            bool userInduction = s.prag.flagsB[3][static_cast<std::size_t>(i)] && kind >= kRecurrenceFormKind;
             if (s.prag.flagsB[2][static_cast<std::size_t>(i)]) kind = recUserReduction;
-            else if (s.prag.given[2]) kind = recUntouched;
+            else if (s.prag.given[2] && !userInduction) kind = recUntouched;
             if (!Pan_isArray(s, i) && s.prag.flagsB[1][static_cast<std::size_t>(i)] &&
                 s.prag.flagsB[0][static_cast<std::size_t>(i)])
                 rowSet(a.common, i);

@@ -3,6 +3,11 @@
 // counts, the time and call-record files, and the pragma reader's messages.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <sstream>
+#include <string>
+#include <vector>
+
 #include "pan/program/options.h"
 #include "pan/tests/pan_support.h"
 
@@ -339,6 +344,84 @@ TEST(PanPragmas, BothReductionFormsAndTheInductionsAfterThem) {
     // Second loop: both texts of both reductions.
     EXPECT_NE(des.find("\"b([17]1[9]n[9]1[26]0[27][16])\" \"b[9]+#[9]\" \"0\""), std::string::npos) << des;
     EXPECT_NE(des.find("\"s\" \"s*#\" \"1\""), std::string::npos) << des;
+}
+
+// What a PARDO's fields name is data of the loop. The scalars of its
+// ranges and operands are the loop's first inputs even when no statement
+// reads them, and its INDUC variable is no input at all (its start comes
+// with the induction section). A field naming a variable the loop writes
+// cannot be honoured: error 32 names the variable and the field, at the
+// pragma's line, and the loop stays sequential.
+TEST(PanPragmas, FieldNamesAreDataOfTheLoopOrRefuseIt) {
+    Scratch scratch;
+    PanProject p(scratch.path());
+    p.source("main.f",
+             "      PROGRAM MAIN\n"
+             "      INTEGER I, N, M, NM, NYE\n"
+             "      REAL A(40), B(40), ONE\n"
+             "      NM = 0\n"
+             "      NYE = 2\n"
+             "      DO 10 I = 1, 40\n"
+             "*$ZARN PARDO INDUC={(NM, NYE)} REDUC={(A(1:N), A=A*#, #=ONE)}\n"
+             "         NM = NM + NYE\n"
+             "         B(I) = NM\n"
+             "         A(I) = A(I) * 2\n"
+             "   10 CONTINUE\n"
+             "      DO 20 I = 1, 40\n"
+             "*$ZARN PARDO REDUC={(A(1:M), A=A+#, #=0.)}\n"
+             "         A(I) = A(I) + 1\n"
+             "         M = I\n"
+             "   20 CONTINUE\n"
+             "      DO 30 I = 1, 40\n"
+             "*$ZARN PARDO REDUC={(A(1:N), A=A+#, #=ONE)}\n"
+             "         A(I) = A(I) + 1\n"
+             "         ONE = I\n"
+             "   30 CONTINUE\n"
+             "      DO 40 I = 1, 40\n"
+             "*$ZARN PARDO INDUC={(NM, NYE)}\n"
+             "         NM = NM + NYE\n"
+             "         NYE = I\n"
+             "   40 CONTINUE\n"
+             "      DO 50 I = 1, 40\n"
+             "*$ZARN PARDO OUT={B(1:M)}\n"
+             "         B(I) = 1\n"
+             "         M = I\n"
+             "   50 CONTINUE\n"
+             "      DO 60 I = 1, 40\n"
+             "*$ZARN PARDO IN={A(1:M)} OUT={B(I)}\n"
+             "         B(I) = A(I)\n"
+             "         M = I\n"
+             "   60 CONTINUE\n"
+             "      END\n");
+    ASSERT_TRUE(p.analyse()) << p.sanOutput;
+    RunResult r = p.pan();
+    EXPECT_EQ(r.status, 0) << r.output;
+    const char* refused[] = {
+        "2432 : **Error** main.f (13): Variable 'm' of the REDUC field of pragma is changed in the DO loop",
+        "2432 : **Error** main.f (18): Variable 'one' of the REDUC field of pragma is changed in the DO loop",
+        "2432 : **Error** main.f (23): Variable 'nye' of the INDUC field of pragma is changed in the DO loop",
+        "2432 : **Error** main.f (28): Variable 'm' of the OUT field of pragma is changed in the DO loop",
+    };
+    for (const char* line : refused) EXPECT_NE(r.output.find(line), std::string::npos) << line << "\n" << r.output;
+    // An IN range is taken when the loop starts, on both sides: honoured.
+    EXPECT_EQ(r.output.find("main.f (33)"), std::string::npos) << r.output;
+    // The inputs of the first loop's parts: the range's and the operand's
+    // scalars first, and never the induction variable.
+    std::string des = p.des("*main");
+    std::size_t from = des.find("construct 6 mode=0 type=3");
+    ASSERT_NE(from, std::string::npos) << des;
+    std::istringstream block(des.substr(from, des.find("construct", from + 1) - from));
+    std::vector<std::string> inputs;
+    std::string section;
+    for (std::string line; std::getline(block, line);) {
+        if (line.rfind("  ", 0) == 0 && line[2] != ' ') section = line.substr(2);
+        std::size_t quote = line.find('"');
+        if (section == "IN" && quote != std::string::npos)
+            inputs.push_back(line.substr(quote + 1, line.find('"', quote + 1) - quote - 1));
+    }
+    ASSERT_GE(inputs.size(), 2u) << des;
+    EXPECT_EQ(std::vector<std::string>(inputs.begin(), inputs.begin() + 2), (std::vector<std::string>{"n", "one"})) << des;
+    EXPECT_EQ(std::count(inputs.begin(), inputs.end(), "nm"), 0) << des;
 }
 
 }  // namespace
