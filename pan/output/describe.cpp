@@ -267,6 +267,12 @@ int Pan_describeConstruct(PanState& s, int type, int region, std::int32_t statem
         if (refusesChangedFieldNames(s, region)) mode = 3;
         Pan_locate(s, statement);
     }
+    if (type == desUserInstruction && s.prag.given[3]) {
+        Pan_locate(s, s.blockOpen > 0 ? s.blockOpen : statement);
+        Pan_diag(s, panFieldWithoutIterations, "INDUC", "DATA");
+        Pan_locate(s, statement);
+        mode = 3;
+    }
     for (int k = G; k < T - 1; ++k) {
         if (Pan_isArray(s, k) || Type_size(m.nameType[static_cast<std::size_t>(k)]) != 0) continue;
         if (rowHas(out, k)) {

@@ -128,6 +128,10 @@ constexpr MsgEntry messageTable[] = {
      "The ranges of OUT and REDUC, the operands of REDUC and the increments\n"
      "of INDUC are evaluated with the value the variable has when the loop\n"
      "starts, on the master and on every part. The loop is kept sequential."},
+    {"e:%s field of pragma %s describes no iterations",
+     "INDUC tells how a variable steps through the iterations of a PARDO loop.\n"
+     "The statement a DATA pragma describes runs once, so the field cannot\n"
+     "be honoured. The statement is kept on the master."},
 };
 
 }  // namespace

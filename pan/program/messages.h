@@ -53,6 +53,7 @@ enum PanMessage : int {
     panParendExpected = 30,
     panIgnoredPragma = 31,
     panPragmaFieldChanged = 32,
+    panFieldWithoutIterations = 33,
 };
 
 // The program record handed to Msg_setProgram.

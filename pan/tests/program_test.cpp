@@ -424,5 +424,34 @@ TEST(PanPragmas, FieldNamesAreDataOfTheLoopOrRefuseIt) {
     EXPECT_EQ(std::count(inputs.begin(), inputs.end(), "nm"), 0) << des;
 }
 
+// A DATA pragma's statement runs once: an INDUC field there has nothing to
+// describe, and is refused by name rather than dropped.
+TEST(PanPragmas, InductionFieldOfADataPragmaIsRefused) {
+    Scratch scratch;
+    PanProject p(scratch.path());
+    p.source("main.f",
+             "      PROGRAM MAIN\n"
+             "      CALL BLK\n"
+             "      END\n"
+             "      SUBROUTINE BLK\n"
+             "      COMMON /C/ X, K\n"
+             "*$ZARN PARBEGIN\n"
+             "*$ZARN DATA INDUC={(K, 1)}\n"
+             "      CALL W\n"
+             "      CALL W\n"
+             "*$ZARN PAREND\n"
+             "      END\n"
+             "      SUBROUTINE W\n"
+             "      COMMON /C/ X, K\n"
+             "      K = K + 1\n"
+             "      END\n");
+    ASSERT_TRUE(p.analyse()) << p.sanOutput;
+    RunResult r = p.pan();
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("2433 : **Error** main.f (7): INDUC field of pragma DATA describes no iterations"),
+              std::string::npos)
+        << r.output;
+}
+
 }  // namespace
 }  // namespace zarn::test
