@@ -4,7 +4,11 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "flow/lpf/lb.h"
 #include "flow/lpf/nodes.h"
+#include "flow/prog/count_reach.h"
+#include "flow/prog/prog.h"
+#include "flow/stat/stat.h"
 #include "xgui/browse/model.h"
 #include "zivid/formatted.h"
 
@@ -22,15 +26,21 @@ bool mentions(const std::string& text, const char* words) { return text.find(wor
 
 }  // namespace
 
-std::string Pragma_Advice(const std::string& inhibitors, bool concurrent) {
+std::string Pragma_Advice(const std::string& inhibitors, bool concurrent, const std::vector<std::string>& guessed) {
     constexpr const char* repeated = "C$ZARN DO REPEATED(n)";
     const bool unknownCount = mentions(inhibitors, "depends on boundary values");
     const bool doWhile = mentions(inhibitors, "DO WHILE");
     std::string advice;
-    if (concurrent || unknownCount)
+    if (!guessed.empty()) {
+        advice += "ZARN guessed how often these loops run:\n";
+        for (const std::string& loop : guessed) advice += "  " + loop + "\n";
+        advice += formatted("Give each its usual number of iterations n in the pragma line %s\n%s of that loop.\n",
+                            repeated, kLoopPragmaPlace);
+    } else if (concurrent || unknownCount) {
         advice += formatted("When the loop runs more iterations than ZARN can tell, give their usual number n\n"
-                            "in the pragma line %s just before the loop.\n",
-                            repeated);
+                            "in the pragma line %s %s of the loop.\n",
+                            repeated, kLoopPragmaPlace);
+    }
     // Every other inhibitor is a dependence, a call or an exit that ZARN could
     // not rule out; the user who knows better says so.
     std::string rest = inhibitors;
@@ -38,11 +48,24 @@ std::string Pragma_Advice(const std::string& inhibitors, bool concurrent) {
         if (const std::size_t at = rest.find(known); at != std::string::npos) rest.erase(at, std::string(known).size());
     const bool dependence = rest.find_first_not_of(" \t\n") != std::string::npos;
     if (!concurrent && dependence)
-        advice += "When you know that the iterations do not depend on each other, say so in the\n"
-                  "pragma line C$ZARN PARDO just before the loop (C$ZARN PARDO REPEATED(n) when\n"
-                  "the number of iterations is not known either).\n";
+        advice += formatted("When you know that the iterations do not depend on each other, say so in the\n"
+                            "pragma line C$ZARN PARDO %s of the loop (C$ZARN PARDO REPEATED(n)\n"
+                            "when the number of iterations is not known either).\n",
+                            kLoopPragmaPlace);
     if (doWhile) advice += "A DO WHILE loop becomes parallel only once it is written as a counted DO loop.\n";
     return advice;
+}
+
+std::vector<std::string> Guessed_Count_Loops(Model& model, Ins* ins) {
+    const auto guessed = [](const Stat* stat, std::int32_t) {
+        return stat->ins && (LB_isFlag(stat->ins->lb.get(), LBFlag_countUnstated) != 0 ||
+                             LB_isFlag(stat->ins->lb.get(), LBFlag_countCarriesEstimate) != 0);
+    };
+    CountReach reach(model.prog, guessed, guessed);
+    std::vector<std::string> loops;
+    for (const std::int32_t line : reach.inLines(DynIns_start(ins), DynIns_end(model, ins)))
+        loops.push_back(Prog_loopText(model.prog, line));
+    return loops;
 }
 
 void Collect_Summary(Model& model, SummaryState& state) {
@@ -141,7 +164,7 @@ std::string Summary_Explanation(Model& model, Ins* ins) {
             if (!inhibitors.empty())
                 text += "If following inhibitors:\n" + inhibitors +
                         "\ncan be resolved by code changes or ZARN pragmas,\neffectiveness of this loop may increase.\n";
-            text += Pragma_Advice(inhibitors, true);
+            text += Pragma_Advice(inhibitors, true, Guessed_Count_Loops(model, ins));
             break;
         case InsType_notDo:
             text = "This block has NOT been parallelized by ZARN";
@@ -159,7 +182,7 @@ std::string Summary_Explanation(Model& model, Ins* ins) {
                                Efficiency_Word(Efficiency_Class(seq, ifPar, n)), Percent(ifPar, DynProg_seqTime(model)));
             else
                 text += "it may be possible to parallelize this loop.\n";
-            text += Pragma_Advice(inhibitors, false);
+            text += Pragma_Advice(inhibitors, false, Guessed_Count_Loops(model, ins));
             break;
         }
         default:

@@ -42,12 +42,24 @@ void Resort_Summary(Model& model, SummaryState& state);
 SummaryFields Summary_Fields(Model& model, const SummaryState& state);
 // The sentences for an instruction.
 std::string Summary_Explanation(Model& model, Ins* ins);
+// Where a pragma of a DO loop (DO REPEATED, PARDO, SEQDO) is taken as the
+// loop's: after its DO statement, with nothing but comment lines between.
+// Before the loop the front end ignores it ("Pragma DO is not in DO loop").
+// The advice places every loop pragma by these words.
+inline constexpr const char* kLoopPragmaPlace = "right after the DO statement";
 // What the user can do about a loop that stayed sequential, with the pragma
 // of this program that lifts each kind of inhibitor named in the text (an
 // unknown iteration count: DO REPEATED(n); a dependence the user knows is
 // not there: PARDO); `concurrent` for a loop that is concurrent but was
-// judged not worth it. Empty when nothing but a code change can help.
-std::string Pragma_Advice(const std::string& inhibitors, bool concurrent);
+// judged not worth it. `guessed` names the loops in it whose counts the
+// scheduler guessed (as the schedule report names them): the count goes to
+// each of those, not to the loop itself. Empty when nothing but a code
+// change can help.
+std::string Pragma_Advice(const std::string& inhibitors, bool concurrent, const std::vector<std::string>& guessed = {});
+// The loops within the statement, and in what it calls, whose counts the
+// program does not state and the scheduler guessed: "line <n> in file
+// <file>: DO ...", in line order.
+std::vector<std::string> Guessed_Count_Loops(Model& model, Ins* ins);
 // The module whose lines hold the instruction, first in list order.
 Mod* Find_Statement_Module(Model& model, Ins* ins);
 

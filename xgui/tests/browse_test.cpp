@@ -6,11 +6,14 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <regex>
 
 #include "flow/lpf/nodes.h"
 #include "flow/prog/prog.h"
 #include "testing/damage.h"
 #include "testing/files.h"
+#include "testing/profiles.h"
+#include "testing/run.h"
 #include "testing/temp_dir.h"
 #include "xgui/browse/filters.h"
 #include "xgui/browse/model.h"
@@ -424,8 +427,16 @@ TEST(SummaryTest, PragmaAdviceByInhibitor) {
         bool concurrent;
         std::vector<const char*> said;
         std::vector<const char*> unsaid;
+        std::vector<std::string> guessed = {};
     };
     const Case cases[] = {
+        // The loops whose counts were guessed get the count, not the loop itself.
+        {"",
+         true,
+         {"  line 22 in file r.f: DO k = rowstr(j), rowstr(j+1)-1\n",
+          "C$ZARN DO REPEATED(n)\nright after the DO statement of that loop."},
+         {"When the loop runs"},
+         {"line 22 in file r.f: DO k = rowstr(j), rowstr(j+1)-1"}},
         {"Efficiency of DO loop depends on boundary values", false, {"C$ZARN DO REPEATED(n)"}, {"PARDO"}},
         {"Possible recursion in array 't'", false, {"C$ZARN PARDO", "PARDO REPEATED(n)"}, {"C$ZARN DO REPEATED"}},
         {"Output dependence in array 'a'\nEfficiency of DO loop depends on boundary values",
@@ -437,10 +448,95 @@ TEST(SummaryTest, PragmaAdviceByInhibitor) {
         {"", false, {}, {"C$ZARN"}},
     };
     for (const Case& c : cases) {
-        const std::string advice = Pragma_Advice(c.inhibitors, c.concurrent);
+        const std::string advice = Pragma_Advice(c.inhibitors, c.concurrent, c.guessed);
         for (const char* text : c.said) EXPECT_NE(advice.find(text), std::string::npos) << c.inhibitors << ": " << advice;
         for (const char* text : c.unsaid) EXPECT_EQ(advice.find(text), std::string::npos) << c.inhibitors << ": " << advice;
     }
+}
+
+// The advice followed as it reads. A sparse product whose rows' length the
+// program computes stays sequential for want of the count; the summary's
+// advice for its loop, its pragma line with the count put for n, goes into
+// a copy of the source where the advice's words say, and the driver takes
+// it: no "Pragma DO is not in DO loop", and the program converts with a
+// better estimated speed-up than without the count.
+TEST(SummaryTest, TheAdvicePlacedAsItReadsIsTakenByTheDriver) {
+    const zarn::test::TempDir dir;
+    const std::string source = zarn::test::readText(std::string(ZARN_SOURCE_DIR) + "/tan/tests/programs/rowcount/rowcount.f");
+    // The profile without a job start, and a start of a millisecond that the
+    // product pays for only with its count known.
+    std::string profile;
+    for (const std::string& line : zarn::test::linesOf(zarn::test::readText(zarn::test::profileWithoutJobStart()))) {
+        profile += line + "\n";
+        if (line.starts_with("$NET")) profile += "$JOB_START:10000000\n";
+    }
+    zarn::test::writeText(dir.file("profile.txt"), profile);
+    const auto convert = [&](const std::string& name, const std::string& text) {
+        fs::create_directories(dir.file(name));
+        zarn::test::writeText(dir.file(name + "/rowcount.f"), text);
+        const auto run = zarn::test::runProgram(
+            std::string(ZARN_TREE_DIR) + "/zarn",
+            {"-FS" + dir.file("profile.txt"), "-np8", "-full", "-savetmp", "-mdb", "rowcount.f"}, dir.file(name),
+            {{"ZARN", std::string(ZARN_TREE_DIR)}, {"HOME", dir.path()}});
+        return run.out + run.err;
+    };
+    // The estimated speed-up of the schedule report's head.
+    const auto speedup = [&](const std::string& name) {
+        const std::string report = zarn::test::readText(dir.file(name + "/ZARN/project.prj.SCH"));
+        const std::string words = "speedup: ";
+        const std::size_t at = report.find(words);
+        return at == std::string::npos ? -1.0 : std::strtod(report.c_str() + at + words.size(), nullptr);
+    };
+    const std::string plain = convert("plain", source);
+    ASSERT_GT(speedup("plain"), 0) << plain;
+
+    auto model = load("database -m" + dir.file("plain/db") + " -np8 -2sf -f &" + dir.file("plain/db/project.prj"));
+    ASSERT_NE(model, nullptr);
+    SummaryState s;
+    Collect_Summary(*model, s);
+    std::string advice;
+    int statementLine = 0;
+    for (std::size_t i = 0; i < s.all.size() && advice.empty(); ++i) {
+        const std::string said = Summary_Explanation(*model, s.all[i]);
+        if (said.find("C$ZARN DO REPEATED(n)") == std::string::npos) continue;
+        advice = said;
+        s.shown = s.all;
+        s.current = i;
+        statementLine = std::stoi(Summary_Fields(*model, s).start);
+    }
+    ASSERT_FALSE(advice.empty()) << "no statement is advised a count";
+
+    // Which DO statements the advice names ("line <n> in file <f>: DO ..."),
+    // else the statement's own; and where it says the pragma goes.
+    std::vector<int> loops;
+    const std::regex named(R"(line (\d+) in file ([^:\n]+): DO )");
+    for (auto it = std::sregex_iterator(advice.begin(), advice.end(), named); it != std::sregex_iterator(); ++it) {
+        EXPECT_EQ((*it)[2].str(), dir.file("plain/rowcount.f"));
+        loops.push_back(std::stoi((*it)[1].str()));
+    }
+    if (loops.empty()) loops.push_back(statementLine);
+    std::string sentence = advice;
+    std::replace(sentence.begin(), sentence.end(), '\n', ' ');
+    const std::string pragma = "C$ZARN DO REPEATED(n)";
+    const std::pair<const char*, int> places[] = {{"just before the loop", 0}, {"right after the DO statement", 1}};
+    const auto place = std::find_if(std::begin(places), std::end(places), [&](const auto& p) {
+        return sentence.find(pragma + " " + p.first) != std::string::npos;
+    });
+    ASSERT_NE(place, std::end(places)) << "where does the advice put it? " << advice;
+    // The rows hold 50 elements, which the copy says.
+    const std::string line = "C$ZARN DO REPEATED(50)";
+    std::string copy;
+    int number = 0;
+    for (const std::string& text : zarn::test::linesOf(source)) {
+        const bool at = std::find(loops.begin(), loops.end(), ++number) != loops.end();
+        if (at && place->second == 0) copy += line + "\n";
+        copy += text + "\n";
+        if (at && place->second == 1) copy += line + "\n";
+    }
+    const std::string followed = convert("followed", copy);
+    EXPECT_EQ(followed.find("Pragma DO is not in DO loop"), std::string::npos) << followed;
+    EXPECT_NE(followed.find("Success."), std::string::npos) << advice << followed;
+    EXPECT_GT(speedup("followed"), speedup("plain")) << advice << followed;
 }
 
 TEST(SummaryTest, SentencesForAParallelLoopAndASequentialOne) {
