@@ -220,11 +220,12 @@ void buildFindReplace(Application& app, EditorWindow& editor) {
 }
 
 // Looks for the pattern from the cursor, and from the other end of the text
-// up to where the search began when wrap is on.
-int searchFrom(EditorWindow& editor, const std::string& pattern, const std::string& text, int start, bool* wrapped) {
+// up to where the search began when `wrap` is on.
+int searchFrom(EditorWindow& editor, const std::string& pattern, const std::string& text, int start, bool wrap,
+               bool* wrapped) {
     const FindReplace& find = editor.find;
     int at = Search_Text(pattern, text, start, -1, find.forward, find.caseSensitive, find.wholeWords);
-    if (at >= 0 || !find.wrap) return at;
+    if (at >= 0 || !wrap) return at;
     const int runStart = find.inProgress ? find.runStart : start;
     const int length = static_cast<int>(text.size());
     if (find.forward && runStart > 0) {
@@ -416,15 +417,17 @@ void Show_Find_Replace_Dialog(Application& app, EditorWindow& editor, bool repla
 }
 
 void Find_Next(Application& app, EditorWindow& editor) {
-    hideFindReplace(editor);
     FindReplace& find = editor.find;
     if (find.findField == nullptr) return;
     const std::string pattern = Field_Text(find.findField);
+    // The dialog stays up for the next Find, or a Replace All; Search Again
+    // now has a pattern.
+    Set_Item(editor.againItem, !pattern.empty());
     if (pattern.empty()) return;
     const std::string text = Text_Of(editor.text);
     if (text.empty()) return;
     find.runStart = find.matchStart = static_cast<std::int32_t>(XmTextGetInsertionPosition(editor.text));
-    const int at = searchFrom(editor, pattern, text, find.runStart, nullptr);
+    const int at = searchFrom(editor, pattern, text, find.runStart, find.wrap, nullptr);
     if (at < 0) {
         showNotFound(app, editor);
         return;
@@ -456,10 +459,12 @@ void Replace_All(Application& app, EditorWindow& editor, bool endRunNow) {
             find.runStart = cursor;
             find.inProgress = true;
         }
+        // All means every match in the text: the run goes round from the
+        // cursor to where it began, whatever Search Wrap says of a Find.
         bool wrappedNow = false;
         const int at = find.wrapped ? Search_Text(pattern, text, cursor, -1, find.forward, find.caseSensitive,
                                                   find.wholeWords)
-                                    : searchFrom(editor, pattern, text, cursor, &wrappedNow);
+                                    : searchFrom(editor, pattern, text, cursor, true, &wrappedNow);
         if (wrappedNow) find.wrapped = true;
         if (at >= 0 && find.wrapped && (find.forward ? at >= find.runStart : at <= find.runStart)) break;
         if (at < 0) {

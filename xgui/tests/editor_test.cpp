@@ -113,6 +113,12 @@ protected:
         activate(widgetAt(pulldown, "button_" + std::to_string(item)));
     }
     static bool sensitive(Widget w) { return XtIsSensitive(w); }
+    // Is the shell's window on the screen?
+    static bool mapped(Widget shell) {
+        XWindowAttributes attributes{};
+        return XtIsRealized(shell) && XGetWindowAttributes(XtDisplay(shell), XtWindow(shell), &attributes) != 0 &&
+               attributes.map_state != IsUnmapped;
+    }
 };
 
 TEST_F(EditorTest, EditUndoRedoSaveAndReopen) {
@@ -370,6 +376,7 @@ TEST_F(EditorTest, FindReplaceAndReplaceAll) {
     EXPECT_EQ(find.matchStart, 6);
     EXPECT_EQ(Text_Of(editor.text), "x a x b x\n");
     EXPECT_TRUE(sensitive(editor.againItem));
+    EXPECT_TRUE(mapped(find.shell)) << "the dialog stays up for the next Find";
 
     // A pattern with no match shows the notice.
     XmTextFieldSetString(find.findField, const_cast<char*>("zz"));
@@ -396,6 +403,25 @@ TEST_F(EditorTest, FindReplaceAndReplaceAll) {
     EXPECT_EQ(Text_Of(editor.text), "xx A xx b xx\n");
     Undo_Editor(*app_, editor);
     EXPECT_EQ(Text_Of(editor.text), "xx a xx b xx\n");
+}
+
+// Replace All replaces every match in the text: Search Wrap, off by default,
+// is a Find's option. A run from below the last match once said "Search
+// String Not Found".
+TEST_F(EditorTest, ReplaceAllFromBelowTheMatches) {
+    const std::string path = dir_->write("below.f", "x a x b x\nend\n");
+    EditorWindow& editor = open(path);
+    FindReplace& find = editor.find;
+    menu(editor, 2, 1);  // Search > Replace...
+    ASSERT_FALSE(XmToggleButtonGetState(widgetAt(find.form, "*wrap")));
+    setToggle(find.queryToggle, false);
+    XmTextFieldSetString(find.findField, const_cast<char*>("x"));
+    XmTextFieldSetString(find.replaceField, const_cast<char*>("y"));
+    XmTextSetInsertionPosition(editor.text, 12);
+    activate(find.replaceAllButton);
+    EXPECT_EQ(editor.pendingDialog, nullptr);
+    EXPECT_EQ(Text_Of(editor.text), "y a y b y\nend\n");
+    EXPECT_FALSE(find.inProgress);
 }
 
 // Find in replace mode only finds: with the query off it replaced the match at
