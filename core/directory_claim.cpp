@@ -13,9 +13,11 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <string_view>
 #include <vector>
 
 #include "core/pipeline_files.h"
+#include "zivid/temporary_names.h"
 
 namespace fs = std::filesystem;
 
@@ -60,8 +62,18 @@ bool stillNamed(int fd, const std::string& dir, PipelineDirectory kind) {
     return fstat(fd, &locked) == 0 && found == 0 && locked.st_dev == named.st_dev && locked.st_ino == named.st_ino;
 }
 
+// What an xzarn before this one left in a database it made on opening a
+// project, before any build marked it: the project's source list alone (or
+// the temporary of a write of it that was cut short). A database directory
+// holding nothing else is the pipeline's own; the build writes the list anew.
+bool isListLeftByAnOpen(const DirectoryEntry& entry) {
+    constexpr std::string_view list = "project.prj";
+    return entry.kind == fs::file_type::regular && (entry.name == list || Tmp_isTemporaryOf(entry.name, list));
+}
+
 // What `dir` (locked, or looked at) is to the pipeline: ours when it carries
-// the mark of `kind`; free when it holds no file; otherwise another's.
+// the mark of `kind`; free when it holds no file (a database: nothing but an
+// earlier open's source list); otherwise another's.
 // `owner` is the directory's own account, from the locked descriptor.
 DirectoryClaim judge(const std::string& dir, PipelineDirectory kind, uid_t owner) {
     // A directory of another account: what is written there can be replaced
@@ -88,7 +100,7 @@ DirectoryClaim judge(const std::string& dir, PipelineDirectory kind, uid_t owner
             ((cutMark && entry.name == kDirectoryMarkName) || isMarkLeftover(entry.name)))
             continue;
         // Subdirectories of a target are never touched; a database has none.
-        if (entry.kind != fs::file_type::directory || kind == PipelineDirectory::database)
+        if (kind == PipelineDirectory::database ? !isListLeftByAnOpen(entry) : entry.kind != fs::file_type::directory)
             return failed(ClaimFailure::foreign, entry.name);
     }
     return DirectoryClaim{};

@@ -207,6 +207,40 @@ TEST_F(SafetyTest, UserFilesSurviveEveryDirectoryTheDriverRefuses) {
     }
 }
 
+// Earlier versions of xzarn made a project's database directory when the
+// project was opened, without the mark, and wrote the source list there: the
+// driver takes a directory holding that list alone (or a write of it cut
+// short) for the pipeline's own, marks it and builds there. Anything beside
+// the list is still the user's.
+TEST_F(SafetyTest, ADatabaseHoldingOnlyTheListAnOpenWroteIsThePipelines) {
+    const std::string list = work + "/heat.f\n" + work + "/sweep.f\n" + work + "/totals.f\n";
+    test::writeText(work + "/ZARN/heat/data/project.prj", list);
+    test::writeText(work + "/ZARN/heat/data.pragma/project.prj", list);
+    test::writeText(work + "/ZARN/heat/data.pragma/project.prj.zarn-tmp-Ab12Cd", "");
+    test::writeText(work + "/mine/project.prj", list);
+    test::writeText(work + "/mine/notes.txt", "mine");
+    const std::vector<std::string> sources{"heat.f", "sweep.f", "totals.f"};
+    for (const char* dir : {"ZARN/heat/data", "ZARN/heat/data.pragma"}) {
+        SCOPED_TRACE(dir);
+        std::vector<std::string> args = sources;
+        args.insert(args.end(), {"-m" + std::string(dir), "-tgout-" + fs::path(dir).filename().string(), "-savetmp"});
+        const RunResult result = runDriver(args);
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_TRUE(carriesMark(work + "/" + dir, PipelineDirectory::database));
+        EXPECT_TRUE(fs::exists(work + "/" + dir + "/0.src")) << "the syntax analysis wrote there";
+        stagesRun();
+    }
+    std::vector<std::string> args = sources;
+    args.insert(args.end(), {"-mmine", "-tgout-mine"});
+    const RunResult refused = runDriver(args);
+    EXPECT_EQ(refused.status, -6);
+    EXPECT_NE(refused.err.find("2126 : **Error** Directory mine is not used for ZARN 77 files: it holds notes.txt, "
+                               "which ZARN 77 did not write\n"),
+              std::string::npos)
+        << refused.err;
+    EXPECT_EQ(test::readText(work + "/mine/project.prj"), list);
+}
+
 // ---- failed writes in every file mode ----------------------------------------
 
 struct FileMode {

@@ -3,7 +3,6 @@
 // that starts each next stage.
 #include <sys/stat.h>
 
-#include <cstdio>
 #include <cstring>
 
 #include "core/directory_claim.h"
@@ -117,17 +116,15 @@ void chain(Application& app, int code, const GuiStage& finished, const GuiStage&
     startStage(app, next, after);
 }
 
-// Sets `setting` to one directory of the work directory and creates it;
-// with `clear`, empties it in place first (the database, which the build
-// holds locked, by the driver's rule: only files of database names go).
+// The database directory of the current variant below the work directory.
+const char* databaseSub(const Application& app) { return app.project.current == 0 ? "data" : "data.pragma"; }
+
+// Sets `setting` to one directory of the work directory, which the build has
+// claimed (made and marked) already; with `clear`, empties it in place (the
+// database, which the build holds locked, by the driver's rule: only files
+// of database names go).
 bool prepareDirectory(Application& app, const std::string& sub, bool clear, std::string& setting) {
-    PipelineState& pipeline = app.stages.pipeline;
-    // The project's own work directory, also when a project is opened or its
-    // variant switched before any build of this run.
-    if (!app.project.file.empty()) pipeline.workDir = Make_Work_Directory(app.project.file);
-    setting = pipeline.workDir + "/" + sub;
-    std::string error;
-    if (!Create_Directory(setting, error)) std::fprintf(stderr, "%s\n", error.c_str());
+    setting = app.stages.pipeline.workDir + "/" + sub;
     if (!clear) return true;
     // The database of a large program is tens of thousands of files, whose
     // removal takes seconds on a busy disk: the window says what it does and
@@ -216,9 +213,15 @@ void Write_Project_List(Application& app) {
     app.stages.pipeline.projectList = path;
 }
 
+void Set_Database_Directory(Application& app) {
+    PipelineState& pipeline = app.stages.pipeline;
+    if (!app.project.file.empty()) pipeline.workDir = Work_Directory_Of(app.project.file);
+    app.project.settings.databaseDir = pipeline.workDir + "/" + databaseSub(app);
+    pipeline.projectList = app.project.settings.databaseDir + "/project.prj";
+}
+
 bool Prepare_Database_Directory(Application& app, bool clear) {
-    return prepareDirectory(app, app.project.current == 0 ? "data" : "data.pragma", clear,
-                            app.project.settings.databaseDir);
+    return prepareDirectory(app, databaseSub(app), clear, app.project.settings.databaseDir);
 }
 
 void Release_Build_Directories(Application& app) {
@@ -326,7 +329,7 @@ void Make_Project(Application& app) {
         return;
     }
     app.stages.pipeline.workDir = Make_Work_Directory(project.file);
-    project.settings.databaseDir = app.stages.pipeline.workDir + "/" + (project.current == 0 ? "data" : "data.pragma");
+    project.settings.databaseDir = app.stages.pipeline.workDir + "/" + databaseSub(app);
     if (!Confirm_Program_Removal(app)) return;
     if (!claimBuildDirectories(app)) return;
 

@@ -104,11 +104,17 @@ void Write_Stage_File(Application& app, int level);
 // the user stops the build.
 void Release_Build_Directories(Application& app);
 void Write_Project_List(Application& app);
-// Sets databaseDir to the current variant's database directory and creates
-// it; with `clear` (a build that holds it), empties it in place. False,
-// after saying why, when it holds what the pipeline did not write.
+// Names the current variant's database directory (databaseDir) and its
+// project list, where a build of it writes them and the model is loaded
+// from, and touches nothing on disk: only a build makes the directory, by
+// the claim that marks it, and writes the list, holding its lock. Opening a
+// project and switching its sources call this.
+void Set_Database_Directory(Application& app);
+// Sets databaseDir to the current variant's database directory, which the
+// build has claimed; with `clear`, empties it in place. False, after saying
+// why, when it holds what the pipeline did not write.
 bool Prepare_Database_Directory(Application& app, bool clear);
-// Sets targetDir to the target directory and creates it; before the generator
+// Sets targetDir to the target directory, which the build has claimed; before the generator
 // runs there (not for information only) empties it of what the pipeline
 // wrote, keeping the user's files. False, after saying why, when a file of
 // the user's stands where the generator writes: the make stops.

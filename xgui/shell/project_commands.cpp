@@ -142,7 +142,7 @@ void setFileControls(Application& app, bool sensitive) {
 void checkVariant(Application& app, int index) {
     ProjectState& project = app.project;
     project.current = index;
-    Prepare_Database_Directory(app, false);
+    Set_Database_Directory(app);
     SourceVariant& variant = project.variants[index];
     const OpenedVariant found = Opened_Variant(project.settings.databaseDir, variant);
     variant.wasCompiled = found.built;
@@ -245,8 +245,7 @@ bool Open_Project(Application& app, const std::string& path) {
     } else {
         project.current = 0;
     }
-    Prepare_Database_Directory(app, false);
-    Write_Project_List(app);
+    Set_Database_Directory(app);
     Read_View_Settings(app, path);
     loadModelIfBuilt(app);
 
@@ -704,9 +703,9 @@ void Switch_Source_Variant(Application& app, int variant) {
         (void)Show_Message(app, Msg::Invalid, "source switch.");
         return;
     }
-    project.current = variant;
-    Prepare_Database_Directory(app, false);
-    Write_Project_List(app);
+    // Built or not by what its database holds now, as at the open: the
+    // copies may have been made anew, or the database built by the driver.
+    checkVariant(app, variant);
     loadModelIfBuilt(app);
     Fill_File_List(app);
     setFileControls(app, variant == 0);

@@ -7,6 +7,8 @@
 #include <X11/extensions/XTest.h>
 #include <Xbae/Matrix.h>
 #include <Xm/MessageB.h>
+#include <Xm/Text.h>
+#include <Xm/TextF.h>
 
 #include <grp.h>
 #include <signal.h>
@@ -27,9 +29,14 @@
 #include "daemon/tests/harness.h"
 #include "core/directory_claim.h"
 #include "core/pipeline_files.h"
+#include "testing/child.h"
 #include "testing/files.h"
+#include "testing/profiles.h"
 #include "testing/run.h"
 #include "core/ini_store.h"
+#include "xgui/browse/browse.h"
+#include "xgui/browse/summary.h"
+#include "xgui/editor/editor.h"
 #include "xgui/run/run.h"
 #include "xgui/shell/project_commands.h"
 #include "xgui/run/work_files.h"
@@ -75,7 +82,7 @@ protected:
         for (const char* name : kSources) app_->project.variants[0].files.push_back(projectDir_ + "/" + name);
     }
 
-    std::string workDir() const { return projectDir_ + "/ZARN/heat"; }
+    std::string workDir() const { return projectDir_ + "/ZARN/" + projectName_; }
 
     // Chooses a make item and runs the event loop until the pipeline is over.
     Observed make(const char* item, const std::function<void()>& whileRunning = {}) {
@@ -129,6 +136,7 @@ protected:
 
     std::unique_ptr<zarn::test::InetdDaemon> daemon_;
     std::string projectDir_;
+    std::string projectName_ = "heat";
 };
 
 // A generated file without its header (the leading lines marked "zarn"),
@@ -604,6 +612,120 @@ TEST_F(PipelineTest, PragmaActionInADirectoryWithABlank) {
     for (const std::string& copy : copies) EXPECT_TRUE(fs::exists(copy)) << copy;
     EXPECT_TRUE(app_->project.pragmaReady);
     EXPECT_FALSE(fs::exists(workDir() + "/parallel/Makefile"));
+}
+
+// The pragma path as the summary and the help tell a user to take it, on a
+// sparse product that stays sequential for want of its rows' length. The
+// project, saved but never built, is opened as from the command line (and,
+// once built, again after its database was removed): the open makes and
+// writes nothing. Sources with pragmas writes the copy; With pragmas builds
+// from it, still sequential; the count is put into the copy's pattern in
+// the editor as the summary's advice has it; the next build is parallel,
+// and the program that make builds prints under ./LOAD what the sequential
+// program prints.
+TEST_F(PipelineTest, ThePragmaPathAsTheAdviceTellsIt) {
+    const std::string gfortran = zarn::test::findProgram("gfortran");
+    ASSERT_FALSE(gfortran.empty()) << "gfortran is not installed";
+    projectName_ = "rows";
+    projectDir_ = dir_->file("rows");
+    const std::string source = projectDir_ + "/rowcount.f";
+    fs::create_directories(projectDir_);
+    fs::copy_file(std::string(ZARN_SOURCE_DIR) + "/tan/tests/programs/rowcount/rowcount.f", source);
+    // The default profile with a job start of a millisecond, which the
+    // product's level pays for only with its count known; kept where the
+    // profile names its runtime, so that LOAD and libZARN.a are copied.
+    const std::string profile = dir_->file("profiles/fun.std/Generic/f77");
+    fs::create_directories(fs::path(profile).parent_path());
+    {
+        std::ofstream out(profile);
+        for (const std::string& line : zarn::test::linesOf(zarn::test::readText(zarn::test::profileWithoutJobStart()))) {
+            out << line << "\n";
+            if (line.starts_with("$NET")) out << "$JOB_START:10000000\n";
+        }
+    }
+    openApp();
+    app_->stages.processes.server = daemon_->server();
+    const std::string project = projectDir_ + "/rows.xzp";
+    Settings settings = app_->project.settings;
+    settings.stdProf = profile;
+    Write_Settings(app_->ini, project, settings);
+    app_->ini.Set_Ini_Int(project, "Files", "number", 1);
+    app_->ini.Set_Ini_String(project, "Files", "file0", source);
+    ASSERT_TRUE(app_->ini.Write_Ini_File(project));
+
+    ASSERT_TRUE(Open_Project(*app_, project));
+    EXPECT_FALSE(fs::exists(projectDir_ + "/ZARN")) << "opening a project makes nothing";
+    make("pragma");
+    const std::string copy = workDir() + "/pragmas/rowcount.f.PRG";
+    ASSERT_TRUE(fs::exists(copy)) << Log_Text(*app_);
+    EXPECT_TRUE(carriesMark(workDir() + "/data", PipelineDirectory::database));
+
+    // Opened again after its database went: nothing is made at the open,
+    // and the copies are offered again once the build is done.
+    Save_Project(*app_);
+    ASSERT_TRUE(Close_Project(*app_));
+    fs::remove_all(workDir() + "/data");
+    ASSERT_TRUE(Open_Project(*app_, project));
+    EXPECT_FALSE(fs::exists(workDir() + "/data"));
+    make("pragma");
+    ASSERT_TRUE(app_->project.pragmaReady) << Log_Text(*app_);
+
+    // With pragmas, as a user chooses it; the copy as written stays sequential.
+    activate(app_->projectDialogs.pragmaEntry);
+    ASSERT_EQ(app_->project.current, 1);
+    EXPECT_FALSE(fs::exists(workDir() + "/data.pragma")) << "switching the sources makes nothing";
+    answerDialogs({Press::Ok});
+    make("parallel");
+    ASSERT_EQ(shown_.size(), 1u) << Log_Text(*app_);
+    EXPECT_NE(shown_[0].text.find("has not been parallelized"), std::string::npos) << shown_[0].text;
+    EXPECT_TRUE(carriesMark(workDir() + "/data.pragma", PipelineDirectory::database));
+    ASSERT_TRUE(Is_Program_Loaded(*app_));
+
+    // The summary's advice for the row loop, its count put in for n.
+    SummaryState summary;
+    Collect_Summary(*app_->browse->model, summary);
+    std::string advice;
+    for (Ins* ins : summary.all)
+        if (const std::string said = Summary_Explanation(*app_->browse->model, ins);
+            said.find("C$ZARN DO REPEATED(n)") != std::string::npos)
+            advice = said;
+    ASSERT_NE(advice.find("C$ZARN DO REPEATED(n) " + std::string(kLoopPragmaPlace)), std::string::npos) << advice;
+    ASSERT_NE(zarn::test::readText(copy).find("C ZARN DO REPEATED(?)"), std::string::npos);
+
+    // The pattern after the loop's DO statement made that pragma in the
+    // editor, with Replace All from the end of the text, and saved.
+    ASSERT_TRUE(Edit_File(*app_, copy));
+    pump(app_->appContext);
+    EditorWindow* editor = Find_Editor(*app_, copy);
+    ASSERT_NE(editor, nullptr);
+    Show_Find_Replace_Dialog(*app_, *editor, true);
+    pump(app_->appContext);
+    setToggle(editor->find.queryToggle, false);
+    XmTextFieldSetString(editor->find.findField, const_cast<char*>("C ZARN DO REPEATED(?)"));
+    XmTextFieldSetString(editor->find.replaceField, const_cast<char*>("C$ZARN DO REPEATED(50)"));
+    XmTextSetInsertionPosition(editor->text, XmTextGetLastPosition(editor->text));
+    activate(editor->find.replaceAllButton);
+    ASSERT_TRUE(Save_Editor(*app_, *editor));
+    ASSERT_NE(zarn::test::readText(copy).find("\nC$ZARN DO REPEATED(50)\n"), std::string::npos);
+
+    make("parallel");
+    EXPECT_EQ(shown_.size(), 1u) << shown_.back().text;
+    const std::string target = workDir() + "/parallel";
+    ASSERT_TRUE(fs::exists(target + "/Makefile")) << Log_Text(*app_);
+    EXPECT_EQ(Log_Text(*app_).find("Pragma DO is not in DO loop"), std::string::npos) << Log_Text(*app_);
+
+    // The program built from it prints the sequential answers.
+    const zarn::test::Environment env{{"HOME", dir_->path()}};
+    const auto sequential = zarn::test::runProgram(gfortran, {"-std=legacy", "-O", "-o", "sequential", source},
+                                                   projectDir_, env);
+    ASSERT_EQ(sequential.status, 0) << sequential.err;
+    const auto expected = zarn::test::runProgram(projectDir_ + "/sequential", {}, projectDir_, env);
+    ASSERT_EQ(expected.status, 0);
+    const auto built = zarn::test::runProgram(zarn::test::findProgram("make"), {}, target, env);
+    ASSERT_EQ(built.status, 0) << built.out << built.err;
+    const auto run = zarn::test::runProgram(target + "/LOAD", {"3"}, target, env);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, expected.out);
 }
 
 TEST_F(PipelineTest, StopEndsTheStageAndNothingFollows) {
