@@ -21,6 +21,8 @@ std::string relatedText(const std::string& name, long offset) { return "~@" + na
 
 std::string indexLine(const std::string& key, long offset) { return key + "~:" + offsetField(offset) + "\n"; }
 
+std::string braceText(char brace) { return std::string("~") + brace; }
+
 long parseOffset(const std::string& field) {
     std::size_t at = 0;
     while (at < field.size() && std::isspace(static_cast<unsigned char>(field[at]))) ++at;
@@ -69,9 +71,14 @@ ReadStatus readTopic(const std::string& path, long offset, Topic& topic) {
     if (!std::getline(in, topic.title) || in.eof()) return ReadStatus::Corrupted;
 
     std::map<std::string, long> related;
+    bool inLink = false;
     int c = 0;
     while ((c = in.get()) != EOF) {
         if (c == '~' && in.peek() == '~') break;
+        if (c == '~' && (in.peek() == '{' || in.peek() == '}')) {
+            topic.text += static_cast<char>(in.get());
+            continue;
+        }
         if (c == '~' && in.peek() == '@') {
             in.get();
             std::string name;
@@ -85,9 +92,15 @@ ReadStatus readTopic(const std::string& path, long offset, Topic& topic) {
             std::string name;
             long target = 0;
             const bool whole = readNameAndOffset(in, name, target);
-            topic.text += '{';
+            topic.text += kLinkStart;
             topic.text += name;
             if (whole) topic.links.push_back({name, target});
+            inLink = true;
+            continue;
+        }
+        if (c == '}' && inLink) {
+            topic.text += kLinkEnd;
+            inLink = false;
             continue;
         }
         topic.text += static_cast<char>(c);

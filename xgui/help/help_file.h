@@ -8,7 +8,8 @@
 //   "~~"                   ends the topic;
 //   "{name~:0000012345}"   a link named name to the topic at that offset,
 //                          shown as "{name}";
-//   "~@name~:0000012345"   a related topic, shown as name and listed apart.
+//   "~@name~:0000012345"   a related topic, shown as name and listed apart;
+//   "~{" and "~}"          a brace of the text itself (a pragma's field).
 // xzarn.ndx has one line per key: "key~:0000012345".
 #pragma once
 
@@ -31,6 +32,8 @@ std::string offsetField(long offset);
 std::string linkText(const std::string& name, long offset);
 std::string relatedText(const std::string& name, long offset);
 std::string indexLine(const std::string& key, long offset);
+// A brace ('{' or '}') of the text, not of a link.
+std::string braceText(char brace);
 
 // ---- reading ----------------------------------------------------------------
 struct Link {
@@ -38,9 +41,14 @@ struct Link {
     long offset = 0;
 };
 
+// How a topic's text marks a link for the hypertext widget: characters no
+// help text holds, so that the text may show braces of its own.
+inline constexpr char kLinkStart = '\x01';
+inline constexpr char kLinkEnd = '\x02';
+
 struct Topic {
     std::string title;
-    std::string text;  // for the hypertext widget: links as "{name}"
+    std::string text;  // for the hypertext widget: links between kLinkStart and kLinkEnd
     std::vector<Link> links;  // in text order
     // Related topics sorted by name, each once, with the offset of its last mention.
     std::vector<std::pair<std::string, long>> related;

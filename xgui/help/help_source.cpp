@@ -140,6 +140,13 @@ private:
                 result += line.text.substr(at);
                 return result;
             }
+            // A doubled brace is one of the text itself: a pragma's fields
+            // are written in braces.
+            if (open + 1 < line.text.size() && line.text[open + 1] == line.text[open]) {
+                result += line.text.substr(at, open - at) + helpfile::braceText(line.text[open]);
+                at = open + 2;
+                continue;
+            }
             if (line.text[open] == '}') {
                 error(line.number, "a } without its {");
                 return result;

@@ -5,7 +5,8 @@
 //   # a comment line
 //   == Title of the topic
 //   key: a key a window passes to the help viewer
-//   Body lines. A link is {Title of another topic} or {text shown|Title}.
+//   Body lines. A link is {Title of another topic} or {text shown|Title};
+//   a brace of the text itself is doubled: {{ and }}.
 //   see: Title one; Title two        (related topics, listed apart too)
 //   @index                           (links to every topic, by title)
 //

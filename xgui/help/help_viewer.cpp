@@ -102,8 +102,8 @@ void buildWindow(Application& app) {
         XmNrightAttachment, XmATTACH_FORM, XmNbottomAttachment, XmATTACH_WIDGET, XmNbottomWidget, textSeparator,
         nullptr);
     Arg textArgs[2];
-    XtSetArg(textArgs[0], const_cast<char*>(kHyperStartHighlight), '{');
-    XtSetArg(textArgs[1], const_cast<char*>(kHyperEndHighlight), '}');
+    XtSetArg(textArgs[0], const_cast<char*>(kHyperStartHighlight), helpfile::kLinkStart);
+    XtSetArg(textArgs[1], const_cast<char*>(kHyperEndHighlight), helpfile::kLinkEnd);
     viewer.text = Create_Hyper_Widget(scrolled, "help_text", textArgs, 2);
     XtManageChild(viewer.text);
     XtManageChild(form);
