@@ -26,13 +26,13 @@ Efficiency Efficiency_Class(double seq, double gain, int numProcs) {
 const char* Efficiency_Word(Efficiency e) {
     switch (e) {
         case Efficiency::Extra:
-            return "EXTRA efficient";
+            return "of EXTRA HIGH efficiency";
         case Efficiency::High:
-            return "HIGH efficient";
+            return "of HIGH efficiency";
         case Efficiency::Medium:
-            return "MEDIUM efficient";
+            return "of MEDIUM efficiency";
         case Efficiency::Low:
-            return "LOW efficient";
+            return "of LOW efficiency";
         case Efficiency::Inefficient:
             break;
     }

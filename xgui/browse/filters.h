@@ -28,7 +28,7 @@ double Natural_Log(double x);
 // processors: its speed-up seq / (seq - gain) above N / ln N, sqrt N, ln N
 // or 1, tested without dividing.
 Efficiency Efficiency_Class(double seq, double gain, int numProcs);
-// "EXTRA efficient", ... "INEFFICIENT".
+// "of EXTRA HIGH efficiency", ... "INEFFICIENT".
 const char* Efficiency_Word(Efficiency e);
 // The labels of the filter dialog's efficiency toggles; the thresholds only
 // while a program (and so N) is known.

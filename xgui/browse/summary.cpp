@@ -177,7 +177,7 @@ std::string Summary_Explanation(Model& model, Ins* ins) {
                    "\nIf these inhibitors can be resolved by code changes or ZARN pragmas,\n";
             const double ifPar = DynIns_gainIfPar(ins);
             if (ifPar > 0)
-                text += formatted("the loop is expected to be %s and contribute to overall\ndataflow perfomance increase of "
+                text += formatted("the loop is expected to be %s and contribute to overall\ndataflow performance increase of "
                                "%.2f%%.\n",
                                Efficiency_Word(Efficiency_Class(seq, ifPar, n)), Percent(ifPar, DynProg_seqTime(model)));
             else

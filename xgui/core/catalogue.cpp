@@ -39,7 +39,7 @@ const CatalogueEntry kCatalogue[kCatalogueSize] = {
     {Severity::Warning, "Command failed:\n\"%s\" with code %d"},
     {Severity::Error, "Profile error:\n%s"},
     {Severity::Fatal, "Installation problems:\n%s"},
-    {Severity::Information, "Can't generate parallel program due to your project\nhas not been parallelized"},
+    {Severity::Information, "Can't generate the parallel program: nothing in your project\nhas been parallelized"},
     {Severity::Warning, "Defaults file <%s> is not used: %s."},
     {Severity::Error, "Project file <%s> cannot be used: %s."},
     {Severity::Error, "File <%s> is missing."},

@@ -437,6 +437,8 @@ void Confirm_Remove_Project(Application& app, const std::string& chosen) {
     while (answer == Answer::Waiting && !closed) XtAppProcessEvent(app.appContext, XtIMAll);
     XtDestroyWidget(XtParent(dialog));
     if (answer != Answer::Ok) return;
+    // The project about to go is not offered to be saved first.
+    if (current) app.project.modified = false;
     if (current && !Close_Project(app)) return;
     Remove_Project_Files(app, chosen);
 }

@@ -564,7 +564,7 @@ TEST(SummaryTest, SentencesForAParallelLoopAndASequentialOne) {
     // The reason the analysis gave, and what the loop would bring.
     EXPECT_NE(seq.find(":\nPossible recursion in array 't'\n"), std::string::npos) << seq;
     EXPECT_NE(seq.find("\nIf these inhibitors can be resolved by code changes or ZARN pragmas,\nthe loop is expected to be "
-                       "EXTRA efficient"),
+                       "of EXTRA HIGH efficiency"),
               std::string::npos)
         << seq;
     EXPECT_EQ(seq.find("NOTE:"), std::string::npos) << seq;

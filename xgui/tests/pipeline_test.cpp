@@ -496,7 +496,7 @@ TEST_F(PipelineTest, NothingParallelStillLoadsTheModel) {
     answerDialogs({Press::Ok});
     const Observed seen = make("parallel");
     ASSERT_EQ(shown_.size(), 1u) << Log_Text(*app_);
-    EXPECT_NE(shown_[0].text.find("has not been parallelized"), std::string::npos) << shown_[0].text;
+    EXPECT_NE(shown_[0].text.find("nothing in your project\nhas been parallelized"), std::string::npos) << shown_[0].text;
     EXPECT_EQ(seen.stageFile.back(), 7);
     EXPECT_TRUE(Is_Program_Loaded(*app_));
     EXPECT_FALSE(fs::exists(workDir() + "/parallel/Makefile"));
@@ -677,7 +677,7 @@ TEST_F(PipelineTest, ThePragmaPathAsTheAdviceTellsIt) {
     answerDialogs({Press::Ok});
     make("parallel");
     ASSERT_EQ(shown_.size(), 1u) << Log_Text(*app_);
-    EXPECT_NE(shown_[0].text.find("has not been parallelized"), std::string::npos) << shown_[0].text;
+    EXPECT_NE(shown_[0].text.find("nothing in your project\nhas been parallelized"), std::string::npos) << shown_[0].text;
     EXPECT_TRUE(carriesMark(workDir() + "/data.pragma", PipelineDirectory::database));
     ASSERT_TRUE(Is_Program_Loaded(*app_));
 

@@ -332,6 +332,8 @@ TEST_F(ProjectTest, RemoveAfterTheQuestionClosesTheCurrentProjectAndKeepsLinkTar
     dir_->write("model.xzp", "[Project]\nname=M\n[Files]\nnumber=1\nfile0=" + a + "\n");
     open();
     Open_Project(*app_, "model.xzp");  // relative: the dialog names it in full
+    // Changed since: the removal asks no "Save current project?" of it.
+    app_->project.modified = true;
     activate(widgetAt(app_->topLevel, "*projectPullDown.remove"));
     answerDialogs({Press::Ok});
     chooseFile(widgetAt(app_->topLevel, "*RemoveProject"), dir_->file("model.xzp"));
@@ -383,6 +385,16 @@ TEST_F(ProjectTest, EachCompiledVariantLoadsItsModelAndADeletedDatabaseIsForgott
     Switch_Source_Variant(*app_, 0);
     EXPECT_EQ(paneRows(), (std::vector<std::string>{a}));
     EXPECT_TRUE(XtIsSensitive(widgetAt(app_->topLevel, "*filePullRight.add")));
+
+    // The copy written anew since its database was built (Sources with
+    // pragmas again): the switch judges the database as it is now, and
+    // loads nothing, where the remembered state had the load fail.
+    fs::last_write_time(copy, fs::last_write_time(dir_->file("ZARN/model/data.pragma/0.src")) + std::chrono::seconds(5));
+    app_->browse->lastLoad.clear();
+    Switch_Source_Variant(*app_, 1);
+    EXPECT_FALSE(app_->project.variants[1].wasCompiled);
+    EXPECT_TRUE(app_->browse->lastLoad.empty());
+    Switch_Source_Variant(*app_, 0);
 
     // The database went away while the project was closed: nothing to load,
     // the next build starts afresh.
