@@ -31,6 +31,7 @@
 #include "xgui/shell/application.h"
 #include "xgui/help/context_help.h"
 #include "xgui/help/help_viewer.h"
+#include "xgui/run/run.h"
 #include "xgui/shell/standins.h"
 #include "xgui/shell/xm_text.h"
 #include "zivid/formatted.h"
@@ -823,6 +824,8 @@ bool Save_Editor(Application& app, EditorWindow& editor, bool autoSave) {
     Write_Editor_Status(editor);
     setEditable(editor, true);
     Set_Item(editor.pasteItem, Editor_Table(app).clipboardUsed);
+    // The project's file list shows the lines and size as saved.
+    Refresh_File_Info(app);
     return true;
 }
 

@@ -2,6 +2,7 @@
 // work directories, the stage file, and the chain of completion callbacks
 // that starts each next stage.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 
@@ -194,6 +195,7 @@ std::vector<std::string> Model_Load_Arguments(Application& app) {
 }
 
 void Show_Ready(Application& app, bool keepLogLine) {
+    Refresh_File_Info(app);
     Set_Field_Text(app.stages.work.statusField, "READY");
     Reset_Info_Bar(app, false);
     if (!keepLogLine) Log_Append(app, "\n");
@@ -320,6 +322,14 @@ void Make_Project(Application& app) {
     }
     for (const std::string& file : variant.files)
         if (Query_Save_Editor(app, file) == Answer::Third) return;
+    Refresh_File_Info(app);
+    // A source that is gone or cannot be read is named before anything is
+    // claimed or cleared: the syntax analysis would only say that it failed.
+    for (const std::string& file : variant.files)
+        if (access(file.c_str(), R_OK) != 0) {
+            Show_Unreadable_File(app, file);
+            return;
+        }
 
     // The work directory derives from the project file: a project without
     // one must be given one first. The user's Cancel stops the make quietly.

@@ -59,6 +59,10 @@ void Stop_Processing(Application& app);
 void Withdraw_Stop_Question(Application& app);
 int Get_Text_Int(Widget textField);
 void Start_File_Info(Application& app, Widget matrix, std::vector<std::string> paths);
+// Counts the files of the list again (lines and size as they are now): after
+// a file was saved, and when a build ends or is asked for, since a source
+// may have been edited or moved away meanwhile.
+void Refresh_File_Info(Application& app);
 // The text of a read-only field of the work area.
 void Set_Field_Text(Widget field, const std::string& text);
 

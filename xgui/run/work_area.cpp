@@ -549,4 +549,9 @@ void Start_File_Info(Application& app, Widget matrix, std::vector<std::string> p
     if (work.statWorkProc == 0) work.statWorkProc = XtAppAddWorkProc(app.appContext, fileInfoStep, &app);
 }
 
+void Refresh_File_Info(Application& app) {
+    WorkArea& work = app.stages.work;
+    if (work.statMatrix != nullptr && !work.statPaths.empty()) Start_File_Info(app, work.statMatrix, work.statPaths);
+}
+
 }  // namespace zarn::xgui

@@ -11,6 +11,7 @@
 #include <Xm/RowColumn.h>
 #include <Xm/Text.h>
 #include <Xm/TextF.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -186,6 +187,10 @@ bool chooseProjectFile(Application& app, bool forBuild) {
 
 // ---- the project file --------------------------------------------------
 
+namespace {
+void showBuildTime(Application& app);
+}  // namespace
+
 bool Open_Project(Application& app, const std::string& path) {
     if (!projectFileExists(path)) {
         Show_Unreadable_File(app, path);
@@ -246,6 +251,9 @@ bool Open_Project(Application& app, const std::string& path) {
         project.current = 0;
     }
     Set_Database_Directory(app);
+    // "Built:" is when the database was completed, whoever completed it:
+    // the driver may have finished a build this program began.
+    showBuildTime(app);
     Read_View_Settings(app, path);
     loadModelIfBuilt(app);
 
@@ -722,15 +730,29 @@ void Set_Project_Time(Application& app, const std::string& time) {
     setFieldText(workWidget(app, "*dateField"), time);
 }
 
-void Stamp_Project_Time(Application& app) {
-    const std::time_t now = std::time(nullptr);
+namespace {
+// The ctime text without its newline: "Tue Dec 15 18:13:59 2026".
+std::string timeText(std::time_t when) {
     char text[64] = {};
     std::tm local{};
-    // The ctime text without its newline: "Tue Dec 15 18:13:59 2026".
-    if (now == static_cast<std::time_t>(-1) || localtime_r(&now, &local) == nullptr ||
+    if (when == static_cast<std::time_t>(-1) || localtime_r(&when, &local) == nullptr ||
         std::strftime(text, sizeof text, "%a %b %e %H:%M:%S %Y", &local) == 0)
         text[0] = '\0';
-    Set_Project_Time(app, text);
+    return text;
 }
+}  // namespace
+
+void Stamp_Project_Time(Application& app) { Set_Project_Time(app, timeText(std::time(nullptr))); }
+
+namespace {
+// "Built:" shows when the current variant's database was completed (its
+// stage file's time), when it reads as a complete build.
+void showBuildTime(Application& app) {
+    const SourceVariant& variant = app.project.variant();
+    struct stat stage {};
+    if (variant.readyLevel == kCompletedBuild && stat((app.project.settings.databaseDir + "/stage").c_str(), &stage) == 0)
+        Set_Project_Time(app, timeText(stage.st_mtime));
+}
+}  // namespace
 
 }  // namespace zarn::xgui

@@ -502,6 +502,19 @@ TEST_F(PipelineTest, NothingParallelStillLoadsTheModel) {
     EXPECT_FALSE(fs::exists(workDir() + "/parallel/Makefile"));
 }
 
+// A source moved away is named before anything starts, instead of a failed
+// syntax analysis that names no file.
+TEST_F(PipelineTest, AMissingSourceIsNamedBeforeTheBuild) {
+    openProject("gone");
+    fs::rename(projectDir_ + "/sweep.f", projectDir_ + "/sweep.f.moved");
+    answerDialogs({Press::Ok});
+    const Observed seen = make("parallel");
+    ASSERT_EQ(shown_.size(), 1u) << Log_Text(*app_);
+    EXPECT_NE(shown_[0].text.find(projectDir_ + "/sweep.f"), std::string::npos) << shown_[0].text;
+    EXPECT_EQ(seen.stageFile, std::vector<int>{});
+    EXPECT_FALSE(fs::exists(workDir() + "/data"));
+}
+
 TEST_F(PipelineTest, NoDaemonOrNoExitCodeIsAFailedStage) {
     openProject("heat");
     EXPECT_FALSE(Connect_Daemon(*app_, "no-such-host.invalid", app_->userName));

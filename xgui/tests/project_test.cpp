@@ -429,7 +429,8 @@ TEST_F(ProjectTest, ADatabaseTheDriverBuiltReadsAsBuiltExactlyWhenItWouldBeResum
     for (std::size_t i = 0; i < sources.size(); ++i) list += "file" + std::to_string(i) + "=" + sources[i] + "\n";
     // What an earlier session remembers says nothing was built.
     const std::string project =
-        dir_->write("model.xzp", "[Project]\nname=heat\nwasCompiled=0\nreadyLevel=0\n[Files]\nnumber=3\n" + list);
+        dir_->write("model.xzp", "[Project]\nname=heat\nwasCompiled=0\nreadyLevel=0\ntime=Mon Jan  5 10:00:00 2026\n"
+                                 "[Files]\nnumber=3\n" + list);
     open();
     const std::string touched = sources[1];
     const auto builtAt = fs::last_write_time(touched);
@@ -458,6 +459,10 @@ TEST_F(ProjectTest, ADatabaseTheDriverBuiltReadsAsBuiltExactlyWhenItWouldBeResum
         if (c.built) {
             EXPECT_GT(XbaeMatrixNumRows(app_->browse->viewModules.matrix), 0);
         }
+        // "Built:" is when the driver completed the database, not the time
+        // an earlier session remembers.
+        const std::string built = Field_Text(widgetAt(app_->topLevel, "*dateField"));
+        EXPECT_EQ(built == "Mon Jan  5 10:00:00 2026", !c.built) << built;
         Close_Project(*app_);
     }
 }

@@ -7,14 +7,20 @@
 #include "xgui/browse/browse.h"
 
 #include <Xbae/Matrix.h>
+#include <Xm/Text.h>
 #include <Xm/TextF.h>
 
+#include <filesystem>
+
+#include "xgui/editor/editor.h"
 #include "xgui/run/run.h"
 #include "xgui/shell/project_commands.h"
 #include "xgui/shell/standins.h"
 
 namespace zarn::xgui::test {
 namespace {
+
+namespace fs = std::filesystem;
 
 using WorkAreaTest = XTest;
 
@@ -217,6 +223,23 @@ TEST_F(WorkAreaTest, FileStatisticsFillTheListOneFileAtATime) {
     EXPECT_EQ(cell(1, 2), "      0");
     EXPECT_EQ(cell(2, 1), "      0");
     screenshot(app_->topLevel, "work-area-files");
+
+    // Saved from the editor with a line more, and moved away: the list says
+    // so, instead of the figures of the first count.
+    ASSERT_TRUE(Open_Editor(*app_, dir_->file("a.f"), 0));
+    pump(app_->appContext);
+    EditorWindow* editor = Find_Editor(*app_, dir_->file("a.f"));
+    ASSERT_NE(editor, nullptr);
+    XmTextInsert(editor->text, 0, const_cast<char*>("C one more\n"));
+    ASSERT_TRUE(Save_Editor(*app_, *editor));
+    ASSERT_TRUE(runUntil(app_->appContext, [&] { return app_->stages.work.statWorkProc == 0; }, 10));
+    EXPECT_EQ(cell(0, 1), "      4");
+    EXPECT_EQ(cell(0, 2), "     37");
+    fs::rename(dir_->file("a.f"), dir_->file("moved.f"));
+    Refresh_File_Info(*app_);
+    ASSERT_TRUE(runUntil(app_->appContext, [&] { return app_->stages.work.statWorkProc == 0; }, 10));
+    EXPECT_EQ(cell(0, 1), "      0");
+    EXPECT_EQ(cell(0, 2), "      0");
 }
 
 }  // namespace
