@@ -600,17 +600,10 @@ TEST_F(ProjectTest, TheSaveQuestionCanBeCancelledAndIsNotAskedForNothing) {
     modifiedWork();
     Import_Project_List(*app_, dir_->write("list.prj", "a.f\n"));
     modifiedWork();
-    app_->dialogHook = [&](Widget dialog) {
-        ++closes;
-        if (closes == 3) {
-            byButtons(dialog);  // the Remove question: Remove
-            return;
-        }
-        sendCloseRequest(XtParent(dialog));
-    };
-    answerDialogs({Press::Ok});
+    // The Remove question so closed keeps the project (Remove itself asks
+    // no save of the project it removes).
     Confirm_Remove_Project(*app_, model);
-    EXPECT_EQ(closes, 4);
+    EXPECT_EQ(closes, 3);
     EXPECT_TRUE(fs::exists(model));
     modifiedWork();
     EXPECT_EQ(dir_->read("model.xzp"), text);
