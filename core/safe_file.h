@@ -1,7 +1,8 @@
 // Replacing whole the files both front doors keep (the settings files the
 // INI store writes back: default.xzarn, a GUI project's .xzp; a database's
-// stage file and project list; the runtime files copied into a target) and
-// the GUI's editor's sources, their backups and the saved log, so that a
+// stage file and project list; the runtime files copied into a target; the
+// target's project lists the GUI adds files to) and the GUI's editor's
+// sources, their backups and the saved log, so that a
 // failed write never leaves a cut file and a symbolic link planted at a name
 // a program makes up never leads a write elsewhere.
 #pragma once
