@@ -1,6 +1,7 @@
 // Programs run from tests with their output captured, and under harsher
 // conditions: an environment of their own, a file-size limit, a small private
-// disk, and traced system calls with a kill at a chosen file change.
+// disk, traced system calls with a kill at a chosen file change, and a
+// test's own step at each program a run starts.
 #include "testing/run.h"
 
 #include <fcntl.h>
@@ -112,6 +113,39 @@ int traceChild(pid_t child, long killAt, std::vector<long>& changes) {
     return status;
 }
 
+// Follows a traced child and every process it starts until all have ended,
+// calling `atStart` at each exec; the child's own wait status.
+int followStarts(pid_t child, const std::function<void(const std::string&)>& atStart) {
+    int status = 0;
+    waitpid(child, &status, 0);  // stopped by its own SIGSTOP
+    ptrace(PTRACE_SETOPTIONS, child, nullptr,
+           PTRACE_O_TRACEFORK | PTRACE_O_TRACEVFORK | PTRACE_O_TRACECLONE | PTRACE_O_TRACEEXEC | PTRACE_O_EXITKILL);
+    ptrace(PTRACE_CONT, child, nullptr, nullptr);
+    int childStatus = 0;
+    for (;;) {
+        const pid_t pid = waitpid(-1, &status, __WALL);
+        if (pid < 0) {
+            if (errno == EINTR) continue;
+            break;  // no process left
+        }
+        if (WIFEXITED(status) || WIFSIGNALED(status)) {
+            if (pid == child) childStatus = status;
+            continue;
+        }
+        if (!WIFSTOPPED(status)) continue;
+        int deliver = 0;
+        if ((status >> 16) == PTRACE_EVENT_EXEC) {
+            char path[4096];
+            const ssize_t length = readlink(("/proc/" + std::to_string(pid) + "/exe").c_str(), path, sizeof path - 1);
+            atStart(std::string(path, length > 0 ? static_cast<std::size_t>(length) : 0));
+        } else if ((status >> 16) == 0 && WSTOPSIG(status) != SIGSTOP && WSTOPSIG(status) != SIGTRAP) {
+            deliver = WSTOPSIG(status);  // a signal of its own; a new process's first stop is not one
+        }
+        ptrace(PTRACE_CONT, pid, nullptr, reinterpret_cast<void*>(static_cast<long>(deliver)));
+    }
+    return childStatus;
+}
+
 // Reads both pipes until the child has closed them.
 void drainPipes(int out, int err, std::string& outText, std::string& errText) {
     pollfd fds[2] = {{out, POLLIN, 0}, {err, POLLIN, 0}};
@@ -187,7 +221,10 @@ std::optional<RunResult> runProgramUnder(const std::string& program, const std::
     // the limit does not reach; otherwise into files, which a traced child
     // can fill while the tracer is busy.
     const bool piped = conditions.fileSizeLimit >= 0;
-    if (piped && conditions.traced) return std::nullopt;  // the tracer cannot drain the pipes
+    const bool followed = static_cast<bool>(conditions.atStart);
+    // The tracer cannot drain the pipes.
+    if (piped && (conditions.traced || followed)) return std::nullopt;
+    if (conditions.traced && followed) return std::nullopt;
     int outPipe[2] = {-1, -1};
     int errPipe[2] = {-1, -1};
     if (piped && (pipe(outPipe) != 0 || pipe(errPipe) != 0)) return std::nullopt;
@@ -211,7 +248,7 @@ std::optional<RunResult> runProgramUnder(const std::string& program, const std::
             if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(kSetupRefused);
         }
         if (conditions.memoryLimit >= 0 && !limitMemory(conditions.memoryLimit)) _exit(kSetupRefused);
-        if (conditions.traced) {
+        if (conditions.traced || followed) {
             if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) _exit(kSetupRefused);
             raise(SIGSTOP);
         }
@@ -230,6 +267,8 @@ std::optional<RunResult> runProgramUnder(const std::string& program, const std::
     }
     if (conditions.traced) {
         status = traceChild(child, conditions.killAtChange, counted);
+    } else if (followed) {
+        status = followStarts(child, conditions.atStart);
     } else {
         wait4(child, &status, 0, &usage);
     }

@@ -4,6 +4,7 @@
 // a kill at a chosen file change.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -71,6 +72,14 @@ struct Conditions {
     // file of root's, say /etc/passwd, is another account's there too (the
     // overflow account's, nobody's: a test run as nobody sees it as its own).
     std::vector<MountedFile> mounted;
+    // Called each time the program, or a program it started, starts another
+    // program (exec), with that program's path, while the one starting it
+    // stands still: what a test does there happens at that exact point of
+    // the run (after the driver has cleared its directories and before the
+    // first stage reads a byte, say). The program and all it starts are
+    // traced for it; the test process must have no other children meanwhile.
+    // Not with `traced`.
+    std::function<void(const std::string& program)> atStart;
 };
 
 // As runProgram under `conditions`; nothing when the program could not be
