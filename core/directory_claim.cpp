@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <string_view>
 #include <vector>
@@ -71,6 +72,34 @@ bool isListLeftByAnOpen(const DirectoryEntry& entry) {
     return entry.kind == fs::file_type::regular && (entry.name == list || Tmp_isTemporaryOf(entry.name, list));
 }
 
+bool trustedOwner(uid_t owner) { return owner == geteuid() || owner == 0; }
+
+// May the directory `holder` (at `path`) keep its entry `entry` on the way
+// to a directory of the user's? Only its owner, root and those who can
+// write in it can rename or replace what it holds; the sticky bit leaves
+// an entry to its own owner.
+DirectoryClaim judgeHolder(const std::string& path, const struct stat& holder, const std::string& entryPath,
+                           uid_t entryOwner) {
+    if (!trustedOwner(holder.st_uid)) return failed(ClaimFailure::pathNotOwned, path);
+    if ((holder.st_mode & (S_IWGRP | S_IWOTH)) == 0) return DirectoryClaim{};
+    if ((holder.st_mode & S_ISVTX) == 0) return failed(ClaimFailure::othersCanRename, path);
+    if (!trustedOwner(entryOwner)) return failed(ClaimFailure::foreignStep, entryPath);
+    return DirectoryClaim{};
+}
+
+// The names of a path in order, empty ones ("//") dropped.
+std::deque<std::string> pathNames(const std::string& path) {
+    std::deque<std::string> names;
+    std::size_t from = 0;
+    while (from <= path.size()) {
+        std::size_t slash = path.find('/', from);
+        if (slash == std::string::npos) slash = path.size();
+        if (slash > from) names.push_back(path.substr(from, slash - from));
+        from = slash + 1;
+    }
+    return names;
+}
+
 // What `dir` (locked, or looked at) is to the pipeline: ours when it carries
 // the mark of `kind`; free when it holds no file (a database: nothing but an
 // earlier open's source list); otherwise another's.
@@ -108,11 +137,96 @@ DirectoryClaim judge(const std::string& dir, PipelineDirectory kind, uid_t owner
 
 }  // namespace
 
+DirectoryClaim checkUsersAlone(const std::string& dir, bool missingIsFine) {
+    std::string start = dir.empty() ? "." : dir;
+    if (start.front() != '/') {
+        std::error_code error;
+        const fs::path cwd = fs::current_path(error);  // the real path: no link in it
+        if (error) return failed(ClaimFailure::unreadable, ".", error.value());
+        start = cwd.string() + "/" + start;
+    }
+    // Walked name by name from the root as the system resolves it, each link
+    // read and followed where it leads, so that every directory and link the
+    // way passes through is judged, not only those of the name as given.
+    std::deque<std::string> pending = pathNames(start);
+    std::string at = "/";  // the real directory reached so far
+    struct stat atInfo {};
+    if (lstat("/", &atInfo) != 0) return failed(ClaimFailure::unreadable, "/", errno);
+    int linksFollowed = 0;
+    while (!pending.empty()) {
+        const std::string name = pending.front();
+        pending.pop_front();
+        if (name == ".") continue;
+        if (name == "..") {
+            at = fs::path(at).parent_path().string();
+            if (lstat(at.c_str(), &atInfo) != 0) return failed(ClaimFailure::unreadable, at, errno);
+            continue;
+        }
+        const std::string entry = (at == "/" ? "" : at) + "/" + name;
+        struct stat info {};
+        if (lstat(entry.c_str(), &info) != 0) {
+            const int error = errno;
+            // The directory about to be made is the user's: its holder decides.
+            if (error == ENOENT && pending.empty() && missingIsFine)
+                return judgeHolder(at, atInfo, entry, geteuid());
+            return failed(error == ENOENT || error == ENOTDIR ? ClaimFailure::cannotCreate : ClaimFailure::unreadable,
+                          entry, error);
+        }
+        if (DirectoryClaim holder = judgeHolder(at, atInfo, entry, info.st_uid); !holder.taken()) return holder;
+        if (S_ISLNK(info.st_mode)) {
+            // A link of another account chooses where the user's run writes.
+            if (!trustedOwner(info.st_uid)) return failed(ClaimFailure::foreignStep, entry);
+            if (++linksFollowed > 40) return failed(ClaimFailure::cannotCreate, entry, ELOOP);
+            std::error_code error;
+            const std::string target = fs::read_symlink(entry, error).string();
+            if (error) return failed(ClaimFailure::unreadable, entry, error.value());
+            if (!target.empty() && target.front() == '/') {
+                at = "/";
+                if (lstat("/", &atInfo) != 0) return failed(ClaimFailure::unreadable, "/", errno);
+            }
+            std::deque<std::string> names = pathNames(target);
+            pending.insert(pending.begin(), names.begin(), names.end());
+            continue;
+        }
+        if (!S_ISDIR(info.st_mode)) return failed(ClaimFailure::cannotCreate, entry, ENOTDIR);
+        at = entry;
+        atInfo = info;
+    }
+    if (atInfo.st_uid != geteuid()) return failed(ClaimFailure::notOwned, dir);
+    if ((atInfo.st_mode & (S_IWGRP | S_IWOTH)) != 0) return failed(ClaimFailure::othersCanWrite, dir);
+    return DirectoryClaim{};
+}
+
+int makeOwnDirectory(const std::string& dir) {
+    // 0755, not 0777: the umask can take more away, never give group or
+    // other write back.
+    if (mkdir(dir.c_str(), 0755) != 0) return -1;
+    // A default access list of the directory above may still grant it.
+    const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return -1;
+    struct stat info {};
+    const bool made = fstat(fd, &info) == 0 &&
+                      ((info.st_mode & (S_IWGRP | S_IWOTH)) == 0 ||
+                       fchmod(fd, info.st_mode & 07777 & ~static_cast<mode_t>(S_IWGRP | S_IWOTH)) == 0);
+    const int error = errno;
+    close(fd);
+    errno = error;
+    return made ? 0 : -1;
+}
+
 DirectoryClaim inspectDirectory(const std::string& dir, PipelineDirectory kind) {
     DirectoryClaim claim;
     // Shared: two runs looking at once do not take each other for a holder.
     const int fd = openAndLock(dir, kind, LockInheritance::none, LOCK_SH, claim);
-    if (fd < 0) return claim;  // missing (none), in use, or not a directory
+    // Missing: the directory that would hold it is judged.
+    if (fd < 0) {
+        if (claim.taken()) return checkUsersAlone(dir, true);
+        return claim;
+    }
+    if (DirectoryClaim route = checkUsersAlone(dir, false); !route.taken()) {
+        close(fd);
+        return route;
+    }
     struct stat info {};
     if (fstat(fd, &info) != 0) {
         const int error = errno;
@@ -125,8 +239,10 @@ DirectoryClaim inspectDirectory(const std::string& dir, PipelineDirectory kind) 
 }
 
 DirectoryClaim claimAndLock(const std::string& dir, PipelineDirectory kind, LockInheritance inheritance) {
+    // Nothing is made where another account could rename it away.
+    if (DirectoryClaim route = checkUsersAlone(dir, true); !route.taken()) return route;
     for (int attempt = 0; attempt < 10; ++attempt) {
-        if (mkdir(dir.c_str(), 0777) != 0 && errno != EEXIST) return failed(ClaimFailure::cannotCreate, {}, errno);
+        if (makeOwnDirectory(dir) != 0 && errno != EEXIST) return failed(ClaimFailure::cannotCreate, {}, errno);
         DirectoryClaim claim;
         const int fd = openAndLock(dir, kind, inheritance, LOCK_EX, claim);
         if (fd < 0) {
@@ -134,6 +250,9 @@ DirectoryClaim claimAndLock(const std::string& dir, PipelineDirectory kind, Lock
             return claim;
         }
         DirectoryLock lock(fd);
+        // Judged again now that it is held: whatever took the name since is
+        // judged too, and once the way passes no other account can change it.
+        if (DirectoryClaim route = checkUsersAlone(dir, false); !route.taken()) return route;
         if (!stillNamed(fd, dir, kind)) continue;
         struct stat info {};
         if (fstat(fd, &info) != 0) return failed(ClaimFailure::unreadable, dir, errno);
@@ -226,6 +345,18 @@ std::string claimRefusalReason(const DirectoryClaim& claim) {
         case ClaimFailure::notOwned:
             return claim.name.ends_with(kDirectoryMarkName) ? "its mark " + claim.name + " belongs to another account"
                                                              : "it belongs to another account";
+        case ClaimFailure::othersCanWrite:
+            return "other accounts can write in it: take their write permission away (chmod go-w " + claim.name + ")";
+        case ClaimFailure::othersCanRename:
+            return "other accounts can rename it, or a directory on its way, in " + claim.name +
+                   ", which they can write in: take their write permission away (chmod go-w " + claim.name +
+                   "), set its sticky bit (chmod +t " + claim.name + ") or choose another directory";
+        case ClaimFailure::pathNotOwned:
+            return "it lies below " + claim.name +
+                   ", which belongs to another account: choose a directory below one of your own";
+        case ClaimFailure::foreignStep:
+            return "it is reached through " + claim.name +
+                   ", which belongs to another account: remove it or choose another directory";
         default: return {};
     }
 }

@@ -39,6 +39,10 @@ enum class ClaimFailure {
     unreadable,    // it, or an entry of it, cannot be read
     notOwned,      // it, or its mark (`name`), belongs to another account
     cannotMark,    // the mark could not be written (errno in `error`)
+    othersCanWrite,   // other accounts can write in it (`name`)
+    othersCanRename,  // other accounts can write in `name`, which holds it or a directory on its way
+    pathNotOwned,     // `name`, a directory on its way, belongs to another account
+    foreignStep,      // its way leads through `name`, a link or directory of another account
 };
 
 struct DirectoryClaim {
@@ -55,13 +59,30 @@ struct DirectoryClaim {
 // whose stages the daemon starts, lets no program it starts inherit it.
 enum class LockInheritance { byStages, none };
 
+// Is `dir` the user's alone? No other account may write in it, nor rename or
+// replace it or any directory on its way while a run writes there: every
+// directory on the way, links followed, belongs to the user or root and is
+// writable by no other account, or is sticky and the entry it holds on the
+// way belongs to the user or root; every link on the way belongs to the user
+// or root; `dir` itself belongs to the user and no other account can write
+// in it. A missing `dir` is judged as the directory about to hold it when
+// `missingIsFine`. The rule of every directory a build writes into or
+// removes from, for the driver and the GUI.
+[[nodiscard]] DirectoryClaim checkUsersAlone(const std::string& dir, bool missingIsFine);
+
+// Makes the directory `dir` (one level) so that no other account can write
+// in it whatever the umask (a stricter umask is kept). 0 when made, else -1
+// with errno (EEXIST when something is at the name).
+[[nodiscard]] int makeOwnDirectory(const std::string& dir);
+
 // Takes `dir` for a build: creates it when missing, locks it (inUse when any
 // other run holds it, be it a driver or a GUI), and makes it the pipeline's
 // own: a directory that carries the mark of `kind` is ours; one that holds no
 // file (subdirectories of a target are never touched) gets the mark; any
-// other is refused with its first file. A directory or mark of another
-// account is refused. The database directory is never followed through a
-// link; the target directory may be one.
+// other is refused with its first file. A directory that is not the user's
+// alone (checkUsersAlone), and a mark of another account, are refused. The
+// database directory is never followed through a link; the target directory
+// may be one, judged by its owner too.
 [[nodiscard]] DirectoryClaim claimAndLock(const std::string& dir, PipelineDirectory kind, LockInheritance inheritance);
 
 // The same judgement without creating, marking or keeping anything: a

@@ -532,8 +532,9 @@ TEST_F(SafetyTest, MarksAndDirectoriesOfAnotherAccountAreRefused) {
         std::string reason;
     };
     const Case cases[] = {
-        {"a target mark of another account", {"-tg" + shared}, shared + " is not used for ZARN 77 files: its mark " +
-                                                                   shared + "/.zarn belongs to another account"},
+        {"a target others can write in, with a mark of another account", {"-tg" + shared},
+         shared + " is not used for ZARN 77 files: other accounts can write in it: take their write permission "
+                  "away (chmod go-w " + shared + ")"},
         {"a database mark of another account", {"-m" + database}, database + " is not used for ZARN 77 files: its "
                                                                              "mark " + database + "/.zarn belongs to another account"},
         {"a target directory of another account", {"-tg" + theirs},
@@ -552,6 +553,104 @@ TEST_F(SafetyTest, MarksAndDirectoriesOfAnotherAccountAreRefused) {
         EXPECT_EQ(stagesRun(), std::vector<std::string>{});
         EXPECT_EQ(test::checksums(root.path()), before);
     }
+}
+
+// A directory the run writes into is the user's alone: no other account can
+// write in it, nor rename or replace it or a directory on its way, and the
+// way leads through no link of another account. Each case is refused before
+// anything is made or removed, naming what to change: a project directory a
+// group shares (2775, umask 002), an existing target others can write in, a
+// work tree another account made first in a sticky directory, and a target
+// named by another account's link (./ZARN in a sticky directory, and -tg).
+TEST_F(SafetyTest, DirectoriesOtherAccountsCanChangeAreRefused) {
+    if (geteuid() != 0) GTEST_SKIP() << "a second account needs root";
+    const passwd* other = getpwnam("nobody");
+    ASSERT_NE(other, nullptr);
+    auto handOver = [&](const std::string& path) { ASSERT_EQ(lchown(path.c_str(), other->pw_uid, other->pw_gid), 0); };
+    auto copySources = [&](const std::string& dir) {
+        for (const char* name : {"heat.f", "sweep.f", "totals.f", "grid.inc"})
+            fs::copy_file(work + "/" + name, dir + "/" + name);
+    };
+
+    const std::string group = root.file("group");
+    fs::create_directories(group);
+    copySources(group);
+    ASSERT_EQ(chown(group.c_str(), 0, other->pw_gid), 0);
+    ASSERT_EQ(chmod(group.c_str(), 02775), 0);
+
+    const std::string loose = root.file("loose");
+    fs::create_directories(loose);
+    ASSERT_EQ(chmod(loose.c_str(), 0775), 0);
+
+    // The user's other project, whose generated program a link would lead
+    // the run to replace.
+    const std::string projectB = root.file("projB/ZARN");
+    test::writeText(projectB + "/master00.f", "C" + std::string(72, '-') + "zarn\n      END\n");
+    test::writeText(projectB + "/.zarn", directoryMarkText(PipelineDirectory::target));
+    const std::string sticky = root.file("sticky");
+    fs::create_directories(sticky);
+    fs::permissions(sticky, fs::perms::all | fs::perms::sticky_bit);
+    copySources(sticky);
+    fs::create_directory_symlink(projectB, sticky + "/ZARN");
+    handOver(sticky + "/ZARN");
+    fs::create_directory_symlink(projectB, work + "/theirlink");
+    handOver(work + "/theirlink");
+    // The GUI's work tree in a sticky project directory, its ZARN/heat made
+    // first by another account.
+    fs::create_directories(sticky + "/gui/ZARN/heat");
+    fs::permissions(sticky + "/gui", fs::perms::all | fs::perms::sticky_bit);
+    for (const char* dir : {"/gui/ZARN", "/gui/ZARN/heat"}) {
+        handOver(sticky + dir);
+        fs::permissions(sticky + dir, fs::perms::all);
+    }
+
+    struct Case {
+        const char* what;
+        std::string cwd;
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const std::string rename = "other accounts can rename it, or a directory on its way, in ";
+    const Case cases[] = {
+        {"a directory a group shares", group, {},
+         "./zarn.tmp/ is not used for ZARN 77 files: " + rename + group +
+             ", which they can write in: take their write permission away (chmod go-w " + group +
+             "), set its sticky bit (chmod +t " + group + ") or choose another directory"},
+        {"a target others can write in", work, {"-tg" + loose},
+         loose + " is not used for ZARN 77 files: other accounts can write in it: take their write permission "
+                 "away (chmod go-w " + loose + ")"},
+        {"a work tree another account made", work, {"-m" + sticky + "/gui/ZARN/heat/data", "-tgout"},
+         sticky + "/gui/ZARN/heat/data is not used for ZARN 77 files: it is reached through " + sticky +
+             "/gui/ZARN, which belongs to another account: remove it or choose another directory"},
+        {"./ZARN, another account's link", sticky, {},
+         "./ZARN/ is not used for ZARN 77 files: it is reached through " + sticky +
+             "/ZARN, which belongs to another account: remove it or choose another directory"},
+        {"-tg, another account's link", work, {"-tgtheirlink"},
+         "theirlink is not used for ZARN 77 files: it is reached through " + work +
+             "/theirlink, which belongs to another account: remove it or choose another directory"},
+    };
+    const auto before = test::checksums(root.path());
+    const mode_t umaskBefore = umask(002);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> args{"heat.f", "sweep.f", "totals.f"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const RunResult result = test::runProgram(test::driverProgram(), args, c.cwd, environment());
+        EXPECT_EQ(result.status, -6);
+        EXPECT_NE(result.err.find("2126 : **Error** Directory " + c.message + "\n"), std::string::npos) << result.err;
+        EXPECT_EQ(stagesRun(), std::vector<std::string>{});
+        EXPECT_EQ(test::checksums(root.path()), before);
+        EXPECT_FALSE(fs::exists(c.cwd + "/zarn.tmp"));
+    }
+
+    // In a directory of the user's own, what the run makes has no group or
+    // other write, whatever the umask.
+    const RunResult made = runDriver({"heat.f", "sweep.f", "totals.f", "-savetmp"});
+    umask(umaskBefore);
+    EXPECT_EQ(made.status, 0) << made.err;
+    for (const char* dir : {"/zarn.tmp", "/ZARN"})
+        EXPECT_EQ(fs::status(work + dir).permissions() & (fs::perms::group_write | fs::perms::others_write),
+                  fs::perms::none) << dir;
 }
 
 // ---- inputs ----------------------------------------------------------------------

@@ -5,8 +5,12 @@
 // stops the next run.
 #include <gtest/gtest.h>
 
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdlib>
@@ -60,9 +64,60 @@ protected:
         return found;
     }
 
+    // The names a run writes into its database: those a kept database holds.
+    std::vector<std::string> databaseNames() const {
+        const fs::path work = fs::path(dir_.path()) / "names";
+        copyExample(work);
+        const RunResult run = zarn({"heat.f", "sweep.f", "totals.f", "-savetmp"}, work);
+        EXPECT_EQ(run.status, 0) << run.out << run.err;
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(work / "zarn.tmp")) names.push_back(entry.path().filename());
+        fs::remove_all(work);
+        return names;
+    }
+
+    // Runs `zarn` on the example in `cwd` with `args`, calling `atStage`
+    // when the driver starts the stage `stage`, before it runs.
+    std::optional<RunResult> zarnWithStep(const std::vector<std::string>& args, const fs::path& cwd,
+                                          const std::string& stage, const std::function<void()>& atStage) const {
+        std::vector<std::string> all{"-FS" + profileWithFreeNetwork(), "heat.f", "sweep.f", "totals.f"};
+        all.insert(all.end(), args.begin(), args.end());
+        Conditions conditions;
+        conditions.env = env_;
+        conditions.env["ASAN_OPTIONS"] = "detect_leaks=0";  // the leak checker cannot run under a tracer
+        conditions.atStart = [&](const std::string& program) {
+            if (fs::path(program).filename() == stage) atStage();
+        };
+        return runProgramUnder((kTree / "zarn").string(), all, cwd.string(), conditions);
+    }
+
+    // Runs `step` as the account `other`, in a process of its own.
+    static void asAccount(const passwd& other, const std::function<bool()>& step) {
+        std::fflush(nullptr);
+        const pid_t child = fork();
+        if (child == 0) {
+            if (setgroups(0, nullptr) != 0 || setgid(other.pw_gid) != 0 || setuid(other.pw_uid) != 0) _exit(120);
+            _exit(step() ? 0 : 1);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other account's step failed";
+    }
+
+    // A link to `victim` at every name of `names` that `dir` does not hold.
+    static bool plantLinks(const fs::path& dir, const std::vector<std::string>& names, const fs::path& victim) {
+        std::error_code error;
+        for (const std::string& name : names)
+            if (!fs::exists(fs::symlink_status(dir / name, error))) fs::create_symlink(victim, dir / name, error);
+        return !error;
+    }
+
     TempDir dir_;
     Environment env_;
 };
+
+// A coded message of the driver or a stage: code, " : ", the severity word.
+const std::regex kCodedError("(^|\n)[0-9]{4} : \\*\\*(Error|Fatal)\\*\\* [^\n]+\n");
 
 // One directory per kind of syntax, nested, so that one run takes every kind
 // through each place a path is written; a source of the same kind of name.
@@ -229,6 +284,111 @@ TEST_F(PipelineSafety, StagesWithoutADatabaseDirectoryTouchNothingOfTheUsers) {
     fs::copy_file(work / "zarn.tmp" / ".zarn", user / ".zarn");
     const RunResult accepted = runProgram((kTree / "zarn.dan").string(), stageArgs.at("zarn.dan"), user.string(), env_);
     EXPECT_EQ(accepted.status, 0) << accepted.out << accepted.err;
+}
+
+// Right after the driver has cleared its database and before the syntax
+// analysis writes, a link to a private file of the user's stands at every
+// name the run writes there: planted by another member of a group that
+// shares the project directory (2775, the user's umask 002), or standing in
+// the user's own directory. The user's file stays as it was; the run ends
+// with a coded message.
+TEST_F(PipelineSafety, LinksAtTheDatabaseNamesNeverLeadTheRunToTheUsersFiles) {
+    if (geteuid() != 0) GTEST_SKIP() << "a second account needs root";
+    const passwd* other = getpwnam("nobody");
+    ASSERT_NE(other, nullptr);
+    const std::vector<std::string> names = databaseNames();
+    // The other account can pass through the test's directory, not read it.
+    fs::permissions(dir_.path(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+    const fs::path victim = fs::path(dir_.path()) / "victim.txt";
+    writeText(victim, "the user's secret\n");
+    fs::permissions(victim, fs::perms::owner_read | fs::perms::owner_write);
+
+    const fs::path group = fs::path(dir_.path()) / "group";
+    copyExample(group);
+    ASSERT_EQ(chown(group.c_str(), 0, other->pw_gid), 0);
+    ASSERT_EQ(chmod(group.c_str(), 02775), 0);
+    const fs::path own = fs::path(dir_.path()) / "own";
+    copyExample(own);
+    struct Case {
+        const char* what;
+        fs::path work;
+        bool byOther;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"a group's directory, another member plants", group, true,
+         "2126 : **Error** Directory ./zarn.tmp/ is not used for ZARN 77 files: other accounts can rename it, or a "
+         "directory on its way, in " + group.string() + ", which they can write in"},
+        {"the user's own directory", own, false,
+         "/0.src Database error: (is a symbolic link, which is never written through: remove it)\n"}};
+    const mode_t umaskBefore = umask(002);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto run = zarnWithStep({}, c.work, "zarn.san", [&] {
+            const fs::path database = c.work / "zarn.tmp";
+            if (c.byOther)
+                asAccount(*other, [&] { return plantLinks(database, names, victim); });
+            else
+                EXPECT_TRUE(plantLinks(database, names, victim));
+        });
+        ASSERT_TRUE(run) << "the system refused to let the test trace the run";
+        EXPECT_EQ(readText(victim), "the user's secret\n");
+        EXPECT_NE(run->status, 0);
+        EXPECT_TRUE(std::regex_search(run->err, kCodedError)) << run->err;
+        EXPECT_NE(run->err.find(c.message), std::string::npos) << run->err;
+    }
+    umask(umaskBefore);
+}
+
+// The work tree of a project in a sticky directory, whose ZARN/heat another
+// account made first: while the data analysis is about to start, that
+// account renames the database away and puts a directory of its own in its
+// place, holding the user's files and links to a private file of the
+// user's at the names later stages write. The run is refused before it
+// makes anything there, and the user's file stays as it was.
+TEST_F(PipelineSafety, ADatabaseBelowAnotherAccountsDirectoryIsNeverSwapped) {
+    if (geteuid() != 0) GTEST_SKIP() << "a second account needs root";
+    const passwd* other = getpwnam("nobody");
+    ASSERT_NE(other, nullptr);
+    const std::vector<std::string> names = databaseNames();
+    // The other account can pass through the test's directory, not read it.
+    fs::permissions(dir_.path(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+    const fs::path victim = fs::path(dir_.path()) / "victim.txt";
+    writeText(victim, "the user's secret\n");
+    fs::permissions(victim, fs::perms::owner_read | fs::perms::owner_write);
+
+    const fs::path project = fs::path(dir_.path()) / "project";
+    copyExample(project);
+    fs::permissions(project, fs::perms::all | fs::perms::sticky_bit);
+    const fs::path tree = project / "ZARN" / "heat";
+    asAccount(*other, [&] {
+        std::error_code error;
+        fs::create_directories(tree, error);
+        fs::permissions(project / "ZARN", fs::perms::all, error);
+        fs::permissions(tree, fs::perms::all, error);
+        return !error;
+    });
+    const fs::path database = tree / "data";
+    const auto run = zarnWithStep({"-m" + database.string(), "-tg" + (tree / "parallel").string()}, project,
+                                  "zarn.dan", [&] {
+                                      asAccount(*other, [&] {
+                                          std::error_code error;
+                                          fs::rename(database, tree / "away", error);
+                                          fs::create_directory(database, error);
+                                          for (const auto& entry : fs::directory_iterator(tree / "away", error))
+                                              fs::rename(entry.path(), database / entry.path().filename(), error);
+                                          return !error && plantLinks(database, names, victim);
+                                      });
+                                  });
+    ASSERT_TRUE(run) << "the system refused to let the test trace the run";
+    EXPECT_EQ(readText(victim), "the user's secret\n");
+    EXPECT_EQ(run->status, -6);
+    EXPECT_NE(run->err.find("2126 : **Error** Directory " + database.string() +
+                            " is not used for ZARN 77 files: it is reached through " + (project / "ZARN").string() +
+                            ", which belongs to another account"),
+              std::string::npos)
+        << run->err;
+    EXPECT_FALSE(fs::exists(database));
 }
 
 }  // namespace

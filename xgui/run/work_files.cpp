@@ -37,8 +37,9 @@ std::string Work_Directory_Of(const std::string& projectFile) {
 }
 
 bool Create_Directory(const std::string& path, std::string& error) {
-    // mkdir applies the user's umask to 0777, as every other tool does.
-    if (mkdir(path.c_str(), 0777) == 0) return true;
+    // The work directories hold a database and a target: no group or other
+    // write, whatever the umask, as the driver makes its own.
+    if (makeOwnDirectory(path) == 0) return true;
     struct stat info {};
     if (errno == EEXIST && stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return true;
     error = path + ": " + std::strerror(errno);
@@ -57,7 +58,9 @@ namespace {
 
 // The project's own tree only: <dir>/ZARN/<name> with a plain name, both
 // real directories, so that a link planted there never leads a removal
-// elsewhere.
+// elsewhere, and the user's alone by the rule of every directory a build
+// writes into, so that no other account swaps a directory of its own in
+// while the removal walks it.
 bool isOwnWorkTree(const fs::path& work, std::string& error) {
     std::error_code ec;
     const fs::path name = work.filename();
@@ -65,6 +68,10 @@ bool isOwnWorkTree(const fs::path& work, std::string& error) {
     if (name.empty() || name == "." || name == ".." || zarn.filename() != "ZARN" ||
         !fs::is_directory(fs::symlink_status(zarn, ec)) || !fs::is_directory(fs::symlink_status(work, ec))) {
         error = work.string() + ": not the project's own ZARN directory";
+        return false;
+    }
+    if (const DirectoryClaim claim = checkUsersAlone(work.string(), false); !claim.taken()) {
+        error = claimFailureText(work.string(), PipelineDirectory::database, claim);
         return false;
     }
     return true;

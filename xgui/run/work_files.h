@@ -21,14 +21,14 @@ std::string Get_Directory_Part(const std::string& path);
 // <dir>/ZARN/<name> for a project file <dir>/<name>.<ext>.
 std::string Work_Directory_Of(const std::string& projectFile);
 
-// Creates <dir>/ZARN and <dir>/ZARN/<name> with the user's umask; an
+// Creates <dir>/ZARN and <dir>/ZARN/<name> as Create_Directory does; an
 // existing directory is fine, any other failure is written to stderr.
 // Returns the work directory.
 std::string Make_Work_Directory(const std::string& projectFile);
 
 // Removes <work>/<sub> and everything in it, never following a link and only
-// when <work> is a real directory named ZARN/<name> (no link on the way):
-// the project's own tree. `sub` is one plain name. False with `error` set
+// when <work> is a real directory named ZARN/<name> (no link on the way) and
+// the user's alone (checkUsersAlone): the project's own tree. `sub` is one plain name. False with `error` set
 // when it refused or failed; a missing directory is no failure.
 // `progress`, when given, hears the count of entries removed so far every
 // few hundred: a large database takes seconds to remove.
@@ -56,7 +56,8 @@ std::vector<std::string> Built_Programs(const std::string& dir);
 [[nodiscard]] bool Clear_Target_Directory(const std::string& dir, const std::string& makefileName, std::string& error,
                                           std::vector<std::pair<std::string, std::string>>* keptAside = nullptr);
 
-// Creates the directory with the user's umask; an existing one is fine.
+// Creates the directory without group or other write whatever the umask
+// (makeOwnDirectory; a stricter umask is kept); an existing one is fine.
 [[nodiscard]] bool Create_Directory(const std::string& path, std::string& error);
 
 // Writes "<level>\n" as <database>/stage; false when it cannot be written.

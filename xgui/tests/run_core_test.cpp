@@ -2,7 +2,9 @@
 // progress protocol, file statistics and the project's work directories.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -127,16 +129,60 @@ TEST(WorkFilesTest, WorkDirectoryOfAProjectFile) {
     EXPECT_EQ(Get_Directory_Part("a.f"), ".");
 }
 
-TEST(WorkFilesTest, DirectoriesTakeTheUsersUmask) {
+// The work directories hold a database and a target: the umask may take
+// more away, never give group or other write.
+TEST(WorkFilesTest, DirectoriesAreWritableByTheUserAlone) {
+    const fs::perms rx = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec;
+    const std::pair<mode_t, fs::perms> cases[] = {
+        {027, rx},
+        {002, rx | fs::perms::others_read | fs::perms::others_exec},
+        {000, rx | fs::perms::others_read | fs::perms::others_exec},
+        {077, fs::perms::owner_all},
+    };
+    for (const auto& [mask, expected] : cases) {
+        SCOPED_TRACE(mask);
+        test::TempDir dir;
+        const mode_t old = umask(mask);
+        const std::string work = Make_Work_Directory(dir.file("p.xzp"));
+        std::string error;
+        const bool made = Create_Directory(work + "/data", error);
+        umask(old);
+        EXPECT_EQ(work, dir.file("ZARN/p"));
+        EXPECT_TRUE(made) << error;
+        for (const std::string& path : {dir.file("ZARN"), work, work + "/data"})
+            EXPECT_EQ(fs::status(path).permissions(), expected) << path;
+        // An existing directory is fine.
+        EXPECT_TRUE(Create_Directory(work, error)) << error;
+    }
+}
+
+// A work tree another account can change is not removed from: one whose
+// ZARN/<name> others can write in, or that another account made first in
+// a sticky project directory (it could swap a directory of its own in
+// while the removal walks it).
+TEST(WorkFilesTest, RemovalRefusesATreeOtherAccountsCanChange) {
     test::TempDir dir;
-    const mode_t old = umask(027);
     const std::string work = Make_Work_Directory(dir.file("p.xzp"));
-    umask(old);
-    EXPECT_EQ(work, dir.file("ZARN/p"));
-    EXPECT_EQ(fs::status(work).permissions(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
-    // An existing directory is fine.
+    fs::create_directories(work + "/data");
+    dir.write("ZARN/p/data/0.src", "db\n");
+    fs::permissions(work, fs::perms::group_write, fs::perm_options::add);
     std::string error;
-    EXPECT_TRUE(Create_Directory(work, error)) << error;
+    EXPECT_FALSE(Remove_Work_Subdirectory(work, "data", error));
+    EXPECT_EQ(error, "Directory " + work + " is not used for ZARN 77 files: other accounts can write in it: take "
+                     "their write permission away (chmod go-w " + work + ")");
+    EXPECT_TRUE(fs::exists(work + "/data/0.src"));
+
+    if (geteuid() != 0) GTEST_SKIP() << "another account's tree needs root";
+    const passwd* other = getpwnam("nobody");
+    ASSERT_NE(other, nullptr);
+    const std::string shared = dir.file("shared");
+    fs::create_directories(shared + "/ZARN/p/data");
+    fs::permissions(shared, fs::perms::all | fs::perms::sticky_bit);
+    ASSERT_EQ(chown((shared + "/ZARN").c_str(), other->pw_uid, other->pw_gid), 0);
+    EXPECT_FALSE(Remove_Work_Directory(shared + "/p.xzp", error));
+    EXPECT_EQ(error, "Directory " + shared + "/ZARN/p is not used for ZARN 77 files: it is reached through " +
+                         shared + "/ZARN, which belongs to another account: remove it or choose another directory");
+    EXPECT_TRUE(fs::exists(shared + "/ZARN/p/data"));
 }
 
 TEST(WorkFilesTest, RemovalStaysInsideTheProjectsOwnTree) {
