@@ -116,10 +116,22 @@ std::int32_t stem_value(std::string_view stem) {
     return static_cast<std::int32_t>(value);
 }
 
+// What stands at a name that a write open refused, for the caller's message.
+std::string write_refusal_text(TrustRefusal refusal) {
+    switch (refusal) {
+    case TrustRefusal::link: return "is a symbolic link, which is never written through: remove it";
+    case TrustRefusal::notRegular: return "is not a regular file, which is never written to: remove it";
+    case TrustRefusal::foreignOwner: return "belongs to another account, whose file is never written to: remove it";
+    default: return {};
+    }
+}
+
 NFILE* open_plain(NFILE* file, const std::string& mode) {
-    file->stream = os_fopen(file->name.c_str(), mode.c_str());
+    TrustRefusal refusal = TrustRefusal::none;
+    file->stream = os_fopen(file->name.c_str(), mode.c_str(), &refusal);
     if (!file->stream) {
         nfile_errno = nfcode::open_failed;
+        if (refusal != TrustRefusal::none) nfile_layer().open_problem = {file->name, write_refusal_text(refusal)};
         unlist(file);
         return nullptr;
     }

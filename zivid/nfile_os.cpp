@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -78,6 +79,49 @@ bool inject(OsCall call) {
     return false;
 }
 
+// A stream that writes, opened by the open-and-check step (openCheckedFile):
+// the database and target directories are the user's alone, and whatever
+// stands at a name there that is not the user's own regular file is never
+// written through: a link would lead the write to any file of the user's,
+// a pipe would hold the stage for ever.
+std::FILE* open_for_writing(const char* path, const char* mode, TrustRefusal& refusal) {
+    const bool creates = std::strpbrk(mode, "wa") != nullptr;
+    OpenRules rules;
+    rules.forWriting = true;
+    CheckedFile file = openCheckedFile(path, rules);
+    // Made exclusively: a name taken meanwhile is judged again, once.
+    for (int attempt = 0; attempt < 2 && creates && file.refusal == TrustRefusal::absent && file.error == ENOENT;
+         ++attempt) {
+        const int fd = os_open(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            file = CheckedFile{};
+            file.fd.reset(fd);
+            break;
+        }
+        if (errno != EEXIST) {
+            file.error = errno;
+            break;
+        }
+        file = openCheckedFile(path, rules);
+    }
+    refusal = file.refusal;
+    switch (file.refusal) {
+        case TrustRefusal::none: break;
+        case TrustRefusal::link: errno = ELOOP; return nullptr;
+        case TrustRefusal::notRegular: errno = EINVAL; return nullptr;
+        case TrustRefusal::foreignOwner: errno = EPERM; return nullptr;
+        default:
+            refusal = TrustRefusal::none;  // a plain failure: the system's cause
+            errno = file.error;
+            return nullptr;
+    }
+    // Truncated only now that it is known to be the user's own file.
+    if (std::strchr(mode, 'w') != nullptr && ::ftruncate(file.fd.get(), 0) != 0) return nullptr;
+    std::FILE* stream = ::fdopen(file.fd.get(), mode);  // 'a' sets O_APPEND on the descriptor
+    if (stream != nullptr) (void)file.fd.release();
+    return stream;
+}
+
 }  // namespace
 
 void os_fail_nth(OsCall call, long nth, int error, bool persistent) { fault().arm(call, nth, error, persistent); }
@@ -94,9 +138,14 @@ void os_pause_nth(OsCall call, long nth) {
 
 long os_calls(OsCall call) { return fault().counts[static_cast<std::size_t>(call)]; }
 
-std::FILE* os_fopen(const char* path, const char* mode) {
+std::FILE* os_fopen(const char* path, const char* mode, TrustRefusal* refusal) {
+    if (refusal != nullptr) *refusal = TrustRefusal::none;
     if (inject(OsCall::fopen)) return nullptr;
-    return std::fopen(path, mode);
+    if (std::strpbrk(mode, "wa+") == nullptr) return std::fopen(path, mode);
+    TrustRefusal why = TrustRefusal::none;
+    std::FILE* stream = open_for_writing(path, mode, why);
+    if (refusal != nullptr) *refusal = why;
+    return stream;
 }
 
 int os_fclose(std::FILE* stream) {

@@ -14,6 +14,8 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include "zivid/trusted_open.h"
+
 namespace zarn {
 
 // Kinds of OS call that the seam counts. `any` matches every kind.
@@ -37,8 +39,15 @@ void os_pause_nth(OsCall call, long nth);
 // Calls of a kind made since the last os_fail_nth or os_fail_clear.
 long os_calls(OsCall call = OsCall::any);
 
-// Buffered streams.
-std::FILE* os_fopen(const char* path, const char* mode);
+// Buffered streams. A mode that writes ('w', 'a' or '+') opens only the
+// user's own regular file at `path`, never through a link, and without
+// waiting on a pipe; a missing file ('w', 'a') is made exclusively. What
+// stands at the name instead is refused with errno ELOOP (a link), EINVAL
+// (not a regular file) or EPERM (another account's), and `refusal`, when
+// given, says which (TrustRefusal::none for a failure of another cause).
+// The check is made on the open descriptor before anything is truncated
+// or written. A mode that only reads opens as the system does.
+std::FILE* os_fopen(const char* path, const char* mode, TrustRefusal* refusal = nullptr);
 int os_fclose(std::FILE* stream);  // the stream is released even when this fails
 std::size_t os_fread(void* buffer, std::size_t size, std::size_t count, std::FILE* stream);
 std::size_t os_fwrite(const void* data, std::size_t size, std::size_t count, std::FILE* stream);

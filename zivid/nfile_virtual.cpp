@@ -708,6 +708,8 @@ std::string container_problem_text(int code) {
                "half-written data; run the pipeline afresh from the syntax analysis";
     case V_E_IO: return std::string("cannot be read or written: ") + std::strerror(V_errno);
     case V_E_MEMORY: return "cannot be used: out of memory";
+    case V_E_NOT_OWN_FILE:
+        return "is a link, a pipe or a file of another account, which is never written through: remove it";
     default: return "cannot be used (element store error " + std::to_string(code) + ")";
     }
 }

@@ -45,6 +45,7 @@ enum VError : int {
     V_E_NOT_FIXED = 16,
     V_E_FIXED = 17,
     V_E_NARROW = 18,
+    V_E_NOT_OWN_FILE = 19,  // a link, a pipe or another account's file at a container's name
 };
 
 extern int V_error;

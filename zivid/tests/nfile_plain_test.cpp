@@ -2,6 +2,7 @@
 // error codes, the null-handle contract, handle numbers, removal, exit, and
 // failures of the OS calls injected through the seam.
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -125,6 +126,78 @@ TEST_F(NfilePlain, OpenFailuresAndModes) {
     EXPECT_EQ(nfputs("yz", app), 'z');
     EXPECT_EQ(nfclose(app), 0);
     EXPECT_EQ(readBytes(path("a.txt")), (std::vector<std::uint8_t>{'x', 'y', 'z'}));
+}
+
+// A write open takes only the user's own regular file at the name: a link
+// (to a private file of the user's, or to a name not there yet), a pipe with
+// no reader and a file of another account are refused with the reason in
+// the layer's open problem, in every mode that writes, and nothing is
+// written, truncated, made or waited on. A container of the element store
+// is judged alike.
+TEST_F(NfilePlain, WriteOpensRefuseWhatIsNotTheUsersOwnFile) {
+    const std::string secret = path("secret.txt");
+    writeText(secret, "the user's secret\n");
+    const std::string nowhere = path("nowhere.txt");
+    const passwd* other = geteuid() == 0 ? getpwnam("nobody") : nullptr;
+    struct Case {
+        const char* what;
+        std::function<void(const std::string&)> plant;
+        const char* why;
+    };
+    std::vector<Case> cases = {
+        {"a link to a file of the user's", [&](const std::string& at) { ASSERT_EQ(symlink(secret.c_str(), at.c_str()), 0); },
+         "is a symbolic link, which is never written through: remove it"},
+        {"a link to a missing name", [&](const std::string& at) { ASSERT_EQ(symlink(nowhere.c_str(), at.c_str()), 0); },
+         "is a symbolic link, which is never written through: remove it"},
+        {"a pipe with no reader", [](const std::string& at) { ASSERT_EQ(mkfifo(at.c_str(), 0600), 0); },
+         "is not a regular file, which is never written to: remove it"},
+    };
+    if (other != nullptr)
+        cases.push_back({"a file of another account", [&](const std::string& at) {
+                             writeText(at, "theirs\n");
+                             ASSERT_EQ(chown(at.c_str(), other->pw_uid, other->pw_gid), 0);
+                         },
+                         "belongs to another account, whose file is never written to: remove it"});
+    else
+        std::printf("a file of another account needs root: not planted\n");
+    int n = 0;
+    for (const Case& c : cases) {
+        for (const char* mode : {"w", "wb", "a", "r+", "w+"}) {
+            SCOPED_TRACE(std::string(c.what) + ", mode " + mode);
+            const std::string at = path("0.src" + std::to_string(n++));
+            c.plant(at);
+            EXPECT_EQ(nfopen(at, mode), nullptr);
+            EXPECT_EQ(nfile_errno, nfcode::open_failed);
+            EXPECT_EQ(nfile_open_problem().path, at);
+            EXPECT_EQ(nfile_open_problem().what, c.why);
+        }
+    }
+    EXPECT_EQ(test::readText(secret), "the user's secret\n");
+    EXPECT_FALSE(std::filesystem::exists(nowhere));
+
+    // The user's own file is written as ever; a missing one is made.
+    writeText(path("own.txt"), "old contents\n");
+    for (const char* name : {"own.txt", "new.txt"}) {
+        NFILE* file = nfopen(path(name), "w");
+        ASSERT_NE(file, nullptr) << name;
+        EXPECT_EQ(nfputs("new\n", file), '\n');
+        EXPECT_EQ(nfclose(file), 0);
+        EXPECT_EQ(test::readText(path(name)), "new\n");
+    }
+
+    // A container of the element store at a link to another database's.
+    const std::string theirs = path("theirs.out");
+    const int container = V_mount(theirs.c_str());
+    ASSERT_GE(container, 0);
+    ASSERT_GE(V_newarr(container, 1, 16), 0);
+    ASSERT_EQ(V_demount(container), 0);
+    V_exit();
+    const std::string before = test::readText(theirs);
+    ASSERT_EQ(symlink(theirs.c_str(), path("all.out").c_str()), 0);
+    EXPECT_EQ(V_mount(path("all.out").c_str()), -1);
+    EXPECT_EQ(V_error, V_E_NOT_OWN_FILE);
+    V_exit();
+    EXPECT_EQ(test::readText(theirs), before);
 }
 
 TEST_F(NfilePlain, NamesAreClassifiedByExactExtension) {
