@@ -69,7 +69,8 @@ bool enterNamespaces(int flags, bool accountAsRoot) {
 // In the child: a small file system mounted on `dir` for it alone.
 bool mountSmallDisk(const std::string& dir, long bytes) {
     if (!enterNamespaces(CLONE_NEWNS, true)) return false;
-    const std::string options = "size=" + std::to_string(bytes) + ",mode=0777";
+    // Writable by its owner alone, as a run requires of a directory it writes into.
+    const std::string options = "size=" + std::to_string(bytes) + ",mode=0755";
     return mount("tmpfs", dir.c_str(), "tmpfs", 0, options.c_str()) == 0;
 }
 
