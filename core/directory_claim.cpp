@@ -137,63 +137,94 @@ DirectoryClaim judge(const std::string& dir, PipelineDirectory kind, uid_t owner
 
 }  // namespace
 
-DirectoryClaim checkUsersAlone(const std::string& dir, bool missingIsFine) {
-    std::string start = dir.empty() ? "." : dir;
-    if (start.front() != '/') {
+PathWalk walkPath(const std::string& path, const std::function<bool(const PathStep&)>& visit) {
+    PathWalk walk;
+    const auto stop = [&walk](PathStep step, int error) {
+        walk.failed = std::move(step);
+        walk.error = error;
+        return walk;
+    };
+    PathStep step;
+    step.holder = "/";
+    if (lstat("/", &step.holderInfo) != 0) return stop(step, errno);
+    std::string start = path;
+    if (start.empty() || start.front() != '/') {
         std::error_code error;
         const fs::path cwd = fs::current_path(error);  // the real path: no link in it
-        if (error) return failed(ClaimFailure::unreadable, ".", error.value());
+        if (error) return stop(step, error.value());
         start = cwd.string() + "/" + start;
     }
-    // Walked name by name from the root as the system resolves it, each link
-    // read and followed where it leads, so that every directory and link the
-    // way passes through is judged, not only those of the name as given.
     std::deque<std::string> pending = pathNames(start);
-    std::string at = "/";  // the real directory reached so far
-    struct stat atInfo {};
-    if (lstat("/", &atInfo) != 0) return failed(ClaimFailure::unreadable, "/", errno);
     int linksFollowed = 0;
     while (!pending.empty()) {
         const std::string name = pending.front();
         pending.pop_front();
         if (name == ".") continue;
         if (name == "..") {
-            at = fs::path(at).parent_path().string();
-            if (lstat(at.c_str(), &atInfo) != 0) return failed(ClaimFailure::unreadable, at, errno);
+            step.holder = fs::path(step.holder).parent_path().string();
+            if (lstat(step.holder.c_str(), &step.holderInfo) != 0) return stop(step, errno);
             continue;
         }
-        const std::string entry = (at == "/" ? "" : at) + "/" + name;
-        struct stat info {};
-        if (lstat(entry.c_str(), &info) != 0) {
-            const int error = errno;
-            // The directory about to be made is the user's: its holder decides.
-            if (error == ENOENT && pending.empty() && missingIsFine)
-                return judgeHolder(at, atInfo, entry, geteuid());
-            return failed(error == ENOENT || error == ENOTDIR ? ClaimFailure::cannotCreate : ClaimFailure::unreadable,
-                          entry, error);
-        }
-        if (DirectoryClaim holder = judgeHolder(at, atInfo, entry, info.st_uid); !holder.taken()) return holder;
-        if (S_ISLNK(info.st_mode)) {
-            // A link of another account chooses where the user's run writes.
-            if (!trustedOwner(info.st_uid)) return failed(ClaimFailure::foreignStep, entry);
-            if (++linksFollowed > 40) return failed(ClaimFailure::cannotCreate, entry, ELOOP);
+        step.entry = (step.holder == "/" ? "" : step.holder) + "/" + name;
+        step.entryInfo = {};
+        step.linkTarget.clear();
+        step.last = pending.empty();
+        if (name.size() > 254) return stop(step, ENAMETOOLONG);
+        if (lstat(step.entry.c_str(), &step.entryInfo) != 0) return stop(step, errno);
+        if (S_ISLNK(step.entryInfo.st_mode)) {
             std::error_code error;
-            const std::string target = fs::read_symlink(entry, error).string();
-            if (error) return failed(ClaimFailure::unreadable, entry, error.value());
-            if (!target.empty() && target.front() == '/') {
-                at = "/";
-                if (lstat("/", &atInfo) != 0) return failed(ClaimFailure::unreadable, "/", errno);
+            step.linkTarget = fs::read_symlink(step.entry, error).string();
+            if (error) return stop(step, error.value());
+        }
+        if (visit && !visit(step)) {
+            walk.stopped = true;
+            return stop(step, 0);
+        }
+        if (S_ISLNK(step.entryInfo.st_mode)) {
+            if (++linksFollowed > 40) return stop(step, ELOOP);
+            if (!step.linkTarget.empty() && step.linkTarget.front() == '/') {
+                step.holder = "/";
+                if (lstat("/", &step.holderInfo) != 0) return stop(step, errno);
             }
-            std::deque<std::string> names = pathNames(target);
+            std::deque<std::string> names = pathNames(step.linkTarget);
             pending.insert(pending.begin(), names.begin(), names.end());
             continue;
         }
-        if (!S_ISDIR(info.st_mode)) return failed(ClaimFailure::cannotCreate, entry, ENOTDIR);
-        at = entry;
-        atInfo = info;
+        if (pending.empty()) {
+            walk.reached = step.entry;
+            walk.failed = step;  // the last step, for a caller that judges it
+            return walk;
+        }
+        if (!S_ISDIR(step.entryInfo.st_mode)) return stop(step, ENOTDIR);
+        step.holder = step.entry;
+        step.holderInfo = step.entryInfo;
     }
-    if (atInfo.st_uid != geteuid()) return failed(ClaimFailure::notOwned, dir);
-    if ((atInfo.st_mode & (S_IWGRP | S_IWOTH)) != 0) return failed(ClaimFailure::othersCanWrite, dir);
+    walk.reached = step.holder;  // the root, or a path ending in "." or ".."
+    walk.failed.holder = walk.failed.entry = step.holder;
+    walk.failed.holderInfo = walk.failed.entryInfo = step.holderInfo;
+    return walk;
+}
+
+DirectoryClaim checkUsersAlone(const std::string& dir, bool missingIsFine) {
+    DirectoryClaim refusal;
+    const PathWalk walk = walkPath(dir.empty() ? "." : dir, [&refusal](const PathStep& step) {
+        refusal = judgeHolder(step.holder, step.holderInfo, step.entry, step.entryInfo.st_uid);
+        // A link of another account chooses where the user's run writes.
+        if (refusal.taken() && S_ISLNK(step.entryInfo.st_mode) && !trustedOwner(step.entryInfo.st_uid))
+            refusal = failed(ClaimFailure::foreignStep, step.entry);
+        return refusal.taken();
+    });
+    if (walk.stopped) return refusal;
+    const PathStep& at = walk.failed;
+    if (walk.error != 0) {
+        // The directory about to be made is the user's: its holder decides.
+        if (walk.error == ENOENT && at.last && missingIsFine) return judgeHolder(at.holder, at.holderInfo, at.entry, geteuid());
+        const bool missing = walk.error == ENOENT || walk.error == ENOTDIR || walk.error == ELOOP;
+        return failed(missing ? ClaimFailure::cannotCreate : ClaimFailure::unreadable, at.entry, walk.error);
+    }
+    if (!S_ISDIR(at.entryInfo.st_mode)) return failed(ClaimFailure::cannotCreate, at.entry, ENOTDIR);
+    if (at.entryInfo.st_uid != geteuid()) return failed(ClaimFailure::notOwned, dir);
+    if ((at.entryInfo.st_mode & (S_IWGRP | S_IWOTH)) != 0) return failed(ClaimFailure::othersCanWrite, dir);
     return DirectoryClaim{};
 }
 

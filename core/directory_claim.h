@@ -5,6 +5,8 @@
 // or writes anything there.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -58,6 +60,35 @@ struct DirectoryClaim {
 // so that a stage outliving a killed driver still keeps others out; the GUI,
 // whose stages the daemon starts, lets no program it starts inherit it.
 enum class LockInheritance { byStages, none };
+
+// One name of a path as walkPath reaches it: `entry` in the real directory
+// `holder`, both as lstat sees them (a link before it is followed).
+struct PathStep {
+    std::string holder;
+    struct stat holderInfo {};
+    std::string entry;  // holder + "/" + the name
+    struct stat entryInfo {};
+    std::string linkTarget;  // what a link at `entry` holds
+    bool last = false;       // the path's last name, no link's name after it
+};
+
+// Where a walk ended: at `reached`, the real path the whole path names (no
+// link in it), or short of it with `error` (errno) at `failed`, the step
+// whose name could not be reached (its entryInfo unset) or followed.
+struct PathWalk {
+    std::string reached;
+    int error = 0;
+    PathStep failed;
+    bool stopped = false;  // `visit` stopped it at `failed`
+};
+
+// Walks `path` (a relative one from the working directory) name by name
+// from the root as the system resolves it: each link is read and followed
+// where it leads, ".." goes to the real parent, every directory but the
+// last must be one, and a name longer than 254 characters is refused
+// (ENAMETOOLONG). `visit`, when given, sees every name reached, links
+// included, and may stop the walk by returning false.
+[[nodiscard]] PathWalk walkPath(const std::string& path, const std::function<bool(const PathStep&)>& visit = {});
 
 // Is `dir` the user's alone? No other account may write in it, nor rename or
 // replace it or any directory on its way while a run writes there: every

@@ -14,7 +14,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -125,58 +124,13 @@ std::string substituteInstallDir(const DriverState& state, const std::string& pa
 }
 
 std::optional<std::string> absolutePath(const std::string& name, std::string* error) {
-    auto fail = [&](int code) -> std::optional<std::string> {
-        if (error != nullptr) *error = name + ": " + std::strerror(code);
-        return std::nullopt;
-    };
-    std::string start = name;
-    if (start.empty() || start[0] != '/') {
-        std::error_code ec;
-        const fs::path cwd = fs::current_path(ec);
-        if (ec) return fail(ec.value());
-        start = cwd.string() + "/" + start;
-    }
-    std::deque<std::string> pending;
-    auto queueComponents = [&pending](const std::string& path) {
-        std::deque<std::string> parts;
-        std::size_t from = 0;
-        while (from <= path.size()) {
-            std::size_t slash = path.find('/', from);
-            if (slash == std::string::npos) slash = path.size();
-            if (slash > from) parts.push_back(path.substr(from, slash - from));
-            from = slash + 1;
-        }
-        pending.insert(pending.begin(), parts.begin(), parts.end());
-    };
-    queueComponents(start);
-    std::string result;  // "" stands for the root
-    int linksFollowed = 0;
-    while (!pending.empty()) {
-        const std::string component = pending.front();
-        pending.pop_front();
-        if (component == ".") continue;
-        if (component == "..") {
-            result.erase(result.rfind('/') == std::string::npos ? 0 : result.rfind('/'));
-            continue;
-        }
-        if (component.size() > 254) return fail(ENAMETOOLONG);
-        const std::string candidate = result + "/" + component;
-        struct stat info {};
-        if (lstat(candidate.c_str(), &info) != 0) return fail(errno);
-        if (S_ISLNK(info.st_mode)) {
-            if (++linksFollowed > 40) return fail(ELOOP);
-            std::error_code ec;
-            const std::string target = fs::read_symlink(candidate, ec).string();
-            if (ec) return fail(ec.value());
-            debugPrint(3, "%s -> %s\n", candidate.c_str(), target.c_str());
-            if (!target.empty() && target[0] == '/') result.clear();
-            queueComponents(target);
-            continue;
-        }
-        if (!pending.empty() && !S_ISDIR(info.st_mode)) return fail(ENOTDIR);
-        result = candidate;
-    }
-    return result.empty() ? std::string("/") : result;
+    const PathWalk walk = walkPath(name, [](const PathStep& step) {
+        if (S_ISLNK(step.entryInfo.st_mode)) debugPrint(3, "%s -> %s\n", step.entry.c_str(), step.linkTarget.c_str());
+        return true;
+    });
+    if (walk.error == 0) return walk.reached;
+    if (error != nullptr) *error = name + ": " + std::strerror(walk.error);
+    return std::nullopt;
 }
 
 void checkDirectoriesAreSafe(const DriverState& state) {

@@ -286,26 +286,39 @@ TEST_F(PipelineSafety, StagesWithoutADatabaseDirectoryTouchNothingOfTheUsers) {
     EXPECT_EQ(accepted.status, 0) << accepted.out << accepted.err;
 }
 
+// The user, another account (nobody, when the tests run as root), the names
+// a run writes into its database and a private file of the user's, which
+// is what the other account's links point at.
+class PlantedLinks : public PipelineSafety {
+protected:
+    void SetUp() override {
+        PipelineSafety::SetUp();
+        if (geteuid() != 0) GTEST_SKIP() << "a second account needs root";
+        other_ = getpwnam("nobody");
+        ASSERT_NE(other_, nullptr);
+        names_ = databaseNames();
+        // The other account can pass through the test's directory, not read it.
+        fs::permissions(dir_.path(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+        writeText(victim_, kSecret);
+        fs::permissions(victim_, fs::perms::owner_read | fs::perms::owner_write);
+    }
+
+    static constexpr const char* kSecret = "the user's secret\n";
+    const passwd* other_ = nullptr;
+    std::vector<std::string> names_;
+    const fs::path victim_ = fs::path(dir_.path()) / "victim.txt";
+};
+
 // Right after the driver has cleared its database and before the syntax
 // analysis writes, a link to a private file of the user's stands at every
 // name the run writes there: planted by another member of a group that
 // shares the project directory (2775, the user's umask 002), or standing in
 // the user's own directory. The user's file stays as it was; the run ends
 // with a coded message.
-TEST_F(PipelineSafety, LinksAtTheDatabaseNamesNeverLeadTheRunToTheUsersFiles) {
-    if (geteuid() != 0) GTEST_SKIP() << "a second account needs root";
-    const passwd* other = getpwnam("nobody");
-    ASSERT_NE(other, nullptr);
-    const std::vector<std::string> names = databaseNames();
-    // The other account can pass through the test's directory, not read it.
-    fs::permissions(dir_.path(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
-    const fs::path victim = fs::path(dir_.path()) / "victim.txt";
-    writeText(victim, "the user's secret\n");
-    fs::permissions(victim, fs::perms::owner_read | fs::perms::owner_write);
-
+TEST_F(PlantedLinks, LinksAtTheDatabaseNamesNeverLeadTheRunToTheUsersFiles) {
     const fs::path group = fs::path(dir_.path()) / "group";
     copyExample(group);
-    ASSERT_EQ(chown(group.c_str(), 0, other->pw_gid), 0);
+    ASSERT_EQ(chown(group.c_str(), 0, other_->pw_gid), 0);
     ASSERT_EQ(chmod(group.c_str(), 02775), 0);
     const fs::path own = fs::path(dir_.path()) / "own";
     copyExample(own);
@@ -327,12 +340,12 @@ TEST_F(PipelineSafety, LinksAtTheDatabaseNamesNeverLeadTheRunToTheUsersFiles) {
         const auto run = zarnWithStep({}, c.work, "zarn.san", [&] {
             const fs::path database = c.work / "zarn.tmp";
             if (c.byOther)
-                asAccount(*other, [&] { return plantLinks(database, names, victim); });
+                asAccount(*other_, [&] { return plantLinks(database, names_, victim_); });
             else
-                EXPECT_TRUE(plantLinks(database, names, victim));
+                EXPECT_TRUE(plantLinks(database, names_, victim_));
         });
         ASSERT_TRUE(run) << "the system refused to let the test trace the run";
-        EXPECT_EQ(readText(victim), "the user's secret\n");
+        EXPECT_EQ(readText(victim_), kSecret);
         EXPECT_NE(run->status, 0);
         EXPECT_TRUE(std::regex_search(run->err, kCodedError)) << run->err;
         EXPECT_NE(run->err.find(c.message), std::string::npos) << run->err;
@@ -343,25 +356,15 @@ TEST_F(PipelineSafety, LinksAtTheDatabaseNamesNeverLeadTheRunToTheUsersFiles) {
 // The work tree of a project in a sticky directory, whose ZARN/heat another
 // account made first: while the data analysis is about to start, that
 // account renames the database away and puts a directory of its own in its
-// place, holding the user's files and links to a private file of the
-// user's at the names later stages write. The run is refused before it
+// place, holding copies of the user's files and links to a private file of
+// the user's at the names later stages write. The run is refused before it
 // makes anything there, and the user's file stays as it was.
-TEST_F(PipelineSafety, ADatabaseBelowAnotherAccountsDirectoryIsNeverSwapped) {
-    if (geteuid() != 0) GTEST_SKIP() << "a second account needs root";
-    const passwd* other = getpwnam("nobody");
-    ASSERT_NE(other, nullptr);
-    const std::vector<std::string> names = databaseNames();
-    // The other account can pass through the test's directory, not read it.
-    fs::permissions(dir_.path(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
-    const fs::path victim = fs::path(dir_.path()) / "victim.txt";
-    writeText(victim, "the user's secret\n");
-    fs::permissions(victim, fs::perms::owner_read | fs::perms::owner_write);
-
+TEST_F(PlantedLinks, ADatabaseBelowAnotherAccountsDirectoryIsNeverSwapped) {
     const fs::path project = fs::path(dir_.path()) / "project";
     copyExample(project);
     fs::permissions(project, fs::perms::all | fs::perms::sticky_bit);
     const fs::path tree = project / "ZARN" / "heat";
-    asAccount(*other, [&] {
+    asAccount(*other_, [&] {
         std::error_code error;
         fs::create_directories(tree, error);
         fs::permissions(project / "ZARN", fs::perms::all, error);
@@ -371,17 +374,17 @@ TEST_F(PipelineSafety, ADatabaseBelowAnotherAccountsDirectoryIsNeverSwapped) {
     const fs::path database = tree / "data";
     const auto run = zarnWithStep({"-m" + database.string(), "-tg" + (tree / "parallel").string()}, project,
                                   "zarn.dan", [&] {
-                                      asAccount(*other, [&] {
+                                      asAccount(*other_, [&] {
                                           std::error_code error;
                                           fs::rename(database, tree / "away", error);
                                           fs::create_directory(database, error);
                                           for (const auto& entry : fs::directory_iterator(tree / "away", error))
-                                              fs::rename(entry.path(), database / entry.path().filename(), error);
-                                          return !error && plantLinks(database, names, victim);
+                                              fs::copy_file(entry.path(), database / entry.path().filename(), error);
+                                          return !error && plantLinks(database, names_, victim_);
                                       });
                                   });
     ASSERT_TRUE(run) << "the system refused to let the test trace the run";
-    EXPECT_EQ(readText(victim), "the user's secret\n");
+    EXPECT_EQ(readText(victim_), kSecret);
     EXPECT_EQ(run->status, -6);
     EXPECT_NE(run->err.find("2126 : **Error** Directory " + database.string() +
                             " is not used for ZARN 77 files: it is reached through " + (project / "ZARN").string() +
