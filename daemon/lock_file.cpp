@@ -115,7 +115,15 @@ int stopService(const std::string& path, bool unmap) {
         }
         if (!waitReleased(lock.fd.get(), std::chrono::seconds(5))) {
             kill(holder->pid, SIGKILL);
-            waitReleased(lock.fd.get(), std::chrono::seconds(5));
+            // A daemon that holds its lock even now has not ended (held in
+            // the kernel, or traced): it is not reported as stopped, and its
+            // file stays, or a second daemon would start beside it.
+            if (!waitReleased(lock.fd.get(), std::chrono::seconds(5))) {
+                std::fprintf(stderr,
+                             "Can't stop zarnd. Process %d has not ended after SIGKILL; its lock file %s stays.\n",
+                             static_cast<int>(holder->pid), path.c_str());
+                return 1;
+            }
         }
         std::fputs("Service zarnd was stopped.\n", stdout);
     }

@@ -3,6 +3,7 @@
 // inetd's rules on a socket the test hands it, so no portmapper is needed;
 // the multi-user daemon runs as root on its local socket.
 #include "daemon/tests/harness.h"
+#include "zivid/rnexec/zarnd_lock.h"
 #include "testing/child.h"
 
 #include <arpa/inet.h>
@@ -17,6 +18,9 @@
 #include <sys/un.h>
 #include <pwd.h>
 #include <sched.h>
+#include <sys/ptrace.h>
+#include <sys/stat.h>
+#include <fcntl.h>
 #include <poll.h>
 
 #include <gtest/gtest.h>
@@ -633,6 +637,61 @@ TEST(ZarndCommandLine, RefusalsBeforeStarting) {
         EXPECT_NE(asRoot.err.find("refusing to run as root"), std::string::npos) << asRoot.err;
     }
     EXPECT_FALSE(std::filesystem::exists(run.file("zarnd.lock")));
+}
+
+// A daemon that a stop cannot end (here: traced and held at its exit, where
+// it keeps its lock) is not reported as stopped, and its lock file stays:
+// deleting it would let a second daemon start beside the one still there.
+TEST(ZarndCommandLine, AStopThatCannotEndTheDaemonSaysSoAndKeepsTheLockFile) {
+    TestInstallation installation;
+    TempDir run;
+    Account account = perUserAccount();
+    handOver(run.path(), account);
+    std::filesystem::permissions(run.path(), std::filesystem::perms::owner_all);
+    const std::vector<std::string> environment = daemonEnvironment(installation.path(), run.path());
+    const std::string lockPath = run.file("zarnd.lock");
+
+    int go[2];
+    int ready[2];
+    ASSERT_EQ(pipe(go), 0);
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t holder = fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {
+        // Holds the lock as the daemon would, once its file is there.
+        char byte = 0;
+        if (setgid(account.gid) != 0 || setuid(account.uid) != 0 || read(go[0], &byte, 1) != 1) _exit(3);
+        const int fd = open(lockPath.c_str(), O_RDWR);
+        flock lock{};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        if (fd < 0 || fcntl(fd, F_SETLK, &lock) != 0 || write(ready[1], "r", 1) != 1) _exit(3);
+        for (;;) pause();
+    }
+    const std::vector<std::uint8_t> record = rnexec::encodeLockFile(rnexec::LockRecord{holder, 0});
+    {
+        std::ofstream out(lockPath, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(record.data()), static_cast<std::streamsize>(record.size()));
+    }
+    ASSERT_EQ(chown(lockPath.c_str(), account.uid, account.gid), 0);
+    ASSERT_EQ(chmod(lockPath.c_str(), 0600), 0);
+    char byte = 0;
+    ASSERT_EQ(write(go[1], "g", 1), 1);
+    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    for (int fd : {go[0], go[1], ready[0], ready[1]}) close(fd);
+    // Traced with a stop at its exit: SIGTERM and SIGKILL leave it holding the lock.
+    ASSERT_EQ(ptrace(PTRACE_SEIZE, holder, nullptr, PTRACE_O_TRACEEXIT), 0) << std::strerror(errno);
+
+    const ProgramRun stop = runZarnd({"-s"}, environment, &account);
+    EXPECT_EQ(stop.status, 1);
+    EXPECT_EQ(stop.out.find("stopped"), std::string::npos) << stop.out;
+    EXPECT_EQ(stop.err, "Can't stop zarnd. Process " + std::to_string(holder) +
+                            " has not ended after SIGKILL; its lock file " + lockPath + " stays.\n");
+    EXPECT_TRUE(std::filesystem::exists(lockPath));
+
+    kill(holder, SIGKILL);
+    int status = 0;
+    while (waitpid(holder, &status, 0) == holder && WIFSTOPPED(status)) ptrace(PTRACE_DETACH, holder, nullptr, nullptr);
 }
 
 // The multi-user daemon: root, a test account made with useradd and a group
