@@ -299,34 +299,17 @@ DirectoryClaim claimAndLock(const std::string& dir, PipelineDirectory kind, Lock
     return failed(ClaimFailure::inUse);
 }
 
-DatabaseClearing clearDatabase(const std::string& dir, const std::function<void(std::size_t)>& progress) {
-    constexpr std::size_t kProgressStep = 500;
-    DatabaseClearing clearing;
-    std::vector<DirectoryEntry> entries;
-    if (!listEntries(dir, entries)) {
-        clearing.failed = dir;
-        clearing.error = errno;
-        return clearing;
-    }
-    // Everything is judged before anything is removed.
-    for (const DirectoryEntry& entry : entries) {
-        if (entry.kind != fs::file_type::regular || !isDatabaseFileName(entry.name)) {
-            clearing.refused = entry.name;
-            return clearing;
-        }
-    }
-    std::size_t removed = 0;
-    for (const DirectoryEntry& entry : entries) {
-        if (entry.name == kDirectoryMarkName) continue;  // it stays ours
-        const std::string path = dir + "/" + entry.name;
-        if (unlink(path.c_str()) != 0 && errno != ENOENT) {
-            clearing.failed = path;
-            clearing.error = errno;
-            return clearing;
-        }
-        if (progress && ++removed % kProgressStep == 0) progress(removed);
-    }
-    return clearing;
+DirectoryClaim lockForRemoval(const std::string& dir, PipelineDirectory kind) {
+    DirectoryClaim claim;
+    const int fd = openAndLock(dir, kind, LockInheritance::none, LOCK_EX, claim);
+    if (fd < 0) return claim;  // missing (none), in use, or not a directory
+    DirectoryLock lock(fd);
+    struct stat info {};
+    if (!stillNamed(fd, dir, kind)) return failed(ClaimFailure::inUse);  // removed or replaced meanwhile
+    if (fstat(fd, &info) != 0) return failed(ClaimFailure::unreadable, dir, errno);
+    if (info.st_uid != geteuid()) return failed(ClaimFailure::notOwned, dir);
+    claim.lock = std::move(lock);
+    return claim;
 }
 
 TargetCleared clearTarget(const std::string& dir, const std::string& makefileName) {

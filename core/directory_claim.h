@@ -116,24 +116,16 @@ struct PathWalk {
 // may be one, judged by its owner too.
 [[nodiscard]] DirectoryClaim claimAndLock(const std::string& dir, PipelineDirectory kind, LockInheritance inheritance);
 
+// Takes the lock of `dir` as claimAndLock does (inUse when any run holds
+// it), for a removal that judges each entry itself: nothing is created,
+// marked or judged but the directory's owner (notOwned for another
+// account's). A directory that is not there gives no lock and no failure.
+[[nodiscard]] DirectoryClaim lockForRemoval(const std::string& dir, PipelineDirectory kind);
+
 // The same judgement without creating, marking or keeping anything: a
 // missing directory passes; one that another run holds is inUse, whatever
 // it holds at the moment (the other run may be clearing it).
 [[nodiscard]] DirectoryClaim inspectDirectory(const std::string& dir, PipelineDirectory kind);
-
-// Empties the (locked) database directory `dir` in place, so that it stays
-// the directory this run holds: every file of a database name goes but the
-// mark. Refused with nothing removed when it holds anything else (`refused`
-// names the first such entry). `progress` hears the count removed so far
-// every few hundred: a large program's database takes seconds.
-struct DatabaseClearing {
-    std::string refused;
-    std::string failed;  // the path that could not be listed or removed
-    int error = 0;
-    [[nodiscard]] bool done() const { return refused.empty() && failed.empty(); }
-};
-[[nodiscard]] DatabaseClearing clearDatabase(const std::string& dir,
-                                             const std::function<void(std::size_t)>& progress = {});
 
 // Clears the (locked) target directory `dir` for a build from the start, as
 // planTargetClearing (pipeline_files.h) plans it, the same for the driver

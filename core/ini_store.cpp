@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <climits>
 #include <cstdlib>
 
@@ -214,7 +215,7 @@ void IniStore::Set_Ini_Int(const std::string& path, std::string_view section, st
     Set_Ini_String(path, section, key, std::to_string(value));
 }
 
-bool IniStore::Write_Ini_File(const std::string& path) {
+bool IniStore::Write_Ini_File(const std::string& path, std::string* reason) {
     if (path.empty()) return false;
     IniFile* file = Load_Ini_File(path);
     if (file == nullptr) file = files_.Put_Hash_Entry(path, IniFile::parse(path, "")).get();
@@ -223,7 +224,9 @@ bool IniStore::Write_Ini_File(const std::string& path) {
     // write is followed. The files kept here (default.xzarn, a project's
     // .xzp) live in the user's directories, where the new file stays hidden.
     std::string error;
-    return Replace_File(path, file->text(), TemporaryName::hidden, error, file->mode);
+    if (Replace_File(path, file->text(), TemporaryName::hidden, error, file->mode)) return true;
+    if (reason != nullptr) *reason = std::strerror(errno);
+    return false;
 }
 
 void IniStore::Free_Ini_File(const std::string& path) {

@@ -105,7 +105,9 @@ public:
     // than a new file's; false when it cannot be written (callers skip that
     // without a message). What is at the name is replaced, never written
     // through, and the lines of a refused file were never read.
-    bool Write_Ini_File(const std::string& path);
+    // False, with the system's reason in `reason` when given, when the file
+    // cannot be written.
+    bool Write_Ini_File(const std::string& path, std::string* reason = nullptr);
     void Free_Ini_File(const std::string& path);
 
     // The installation directory (ending in "/"), whose files may be root's.

@@ -2,6 +2,8 @@
 // settings, in one place.
 #include "core/resolution.h"
 
+#include "core/runtime_copy.h"
+
 #include "zivid/trusted_file.h"
 
 namespace zarn {
@@ -99,12 +101,26 @@ ResolvedDefaults resolveDefaults(IniStore& ini, const SettingsPlaces& places) {
     // The runtime library linked into every generated program is the
     // installation's, whichever file is read.
     settings.libPath = builtIn.libPath;
+    // Nor does a start directory's file choose the program that prints.
+    const std::string builtInPrinter = "/usr/bin/lpr";
+    if (resolved.path && !resolved.inStartDir)
+        resolved.printer = ini.Get_Ini_String(*resolved.path, "Config", "printer", builtInPrinter);
+    else if (!places.installDir.empty())
+        resolved.printer = ini.Get_Ini_String(places.installDir + kDefaultsName, "Config", "printer", builtInPrinter);
+    else
+        resolved.printer = builtInPrinter;
     // The driver takes its directories from its command line only.
     if (places.frontDoor == FrontDoor::driver) {
         settings.databaseDir = builtIn.databaseDir;
         settings.targetDir = builtIn.targetDir;
     }
     return resolved;
+}
+
+void applyProfileTools(IniStore& ini, const std::string& installDir, const std::string& triplet, Settings& record,
+                       const Settings& fallback) {
+    if (!isSafeTriplet(triplet)) return;
+    readToolsKeys(ini, toolsConfigPath(installDir, triplet), record, fallback);
 }
 
 void readProjectSettings(IniStore& ini, const std::string& path, const Settings& defaults, Settings& record) {

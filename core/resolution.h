@@ -62,6 +62,10 @@ struct ResolvedDefaults {
     std::vector<SearchNote> notes;
     // The profile's tools.cfg consulted ("" when no profile was named).
     std::string toolsPath;
+    // The command the GUI prints with: the defaults file's, unless the file
+    // is the start directory's (which must not choose a program to start):
+    // then the installation's file's; else the built-in one.
+    std::string printer;
 };
 
 // The defaults file candidates of each program, in order:
@@ -81,6 +85,13 @@ struct ResolvedDefaults {
 // `ini` keeps the files read, so a program that writes the file back keeps
 // what it does not know.
 ResolvedDefaults resolveDefaults(IniStore& ini, const SettingsPlaces& places);
+
+// The tools of the profile `triplet` over `record`, when the user chooses
+// that profile for a project: each tool key its tools.cfg gives replaces the
+// record's, a key it lacks takes `fallback`'s. A triplet that could lead out
+// of the installation's config tree names no tools.cfg and changes nothing.
+void applyProfileTools(IniStore& ini, const std::string& installDir, const std::string& triplet, Settings& record,
+                       const Settings& fallback);
 
 // A project's own settings (the Options section of an .xzp) over
 // `defaults`: every key the project gives replaces the record's, a key it

@@ -27,6 +27,8 @@
 #include "core/stage_table.h"
 #include "core/switches.h"
 #include "core/pipeline_files.h"
+#include "core/pipeline_removal.h"
+#include "core/runtime_copy.h"
 #include "zivid/temporary_names.h"
 
 namespace fs = std::filesystem;
@@ -264,7 +266,8 @@ void prepareDirectories(const DriverState& state) {
     // The database directory is emptied in place rather than recreated, so
     // that it stays the directory this run has locked.
     const std::string& database = state.options.databaseDir;
-    const DatabaseClearing clearing = clearDatabase(database);
+    const PipelineRemoval clearing =
+        removeDatabaseFiles(database, DatabaseEnd::keepMarkedDirectory, ForeignEntries::refuse);
     if (!clearing.refused.empty()) refuseForeign(database, clearing.refused);
     if (!clearing.failed.empty()) {
         errno = clearing.error;
@@ -310,43 +313,25 @@ void clearDirectory(const std::string& dir, const std::string& makefileName) {
 }
 
 void copyRuntimeFiles(const DriverState& state) {
-    for (const char* file : {"/libZARN.a", "/LOAD"}) {
-        const std::string source = state.installDir + "config/" + chosenTriplet(state).name + file;
-        if (!absolutePath(source)) {
-            driverMessage(DriverMessage::InstallationFileMissing, source.c_str());
-            continue;
-        }
-        // Replaced whole through a temporary of the pipeline's rule, as the
-        // GUI copies them: never written through a link planted at the name,
-        // never left cut by a full disk or a kill.
-        std::string error;
-        if (!Copy_File_Safely(source, state.options.targetDir + file, TemporaryName::pipeline, error))
-            driverMessage(DriverMessage::CannotCopy, source.c_str(), state.options.targetDir.c_str());
+    const std::string& target = state.options.targetDir;
+    for (const RuntimeCopyFailure& failure : copyRuntimeFilesInto(state.installDir, chosenTriplet(state).name, target)) {
+        if (failure.kind == RuntimeCopyFailure::Kind::notCopied)
+            driverMessage(DriverMessage::CannotCopy, failure.source.c_str(), target.c_str());
+        else
+            driverMessage(DriverMessage::InstallationFileMissing, failure.source.c_str());
     }
 }
 
 void removeDatabase(const DriverState& state) {
     const std::string& database = state.options.databaseDir;
     if (!isSearchableDirectory(database)) return;
-    std::vector<std::string> entries;
-    for (const DirectoryEntry& entry : listDirectory(database)) {
-        if (entry.kind != fs::file_type::regular || !isDatabaseFileName(entry.name)) {
-            driverMessage(DriverMessage::DatabaseKept, database.c_str(), foreignEntryReason(entry.name).c_str());
-            return;
-        }
-        // The mark goes last: a removal cut short leaves a directory that is
-        // still known to be ours.
-        if (entry.name != kDirectoryMarkName) entries.push_back(entry.name);
-    }
-    entries.push_back(std::string(kDirectoryMarkName));
-    for (const std::string& name : entries) {
-        const std::string path = database + "/" + name;
-        if (unlink(path.c_str()) != 0 && errno != ENOENT) {
-            driverMessage(DriverMessage::CannotClearDirectory, database.c_str(), errno);
-        }
-    }
-    if (rmdir(database.c_str()) != 0 && errno != ENOENT) {
-        driverMessage(DriverMessage::CannotClearDirectory, database.c_str(), errno);
+    const PipelineRemoval removal =
+        removeDatabaseFiles(database, DatabaseEnd::removeDirectory, ForeignEntries::refuse);
+    if (!removal.refused.empty()) {
+        driverMessage(DriverMessage::DatabaseKept, database.c_str(), foreignEntryReason(removal.refused).c_str());
+    } else if (!removal.failed.empty()) {
+        errno = removal.error;
+        driverMessage(DriverMessage::CannotClearDirectory, database.c_str(), removal.error);
     }
 }
 

@@ -2,6 +2,8 @@
 // stage, handed to the builders of the stage table shared with the driver.
 #include "xgui/core/switches.h"
 
+#include "core/runtime_copy.h"
+
 namespace zarn::xgui {
 
 StageRequest Stage_Request(const SwitchContext& context, Stage stage) {
@@ -45,11 +47,6 @@ void Mak_Switches(const SwitchContext& context, Switches& out) {
     Stage_Switches(context, Stage::makefileGeneration, out);
 }
 
-std::string Profile_Triplet(std::string_view profilePath) {
-    const std::string_view marker = "fun.std/";
-    const std::size_t at = profilePath.find(marker);
-    if (at == std::string_view::npos) return {};
-    return std::string(profilePath.substr(at + marker.size()));
-}
+std::string Profile_Triplet(std::string_view profilePath) { return profileTriplet(profilePath); }
 
 }  // namespace zarn::xgui

@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <cstdlib>
 
 #include "xgui/core/text_search.h"
@@ -627,23 +628,35 @@ void Print_Text(Application& app, const std::string& text, const std::string& en
     const char* directory = std::getenv("TMPDIR");
     std::string path = std::string(directory != nullptr && *directory != '\0' ? directory : "/tmp") +
                        "/zarn-print-XXXXXX";
-    const int fd = words.empty() ? -1 : mkstemp(path.data());
+    if (words.empty()) {
+        (void)Show_Message_Because(app, "No print command was given.", Msg::PrintingFailed);
+        return;
+    }
+    const int fd = mkstemp(path.data());
     if (fd < 0) {
-        (void)Show_Message(app, Msg::PrintingFailed);
+        (void)Show_Message_Because(app, path + ": " + std::strerror(errno), Msg::PrintingFailed);
         return;
     }
     const std::string data = text + "\n";
     bool written = true;
+    int error = 0;
     for (std::size_t done = 0; written && done < data.size();) {
         const ssize_t put = write(fd, data.data() + done, data.size() - done);
         if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) written = false;
-        else done += static_cast<std::size_t>(put);
+        if (put <= 0) {
+            written = false;
+            error = put == 0 ? EIO : errno;
+        } else {
+            done += static_cast<std::size_t>(put);
+        }
     }
-    if (close(fd) != 0) written = false;
+    if (close(fd) != 0 && written) {
+        written = false;
+        error = errno;
+    }
     if (!written) {
         unlink(path.c_str());
-        (void)Show_Message(app, Msg::PrintingFailed);
+        (void)Show_Message_Because(app, path + ": " + std::strerror(error), Msg::PrintingFailed);
         return;
     }
     std::vector<std::string> arguments = words;
@@ -652,9 +665,9 @@ void Print_Text(Application& app, const std::string& text, const std::string& en
     for (std::string& argument : arguments) argv.push_back(argument.data());
     argv.push_back(nullptr);
     pid_t child = -1;
-    if (posix_spawnp(&child, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
+    if (const int spawned = posix_spawnp(&child, argv[0], nullptr, nullptr, argv.data(), environ); spawned != 0) {
         unlink(path.c_str());
-        (void)Show_Message(app, Msg::PrintingFailed);
+        (void)Show_Message_Because(app, words.front() + ": " + std::strerror(spawned), Msg::PrintingFailed);
         return;
     }
     int status = 0;

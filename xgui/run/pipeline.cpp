@@ -5,9 +5,12 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <string_view>
 
 #include "core/directory_claim.h"
 #include "core/pipeline_files.h"
+#include "core/pipeline_removal.h"
+#include "core/runtime_copy.h"
 #include "xgui/core/switches.h"
 #include "xgui/editor/editor.h"
 #include "xgui/run/work_files.h"
@@ -32,6 +35,29 @@ const GuiStage kStages[] = {
     {Stage::parallelAnalysis, kParallelAnalysis, true}, {Stage::scheduling, kLoadBalancing, false},
     {Stage::sourcesGeneration, kSourceGeneration, false}, {Stage::makefileGeneration, kMakefileGeneration, false},
 };
+
+// The completion callback of a stage the GUI runs: what follows it in the
+// chain of the make action chosen.
+using Completion = void (*)(Application&, int);
+Completion completionOf(const Application& app, Stage stage) {
+    switch (stage) {
+        case Stage::syntaxAnalysis: return After_Syntax_Analysis;
+        case Stage::dataAnalysis: return After_Data_Analysis;
+        case Stage::parallelAnalysis: return After_Parallel_Analysis;
+        case Stage::scheduling: return app.infoOnly ? After_Last_Stage : After_Scheduling;
+        case Stage::sourcesGeneration: return app.pragma ? After_Last_Stage : After_Generation;
+        case Stage::makefileGeneration: return After_Makefile_Generation;
+        case Stage::collectingInformation: break;
+    }
+    return nullptr;
+}
+
+// The stage after which the stage file says `completed` (1 and up).
+Stage stageCompletedAt(int completed) {
+    for (const StageRow& row : kStageTable)
+        if (row.stageFileNumber == completed) return row.stage;
+    return Stage::makefileGeneration;
+}
 
 // The daemon knows the stages by its protocol's codes: the table must say the same.
 static_assert(stageRow(Stage::syntaxAnalysis).daemonCode == static_cast<int>(rnexec::CommandCode::Syntax));
@@ -64,10 +90,23 @@ std::string daemonNotRunning(const GuiStage& stage) {
            "then make again";
 }
 
+// Message 16's text when the daemon took a call but did not answer it:
+// which daemon, and what the user can do about a stopped or hung one.
+std::string daemonSilent(const std::string& what, const std::string& words) {
+    return what + ": " + words +
+           ".\nIt may be stopped or hung: continue it, or stop it (zarnd -s) and start it again,\n"
+           "then make again";
+}
+
 void launchFailed(Application& app, const GuiStage& stage) {
     // Without a daemon nothing can start: "not found" would send the user
     // looking for the stage program, which is there.
-    if (app.stages.processes.noDaemon)
+    const ProcessTable& table = app.stages.processes;
+    if (!table.silentDaemon.empty())
+        (void)Show_Message(
+            app, Msg::Failed,
+            daemonSilent("start the " + std::string(stage.row().description), table.silentDaemon).c_str());
+    else if (table.noDaemon)
         (void)Show_Message(app, Msg::Failed, daemonNotRunning(stage).c_str());
     else
         (void)Show_Message(app, Msg::NotFound, stage.row().description.data());
@@ -97,11 +136,59 @@ void recordTarget(Application& app) {
         (void)Show_Message(app, Msg::FileError, "writing", failed.c_str());
 }
 
-void stageFailed(Application& app, const char* failure) {
-    Write_Stage_File(app, 0);
+// The stage's streams ended, but the daemon could not be asked how it
+// ended: no failure of the stage, whose result is unknown. The stage file
+// keeps the last stage completed, so the next make runs this one again.
+bool exitCodeLost(Application& app, const GuiStage& stage, int code) {
+    const ProcessTable& table = app.stages.processes;
+    if (code != rnexec::kNoExitCode || (!table.noDaemon && table.silentDaemon.empty())) return false;
+    const std::string what = "learn how the " + std::string(stage.row().description) + " ended";
+    const std::string text = table.silentDaemon.empty()
+                                 ? what + ": the ZARN daemon is not running any more.\n"
+                                          "Start the daemon zarnd under your own account (not as root),\n"
+                                          "then make again"
+                                 : daemonSilent(what, table.silentDaemon);
     Release_Build_Directories(app);
     Show_Ready(app, false);
-    (void)Show_Message(app, Msg::Failed, failure);
+    (void)Show_Message(app, Msg::Failed, text.c_str());
+    return true;
+}
+
+// The build ends here: what stopped it has been said.
+void endBuild(Application& app) {
+    Release_Build_Directories(app);
+    Show_Ready(app, false);
+}
+
+// The coded error lines of what a stage wrote on its error stream, the
+// first few: they name the file and what was wrong with it, which the
+// failure message would otherwise leave to the log.
+std::string codedErrorLines(const std::string& text) {
+    constexpr int kShown = 4;
+    std::string lines;
+    int shown = 0;
+    for (std::size_t at = 0; at < text.size() && shown < kShown;) {
+        std::size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        const std::string_view line(text.data() + at, end - at);
+        if (line.find("**Fatal**") != std::string_view::npos || line.find("**Error**") != std::string_view::npos) {
+            lines += (lines.empty() ? "" : "\n") + std::string(line);
+            ++shown;
+        }
+        at = end + 1;
+    }
+    return lines;
+}
+
+void stageFailed(Application& app, const char* failure) {
+    (void)Write_Stage_File(app, 0);
+    Release_Build_Directories(app);
+    Show_Ready(app, false);
+    const std::string reason = codedErrorLines(app.stages.processes.stageErrors);
+    if (reason.empty())
+        (void)Show_Message(app, Msg::Failed, failure);
+    else
+        (void)Show_Message_Because(app, reason, Msg::Failed, failure);
 }
 
 // The chain's common step: a stage that starts the next one.
@@ -109,11 +196,17 @@ void chain(Application& app, int code, const GuiStage& finished, const GuiStage&
            void (*after)(Application&, int), bool accept127 = false) {
     Reset_Info_Bar(app, false);
     recordTarget(app);
+    if (exitCodeLost(app, finished, code)) return;
     if (code != 0 && !(accept127 && code == 127)) {
         stageFailed(app, finished.row().failure.data());
         return;
     }
-    Write_Stage_File(app, finished.row().stageFileNumber);
+    // A stage file that does not say how far the build got would make the
+    // next make resume from the wrong place: the build ends instead.
+    if (!Write_Stage_File(app, finished.row().stageFileNumber)) {
+        endBuild(app);
+        return;
+    }
     startStage(app, next, after);
 }
 
@@ -136,10 +229,11 @@ bool prepareDirectory(Application& app, const std::string& sub, bool clear, std:
     Reset_Info_Bar(app, false);
     Set_Field_Text(work.actionField, "Removing old database");
     Flush_Display(app);
-    const DatabaseClearing cleared = clearDatabase(setting, [&app, &work](std::size_t count) {
-        Set_Field_Text(work.lineField, std::to_string(count));
-        Flush_Display(app);
-    });
+    const PipelineRemoval cleared = removeDatabaseFiles(
+        setting, DatabaseEnd::keepMarkedDirectory, ForeignEntries::refuse, [&app, &work](std::size_t count) {
+            Set_Field_Text(work.lineField, std::to_string(count));
+            Flush_Display(app);
+        });
     Reset_Info_Bar(app, false);
     Set_Busy_Cursor(app, false);
     // Nothing here is a command with an exit code: the message names what
@@ -154,34 +248,39 @@ bool prepareDirectory(Application& app, const std::string& sub, bool clear, std:
 
 // After the generator: the extra files join both project lists, and the
 // profile's runtime files are copied into the target.
-void completeTarget(Application& app) {
+// False, after saying which list and why, when the extra files could not
+// join a list: the program built from it would lack them.
+bool completeTarget(Application& app) {
     const std::string& target = app.project.settings.targetDir;
     if (!app.project.extraFiles.empty()) {
-        Append_Lines(target + "/master.prj", app.project.extraFiles);
-        Append_Lines(target + "/worker.prj", app.project.extraFiles);
+        for (const char* list : {"/master.prj", "/worker.prj"}) {
+            std::string error;
+            if (!Append_Lines(target + list, app.project.extraFiles, error)) {
+                (void)Show_Message_Because(app, error, Msg::FileError, "writing", (target + list).c_str());
+                return false;
+            }
+        }
     }
-    const std::string triplet = Profile_Triplet(Expand_Install_Variable(app.project.settings.stdProf, app.installDir));
-    for (const char* name : {"LOAD", "libZARN.a"}) {
-        const std::string from = app.installDir + "config/" + triplet + "/" + name;
-        const std::string copy = std::string("copy ") + name + " into " + target;
-        std::string error;
-        // The triplet comes from a project file: it may name a profile, never
-        // a place outside the installation's config tree.
-        if (!Is_Safe_Triplet(triplet)) {
+    const std::string triplet = profileTriplet(Expand_Install_Variable(app.project.settings.stdProf, app.installDir));
+    for (const RuntimeCopyFailure& failure : copyRuntimeFilesInto(app.installDir, triplet, target)) {
+        const std::string copy = "copy " + failure.name + " into " + target;
+        if (failure.kind == RuntimeCopyFailure::Kind::foreignProfile)
             (void)Show_Message(app, Msg::Failed,
                                (copy + ": the profile " + triplet + " is not one of the installation's").c_str());
-            continue;
-        }
-        if (!Copy_File(from, target + "/" + name, error))
-            (void)Show_Message(app, Msg::Failed, (copy + ": " + error).c_str());
+        else
+            (void)Show_Message(app, Msg::Failed, (copy + ": " + failure.error).c_str());
     }
+    return true;
 }
 
 void fullBuild(Application& app) {
     app.project.modified = true;
     app.project.variant().wasCompiled = false;
-    Write_Stage_File(app, 0);
-    startStage(app, kStages[0], After_Syntax_Analysis);
+    if (!Write_Stage_File(app, 0)) {
+        endBuild(app);
+        return;
+    }
+    startStage(app, kStages[0], completionOf(app, kStages[0].stage));
 }
 
 }  // namespace
@@ -201,9 +300,15 @@ void Show_Ready(Application& app, bool keepLogLine) {
     if (!keepLogLine) Log_Append(app, "\n");
 }
 
-void Write_Stage_File(Application& app, int level) {
+bool Write_Stage_File(Application& app, int level) {
+    const std::string& database = app.project.settings.databaseDir;
+    std::string error;
+    if (!Write_Stage_Number(database, level, error)) {
+        (void)Show_Message_Because(app, error, Msg::FileError, "writing", (database + "/stage").c_str());
+        return false;
+    }
     app.project.variant().readyLevel = level;
-    Write_Stage_Number(app.project.settings.databaseDir, level);
+    return true;
 }
 
 void Write_Project_List(Application& app) {
@@ -355,7 +460,7 @@ void Make_Project(Application& app) {
     variant.readyLevel = resume.completed;
 
     // Only the generation.
-    if (!app.infoOnly && variant.wasCompiled && variant.readyLevel >= 4) {
+    if (!app.infoOnly && variant.wasCompiled && variant.readyLevel >= stageRow(Stage::scheduling).stageFileNumber) {
         if (!Prepare_Target_Directory(app)) {
             Release_Build_Directories(app);
             return;
@@ -375,82 +480,90 @@ void Make_Project(Application& app) {
         return;
     }
     Write_Project_List(app);
-    switch (variant.readyLevel) {
-        case 1: After_Syntax_Analysis(app, 0); return;
-        case 2: After_Data_Analysis(app, 0); return;
-        case 3: After_Parallel_Analysis(app, 0); return;
-        case 4:
-            if (app.infoOnly) After_Last_Stage(app, 0);
-            else After_Scheduling(app, 0);
-            return;
-        case 5:
-        case 6:
-        case kCompletedBuild:
-            // The information action's end (5), the generator's (6) or a
-            // complete build: the user chooses whether to rebuild.
-            if (Show_Message_Dialog(app, DialogType::Question,
-                                    Rebuild_Question(variant.readyLevel, app.infoOnly, app.pragma)) != Answer::Ok) {
-                if (app.infoOnly || app.pragma) After_Last_Stage(app, 0);
-                // The generator has not run after the information action.
-                else if (variant.readyLevel == 5) After_Scheduling(app, 0);
-                else After_Generation(app, 0);
-                return;
-            }
-            if (!daemonBeforeClearing(app)) return;
-            if (!Prepare_Database_Directory(app, true) || !Prepare_Target_Directory(app)) {
-                Release_Build_Directories(app);
-                return;
-            }
-            Write_Project_List(app);
-            fullBuild(app);
-            return;
-        default: fullBuild(app); return;
+    const int completed = variant.readyLevel;
+    if (completed == 0) {
+        fullBuild(app);
+        return;
     }
+    // A database resumed before the information action's end: the chain goes
+    // on after the stage it completed last.
+    const int informationEnd = stageRow(Stage::collectingInformation).stageFileNumber;
+    if (completed < informationEnd) {
+        completionOf(app, stageCompletedAt(completed))(app, 0);
+        return;
+    }
+    // The information action's end, the generator's or a complete build:
+    // the user chooses whether to rebuild.
+    if (Show_Message_Dialog(app, DialogType::Question, Rebuild_Question(completed, app.infoOnly, app.pragma)) !=
+        Answer::Ok) {
+        if (app.infoOnly || app.pragma) After_Last_Stage(app, 0);
+        // The generator has not run after the information action.
+        else if (completed == informationEnd) After_Scheduling(app, 0);
+        else After_Generation(app, 0);
+        return;
+    }
+    if (!daemonBeforeClearing(app)) return;
+    if (!Prepare_Database_Directory(app, true) || !Prepare_Target_Directory(app)) {
+        Release_Build_Directories(app);
+        return;
+    }
+    Write_Project_List(app);
+    fullBuild(app);
 }
 
 void After_Syntax_Analysis(Application& app, int code) {
-    chain(app, code, kStages[0], kStages[1], After_Data_Analysis);
+    chain(app, code, kStages[0], kStages[1], completionOf(app, kStages[1].stage));
 }
 
 void After_Data_Analysis(Application& app, int code) {
-    chain(app, code, kStages[1], kStages[2], After_Parallel_Analysis);
+    chain(app, code, kStages[1], kStages[2], completionOf(app, kStages[2].stage));
 }
 
 void After_Parallel_Analysis(Application& app, int code) {
-    chain(app, code, kStages[2], kStages[3], app.infoOnly ? After_Last_Stage : After_Scheduling);
+    chain(app, code, kStages[2], kStages[3], completionOf(app, kStages[3].stage));
 }
 
 void After_Scheduling(Application& app, int code) {
-    chain(app, code, kStages[3], kStages[4], app.pragma ? After_Last_Stage : After_Generation, true);
+    chain(app, code, kStages[3], kStages[4], completionOf(app, kStages[4].stage), true);
 }
 
 void After_Generation(Application& app, int code) {
     Reset_Info_Bar(app, false);
     recordTarget(app);
+    if (exitCodeLost(app, kStages[4], code)) return;
     if (code != 0 && code != 127) {
         stageFailed(app, kStages[4].row().failure.data());
         return;
     }
     // Nothing parallel (127): no Makefile follows, the build is complete.
-    Write_Stage_File(app, code == 127 ? kCompletedBuild : stageRow(Stage::sourcesGeneration).stageFileNumber);
+    if (!Write_Stage_File(app, code == 127 ? kCompletedBuild : stageRow(Stage::sourcesGeneration).stageFileNumber)) {
+        endBuild(app);
+        return;
+    }
+    // The generation is done whatever follows; a target that could not be
+    // completed gets no Makefile, and the build ends with the message.
+    bool ends = code == 127;
     if (code == 127) {
         (void)Show_Message(app, Msg::NotParallelized);
-    } else {
-        completeTarget(app);
+    } else if (!completeTarget(app)) {
         recordTarget(app);
-        startStage(app, kStages[5], After_Makefile_Generation);
+        ends = true;
+    } else {
+        recordTarget(app);
+        startStage(app, kStages[5], completionOf(app, kStages[5].stage));
     }
     Stamp_Project_Time(app);
     app.stages.pipeline.loadArguments = Model_Load_Arguments(app);
     app.project.variant().wasCompiled = true;
-    if (code == 127) Release_Build_Directories(app);
+    if (ends) Release_Build_Directories(app);
     if (!Is_Program_Loaded(app)) Read_Database(app, app.stages.pipeline.loadArguments);
-    if (code == 127) Show_Ready(app, false);
+    if (ends) Show_Ready(app, false);
 }
 
 void After_Last_Stage(Application& app, int code) {
     Reset_Info_Bar(app, false);
     recordTarget(app);
+    if (exitCodeLost(app, kStages[app.infoOnly ? 3 : 4], code)) return;
     if (code != 0 && code != 127) {
         stageFailed(app, kStages[4].row().failure.data());
         return;
@@ -458,7 +571,11 @@ void After_Last_Stage(Application& app, int code) {
     // The information action ends with the scheduler: its database is
     // recorded at the information row, from which the driver goes on with
     // the generator. The pragma action ends with the generator: complete.
-    Write_Stage_File(app, app.infoOnly ? stageRow(Stage::collectingInformation).stageFileNumber : kCompletedBuild);
+    if (!Write_Stage_File(app,
+                          app.infoOnly ? stageRow(Stage::collectingInformation).stageFileNumber : kCompletedBuild)) {
+        endBuild(app);
+        return;
+    }
     Reset_Info_Bar(app, false);
     Show_Stage_Name(app, kLoadingInformation);
     // "Built:" is the time of the last program built; information builds none.
@@ -483,13 +600,13 @@ void After_Last_Stage(Application& app, int code) {
 void After_Makefile_Generation(Application& app, int code) {
     Reset_Info_Bar(app, false);
     recordTarget(app);
+    if (exitCodeLost(app, kStages[5], code)) return;
     if (code != 0) {
         stageFailed(app, kStages[5].row().failure.data());
         return;
     }
-    Write_Stage_File(app, stageRow(Stage::makefileGeneration).stageFileNumber);
-    Release_Build_Directories(app);
-    Show_Ready(app, false);
+    (void)Write_Stage_File(app, stageRow(Stage::makefileGeneration).stageFileNumber);
+    endBuild(app);
 }
 
 }  // namespace zarn::xgui

@@ -41,6 +41,16 @@ std::vector<std::unique_ptr<ProcEntry>>::iterator findEntry(ProcessTable& table,
                         [entry](const std::unique_ptr<ProcEntry>& e) { return e.get() == entry; });
 }
 
+// What the pipeline's messages say of the last call: whether it reached a
+// daemon, and the words naming one that did not answer. The client's words
+// go to the log.
+void noteCall(Application& app, rnexec::CallOutcome outcome, const std::string& message) {
+    ProcessTable& table = app.stages.processes;
+    table.noDaemon = outcome == rnexec::CallOutcome::noDaemon;
+    table.silentDaemon = outcome == rnexec::CallOutcome::noAnswer ? message : std::string();
+    if (outcome != rnexec::CallOutcome::answered && !message.empty()) Log_Append(app, message + "\n");
+}
+
 // Ends an entry: no more watching, streams closed, the stage killed when
 // asked, its exit code collected from the daemon, the entry out of the table.
 int finishEntry(Application& app, ProcEntry* entry, bool kill) {
@@ -59,10 +69,12 @@ int finishEntry(Application& app, ProcEntry* entry, bool kill) {
     const rnexec::ServerRecord server = table.server;
     int code = rnexec::kNoExitCode;
     std::string message;
-    Wait_For_Daemon(app, [&server, pid, kill, &code, &message] {
+    rnexec::CallOutcome outcome = rnexec::CallOutcome::answered;
+    Wait_For_Daemon(app, [&server, pid, kill, &code, &message, &outcome] {
         if (kill) (void)rnexec::rsendsignal(server, pid, 9, message);
-        code = rnexec::rgetexitcode(server, pid, message);
+        code = rnexec::rgetexitcode(server, pid, message, &outcome);
     });
+    noteCall(app, outcome, message);
     return code;
 }
 
@@ -104,8 +116,14 @@ void readStream(Application& app, ProcEntry* entry, bool errorStream) {
         return;
     }
     const std::string_view chunk(buffer, static_cast<std::size_t>(n));
-    if (errorStream) Log_Append(app, std::string(chunk));
-    else Parse_Progress(app, chunk);
+    if (errorStream) {
+        constexpr std::size_t kKeptErrors = 64 * 1024;
+        std::string& kept = app.stages.processes.stageErrors;
+        kept.append(chunk.substr(0, kKeptErrors - std::min(kKeptErrors, kept.size())));
+        Log_Append(app, std::string(chunk));
+    } else {
+        Parse_Progress(app, chunk);
+    }
 }
 
 void onError(XtPointer clientData, int*, XtInputId*) {
@@ -194,6 +212,8 @@ bool Launch_Stage(Application& app, int key, int code, const std::vector<std::st
                   std::function<void(int)> completion, std::function<void()> failed) {
     ProcessTable& table = app.stages.processes;
     table.noDaemon = false;
+    table.silentDaemon.clear();
+    table.stageErrors.clear();
     if (table.entries.size() >= ProcessTable::kMaxEntries) return false;
     char* cwd = getcwd(nullptr, 0);
     if (cwd == nullptr) return false;
@@ -219,8 +239,10 @@ bool Launch_Stage(Application& app, int key, int code, const std::vector<std::st
     rnexec::StartedStage started;
     Wait_For_Daemon(app, [&] { started = rnexec::rnexec_request(server, code, arguments, listener, options); });
     if (started.error != 0) {
-        if (!started.message.empty()) Log_Append(app, started.message + "\n");
-        table.noDaemon = started.noDaemon;
+        const rnexec::CallOutcome outcome = started.noDaemon   ? rnexec::CallOutcome::noDaemon
+                                            : started.noAnswer ? rnexec::CallOutcome::noAnswer
+                                                               : rnexec::CallOutcome::failed;
+        noteCall(app, outcome, started.message);
         return false;
     }
     entry->app = &app;
@@ -239,14 +261,12 @@ bool Launch_Stage(Application& app, int key, int code, const std::vector<std::st
 }
 
 bool Daemon_Answers(Application& app) {
-    ProcessTable& table = app.stages.processes;
-    const rnexec::ServerRecord server = table.server;
+    const rnexec::ServerRecord server = app.stages.processes.server;
     std::string message;
-    bool answers = false;
-    Wait_For_Daemon(app, [&server, &message, &answers] { answers = rnexec::daemonAnswers(server, message); });
-    table.noDaemon = !answers;
-    if (table.noDaemon && !message.empty()) Log_Append(app, message + "\n");
-    return !table.noDaemon;
+    rnexec::CallOutcome outcome = rnexec::CallOutcome::answered;
+    Wait_For_Daemon(app, [&server, &message, &outcome] { outcome = rnexec::daemonAnswers(server, message); });
+    noteCall(app, outcome, message);
+    return outcome == rnexec::CallOutcome::answered;
 }
 
 int Remove_Process(Application& app, int key, bool kill) {

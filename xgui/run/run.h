@@ -76,8 +76,9 @@ void Set_Field_Text(Widget field, const std::string& text);
 // started but its streams never came back.
 [[nodiscard]] bool Launch_Stage(Application& app, int key, int code, const std::vector<std::string>& arguments,
                                 std::function<void(int)> completion, std::function<void()> launchFailed);
-// Whether the daemon answers, without starting anything; when it does not,
-// the client's words go to the log and the table notes that no daemon ran.
+// Whether the daemon answers the empty call within a few seconds, without
+// starting anything; when it does not, the client's words go to the log and
+// the table notes whether no daemon ran or which one did not answer.
 [[nodiscard]] bool Daemon_Answers(Application& app);
 int Remove_Process(Application& app, int key, bool kill);
 // Runs `call`, a call of the daemon's client, on a worker thread and keeps
@@ -103,7 +104,10 @@ void After_Scheduling(Application& app, int code);
 void After_Generation(Application& app, int code);
 void After_Last_Stage(Application& app, int code);
 void After_Makefile_Generation(Application& app, int code);
-void Write_Stage_File(Application& app, int level);
+// Records `level` in the stage file and, once it is there, as the
+// variant's readyLevel; false, after saying why, when it cannot be written
+// (both then keep what they held).
+[[nodiscard]] bool Write_Stage_File(Application& app, int level);
 // Lets go of the build's directories: at every end of the chain, and when
 // the user stops the build.
 void Release_Build_Directories(Application& app);

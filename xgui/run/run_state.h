@@ -88,7 +88,14 @@ struct ProcessTable {
     rnexec::ServerRecord server;
     std::vector<std::unique_ptr<ProcEntry>> entries;
     int connectSeconds = 100;  // longest wait for a stage's connections
-    bool noDaemon = false;     // the last start reached no daemon at all
+    // What the stage started last wrote on its error stream (the start
+    // kept, up to a bound): the failure message quotes its coded lines.
+    std::string stageErrors;
+    bool noDaemon = false;     // the last call reached no daemon at all
+    // The daemon the last call went to took it but did not answer within
+    // the bound (stopped or hung): the client's words, which name it; empty
+    // when it answered or was not reached.
+    std::string silentDaemon;
 
     // A daemon call waits on its worker thread (Wait_For_Daemon): no command
     // runs meanwhile. A Stop or a Quit asked in that time is remembered here

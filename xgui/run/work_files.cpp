@@ -1,7 +1,6 @@
 // The project's work directories and the files the pipeline writes there.
 #include "xgui/run/work_files.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,9 +16,12 @@
 
 #include "core/directory_claim.h"
 #include "core/pipeline_files.h"
+#include "core/pipeline_removal.h"
+#include "core/runtime_copy.h"
 #include "core/safe_file.h"
 #include "core/stage_table.h"
 #include "zivid/trusted_file.h"
+#include "zivid/nfile_os.h"
 
 namespace zarn::xgui {
 namespace fs = std::filesystem;
@@ -77,115 +79,86 @@ bool isOwnWorkTree(const fs::path& work, std::string& error) {
     return true;
 }
 
-// One directory being emptied: its stream, the names it held when opened,
-// and the next one to remove.
-struct OpenLevel {
-    DIR* dir = nullptr;
-    std::string name;  // in the level above
-    std::vector<std::string> names;
-    std::size_t next = 0;
+// The directories a build keeps in a work directory, as the build takes them.
+struct WorkSubdirectory {
+    const char* name;
+    PipelineDirectory kind;
 };
+constexpr WorkSubdirectory kWorkSubdirectories[] = {{"data", PipelineDirectory::database},
+                                                    {"data.pragma", PipelineDirectory::database},
+                                                    {"parallel", PipelineDirectory::target},
+                                                    {"pragmas", PipelineDirectory::target}};
 
-// Opens name below the directory at (never through a link) and reads its
-// names; false with errno set.
-bool openLevel(int at, const std::string& name, OpenLevel& level) {
-    const int fd = openat(at, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return false;
-    level.dir = fdopendir(fd);
-    if (level.dir == nullptr) {
-        const int saved = errno;
-        close(fd);
-        errno = saved;
-        return false;
-    }
-    level.name = name;
-    while (const dirent* entry = readdir(level.dir)) {
-        const std::string_view n = entry->d_name;
-        if (n != "." && n != "..") level.names.emplace_back(n);
-    }
-    return true;
+bool isThere(const std::string& path) {
+    struct stat info {};
+    return lstat(path.c_str(), &info) == 0;
 }
 
-// Removes a tree without following any link in it (a link is removed, not
-// its target), walking each directory once: the standard library's
-// remove_all takes time growing with the square of a directory's entries,
-// and a large program's database holds tens of thousands of files in one
-// directory (over a minute before a rebuild could start). No recursion: a
-// level per open directory.
-bool removeTree(const fs::path& path, std::string& error,
-                const std::function<void(std::size_t)>& progress = {}) {
-    constexpr std::size_t kProgressStep = 500;
-    std::size_t removed = 0;
-    const std::string parent = path.parent_path().string();
-    const int top = open(parent.empty() ? "." : parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (top < 0) {
-        error = parent + ": " + std::strerror(errno);
-        return false;
+// The entries of the work directory that are none of its build directories.
+std::vector<std::string> ownEntriesOf(const std::string& work) {
+    std::vector<std::string> own;
+    std::vector<DirectoryEntry> entries;
+    (void)listEntries(work, entries);
+    for (const DirectoryEntry& entry : entries) {
+        const bool build = std::any_of(std::begin(kWorkSubdirectories), std::end(kWorkSubdirectories),
+                                       [&entry](const WorkSubdirectory& sub) { return entry.name == sub.name; });
+        if (!build) own.push_back(entry.name);
     }
-    std::vector<OpenLevel> levels(1);
-    auto fail = [&](const std::string& what) {
-        error = what + ": " + std::strerror(errno);
-        for (OpenLevel& level : levels)
-            if (level.dir != nullptr) closedir(level.dir);
-        close(top);
-        return false;
-    };
-    if (!openLevel(top, path.filename().string(), levels.back())) {
-        if (errno == ENOENT) {
-            close(top);
-            return true;
-        }
-        levels.pop_back();
-        return fail(path.string());
-    }
-    std::string where = path.string();
-    while (!levels.empty()) {
-        OpenLevel& level = levels.back();
-        const int fd = dirfd(level.dir);
-        if (level.next < level.names.size()) {
-            const std::string& name = level.names[level.next++];
-            if (unlinkat(fd, name.c_str(), 0) == 0 || errno == ENOENT) {
-                if (progress && ++removed % kProgressStep == 0) progress(removed);
-                continue;
-            }
-            struct stat info {};
-            if ((errno != EISDIR && errno != EPERM) || fstatat(fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
-                !S_ISDIR(info.st_mode))
-                return fail(where + "/" + name);
-            OpenLevel below;
-            if (!openLevel(fd, name, below)) return fail(where + "/" + name);
-            where += "/" + name;
-            levels.push_back(std::move(below));
-            continue;
-        }
-        const std::string name = level.name;
-        closedir(level.dir);
-        levels.pop_back();
-        const int above = levels.empty() ? top : dirfd(levels.back().dir);
-        if (unlinkat(above, name.c_str(), AT_REMOVEDIR) != 0 && errno != ENOENT) return fail(where);
-        where.resize(where.size() - std::min(where.size(), name.size() + 1));
-    }
-    close(top);
-    return true;
+    return own;
 }
 
 }  // namespace
 
-bool Remove_Work_Subdirectory(const std::string& work, const std::string& sub, std::string& error,
-                              const std::function<void(std::size_t)>& progress) {
-    if (sub.empty() || sub == "." || sub == ".." || sub.find('/') != std::string::npos) {
-        error = "not a directory of the project: " + sub;
-        return false;
+std::vector<std::string> Work_Directory_Kept(const std::string& projectFile, const std::string& makefileName) {
+    const std::string work = Work_Directory_Of(projectFile);
+    std::vector<std::string> kept;
+    for (const WorkSubdirectory& sub : kWorkSubdirectories) {
+        const std::string dir = work + "/" + sub.name;
+        for (const std::string& name : sub.kind == PipelineDirectory::target ? targetFilesKept(dir, makefileName)
+                                                                               : databaseEntriesKept(dir))
+            kept.push_back(std::string(sub.name) + "/" + name);
     }
-    return isOwnWorkTree(work, error) && removeTree(fs::path(work) / sub, error, progress);
+    for (std::string& name : ownEntriesOf(work)) kept.push_back(std::move(name));
+    return kept;
 }
 
-bool Remove_Work_Directory(const std::string& projectFile, std::string& error,
-                           const std::function<void(std::size_t)>& progress) {
-    const fs::path work(Work_Directory_Of(projectFile));
-    std::error_code ec;
-    if (!fs::exists(fs::symlink_status(work, ec))) return true;
-    return isOwnWorkTree(work, error) && removeTree(work, error, progress);
+bool Remove_Work_Directory(const std::string& projectFile, const std::string& makefileName, std::string& error,
+                           std::vector<std::string>& kept, const std::function<void(std::size_t)>& progress) {
+    const std::string work = Work_Directory_Of(projectFile);
+    if (!isThere(work)) return true;
+    if (!isOwnWorkTree(fs::path(work), error)) return false;
+    // Each directory taken as a build takes it, all before anything goes: a
+    // driver run or another GUI building there refuses the removal in the
+    // lock's words, and nothing of theirs is touched.
+    std::vector<std::pair<const WorkSubdirectory*, DirectoryLock>> held;
+    for (const WorkSubdirectory& sub : kWorkSubdirectories) {
+        const std::string dir = work + "/" + sub.name;
+        if (!isThere(dir)) continue;
+        DirectoryClaim claim = lockForRemoval(dir, sub.kind);
+        if (!claim.taken()) {
+            error = claimFailureText(dir, sub.kind, claim);
+            return false;
+        }
+        held.emplace_back(&sub, std::move(claim.lock));
+    }
+    for (const auto& [sub, lock] : held) {
+        const std::string dir = work + "/" + sub->name;
+        const PipelineRemoval removal =
+            sub->kind == PipelineDirectory::database
+                ? removeDatabaseFiles(dir, DatabaseEnd::removeDirectory, ForeignEntries::keep, progress)
+                : removeTargetFiles(dir, makefileName);
+        for (const std::string& name : removal.kept) kept.push_back(std::string(sub->name) + "/" + name);
+        if (!removal.failed.empty()) {
+            error = removal.failed + ": " + std::strerror(removal.error);
+            return false;
+        }
+    }
+    for (std::string& name : ownEntriesOf(work)) kept.push_back(std::move(name));
+    if (kept.empty() && rmdir(work.c_str()) != 0 && errno != ENOENT) {
+        error = work + ": " + std::strerror(errno);
+        return false;
+    }
+    return true;
 }
 
 std::vector<std::string> Built_Programs(const std::string& dir) {
@@ -218,7 +191,13 @@ bool Clear_Target_Directory(const std::string& dir, const std::string& makefileN
 
 bool Write_Stage_Number(const std::string& databaseDir, int level) {
     std::string error;
-    return recordCompletedStages(databaseDir, level, error);
+    return Write_Stage_Number(databaseDir, level, error);
+}
+
+bool Write_Stage_Number(const std::string& databaseDir, int level, std::string& error) {
+    if (recordCompletedStages(databaseDir, level, error)) return true;
+    error = std::strerror(errno);
+    return false;
 }
 
 int Read_Stage_Number(const std::string& databaseDir) { return readCompletedStages(databaseDir); }
@@ -230,31 +209,29 @@ bool Write_Lines(const std::string& listPath, const std::vector<std::string>& li
     return Replace_File(listPath, text, TemporaryName::pipeline, error);
 }
 
-bool Append_Lines(const std::string& listPath, const std::vector<std::string>& lines) {
+bool Append_Lines(const std::string& listPath, const std::vector<std::string>& lines, std::string& error) {
     // Only to a list that is there, read through the one open-and-check
     // step (never through a link, never waiting on a pipe), then replaced
     // whole with the lines added: a full disk or a kill leaves the list as
     // it was, never cut.
     TrustRules rules{TrustedOwner::anyone, kPathListRules.maxBytes, 0, false};
     TrustedFile list = readTrustedFile(listPath, rules);
-    if (!list) return false;
+    if (!list) {
+        error = list.why();
+        return false;
+    }
     std::string text = std::move(list.text);
     for (const std::string& line : lines) text += line + '\n';
-    std::string error;
-    return Replace_File(listPath, text, TemporaryName::pipeline, error, list.mode);
+    if (Replace_File(listPath, text, TemporaryName::pipeline, error, list.mode)) return true;
+    error = std::strerror(errno);
+    return false;
 }
 
 bool Copy_File(const std::string& from, const std::string& to, std::string& error) {
     return Copy_File_Safely(from, to, TemporaryName::pipeline, error);
 }
 
-bool Is_Safe_Triplet(const std::string& triplet) {
-    const fs::path path(triplet);
-    if (triplet.empty() || path.is_absolute()) return false;
-    for (const fs::path& part : path)
-        if (part == "." || part == "..") return false;
-    return true;
-}
+bool Is_Safe_Triplet(const std::string& triplet) { return isSafeTriplet(triplet); }
 
 ResumeDecision Build_Start(const std::string& databaseDir, const SourceVariant& variant) {
     // The stage file, not what this session remembers: the database may

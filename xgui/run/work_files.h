@@ -26,18 +26,25 @@ std::string Work_Directory_Of(const std::string& projectFile);
 // Returns the work directory.
 std::string Make_Work_Directory(const std::string& projectFile);
 
-// Removes <work>/<sub> and everything in it, never following a link and only
-// when <work> is a real directory named ZARN/<name> (no link on the way) and
-// the user's alone (checkUsersAlone): the project's own tree. `sub` is one plain name. False with `error` set
-// when it refused or failed; a missing directory is no failure.
-// `progress`, when given, hears the count of entries removed so far every
-// few hundred: a large database takes seconds to remove.
-[[nodiscard]] bool Remove_Work_Subdirectory(const std::string& work, const std::string& sub, std::string& error,
-                                            const std::function<void(std::size_t)>& progress = {});
+// What removing the work directory of a project file would keep: the
+// user's own files in its target directories and beside its build
+// directories (names below the work directory), as Remove_Work_Directory
+// keeps them. Nothing is changed.
+std::vector<std::string> Work_Directory_Kept(const std::string& projectFile, const std::string& makefileName);
 
-// Removes the whole work directory of a project file on the same terms;
-// a work directory that is not there is no failure. `progress` as above.
-[[nodiscard]] bool Remove_Work_Directory(const std::string& projectFile, std::string& error,
+// Removes what the pipeline wrote into the work directory of a project file
+// (its Makefile named `makefileName`): each of its database and target
+// directories is first taken as a build takes it, so that a driver run or a
+// GUI building there refuses the removal with the lock's words before
+// anything goes; then the databases go whole and the targets lose the
+// pipeline's files, and the work directory itself goes when nothing is left
+// in it. The user's own files stay, named in `kept`. Only the project's own
+// ZARN/<name> tree is touched, never through a link; a work directory that
+// is not there is no failure. False with `error` set when it refused or
+// failed. `progress`, when given, hears the count of database files removed
+// so far every few hundred: a large database takes seconds to remove.
+[[nodiscard]] bool Remove_Work_Directory(const std::string& projectFile, const std::string& makefileName,
+                                         std::string& error, std::vector<std::string>& kept,
                                          const std::function<void(std::size_t)>& progress = {});
 
 // The programs (master, worker) that the user built in a target directory
@@ -66,6 +73,8 @@ std::vector<std::string> Built_Programs(const std::string& dir);
 // pipeline's (zivid/temporary_names), so that what a killed GUI leaves there
 // is removed by the next run instead of refusing it.
 bool Write_Stage_Number(const std::string& databaseDir, int level);
+// The same with the system's reason in `error` when it cannot be written.
+[[nodiscard]] bool Write_Stage_Number(const std::string& databaseDir, int level, std::string& error);
 // The stage file's number (readCompletedStages, the driver's reader), or 0
 // when there is none or it holds no number.
 int Read_Stage_Number(const std::string& databaseDir);
@@ -101,9 +110,11 @@ std::string Rebuild_Question(int stage, bool infoOnly, bool pragma);
 // false when it cannot.
 [[nodiscard]] bool Write_Lines(const std::string& listPath, const std::vector<std::string>& lines);
 // Appends each line and a newline to an existing list, replacing it whole;
-// false (nothing written) when the list is not there, is no regular file at
-// its name, or cannot be read or written.
-bool Append_Lines(const std::string& listPath, const std::vector<std::string>& lines);
+// false with the reason in `error` (nothing written) when the list is not
+// there, is no regular file at its name, or cannot be read or written (a
+// full disk).
+[[nodiscard]] bool Append_Lines(const std::string& listPath, const std::vector<std::string>& lines,
+                                std::string& error);
 
 // Copies a file over any older copy (the runtime files into a target);
 // false with `error` set on failure.

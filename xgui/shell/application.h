@@ -151,6 +151,14 @@ Answer Show_Message(Application& app, Msg message, Args... args) {
     return Show_Message_Dialog(app, static_cast<DialogType>(catalogueEntry(number).severity),
                                messageText(number, args...));
 }
+// A catalogue message with why on a line of its own after it: the
+// system's reason, or the name the failure concerns.
+template <typename... Args>
+Answer Show_Message_Because(Application& app, const std::string& reason, Msg message, Args... args) {
+    const int number = static_cast<int>(message);
+    return Show_Message_Dialog(app, static_cast<DialogType>(catalogueEntry(number).severity),
+                               messageText(number, args...) + "\n" + reason);
+}
 // A file that cannot be read: message 35 when it is not there at all (the
 // usual case, a file moved or deleted since it was chosen), else message 5.
 void Show_Unreadable_File(Application& app, const std::string& path);

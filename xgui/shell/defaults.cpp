@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include "core/resolution.h"
 #include "xgui/core/switches.h"
 #include "xgui/shell/application.h"
 #include "xgui/shell/standins.h"
@@ -25,17 +26,6 @@ void busy(Application& app, Fn fn) {
     Set_Busy_Cursor(app, true);
     fn();
     Set_Busy_Cursor(app, false);
-}
-
-// The print command is run by the editor: a defaults file in the directory
-// the program was started in (a project's own, perhaps someone else's) must
-// not choose it. It comes from the installation's file, else the built-in one.
-std::string trustedPrinter(Application& app, const std::string& readFrom, bool inStartDir) {
-    const std::string builtIn = "/usr/bin/lpr";
-    if (!inStartDir) return app.ini.Get_Ini_String(readFrom, "Config", "printer", builtIn);
-    const std::string installed = app.installDir + kDefaultsFile;
-    if (app.installDir.empty()) return builtIn;
-    return app.ini.Get_Ini_String(installed, "Config", "printer", builtIn);
 }
 
 // Selects the record's standard profile, falling back to the defaults'
@@ -73,7 +63,7 @@ bool Read_Defaults(Application& app) {
         app.project.time.clear();
         app.project.variants[0].wasCompiled = false;
         app.project.title = "Empty project";
-        app.printer = trustedPrinter(app, path, resolved.inStartDir);
+        app.printer = resolved.printer;
         Flush_Display(app);
 
         const int number = app.ini.Get_Ini_Int(path, "Projects", "number", 0);
@@ -120,7 +110,7 @@ void Write_Defaults(Application& app) {
 }
 
 void Read_Tools_Config(Application& app, const std::string& triplet) {
-    readToolsKeys(app.ini, toolsConfigPath(app.installDir, triplet), app.project.settings, app.defaults);
+    applyProfileTools(app.ini, app.installDir, triplet, app.project.settings, app.defaults);
     Fill_Options_Dialog(app);
 }
 

@@ -238,7 +238,7 @@ void Write_Log_File(Application& app, const std::string& path) {
     // for another name.
     const SaveOutcome saved = Save_Text_File(path, Log_Text(app), false);
     if (!saved.saved) {
-        (void)Show_Message(app, Msg::FileError, "saving log to", path.c_str());
+        (void)Show_Message_Because(app, saved.error, Msg::FileError, "saving log to", path.c_str());
         return;
     }
     if (log.saveDialog != nullptr) XtUnmanageChild(log.saveDialog);

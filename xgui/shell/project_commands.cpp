@@ -19,6 +19,7 @@
 #include <ctime>
 #include <functional>
 
+#include "core/resolution.h"
 #include "xgui/core/project.h"
 #include "xgui/core/switches.h"
 #include "xgui/editor/editor.h"
@@ -276,8 +277,8 @@ void Save_Project(Application& app) {
     storeProject(app.ini, project.file, project);
     // A project file that cannot be written is said so, and the project stays
     // modified: the user's changes exist nowhere else.
-    if (!app.ini.Write_Ini_File(project.file)) {
-        (void)Show_Message(app, Msg::FileError, "saving", project.file.c_str());
+    if (std::string reason; !app.ini.Write_Ini_File(project.file, &reason)) {
+        (void)Show_Message_Because(app, reason, Msg::FileError, "saving", project.file.c_str());
         return;
     }
     project.modified = false;
@@ -416,11 +417,38 @@ void Import_Project_List(Application& app, const std::string& path) {
     Fill_Options_Dialog(app);
 }
 
+namespace {
+
+// The name of the Makefile a project's builds write: what tells its
+// generated Makefile from a file of the user's when the project is removed.
+std::string projectMakefileName(Application& app, const std::string& path, bool current) {
+    if (current) return app.project.settings.name;
+    Settings settings;
+    readProjectSettings(app.ini, path, app.defaults, settings);
+    app.ini.Free_Ini_File(path);
+    return settings.name;
+}
+
+// The removal question's lines on what stays: the user's own files in the
+// work directory, which a removal never takes.
+std::string keptFilesText(const std::string& work, const std::vector<std::string>& kept) {
+    if (kept.empty()) return {};
+    constexpr std::size_t kNamed = 8;
+    std::string text = "\n\nYour own files in " + work + " stay:";
+    for (std::size_t i = 0; i < kept.size() && i < kNamed; ++i) text += "\n  " + kept[i];
+    if (kept.size() > kNamed) text += "\n  and " + std::to_string(kept.size() - kNamed) + " more";
+    return text;
+}
+
+}  // namespace
+
 void Confirm_Remove_Project(Application& app, const std::string& chosen) {
     const bool current = !app.project.file.empty() && sameProjectFile(chosen, app.project.file);
+    const std::string makefile = projectMakefileName(app, chosen, current);
     const std::string text = std::string("Do you really want to remove the ") +
                              (current ? "CURRENT project" : "project") + " \"" + chosen +
-                             "\",\nand all related information (databases, sources with pragmas)?";
+                             "\",\nand all related information (databases, sources with pragmas)?" +
+                             keptFilesText(Work_Directory_Of(chosen), Work_Directory_Kept(chosen, makefile));
     const XmText message(text);
     const XmText title("Remove Project?");
     const XmText remove("Remove");
@@ -448,11 +476,12 @@ void Confirm_Remove_Project(Application& app, const std::string& chosen) {
     // The project about to go is not offered to be saved first.
     if (current) app.project.modified = false;
     if (current && !Close_Project(app)) return;
-    Remove_Project_Files(app, chosen);
+    Remove_Project_Files(app, chosen, makefile);
 }
 
-void Remove_Project_Files(Application& app, const std::string& path) {
+void Remove_Project_Files(Application& app, const std::string& path, const std::string& makefileName) {
     std::string error;
+    std::vector<std::string> kept;
     // A database of tens of thousands of files takes a while: the status
     // line counts them, so the window is seen to work rather than to hang.
     const Busy busy(app);
@@ -463,9 +492,10 @@ void Remove_Project_Files(Application& app, const std::string& path) {
         Set_Field_Text(status, "REMOVING PROJECT: " + std::to_string(removed) + " files");
         Flush_Display(app);
     };
-    // Only the project's own ZARN/<name> tree goes, and never through a link;
-    // when that is refused the project file stays, so nothing is half gone.
-    const bool removed = Remove_Work_Directory(path, error, progress);
+    // Only what the pipeline wrote in the project's own ZARN/<name> tree
+    // goes, never through a link, and not while a build holds it; when that
+    // is refused the project file stays, so nothing is half gone.
+    const bool removed = Remove_Work_Directory(path, makefileName, error, kept, progress);
     Set_Field_Text(status, "READY");
     if (!removed) {
         (void)Show_Message(app, Msg::Failed, ("remove the work directory: " + error).c_str());

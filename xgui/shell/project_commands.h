@@ -47,7 +47,10 @@ void Import_Project_List(Application& app, const std::string& path);
 // cancelled or the save failed: the caller then stops, so nothing is lost.
 bool Ask_Save_Project(Application& app, bool forced);
 void Confirm_Remove_Project(Application& app, const std::string& chosen);
-void Remove_Project_Files(Application& app, const std::string& path);
+// Removes the work directory's pipeline files (Remove_Work_Directory, the
+// Makefile named `makefileName`) and then the project file; the user's own
+// files in the work directory stay.
+void Remove_Project_Files(Application& app, const std::string& path, const std::string& makefileName);
 
 // The project menu's items by widget name.
 void Project_Command(Application& app, const std::string& item);

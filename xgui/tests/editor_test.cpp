@@ -12,6 +12,7 @@
 #include <Xm/ToggleB.h>
 #include <sys/stat.h>
 
+#include <cstring>
 #include <filesystem>
 
 #include "xgui/core/text_search.h"
@@ -575,7 +576,8 @@ TEST_F(EditorTest, PrintsThroughTheCommandWithoutAShell) {
     Print_Text(*app_, "x", dir_->file("no-such-printer"));
     ASSERT_EQ(shown_.size(), 2u);
     EXPECT_EQ(shown_[0].text, "W3729\nCommand failed:\n\"/bin/false\" with code 1");
-    EXPECT_EQ(shown_[1].text, "E2711\nDocument Printing Failed");
+    EXPECT_EQ(shown_[1].text, "E2711\nDocument Printing Failed\n" + dir_->file("no-such-printer") + ": " +
+                                  std::strerror(ENOENT));
     EXPECT_TRUE(std::filesystem::is_empty(spool));
     unsetenv("TMPDIR");
 }

@@ -7,6 +7,7 @@
 #include <Xm/TextF.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 
 #include "flow/support/app_errors.h"
@@ -119,8 +120,9 @@ TEST_F(LogWindowTest, ClearSaveAndTheFileThatCannotBeWritten) {
     answerDialogs({Press::Ok});
     chooseFile(dialog, dir_->file("no dir/run.log"));
     ASSERT_EQ(shown_.size(), 1u);
-    EXPECT_NE(shown_[0].text.find("Error saving log to file <" + dir_->file("no dir/run.log") + ">."),
+    EXPECT_NE(shown_[0].text.find("Error saving log to file <" + dir_->file("no dir/run.log") + ">.\n"),
               std::string::npos);
+    EXPECT_NE(shown_[0].text.find(std::strerror(ENOENT)), std::string::npos) << shown_[0].text;
     EXPECT_TRUE(XtIsManaged(dialog)) << "the dialog stays for another name";
     chooseFile(dialog, dir_->file("log dir/run.log"));
     EXPECT_FALSE(XtIsManaged(dialog));
@@ -136,6 +138,7 @@ TEST_F(LogWindowTest, ClearSaveAndTheFileThatCannotBeWritten) {
     os_fail_clear();
     ASSERT_EQ(shown_.size(), 2u);
     EXPECT_NE(shown_[1].text.find("Error saving log to file"), std::string::npos) << shown_[1].text;
+    EXPECT_NE(shown_[1].text.find(std::strerror(ENOSPC)), std::string::npos) << shown_[1].text;
     EXPECT_EQ(dir_->read("log dir/run.log"), "new text\n");
     EXPECT_TRUE(XtIsManaged(dialog));
     chooseFile(dialog, dir_->file("log dir/run.log"));

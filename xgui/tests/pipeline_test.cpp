@@ -13,11 +13,13 @@
 #include <grp.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -42,6 +44,7 @@
 #include "xgui/run/work_files.h"
 #include "xgui/shell/standins.h"
 #include "xgui/shell/xm_text.h"
+#include "zivid/nfile_os.h"
 
 namespace zarn::xgui::test {
 namespace {
@@ -412,6 +415,51 @@ TEST_F(PipelineTest, TheGuiAndTheDriverNeverClearWhatTheOtherBuilds) {
     EXPECT_EQ(driver.status, 0) << driver.err;
 }
 
+// Removing a project is refused while a run builds in its directories, in
+// the lock's words and with nothing touched; afterwards it takes what the
+// builds wrote and keeps the user's own output, which the question names.
+TEST_F(PipelineTest, RemovingAProjectWaitsForTheRunAndKeepsTheUsersFiles) {
+    openProject("heat");
+    make("parallel");
+    const std::string database = workDir() + "/data";
+    const std::string target = workDir() + "/parallel";
+    ASSERT_TRUE(fs::exists(target + "/Makefile")) << Log_Text(*app_);
+    dir_->write("heat/ZARN/heat/parallel/results.dat", "the program's output\n");
+    Save_Project(*app_);
+    const std::string project = app_->project.file;
+    const auto before = treeBytes(workDir());
+    {
+        // Held as a driver run holds it.
+        DirectoryClaim held = claimAndLock(database, PipelineDirectory::database, LockInheritance::byStages);
+        ASSERT_TRUE(held.taken());
+        answerDialogs({Press::Ok, Press::Ok});
+        Confirm_Remove_Project(*app_, project);
+        ASSERT_EQ(shown_.size(), 2u);
+        EXPECT_EQ(shown_[1].text, "E2716\nFailed to remove the work directory: Database directory " + database +
+                                      " is in use by another ZARN 77 run.");
+        EXPECT_EQ(treeBytes(workDir()), before);
+        EXPECT_TRUE(fs::exists(project));
+    }
+
+    const auto answer = app_->dialogHook;
+    app_->dialogHook = [&](Widget dialog) {
+        screenshot(XtParent(dialog), "remove-project-question");
+        answer(dialog);
+    };
+    answerDialogs({Press::Ok});
+    Confirm_Remove_Project(*app_, project);
+    app_->dialogHook = answer;
+    ASSERT_EQ(shown_.size(), 3u);
+    EXPECT_NE(shown_[2].text.find("Your own files in " + workDir() + " stay:\n  parallel/results.dat"),
+              std::string::npos)
+        << shown_[2].text;
+    EXPECT_FALSE(fs::exists(project));
+    EXPECT_FALSE(fs::exists(database));
+    EXPECT_EQ(dir_->read("heat/ZARN/heat/parallel/results.dat"), "the program's output\n");
+    for (const char* name : {"Makefile", "master00.f", "master.prj", "LOAD", "libZARN.a"})
+        EXPECT_FALSE(fs::exists(target + "/" + name)) << name;
+}
+
 // The generated program of a target, as two runs into different places
 // compare: without headers and the directory's own path, without its mark
 // (whose record differs by what each run wrote) and the driver's .PAR.
@@ -549,12 +597,16 @@ TEST_F(PipelineTest, NoDaemonOrNoExitCodeIsAFailedStage) {
     EXPECT_EQ(Count_Processes(*app_), 0);
     app_->stages.processes.connectSeconds = 100;
 
-    // The stage runs, but its exit code cannot be had: a failure, never success.
+    // The stage runs, but its exit code cannot be had: never success, and
+    // not the stage's failure either.
     app_->stages.processes.server = working;
     answerDialogs({Press::Ok});
     make("info", [&] { app_->stages.processes.server = nowhere; });
     ASSERT_EQ(shown_.size(), 3u);
-    EXPECT_NE(shown_[2].text.find("Failed to perform Syntax Analysis."), std::string::npos) << shown_[2].text;
+    EXPECT_NE(shown_[2].text.find("Failed to learn how the Syntax Analyzer (zarn.san) ended: the ZARN daemon is not "
+                                  "running any more."),
+              std::string::npos)
+        << shown_[2].text;
     EXPECT_EQ(Read_Stage_Number(workDir() + "/data"), 0);
     app_->stages.processes.server = working;
 
@@ -573,6 +625,101 @@ TEST_F(PipelineTest, NoDaemonOrNoExitCodeIsAFailedStage) {
     EXPECT_EQ(dir_->read("heat/ZARN/heat/data/0.src"), joined);
     EXPECT_EQ(Read_Stage_Number(workDir() + "/data"), 5);
     app_->stages.processes.server = working;
+}
+
+// A daemon that takes connections but answers nothing (stopped with
+// SIGSTOP, as a hung one is): asked before anything is cleared, it costs
+// the database nothing, and the message names it instead of blaming a
+// stage. A stage whose exit code it cannot give has not failed: the stage
+// file keeps the last stage completed, and the next make runs it again.
+TEST_F(PipelineTest, AStoppedDaemonCostsNothingAndIsNamed) {
+    openProject("heat");
+    make("info");
+    const std::string database = workDir() + "/data";
+    ASSERT_EQ(Read_Stage_Number(database), 5) << Log_Text(*app_);
+    const auto before = treeBytes(database);
+    const std::string daemonName = "port 127.0.0.1:" + std::to_string(daemon_->server().address.port);
+
+    // Yes to the rebuild: nothing is cleared, and nothing blames the syntax analyzer.
+    kill(daemon_->pid(), SIGSTOP);
+    answerDialogs({Press::Ok, Press::Ok});
+    make("info");
+    kill(daemon_->pid(), SIGCONT);
+    ASSERT_EQ(shown_.size(), 2u) << Log_Text(*app_);
+    EXPECT_EQ(shown_[0].text, Rebuild_Question(5, true, false));
+    EXPECT_NE(shown_[1].text.find("Failed to start the Syntax Analyzer (zarn.san): your zarnd (" + daemonName +
+                                  ") did not answer within 5 s."),
+              std::string::npos)
+        << shown_[1].text;
+    EXPECT_EQ(shown_[1].text.find("Not Found"), std::string::npos) << shown_[1].text;
+    EXPECT_EQ(treeBytes(database), before);
+    EXPECT_EQ(app_->project.variants[0].readyLevel, 5);
+
+    // Stopped while the scheduler runs: its end cannot be learnt.
+    ASSERT_TRUE(Write_Stage_Number(database, 3));
+    app_->stages.processes.server.answerSeconds = 3;
+    answerDialogs({Press::Ok});
+    const Observed seen = make("info", [&] { kill(daemon_->pid(), SIGSTOP); });
+    kill(daemon_->pid(), SIGCONT);
+    EXPECT_EQ(seen.activities, (std::vector<std::string>{"LOAD BALANCING", "READY"}));
+    ASSERT_EQ(shown_.size(), 3u) << Log_Text(*app_);
+    EXPECT_NE(shown_[2].text.find("Failed to learn how the Time Analyzer (zarn.tan) ended: your zarnd (" +
+                                  daemonName + ") did not answer within 3 s."),
+              std::string::npos)
+        << shown_[2].text;
+    EXPECT_EQ(Read_Stage_Number(database), 3);
+    EXPECT_EQ(app_->project.variants[0].readyLevel, 3);
+
+    // Answering again, the daemon finishes the build from there.
+    app_->stages.processes.server.answerSeconds = 25;
+    const Observed again = make("info");
+    EXPECT_EQ(again.activities, (std::vector<std::string>{"LOAD BALANCING", "READY"}));
+    EXPECT_EQ(Read_Stage_Number(database), 5);
+}
+
+// What the GUI itself writes between the stages, made to fail: the stage
+// file (a full disk at its write) ends the build there with the system's
+// reason, and the level the GUI keeps stays the file's; extra files that
+// cannot join the project lists (a file-size limit at their append) are
+// said, and no Makefile is built from lists that lack them.
+TEST_F(PipelineTest, ResultsThatCannotBeWrittenEndTheBuildWithTheirReason) {
+    openProject("heat");
+    const std::string database = workDir() + "/data";
+    answerDialogs({Press::Ok});
+    Observed seen = make("info", [] { os_fail_nth(OsCall::write, 1, ENOSPC); });
+    os_fail_clear();
+    EXPECT_EQ(seen.activities, (std::vector<std::string>{"SYNTAX ANALYSIS", "READY"}));
+    ASSERT_EQ(shown_.size(), 1u) << Log_Text(*app_);
+    EXPECT_EQ(shown_[0].text, "E2705\nError writing file <" + database + "/stage>.\n" + std::strerror(ENOSPC));
+    EXPECT_EQ(Read_Stage_Number(database), 0);
+    EXPECT_EQ(app_->project.variants[0].readyLevel, 0);
+
+    make("parallel");
+    const std::string target = workDir() + "/parallel";
+    ASSERT_EQ(Read_Stage_Number(database), 7) << Log_Text(*app_);
+    const std::string list = dir_->read("heat/ZARN/heat/parallel/master.prj");
+    // A line longer than the limit leaves the lists whole and the rest small.
+    constexpr rlim_t kLimit = 64 * 1024;
+    app_->project.extraFiles = {projectDir_ + "/" + std::string(kLimit, 'x') + ".c"};
+    const rlimit unlimited = [] {
+        rlimit limit{};
+        getrlimit(RLIMIT_FSIZE, &limit);
+        return limit;
+    }();
+    const auto previous = signal(SIGXFSZ, SIG_IGN);
+    answerDialogs({Press::Ok});
+    seen = make("parallel", [&] {
+        const rlimit limited{kLimit, unlimited.rlim_max};
+        setrlimit(RLIMIT_FSIZE, &limited);
+    });
+    setrlimit(RLIMIT_FSIZE, &unlimited);
+    signal(SIGXFSZ, previous);
+    EXPECT_EQ(seen.activities, (std::vector<std::string>{"SOURCE GENERATION", "READY"}));
+    ASSERT_EQ(shown_.size(), 2u) << Log_Text(*app_);
+    EXPECT_EQ(shown_[1].text, "E2705\nError writing file <" + target + "/master.prj>.\n" + std::strerror(EFBIG));
+    EXPECT_EQ(dir_->read("heat/ZARN/heat/parallel/master.prj"), list);
+    EXPECT_FALSE(fs::exists(target + "/Makefile"));
+    EXPECT_EQ(Read_Stage_Number(database), 6);
 }
 
 TEST_F(PipelineTest, StageFileResumesAndATouchedSourceRestarts) {
@@ -985,6 +1132,17 @@ TEST_F(PipelineTest, BrokenSourceFailsWithItsMessageInTheLog) {
     EXPECT_EQ(dir_->read("heat/ZARN/heat/data/stage"), "0\n");
     EXPECT_NE(Log_Text(*app_).find("sweep.f"), std::string::npos) << Log_Text(*app_);
     EXPECT_FALSE(app_->project.variants[0].wasCompiled);
+    // The dialog names the source and what is wrong with it, as the log does.
+    EXPECT_NE(shown_[0].text.find("Failed to perform Syntax Analysis.\n"), std::string::npos) << shown_[0].text;
+    EXPECT_NE(shown_[0].text.find("sweep.f"), std::string::npos) << shown_[0].text;
+
+    // A source that is not there at all.
+    fs::remove(projectDir_ + "/sweep.f");
+    answerDialogs({Press::Ok});
+    make("parallel");
+    ASSERT_EQ(shown_.size(), 2u);
+    EXPECT_NE(shown_[1].text.find("Failed to perform Syntax Analysis.\n"), std::string::npos) << shown_[1].text;
+    EXPECT_NE(shown_[1].text.find(projectDir_ + "/sweep.f"), std::string::npos) << shown_[1].text;
 }
 
 }  // namespace

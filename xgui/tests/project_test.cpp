@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 
@@ -26,6 +27,7 @@
 #include "xgui/run/work_files.h"
 #include "xgui/shell/project_commands.h"
 #include "xgui/shell/xm_text.h"
+#include "zivid/nfile_os.h"
 
 namespace zarn::xgui::test {
 namespace {
@@ -107,30 +109,39 @@ TEST_F(WorkTree, RemovesOnlyTheProjectsOwnTreeAndNoLinkTarget) {
     dir_.write("projects/ZARN/my model/parallel/notes/deeper/n.txt", "x");
     fs::create_symlink(dir_.file("outside/keep.f"), dir_.file("projects/ZARN/my model/parallel/keep.f"));
     fs::create_symlink(dir_.file("nowhere"), dir_.file("projects/ZARN/my model/dangling"));
-    for (int i = 0; i < 2000; ++i) dir_.write("projects/ZARN/my model/data/m" + std::to_string(i) + ".des", "d");
+    for (int i = 0; i < 2000; ++i) dir_.write("projects/ZARN/my model/data/" + std::to_string(i) + ".des", "d");
     std::string error;
-    ASSERT_TRUE(Remove_Work_Directory(dir_.file("projects/my model.xzp"), error)) << error;
-    EXPECT_FALSE(fs::exists(dir_.file("projects/ZARN/my model")));
+    std::vector<std::string> kept;
+    ASSERT_TRUE(Remove_Work_Directory(dir_.file("projects/my model.xzp"), "Makefile", error, kept)) << error;
+    // The database's files go; the links and the notes, none of them the
+    // pipeline's, stay and are named.
+    EXPECT_EQ(kept, (std::vector<std::string>{"data/link", "parallel/keep.f", "parallel/notes", "dangling"}));
+    EXPECT_FALSE(fs::exists(dir_.file("projects/ZARN/my model/data/0.src")));
+    EXPECT_FALSE(fs::exists(dir_.file("projects/ZARN/my model/data/1999.des")));
+    EXPECT_TRUE(fs::exists(dir_.file("projects/ZARN/my model/parallel/notes/deeper/n.txt")));
     EXPECT_TRUE(fs::exists(dir_.file("outside/keep.f")));
     EXPECT_TRUE(fs::exists(dir_.file("projects/ZARN/other")));
-    // Nothing there: nothing to do.
-    EXPECT_TRUE(Remove_Work_Directory(dir_.file("projects/my model.xzp"), error)) << error;
+    // Nothing of the pipeline's there: nothing more to do.
+    kept.clear();
+    EXPECT_TRUE(Remove_Work_Directory(dir_.file("projects/my model.xzp"), "Makefile", error, kept)) << error;
+    EXPECT_EQ(kept.size(), 4u);
 }
 
 TEST_F(WorkTree, RefusesLinksOnTheWayAndNamesThatLeaveTheTree) {
     std::string error;
+    std::vector<std::string> kept;
     // ZARN/<name> itself a link to elsewhere.
     fs::create_directory_symlink(dir_.file("outside"), dir_.file("projects/ZARN/linked"));
-    EXPECT_FALSE(Remove_Work_Directory(dir_.file("projects/linked.xzp"), error));
+    EXPECT_FALSE(Remove_Work_Directory(dir_.file("projects/linked.xzp"), "Makefile", error, kept));
     EXPECT_TRUE(fs::exists(dir_.file("outside/keep.f")));
     // ZARN a link.
     fs::create_directories(dir_.file("second"));
     fs::create_directory_symlink(dir_.file("projects/ZARN"), dir_.file("second/ZARN"));
-    EXPECT_FALSE(Remove_Work_Directory(dir_.file("second/other.xzp"), error));
+    EXPECT_FALSE(Remove_Work_Directory(dir_.file("second/other.xzp"), "Makefile", error, kept));
     EXPECT_TRUE(fs::exists(dir_.file("projects/ZARN/other")));
     // A name that is no name: "..xzp" would be ZARN/. itself, "...xzp" ZARN/..
     for (const char* file : {"projects/..xzp", "projects/...xzp"}) {
-        EXPECT_FALSE(Remove_Work_Directory(dir_.file(file), error)) << file;
+        EXPECT_FALSE(Remove_Work_Directory(dir_.file(file), "Makefile", error, kept)) << file;
         EXPECT_TRUE(fs::exists(dir_.file("projects/ZARN/other"))) << file;
     }
 }
@@ -203,6 +214,22 @@ TEST_F(ProjectTest, NewSaveOpenRoundTripInADirectoryWithABlank) {
     char* title = nullptr;
     XtVaGetValues(app_->topLevel, XmNtitle, &title, nullptr);
     EXPECT_EQ(std::string(title), "XZarn [" + file + "]");
+}
+
+// A project file that cannot be written (a full disk) is said with the
+// system's reason, and the project stays modified: its changes are nowhere else.
+TEST_F(ProjectTest, AProjectThatCannotBeSavedSaysWhy) {
+    open();
+    Add_Source_File(*app_, dir_->write("a.f", "      END\n"));
+    app_->project.file = dir_->file("model.xzp");
+    answerDialogs({Press::Ok});
+    os_fail_nth(OsCall::write, 1, ENOSPC);
+    Save_Project(*app_);
+    os_fail_clear();
+    ASSERT_EQ(shown_.size(), 1u);
+    EXPECT_EQ(shown_[0].text, "E2705\nError saving file <" + dir_->file("model.xzp") + ">.\n" + std::strerror(ENOSPC));
+    EXPECT_TRUE(app_->project.modified);
+    EXPECT_FALSE(fs::exists(dir_->file("model.xzp")));
 }
 
 TEST_F(ProjectTest, ImportOfAListThroughItsDialog) {
@@ -339,12 +366,14 @@ TEST_F(ProjectTest, RemoveAfterTheQuestionClosesTheCurrentProjectAndKeepsLinkTar
     chooseFile(widgetAt(app_->topLevel, "*RemoveProject"), dir_->file("model.xzp"));
     ASSERT_EQ(shown_.size(), 1u);
     EXPECT_EQ(shown_[0].title, "Remove Project?");
+    // The link in the database is none of the pipeline's: the question says it stays.
     EXPECT_EQ(shown_[0].text, "Do you really want to remove the CURRENT project \"" + dir_->file("model.xzp") +
-                                  "\",\nand all related information (databases, sources with pragmas)?");
+                                  "\",\nand all related information (databases, sources with pragmas)?\n\n"
+                                  "Your own files in " + dir_->file("ZARN/model") + " stay:\n  data/out");
     EXPECT_EQ(shown_[0].buttons, (std::vector<std::string>{"Remove", "Keep"}));
     EXPECT_TRUE(app_->project.file.empty());
     EXPECT_FALSE(fs::exists(dir_->file("model.xzp")));
-    EXPECT_FALSE(fs::exists(dir_->file("ZARN/model")));
+    EXPECT_TRUE(fs::is_symlink(dir_->file("ZARN/model/data/out")));
     EXPECT_TRUE(fs::exists(dir_->file("outside/keep")));
 }
 

@@ -7,9 +7,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <set>
 
 #include "driver/directories.h"
 #include "core/directory_claim.h"
@@ -21,6 +23,7 @@
 #include "zivid/nfile_os.h"
 #include "xgui/run/progress.h"
 #include "xgui/run/work_files.h"
+#include "zivid/nfile_os.h"
 
 namespace zarn::xgui {
 namespace {
@@ -167,7 +170,8 @@ TEST(WorkFilesTest, RemovalRefusesATreeOtherAccountsCanChange) {
     dir.write("ZARN/p/data/0.src", "db\n");
     fs::permissions(work, fs::perms::group_write, fs::perm_options::add);
     std::string error;
-    EXPECT_FALSE(Remove_Work_Subdirectory(work, "data", error));
+    std::vector<std::string> kept;
+    EXPECT_FALSE(Remove_Work_Directory(dir.file("p.xzp"), "Makefile", error, kept));
     EXPECT_EQ(error, "Directory " + work + " is not used for ZARN 77 files: other accounts can write in it: take "
                      "their write permission away (chmod go-w " + work + ")");
     EXPECT_TRUE(fs::exists(work + "/data/0.src"));
@@ -179,38 +183,93 @@ TEST(WorkFilesTest, RemovalRefusesATreeOtherAccountsCanChange) {
     fs::create_directories(shared + "/ZARN/p/data");
     fs::permissions(shared, fs::perms::all | fs::perms::sticky_bit);
     ASSERT_EQ(chown((shared + "/ZARN").c_str(), other->pw_uid, other->pw_gid), 0);
-    EXPECT_FALSE(Remove_Work_Directory(shared + "/p.xzp", error));
+    EXPECT_FALSE(Remove_Work_Directory(shared + "/p.xzp", "Makefile", error, kept));
     EXPECT_EQ(error, "Directory " + shared + "/ZARN/p is not used for ZARN 77 files: it is reached through " +
                          shared + "/ZARN, which belongs to another account: remove it or choose another directory");
     EXPECT_TRUE(fs::exists(shared + "/ZARN/p/data"));
 }
 
-TEST(WorkFilesTest, RemovalStaysInsideTheProjectsOwnTree) {
+// Removing a project takes what the pipeline wrote and keeps the user's
+// own files: its database goes, its target loses the files its record lists
+// unchanged and what the Makefile built; a file the user added or changed,
+// a link (never followed) and a subdirectory stay, named.
+TEST(WorkFilesTest, RemovalTakesThePipelinesFilesAndKeepsTheUsers) {
     test::TempDir dir;
     const std::string work = Make_Work_Directory(dir.file("p.xzp"));
-    fs::create_directories(work + "/data/sub");
+    const std::string data = work + "/data";
+    const std::string target = work + "/parallel";
+    for (const auto& [path, kind] : {std::pair{data, PipelineDirectory::database}, {target, PipelineDirectory::target}})
+        ASSERT_TRUE(claimAndLock(path, kind, LockInheritance::none).taken());
+    // A database of many files: the removal says how far it is.
+    for (int i = 0; i < 1200; ++i) dir.write("ZARN/p/data/" + std::to_string(i) + ".ins", "");
+    for (const char* name : {"master.prj", "Makefile.cfg", "master00.f"}) dir.write("ZARN/p/parallel/" + std::string(name), name);
+    ASSERT_TRUE([&] {
+        std::string failed;
+        return recordTargetFiles(target, "Makefile", {}, failed);
+    }());
+    dir.write("ZARN/p/parallel/master00.o", "built");
+    dir.write("ZARN/p/parallel/Makefile.cfg", "the user's change");
+    dir.write("ZARN/p/parallel/results.dat", "output");
+    fs::create_directories(target + "/notes");
     fs::create_directory(dir.file("keep"));
     dir.write("keep/precious.f", "user's\n");
-    fs::create_directory_symlink(dir.file("keep"), work + "/data/link");
-    // A database of many files: the removal says how far it is.
-    for (int i = 0; i < 1200; ++i) dir.write("ZARN/p/data/sub/" + std::to_string(i) + ".ins", "");
-    ASSERT_TRUE(fs::exists(work + "/data/sub/1199.ins"));
-    std::vector<std::size_t> heard;
-    std::string error;
-    EXPECT_TRUE(Remove_Work_Subdirectory(work, "data", error, [&](std::size_t n) { heard.push_back(n); })) << error;
-    EXPECT_EQ(heard, (std::vector<std::size_t>{500, 1000}));
-    EXPECT_FALSE(fs::exists(work + "/data"));
-    EXPECT_TRUE(fs::exists(dir.file("keep/precious.f")));
-    EXPECT_TRUE(Remove_Work_Subdirectory(work, "data", error)) << "a missing directory is no failure";
+    fs::create_symlink(dir.file("keep/precious.f"), target + "/link.f");
+    dir.write("ZARN/p/todo.txt", "mine");
 
-    // A ZARN directory that is a link, or a name that leaves the tree, is refused.
-    fs::create_directories(dir.file("other/p/parallel"));
-    fs::create_directory(dir.file("q"));
-    fs::create_directory_symlink(dir.file("other"), dir.file("q/ZARN"));
-    EXPECT_FALSE(Remove_Work_Subdirectory(dir.file("q/ZARN/p"), "parallel", error));
-    EXPECT_TRUE(fs::exists(dir.file("other/p/parallel")));
-    for (const char* bad : {"..", ".", "", "a/b"}) EXPECT_FALSE(Remove_Work_Subdirectory(work, bad, error)) << bad;
-    EXPECT_FALSE(Remove_Work_Subdirectory(dir.file("keep"), "x", error)) << "not below ZARN";
+    const std::vector<std::string> expected = {"parallel/Makefile.cfg", "parallel/link.f", "parallel/notes",
+                                               "parallel/results.dat", "todo.txt"};
+    EXPECT_EQ(Work_Directory_Kept(dir.file("p.xzp"), "Makefile"), expected);
+    std::vector<std::size_t> heard;
+    std::vector<std::string> kept;
+    std::string error;
+    ASSERT_TRUE(Remove_Work_Directory(dir.file("p.xzp"), "Makefile", error, kept,
+                                      [&](std::size_t n) { heard.push_back(n); }))
+        << error;
+    EXPECT_EQ(kept, expected);
+    EXPECT_EQ(heard, (std::vector<std::size_t>{500, 1000}));
+    EXPECT_FALSE(fs::exists(data));
+    std::set<std::string> left;
+    for (const auto& entry : fs::directory_iterator(target)) left.insert(entry.path().filename().string());
+    // The mark stays with them: the directory is still the pipeline's for the next build.
+    EXPECT_EQ(left, (std::set<std::string>{".zarn", "Makefile.cfg", "link.f", "notes", "results.dat"}));
+    EXPECT_EQ(dir.read("keep/precious.f"), "user's\n");
+    EXPECT_EQ(dir.read("ZARN/p/todo.txt"), "mine");
+}
+
+// A directory that a run holds refuses the removal in the lock's words,
+// before anything of the project is removed; a database's entries that are
+// not the pipeline's stay.
+TEST(WorkFilesTest, RemovalWaitsForNoRunAndKeepsWhatIsNotTheDatabases) {
+    test::TempDir dir;
+    const std::string work = Make_Work_Directory(dir.file("p.xzp"));
+    const std::string data = work + "/data";
+    const std::string target = work + "/pragmas";
+    DirectoryClaim database = claimAndLock(data, PipelineDirectory::database, LockInheritance::byStages);
+    ASSERT_TRUE(database.taken());
+    dir.write("ZARN/p/data/0.src", "x");
+    DirectoryClaim held = claimAndLock(target, PipelineDirectory::target, LockInheritance::byStages);
+    ASSERT_TRUE(held.taken());
+    database.lock.release();
+    std::vector<std::string> kept;
+    std::string error;
+    EXPECT_FALSE(Remove_Work_Directory(dir.file("p.xzp"), "Makefile", error, kept));
+    EXPECT_EQ(error, "Target directory " + target + " is in use by another ZARN 77 run");
+    EXPECT_TRUE(fs::exists(data + "/0.src"));
+
+    held.lock.release();
+    fs::create_directory(dir.file("keep"));
+    fs::create_directory_symlink(dir.file("keep"), data + "/link");
+    ASSERT_TRUE(Remove_Work_Directory(dir.file("p.xzp"), "Makefile", error, kept)) << error;
+    EXPECT_EQ(kept, std::vector<std::string>{"data/link"});
+    EXPECT_FALSE(fs::exists(data + "/0.src"));
+    EXPECT_FALSE(fs::exists(target));
+    EXPECT_TRUE(fs::exists(dir.file("keep")));
+    // Nothing left of the project's: the work directory goes too.
+    fs::remove(data + "/link");
+    kept.clear();
+    ASSERT_TRUE(Remove_Work_Directory(dir.file("p.xzp"), "Makefile", error, kept)) << error;
+    EXPECT_FALSE(fs::exists(work));
+    EXPECT_TRUE(Remove_Work_Directory(dir.file("p.xzp"), "Makefile", error, kept)) << "nothing there, nothing to do";
 }
 
 // Clearing a target removes what the build recorded in its mark as written
@@ -388,15 +447,28 @@ TEST(WorkFilesTest, StageFileAndLists) {
     EXPECT_EQ(Read_Stage_Number(dir.path()), 3);
     EXPECT_FALSE(Write_Stage_Number(dir.file("none"), 1));
 
-    EXPECT_FALSE(Append_Lines(dir.file("master.prj"), {"x.f"})) << "a list that is not there is skipped";
+    std::string error;
+    EXPECT_FALSE(Append_Lines(dir.file("master.prj"), {"x.f"}, error)) << "a list that is not there is skipped";
+    EXPECT_FALSE(error.empty());
     EXPECT_TRUE(Write_Lines(dir.file("master.prj"), {"/a/b c.f", "d.f"}));
-    EXPECT_TRUE(Append_Lines(dir.file("master.prj"), {"extra.f"}));
+    EXPECT_TRUE(Append_Lines(dir.file("master.prj"), {"extra.f"}, error));
     EXPECT_EQ(dir.read("master.prj"), "/a/b c.f\nd.f\nextra.f\n");
-    // A full disk leaves the list as it was, not cut, and is told.
-    os_fail_nth(OsCall::write, 1, ENOSPC);
-    EXPECT_FALSE(Append_Lines(dir.file("master.prj"), {"more.f"}));
+
+    // A full disk at the write or at its sync: said with its reason, never
+    // success, and the list as it was, not cut.
+    for (const OsCall call : {OsCall::write, OsCall::fsync}) {
+        os_fail_nth(call, 1, ENOSPC);
+        error.clear();
+        EXPECT_FALSE(Append_Lines(dir.file("master.prj"), {"more.f"}, error));
+        os_fail_clear();
+        EXPECT_EQ(error, std::strerror(ENOSPC));
+        EXPECT_EQ(dir.read("master.prj"), "/a/b c.f\nd.f\nextra.f\n");
+    }
+    os_fail_nth(OsCall::rename, 1, ENOSPC);
+    EXPECT_FALSE(Write_Stage_Number(dir.path(), 4, error));
     os_fail_clear();
-    EXPECT_EQ(dir.read("master.prj"), "/a/b c.f\nd.f\nextra.f\n");
+    EXPECT_EQ(error, std::strerror(ENOSPC));
+    EXPECT_EQ(Read_Stage_Number(dir.path()), 3);
 }
 
 TEST(WorkFilesTest, OnlyTripletsBelowTheConfigTree) {

@@ -93,7 +93,8 @@ TEST(SafeFileTest, APlantedLinkIsReplacedNeverFollowed) {
     EXPECT_EQ(test::readText(dir.file("stage")), "3\n");
     // An appended list is never written through a link either.
     fs::create_symlink(precious, dir.file("master.prj"));
-    EXPECT_FALSE(Append_Lines(dir.file("master.prj"), {"extra.f"}));
+    std::string error;
+    EXPECT_FALSE(Append_Lines(dir.file("master.prj"), {"extra.f"}, error));
     EXPECT_EQ(test::readText(precious), "the user's own\n");
     // Nothing is left behind beside them.
     EXPECT_EQ(namesIn(dir.path()), (std::set<std::string>{"precious", "installed", "default.xzarn", "p.xzp", "stage", "project.prj",

@@ -68,6 +68,8 @@ using Clock = std::chrono::steady_clock;
 // How long a connection to the daemon may take to be made: a daemon that
 // cannot take it by then is reported, never waited for longer.
 constexpr auto kConnectBound = std::chrono::seconds(5);
+// How long the empty call that asks whether a daemon answers may wait.
+constexpr int kProbeSeconds = 5;
 
 int remainingMs(Clock::time_point deadline) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
@@ -139,7 +141,24 @@ struct Target {
     uid_t owner = 0;          // who must serve the local socket
     std::uint16_t port = 0;
     bool own = true;          // the account's own daemon; else the multi-user one
+    std::string lockFile;     // the own daemon's lock file, where it was found
+    int pid = 0;              // the process its lock file names
 };
+
+// The daemon a call went to, as the user can find it again: its process
+// and lock file, its socket or port.
+std::string daemonName(const Target& target) {
+    std::string where = target.localSocket.empty() ? "port 127.0.0.1:" + std::to_string(target.port)
+                                                   : "socket " + target.localSocket;
+    if (!target.own) return "the zarnd of every account (" + where + ")";
+    if (!target.lockFile.empty())
+        where = "process " + std::to_string(target.pid) + ", lock file " + target.lockFile + ", " + where;
+    return "your zarnd (" + where + ")";
+}
+
+std::string noAnswerText(const Target& target, int seconds) {
+    return daemonName(target) + " did not answer within " + std::to_string(seconds) + " s";
+}
 
 // A daemon's local socket: the multi-user daemon's, which runs as root, or
 // the account's own daemon's, which runs as the account. A socket served by
@@ -200,6 +219,8 @@ std::optional<Target> ownDaemon(std::string& message) {
     }
     Target target;
     target.port = lock.record.port;
+    target.lockFile = path;
+    target.pid = lock.record.pid;
     if (target.port == 0) {
         target.localSocket = *directory + "/" + std::string(kUserSocketFileName);
         target.owner = geteuid();
@@ -208,30 +229,48 @@ std::optional<Target> ownDaemon(std::string& message) {
 }
 
 std::optional<Target> findDaemon(const ServerRecord& server, std::string& message) {
-    if (!server.localSocket.empty()) return Target{server.localSocket, 0, 0, false};
-    if (server.address.port != 0) return Target{{}, 0, server.address.port, true};
-    return ownDaemon(message);
+    Target target;
+    if (!server.localSocket.empty()) {
+        target.localSocket = server.localSocket;
+        target.own = false;
+        return target;
+    }
+    if (server.address.port == 0) return ownDaemon(message);
+    target.port = server.address.port;
+    return target;
 }
 
 // The per-user daemon under inetd serves TCP as the account: before
 // anything is sent, the kernel is asked whose socket answered. The daemon's
 // end may not be accepted yet when the connection is made; an empty call
 // makes sure it is before the owner is asked again.
-bool daemonIsOurs(CLIENT* client, std::uint16_t port, std::string& message) {
+bool daemonIsOurs(CLIENT* client, const Target& target, int seconds, std::string& message, bool& silent) {
     int fd = -1;
     if (!clnt_control(client, CLGET_FD, reinterpret_cast<char*>(&fd))) return false;
     std::optional<uid_t> owner = peerSocketOwner(fd);
     if (owner == geteuid()) return true;
-    (void)null_1(client);
+    if (!null_1(client)) {
+        rpc_err error{};
+        clnt_geterr(client, &error);
+        if (error.re_status == RPC_TIMEDOUT) {
+            silent = true;
+            message = noAnswerText(target, seconds);
+            return false;
+        }
+    }
     if (std::optional<uid_t> again = peerSocketOwner(fd)) owner = again;
     if (owner == geteuid()) return true;
-    message = "The zarnd at 127.0.0.1:" + std::to_string(port) + " runs as " +
+    message = "The zarnd at 127.0.0.1:" + std::to_string(target.port) + " runs as " +
               (owner ? uidText(*owner) : std::string("an account the kernel does not name")) +
               ", not as you (" + uidText(geteuid()) + "): it is not used.";
     return false;
 }
 
-ClientHandle createTcp(const ServerRecord& server, const Target& target, std::string& message) {
+// A client of the per-user daemon under inetd, whose calls wait `seconds`
+// at most for their answer; `silent` when it took the connection but did
+// not answer the empty call that makes sure whose it is.
+ClientHandle createTcp(const ServerRecord& server, const Target& target, std::string& message, int seconds,
+                       bool& silent) {
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(target.port);
@@ -249,7 +288,23 @@ ClientHandle createTcp(const ServerRecord& server, const Target& target, std::st
     }
     clnt_control(client.get(), CLSET_FD_CLOSE, nullptr);
     fd.release();
-    if (!daemonIsOurs(client.get(), target.port, message)) return nullptr;
+    timeval bound{seconds, 0};
+    clnt_control(client.get(), CLSET_TIMEOUT, reinterpret_cast<char*>(&bound));
+    if (!daemonIsOurs(client.get(), target, seconds, message, silent)) return nullptr;
+    return client;
+}
+
+// A client for one call to `target`, whose calls wait `seconds` at most
+// for their answer (the daemon's check of its caller, below, among them).
+// The RPC library's timeout set here overrides the one each call passes.
+ClientHandle connectTo(const ServerRecord& server, const Target& target, std::string& message, int seconds,
+                       bool& silent) {
+    if (target.localSocket.empty()) return createTcp(server, target, message, seconds, silent);
+    ClientHandle client = createLocal(server, target, message);
+    if (client) {
+        timeval bound{seconds, 0};
+        clnt_control(client.get(), CLSET_TIMEOUT, reinterpret_cast<char*>(&bound));
+    }
     return client;
 }
 
@@ -258,19 +313,29 @@ ClientHandle createTcp(const ServerRecord& server, const Target& target, std::st
 // timeout, and a call that may have reached the daemon is never repeated.
 template <typename Result>
 std::optional<Result> call_rpc(const ServerRecord& server, const std::function<std::optional<Result>(CLIENT*)>& stub,
-                               std::string& message, bool* noDaemon = nullptr) {
+                               std::string& message, CallOutcome* outcome = nullptr, int seconds = 0) {
     errno = 0;
+    if (seconds <= 0) seconds = server.answerSeconds;
+    CallOutcome ended = CallOutcome::answered;
+    std::optional<Result> result;
     std::optional<Target> target = findDaemon(server, message);
     ClientHandle client;
-    if (target)
-        client = target->localSocket.empty() ? createTcp(server, *target, message)
-                                             : createLocal(server, *target, message);
+    bool silent = false;
+    if (target) client = connectTo(server, *target, message, seconds, silent);
     if (!client) {
-        if (noDaemon != nullptr) *noDaemon = true;
-        return std::nullopt;
+        ended = silent ? CallOutcome::noAnswer : CallOutcome::noDaemon;
+    } else {
+        result = stub(client.get());
+        if (!result) {
+            rpc_err error{};
+            clnt_geterr(client.get(), &error);
+            ended = error.re_status == RPC_TIMEDOUT ? CallOutcome::noAnswer : CallOutcome::failed;
+            message = ended == CallOutcome::noAnswer ? noAnswerText(*target, seconds)
+                                                     : clnt_sperror(client.get(), server.hostName.c_str());
+            if (ended == CallOutcome::noAnswer) errno = ETIMEDOUT;
+        }
     }
-    std::optional<Result> result = stub(client.get());
-    if (!result) message = clnt_sperror(client.get(), server.hostName.c_str());
+    if (outcome != nullptr) *outcome = ended;
     return result;
 }
 
@@ -404,9 +469,11 @@ StartedStage rnexec_request(const ServerRecord& server, int code, const std::vec
     request.args.insert(request.args.end(), arguments.begin(), arguments.end());
     request.args.emplace_back();
 
+    CallOutcome outcome = CallOutcome::answered;
     std::optional<rnexec_res> result = call_rpc<rnexec_res>(
-        server, [&request](CLIENT* client) { return rnexec_1(request, client); }, stage.message,
-        &stage.noDaemon);
+        server, [&request](CLIENT* client) { return rnexec_1(request, client); }, stage.message, &outcome);
+    stage.noDaemon = outcome == CallOutcome::noDaemon;
+    stage.noAnswer = outcome == CallOutcome::noAnswer;
     if (!result) {
         stage.error = errno != 0 ? errno : EIO;
         return stage;
@@ -454,20 +521,20 @@ int rsendsignal(const ServerRecord& server, int pid, int signal, std::string& me
     return *result;
 }
 
-int rgetexitcode(const ServerRecord& server, int pid, std::string& message) {
-    // Asked twice, the second answer would be "no exit code"; a lost reply
-    // is a failed stage either way, so the call is not repeated.
+int rgetexitcode(const ServerRecord& server, int pid, std::string& message, CallOutcome* outcome) {
+    // Asked twice, the second answer would be "no exit code": a lost reply
+    // is not asked again, and the caller hears that the daemon was silent.
     std::optional<std::int32_t> result = call_rpc<std::int32_t>(
-        server, [pid](CLIENT* client) { return rgetexitcode_1(pid, client); }, message);
+        server, [pid](CLIENT* client) { return rgetexitcode_1(pid, client); }, message, outcome);
     return result ? *result : kNoExitCode;
 }
 
-bool daemonAnswers(const ServerRecord& server, std::string& message) {
-    std::optional<Target> target = findDaemon(server, message);
-    if (!target) return false;
-    const ClientHandle client = target->localSocket.empty() ? createTcp(server, *target, message)
-                                                            : createLocal(server, *target, message);
-    return client != nullptr;
+CallOutcome daemonAnswers(const ServerRecord& server, std::string& message) {
+    CallOutcome outcome = CallOutcome::answered;
+    (void)call_rpc<bool>(
+        server, [](CLIENT* client) { return null_1(client) ? std::optional<bool>(true) : std::nullopt; }, message,
+        &outcome, std::min(kProbeSeconds, server.answerSeconds));
+    return outcome;
 }
 
 }  // namespace zarn::rnexec

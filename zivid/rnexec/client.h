@@ -25,7 +25,16 @@ struct ServerRecord {
     std::string hostName;
     RSockAddr address;        // loopback; a port given by the caller, or 0
     std::string localSocket;  // a multi-user daemon's socket; empty: the account's own daemon
+    // Longest wait for the answer to a call. A stopped or hung daemon still
+    // takes connections (the kernel queues them), so only this bound tells
+    // that it is not answering.
+    int answerSeconds = 25;
 };
+
+// How a call ended: answered; no daemon of the caller's could be reached;
+// one took the call but gave no answer within the bound (stopped or hung);
+// or it failed otherwise (the message says how).
+enum class CallOutcome { answered, noDaemon, noAnswer, failed };
 
 // Fills the record for `hostName` (empty: this host). Only this host can be
 // served: another host is refused with a message, since nothing would prove
@@ -84,6 +93,9 @@ struct StartedStage {
     // took the connection in time, or another account's answered): as
     // against one that refused, failed or timed out.
     bool noDaemon = false;
+    // The daemon took the request but did not answer within the bound: it
+    // may have started the program, so the request is not sent again.
+    bool noAnswer = false;
     bool ok() const { return error == 0 && out.valid(); }
 };
 
@@ -106,10 +118,13 @@ StartedStage rnexec_request(const ServerRecord& server, int code, const std::vec
                             const ListenSocket& listener, const StartOptions& options);
 
 // Whether a daemon of the caller's own answers at `server`: found and
-// connected as a start would be, but asked nothing and starting nothing.
-// False with `message` saying why, in the words a start would give. A make
-// asks before it clears anything, so that a missing daemon costs nothing.
-[[nodiscard]] bool daemonAnswers(const ServerRecord& server, std::string& message);
+// connected as a start would be, then sent the empty call, which must be
+// answered within a few seconds (less when the record's bound is shorter).
+// Anything but `answered` comes with `message` saying why; a daemon that
+// did not answer is named (its process, lock file and socket, or its port).
+// A make asks before it clears anything, so that a missing or stopped daemon
+// costs nothing.
+[[nodiscard]] CallOutcome daemonAnswers(const ServerRecord& server, std::string& message);
 
 // Sends `signal` (2, 9 or 15) to a program this caller started: 0 without a
 // call for a negative pid; -1 when the call failed (message tells why); else
@@ -118,7 +133,8 @@ int rsendsignal(const ServerRecord& server, int pid, int signal, std::string& me
 
 // The exit code of a program this caller started: 0..255 as it exited,
 // kSignalBase + n when signal n ended it, kNoExitCode when none can be had
-// (the call failed, or the daemon has none).
-int rgetexitcode(const ServerRecord& server, int pid, std::string& message);
+// (the call failed, or the daemon has none). `outcome`, when given, tells
+// a daemon that answered "none" from one that could not be asked.
+int rgetexitcode(const ServerRecord& server, int pid, std::string& message, CallOutcome* outcome = nullptr);
 
 }  // namespace zarn::rnexec

@@ -1,0 +1,135 @@
+// The one rule by which the pipeline's files leave its directories, for the
+// driver's clearing and removal of a database and the GUI's removal of a
+// project: judged first, then removed, the mark last.
+#include "core/pipeline_removal.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+
+#include "core/pipeline_files.h"
+#include "zivid/directory_mark.h"
+
+namespace fs = std::filesystem;
+
+namespace zarn {
+namespace {
+
+bool missing(const std::string& dir) {
+    struct stat info {};
+    return lstat(dir.c_str(), &info) != 0 && errno == ENOENT;
+}
+
+PipelineRemoval failure(std::string path, PipelineRemoval removal = {}) {
+    removal.failed = std::move(path);
+    removal.error = errno;
+    return removal;
+}
+
+// Removes `names` of `dir`, then its mark and, when asked and nothing else
+// is left, the directory itself.
+PipelineRemoval removeNames(const std::string& dir, const std::vector<std::string>& names, bool removeDirectory,
+                            PipelineRemoval removal, const std::function<void(std::size_t)>& progress = {}) {
+    constexpr std::size_t kProgressStep = 500;
+    std::size_t removed = 0;
+    for (const std::string& name : names) {
+        const std::string path = dir + "/" + name;
+        if (unlink(path.c_str()) != 0 && errno != ENOENT) return failure(path, std::move(removal));
+        if (progress && ++removed % kProgressStep == 0) progress(removed);
+    }
+    if (!removeDirectory || !removal.kept.empty()) return removal;
+    const std::string mark = dir + "/" + std::string(kDirectoryMarkName);
+    if (unlink(mark.c_str()) != 0 && errno != ENOENT) return failure(mark, std::move(removal));
+    if (rmdir(dir.c_str()) != 0 && errno != ENOENT) return failure(dir, std::move(removal));
+    return removal;
+}
+
+// What becomes of one entry of a target when the directory is removed.
+bool removedWithTarget(const std::string& dir, const DirectoryEntry& entry, const TargetRecord& record,
+                       const std::string& makefileName) {
+    if (entry.kind != fs::file_type::regular) return false;  // subdirectories and links are the user's
+    if (isTargetTemporaryName(entry.name)) return true;
+    const TargetFileKind kind = targetFileKind(entry.name, makefileName);
+    if (kind == TargetFileKind::none) return false;
+    const std::string path = dir + "/" + entry.name;
+    // Written by the pipeline and unchanged since; what the generated
+    // Makefile builds is made again from it.
+    if (const auto listed = record.find(entry.name); listed != record.end())
+        return fingerprintFile(path) == listed->second;
+    if (kind == TargetFileKind::built) return true;
+    // A run that left no record: only a Makefile or source with its
+    // generator's tag is known to be ours.
+    return (entry.name == makefileName || entry.name.ends_with(".f")) &&
+           carriesGeneratorTag(path, entry.name, makefileName);
+}
+
+struct TargetPlan {
+    std::vector<std::string> remove;
+    std::vector<std::string> kept;
+    bool unreadable = false;
+};
+
+TargetPlan planTargetRemoval(const std::string& dir, const std::string& makefileName) {
+    TargetPlan plan;
+    std::vector<DirectoryEntry> entries;
+    if (!listEntries(dir, entries)) {
+        plan.unreadable = true;
+        return plan;
+    }
+    const TargetRecord record = decodeMarkRecord(readMark(dir));
+    for (const DirectoryEntry& entry : entries) {
+        if (entry.name == kDirectoryMarkName) continue;
+        (removedWithTarget(dir, entry, record, makefileName) ? plan.remove : plan.kept).push_back(entry.name);
+    }
+    return plan;
+}
+
+}  // namespace
+
+PipelineRemoval removeDatabaseFiles(const std::string& dir, DatabaseEnd end, ForeignEntries foreign,
+                                    const std::function<void(std::size_t)>& progress) {
+    PipelineRemoval removal;
+    if (missing(dir)) return removal;
+    std::vector<DirectoryEntry> entries;
+    if (!listEntries(dir, entries)) return failure(dir);
+    // Everything is judged before anything is removed.
+    std::vector<std::string> names;
+    for (const DirectoryEntry& entry : entries) {
+        if (entry.kind != fs::file_type::regular || !isDatabaseFileName(entry.name)) {
+            if (foreign == ForeignEntries::refuse) {
+                removal.refused = entry.name;
+                return removal;
+            }
+            removal.kept.push_back(entry.name);
+        } else if (entry.name != kDirectoryMarkName) {
+            names.push_back(entry.name);
+        }
+    }
+    return removeNames(dir, names, end == DatabaseEnd::removeDirectory, std::move(removal), progress);
+}
+
+std::vector<std::string> databaseEntriesKept(const std::string& dir) {
+    std::vector<std::string> kept;
+    std::vector<DirectoryEntry> entries;
+    if (missing(dir) || !listEntries(dir, entries)) return kept;
+    for (const DirectoryEntry& entry : entries)
+        if (entry.kind != fs::file_type::regular || !isDatabaseFileName(entry.name)) kept.push_back(entry.name);
+    return kept;
+}
+
+std::vector<std::string> targetFilesKept(const std::string& dir, const std::string& makefileName) {
+    return missing(dir) ? std::vector<std::string>{} : planTargetRemoval(dir, makefileName).kept;
+}
+
+PipelineRemoval removeTargetFiles(const std::string& dir, const std::string& makefileName) {
+    PipelineRemoval removal;
+    if (missing(dir)) return removal;
+    TargetPlan plan = planTargetRemoval(dir, makefileName);
+    if (plan.unreadable) return failure(dir);
+    removal.kept = std::move(plan.kept);
+    return removeNames(dir, plan.remove, true, std::move(removal));
+}
+
+}  // namespace zarn

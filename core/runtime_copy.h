@@ -1,0 +1,43 @@
+// The runtime files a generated program is built with, copied from the
+// installation's profile into the target, the same for the driver and the
+// GUI: which profile names a place in the installation, and how each copy
+// is made and fails.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zarn {
+
+// What follows "fun.std/" in a profile path; empty when there is no
+// "fun.std" or nothing follows it.
+std::string profileTriplet(std::string_view profilePath);
+
+// True when the profile triplet names a directory below config/ and nothing
+// outside it: relative, no "." or ".." part, not empty.
+bool isSafeTriplet(const std::string& triplet);
+
+// Why one runtime file did not reach the target.
+struct RuntimeCopyFailure {
+    enum class Kind {
+        foreignProfile,  // the triplet names no place below the installation's config/
+        missing,         // the installation has no such file
+        notCopied,       // it could not be copied (`error` says why)
+    };
+    Kind kind = Kind::notCopied;
+    std::string name;    // libZARN.a or LOAD
+    std::string source;  // its place in the installation
+    std::string error;   // the path and the system's reason
+};
+
+// Copies libZARN.a and LOAD of the profile `triplet` from `installDir`
+// (ending in "/") into `targetDir`, each replaced whole through a temporary
+// of the pipeline's rule: never written through a link planted at its name,
+// never left cut by a full disk or a kill. A triplet that could lead out of
+// the installation's config tree is refused before anything is read. The
+// failures, in the order of the files; none when both were copied.
+std::vector<RuntimeCopyFailure> copyRuntimeFilesInto(const std::string& installDir, const std::string& triplet,
+                                                     const std::string& targetDir);
+
+}  // namespace zarn
