@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <optional>
 
 #include "core/pipeline_files.h"
 #include "zivid/directory_mark.h"
@@ -68,21 +69,17 @@ bool removedWithTarget(const std::string& dir, const DirectoryEntry& entry, cons
 struct TargetPlan {
     std::vector<std::string> remove;
     std::vector<std::string> kept;
-    bool unreadable = false;
 };
 
-TargetPlan planTargetRemoval(const std::string& dir, const std::string& makefileName) {
-    TargetPlan plan;
+// What goes and what stays of the target `dir`; nothing when it cannot be listed.
+std::optional<TargetPlan> planTargetRemoval(const std::string& dir, const std::string& makefileName) {
     std::vector<DirectoryEntry> entries;
-    if (!listEntries(dir, entries)) {
-        plan.unreadable = true;
-        return plan;
-    }
+    if (!listEntries(dir, entries)) return std::nullopt;
     const TargetRecord record = decodeMarkRecord(readMark(dir));
-    for (const DirectoryEntry& entry : entries) {
-        if (entry.name == kDirectoryMarkName) continue;
-        (removedWithTarget(dir, entry, record, makefileName) ? plan.remove : plan.kept).push_back(entry.name);
-    }
+    TargetPlan plan;
+    for (const DirectoryEntry& entry : entries)
+        if (entry.name != kDirectoryMarkName)
+            (removedWithTarget(dir, entry, record, makefileName) ? plan.remove : plan.kept).push_back(entry.name);
     return plan;
 }
 
@@ -120,16 +117,18 @@ std::vector<std::string> databaseEntriesKept(const std::string& dir) {
 }
 
 std::vector<std::string> targetFilesKept(const std::string& dir, const std::string& makefileName) {
-    return missing(dir) ? std::vector<std::string>{} : planTargetRemoval(dir, makefileName).kept;
+    if (missing(dir)) return {};
+    std::optional<TargetPlan> plan = planTargetRemoval(dir, makefileName);
+    return plan ? std::move(plan->kept) : std::vector<std::string>{};
 }
 
 PipelineRemoval removeTargetFiles(const std::string& dir, const std::string& makefileName) {
     PipelineRemoval removal;
     if (missing(dir)) return removal;
-    TargetPlan plan = planTargetRemoval(dir, makefileName);
-    if (plan.unreadable) return failure(dir);
-    removal.kept = std::move(plan.kept);
-    return removeNames(dir, plan.remove, true, std::move(removal));
+    std::optional<TargetPlan> plan = planTargetRemoval(dir, makefileName);
+    if (!plan) return failure(dir);
+    removal.kept = std::move(plan->kept);
+    return removeNames(dir, plan->remove, true, std::move(removal));
 }
 
 }  // namespace zarn

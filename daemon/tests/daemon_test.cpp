@@ -606,14 +606,22 @@ TEST(ZarndStages, ManyChildrenAtOnceEachWithItsOwnStatus) {
     EXPECT_EQ(text, "done\n");
 }
 
-TEST(ZarndCommandLine, RefusalsBeforeStarting) {
+// zarnd started by hand as the per-user account, with a run directory of
+// that account's own and no daemon yet.
+class ZarndCommandLine : public ::testing::Test {
+protected:
+    void SetUp() override {
+        handOver(run.path(), account);
+        std::filesystem::permissions(run.path(), std::filesystem::perms::owner_all);
+        environment = daemonEnvironment(installation.path(), run.path());
+    }
     TestInstallation installation;
     TempDir run;
     Account account = perUserAccount();
-    handOver(run.path(), account);
-    std::filesystem::permissions(run.path(), std::filesystem::perms::owner_all);
-    std::vector<std::string> environment = daemonEnvironment(installation.path(), run.path());
+    std::vector<std::string> environment;
+};
 
+TEST_F(ZarndCommandLine, RefusalsBeforeStarting) {
     ProgramRun usage = runZarnd({"-x"}, environment, &account);
     EXPECT_EQ(usage.status, 1);
     EXPECT_EQ(usage.err, "Usage: zarnd [-m] [-s]\n");
@@ -642,13 +650,7 @@ TEST(ZarndCommandLine, RefusalsBeforeStarting) {
 // A daemon that a stop cannot end (here: traced and held at its exit, where
 // it keeps its lock) is not reported as stopped, and its lock file stays:
 // deleting it would let a second daemon start beside the one still there.
-TEST(ZarndCommandLine, AStopThatCannotEndTheDaemonSaysSoAndKeepsTheLockFile) {
-    TestInstallation installation;
-    TempDir run;
-    Account account = perUserAccount();
-    handOver(run.path(), account);
-    std::filesystem::permissions(run.path(), std::filesystem::perms::owner_all);
-    const std::vector<std::string> environment = daemonEnvironment(installation.path(), run.path());
+TEST_F(ZarndCommandLine, AStopThatCannotEndTheDaemonSaysSoAndKeepsTheLockFile) {
     const std::string lockPath = run.file("zarnd.lock");
 
     int go[2];
