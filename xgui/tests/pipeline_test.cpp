@@ -640,6 +640,12 @@ TEST_F(PipelineTest, AStoppedDaemonCostsNothingAndIsNamed) {
     const auto before = treeBytes(database);
     const std::string daemonName = "port 127.0.0.1:" + std::to_string(daemon_->server().address.port);
 
+    const auto answer = app_->dialogHook;
+    int dialogs = 0;
+    app_->dialogHook = [&](Widget dialog) {
+        screenshot(XtParent(dialog), "stopped-daemon-" + std::to_string(++dialogs));
+        answer(dialog);
+    };
     // Yes to the rebuild: nothing is cleared, and nothing blames the syntax analyzer.
     kill(daemon_->pid(), SIGSTOP);
     answerDialogs({Press::Ok, Press::Ok});
@@ -671,6 +677,7 @@ TEST_F(PipelineTest, AStoppedDaemonCostsNothingAndIsNamed) {
     EXPECT_EQ(app_->project.variants[0].readyLevel, 3);
 
     // Answering again, the daemon finishes the build from there.
+    app_->dialogHook = answer;
     app_->stages.processes.server.answerSeconds = 25;
     const Observed again = make("info");
     EXPECT_EQ(again.activities, (std::vector<std::string>{"LOAD BALANCING", "READY"}));
