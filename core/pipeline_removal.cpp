@@ -51,7 +51,7 @@ PipelineRemoval removeNames(const std::string& dir, const std::vector<std::strin
 bool removedWithTarget(const std::string& dir, const DirectoryEntry& entry, const TargetRecord& record,
                        const std::string& makefileName) {
     if (entry.kind != fs::file_type::regular) return false;  // subdirectories and links are the user's
-    if (isTargetTemporaryName(entry.name)) return true;
+    if (isTargetTemporaryName(entry.name, makefileName)) return true;
     const TargetFileKind kind = targetFileKind(entry.name, makefileName);
     if (kind == TargetFileKind::none) return false;
     const std::string path = dir + "/" + entry.name;
