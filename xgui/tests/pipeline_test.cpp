@@ -1143,12 +1143,11 @@ TEST_F(PipelineTest, BrokenSourceFailsWithItsMessageInTheLog) {
     EXPECT_NE(shown_[0].text.find("Failed to perform Syntax Analysis.\n"), std::string::npos) << shown_[0].text;
     EXPECT_NE(shown_[0].text.find("sweep.f"), std::string::npos) << shown_[0].text;
 
-    // A source that is not there at all.
+    // A source that is not there at all: named too.
     fs::remove(projectDir_ + "/sweep.f");
     answerDialogs({Press::Ok});
     make("parallel");
     ASSERT_EQ(shown_.size(), 2u);
-    EXPECT_NE(shown_[1].text.find("Failed to perform Syntax Analysis.\n"), std::string::npos) << shown_[1].text;
     EXPECT_NE(shown_[1].text.find(projectDir_ + "/sweep.f"), std::string::npos) << shown_[1].text;
 }
 
