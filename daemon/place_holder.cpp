@@ -2,12 +2,11 @@
 // its places: the user database first, then the subordinate-uid blocks.
 #include "daemon/place_holder.h"
 
-#include <fcntl.h>
-#include <pwd.h>
-#include <sys/stat.h>
+#include "daemon/accounts.h"
+#include "zivid/trusted_open.h"
+
 #include <unistd.h>
 
-#include <cerrno>
 #include <charconv>
 #include <vector>
 
@@ -21,51 +20,24 @@ constexpr std::size_t kNoAccountPlaces = 4;
 // The subordinate-uid file is root's and small; a larger one is not read.
 constexpr std::size_t kSubuidLimit = 1 << 20;
 
-bool hasAccount(uid_t uid) {
-    std::vector<char> buffer(4096);
-    for (;;) {
-        passwd entry{};
-        passwd* found = nullptr;
-        int error = getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found);
-        if (error == ERANGE && buffer.size() < (1u << 20)) {
-            buffer.resize(buffer.size() * 2);
-            continue;
-        }
-        return error == 0 && found != nullptr;
-    }
-}
-
 std::optional<uid_t> accountUid(std::string_view nameOrNumber) {
     unsigned long number = 0;
     auto [end, error] = std::from_chars(nameOrNumber.data(), nameOrNumber.data() + nameOrNumber.size(), number);
     if (error == std::errc() && end == nameOrNumber.data() + nameOrNumber.size()) return static_cast<uid_t>(number);
-    std::string name(nameOrNumber);
-    std::vector<char> buffer(4096);
-    for (;;) {
-        passwd entry{};
-        passwd* found = nullptr;
-        int failed = getpwnam_r(name.c_str(), &entry, buffer.data(), buffer.size(), &found);
-        if (failed == ERANGE && buffer.size() < (1u << 20)) {
-            buffer.resize(buffer.size() * 2);
-            continue;
-        }
-        if (failed != 0 || found == nullptr) return std::nullopt;
-        return entry.pw_uid;
-    }
+    std::optional<Account> account = accountNamed(std::string(nameOrNumber));
+    if (!account) return std::nullopt;
+    return account->uid;
 }
 
-// The file's text, when it is a regular file of at most kSubuidLimit bytes.
+// The file's text, when it is root's regular file (the daemon that asks
+// runs as root) of at most kSubuidLimit bytes.
 std::string readSmallFile(const std::string& path) {
-    int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return {};
+    CheckedFile file = openCheckedFile(path);
+    if (!file || static_cast<std::size_t>(file.info.st_size) > kSubuidLimit) return {};
     std::string text;
-    struct stat st {};
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::size_t>(st.st_size) <= kSubuidLimit) {
-        char chunk[4096];
-        for (ssize_t n; (n = read(fd, chunk, sizeof chunk)) > 0 && text.size() <= kSubuidLimit;)
-            text.append(chunk, static_cast<std::size_t>(n));
-    }
-    close(fd);
+    char chunk[4096];
+    for (ssize_t n; (n = read(file.fd.get(), chunk, sizeof chunk)) > 0 && text.size() <= kSubuidLimit;)
+        text.append(chunk, static_cast<std::size_t>(n));
     return text.size() <= kSubuidLimit ? text : std::string();
 }
 
@@ -95,7 +67,7 @@ std::optional<uid_t> subordinateOwner(uid_t uid, std::string_view subuidText, Ac
 }
 
 uid_t placeHolderOf(uid_t uid, const std::string& subuidFile) {
-    if (hasAccount(uid)) return uid;
+    if (accountOf(uid)) return uid;
     return subordinateOwner(uid, readSmallFile(subuidFile), accountUid).value_or(kNoAccountHolder);
 }
 

@@ -3,6 +3,7 @@
 // children started for it.
 #include "daemon/procedures.h"
 
+#include "daemon/accounts.h"
 #include "daemon/child_start.h"
 #include "daemon/log.h"
 #include "zivid/rnexec/socket_owner.h"
@@ -32,30 +33,6 @@ constexpr auto kOrphanKept = std::chrono::minutes(10);
 // The PATH of every started program.
 constexpr const char* kPath = "/usr/local/bin:/usr/bin:/bin";
 
-struct Account {
-    std::string name;
-    uid_t uid = 0;
-    gid_t gid = 0;
-    std::string home;
-    std::string shell;
-};
-
-std::optional<Account> lookupAccount(const std::string& name) {
-    if (name.empty()) return std::nullopt;
-    std::vector<char> buffer(4096);
-    for (;;) {
-        passwd entry{};
-        passwd* found = nullptr;
-        int error = getpwnam_r(name.c_str(), &entry, buffer.data(), buffer.size(), &found);
-        if (error == ERANGE && buffer.size() < (1u << 20)) {
-            buffer.resize(buffer.size() * 2);
-            continue;
-        }
-        if (error != 0 || found == nullptr) return std::nullopt;
-        return Account{entry.pw_name, entry.pw_uid, entry.pw_gid, entry.pw_dir, entry.pw_shell};
-    }
-}
-
 // A leading "~" or "~user" becomes that home directory; an unknown user
 // leaves the argument as it is.
 std::string expandHome(const std::string& argument, const Account& account) {
@@ -64,7 +41,7 @@ std::string expandHome(const std::string& argument, const Account& account) {
     std::string user = argument.substr(1, slash == std::string::npos ? std::string::npos : slash - 1);
     std::string rest = slash == std::string::npos ? std::string() : argument.substr(slash);
     if (user.empty()) return account.home + rest;
-    std::optional<Account> other = lookupAccount(user);
+    std::optional<Account> other = accountNamed(user);
     return other ? other->home + rest : argument;
 }
 
@@ -82,7 +59,7 @@ rnexec::rnexec_res refused() { return {rnexec::kRefused, 0}; }
 }  // namespace
 
 rnexec::rnexec_res Procedures::rnexec(const rnexec::RNExec& request, const Caller& caller) {
-    std::optional<Account> account = lookupAccount(request.account);
+    std::optional<Account> account = accountNamed(request.account);
     if (!account) {
         logLine(LOG_ALERT, "account name %s not found", request.account.c_str());
         return refused();

@@ -3,6 +3,7 @@
 // and the idle timer change only between two requests.
 #include "daemon/service.h"
 
+#include "daemon/accounts.h"
 #include "daemon/lock_file.h"
 #include "daemon/log.h"
 #include "daemon/procedures.h"
@@ -57,14 +58,6 @@ std::string hostName() {
     char name[HOST_NAME_MAX + 1] = {};
     if (gethostname(name, sizeof name - 1) != 0) return "localhost";
     return name;
-}
-
-std::optional<std::string> accountName(uid_t uid) {
-    std::vector<char> buffer(4096);
-    passwd entry{};
-    passwd* found = nullptr;
-    if (getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr) return std::nullopt;
-    return std::string(entry.pw_name);
 }
 
 // Descriptors 0 to 2 always lead somewhere, so no socket of the daemon
@@ -396,7 +389,7 @@ int runZarnd(const Settings& settings) {
         std::fputs("Can't create lock file for zarnd.\n", stderr);
         return 1;
     }
-    std::optional<std::string> account = accountName(geteuid());
+    std::optional<Account> account = accountOf(geteuid());
     if (!account) {
         std::fputs("zarnd: the account running zarnd is not in the user database.\n", stderr);
         return 1;
@@ -405,7 +398,7 @@ int runZarnd(const Settings& settings) {
     Service service;
     service.identity.multiUser = settings.multiUser;
     service.identity.uid = geteuid();
-    service.identity.account = *account;
+    service.identity.account = account->name;
     service.identity.installation = installation;
     service.identity.hostName = hostName();
     sockaddr_in address{};
