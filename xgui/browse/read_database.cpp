@@ -143,10 +143,13 @@ void Unload_Database(Application& app) {
         b.pendingTimer = 0;
         b.pendingLoad.clear();
     }
-    // The figures of the program built last go with it: the next project's
-    // panel must not show them as its own.
-    setField(app.stages.work.methodField, "");
-    setField(app.stages.work.usedProcessorsField, "");
+    // Every figure the panel took from the model goes with it: what a load
+    // that fails or a refused rebuild leaves must not pass for this
+    // database's, nor the next project's panel show them as its own.
+    WorkArea& work = app.stages.work;
+    for (Widget field : {work.methodField, work.usedProcessorsField, work.seqField, work.parField, work.prizeField,
+                         work.prizeMaxField})
+        setField(field, "");
     if (!b.model) return;
     Hide_Show_Window(app);
     Hide_Statement_Browser(app);

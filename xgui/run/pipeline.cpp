@@ -90,11 +90,30 @@ std::string daemonNotRunning(const GuiStage& stage) {
            "then make again";
 }
 
+// A sentence in lines of at most `width` characters, broken after a comma
+// where one is near enough, else at a blank: a daemon named by its
+// process, lock file and socket is wider than the screen on one line.
+std::string foldSentence(const std::string& sentence, std::size_t width) {
+    std::string folded;
+    std::size_t start = 0;
+    while (sentence.size() - start > width) {
+        const std::string_view line(sentence.data() + start, width + 1);
+        std::size_t cut = line.rfind(", ");
+        if (cut == std::string_view::npos || cut < width / 2) cut = line.rfind(' ');
+        else ++cut;
+        if (cut == std::string_view::npos || cut == 0) break;
+        folded += sentence.substr(start, cut) + "\n";
+        start += cut + 1;
+    }
+    return folded + sentence.substr(start);
+}
+
 // Message 16's text when the daemon took a call but did not answer it:
 // which daemon, and what the user can do about a stopped or hung one.
 std::string daemonSilent(const std::string& what, const std::string& words) {
-    return what + ": " + words +
-           ".\nIt may be stopped or hung: continue it, or stop it (zarnd -s) and start it again,\n"
+    constexpr std::size_t kWidth = 80;
+    return what + ":\n" + foldSentence(words + ".", kWidth) +
+           "\nIt may be stopped or hung: continue it, or stop it (zarnd -s) and start it again,\n"
            "then make again";
 }
 
@@ -273,8 +292,21 @@ bool completeTarget(Application& app) {
     return true;
 }
 
+// A build that completed changes what the project file records of it
+// (its time, that the variant is built): the project is modified when that
+// changed, and only then. A build that fails changes nothing the project
+// file keeps but its build flags, which a close writes anyway, so a project
+// saved for its build is not offered to be saved again; nor is one whose
+// model was only loaded again.
+void recordBuild(Application& app, bool stamp) {
+    SourceVariant& variant = app.project.variant();
+    const std::string before = app.project.time;
+    if (stamp) Stamp_Project_Time(app);
+    if (!variant.wasCompiled || app.project.time != before) app.project.modified = true;
+    variant.wasCompiled = true;
+}
+
 void fullBuild(Application& app) {
-    app.project.modified = true;
     app.project.variant().wasCompiled = false;
     if (!Write_Stage_File(app, 0)) {
         endBuild(app);
@@ -552,9 +584,8 @@ void After_Generation(Application& app, int code) {
         recordTarget(app);
         startStage(app, kStages[5], completionOf(app, kStages[5].stage));
     }
-    Stamp_Project_Time(app);
+    recordBuild(app, true);
     app.stages.pipeline.loadArguments = Model_Load_Arguments(app);
-    app.project.variant().wasCompiled = true;
     if (ends) Release_Build_Directories(app);
     if (!Is_Program_Loaded(app)) Read_Database(app, app.stages.pipeline.loadArguments);
     if (ends) Show_Ready(app, false);
@@ -579,17 +610,17 @@ void After_Last_Stage(Application& app, int code) {
     Reset_Info_Bar(app, false);
     Show_Stage_Name(app, kLoadingInformation);
     // "Built:" is the time of the last program built; information builds none.
-    if (!app.infoOnly) Stamp_Project_Time(app);
+    recordBuild(app, !app.infoOnly);
     app.stages.pipeline.loadArguments = Model_Load_Arguments(app);
-    app.project.variant().wasCompiled = true;
     if (app.pragma) {
-        std::vector<std::string>& copies = app.project.variants[1].files;
-        copies.clear();
+        std::vector<std::string> copies;
         for (const std::string& source : app.project.variants[0].files) {
             const std::size_t slash = source.rfind('/');
             const std::string name = slash == std::string::npos ? source : source.substr(slash + 1);
             copies.push_back(app.project.settings.targetDir + "/" + name + ".PRG");
         }
+        if (copies != app.project.variants[1].files || !app.project.pragmaReady) app.project.modified = true;
+        app.project.variants[1].files = std::move(copies);
         Enable_Pragma_Source(app, true);
     }
     Release_Build_Directories(app);

@@ -364,8 +364,6 @@ bool Close_Project(Application& app) {
     for (SourceVariant& variant : project.variants) variant = SourceVariant{};
     project.extraFiles.clear();
     Set_Project_Time(app, "");
-    for (const char* field : {"*seqField", "*parField", "*prizeField", "*prizeMaxField"})
-        setFieldText(workWidget(app, field), "");
     project.pragmaReady = false;
     project.current = 0;
     project.settings = app.defaults;

@@ -17,6 +17,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -24,6 +25,7 @@
 #include <fstream>
 #include <map>
 #include <set>
+#include <span>
 #include <sstream>
 #include <thread>
 #include <tuple>
@@ -45,6 +47,7 @@
 #include "xgui/shell/standins.h"
 #include "xgui/shell/xm_text.h"
 #include "zivid/nfile_os.h"
+#include "zivid/rnexec/zarnd_lock.h"
 
 namespace zarn::xgui::test {
 namespace {
@@ -80,7 +83,9 @@ protected:
         for (const char* name : {"heat.f", "sweep.f", "totals.f", "grid.inc"})
             fs::copy_file(std::string(ZARN_SOURCE_DIR) + "/examples/heat/" + name, projectDir_ + "/" + name);
         openApp();
-        app_->stages.processes.server = daemon_->server();
+        // Unless told to use the test's daemon, the GUI keeps the record it
+        // made at start-up, as with a user's own daemon.
+        if (useTestDaemon_) app_->stages.processes.server = daemon_->server();
         app_->project.file = projectDir_ + "/heat.xzp";
         for (const char* name : kSources) app_->project.variants[0].files.push_back(projectDir_ + "/" + name);
     }
@@ -138,6 +143,7 @@ protected:
     }
 
     std::unique_ptr<zarn::test::InetdDaemon> daemon_;
+    bool useTestDaemon_ = true;
     std::string projectDir_;
     std::string projectName_ = "heat";
 };
@@ -653,7 +659,7 @@ TEST_F(PipelineTest, AStoppedDaemonCostsNothingAndIsNamed) {
     kill(daemon_->pid(), SIGCONT);
     ASSERT_EQ(shown_.size(), 2u) << Log_Text(*app_);
     EXPECT_EQ(shown_[0].text, Rebuild_Question(5, true, false));
-    EXPECT_NE(shown_[1].text.find("Failed to start the Syntax Analyzer (zarn.san): your zarnd (" + daemonName +
+    EXPECT_NE(shown_[1].text.find("Failed to start the Syntax Analyzer (zarn.san):\nyour zarnd (" + daemonName +
                                   ") did not answer within 5 s."),
               std::string::npos)
         << shown_[1].text;
@@ -669,7 +675,7 @@ TEST_F(PipelineTest, AStoppedDaemonCostsNothingAndIsNamed) {
     kill(daemon_->pid(), SIGCONT);
     EXPECT_EQ(seen.activities, (std::vector<std::string>{"LOAD BALANCING", "READY"}));
     ASSERT_EQ(shown_.size(), 3u) << Log_Text(*app_);
-    EXPECT_NE(shown_[2].text.find("Failed to learn how the Time Analyzer (zarn.tan) ended: your zarnd (" +
+    EXPECT_NE(shown_[2].text.find("Failed to learn how the Time Analyzer (zarn.tan) ended:\nyour zarnd (" +
                                   daemonName + ") did not answer within 3 s."),
               std::string::npos)
         << shown_[2].text;
@@ -682,6 +688,149 @@ TEST_F(PipelineTest, AStoppedDaemonCostsNothingAndIsNamed) {
     const Observed again = make("info");
     EXPECT_EQ(again.activities, (std::vector<std::string>{"LOAD BALANCING", "READY"}));
     EXPECT_EQ(Read_Stage_Number(database), 5);
+}
+
+// The same with the user's own daemon as a user runs it: started as
+// `zarnd`, detached, found by the GUI through the lock file in the run
+// directory. Stopped, it is named by its real process, lock file and
+// socket, the database stays as it was, and the same daemon, continued,
+// builds again: no second daemon, nothing left behind at its stop.
+TEST_F(PipelineTest, YourOwnStoppedDaemonIsNamedByItsProcessLockFileAndSocket) {
+    useTestDaemon_ = false;
+    const std::string run = dir_->file("run");
+    fs::create_directory(run);
+    fs::permissions(run, fs::perms::owner_all);
+    const std::vector<std::string> environment = zarn::test::daemonEnvironment(ZARN_TREE_DIR, run);
+    const std::string lockFile = run + "/zarnd.lock";
+    const std::string socket = run + "/zarnd.user.sock";
+    auto lockedPid = [&] {
+        const std::string bytes = fs::exists(lockFile) ? zarn::test::readText(lockFile) : std::string();
+        const auto record = rnexec::decodeLockFile(
+            std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+        return record ? record->pid : 0;
+    };
+    // The GUI looks where the daemon keeps its lock file.
+    ASSERT_EQ(setenv("ZARND_RUNDIR", run.c_str(), 1), 0);
+    struct Unset {
+        ~Unset() { unsetenv("ZARND_RUNDIR"); }
+    } unset;
+    const zarn::test::ProgramRun started = zarn::test::runZarnd({}, environment, nullptr);
+    ASSERT_EQ(started.status, 0) << started.out << started.err;
+    const pid_t daemon = lockedPid();
+    ASSERT_GT(daemon, 0);
+    // Stopped at the end, or when the test fails before it.
+    struct Stop {
+        const std::vector<std::string>& environment;
+        pid_t pid;
+        bool done = false;
+        void now() {
+            done = true;
+            kill(pid, SIGCONT);
+            const zarn::test::ProgramRun stopped = zarn::test::runZarnd({"-s"}, environment, nullptr);
+            EXPECT_EQ(stopped.status, 0) << stopped.out << stopped.err;
+        }
+        ~Stop() {
+            if (!done) now();
+        }
+    } stop{environment, daemon};
+
+    openProject("heat");
+    EXPECT_TRUE(app_->stages.processes.server.localSocket.empty());
+    EXPECT_EQ(app_->stages.processes.server.address.port, 0);
+    make("info");
+    const std::string database = workDir() + "/data";
+    ASSERT_EQ(Read_Stage_Number(database), 5) << Log_Text(*app_);
+    const auto before = treeBytes(database);
+
+    const auto answer = app_->dialogHook;
+    app_->dialogHook = [&](Widget dialog) {
+        pump(app_->appContext);
+        screenshot(XtParent(dialog), "stopped-own-daemon-" + std::to_string(shown_.size() + 1));
+        answer(dialog);
+    };
+    kill(daemon, SIGSTOP);
+    answerDialogs({Press::Ok, Press::Ok});
+    make("info");
+    kill(daemon, SIGCONT);
+    app_->dialogHook = answer;
+    ASSERT_EQ(shown_.size(), 2u) << Log_Text(*app_);
+    EXPECT_EQ(shown_[0].text, Rebuild_Question(5, true, false));
+    // In lines that fit the screen: the dialog was seen whole above.
+    std::string words = shown_[1].text;
+    std::replace(words.begin(), words.end(), '\n', ' ');
+    EXPECT_NE(words.find("Failed to start the Syntax Analyzer (zarn.san): your zarnd (process " +
+                         std::to_string(daemon) + ", lock file " + lockFile + ", socket " + socket +
+                         ") did not answer within 5 s."),
+              std::string::npos)
+        << shown_[1].text;
+    for (const std::string& line : zarn::test::linesOf(shown_[1].text)) EXPECT_LE(line.size(), 90u) << line;
+    EXPECT_EQ(treeBytes(database), before);
+    EXPECT_EQ(Read_Stage_Number(database), 5);
+
+    // Continued, the same daemon rebuilds; it is still the only one.
+    answerDialogs({Press::Ok});
+    const Observed again = make("info");
+    EXPECT_EQ(again.activities.front(), "SYNTAX ANALYSIS");
+    EXPECT_EQ(Read_Stage_Number(database), 5) << Log_Text(*app_);
+    EXPECT_EQ(lockedPid(), daemon);
+    const zarn::test::ProgramRun second = zarn::test::runZarnd({}, environment, nullptr);
+    EXPECT_NE(second.status, 0) << "a second zarnd started beside the first";
+    EXPECT_EQ(lockedPid(), daemon);
+
+    stop.now();
+    EXPECT_FALSE(fs::exists(lockFile));
+    EXPECT_FALSE(fs::exists(socket));
+}
+
+// An Information that cannot show its database (the model cannot be read,
+// or the rebuild is refused for a daemon that does not answer) shows
+// nothing of the build shown before: every figure the panel took from the
+// model is blank, not only what the last build was made for.
+TEST_F(PipelineTest, AnInformationThatCannotShowItsDatabaseShowsNoneOfTheOneBefore) {
+    openProject("heat");
+    make("info");
+    ASSERT_TRUE(Is_Program_Loaded(*app_)) << Log_Text(*app_);
+    const std::vector<std::string> fields = {"*methodField", "*numField", "*seqField",
+                                             "*parField",    "*prizeField", "*prizeMaxField"};
+    auto shown = [&] {
+        std::map<std::string, std::string> texts;
+        for (const std::string& field : fields) texts[field] = Field_Text(widgetAt(app_->topLevel, field));
+        return texts;
+    };
+    const std::map<std::string, std::string> built = shown();
+    for (const auto& [field, text] : built) ASSERT_FALSE(text.empty()) << field;
+    const std::map<std::string, std::string> blank = [&] {
+        std::map<std::string, std::string> texts;
+        for (const std::string& field : fields) texts[field] = "";
+        return texts;
+    }();
+
+    // The model cannot be read: No to the rebuild only loads it again.
+    const std::string model = workDir() + "/data/$$cflow$$.fls";
+    fs::permissions(model, fs::perms::none);
+    answerDialogs({Press::Cancel});
+    make("info");
+    fs::permissions(model, fs::perms::owner_read | fs::perms::owner_write);
+    Widget failed = widgetAt(app_->topLevel, "*readdb");
+    ASSERT_TRUE(XtIsManaged(failed));
+    EXPECT_FALSE(Is_Program_Loaded(*app_));
+    EXPECT_EQ(shown(), blank);
+    screenshot(XtParent(failed), "information-unreadable-model-warning");
+    XtUnmanageChild(failed);
+    screenshot(app_->topLevel, "information-unreadable-model");
+
+    // Shown again; then a rebuild that a stopped daemon cannot make.
+    answerDialogs({Press::Cancel});
+    make("info");
+    ASSERT_EQ(shown(), built);
+    kill(daemon_->pid(), SIGSTOP);
+    answerDialogs({Press::Ok, Press::Ok});
+    make("info");
+    kill(daemon_->pid(), SIGCONT);
+    ASSERT_EQ(shown_.size(), 4u);
+    EXPECT_NE(shown_[3].text.find("did not answer"), std::string::npos) << shown_[3].text;
+    EXPECT_EQ(shown(), blank);
+    screenshot(app_->topLevel, "information-refused");
 }
 
 // What the GUI itself writes between the stages, made to fail: the stage
@@ -1126,6 +1275,40 @@ TEST_F(PipelineTest, TheWindowKeepsTurningWhileTheDaemonIsSlow) {
     EXPECT_TRUE(Is_Program_Loaded(*app_));
     EXPECT_FALSE(fs::exists(workDir() + "/parallel/Makefile"));
     EXPECT_EQ(seen.activities.back(), "READY");
+}
+
+// A project without a file is saved through the dialog a build asks with;
+// its build then fails. The project is saved and nothing of it changed
+// since: opening another project (or quitting, which asks the same) asks
+// nothing, and the project file holds the project.
+TEST_F(PipelineTest, AProjectSavedForItsBuildIsNotAskedAgainWhenTheBuildFails) {
+    openProject("heat");
+    std::ofstream(projectDir_ + "/sweep.f", std::ios::app) << "      SUBROUTINE BROKEN(\n      END\n";
+    // As a new project whose files were added: no file, modified.
+    app_->project.file.clear();
+    app_->project.modified = true;
+    const std::string project = projectDir_ + "/heat.xzp";
+    answerFileDialogs({project});
+    answerDialogs({Press::Ok});
+    const Observed seen = make("parallel");
+    ASSERT_EQ(shown_.size(), 2u) << Log_Text(*app_);
+    EXPECT_EQ(shown_[0].title, "Save Project");
+    EXPECT_NE(shown_[1].text.find("Failed to perform Syntax Analysis."), std::string::npos) << shown_[1].text;
+    EXPECT_EQ(seen.stageFile, std::vector<int>{0});
+    EXPECT_FALSE(app_->project.modified);
+
+    const std::string other = projectDir_ + "/other.xzp";
+    app_->ini.Set_Ini_Int(other, "Files", "number", 1);
+    app_->ini.Set_Ini_String(other, "Files", "file0", projectDir_ + "/heat.f");
+    ASSERT_TRUE(app_->ini.Write_Ini_File(other));
+    answerDialogs({});
+    ASSERT_TRUE(Open_Project(*app_, other));
+    EXPECT_EQ(shown_.size(), 2u) << shown_.back().text;
+    ASSERT_TRUE(Open_Project(*app_, project));
+    EXPECT_EQ(shown_.size(), 2u) << shown_.back().text;
+    std::vector<std::string> sources;
+    for (const char* name : kSources) sources.push_back(projectDir_ + "/" + name);
+    EXPECT_EQ(app_->project.variants[0].files, sources);
 }
 
 TEST_F(PipelineTest, BrokenSourceFailsWithItsMessageInTheLog) {
