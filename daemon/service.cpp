@@ -132,7 +132,25 @@ struct Service {
     ServiceIdentity identity;
     Transport transport;
     LockFile lock;
+    // The signal mask zarnd was started with, which the programs it starts get.
+    sigset_t programMask{};
 };
+
+// The signals the service loop reads from a descriptor.
+sigset_t handledSignals() {
+    sigset_t handled;
+    sigemptyset(&handled);
+    for (int s : {SIGCHLD, SIGTERM, SIGINT, SIGHUP}) sigaddset(&handled, s);
+    return handled;
+}
+
+// Blocked before the lock file is taken: a stop that comes while the
+// service starts waits for its loop, which removes the socket and the lock
+// file, instead of killing a daemon that leaves them behind.
+void blockServiceSignals(Service& service) {
+    const sigset_t handled = handledSignals();
+    sigprocmask(SIG_BLOCK, &handled, &service.programMask);
+}
 
 int serve(Service& service, const sigset_t& programMask, int signals) {
     Procedures procedures(service.identity, programMask);
@@ -201,18 +219,17 @@ int serve(Service& service, const sigset_t& programMask, int signals) {
 
 // Runs the service with signals taken from a descriptor; cleans up after.
 int runService(Service& service) {
-    sigset_t handled, previous;
-    sigemptyset(&handled);
-    for (int s : {SIGCHLD, SIGTERM, SIGINT, SIGHUP}) sigaddset(&handled, s);
-    sigprocmask(SIG_BLOCK, &handled, &previous);
+    const sigset_t handled = handledSignals();
     signal(SIGPIPE, SIG_IGN);
     UniqueFd signals(signalfd(-1, &handled, SFD_CLOEXEC | SFD_NONBLOCK));
+    std::string socketPath = service.transport.socketPath;
     if (!signals) {
         logLine(LOG_ERR, "cannot take signals:%s", std::strerror(errno));
+        if (!socketPath.empty()) unlink(socketPath.c_str());
+        service.lock.remove();
         return 1;
     }
-    std::string socketPath = service.transport.socketPath;
-    int status = serve(service, previous, signals.get());
+    int status = serve(service, service.programMask, signals.get());
     if (!socketPath.empty()) unlink(socketPath.c_str());
     service.lock.remove();
     return status;
@@ -237,6 +254,7 @@ std::optional<std::string> publishPort(Service& service) {
 
 int startInetd(Service& service, const std::string& runDirectory) {
     service.mode = Mode::Inetd;
+    blockServiceSignals(service);
     openLog();
     if (service.identity.multiUser) {
         logLine(LOG_ERR, "could not create a handle: multi-user mode serves only its local socket");
@@ -280,7 +298,11 @@ int startDaemon(Service& service, const std::string& runDirectory) {
     }
     UniqueFd reader(report[0]), writer(report[1]);
     std::fflush(nullptr);
+    // Blocked before the fork, so that the daemon has them blocked from its
+    // first instruction; the starting process takes its own mask back.
+    blockServiceSignals(service);
     pid_t child = fork();
+    if (child != 0) sigprocmask(SIG_SETMASK, &service.programMask, nullptr);
     if (child < 0) {
         std::perror("zarnd: cannot fork");
         return 1;

@@ -606,6 +606,25 @@ TEST(ZarndStages, ManyChildrenAtOnceEachWithItsOwnStatus) {
     EXPECT_EQ(text, "done\n");
 }
 
+// A stop that comes while the daemon starts: once its lock file is there,
+// SIGTERM ends it as a stop at any later time does, with status 0 and its
+// lock file removed, never killed with the file left behind. Each daemon is
+// stopped the moment its lock file shows; the harness checks both.
+TEST(ZarndStages, AStopDuringTheStartLeavesNothingBehind) {
+    TestInstallation installation;
+    const Account account = perUserAccount();
+    for (int round = 0; round < 30; ++round) {
+        InetdDaemon daemon(installation, account);
+        const std::string lock = daemon.runDirectory() + "/zarnd.lock";
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        struct stat info {};
+        while (stat(lock.c_str(), &info) != 0 && std::chrono::steady_clock::now() < end) {
+        }
+        ASSERT_EQ(stat(lock.c_str(), &info), 0) << "no lock file in round " << round;
+        SCOPED_TRACE("round " + std::to_string(round));
+    }
+}
+
 // zarnd started by hand as the per-user account, with a run directory of
 // that account's own and no daemon yet.
 class ZarndCommandLine : public ::testing::Test {

@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
+#include <thread>
 
 namespace zarn::test {
 
@@ -175,6 +176,18 @@ InetdDaemon::InetdDaemon(const std::string& installation, const Account& account
 
 InetdDaemon::~InetdDaemon() {
     if (pid_ <= 0) return;
+    // A SIGTERM before the daemon has even reached its own code ends it as
+    // it ends any program: the stop waits until it has taken its lock file
+    // (or has ended), from which on a stop must end it cleanly. A test that
+    // is over within the daemon's start would otherwise fail by chance.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (siginfo_t info{}; !std::filesystem::exists(runDirectory_ + "/zarnd.lock") &&
+                           std::chrono::steady_clock::now() < end;) {
+        info.si_pid = 0;
+        if (waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid != 0)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
     const std::optional<int> status = stopChild(pid_, 20);
     if (!status) {
         ADD_FAILURE() << "zarnd did not end on SIGTERM";
