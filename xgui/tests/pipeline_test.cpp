@@ -1309,6 +1309,14 @@ TEST_F(PipelineTest, AProjectSavedForItsBuildIsNotAskedAgainWhenTheBuildFails) {
     std::vector<std::string> sources;
     for (const char* name : kSources) sources.push_back(projectDir_ + "/" + name);
     EXPECT_EQ(app_->project.variants[0].files, sources);
+
+    // A build that completes changes what the file records (its time, that
+    // it is built): that is offered to be saved.
+    fs::copy_file(std::string(ZARN_SOURCE_DIR) + "/examples/heat/sweep.f", projectDir_ + "/sweep.f",
+                  fs::copy_options::overwrite_existing);
+    make("parallel");
+    ASSERT_EQ(Read_Stage_Number(workDir() + "/data"), 7) << Log_Text(*app_);
+    EXPECT_TRUE(app_->project.modified);
 }
 
 TEST_F(PipelineTest, BrokenSourceFailsWithItsMessageInTheLog) {
