@@ -230,6 +230,10 @@ int Comment_put(const char* text, int type, int indent, char breakChar, int unta
                 ++pos;
                 wrote = true;
             }
+            // Blanks ending the text are no part of it: a line is never
+            // continued onto nothing (a pattern's fields end in blanks, and
+            // a pragma continued onto an empty comment line ends there).
+            if (s.find_first_not_of(' ', pos) == std::string::npos) pos = s.size();
             if (pos < s.size()) line += breakChar;
             if (!untagged) {
                 if (line.size() < 73) line.append(73 - line.size(), ' ');

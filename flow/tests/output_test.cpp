@@ -219,6 +219,10 @@ TEST_F(Output, CommentBoxesTagsAndBreaks) {
     EXPECT_EQ(lines[0].size(), 77u);
     lines = written([] { Comment_put(std::string(68, '-').c_str(), CommentType_text, 3, '\\', 1); });
     EXPECT_EQ(lines, (std::vector<std::string>{"C   " + std::string(67, '-') + "\\", "C   -"}));
+    // Blanks that end the text are not carried onto a line of their own:
+    // a line ending with the break character always goes on with text.
+    lines = written([] { Comment_put((std::string(67, '-') + "  ").c_str(), CommentType_text, 3, '\\', 1); });
+    EXPECT_EQ(lines, (std::vector<std::string>{"C   " + std::string(67, '-')}));
 
     // Words stay whole; a newline at the end gives no empty line; two give one.
     lines = written([] {

@@ -59,8 +59,13 @@ void frameTop() {
 void frameBottom() {
     if (frame()) Comment_put(nullptr, CommentType_bottom, 0, ' ', 0);
 }
-// A pattern line: what the user switches on by writing "C$ZARN".
-void pattern(const std::string& text, char breakChar) { Comment_put(text.c_str(), CommentType_text, 1, breakChar, 1); }
+// A pattern: what the user switches on by changing its "C ZARN" into
+// "C$ZARN". A pattern too long for one line goes on in further comment
+// lines, each line that goes on ending with a backslash, the pragma reader's
+// continuation mark: only the first line carries "C ZARN", so switching that
+// one on takes the whole pattern. Left alone, the lines stay comments, which
+// a later copy knows for the generator's own by the same mark.
+void pattern(const std::string& text) { Comment_put(text.c_str(), CommentType_text, 1, '\\', 1); }
 // An information line, tagged, which a later copy leaves out.
 void information(const std::string& text) { Comment_put(text.c_str(), CommentType_text, 1, ' ', 0); }
 
@@ -154,7 +159,7 @@ void markWantedCount(std::int32_t line, int depth, bool levelRests, Marks& marks
             information("**** carries much of the estimated time: put the count in");
         }
         information("**** REPEATED(?) below and change its \"C ZARN\" to \"C$ZARN\"");
-        pattern("ZARN DO REPEATED(?)", ' ');
+        pattern("ZARN DO REPEATED(?)");
         frameBottom();
     });
 }
@@ -174,7 +179,7 @@ void markIns(Prog* prog, Ins* ins, int depth, Marks& marks) {
             frameTop();
             if (wtype == InsWType_block) information("**** ZARN assigns the statement to be executed by worker");
             if (held) lineComment(prog, held.get());
-            pattern(text, '\\');
+            pattern(text);
             explanation(comm);
             frameBottom();
         });
@@ -199,7 +204,7 @@ void markIns(Prog* prog, Ins* ins, int depth, Marks& marks) {
                 information("**** ZARN assigns the statement to be executed by worker");
                 information("**** ZARN splits the PARDO statement onto " + parts + " parts");
             }
-            pattern(text, ' ');
+            pattern(text);
             explanation(comm);
             frameBottom();
         });
@@ -238,13 +243,13 @@ void markLevel(Prog* prog, Lev* lev, int depth, Marks& marks) {
         });
         marks.before[first].push_back([list] {
             frameTop();
-            pattern("ZARN PARBEGIN", ' ');
+            pattern("ZARN PARBEGIN");
             information("**** for parallel statements:\n" + list);
             frameBottom();
         });
         marks.after[last].emplace_back(depth, [list] {
             frameTop();
-            pattern("ZARN PAREND", ' ');
+            pattern("ZARN PAREND");
             information("**** for parallel statements:\n" + list);
             frameBottom();
         });

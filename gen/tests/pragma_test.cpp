@@ -4,9 +4,11 @@
 // line for line plus the patterns; fed back unchanged it gives the same
 // schedule and the same copy; with its patterns switched on the loops are
 // the user's PARDOs and the next copy keeps them; the extended, framed
-// patterns of the heaviest levels; the sequence field kept out of a STOP.
+// patterns of the heaviest levels; the sequence field kept out of a STOP;
+// a pattern over several lines switched on whole.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
@@ -26,6 +28,7 @@ using test::linesOf;
 
 const fs::path kTree = ZARN_TREE_DIR;
 const fs::path kDeck = fs::path(ZARN_SOURCE_DIR) / "gen" / "tests" / "pragma" / "relax.f";
+const fs::path kWide = fs::path(ZARN_SOURCE_DIR) / "gen" / "tests" / "pragma" / "wide.f";
 constexpr unsigned kDeadline = 240;
 
 std::string joined(const std::vector<std::string>& lines) {
@@ -34,15 +37,15 @@ std::string joined(const std::vector<std::string>& lines) {
     return text;
 }
 
-// Runs the driver in `dir` on relax.f with the given switches; the copy and
-// the schedule report are then in dir/ZARN.
-void runZarn(const fs::path& dir, const std::vector<std::string>& switches) {
+// Runs the driver in `dir` on `source` (relax.f unless told) with the given
+// switches; the copy and the schedule report are then in dir/ZARN.
+void runZarn(const fs::path& dir, const std::vector<std::string>& switches, const std::string& source = "relax.f") {
     ::setenv("ZARN", kTree.c_str(), 1);
     ::setenv("HOME", dir.c_str(), 1);
     // The deck's loops gain microseconds: no start cost of the job.
     std::vector<std::string> argv = {(kTree / "zarn").string(), "-FS" + test::profileWithoutJobStart()};
     argv.insert(argv.end(), switches.begin(), switches.end());
-    argv.push_back("relax.f");
+    argv.push_back(source);
     const std::string log = (dir / "zarn.log").string();
     ASSERT_EQ(test::runProgram(argv, log, dir.string(), kDeadline), 0) << test::readText(log);
 }
@@ -122,6 +125,15 @@ std::string decision(const std::string& row) {
     return module + " " + at + " " + result + place;
 }
 
+// The copy with each pattern switched on as the help tells the user: the
+// "C ZARN" of its first line changed into "C$ZARN", its other lines left.
+std::string switchedOn(const std::string& copy) {
+    std::string text;
+    for (const std::string& line : linesOf(copy))
+        text += (line.starts_with("C ZARN ") ? "C$ZARN " + line.substr(7) : line) + "\n";
+    return text;
+}
+
 // The deck's copy made with -Pp1 (the main program's loop, 11 % of the
 // time, is chosen too) and the schedule report of that run.
 class PragmaRoundTrip : public ::testing::Test {
@@ -142,10 +154,7 @@ protected:
     std::vector<std::string> switchedOnSchedule() {
         const fs::path on = dir_.file("on");
         fs::create_directories(on);
-        std::string switchedOn;
-        for (const std::string& line : linesOf(copy_))
-            switchedOn += (line.starts_with("C ZARN ") ? "C$ZARN " + line.substr(7) : line) + "\n";
-        test::writeText(on / "relax.f", switchedOn);
+        test::writeText(on / "relax.f", switchedOn(copy_));
         runZarn(on, {"-full", "-pio", "-Pp1"});
         switchedOnCopy_ = test::readText(on / "ZARN" / "relax.f.PRG");
         return scheduleRows(test::readText(on / "ZARN" / "project.prj.SCH"), &view_.original);
@@ -281,6 +290,100 @@ TEST(PragmaCopies, ExtendedFramedPatternsOfTheHeaviestLevelsOnly) {
     EXPECT_NE(copy.find("C      1) start 17    - end 22                                           zarn\n"
                         "C      2) start 23    - end 23                                           zarn\n"),
               std::string::npos);
+}
+
+// A squeezed text: blanks and line ends out, letters lower-cased.
+std::string squeezed(const std::string& text) {
+    std::string out;
+    for (char c : text)
+        if (c != ' ' && c != '\n') out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+// A loop whose pattern runs over three lines, the second of them starting
+// inside the IN field. Fed back as it is, the copy comes back the same.
+// Switched on as the help says and built in the FLOW model, the loop is the
+// user's PARDO with every item of the pattern's fields, and the parallel
+// program prints the sequential answers (an input left out of IN is never
+// sent to the workers, which then compute with what they hold).
+TEST(PragmaCopies, APatternOverSeveralLinesSwitchedOnIsTakenWhole) {
+    ASSERT_FALSE(test::findProgram("gfortran").empty()) << "gfortran is not installed";
+    test::TempDir dir;
+    const fs::path first = dir.file("first");
+    const fs::path on = dir.file("on");
+    fs::create_directories(first);
+    fs::create_directories(on);
+    fs::copy_file(kWide, first / "wide.f");
+    // The heaviest level alone: the sweep DO 20, whose patterns list every
+    // array of the program.
+    runZarn(first, {"-pioe", "-Pn1"}, "wide.f");
+    const std::vector<std::string> lines = linesOf(test::readText(first / "ZARN" / "wide.f.PRG"));
+
+    // The loop's pattern: its "C ZARN PARDO" line and the plain comment
+    // lines below it. Each but the last ends with a backslash, the pragma
+    // reader's continuation mark.
+    std::vector<std::string> pattern;
+    for (std::size_t i = 0; i < lines.size() && pattern.empty(); ++i) {
+        if (!lines[i].starts_with("C ZARN PARDO")) continue;
+        pattern.push_back(lines[i]);
+        auto plainComment = [](const std::string& line) {
+            const bool tagged = line.size() == 77 && line.ends_with("zarn");
+            return line.starts_with("C ") && !line.starts_with("C ZARN") && !tagged;
+        };
+        for (std::size_t j = i + 1; j < lines.size() && plainComment(lines[j]); ++j) pattern.push_back(lines[j]);
+    }
+    ASSERT_GE(pattern.size(), 3u) << joined(lines);
+    std::string fields;
+    for (std::size_t k = 0; k < pattern.size(); ++k) {
+        const std::string& line = pattern[k];
+        EXPECT_EQ(line.ends_with("\\"), k + 1 < pattern.size()) << line;
+        fields += line.substr(1, line.ends_with("\\") ? line.size() - 2 : std::string::npos);
+    }
+    fields = squeezed(fields);
+    ASSERT_TRUE(fields.starts_with("zarnpardorepeated(400)in={")) << fields;
+    fields.erase(0, fields.find("in={"));
+
+    // Left as it is and fed back, the copy comes back with the same lines
+    // (the places named aside): the lines a pattern goes on in are the
+    // generator's, not copied as the user's comments beside the new ones.
+    const fs::path again = dir.file("again");
+    fs::create_directories(again);
+    test::writeText(again / "wide.f", joined(lines));
+    runZarn(again, {"-pioe", "-Pn1"}, "wide.f");
+    auto withoutPlaces = [](const std::vector<std::string>& all) {
+        std::vector<std::string> kept;
+        for (const std::string& line : all)
+            if (!line.starts_with("C **** Line ")) kept.push_back(line);
+        return kept;
+    };
+    EXPECT_EQ(withoutPlaces(linesOf(test::readText(again / "ZARN" / "wide.f.PRG"))), withoutPlaces(lines));
+
+    test::writeText(on / "wide.f", switchedOn(joined(lines)));
+    runZarn(on, {"-2sf"}, "wide.f");
+    // The report lists the user's PARDO with the fields it was given.
+    const std::string report = test::readText(on / "ZARN" / "project.prj.PAR");
+    const std::string heading = "USER PARELLELIZED DO LOOP BODY\n";
+    const std::size_t body = report.find(heading);
+    ASSERT_NE(body, std::string::npos) << report;
+    const std::size_t end = report.find("- - -", body);
+    EXPECT_EQ(squeezed(report.substr(body + heading.size(), end - body - heading.size())), fields) << report;
+
+    const fs::path sequential = dir.file("sequential");
+    fs::create_directories(sequential);
+    ASSERT_EQ(test::runProgram({test::findProgram("gfortran"), "-O", "-o", "wide", kWide.string()},
+                               dir.file("gfortran.log"), sequential.string(), kDeadline),
+              0)
+        << dir.read("gfortran.log");
+    ASSERT_EQ(test::runProgram({(sequential / "wide").string()}, dir.file("sequential.out"), sequential.string(),
+                               kDeadline),
+              0);
+    const fs::path target = on / "ZARN";
+    ASSERT_EQ(test::runProgram({test::findProgram("make")}, dir.file("make.log"), target.string(), kDeadline), 0)
+        << dir.read("make.log");
+    EXPECT_EQ(test::runProgram({(target / "LOAD").string(), "3"}, dir.file("parallel.out"), target.string(),
+                               kDeadline),
+              0);
+    EXPECT_EQ(dir.read("parallel.out"), dir.read("sequential.out"));
 }
 
 // The STOP of the main program carries a sequence field: the MASTER's stop
