@@ -661,8 +661,10 @@ bool Create_Editor(Application& app, const std::string& path, std::int32_t posit
     editor.readOnly = loaded->readOnly;
     editor.stamp = loaded->stamp;
 
-    editor.shell = XtVaCreatePopupShell("Edit", topLevelShellWidgetClass, app.topLevel, XmNwidth, 550, XmNheight,
-                                        400, XmNdeleteResponse, XmDO_NOTHING, nullptr);
+    // No size of its own: the text's columns and rows (XZarn) make the window,
+    // so a source line of 80 columns shows whole in the fixed font.
+    editor.shell = XtVaCreatePopupShell("Edit", topLevelShellWidgetClass, app.topLevel, XmNdeleteResponse,
+                                        XmDO_NOTHING, nullptr);
     writeTitle(app, editor);
     Add_Delete_Window_Handler(editor.shell, closeRequested, &app);
     XtAddCallback(editor.shell, XmNpopdownCallback, unregisterOnPopdown, &app);

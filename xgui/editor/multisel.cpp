@@ -195,10 +195,11 @@ Widget field(Widget form, const char* name, Widget above) {
 }
 
 Widget list(Widget form, const char* name, Widget above, Widget below, bool left) {
-    Arg args[2];
+    // The rows shown come from the resource file, and with them the dialog's
+    // height: a form of a fixed height left the lists four rows.
+    Arg args[1];
     Cardinal n = 0;
     XtSetArg(args[n], XmNselectionPolicy, left ? XmBROWSE_SELECT : XmEXTENDED_SELECT); ++n;
-    XtSetArg(args[n], XmNvisibleItemCount, 8); ++n;
     Widget l = XmCreateScrolledList(form, const_cast<char*>(name), args, n);
     XtVaSetValues(XtParent(l), XmNtopAttachment, XmATTACH_WIDGET, XmNtopWidget, above, XmNbottomAttachment,
                   XmATTACH_WIDGET, XmNbottomWidget, below, XmNleftAttachment,
@@ -220,7 +221,7 @@ Widget Create_Multi_Selection(Widget parent, MultiSelectionSetup setup) {
     d.shell = XtVaCreatePopupShell("multiSelectionShell", xmDialogShellWidgetClass, parent, XmNtitle,
                                    setup.title.c_str(), nullptr);
     d.form = XtVaCreateWidget("form", xmFormWidgetClass, d.shell, XmNdialogStyle, XmDIALOG_FULL_APPLICATION_MODAL,
-                              XmNfractionBase, 10, XmNheight, 300, XmNhorizontalSpacing, 10, XmNverticalSpacing, 7,
+                              XmNfractionBase, 10, XmNhorizontalSpacing, 10, XmNverticalSpacing, 7,
                               XmNautoUnmanage, False, XmNuserData, &d, nullptr);
     d.okButton = button(d.form, "Ok", 0, 2);
     d.cancelButton = button(d.form, "Cancel", 2, 4);

@@ -319,6 +319,7 @@ Widget Create_File_Panel(Application& app, Widget parent) {
     XtVaSetValues(work.fileMatrix, XmNtopAttachment, XmATTACH_WIDGET, XmNtopWidget, title, XmNleftAttachment,
                   XmATTACH_FORM, XmNrightAttachment, XmATTACH_FORM, XmNbottomAttachment, XmATTACH_WIDGET,
                   XmNbottomWidget, buttons, nullptr);
+    Fill_First_Column(work.fileMatrix);
     return panel;
 }
 

@@ -137,6 +137,40 @@ void applyFileTranslations(Widget widget) {
     XtOverrideTranslations(widget, XtParseTranslationTable(static_cast<const char*>(value.addr)));
 }
 
+// The fewest characters the filling column keeps, in a window too narrow
+// for it: a name is still recognisable and the others stay in view.
+constexpr int kFillingColumnLeast = 12;
+
+// Gives the first column the matrix's width beyond the other columns. The
+// matrix fills its width (XmNfill), so its cell window is as wide as the
+// cells may be; a column's pixels are its characters times the font's
+// width and a margin, which the first column's own place tells.
+void fitFirstColumn(Widget matrix) {
+    auto* widget = reinterpret_cast<XbaeMatrixWidget>(matrix);
+    const int columns = XbaeMatrixNumColumns(matrix);
+    Widget clip = clipOf(matrix);
+    const int charWidth = widget->matrix.cell_font.width;
+    if (columns < 2 || clip == nullptr || charWidth <= 0 || widget->matrix.column_positions == nullptr) return;
+    Dimension clipWidth = 0;
+    XtVaGetValues(clip, XmNwidth, &clipWidth, nullptr);
+    const int first = XbaeMatrixGetColumnWidth(matrix, 0);
+    const int margin = widget->matrix.column_positions[1] - first * charWidth;
+    const int last = XbaeMatrixGetColumnWidth(matrix, columns - 1);
+    const int cells = widget->matrix.column_positions[columns - 1] + last * charWidth + margin;
+    // Rounded down, also when the cells are too wide: a column a pixel too
+    // wide brings the horizontal scroll bar.
+    const int spare = static_cast<int>(clipWidth) - cells;
+    const int change = spare >= 0 ? spare / charWidth : -((-spare + charWidth - 1) / charWidth);
+    const int wanted = std::max(kFillingColumnLeast, first + change);
+    if (wanted != first) XbaeMatrixSetColumnWidth(matrix, 0, wanted);
+}
+
+// The cell window's size changes with the matrix and when a scroll bar
+// comes or goes; it is known only once the window is there.
+void onCellWindowChange(Widget, XtPointer clientData, XEvent* event, Boolean*) {
+    if (event->type == ConfigureNotify || event->type == MapNotify) fitFirstColumn(static_cast<Widget>(clientData));
+}
+
 }  // namespace
 
 Widget Create_Matrix(Application& app, const char* name, Widget parent) {
@@ -184,6 +218,17 @@ void Set_Column_Widths(Widget matrix, const std::string& text) {
     if (matrix == nullptr || text.empty()) return;
     XtVaSetValues(matrix, XtVaTypedArg, XmNcolumnWidths, XmRString, text.c_str(), static_cast<int>(text.size() + 1),
                   nullptr);
+    if (const ListPane* pane = paneOf(matrix); pane != nullptr && pane->firstColumnFills && XtIsRealized(matrix))
+        fitFirstColumn(matrix);
+}
+
+void Fill_First_Column(Widget matrix) {
+    ListPane* pane = paneOf(matrix);
+    if (pane == nullptr || pane->firstColumnFills) return;
+    pane->firstColumnFills = true;
+    XtVaSetValues(matrix, XmNfill, True, nullptr);
+    if (Widget clip = clipOf(matrix)) XtAddEventHandler(clip, StructureNotifyMask, False, onCellWindowChange, matrix);
+    if (XtIsRealized(matrix)) fitFirstColumn(matrix);
 }
 
 std::string Get_Column_Widths(Widget matrix) {

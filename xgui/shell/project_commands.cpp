@@ -79,19 +79,16 @@ std::string selectedFile(XtPointer callData) {
     return call == nullptr ? std::string() : textOf(call->value);
 }
 
-constexpr Dimension kFileDialogWidth = 560;
-
 // A file selection dialog: full application modal, Cancel hides it, Help
-// gives its context help; OK hands the chosen name to `chosen`.
+// gives its context help; OK hands the chosen name to `chosen`. Its size
+// is the resource file's, kept on every showing (see XZarn).
 Widget fileDialog(Application& app, const char* name, const char* pattern, const char* title,
                   std::function<void(Widget dialog, const std::string& file)> chosen) {
     const XmText patternText(pattern);
     const XmText titleText(title);
-    Arg args[5];
+    Arg args[4];
     Cardinal n = 0;
     XtSetArg(args[n], XmNautoUnmanage, False); ++n;
-    // Wide enough for the paths of a project in a deep folder.
-    XtSetArg(args[n], XmNwidth, kFileDialogWidth); ++n;
     XtSetArg(args[n], XmNpattern, static_cast<XmString>(patternText)); ++n;
     XtSetArg(args[n], XmNdialogTitle, static_cast<XmString>(titleText)); ++n;
     XtSetArg(args[n], XmNdialogStyle, XmDIALOG_FULL_APPLICATION_MODAL); ++n;

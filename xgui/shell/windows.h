@@ -38,6 +38,8 @@ struct ListPane {
     Widget matrix = nullptr;
     int currentRow = 0;
     int newRow = 0;
+    // The first column takes the width the others leave (Fill_First_Column).
+    bool firstColumnFills = false;
 };
 
 Widget Create_Matrix(Application& app, const char* name, Widget parent);
@@ -46,7 +48,13 @@ ListPane* paneOf(Widget matrix);
 // The first row whose first cell is highlighted, or -1; message 19 naming the
 // list when the matrix keeps no highlight table.
 int Get_Selected_Row(Application& app, Widget matrix, const std::string& listName);
+// Column widths in characters, "48,8,8"; a pane whose first column fills
+// gives it the width left over once the others are set.
 void Set_Column_Widths(Widget matrix, const std::string& text);
+// Makes the first column of a pane take whatever width the matrix has
+// beyond its other columns, now and whenever the matrix is resized, so
+// that the table spans its window however wide it is made.
+void Fill_First_Column(Widget matrix);
 // "10,20,5 " for three columns: a comma after each width but the last, a blank after it.
 std::string Get_Column_Widths(Widget matrix);
 
