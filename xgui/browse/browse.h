@@ -104,6 +104,7 @@ struct BrowseState {
 
     // The module view of the work area.
     BrowsePane viewModules, viewStatements, viewCalled;
+    int viewHeight = 0;  // the module view's height as last laid out; 0 before it is shown
     std::string fileWidths;  // the project file list's, kept with the view settings
     // The browser windows' panes.
     BrowsePane moduleLevels, moduleCalled, moduleStatements;

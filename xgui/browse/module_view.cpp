@@ -25,18 +25,51 @@ namespace {
 // its title, the column labels, one row and the buttons: a matrix without
 // rows asks for no height of its own, and the paned window left such a pane
 // closed at any size. The modules and the called modules are adjusted last
-// when the window changes, so the list the user starts from keeps its rows.
+// when the paned window must give, so a small window does not shrink the
+// list the user starts from; what the window's height changes is shared out
+// below (shareRoom).
 constexpr int kPaneRows = 3;
 constexpr Dimension kPaneMinimum = 100;
+constexpr Dimension kPaneMaximum = 10000;
 
 Widget viewPane(Application& app, BrowsePane& pane, Widget paned, const char* formName, bool keepSize) {
     Widget form = XtVaCreateManagedWidget(formName, xmFormWidgetClass, paned, XmNpaneMinimum, kPaneMinimum,
-                                          XmNskipAdjust, keepSize ? True : False, nullptr);
+                                          XmNpaneMaximum, kPaneMaximum, XmNskipAdjust, keepSize ? True : False,
+                                          nullptr);
     Widget title = XtVaCreateManagedWidget("listTitle", xmLabelWidgetClass, form, XmNtopAttachment, XmATTACH_FORM,
                                            XmNleftAttachment, XmATTACH_FORM, nullptr);
     Widget matrix = Build_Pane_In(app, pane, form, title);
     XtVaSetValues(matrix, XmNvisibleRows, kPaneRows, nullptr);
     return form;
+}
+
+// Gives a pane of the module view this height: the paned window sizes its
+// panes itself and offers no height to set, so the pane is held at it
+// (minimum and maximum alike) for one layout, then let go again.
+void holdPaneAt(Widget pane, int height) {
+    const auto h = static_cast<Dimension>(height);
+    XtVaSetValues(pane, XmNpaneMinimum, h, XmNpaneMaximum, h, nullptr);
+    XtVaSetValues(pane, XmNpaneMinimum, kPaneMinimum, XmNpaneMaximum, kPaneMaximum, nullptr);
+}
+
+// The Modules and the Statements lists share the module view's room
+// equally, whatever its height; the Called modules list keeps its own.
+// Left alone, the paned window gives all the room a window gains to the
+// lowest pane that may change, Statements, so the list the user starts
+// from kept its three rows in a window of any height. At a height too
+// small for both lists' minimum the paned window is left to cope.
+void shareRoom(Widget paned, XtPointer clientData, XEvent* event, Boolean*) {
+    if (event->type != ConfigureNotify) return;
+    BrowseState& b = *static_cast<BrowseState*>(clientData);
+    if (event->xconfigure.height == b.viewHeight || b.viewCalled.matrix == nullptr) return;
+    b.viewHeight = event->xconfigure.height;
+    Dimension margin = 0, spacing = 0, called = 0;
+    XtVaGetValues(paned, XmNmarginHeight, &margin, XmNspacing, &spacing, nullptr);
+    XtVaGetValues(XtParent(b.viewCalled.matrix), XmNheight, &called, nullptr);
+    const int room = b.viewHeight - 2 * margin - 2 * spacing - called;
+    if (room < 2 * kPaneMinimum) return;
+    holdPaneAt(XtParent(b.viewModules.matrix), room / 2);
+    holdPaneAt(XtParent(b.viewStatements.matrix), room - room / 2);
 }
 
 // The statements of a module: each level's instructions, nested levels not entered.
@@ -83,6 +116,7 @@ void Create_Module_Panes(Application& app, Widget moduleView) {
     Create_Module_Pane(app, moduleView);
     Create_Statement_Pane(app, moduleView);
     Create_Called_Module_Pane(app, moduleView);
+    XtAddEventHandler(moduleView, StructureNotifyMask, False, shareRoom, app.browse.get());
 }
 
 void Fill_Module_Pane(Application& app) {

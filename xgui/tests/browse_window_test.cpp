@@ -431,6 +431,44 @@ TEST_F(BrowseWindowTest, EveryModuleViewPaneHasRoomForRows) {
     screenshot(shell_, "module-view-panes");
 }
 
+// Room a window gains is shared by the Modules and the Statements lists:
+// the Modules list kept its three rows while Statements took every pixel.
+TEST_F(BrowseWindowTest, TheModulesAndStatementsListsShareTheRoomOfAGrownWindow) {
+    openViews();
+    loadSample();
+    BrowseState& b = *app_->browse;
+    // Rows a pane has room for: the height of its cell window over a row's
+    // (the panes share their font and margins).
+    clickRow(b.viewModules, 0);
+    int x = 0, top = 0, next = 0;
+    ASSERT_TRUE(XbaeMatrixRowColToXY(b.viewModules.matrix, 0, 0, &x, &top));
+    ASSERT_TRUE(XbaeMatrixRowColToXY(b.viewModules.matrix, 1, 0, &x, &next));
+    const int pitch = next - top;
+    ASSERT_GT(pitch, 0);
+    auto clipHeight = [&](const BrowsePane& pane) {
+        Dimension clip = 0;
+        XtVaGetValues(widgetAt(pane.matrix, "clip"), XmNheight, &clip, nullptr);
+        return static_cast<int>(clip);
+    };
+    auto sizeTo = [&](int height) {
+        XtVaSetValues(app_->topLevel, XmNwidth, 900, XmNheight, height, nullptr);
+        pump(app_->appContext);
+        return std::array<int, 3>{clipHeight(b.viewModules), clipHeight(b.viewStatements), clipHeight(b.viewCalled)};
+    };
+    const std::array<int, 3> first = sizeTo(600);
+    const std::array<int, 3> grown = sizeTo(760);
+    screenshot(shell_, "module-view-grown");
+    const int modulesGained = grown[0] - first[0];
+    const int statementsGained = grown[1] - first[1];
+    EXPECT_GE(modulesGained / pitch, 2) << "Modules " << first[0] << " -> " << grown[0] << " pixels, rows of " << pitch;
+    EXPECT_GE(statementsGained / pitch, 2) << "Statements " << first[1] << " -> " << grown[1] << " pixels";
+    EXPECT_LE(std::abs(modulesGained - statementsGained), pitch) << "the two lists share the room alike";
+    EXPECT_EQ(grown[2], first[2]) << "Called modules keeps its height";
+    // Back to the first size, the room goes as it came.
+    const std::array<int, 3> shrunk = sizeTo(600);
+    for (std::size_t pane = 0; pane < 3; ++pane) EXPECT_NEAR(shrunk[pane], first[pane], 1) << "pane " << pane;
+}
+
 TEST_F(BrowseWindowTest, ViewSettingsAreKeptAcrossARestart) {
     openViews();
     loadSample();
