@@ -357,6 +357,23 @@ void graphPoppedDown(Widget shell, XtPointer clientData, XtPointer) {
 
 void graphPoppedUp(Widget, XtPointer clientData, XtPointer) { graphOf(*static_cast<Application*>(clientData)).up = true; }
 
+// The tree widget is only as large as its nodes, and the scrolled window
+// shows its own grey around a smaller tree: the canvas ended mid-window.
+// The view behind the tree takes the tree's background, so the canvas fills
+// the window at every size (the scrolled window fills the form by its
+// attachments, and the server paints the view's new parts as it grows);
+// the tree has no border, which drew a line down the middle of the canvas.
+// Stretching the tree itself to the view made the automatic scroll bars
+// come and go without end.
+void paintViewAsCanvas(GraphWindow& g) {
+    Widget clip = nullptr;
+    XtVaGetValues(g.scrolled, XmNclipWindow, &clip, nullptr);
+    if (clip == nullptr || g.tree == nullptr) return;
+    Pixel canvas = 0;
+    XtVaGetValues(g.tree, XtNbackground, &canvas, nullptr);
+    XtVaSetValues(clip, XmNbackground, canvas, nullptr);
+}
+
 Widget pulldown(Widget menuBar, const char* cascadeName, const char* pulldownName, Widget* cascade = nullptr) {
     Widget menu = XmCreatePulldownMenu(menuBar, const_cast<char*>(pulldownName), nullptr, 0);
     Widget c = XtVaCreateManagedWidget(cascadeName, xmCascadeButtonWidgetClass, menuBar, XmNsubMenuId, menu, nullptr);
@@ -451,7 +468,7 @@ void Build_Graph(Application& app) {
     if (g.tree != nullptr) XtDestroyWidget(g.tree);
     auto tree = std::make_unique<GraphTree>();
     tree->app = &app;
-    tree->widget = g.tree = XtVaCreateWidget("tree", treeWidgetClass, g.scrolled, nullptr);
+    tree->widget = g.tree = XtVaCreateWidget("tree", treeWidgetClass, g.scrolled, XtNborderWidth, 0, nullptr);
     XtAddCallback(g.tree, XtNdestroyCallback, forgetTree, tree.get());
     g.roots = HashTab<Widget>(31);
     const char* type = "Empty";
@@ -465,6 +482,7 @@ void Build_Graph(Application& app) {
     setLabel(g.typeLabel, type);
     g.trees.push_back(std::move(tree));
     XtManageChild(g.tree);
+    paintViewAsCanvas(g);
     Set_Busy_Cursor(app, false);
 }
 

@@ -9,6 +9,7 @@
 #include <Xm/Label.h>
 #include <Xm/MessageB.h>
 #include <Xm/ScrollBar.h>
+#include <Xm/ScrolledW.h>
 #include <Xm/ToggleB.h>
 
 #include <cmath>
@@ -257,6 +258,49 @@ TEST_F(CallGraphTest, TheTreeOfADozenModulesIsDrawnNodeForNode) {
     pump(app_->appContext);
     EXPECT_EQ(labelOf(graph().typeLabel), "Empty");
     EXPECT_TRUE(nodes().empty());
+}
+
+// The graph's canvas fills its window at every size: the view reaches the
+// form's edges and the filter row, and what the screen shows at the view's
+// far corners and just right of the tree, beyond the widest node, is the
+// canvas. It ended where the
+// widest node did, the scrolled window's grey beyond it.
+TEST_F(CallGraphTest, TheCanvasFillsItsWindowAsTheWindowGrows) {
+    load(Program::Orbits);
+    openGraph();
+    Widget clip = nullptr;
+    XtVaGetValues(graph().scrolled, XmNclipWindow, &clip, nullptr);
+    ASSERT_NE(clip, nullptr);
+    Pixel canvas = 0;
+    XtVaGetValues(graph().tree, XtNbackground, &canvas, nullptr);
+    Widget row = widgetAt(graph().form, "rowcol");
+    for (const auto& [width, height] : {std::pair{900, 700}, std::pair{1000, 760}, std::pair{700, 500}}) {
+        SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+        XtVaSetValues(graph().shell, XmNwidth, width, XmNheight, height, nullptr);
+        pump(app_->appContext);
+        Dimension formWidth = 0, viewWidth = 0, viewHeight = 0, clipWidth = 0, clipHeight = 0, treeWidth = 0;
+        Position viewX = 0, viewY = 0, rowY = 0;
+        XtVaGetValues(graph().form, XmNwidth, &formWidth, nullptr);
+        XtVaGetValues(graph().scrolled, XmNx, &viewX, XmNy, &viewY, XmNwidth, &viewWidth, XmNheight, &viewHeight,
+                      nullptr);
+        XtVaGetValues(row, XmNy, &rowY, nullptr);
+        EXPECT_EQ(viewX, 0);
+        EXPECT_EQ(viewX + viewWidth, formWidth) << "the view reaches the window's right edge";
+        EXPECT_EQ(viewY + viewHeight, rowY) << "and the filter row";
+        XtVaGetValues(clip, XmNwidth, &clipWidth, XmNheight, &clipHeight, nullptr);
+        XtVaGetValues(graph().tree, XtNwidth, &treeWidth, nullptr);
+        ASSERT_LT(treeWidth + 10, clipWidth) << "the nodes end before the view does";
+        for (const auto& [x, y] : {std::pair{clipWidth - 2, 2}, std::pair{clipWidth - 2, clipHeight - 2},
+                                   std::pair{treeWidth + 0, clipHeight / 2}}) {
+            XImage* image = XGetImage(XtDisplay(clip), XtWindow(clip), x, y, 1, 1, AllPlanes, ZPixmap);
+            ASSERT_NE(image, nullptr);
+            EXPECT_EQ(XGetPixel(image, 0, 0), canvas) << "at " << x << "," << y;
+            XDestroyImage(image);
+        }
+    }
+    XtVaSetValues(graph().shell, XmNwidth, 1000, XmNheight, 760, nullptr);
+    pump(app_->appContext);
+    screenshot(graph().shell, "call-tree-grown");
 }
 
 TEST_F(CallGraphTest, NodeMenusShowFiguresAndOpenTheRightBrowser) {
