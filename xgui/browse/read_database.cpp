@@ -10,6 +10,7 @@
 
 #include "flow/prog/prog.h"
 #include "xgui/browse/browse.h"
+#include "xgui/core/window_title.h"
 #include "xgui/editor/source_view.h"
 #include "xgui/shell/application.h"
 #include "xgui/shell/standins.h"
@@ -26,7 +27,7 @@ void showLoadFailed(Application& app) {
     Widget dialog = XtNameToWidget(app.topLevel, "*readdb");
     if (dialog == nullptr) {
         dialog = XmCreateWarningDialog(app.topLevel, const_cast<char*>("readdb"), nullptr, 0);
-        XmString title = XmStringCreateLocalized(const_cast<char*>("Read Database"));
+        XmString title = XmStringCreateLocalized(const_cast<char*>(Window_Title("Read database").c_str()));
         XmString text = XmStringCreateLocalized(const_cast<char*>("Reading database failed!"));
         XtVaSetValues(dialog, XmNdialogTitle, title, XmNmessageString, text, nullptr);
         XmStringFree(title);

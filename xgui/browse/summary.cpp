@@ -163,18 +163,18 @@ std::string Summary_Explanation(Model& model, Ins* ins) {
                    "dataflow parallelization.\n";
             if (!inhibitors.empty())
                 text += "If following inhibitors:\n" + inhibitors +
-                        "\ncan be resolved by code changes or ZARN pragmas,\neffectiveness of this loop may increase.\n";
+                        "\ncan be resolved by code changes or pragma comments,\neffectiveness of this loop may increase.\n";
             text += Pragma_Advice(inhibitors, true, Guessed_Count_Loops(model, ins));
             break;
         case InsType_notDo:
             text = "This block has NOT been parallelized by ZARN";
             if (!inhibitors.empty())
                 text += "ZARN was unable to parallelize this block \ndue to parallelization inhibitors:\n" + inhibitors +
-                        "\nTry to resolve this inhibitors by code changes or ZARN pragmas.";
+                        "\nTry to resolve this inhibitors by code changes or pragma comments.";
             break;
         case InsType_seqDo: {
             text = "This loop is NOT concurrent due to parallelization inhibitors:\n" + inhibitors +
-                   "\nIf these inhibitors can be resolved by code changes or ZARN pragmas,\n";
+                   "\nIf these inhibitors can be resolved by code changes or pragma comments,\n";
             const double ifPar = DynIns_gainIfPar(ins);
             if (ifPar > 0)
                 text += formatted("the loop is expected to be %s and contribute to overall\ndataflow performance increase of "

@@ -27,6 +27,7 @@
 #include <filesystem>
 #include <new>
 
+#include "xgui/core/window_title.h"
 #include "xgui/editor/text_lines.h"
 #include "xgui/shell/application.h"
 #include "xgui/help/context_help.h"
@@ -126,7 +127,8 @@ std::string baseName(const std::string& path) {
 }
 
 void writeTitle(Application& app, EditorWindow& editor) {
-    const std::string title = std::to_string(Editor_Number(app, editor)) + ": " + editor.path;
+    const std::string title =
+        Window_Title("Editor " + std::to_string(Editor_Number(app, editor)) + " - " + editor.path);
     const std::string icon = baseName(editor.path);
     XtVaSetValues(editor.shell, XmNtitle, title.c_str(), XmNiconName, icon.c_str(), nullptr);
 }
@@ -260,7 +262,7 @@ void fileOpen(Application& app, EditorWindow& editor);
 void fileSave(Application& app, EditorWindow& editor) { (void)Save_Editor(app, editor); }
 void fileSaveAs(Application& app, EditorWindow& editor) {
     Select_File(app, editor, EditorTable::FileAction::SaveAs,
-                 "Save As: Editor #" + std::to_string(Editor_Number(app, editor)));
+                 "Save as - Editor " + std::to_string(Editor_Number(app, editor)));
 }
 void filePrint(Application& app, EditorWindow& editor) { Show_Print_Dialog(app, editor, ""); }
 void fileQuit(Application& app, EditorWindow& editor) { Close_Editor(app, editor); }
@@ -279,10 +281,10 @@ void searchFind(Application& app, EditorWindow& editor) { Show_Find_Replace_Dial
 void searchReplace(Application& app, EditorWindow& editor) { Show_Find_Replace_Dialog(app, editor, true); }
 void searchAgain(Application& app, EditorWindow& editor) { Find_Next(app, editor); }
 void searchLine(Application& app, EditorWindow& editor) {
-    Ask_Editor_Value(app, editor, "Goto Line Number", "Enter Line Number:", "", Goto_Line);
+    Ask_Editor_Value(app, editor, "Goto line number", "Enter Line Number:", "", Goto_Line);
 }
 void searchOffset(Application& app, EditorWindow& editor) {
-    Ask_Editor_Value(app, editor, "Goto File Offset", "Enter File Offset:", "", Goto_Offset);
+    Ask_Editor_Value(app, editor, "Goto file offset", "Enter File Offset:", "", Goto_Offset);
 }
 void optionsTabSize(Application& app, EditorWindow& editor) { Show_Tab_Size_Dialog(app, editor); }
 void optionsAutoSave(Application& app, EditorWindow& editor) {
@@ -316,7 +318,8 @@ const MenuItem kMenuItems[] = {
     {ItemKind::Separator, nullptr, 0, nullptr, nullptr, nullptr},
     {ItemKind::Push, "Print...", 'P', nullptr, nullptr, filePrint},
     {ItemKind::Separator, nullptr, 0, nullptr, nullptr, nullptr},
-    {ItemKind::Push, "Quit", 'Q', "Mod1<Key>q", "Alt+Q", fileQuit},
+    // The key that leaves every window of the program.
+    {ItemKind::Push, "Quit", 'Q', "Ctrl<Key>q", "Ctrl+Q", fileQuit},
     // Edit
     {ItemKind::Push, "Undo", 'U', "Mod1<Key>BackSpace", "Alt+Bksp", editUndo},
     {ItemKind::Push, "Redo", 'R', "Shift Mod1<Key>BackSpace", "Shift+Alt+Bksp", editRedo},
@@ -474,8 +477,8 @@ void afterModifiedQuestion(Application& app, EditorWindow& editor, int reason, G
 // Auto Save and asked about otherwise; then goOn.
 void leaveFile(Application& app, EditorWindow& editor, QuestionAction ask, GoOn goOn) {
     if (editor.modified != 0 && !toggleState(editor.autoSaveItem)) {
-        Ask_Editor_Question(app, editor, editor.path, XmDIALOG_WARNING, "File Has Been Modified - Save?", "Yes", "No",
-                            "Cancel", ask);
+        Ask_Editor_Question(app, editor, editor.path, "Question", XmDIALOG_WARNING, "File Has Been Modified - Save?",
+                            "Yes", "No", "Cancel", ask);
         return;
     }
     if (editor.modified != 0 && !Save_Editor(app, editor, true)) return;
@@ -484,7 +487,7 @@ void leaveFile(Application& app, EditorWindow& editor, QuestionAction ask, GoOn 
 
 void chooseFileToOpen(Application& app, EditorWindow& editor) {
     Select_File(app, editor, EditorTable::FileAction::Open,
-                "Load File: Editor #" + std::to_string(Editor_Number(app, editor)));
+                "Load file - Editor " + std::to_string(Editor_Number(app, editor)));
 }
 
 void saveThenOpen(Application& app, EditorWindow& editor, int reason) {
@@ -837,8 +840,8 @@ void Save_Editor_As(Application& app, EditorWindow& editor, const std::string& p
         (void)Save_Editor(app, editor);
         return;
     }
-    Ask_Editor_Question(app, editor, path, XmDIALOG_QUESTION, "Filename Already Exists - Overwrite?", "Yes", "No",
-                        "Cancel", overwriteAnswered);
+    Ask_Editor_Question(app, editor, path, "Question", XmDIALOG_QUESTION, "Filename Already Exists - Overwrite?",
+                        "Yes", "No", "Cancel", overwriteAnswered);
 }
 
 Answer Query_Save_Editor(Application& app, const std::string& path) {
@@ -888,11 +891,11 @@ void Auto_Save_Editors(Application& app) {
 // --- questions ----------------------------------------------------------------------
 
 Widget Ask_Editor_Question(Application& app, EditorWindow& editor, const std::string& windowName,
-                           unsigned char dialogType, const std::string& message, const char* ok, const char* cancel,
+                           const std::string& what, unsigned char dialogType, const std::string& message, const char* ok, const char* cancel,
                            const char* help, QuestionAction action) {
     removePendingDialog(editor);
-    Widget shell = XtVaCreatePopupShell(windowName.c_str(), xmDialogShellWidgetClass, editor.shell,
-                                        XmNdeleteResponse, XmDO_NOTHING, nullptr);
+    Widget shell = XtVaCreatePopupShell(windowName.c_str(), xmDialogShellWidgetClass, editor.shell, XmNtitle,
+                                        Window_Title(what).c_str(), XmNdeleteResponse, XmDO_NOTHING, nullptr);
     const XmText text(message);
     const auto shown = [](const char* label) { return label != nullptr && *label != '\0'; };
     const int closeReason = shown(help) ? XmCR_HELP : shown(cancel) ? XmCR_CANCEL : XmCR_OK;
@@ -957,10 +960,10 @@ void Load_Into_Editor(Application& app, EditorWindow& editor, const std::string&
     Write_Editor_Status(editor);
 }
 
-void Select_File(Application& app, EditorWindow& editor, EditorTable::FileAction action, const std::string& title) {
+void Select_File(Application& app, EditorWindow& editor, EditorTable::FileAction action, const std::string& what) {
     EditorTable& table = Editor_Table(app);
     if (XtIsRealized(editor.shell)) XRaiseWindow(XtDisplay(editor.shell), XtWindow(editor.shell));
-    const std::string shown = title.empty() ? "File Selection" : title;
+    const std::string shown = Window_Title(what.empty() ? "File selection" : what);
     if (table.fileShell == nullptr) {
         table.fileShell = XtVaCreatePopupShell("filebox", topLevelShellWidgetClass, app.topLevel, XmNtitle,
                                                shown.c_str(), XmNiconName, "File Select", XmNdeleteResponse,
@@ -988,7 +991,7 @@ void Refresh_Clipboard(Application& app, bool show) {
     EditorTable& table = Editor_Table(app);
     if (show && table.clipboardShell == nullptr) {
         table.clipboardShell = XtVaCreatePopupShell("Clipboard", topLevelShellWidgetClass, app.topLevel, XmNtitle,
-                                                    "Clipboard", XmNiconName, "Clipboard", XmNdeleteResponse,
+                                                    Window_Title("Clipboard").c_str(), XmNiconName, "Clipboard", XmNdeleteResponse,
                                                     XmDO_NOTHING, nullptr);
         Add_Delete_Window_Handler(table.clipboardShell, hideOnClose, nullptr);
         XtAddCallback(table.clipboardShell, XmNpopdownCallback, unregisterOnPopdown, &app);

@@ -181,19 +181,21 @@ void Auto_Save_Editors(Application& app);
 // The Clipboard window's text from the clipboard; with show, the window pops up.
 void Refresh_Clipboard(Application& app, bool show);
 
-// The shared file selection window, for Open or Save As of editor.
-void Select_File(Application& app, EditorWindow& editor, EditorTable::FileAction action, const std::string& title);
+// The shared file selection window, for Open or Save As of editor, titled
+// "ZARN: " and what (by default "File selection").
+void Select_File(Application& app, EditorWindow& editor, EditorTable::FileAction action, const std::string& what);
 // Replaces the editor's text by the file at path (File > Open).
 void Load_Into_Editor(Application& app, EditorWindow& editor, const std::string& path);
 // The chosen name of Save As: written at once, or after the overwrite question.
 void Save_Editor_As(Application& app, EditorWindow& editor, const std::string& path);
 
 // A question or notice of one editor, shown without waiting: a message box
-// named "dialog" in a dialog window named title, with the buttons labelled
-// (an empty label hides the button). The answer (an XmCR_ reason) goes to
-// action, after the dialog is destroyed.
+// named "dialog" in a dialog window named windowName and titled by what it
+// is (`Window_Title`), with the buttons labelled (an empty label hides the
+// button). The answer (an XmCR_ reason) goes to action, after the dialog is
+// destroyed.
 Widget Ask_Editor_Question(Application& app, EditorWindow& editor, const std::string& windowName,
-                           unsigned char dialogType, const std::string& message, const char* ok,
+                           const std::string& what, unsigned char dialogType, const std::string& message, const char* ok,
                            const char* cancel, const char* help,
                            void (*action)(Application&, EditorWindow&, int reason));
 
@@ -209,6 +211,7 @@ void Find_Next(Application& app, EditorWindow& editor);
 // Replace All, or the next step of a run a Replace Query answer continues;
 // with endRun, the run stops.
 void Replace_All(Application& app, EditorWindow& editor, bool endRun = false);
+// The prompt and the printer window are titled "ZARN: " and title.
 void Ask_Editor_Value(Application& app, EditorWindow& editor, const std::string& title, const std::string& label,
                       const std::string& initial,
                       void (*action)(Application&, EditorWindow&, const std::string&));

@@ -23,6 +23,7 @@
 #include <cstdlib>
 
 #include "xgui/core/text_search.h"
+#include "xgui/core/window_title.h"
 #include "xgui/editor/editor.h"
 #include "xgui/editor/text_lines.h"
 #include "xgui/shell/application.h"
@@ -167,8 +168,9 @@ Widget pushButton(Application& app, Widget form, const char* name, int left, int
 
 void buildFindReplace(Application& app, EditorWindow& editor) {
     FindReplace& find = editor.find;
-    find.shell = XtVaCreatePopupShell("Find & Replace", xmDialogShellWidgetClass, editor.shell, XmNdeleteResponse,
-                                      XmDO_NOTHING, XmNallowShellResize, True, nullptr);
+    find.shell = XtVaCreatePopupShell("Find & Replace", xmDialogShellWidgetClass, editor.shell, XmNtitle,
+                                      Window_Title("Find & replace").c_str(), XmNdeleteResponse, XmDO_NOTHING,
+                                      XmNallowShellResize, True, nullptr);
     Add_Delete_Window_Handler(find.shell, onFindClose, &app);
     find.form = XtVaCreateWidget("form", xmFormWidgetClass, find.shell, XmNfractionBase, 100, XmNautoUnmanage, False,
                                  nullptr);
@@ -240,8 +242,8 @@ int searchFrom(EditorWindow& editor, const std::string& pattern, const std::stri
 }
 
 void showNotFound(Application& app, EditorWindow& editor) {
-    Ask_Editor_Question(app, editor, "Find & Replace", XmDIALOG_INFORMATION, "Search String Not Found", "OK", "", "",
-                        nullptr);
+    Ask_Editor_Question(app, editor, "Find & Replace", "Find & replace", XmDIALOG_INFORMATION,
+                        "Search String Not Found", "OK", "", "", nullptr);
 }
 
 void selectMatch(EditorWindow& editor) {
@@ -290,8 +292,9 @@ void queryAnswered(Widget box, XtPointer clientData, XtPointer callData) {
 // Asked only within a Replace All run: Find never replaces.
 void askReplace(Application& app, EditorWindow& editor) {
     if (editor.pendingDialog != nullptr) XtDestroyWidget(XtParent(editor.pendingDialog));
-    Widget shell = XtVaCreatePopupShell("Replace Query", xmDialogShellWidgetClass, editor.shell, XmNdeleteResponse,
-                                        XmDO_NOTHING, nullptr);
+    Widget shell = XtVaCreatePopupShell("Replace Query", xmDialogShellWidgetClass, editor.shell, XmNtitle,
+                                        Window_Title("Replace query").c_str(), XmNdeleteResponse, XmDO_NOTHING,
+                                        nullptr);
     const XmText label("Replace this Occurrence?");
     const XmText yes("Yes");
     const XmText no("No");
@@ -497,7 +500,7 @@ void Ask_Editor_Value(Application& app, EditorWindow& editor, const std::string&
         XtAddCallback(find.prompt, XmNokCallback, promptAnswered, &app);
         XtAddCallback(find.prompt, XmNhelpCallback, onHelp, &app);
     }
-    const XmText dialogTitle(title.empty() ? "Selection" : title);
+    const XmText dialogTitle(Window_Title(title.empty() ? "Selection" : title));
     const XmText dialogLabel(label);
     const XmText text(initial);
     XtVaSetValues(find.prompt, XmNdialogTitle, static_cast<XmString>(dialogTitle), XmNselectionLabelString,
@@ -546,8 +549,8 @@ void Show_Tab_Size_Dialog(Application& app, EditorWindow& editor) {
         raise(editor.shell);
         return;
     }
-    editor.tabShell = XtVaCreatePopupShell("Tab Size", xmDialogShellWidgetClass, editor.shell, XmNdeleteResponse,
-                                           XmUNMAP, nullptr);
+    editor.tabShell = XtVaCreatePopupShell("Tab Size", xmDialogShellWidgetClass, editor.shell, XmNtitle,
+                                           Window_Title("Tab size").c_str(), XmNdeleteResponse, XmUNMAP, nullptr);
     editor.tabForm = XtVaCreateWidget("form", xmFormWidgetClass, editor.tabShell, XmNwidth, 250, XmNfractionBase, 3,
                                       XmNautoUnmanage, False, nullptr);
     Widget buttons[3] = {};
@@ -585,7 +588,7 @@ void Show_Print_Dialog(Application& app, EditorWindow& editor, const std::string
     EditorTable& table = Editor_Table(app);
     raise(editor.shell);
     table.printEditor = &editor;
-    const std::string shown = title.empty() ? "Printer Selection" : title;
+    const std::string shown = Window_Title(title.empty() ? "Printer selection" : title);
     if (table.printShell != nullptr) {
         Position x = 0;
         Position y = 0;

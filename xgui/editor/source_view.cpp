@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "xgui/core/window_title.h"
 #include "xgui/editor/text_lines.h"
 #include "xgui/help/context_help.h"
 #include "xgui/help/help_viewer.h"
@@ -324,7 +325,7 @@ void Ask_View_Line(Application& app, SourceView& view) {
         XtAddCallback(view.prompt, XmNokCallback, promptAnswered, &app);
         XtAddCallback(view.prompt, XmNhelpCallback, Widget_Help_Callback, &app);
     }
-    const XmText title("Goto Line Number");
+    const XmText title(Window_Title("Goto line number"));
     const XmText label("Enter Line Number:");
     const XmText empty("");
     XtVaSetValues(view.prompt, XmNdialogTitle, static_cast<XmString>(title), XmNselectionLabelString,

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "xgui/core/window_title.h"
 #include "xgui/shell/application.h"
 #include "xgui/shell/xm_text.h"
 
@@ -197,7 +198,7 @@ void Show_Help_Dialog(Application& app, Widget widget, XmString text, bool helpO
         XtVaSetValues(state.dialog, XmNmessageString, text, nullptr);
     } else {
         // Titled as the help it is, not by the dialog's widget name.
-        const XmText title("XZarn Help");
+        const XmText title(Window_Title("Help"));
         Arg args[4];
         Cardinal n = 0;
         XtSetArg(args[n], XmNmessageString, text); ++n;

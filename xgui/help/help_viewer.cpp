@@ -17,6 +17,7 @@
 
 #include <algorithm>
 
+#include "xgui/core/window_title.h"
 #include "xgui/help/context_help.h"
 #include "xgui/help/help_file.h"
 #include "xgui/help/hyper.h"
@@ -66,8 +67,9 @@ Widget attachedBelow(Widget widget, Widget above) {
 void buildWindow(Application& app) {
     HelpViewerState& viewer = app.helpViewer;
     const std::string name = viewer.windowTitle.empty() ? "Help" : viewer.windowTitle;
-    viewer.shell = XtVaCreatePopupShell(name.c_str(), topLevelShellWidgetClass, app.topLevel, XmNdeleteResponse,
-                                        XmDO_NOTHING, XmNallowShellResize, True, nullptr);
+    viewer.shell = XtVaCreatePopupShell(name.c_str(), topLevelShellWidgetClass, app.topLevel, XmNtitle,
+                                        Window_Title(name).c_str(), XmNdeleteResponse, XmDO_NOTHING,
+                                        XmNallowShellResize, True, nullptr);
     Add_Delete_Window_Handler(viewer.shell, nullptr, nullptr);
     XtAddCallback(viewer.shell, XtNpopdownCallback, unregisterOnPopdown, &app);
     Widget pane = XtVaCreateWidget("pane", xmPanedWindowWidgetClass, viewer.shell, nullptr);
@@ -254,7 +256,7 @@ void Get_Help(Application& app, const HelpRequest& request) {
 }  // namespace
 
 void Help_Callback(Application& app, const std::string& key) {
-    Show_Help(app, "ZARN Help", "xzarn.hlp", "xzarn.ndx", key);
+    Show_Help(app, "Help", "xzarn.hlp", "xzarn.ndx", key);
 }
 
 void Show_Help(Application& app, const std::string& title, const std::string& helpName, const std::string& indexName,
@@ -286,7 +288,7 @@ void Show_Help(Application& app, const std::string& title, const std::string& he
     XtPopup(viewer.shell, XtGrabNone);
     Register_Window(app, viewer.shell);
     XRaiseWindow(XtDisplay(viewer.shell), XtWindow(viewer.shell));
-    XtVaSetValues(viewer.shell, XmNtitle, title.empty() ? "Help" : title.c_str(), nullptr);
+    XtVaSetValues(viewer.shell, XmNtitle, Window_Title(title.empty() ? "Help" : title).c_str(), nullptr);
     int items = 0;
     XtVaGetValues(viewer.list, XmNitemCount, &items, nullptr);
     if (items > 0) XmProcessTraversal(viewer.list, XmTRAVERSE_CURRENT);

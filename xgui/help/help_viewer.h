@@ -15,7 +15,7 @@ namespace zarn::xgui {
 class Application;
 
 // Shows the topic of key ("LOG Window", "ZARN Options dialog" ...) in the
-// help window titled "ZARN Help", from xzarn.hlp through xzarn.ndx.
+// help window titled "ZARN: Help", from xzarn.hlp through xzarn.ndx.
 void Help_Callback(Application& app, const std::string& key);
 // The same with a title and help and index file names of the installation
 // directory. An empty key or index name shows (or keeps) the current topic.

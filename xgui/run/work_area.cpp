@@ -23,6 +23,7 @@
 #include <ctime>
 
 #include "xgui/core/switches.h"
+#include "xgui/core/window_title.h"
 #include "xgui/help/context_help.h"
 #include "xgui/help/help_viewer.h"
 #include "xgui/shell/application.h"
@@ -497,7 +498,7 @@ void Stop_Processing(Application& app) {
     XtSetArg(args[0], XmNdialogStyle, XmDIALOG_FULL_APPLICATION_MODAL);
     Widget dialog = XmCreateQuestionDialog(app.topLevel, const_cast<char*>("stopdialog"), args, 1);
     auto text = [](const char* s) { return XmStringCreateLocalized(const_cast<char*>(s)); };
-    XmString title = text("Stop processing?");
+    XmString title = text(Window_Title("Stop processing?").c_str());
     XmString message = text("Do you really want to stop processing?");
     XmString stop = text("Stop");
     XmString keepOn = text("Continue");

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "xgui/core/text_search.h"
+#include "xgui/core/window_title.h"
 #include "xgui/help/context_help.h"
 #include "xgui/shell/application.h"
 #include "xgui/shell/xm_text.h"
@@ -219,7 +220,7 @@ void Show_Not_Found(Application& app, FindContext& ctx) {
     ctx.notFound = XtVaCreatePopupShell("Find & Replace", xmDialogShellWidgetClass, ctx.owner, XmNdeleteResponse,
                                         XmDO_NOTHING, nullptr);
     const XmText message("Search String Not Found");
-    const XmText title("Find & Replace");
+    const XmText title(Window_Title("Find & replace"));
     Widget box = XtVaCreateWidget("dialog", xmMessageBoxWidgetClass, ctx.notFound, XmNdialogType,
                                   XmDIALOG_INFORMATION, XmNdialogStyle, XmDIALOG_FULL_APPLICATION_MODAL,
                                   XmNmessageString, static_cast<XmString>(message), XmNdialogTitle,

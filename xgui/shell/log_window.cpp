@@ -16,6 +16,7 @@
 #include <functional>
 
 #include "core/safe_file.h"
+#include "xgui/core/window_title.h"
 #include "xgui/help/context_help.h"
 #include "xgui/help/help_viewer.h"
 #include "xgui/run/run.h"
@@ -211,7 +212,7 @@ void Save_Log(Application& app) {
     LogWindow& log = app.logWindow;
     if (log.saveDialog == nullptr) {
         const XmText pattern("*.log");
-        const XmText title("Save LOG Information");
+        const XmText title(Window_Title("Save LOG information"));
         Arg args[4];
         Cardinal n = 0;
         XtSetArg(args[n], XmNautoUnmanage, False); ++n;

@@ -6,6 +6,7 @@
 #include <Xm/SeparatoG.h>
 #include <Xm/ToggleBG.h>
 
+#include "xgui/core/window_title.h"
 #include "xgui/help/help_viewer.h"
 #include "xgui/shell/application.h"
 #include "xgui/shell/standins.h"
@@ -117,8 +118,7 @@ void Create_Options_Menu(Application& app, Widget menuBar) {
 }
 
 void Update_Title(Application& app) {
-    const std::string title =
-        "XZarn [" + (app.project.file.empty() ? std::string("<Unnamed>") : app.project.file) + "]";
+    const std::string title = Window_Title(app.project.file.empty() ? std::string("<Unnamed>") : app.project.file);
     XtVaSetValues(app.topLevel, XmNtitle, title.c_str(), nullptr);
 }
 

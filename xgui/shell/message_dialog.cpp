@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "xgui/core/window_title.h"
 #include "xgui/run/run.h"
 #include "xgui/shell/application.h"
 #include "xgui/shell/standins.h"
@@ -17,7 +18,7 @@ namespace zarn::xgui {
 namespace {
 
 struct TypeLook {
-    const char* title;
+    const char* what;  // the title after "ZARN: "
     unsigned char motifType;
     const char* ok;
     const char* cancel;  // null: no Cancel button
@@ -26,13 +27,13 @@ struct TypeLook {
 
 TypeLook lookOf(int type) {
     switch (type) {
-        case 1: return {"XZarn Fatal Error", XmDIALOG_ERROR, "OK", nullptr, false};
-        case 2: return {"XZarn Error", XmDIALOG_ERROR, "OK", nullptr, false};
-        case 3: return {"XZarn Warning", XmDIALOG_WARNING, "OK", nullptr, false};
-        case 4: return {"XZarn Information", XmDIALOG_INFORMATION, "OK", nullptr, false};
-        case 5: return {"XZarn Question", XmDIALOG_QUESTION, "Yes", "No", false};
-        case 6: return {"XZarn", XmDIALOG_QUESTION, "Save", "Discard", true};
-        default: return {"XZarn", XmDIALOG_MESSAGE, "OK", nullptr, false};
+        case 1: return {"Fatal error", XmDIALOG_ERROR, "OK", nullptr, false};
+        case 2: return {"Error", XmDIALOG_ERROR, "OK", nullptr, false};
+        case 3: return {"Warning", XmDIALOG_WARNING, "OK", nullptr, false};
+        case 4: return {"Information", XmDIALOG_INFORMATION, "OK", nullptr, false};
+        case 5: return {"Question", XmDIALOG_QUESTION, "Yes", "No", false};
+        case 6: return {"Question", XmDIALOG_QUESTION, "Save", "Discard", true};
+        default: return {"Message", XmDIALOG_MESSAGE, "OK", nullptr, false};
     }
 }
 
@@ -87,7 +88,7 @@ Answer Show_Message_Dialog(Application& app, DialogType dialogType, const std::s
         XtVaSetValues(state.dialog, XmNmessageString, static_cast<XmString>(message), nullptr);
     }
     const TypeLook look = lookOf(type);
-    const XmText title(look.title);
+    const XmText title(Window_Title(look.what));
     const XmText ok(look.ok);
     XtVaSetValues(state.dialog, XmNdialogTitle, static_cast<XmString>(title), XmNdialogType, look.motifType,
                   XmNokLabelString, static_cast<XmString>(ok), nullptr);

@@ -16,6 +16,7 @@
 #include <climits>
 
 #include "xgui/core/option_checks.h"
+#include "xgui/core/window_title.h"
 #include "xgui/help/help_viewer.h"
 #include "xgui/run/run.h"
 #include "xgui/shell/application.h"
@@ -301,7 +302,7 @@ void showErrors(Application& app, const std::string& lines) {
     OptionsDialogState& state = app.optionsDialog;
     const XmText message(kErrorsHead + lines);
     if (state.errorDialog == nullptr) {
-        const XmText title("Options incorrect!");
+        const XmText title(Window_Title("Options incorrect!"));
         Arg args[3];
         Cardinal n = 0;
         XtSetArg(args[n], XmNdialogStyle, XmDIALOG_PRIMARY_APPLICATION_MODAL); ++n;

@@ -22,6 +22,7 @@
 #include "core/resolution.h"
 #include "xgui/core/project.h"
 #include "xgui/core/switches.h"
+#include "xgui/core/window_title.h"
 #include "xgui/editor/editor.h"
 #include "xgui/editor/multisel.h"
 #include "xgui/help/context_help.h"
@@ -82,10 +83,10 @@ std::string selectedFile(XtPointer callData) {
 // A file selection dialog: full application modal, Cancel hides it, Help
 // gives its context help; OK hands the chosen name to `chosen`. Its size
 // is the resource file's, kept on every showing (see XZarn).
-Widget fileDialog(Application& app, const char* name, const char* pattern, const char* title,
+Widget fileDialog(Application& app, const char* name, const char* pattern, const char* what,
                   std::function<void(Widget dialog, const std::string& file)> chosen) {
     const XmText patternText(pattern);
-    const XmText titleText(title);
+    const XmText titleText(Window_Title(what));
     Arg args[4];
     Cardinal n = 0;
     XtSetArg(args[n], XmNautoUnmanage, False); ++n;
@@ -160,7 +161,7 @@ void loadModelIfBuilt(Application& app) {
 bool chooseProjectFile(Application& app, bool forBuild) {
     bool done = false;
     bool saved = false;
-    Widget dialog = fileDialog(app, "SaveProject", "*.xzp", "Save Project",
+    Widget dialog = fileDialog(app, "SaveProject", "*.xzp", "Save project",
                                [&app, &done, &saved](Widget, const std::string& file) {
                                    if (!Save_Project_As_Chosen(app, file)) return;
                                    saved = true;
@@ -291,7 +292,7 @@ void Save_Project_Command(Application& app) {
 void Save_Project_As(Application& app) {
     ProjectDialogs& dialogs = app.projectDialogs;
     if (dialogs.saveAs == nullptr)
-        dialogs.saveAs = fileDialog(app, "saveProject", "*.xzp", "Save Project", [&app](Widget dialog, const std::string& file) {
+        dialogs.saveAs = fileDialog(app, "saveProject", "*.xzp", "Save project", [&app](Widget dialog, const std::string& file) {
             // A name refused or not written leaves the dialog up for another.
             if (Save_Project_As_Chosen(app, file)) XtUnmanageChild(dialog);
         });
@@ -445,7 +446,7 @@ void Confirm_Remove_Project(Application& app, const std::string& chosen) {
                              "\",\nand all related information (databases, sources with pragmas)?" +
                              keptFilesText(Work_Directory_Of(chosen), Work_Directory_Kept(chosen, makefile));
     const XmText message(text);
-    const XmText title("Remove Project?");
+    const XmText title(Window_Title("Remove project?"));
     const XmText remove("Remove");
     const XmText keep("Keep");
     Arg args[5];
@@ -513,18 +514,18 @@ void Project_Command(Application& app, const std::string& item) {
     if (item == "new") {
         New_Project(app);
     } else if (item == "open") {
-        chooseThen(app, dialogs.open, "OpenProject", "*.xzp", "Open Project", [&app](const std::string& file) {
+        chooseThen(app, dialogs.open, "OpenProject", "*.xzp", "Open project", [&app](const std::string& file) {
             if (Open_Project(app, file)) Add_To_History(app, file);
         });
     } else if (item == "import") {
-        chooseThen(app, dialogs.import, "ImportProject", "*.prj", "Import Project",
+        chooseThen(app, dialogs.import, "ImportProject", "*.prj", "Import project",
                    [&app](const std::string& file) { Import_Project_List(app, file); });
     } else if (item == "save") {
         Save_Project_Command(app);
     } else if (item == "saveas") {
         Save_Project_As(app);
     } else if (item == "remove") {
-        chooseThen(app, dialogs.remove, "RemoveProject", "*.xzp", "Remove Project",
+        chooseThen(app, dialogs.remove, "RemoveProject", "*.xzp", "Remove project",
                    [&app](const std::string& file) { Confirm_Remove_Project(app, file); });
     } else if (item == "add") {
         Add_Source_File_Dialog(app);
@@ -562,7 +563,7 @@ void Add_Many_Files_Dialog(Application& app) {
     ProjectDialogs& dialogs = app.projectDialogs;
     if (dialogs.addMany == nullptr) {
         MultiSelectionSetup setup;
-        setup.title = "Add FILES to project";
+        setup.title = Window_Title("Add files to project");
         setup.pattern = "*.f";
         setup.okAction = [&app](Widget, const std::vector<std::string>& files, XtPointer) {
             Add_Source_Files(app, files);

@@ -563,7 +563,7 @@ TEST(SummaryTest, SentencesForAParallelLoopAndASequentialOne) {
     EXPECT_EQ(seq.rfind("This loop is NOT concurrent due to parallelization inhibitors:\n", 0), 0u) << seq;
     // The reason the analysis gave, and what the loop would bring.
     EXPECT_NE(seq.find(":\nPossible recursion in array 't'\n"), std::string::npos) << seq;
-    EXPECT_NE(seq.find("\nIf these inhibitors can be resolved by code changes or ZARN pragmas,\nthe loop is expected to be "
+    EXPECT_NE(seq.find("\nIf these inhibitors can be resolved by code changes or pragma comments,\nthe loop is expected to be "
                        "of EXTRA HIGH efficiency"),
               std::string::npos)
         << seq;
@@ -576,6 +576,11 @@ TEST(SummaryTest, SentencesForAParallelLoopAndASequentialOne) {
     }
     // Percentages with two decimals, not "100.000000%".
     EXPECT_EQ(par.find(".000000%"), std::string::npos) << par;
+    // The sentences name pragmas as the help and the Sources choice do.
+    for (Ins* ins : s.all) {
+        const std::string text = Summary_Explanation(*model, ins);
+        EXPECT_EQ(text.find("ZARN pragmas"), std::string::npos) << text;
+    }
 
     // The walk: every statement once, the current one kept across a re-sort.
     s.sortMode = 0;

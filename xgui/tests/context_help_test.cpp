@@ -136,7 +136,7 @@ TEST_F(ContextHelpTest, OneDialogPerWindowAndHelpOnHelp) {
     EXPECT_STREQ(XtName(dialog), "help");
     char* shellTitle = nullptr;
     XtVaGetValues(XtParent(dialog), XmNtitle, &shellTitle, nullptr);
-    EXPECT_STREQ(shellTitle, "XZarn Help") << "not the widget's name help_popup";
+    EXPECT_STREQ(shellTitle, "ZARN: Help") << "not the widget's name help_popup";
     EXPECT_EQ(app_->contextHelp.owner, top);
     EXPECT_TRUE(XtIsManaged(dialog));
     EXPECT_FALSE(XtIsManaged(XmMessageBoxGetChild(dialog, XmDIALOG_CANCEL_BUTTON)));

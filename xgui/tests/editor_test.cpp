@@ -125,7 +125,7 @@ protected:
 TEST_F(EditorTest, EditUndoRedoSaveAndReopen) {
     const std::string path = dir_->write("main.f", kSource);
     EditorWindow& editor = open(path);
-    EXPECT_EQ(title(editor.shell), "1: " + path);
+    EXPECT_EQ(title(editor.shell), "ZARN: Editor 1 - " + path);
     short columns = 0;
     XtVaGetValues(editor.text, XmNcolumns, &columns, nullptr);
     EXPECT_GE(columns, 72) << "a whole fixed-form line in sight";
@@ -248,10 +248,10 @@ TEST_F(EditorTest, OneEditorPerFileAndNumbersFollowTheTable) {
     EXPECT_FALSE(Open_Editor(*app_, a, 0));
     ASSERT_EQ(shown_.size(), 1u);
     EXPECT_EQ(shown_[0].text, "W3708\nMultiple Edit of One Source File is Not Currently Implemented");
-    EXPECT_EQ(title(third.shell), "3: " + c);
+    EXPECT_EQ(title(third.shell), "ZARN: Editor 3 - " + c);
     Close_Editor(*app_, second);
     pump(app_->appContext);
-    EXPECT_EQ(title(third.shell), "2: " + c);
+    EXPECT_EQ(title(third.shell), "ZARN: Editor 2 - " + c);
     EXPECT_EQ(Editor_Number(*app_, third), 2);
 }
 
@@ -304,7 +304,7 @@ TEST_F(EditorTest, SaveAsOverExistingDeclinedKeepsTheEditorsFile) {
     Save_Editor_As(*app_, editor, dir_->file("other.f"));
     answer(editor, XmDIALOG_OK_BUTTON);  // Yes
     EXPECT_EQ(dir_->read("other.f"), std::string("C mine\n") + kSource);
-    EXPECT_EQ(title(editor.shell), "1: " + dir_->file("other.f"));
+    EXPECT_EQ(title(editor.shell), "ZARN: Editor 1 - " + dir_->file("other.f"));
 }
 
 TEST_F(EditorTest, FileChangedOnDiskIsNotOverwrittenWithoutAsking) {
@@ -545,7 +545,7 @@ TEST_F(EditorTest, PrintsThroughTheCommandWithoutAShell) {
     pump(app_->appContext);
     EditorTable& table = Editor_Table(*app_);
     ASSERT_NE(table.printShell, nullptr);
-    EXPECT_EQ(title(table.printShell), "Printer Selection");
+    EXPECT_EQ(title(table.printShell), "ZARN: Printer selection");
     EXPECT_FALSE(sensitive(table.printSelectedButton));  // nothing selected
     Widget command = XmSelectionBoxGetChild(table.printBox, XmDIALOG_TEXT);
     EXPECT_EQ(Text_Of(command), "/usr/bin/lpr");
@@ -589,7 +589,7 @@ TEST_F(EditorTest, FileSelectionChecksWithoutTouchingTheDirectory) {
     pump(app_->appContext);
     EditorTable& table = Editor_Table(*app_);
     ASSERT_NE(table.fileBox, nullptr);
-    EXPECT_EQ(title(table.fileShell), "Load File: Editor #1");
+    EXPECT_EQ(title(table.fileShell), "ZARN: Load file - Editor 1");
     const auto choose = [&](const std::string& name) {
         XmTextSetString(XmFileSelectionBoxGetChild(table.fileBox, XmDIALOG_TEXT), const_cast<char*>(name.c_str()));
         activate(XmFileSelectionBoxGetChild(table.fileBox, XmDIALOG_OK_BUTTON));
@@ -610,7 +610,7 @@ TEST_F(EditorTest, FileSelectionChecksWithoutTouchingTheDirectory) {
     choose(dir_->file("later.f"));  // not there yet: accepted, not made
     EXPECT_EQ(listing(), before);
     EXPECT_EQ(editor.path, dir_->file("later.f"));
-    EXPECT_EQ(title(editor.shell), "1: " + dir_->file("later.f"));
+    EXPECT_EQ(title(editor.shell), "ZARN: Editor 1 - " + dir_->file("later.f"));
     EXPECT_EQ(Text_Of(editor.text), "");
 
     // Save As into a directory that cannot be written is refused in the box.

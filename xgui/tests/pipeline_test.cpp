@@ -1061,7 +1061,7 @@ TEST_F(PipelineTest, StopEndsTheStageAndNothingFollows) {
     activate(widgetAt(app_->topLevel, "*iconFrame.label"));
     EXPECT_EQ(Count_Processes(*app_), 0);
     ASSERT_EQ(shown_.size(), 2u);
-    EXPECT_EQ(shown_[0].title, "Stop processing?");
+    EXPECT_EQ(shown_[0].title, "ZARN: Stop processing?");
     EXPECT_EQ(shown_[0].text, "Do you really want to stop processing?");
     EXPECT_EQ(shown_[0].buttons, (std::vector<std::string>{"Stop", "Continue", "Help"}));
     EXPECT_EQ(Field_Text(widgetAt(app_->topLevel, "*status.status")), "READY");
@@ -1269,7 +1269,7 @@ TEST_F(PipelineTest, TheWindowKeepsTurningWhileTheDaemonIsSlow) {
     EXPECT_FALSE(askedWhileStopped) << "a question was asked under the waiting call";
     ASSERT_EQ(shown_.size(), 2u);
     EXPECT_EQ(shown_[0].text, "Save current project?");
-    EXPECT_EQ(shown_[1].title, "Stop processing?");
+    EXPECT_EQ(shown_[1].title, "ZARN: Stop processing?");
     // The daemon's answers were used: the information build is complete.
     EXPECT_EQ(Read_Stage_Number(workDir() + "/data"), 5) << Log_Text(*app_);
     EXPECT_TRUE(Is_Program_Loaded(*app_));

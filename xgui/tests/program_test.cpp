@@ -135,11 +135,11 @@ TEST(XzarnProgramTest, StartAndQuitWithAndWithoutDefaults) {
         std::string title;
     };
     const Case cases[] = {
-        {"no defaults, closed", false, 0, {}, "XZarn [<Unnamed>]"},
-        {"defaults, SIGINT", true, SIGINT, {}, "XZarn [<Unnamed>]"},
+        {"no defaults, closed", false, 0, {}, "ZARN: <Unnamed>"},
+        {"defaults, SIGINT", true, SIGINT, {}, "ZARN: <Unnamed>"},
         // A toolkit option ends xzarn's own scan; the project file comes last.
         {"host, display option and project, SIGQUIT", false, SIGQUIT,
-         {"-h", "localhost", "-display", std::getenv("DISPLAY"), "my project.xzp"}, "XZarn [my project.xzp]"},
+         {"-h", "localhost", "-display", std::getenv("DISPLAY"), "my project.xzp"}, "ZARN: my project.xzp"},
     };
     for (const Case& c : cases) {
         TempDir cwd;

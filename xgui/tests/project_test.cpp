@@ -213,7 +213,7 @@ TEST_F(ProjectTest, NewSaveOpenRoundTripInADirectoryWithABlank) {
     EXPECT_EQ(paneRows(), (std::vector<std::string>{a, b, extra}));
     char* title = nullptr;
     XtVaGetValues(app_->topLevel, XmNtitle, &title, nullptr);
-    EXPECT_EQ(std::string(title), "XZarn [" + file + "]");
+    EXPECT_EQ(std::string(title), "ZARN: " + file);
 }
 
 // A project file that cannot be written (a full disk) is said with the
@@ -252,7 +252,7 @@ TEST_F(ProjectTest, ImportOfAListThroughItsDialog) {
     EXPECT_TRUE(fs::exists(dir_->file("kept.xzp"))) << "the earlier work was saved first";
     ASSERT_EQ(shown_.size(), 3u);
     EXPECT_EQ(shown_[0].text, "Save current project?");
-    EXPECT_EQ(shown_[1].title, "Save Project");
+    EXPECT_EQ(shown_[1].title, "ZARN: Save project");
     EXPECT_NE(shown_[2].text.find("Error openning file <" + dir_->file("none.prj") + ">."), std::string::npos);
     EXPECT_TRUE(app_->project.variants[0].files.empty());
 }
@@ -304,7 +304,7 @@ TEST_F(ProjectTest, DamagedProjectFileIsAMessageAndTheOpenWorkIsKept) {
     answerDialogs({Press::Ok, Press::Ok, Press::Ok});
     Open_Project(*app_, bad);
     ASSERT_EQ(shown_.size(), 4u);
-    EXPECT_EQ(shown_[1].title, "Save Project");
+    EXPECT_EQ(shown_[1].title, "ZARN: Save project");
     EXPECT_NE(shown_[2].text.find("File </gone/a.f> is missing."), std::string::npos);
     EXPECT_NE(shown_[3].text.find("File <unknown.f> is missing."), std::string::npos);
     EXPECT_NE(dir_->read("work.xzp").find("file0=" + a), std::string::npos);
@@ -365,7 +365,7 @@ TEST_F(ProjectTest, RemoveAfterTheQuestionClosesTheCurrentProjectAndKeepsLinkTar
     answerDialogs({Press::Ok});
     chooseFile(widgetAt(app_->topLevel, "*RemoveProject"), dir_->file("model.xzp"));
     ASSERT_EQ(shown_.size(), 1u);
-    EXPECT_EQ(shown_[0].title, "Remove Project?");
+    EXPECT_EQ(shown_[0].title, "ZARN: Remove project?");
     // The link in the database is none of the pipeline's: the question says it stays.
     EXPECT_EQ(shown_[0].text, "Do you really want to remove the CURRENT project \"" + dir_->file("model.xzp") +
                                   "\",\nand all related information (databases, sources with pragmas)?\n\n"

@@ -31,7 +31,7 @@ TEST_F(MainWindowTest, OpensWithItsMenusAndTitle) {
     Widget top = app_->topLevel;
     char* title = nullptr;
     XtVaGetValues(top, XmNtitle, &title, nullptr);
-    EXPECT_STREQ(title, "XZarn [<Unnamed>]");
+    EXPECT_STREQ(title, "ZARN: <Unnamed>");
     for (const char* path : {"*menuBar.file", "*menuBar.view", "*menuBar.make", "*menuBar.project",
                              "*menuBar.options", "*menuBar.help", "*filePullDown.open", "*filePullDown.quit",
                              "*makePullDown.info", "*makePullDown.pragma", "*makePullDown.parallel",
@@ -163,7 +163,7 @@ TEST_F(MainWindowTest, HistoryMenuFollowsTheProjectsOpened) {
     EXPECT_EQ(label(1), "2. /p/5.xzp");
     char* title = nullptr;
     XtVaGetValues(app_->topLevel, XmNtitle, &title, nullptr);
-    EXPECT_EQ(std::string(title), "XZarn [" + third + "]");
+    EXPECT_EQ(std::string(title), "ZARN: " + third);
     // A project file that is not there (any more) opens nothing: it is said
     // to be missing,
     // and it leaves the history.
@@ -204,22 +204,22 @@ TEST_F(MessageDialogTest, EachTypeShowsItsButtonsAndAnswers) {
     EXPECT_EQ(Show_Message(*app_, Msg::SelectFirst, "file"), Answer::Ok);
     EXPECT_EQ(Show_Message(*app_, static_cast<Msg>(77)), Answer::Ok);
     ASSERT_EQ(shown_.size(), 5u);
-    EXPECT_EQ(shown_[0].title, "XZarn Information");
+    EXPECT_EQ(shown_[0].title, "ZARN: Information");
     EXPECT_EQ(shown_[0].text,
               "I4723\nChanges in options do not automatically change database loaded.\nRebuild database or database "
               "will be obsolete!");
     EXPECT_EQ(shown_[0].motifType, XmDIALOG_INFORMATION);
     EXPECT_EQ(shown_[0].buttons, (std::vector<std::string>{"OK"}));
-    EXPECT_EQ(shown_[1].title, "XZarn Question");
+    EXPECT_EQ(shown_[1].title, "ZARN: Question");
     EXPECT_EQ(shown_[1].buttons, (std::vector<std::string>{"Yes", "No"}));
-    EXPECT_EQ(shown_[2].title, "XZarn");
+    EXPECT_EQ(shown_[2].title, "ZARN: Question");
     EXPECT_EQ(shown_[2].buttons, (std::vector<std::string>{"Save", "Discard", "Cancel"}));
     // The same dialog, used for a warning after the question, shows OK alone.
-    EXPECT_EQ(shown_[3].title, "XZarn Warning");
+    EXPECT_EQ(shown_[3].title, "ZARN: Warning");
     EXPECT_EQ(shown_[3].text, "W3719\nFirst select some file in list!");
     EXPECT_EQ(shown_[3].buttons, (std::vector<std::string>{"OK"}));
     EXPECT_EQ(shown_[4].text, "E2700\nGeneric Error");
-    EXPECT_EQ(shown_[4].title, "XZarn Error");
+    EXPECT_EQ(shown_[4].title, "ZARN: Error");
     EXPECT_FALSE(XtIsManaged(app_->messageDialog.dialog));
 }
 
