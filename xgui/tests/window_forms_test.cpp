@@ -89,24 +89,26 @@ protected:
         ADD_FAILURE() << "no item " << label << " in " << XtName(shell);
         return nullptr;
     }
-    void expectTitle(Widget shell, const std::string& title) {
+    // What a window was titled when it came up, beside the title it should have.
+    void noteTitle(Widget shell, const std::string& title) {
         ASSERT_NE(shell, nullptr) << title;
-        EXPECT_EQ(titleOf(shell), title) << XtName(shell);
+        titlesSeen_.push_back({titleOf(shell), title});
     }
+    std::vector<std::pair<std::string, std::string>> titlesSeen_;
 
     // Every window and dialog a user can bring up without a build, over the
-    // bundled example's model; the titles the issue named are checked as
-    // each comes up.
+    // bundled example's model; the titles of those a user met in a form of
+    // their own are noted as each comes up.
     void openEveryWindow() {
         Application& app = *app_;
-        expectTitle(app.topLevel, "ZARN: <Unnamed>");
+        noteTitle(app.topLevel, "ZARN: <Unnamed>");
         // A load that fails says so in its own warning.
         zarn::test::TempDir empty;
         testing::internal::CaptureStderr();
         Read_Database(app, "database -m" + empty.path() + " &" + empty.file("p.prj"));
         (void)testing::internal::GetCapturedStderr();
         pump(app.appContext);
-        expectTitle(XtParent(widgetAt(app.topLevel, "*readdb")), "ZARN: Read database");
+        noteTitle(XtParent(widgetAt(app.topLevel, "*readdb")), "ZARN: Read database");
 
         Read_Database(app, sampleDatabase().command());
         pump(app.appContext);
@@ -123,7 +125,7 @@ protected:
         for (const char* filter : {"*mfilter", "*lfilter", "*ifilter"}) activate(widgetAt(graph.shell, filter));
         graph.pendingWarning = "A warning of the graph.";
         Show_Graph_Warning(app);
-        expectTitle(XtParent(widgetAt(graph.shell, "*Warning")), "ZARN: Warning");
+        noteTitle(XtParent(widgetAt(graph.shell, "*Warning")), "ZARN: Warning");
 
         Show_Log_Window(app);
         activate(widgetAt(app.logWindow.shell, "*searchPullDown.search"));
@@ -149,24 +151,25 @@ protected:
         ASSERT_TRUE(Open_Editor(app, source, 0));
         pump(app.appContext);
         EditorWindow& editor = *Editor_Table(app).editors.front();
-        expectTitle(editor.shell, "ZARN: Editor 1 - " + source);
+        noteTitle(editor.shell, "ZARN: Editor 1 - " + source);
         activate(menuItem(editor.shell, "Open..."));
-        expectTitle(Editor_Table(app).fileShell, "ZARN: Load file - Editor 1");
+        noteTitle(Editor_Table(app).fileShell, "ZARN: Load file - Editor 1");
         for (const char* label :
              {"Save As...", "Print...", "Find...", "Goto Line Number...", "Tab Size..."})
             activate(menuItem(editor.shell, label));
-        expectTitle(Editor_Table(app).fileShell, "ZARN: Save as - Editor 1");
+        noteTitle(Editor_Table(app).fileShell, "ZARN: Save as - Editor 1");
         Refresh_Clipboard(app, true);
         XmTextInsert(editor.text, 0, const_cast<char*>("C changed\n"));
         pump(app.appContext);
         activate(menuItem(editor.shell, "Quit"));
         ASSERT_NE(editor.pendingDialog, nullptr);
-        expectTitle(XtParent(editor.pendingDialog), "ZARN: Question");
+        noteTitle(XtParent(editor.pendingDialog), "ZARN: Question");
     }
 };
 
 TEST_F(WindowFormsTest, EveryWindowAndDialogIsTitledZarnAndWhatItIs) {
     openEveryWindow();
+    for (const auto& [shown, wanted] : titlesSeen_) EXPECT_EQ(shown, wanted);
     std::set<std::string> titles;
     for (Widget w : everything()) {
         // Menus and tips are drawn without the window manager's frame.
