@@ -17,8 +17,8 @@ class Application;
 // Shows the topic of key ("LOG Window", "ZARN Options dialog" ...) in the
 // help window titled "ZARN: Help", from xzarn.hlp through xzarn.ndx.
 void Help_Callback(Application& app, const std::string& key);
-// The same with a title and help and index file names of the installation
-// directory. An empty key or index name shows (or keeps) the current topic.
+// The same with a title (what follows "ZARN: " in the window's title) and
+// help and index file names of the installation directory. An empty key or index name shows (or keeps) the current topic.
 void Show_Help(Application& app, const std::string& title, const std::string& helpName, const std::string& indexName,
                const std::string& key);
 // Destroys the help window when no Motif window manager runs, so that it is

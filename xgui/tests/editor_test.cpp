@@ -585,7 +585,7 @@ TEST_F(EditorTest, PrintsThroughTheCommandWithoutAShell) {
 TEST_F(EditorTest, FileSelectionChecksWithoutTouchingTheDirectory) {
     const std::string path = dir_->write("f.f", kSource);
     EditorWindow& editor = open(path);
-    Select_File(*app_, editor, EditorTable::FileAction::Open, "Load File: Editor #1");
+    Select_File(*app_, editor, EditorTable::FileAction::Open, "Load file - Editor 1");
     pump(app_->appContext);
     EditorTable& table = Editor_Table(*app_);
     ASSERT_NE(table.fileBox, nullptr);
