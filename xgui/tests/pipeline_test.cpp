@@ -1292,7 +1292,7 @@ TEST_F(PipelineTest, AProjectSavedForItsBuildIsNotAskedAgainWhenTheBuildFails) {
     answerDialogs({Press::Ok});
     const Observed seen = make("parallel");
     ASSERT_EQ(shown_.size(), 2u) << Log_Text(*app_);
-    EXPECT_EQ(shown_[0].title, "Save Project");
+    EXPECT_EQ(shown_[0].title, "ZARN: Save project");
     EXPECT_NE(shown_[1].text.find("Failed to perform Syntax Analysis."), std::string::npos) << shown_[1].text;
     EXPECT_EQ(seen.stageFile, std::vector<int>{0});
     EXPECT_FALSE(app_->project.modified);
