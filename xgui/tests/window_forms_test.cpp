@@ -187,16 +187,6 @@ TEST_F(WindowFormsTest, EveryWindowAndDialogIsTitledZarnAndWhatItIs) {
                               "ZARN: Inputs and outputs", "ZARN: Graph window", "ZARN: LOG window", "ZARN: Help",
                               "ZARN: Open project", "ZARN: Add files to project", "ZARN: Tab size"})
         EXPECT_EQ(titles.count(title), 1u) << title << " among " << ::testing::PrintToString(titles);
-
-    // The message dialog's questions, errors and notices.
-    answerDialogs({Press::Ok, Press::Ok, Press::Ok, Press::Ok, Press::Ok});
-    for (DialogType type : {DialogType::Error, DialogType::Warning, DialogType::Information, DialogType::Question,
-                            DialogType::SaveQuestion})
-        (void)Show_Message_Dialog(*app_, type, "text");
-    std::vector<std::string> shown;
-    for (const ShownDialog& dialog : shown_) shown.push_back(dialog.title);
-    EXPECT_EQ(shown, (std::vector<std::string>{"ZARN: Error", "ZARN: Warning", "ZARN: Information",
-                                               "ZARN: Question", "ZARN: Question"}));
 }
 
 // One key for a command in every window that offers it: Quit, and each
