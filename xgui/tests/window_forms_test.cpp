@@ -65,7 +65,8 @@ Widget windowOf(Widget w) {
 }
 
 struct MenuItemKey {
-    std::string window, label, accelerator, shown;
+    Widget window;
+    std::string label, accelerator, shown;
 };
 
 class WindowFormsTest : public XTest {
@@ -193,6 +194,19 @@ TEST_F(WindowFormsTest, EveryWindowAndDialogIsTitledZarnAndWhatItIs) {
 // window's Close, leave the window with Ctrl+Q as the main window's Quit
 // does; and within a window no key is taken twice.
 TEST_F(WindowFormsTest, OneKeyForEachCommandInEveryWindow) {
+    // To be looked at: the editor's File menu, posted as a press does
+    // before other windows cover it.
+    const std::string source = dir_->write("keys.f", "      END\n");
+    ASSERT_TRUE(Open_Editor(*app_, source, 0));
+    pump(app_->appContext);
+    Widget file = widgetAt(Editor_Table(*app_).editors.front()->shell, "*menubar.button_0");
+    dispatchButton(file, 1, 5, 5, true);
+    Widget menu = nullptr;
+    XtVaGetValues(file, XmNsubMenuId, &menu, nullptr);
+    screenshot(XtParent(menu), "keys-editor-file-menu");
+    dispatchButton(file, 1, 5, 5, false);
+    dispatchKey(menu, "Escape");
+
     openEveryWindow();
     std::vector<MenuItemKey> items;
     for (Widget w : everything()) {
@@ -205,7 +219,7 @@ TEST_F(WindowFormsTest, OneKeyForEachCommandInEveryWindow) {
         char* accelerator = nullptr;
         XmString shown = nullptr;
         XtVaGetValues(w, XmNaccelerator, &accelerator, XmNacceleratorText, &shown, nullptr);
-        MenuItemKey item{XtName(windowOf(w)), labelOf(w), accelerator ? accelerator : "", ""};
+        MenuItemKey item{windowOf(w), labelOf(w), accelerator ? accelerator : "", ""};
         if (shown != nullptr) {
             char* text = nullptr;
             if (XmStringGetLtoR(shown, const_cast<char*>(XmFONTLIST_DEFAULT_TAG), &text) && text) item.shown = text;
@@ -220,9 +234,9 @@ TEST_F(WindowFormsTest, OneKeyForEachCommandInEveryWindow) {
         {"Search Again", {"Ctrl<Key>l", "Ctrl+L"}},
     };
     std::map<std::string, int> offered;
-    std::map<std::pair<std::string, std::string>, std::string> taken;  // (window, key) -> label
+    std::map<std::pair<Widget, std::string>, std::string> taken;  // (window, key) -> label
     for (const MenuItemKey& item : items) {
-        SCOPED_TRACE(item.window + ": " + item.label);
+        SCOPED_TRACE(std::string(XtName(item.window)) + ": " + item.label);
         if (auto it = keyOf.find(item.label); it != keyOf.end()) {
             ++offered[item.label];
             EXPECT_EQ(item.accelerator, it->second.first);
@@ -233,11 +247,11 @@ TEST_F(WindowFormsTest, OneKeyForEachCommandInEveryWindow) {
             EXPECT_TRUE(fresh) << item.shown << " also for " << at->second;
         }
     }
-    // The main window and the editor quit; the LOG, show, graph and three
-    // browser windows close.
-    EXPECT_EQ(offered["Quit"], 2);
+    // The main window and the two editors quit; the LOG, show, graph and
+    // three browser windows close; the editors, LOG and show window search.
+    EXPECT_EQ(offered["Quit"], 3);
     EXPECT_EQ(offered["Close"], 6);
-    EXPECT_EQ(offered["Search Again"], 3);
+    EXPECT_EQ(offered["Search Again"], 4);
 }
 
 // A choice of one among several is a radio group of diamonds, an option on
