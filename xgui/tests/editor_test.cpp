@@ -614,7 +614,7 @@ TEST_F(EditorTest, FileSelectionChecksWithoutTouchingTheDirectory) {
     EXPECT_EQ(Text_Of(editor.text), "");
 
     // Save As into a directory that cannot be written is refused in the box.
-    Select_File(*app_, editor, EditorTable::FileAction::SaveAs, "Save As: Editor #1");
+    Select_File(*app_, editor, EditorTable::FileAction::SaveAs, "Save as - Editor 1");
     answerDialogs({Press::Ok});
     choose("/proc/no-such/x.f");
     ASSERT_EQ(shown_.size(), 2u);

@@ -85,7 +85,7 @@ TEST_F(LayoutTest, FileDialogsKeepOneUsableSizeOnEveryShowing) {
          selectionCancel},
         {"the editor's save as",
          [](Application& app) {
-             Select_File(app, *Editor_Table(app).editors[0], EditorTable::FileAction::SaveAs, "Save As: Editor #1");
+             Select_File(app, *Editor_Table(app).editors[0], EditorTable::FileAction::SaveAs, "Save as - Editor 1");
          },
          [](Application& app) { return Editor_Table(app).fileBox; }, selectionList, selectionCancel},
         {"add many files", [](Application& app) { activate(widgetAt(app.topLevel, "*filePullRight.addmany")); },
