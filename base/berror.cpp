@@ -203,7 +203,23 @@ int internalError(const char* reason, std::source_location where) {
     return berror(ErrInternal, baseName(where.file_name()), static_cast<long>(where.line()), reason);
 }
 
-void normalExitWithCode(int status) { nexit(status); }
+void normalExitWithCode(int status) {
+    // A good end must leave the program's database files on the disk: 0.ext,
+    // a container or a file still open that cannot be written out is a failed
+    // run, with the file and the system's reason on the line before the coded
+    // message, whose text is fixed.
+    if (status == 0 && name_of_me != program_number::driver && name_of_me != program_number::syntaxAgain) {
+        CloseNfile(0);
+        if (const NfileProblem& problem = nfile_close_problem()) {
+            std::fprintf(stderr, "%s: %s\n", problem.path.c_str(), problem.what.c_str());
+            const int previous = Err_setExit(0);
+            berror(ErrWriteDatabase);
+            Err_setExit(previous);
+            status = -6;
+        }
+    }
+    nexit(status);
+}
 
 void runToNormalExit(int (*body)(int, char**), int argc, char** argv) {
     int status = 0;

@@ -26,6 +26,7 @@ using ErrExitHook = void (*)();
 enum StdErrCode : int {
     ErrCode_first = -1,
     ErrOutOfMemory = 0,
+    ErrWriteDatabase = 3,
     ErrInternal = 10,
     ErrUserBreak = 11,
     ErrSystem = 15,
@@ -61,7 +62,10 @@ int vberror(int code, std::va_list args);
 int Err_prn(int code, ...);
 // The listing for the option -MessageList, on stdout.
 void berrorMessageList();
-// The normal end of a program: closes the file layer, then exits.
+// The normal end of a program: closes the file layer, then exits. A status
+// of 0 whose database files cannot be written out (0.ext, a container, a
+// file left open) becomes -6, reported as code 3 after a line naming the
+// file and the system's reason.
 [[noreturn]] void normalExitWithCode(int status);
 // A program's whole run: `body`, then normalExitWithCode with its status.
 // Running out of memory anywhere in it is reported as code 0 (fatal) and

@@ -3,6 +3,7 @@
 #include "base/fs.h"
 
 #include <cstdarg>
+#include <cstdio>
 #include <cstring>
 
 #include "base/str.h"
@@ -12,6 +13,12 @@ namespace zarn {
 namespace {
 
 bool isVirtual(const NFILE* file) { return file->container != nullptr; }
+
+// The reason of a write or close the file layer just failed, on the line
+// before the coded message (whose text is fixed): a full disk shows up so.
+void printReason(const std::string& path) {
+    if (nfile_errno != nfcode::ok) std::fprintf(stderr, "%s: %s\n", path.c_str(), nfile_failure_reason().c_str());
+}
 
 }  // namespace
 
@@ -89,6 +96,7 @@ int FS_close(FS** address) {
             // The file layer releases a plain handle even when its close
             // fails; only a virtual handle is still there to close again.
             if (plain) fs->fptr = nullptr;
+            printReason(fs->path);
             Err_prn(ErrCloseFile, fs->path.c_str());
             return 0;
         }
@@ -108,6 +116,7 @@ int FS_read(FS* fs, void* buffer, std::size_t n) {
 int FS_write(FS* fs, const void* data, std::size_t n) {
     if (!FS_check(fs) || n == 0) return 0;
     if (nfwrite(data, n, 1, fs->fptr) == 1) return 1;
+    printReason(fs->path);
     Err_prn(ErrWriteFile, fs->path.c_str());
     return 0;
 }

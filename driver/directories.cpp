@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -315,9 +316,12 @@ void clearDirectory(const std::string& dir, const std::string& makefileName) {
 void copyRuntimeFiles(const DriverState& state) {
     const std::string& target = state.options.targetDir;
     for (const RuntimeCopyFailure& failure : copyRuntimeFilesInto(state.installDir, chosenTriplet(state).name, target)) {
-        if (failure.kind == RuntimeCopyFailure::Kind::notCopied)
+        if (failure.kind == RuntimeCopyFailure::Kind::notCopied) {
+            // The message's text is fixed: why (a full target disk, say) goes
+            // on the line before it.
+            if (!failure.error.empty()) std::fprintf(stderr, "%s\n", failure.error.c_str());
             driverMessage(DriverMessage::CannotCopy, failure.source.c_str(), target.c_str());
-        else
+        } else
             driverMessage(DriverMessage::InstallationFileMissing, failure.source.c_str());
     }
 }

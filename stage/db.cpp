@@ -3,6 +3,7 @@
 #include "stage/db.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <set>
 
 #include "stage/msg.h"
@@ -61,7 +62,10 @@ std::size_t Db_read(void* buffer, std::size_t size, std::size_t count, NFILE* fi
 
 std::size_t Db_write(const void* buffer, std::size_t size, std::size_t count, NFILE* file) {
     std::size_t put = nfwrite(buffer, size, count, file);
-    if (put < count) Msg_fatal(0, file != nullptr ? file->name.c_str() : nullptr, systemCannotWrite);
+    if (put < count) {
+        if (file == nullptr) Msg_fatal(0, nullptr, systemCannotWrite);
+        Db_writeFailed(file->name, systemCannotWrite);
+    }
     return put;
 }
 
@@ -69,8 +73,17 @@ int Db_close(NFILE* file) {
     if (file == nullptr) Msg_fatal(0, nullptr, systemAllocationFault);
     std::string name = file->name;
     int result = nfclose(file);
-    if (result == -1) Msg_fatal(0, name.c_str(), systemCannotClose);
+    if (result == -1) Db_writeFailed(name, systemCannotClose);
     return result;
+}
+
+void Db_writeFailed(const std::string& path, int row) {
+    Db_printFailureReason(path);
+    Msg_fatal(0, path.c_str(), row);
+}
+
+void Db_printFailureReason(const std::string& path) {
+    if (nfile_errno != nfcode::ok) std::fprintf(stderr, "%s: %s\n", path.c_str(), nfile_failure_reason().c_str());
 }
 
 int Db_remove(std::string_view name) {

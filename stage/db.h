@@ -28,8 +28,19 @@ std::string Db_path(std::string_view name);
 // read mode returns null to the caller, who decides.
 NFILE* Db_open(std::string_view name, std::string_view mode);
 std::size_t Db_read(void* buffer, std::size_t size, std::size_t count, NFILE* file);
+// A short write or a failed close is fatal (system message 3 or 4), with
+// the file and the system's reason on the line before the message.
 std::size_t Db_write(const void* buffer, std::size_t size, std::size_t count, NFILE* file);
 int Db_close(NFILE* file);
+// Ends the stage on a failed write or close of a database file at `path`
+// that the file layer just reported: "<path>: <reason>" on a line of its
+// own, then system message `row`, which names the file.
+[[noreturn]] void Db_writeFailed(const std::string& path, int row);
+// The line "<path>: <reason>" for a write, flush or close of `path` that the
+// file layer just failed, printed before the caller's coded message, whose
+// text is fixed (a full disk shows up so); nothing when the layer gave no
+// reason.
+void Db_printFailureReason(const std::string& path);
 // Removes a file that this process wrote through Db_open; any other name is
 // left alone (result -1), so a stage never removes what another program, or
 // the user, keeps under a database name.

@@ -28,6 +28,7 @@
 #include "zivid/funstd.h"
 #include "zivid/nfile_os.h"
 #include "zivid/nfile_virtual.h"
+#include "zivid/vstore.h"
 
 namespace zarn {
 
@@ -75,6 +76,15 @@ bool is_virtual(const NFILE* file) { return file->container != nullptr; }
 // Records `code` and gives back an operation's failure value.
 template <typename T>
 T fail(int code, T value) {
+    nfile_errno = code;
+    return value;
+}
+
+// The same for a system call on a plain file that failed: its errno is kept
+// for nfile_failure_reason, whatever the layer calls after it.
+template <typename T>
+T system_fail(int code, int error, T value) {
+    nfile_layer().system_errno = error;
     nfile_errno = code;
     return value;
 }
@@ -153,7 +163,7 @@ bool read_exact(NFILE* file, void* buffer, std::size_t bytes) {
 int write_ext_file() {
     NfileLayer& layer = nfile_layer();
     if (write_ext_table(layer.ext_path) == 0) return 0;
-    if (!layer.close_problem) layer.close_problem = {layer.ext_path, std::string("could not be written: ") + std::strerror(errno)};
+    if (!layer.close_problem) layer.close_problem = {layer.ext_path, std::strerror(errno)};
     return -1;
 }
 
@@ -259,6 +269,19 @@ std::string_view nfile_error_text(int code) {
     case nfcode::chain_past_last: return "read-only open of a file whose block chain runs past its last block";
     default: return "unknown file layer error";
     }
+}
+
+std::string nfile_failure_reason() {
+    switch (nfile_errno) {
+    case nfcode::close_failed:
+    case nfcode::short_write: return std::strerror(nfile_layer().system_errno);
+    case nfcode::element_access:
+    case nfcode::element_update:
+        if (V_error == V_E_IO) return std::strerror(V_errno);
+        break;
+    default: break;
+    }
+    return std::string(nfile_error_text(nfile_errno));
 }
 
 const NfileProblem& nfile_open_problem() { return nfile_layer().open_problem; }
@@ -422,7 +445,7 @@ std::size_t nfwrite(const void* data, std::size_t size, std::size_t count, NFILE
     }
     if (size == 0) return count;
     std::size_t items = os_fwrite(data, size, count, file->stream);
-    if (items < count) nfile_errno = nfcode::short_write;
+    if (items < count) return system_fail(nfcode::short_write, errno, items);
     return items;
 }
 
@@ -530,7 +553,8 @@ int nfprintf(NFILE* file, const char* format, ...) {
     const bool expanded = appendFormattedV(text, format, args);
     va_end(args);
     if (!expanded) return -1;
-    if (os_fwrite(text.data(), 1, text.size(), file->stream) != text.size()) return fail(nfcode::short_write, -1);
+    if (os_fwrite(text.data(), 1, text.size(), file->stream) != text.size())
+        return system_fail(nfcode::short_write, errno, -1);
     return static_cast<int>(text.size());
 }
 
@@ -595,13 +619,22 @@ int nfclose(NFILE* file) {
     }
     // A plain handle whose open was cut short (the program ended inside it)
     // has no stream yet: there is nothing to close.
+    // A write that failed earlier (a full disk met while the buffer was
+    // written out) leaves the stream's error set: the file is cut short even
+    // when the close itself succeeds.
+    const bool cut = file->stream != nullptr && file->can_write && std::ferror(file->stream) != 0;
     int result = file->stream ? os_fclose(file->stream) : 0;
+    int error = errno;
+    if (cut && result == 0) {
+        result = EOF;
+        error = nfile_layer().system_errno != 0 ? nfile_layer().system_errno : EIO;
+    }
     file->stream = nullptr;
     std::free(file->memory);
     file->memory = nullptr;
     if (file->profile) FunStd_close(nfile_layer().profile_open);
     unlist(file);
-    if (result != 0) return fail(nfcode::close_failed, -1);
+    if (result != 0) return system_fail(nfcode::close_failed, error, -1);
     return 0;
 }
 
@@ -639,7 +672,8 @@ int nfflush(NFILE* file) {
     nfile_errno = nfcode::ok;
     if (!file) return fail(nfcode::bad_handle, 0);
     if (is_virtual(file)) return 0;
-    return os_fflush(file->stream);
+    if (os_fflush(file->stream) != 0) return system_fail(nfcode::short_write, errno, EOF);
+    return 0;
 }
 
 int nsetvbuf(NFILE* file, char* buffer, int mode, std::size_t size) {
@@ -809,7 +843,13 @@ int CloseNfile(int status) {
     nfile_errno = nfcode::ok;
     while (!list.empty()) {
         NFILE* file = list.front().get();
-        if (nfclose(file) != 0 && !list.empty() && list.front().get() == file) list.erase(list.begin());
+        const bool plain = !is_virtual(file);
+        const std::string name = file->name;
+        if (nfclose(file) == 0) continue;
+        // A plain file still open at a good end is one of the program's
+        // results: one that cannot be written out fails the end like 0.ext.
+        if (status == 0 && plain && !layer.close_problem) layer.close_problem = {name, nfile_failure_reason()};
+        if (!list.empty() && list.front().get() == file) list.erase(list.begin());
     }
 
     int result = 0;

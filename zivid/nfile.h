@@ -111,6 +111,11 @@ extern int dava_read_only;
 
 // Meaning of an nfile_errno code, for callers that show it.
 std::string_view nfile_error_text(int code);
+// Why the last operation that failed did, for the caller's message: the
+// system's text (strerror) of the call behind a failed write, flush or
+// close of a plain file, or of the element store's failed read or write;
+// the layer's own text otherwise. Asked right after the failure.
+std::string nfile_failure_reason();
 
 // A database file of the layer itself (0.ext or a container) that is the
 // reason for a failure, and what is wrong with it, for the caller's message:
@@ -123,8 +128,10 @@ struct NfileProblem {
 // The file behind the last nfopen that failed with code 3 (init_failed);
 // empty when that open had no such cause or did not fail.
 const NfileProblem& nfile_open_problem();
-// The first of 0.ext and the containers that could not be written when the
-// layer was closed with status 0 since the program started; empty when none.
+// The first of 0.ext, the containers and the plain files still open that
+// could not be written when the layer was closed with status 0 since the
+// program started, and why (the
+// system's text of the failed call, or the element store's); empty when none.
 // It stays set until the program ends, so that its end can still report it
 // and end with -6 (nexit does so).
 const NfileProblem& nfile_close_problem();

@@ -307,7 +307,7 @@ int virtual_close_other_databases(int status) {
             if (with_table_of(*db, [&] { return write_ext_table(db->directory + "0.ext"); }) != 0) {
                 NfileLayer& layer = nfile_layer();
                 if (!layer.close_problem)
-                    layer.close_problem = {db->directory + "0.ext", std::string("could not be written: ") + std::strerror(errno)};
+                    layer.close_problem = {db->directory + "0.ext", std::strerror(errno)};
                 result = -1;
                 continue;  // its containers stay marked as not closed cleanly
             }
@@ -693,7 +693,8 @@ int virtual_demount(DavaContainer& container) {
         // next program refuses it instead of reading half-written data. The
         // program's end reports it.
         NfileLayer& layer = nfile_layer();
-        if (!layer.close_problem) layer.close_problem = {path, "could not be written back: " + container_problem_text(V_error)};
+        if (!layer.close_problem)
+            layer.close_problem = {path, V_error == V_E_IO ? std::string(std::strerror(V_errno)) : container_problem_text(V_error)};
         return -1;
     }
     container.handle = -1;

@@ -23,6 +23,7 @@ struct NfileLayer {
     NfileProblem ext_problem;    // why 0.ext failed, repeated by every open it fails
     NfileProblem open_problem;   // see nfile_open_problem
     NfileProblem close_problem;  // see nfile_close_problem; never cleared
+    int system_errno = 0;        // errno of the last failed call on a plain file
 };
 NfileLayer& nfile_layer();
 

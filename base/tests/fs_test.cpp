@@ -279,14 +279,18 @@ TEST_F(FSTest, PrintfPositionAndStandardStreams) {
 TEST_F(FSTest, FailedWriteAndCloseAreReported) {
     Err_notExit = 1;
     FS* out = FS_open(file("w.dat").c_str(), "wb");
-    os_fail_nth(OsCall::fwrite, 1);
+    // The system's reason is on the line before the coded message.
+    const std::string path = file("w.dat");
+    os_fail_nth(OsCall::fwrite, 1, ENOSPC);
     testing::internal::CaptureStderr();
     EXPECT_EQ(FS_write(out, "abc", 3), 0);
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("1019 : **Error**: Unable to write file "), std::string::npos);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              path + ": No space left on device\n1019 : **Error**: Unable to write file " + path + "\n");
     os_fail_nth(OsCall::fclose, 1);
     testing::internal::CaptureStderr();
     EXPECT_EQ(FS_close(&out), 0);
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("1020 : **Error**: Unable to close file "), std::string::npos);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              path + ": Input/output error\n1020 : **Error**: Unable to close file " + path + "\n");
     ASSERT_NE(out, nullptr) << "a failed close keeps the stream";
     EXPECT_EQ(FS_isOpen(out), 0) << "but its released handle is not used again";
     EXPECT_EQ(FS_close(&out), 1);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "base/libutil.h"
+#include "zivid/nfile_os.h"
 #include "zivid/nfile_virtual.h"
 #include "zivid/tests/file_test_support.h"
 #include "zivid/vstore.h"
@@ -94,6 +95,23 @@ TEST_F(VirtualFSTest, LineReadersKeepALastLineWithoutNewline) {
     EXPECT_EQ(got, (std::vector<std::string>{"a", "", longLine, "last"}));
     FS_close(&in);
     Str_del(line);
+}
+
+// A program that ends well must leave its database on the disk: when 0.ext
+// cannot be written at the end (a full disk), the end is a failure that
+// names the file and the system's reason before the coded message.
+TEST_F(VirtualFSTest, AGoodEndThatCannotWriteTheDatabaseFailsWithTheReason) {
+    FS* out = FS_open(path("12.ins").c_str(), "wb");
+    ASSERT_TRUE(FS_isOpen(out));
+    EXPECT_EQ(FS_write(out, "abc", 3), 1);
+    EXPECT_EQ(FS_close(&out), 1);
+    EXPECT_EXIT(
+        {
+            os_fail_nth(OsCall::mkstemp, 1, ENOSPC);
+            normalExitWithCode(0);
+        },
+        testing::ExitedWithCode(250),
+        "^" + path("0.ext") + ": No space left on device\n0003 : \\*\\*Error\\*\\*: Unable to write database file\n$");
 }
 
 }  // namespace

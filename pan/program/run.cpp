@@ -179,6 +179,7 @@ void Pan_run(int argc, char** argv) {
     if (s.listing != nullptr) {
         if (nfclose(s.listing) == -1) {
             s.listing = nullptr;
+            Db_printFailureReason(s.listingPath);
             Msg_fatal(s.curLine, s.curFile.c_str(), systemCannotClose);
         }
         s.listing = nullptr;

@@ -2,6 +2,7 @@
 #include "san/core/version_file.h"
 
 #include "san/core/messages.h"
+#include "stage/db.h"
 #include "stage/msg.h"
 #include "zivid/nfile.h"
 
@@ -14,7 +15,11 @@ void Ver_write(SanState& s, const std::string& databaseDirectory, int flags) {
     if (!file) s.diag.fatal(SanMessage::CannotOpenInput, path.c_str());
     std::vector<std::uint8_t> record = sanVersionRecord(errors, s.diag.warningCount());
     bool written = nfwrite(record.data(), 1, record.size(), file) == record.size();
-    if (nfclose(file) != 0) written = false;
+    if (!written) Db_printFailureReason(path);
+    if (nfclose(file) != 0 && written) {
+        written = false;
+        Db_printFailureReason(path);
+    }
     // A version file that did not reach the disk must not pass for a run
     // that ended well.
     if (!written) Msg_common(0, path.c_str(), commonCannotWrite);

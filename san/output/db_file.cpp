@@ -2,6 +2,7 @@
 #include "san/output/db_file.h"
 
 #include "san/core/messages.h"
+#include "stage/db.h"
 #include "stage/msg.h"
 #include "zivid/nfile.h"
 
@@ -31,8 +32,10 @@ DbFile::~DbFile() {
 
 void DbFile::flush() {
     const auto& bytes = buffer_.data();
-    if (!bytes.empty() && nfwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size())
+    if (!bytes.empty() && nfwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) {
+        Db_printFailureReason(path_);
         Msg_common(0, path_.c_str(), commonCannotWrite);
+    }
     buffer_ = ByteWriter();
 }
 
@@ -41,7 +44,10 @@ void DbFile::close() {
     flush();
     NFILE* file = file_;
     file_ = nullptr;
-    if (nfclose(file) != 0) Msg_common(0, path_.c_str(), commonCannotWrite);
+    if (nfclose(file) != 0) {
+        Db_printFailureReason(path_);
+        Msg_common(0, path_.c_str(), commonCannotWrite);
+    }
 }
 
 }  // namespace zarn

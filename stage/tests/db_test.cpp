@@ -1,6 +1,11 @@
 // Database file wrappers and the PackedBitSet record readers over plain files.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <cerrno>
+#include <functional>
+
 #include <string>
 #include <vector>
 
@@ -12,6 +17,7 @@
 #include "testing/temp_dir.h"
 #include "zivid/endian.h"
 #include "zivid/nfile.h"
+#include "zivid/nfile_os.h"
 
 namespace zarn {
 namespace {
@@ -80,6 +86,11 @@ TEST_F(Db, OffsetTableOfAModuleFile) {
     Db_close(file);
 }
 
+void limitFileSize(rlim_t bytes) {
+    const rlimit limit{bytes, bytes};
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+}
+
 TEST_F(Db, FailuresAreFatalWithTheFileNamed) {
     struct Case {
         const char* name;
@@ -99,6 +110,37 @@ TEST_F(Db, FailuresAreFatalWithTheFileNamed) {
          },
          "0002 : **Fatal** " + dir.file("short.dat") + " Unable to read database file.\n"},
         {"close of no handle", [] { Db_close(nullptr); }, "0009 : **Fatal** Memory allocation fault.\n"},
+        // A full disk or the file-size limit shows up when the buffer is
+        // written out: at the close, or at a write too large for the buffer.
+        // The reason is on the line before the coded message.
+        {"close on a full disk",
+         [] {
+             NFILE* f = Db_open("full.dat", "wb");
+             Db_write("abcd", 1, 4, f);
+             os_fail_nth(OsCall::fclose, 1, ENOSPC);
+             Db_close(f);
+         },
+         dir.file("full.dat") + ": No space left on device\n0004 : **Fatal** " + dir.file("full.dat") +
+             " Unable to close database file.\n"},
+        {"close past the file-size limit",
+         [] {
+             NFILE* f = Db_open("big.dat", "wb");
+             limitFileSize(1000);  // room for the messages in the captured stderr
+             const std::string buffered(3000, 'x');
+             Db_write(buffered.data(), 1, buffered.size(), f);
+             Db_close(f);
+         },
+         dir.file("big.dat") + ": File too large\n0004 : **Fatal** " + dir.file("big.dat") +
+             " Unable to close database file.\n"},
+        {"a write past the file-size limit",
+         [] {
+             NFILE* f = Db_open("big.dat", "wb");
+             limitFileSize(1000);
+             const std::string block(1 << 20, 'x');
+             Db_write(block.data(), 1, block.size(), f);
+         },
+         dir.file("big.dat") + ": File too large\n0003 : **Fatal** " + dir.file("big.dat") +
+             " Unable to write database file.\n"},
         {"offset past the end",
          [] {
              NFILE* f = nullptr;

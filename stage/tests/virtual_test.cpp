@@ -125,7 +125,8 @@ TEST(VirtualFiles, DamagedContainerAndFailedCloseAreNamed) {
         Msg_exit(0);
     });
     EXPECT_EQ(failed.status, -6);
-    EXPECT_EQ(failed.err, "1003 : **Fatal** " + db.path() + "/0.ext Unable to write database file.\n");
+    EXPECT_EQ(failed.err, db.path() + "/0.ext: Input/output error\n1003 : **Fatal** " + db.path() +
+                              "/0.ext Unable to write database file.\n");
 }
 
 }  // namespace
