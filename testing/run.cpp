@@ -66,13 +66,6 @@ bool enterNamespaces(int flags, bool accountAsRoot) {
     return (flags & CLONE_NEWNS) == 0 || mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
 }
 
-// In the child: a small file system mounted on `dir` for it alone.
-bool mountSmallDisk(const std::string& dir, long bytes) {
-    if (!enterNamespaces(CLONE_NEWNS, true)) return false;
-    // Writable by its owner alone, as a run requires of a directory it writes into.
-    const std::string options = "size=" + std::to_string(bytes) + ",mode=0755";
-    return mount("tmpfs", dir.c_str(), "tmpfs", 0, options.c_str()) == 0;
-}
 
 bool changesFiles(long number) {
     switch (number) {
@@ -191,6 +184,13 @@ bool limitMemory(long bytes) {
 
 bool enterOwnNamespaces(int flags) { return enterNamespaces(flags, false); }
 
+bool mountSmallDiskPrivately(const std::string& dir, long bytes) {
+    if (!enterNamespaces(CLONE_NEWNS, true)) return false;
+    // Writable by its owner alone, as a run requires of a directory it writes into.
+    const std::string options = "size=" + std::to_string(bytes) + ",mode=0755";
+    return mount("tmpfs", dir.c_str(), "tmpfs", 0, options.c_str()) == 0;
+}
+
 bool mountFilesPrivately(const std::vector<MountedFile>& files) {
     if (!enterNamespaces(CLONE_NEWNS, false)) return false;
     for (const MountedFile& file : files) {
@@ -240,7 +240,7 @@ std::optional<RunResult> runProgramUnder(const std::string& program, const std::
             for (int fd : {outPipe[0], outPipe[1], errPipe[0], errPipe[1]}) close(fd);
         }
         enterEnvironment(conditions.env);
-        if (conditions.smallDiskBytes > 0 && !mountSmallDisk(conditions.smallDisk, conditions.smallDiskBytes)) {
+        if (conditions.smallDiskBytes > 0 && !mountSmallDiskPrivately(conditions.smallDisk, conditions.smallDiskBytes)) {
             _exit(kSetupRefused);
         }
         if (!conditions.mounted.empty() && !mountFilesPrivately(conditions.mounted)) _exit(kSetupRefused);

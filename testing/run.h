@@ -45,6 +45,13 @@ bool enterOwnNamespaces(int flags);
 // the system refuses the namespace or a mount.
 bool mountFilesPrivately(const std::vector<MountedFile>& files);
 
+// In a forked child only: a file system of `bytes` mounted on `dir` for the
+// child and the programs it starts alone (a private mount namespace, as for
+// Conditions::smallDisk), writable by its owner alone. What the child does
+// there goes with it when it ends. False when the system refuses the
+// namespace or the mount (errno says why).
+bool mountSmallDiskPrivately(const std::string& dir, long bytes);
+
 // The harsher conditions a program can be run under.
 struct Conditions {
     Environment env;

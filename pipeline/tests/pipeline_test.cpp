@@ -4,10 +4,16 @@
 // must print what the sequential program prints.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
 #include <sys/wait.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -16,6 +22,7 @@
 #include "testing/files.h"
 #include "testing/temp_dir.h"
 #include "testing/profiles.h"
+#include "testing/run.h"
 
 namespace zarn::test {
 namespace {
@@ -129,6 +136,83 @@ TEST_F(Pipeline, WhatAStoppedWriterLeftIsClearedAndTheNextRunSucceeds) {
     EXPECT_EQ(driverOutput_.find("edited"), std::string::npos) << driverOutput_;
     EXPECT_FALSE(fs::exists(target / "Makefile.zarn-tmp-a1B2c3"));
     EXPECT_FALSE(fs::exists(target / ".zarn.zarn-tmp-Zz09aa"));
+}
+
+// A disk that fills during a run, then a rerun in the same place with room:
+// the run that meets the full disk ends non-zero and says why, and whatever
+// it left (a database marked and half written, a target begun) is the
+// pipeline's own to clear, so the rerun ends 0 and its program prints the
+// sequential answers. The disk is a small file system of the test's own
+// (a private mount namespace), filled by a file of the test's that leaves
+// the run this much room; its removal gives the room back.
+TEST_F(Pipeline, ADiskThatFillsDuringARunSaysWhyAndTheRerunWithRoomSucceeds) {
+    const std::vector<std::string> sources{"heat.f", "sweep.f", "totals.f"};
+    const std::string expected = readText(kExample / "expected.out");
+    constexpr long kDiskBytes = 32L << 20;
+    // The driver copies the runtime library into the target before the first
+    // stage; the stages' database and the generated sources follow it.
+    const auto pages = [](const fs::path& file) { return static_cast<long>((fs::file_size(file) + 4095) / 4096 * 4096); };
+    const fs::path runtime = kTree / "config" / "Generic" / "f77";
+    const long copied = pages(runtime / "libZARN.a") + pages(runtime / "LOAD");
+    struct Room {
+        const char* where;  // about where the run meets the full disk, as the example is sized
+        long bytes;
+    };
+    const Room rooms[] = {
+        {"the runtime library's copy into the target", 8L << 10},
+        {"the syntax analysis", copied + (40L << 10)},
+        {"the data analysis", copied + (250L << 10)},
+        {"the parallel analysis", copied + (420L << 10)},
+        {"the scheduler", copied + (520L << 10)},
+        {"the generator", copied + (620L << 10)},
+    };
+    const std::vector<std::string> zarn = {(kTree / "zarn").string(), "-FS" + profileWithFreeNetwork()};
+    for (const Room& room : rooms) {
+        SCOPED_TRACE(std::string(room.where) + ": " + std::to_string(room.bytes) + " bytes of room");
+        const fs::path disk = fs::path(dir_.path()) / "disk";
+        const fs::path report = fs::path(dir_.path()) / "report";
+        fs::remove_all(report);
+        fs::create_directories(disk);
+        fs::create_directories(report);
+        auto keep = [&](const std::string& step, const Outcome& outcome) {
+            writeText(report / (step + ".status"), std::to_string(outcome.status));
+            writeText(report / (step + ".out"), outcome.output);
+        };
+        const ChildRun child = runChild([&] {
+            if (!mountSmallDiskPrivately(disk.string(), kDiskBytes)) {
+                std::printf("the system refused a private mount namespace with a small file system: %s\n",
+                            std::strerror(errno));
+                std::_Exit(3);
+            }
+            for (const auto& entry : fs::directory_iterator(kExample)) {
+                const std::string extension = entry.path().extension().string();
+                if (extension == ".f" || extension == ".inc") fs::copy(entry.path(), disk / entry.path().filename());
+            }
+            struct statvfs space{};
+            if (statvfs(disk.c_str(), &space) != 0) std::_Exit(4);
+            const long available = static_cast<long>(space.f_bavail * space.f_frsize);
+            const int filler = ::open((disk / "filler").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+            const std::string block(4096, '\0');
+            for (long left = available - room.bytes; filler >= 0 && left > 0; left -= 4096)
+                if (::write(filler, block.data(), block.size()) != 4096) break;
+            if (filler < 0 || ::close(filler) != 0) std::_Exit(5);
+            std::vector<std::string> argv = zarn;
+            argv.insert(argv.end(), sources.begin(), sources.end());
+            keep("full", run(argv, disk, 300));
+            fs::remove(disk / "filler");
+            keep("again", run(argv, disk, 300));
+            keep("make", run({"/usr/bin/make"}, disk / "ZARN", 300));
+            keep("load", run({(disk / "ZARN" / "LOAD").string(), "2"}, disk / "ZARN", 120));
+        });
+        ASSERT_TRUE(child.returned) << child.out << child.err;
+        const std::string full = readText(report / "full.out");
+        EXPECT_NE(readText(report / "full.status"), "0") << full;
+        EXPECT_NE(full.find("No space left on device"), std::string::npos) << full;
+        EXPECT_EQ(readText(report / "again.status"), "0") << readText(report / "again.out");
+        EXPECT_EQ(readText(report / "make.status"), "0") << readText(report / "make.out");
+        EXPECT_EQ(readText(report / "load.status"), "0");
+        EXPECT_EQ(readText(report / "load.out"), expected);
+    }
 }
 
 // The user's include files stay where they are: the generated sources carry
