@@ -90,6 +90,16 @@ protected:
         ADD_FAILURE() << "no item " << label << " in " << XtName(shell);
         return nullptr;
     }
+    // The cascade's menu posted as a press does, kept as a screenshot, and
+    // taken down again.
+    void screenshotMenu(Widget cascade, const std::string& name) {
+        dispatchButton(cascade, 1, 5, 5, true);
+        Widget menu = nullptr;
+        XtVaGetValues(cascade, XmNsubMenuId, &menu, nullptr);
+        screenshot(XtParent(menu), name);
+        dispatchButton(cascade, 1, 5, 5, false);
+        dispatchKey(menu, "Escape");
+    }
     // What a window was titled when it came up, beside the title it should have.
     void noteTitle(Widget shell, const std::string& title) {
         ASSERT_NE(shell, nullptr) << title;
@@ -199,13 +209,8 @@ TEST_F(WindowFormsTest, OneKeyForEachCommandInEveryWindow) {
     const std::string source = dir_->write("keys.f", "      END\n");
     ASSERT_TRUE(Open_Editor(*app_, source, 0));
     pump(app_->appContext);
-    Widget file = widgetAt(Editor_Table(*app_).editors.front()->shell, "*menubar.button_0");
-    dispatchButton(file, 1, 5, 5, true);
-    Widget menu = nullptr;
-    XtVaGetValues(file, XmNsubMenuId, &menu, nullptr);
-    screenshot(XtParent(menu), "keys-editor-file-menu");
-    dispatchButton(file, 1, 5, 5, false);
-    dispatchKey(menu, "Escape");
+    screenshotMenu(widgetAt(Editor_Table(*app_).editors.front()->shell, "*menubar.button_0"),
+                   "keys-editor-file-menu");
 
     openEveryWindow();
     std::vector<MenuItemKey> items;
@@ -262,13 +267,7 @@ TEST_F(WindowFormsTest, TogglesShowWhetherTheyAreAChoiceAndWhetherTheyAreSet) {
     // To be looked at: a set and an unset one of each kind, each window on
     // its own before the others cover it.
     screenshot(app_->topLevel, "toggles-normal-draft");
-    Widget view = widgetAt(app_->topLevel, "*menuBar.view");
-    dispatchButton(view, 1, 5, 5, true);
-    Widget menu = nullptr;
-    XtVaGetValues(view, XmNsubMenuId, &menu, nullptr);
-    screenshot(XtParent(menu), "toggles-view-menu");
-    dispatchButton(view, 1, 5, 5, false);
-    dispatchKey(menu, "Escape");
+    screenshotMenu(widgetAt(app_->topLevel, "*menuBar.view"), "toggles-view-menu");
     activate(widgetAt(app_->topLevel, "*projectPullDown.options"));
     screenshot(XtParent(app_->optionsDialog.dialog), "toggles-options");
     activate(XmMessageBoxGetChild(app_->optionsDialog.dialog, XmDIALOG_CANCEL_BUTTON));
