@@ -40,6 +40,14 @@ namespace {
 
 constexpr int kInvalidDirectory = 8;  // row of the system message table
 
+// Message 2131 for a file whose write failed with `error`. Its text is fixed
+// and gives the number only: the system's words for it go on the line before.
+[[noreturn]] void cannotWrite(const std::string& path, int error) {
+    std::fprintf(stderr, "%s: %s\n", path.c_str(), std::strerror(error));
+    driverMessage(DriverMessage::CannotWriteFile, path.c_str(), error);
+    std::abort();  // not reached: an error ends the driver
+}
+
 bool isSearchableDirectory(const std::string& path) {
     struct stat info {};
     return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && access(path.c_str(), X_OK) == 0;
@@ -186,7 +194,7 @@ namespace {
                           dir.c_str());
             break;
         case ClaimFailure::cannotCreate: driverMessage(DriverMessage::CannotCreateDirectory, dir.c_str()); break;
-        case ClaimFailure::cannotMark: driverMessage(DriverMessage::CannotWriteFile, claim.name.c_str(), claim.error); break;
+        case ClaimFailure::cannotMark: cannotWrite(claim.name, claim.error);
         default: driverMessage(DriverMessage::DirectoryRefused, dir.c_str(), claimRefusalReason(claim).c_str()); break;
     }
     std::abort();  // not reached: an error ends the driver
@@ -216,9 +224,7 @@ TargetClearing planClearing(const std::string& dir, const std::string& makefileN
 void recordTargetFiles(const DriverState& state, const TargetRecord& before) {
     const std::string& dir = state.options.targetDir;
     if (!isSearchableDirectory(dir)) return;
-    if (std::string failed; !recordTargetFiles(dir, state.options.name, before, failed)) {
-        driverMessage(DriverMessage::CannotWriteFile, failed.c_str(), errno);
-    }
+    if (std::string failed; !recordTargetFiles(dir, state.options.name, before, failed)) cannotWrite(failed, errno);
 }
 
 void checkOwnership(const DriverState& state) {
@@ -308,7 +314,7 @@ void clearDirectory(const std::string& dir, const std::string& makefileName) {
     if (cleared.failed == dir)
         driverMessage(DriverMessage::CannotClearDirectory, dir.c_str(), cleared.error);
     else if (cleared.failed.ends_with("/" + std::string(kDirectoryMarkName)))
-        driverMessage(DriverMessage::CannotWriteFile, cleared.failed.c_str(), cleared.error);
+        cannotWrite(cleared.failed, cleared.error);
     else
         driverMessage(DriverMessage::CannotUnlink, cleared.failed.c_str(), cleared.error);
 }
@@ -345,7 +351,8 @@ std::string projectListPath(const DriverState& state) { return state.options.dat
 
 void writeStageFile(const DriverState& state, int stage) {
     if (std::string error; !recordCompletedStages(state.options.databaseDir, stage, error)) {
-        driverMessage(DriverMessage::CannotWriteFile, stageFilePath(state).c_str(), errno);
+        const int failure = errno;
+        cannotWrite(stageFilePath(state), failure);
     }
 }
 
@@ -385,9 +392,7 @@ void writeProjectList(const DriverState& state, const std::string& text) {
     // Replaced whole, as the GUI replaces it: a run killed while writing
     // leaves the old list and a temporary the next run removes.
     const std::string path = projectListPath(state);
-    if (std::string error; !Replace_File(path, text, TemporaryName::pipeline, error)) {
-        driverMessage(DriverMessage::CannotWriteFile, path.c_str(), errno);
-    }
+    if (std::string error; !Replace_File(path, text, TemporaryName::pipeline, error)) cannotWrite(path, errno);
 }
 
 }  // namespace zarn

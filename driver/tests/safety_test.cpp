@@ -382,7 +382,9 @@ TEST_F(SafetyTest, FailedWriteOfTheStageFileIsReportedAsSuch) {
     const auto result = test::runProgramUnder(test::driverProgram(), {"heat.f"}, work, conditions);
     ASSERT_TRUE(result) << "the system refused a private mount namespace with a small file system";
     EXPECT_EQ(result->status, -6);
-    EXPECT_NE(result->err.find("2131 : **Error** Can't write file: ./zarn.tmp//stage, errno=28\n"), std::string::npos)
+    EXPECT_NE(result->err.find("./zarn.tmp//stage: No space left on device\n"
+                               "2131 : **Error** Can't write file: ./zarn.tmp//stage, errno=28\n"),
+              std::string::npos)
         << result->err;
 }
 
