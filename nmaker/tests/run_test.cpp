@@ -415,7 +415,9 @@ TEST_F(NmakerRun, TheMakefileIsReplacedWholeOrNotAtAll) {
         EXPECT_TRUE(left == old || left == written) << left.size() << " bytes";
         // What the killed writer left beside it is the pipeline's to clear.
         for (const std::string& name : names()) {
-            if (name != "Makefile" && name != "a.prj") EXPECT_TRUE(isTargetTemporaryName(name, "Makefile")) << name;
+            if (name != "Makefile" && name != "a.prj") {
+                EXPECT_TRUE(isTargetTemporaryName(name, "Makefile")) << name;
+            }
         }
         const Outcome again = mak(args, d);
         EXPECT_EQ(again.status, 0) << again.output;

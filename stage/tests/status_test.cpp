@@ -111,7 +111,9 @@ TEST(StatusFile, WrongVersionMissingFileAndShortFile) {
         auto run = test::runChild([&] { startStage(3, stage('3', "1.03", "zarn.main"), db.path()); });
         EXPECT_EQ(run.status, -6) << c.name;
         EXPECT_EQ(run.err, c.err) << c.name;
-        if (c.at == At::link) EXPECT_EQ(db.read("elsewhere"), c.content) << "written through the link";
+        if (c.at == At::link) {
+            EXPECT_EQ(db.read("elsewhere"), c.content) << "written through the link";
+        }
     }
 }
 
@@ -235,7 +237,9 @@ TEST(StatusFile, TheRecordIsReplacedWholeOrNotAtAll) {
         EXPECT_EQ(db.read("status.zarn"), old);
         for (const auto& entry : std::filesystem::directory_iterator(db.path())) {
             const std::string name = entry.path().filename().string();
-            if (name != "status.zarn") EXPECT_TRUE(Tmp_isTemporaryName(name)) << name;
+            if (name != "status.zarn") {
+                EXPECT_TRUE(Tmp_isTemporaryName(name)) << name;
+            }
         }
     }
 }
