@@ -33,11 +33,19 @@ double seqOf(const Obj* node) {
     const LB* lb = lbOf(node);
     return lb ? lb->seqTime : 0.0;
 }
-double gainOf(const Obj* node) { return lbOf(node) ? Node_gain(node) : 0.0; }
 bool flagOf(const Obj* node, std::uint32_t flag) {
     const LB* lb = lbOf(node);
     return lb != nullptr && (lb->flags & flag) != 0;
 }
+// An instruction without a parallel construct (its LB flagged empty) is never
+// placed: the scheduler works out what it would gain alone, then leaves it
+// out of its level's timing, and the schedule report prints no times for it.
+// Its gain is none, not the cost of a placement that never happens: that
+// cost over a statement of a tick read as a gain of -656360%.
+bool estimated(const Obj* node) {
+    return lbOf(node) != nullptr && !(node->isA == InsClass && flagOf(node, LBFlag_empty));
+}
+double gainOf(const Obj* node) { return estimated(node) ? Node_gain(node) : 0.0; }
 
 template <class T>
 std::vector<T*> itemsOf(const Lst* list, std::int32_t stamp) {
@@ -137,7 +145,7 @@ int DynIns_place(const Ins* i) {
 }
 double DynIns_seqTime(const Ins* i) { return seqOf(ins(i)); }
 double DynIns_gain(const Ins* i) { return gainOf(ins(i)); }
-double DynIns_gainIfPar(const Ins* i) { return lbOf(ins(i)) ? Node_gainIfPar(i) : 0.0; }
+double DynIns_gainIfPar(const Ins* i) { return estimated(ins(i)) ? Node_gainIfPar(i) : 0.0; }
 bool DynIns_isPar(const Ins* i) { return flagOf(ins(i), LBFlag_par); }
 bool DynIns_inPragPath(const Ins* i) { return flagOf(ins(i), LBFlag_inPragPath); }
 bool DynIns_inInhibPath(const Ins* i) { return flagOf(ins(i), LBFlag_inInhibPath); }
@@ -222,9 +230,9 @@ std::string DynLname_name(const Mod* m, std::uint32_t k) {
 }
 
 unsigned Node_Parts(const Obj* node) { return lbOf(node) ? Node_numParts(node) : 1; }
-double Node_Relative_Gain(const Obj* node) { return lbOf(node) ? Node_relGain(node) : 0.0; }
-double Node_Relative_Gain_If_Par(const Obj* node) { return lbOf(node) ? Node_relGainIfPar(node) : 0.0; }
-double Node_Gain_If_Par(const Obj* node) { return lbOf(node) ? Node_gainIfPar(node) : 0.0; }
+double Node_Relative_Gain(const Obj* node) { return estimated(node) ? Node_relGain(node) : 0.0; }
+double Node_Relative_Gain_If_Par(const Obj* node) { return estimated(node) ? Node_relGainIfPar(node) : 0.0; }
+double Node_Gain_If_Par(const Obj* node) { return estimated(node) ? Node_gainIfPar(node) : 0.0; }
 unsigned Node_Parts_If_Par(const Obj* node) { return lbOf(node) ? Node_numPartsIfPar(node) : 1; }
 bool Node_Is_Flag(const Obj* node, unsigned flag) { return flagOf(node, flag); }
 

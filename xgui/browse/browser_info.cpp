@@ -13,8 +13,8 @@ ModuleInfo Module_Info(Model& model, const Mod* mod) {
     ModuleInfo info;
     info.name = DynMod_name(model, mod);
     info.file = DynPrj_fileName(model, DynMod_firstLine(mod));
-    info.seqTime = formatted("%.2g seconds", Seconds(model, seq));
-    info.parTime = formatted("%.2g seconds", Seconds(model, seq - gain));
+    info.seqTime = Time_Text(Seconds(model, seq));
+    info.parTime = Time_Text(Seconds(model, seq - gain));
     info.prize = Speedup_Text_Of(seq, gain);
     return info;
 }
@@ -26,8 +26,8 @@ LevelInfo Level_Info(Model& model, const Lev* lev) {
     info.start = formatted("%d", DynPrj_oriLine(model, DynLev_start(lev)));
     info.end = formatted("%d", DynPrj_oriLine(model, DynLev_end(lev)));
     info.parts = formatted("%u", Node_Parts(lev));
-    info.seqTime = formatted("%.2g seconds", Seconds(model, seq));
-    info.parTime = formatted("%.2g seconds", Seconds(model, seq - gain));
+    info.seqTime = Time_Text(Seconds(model, seq));
+    info.parTime = Time_Text(Seconds(model, seq - gain));
     info.prize = Speedup_Text_Of(seq, gain);
     return info;
 }

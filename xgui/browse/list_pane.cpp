@@ -8,6 +8,8 @@
 #include <Xm/PushB.h>
 #include <Xm/RowColumn.h>
 
+#include <algorithm>
+
 #include "flow/lpf/nodes.h"
 #include "flow/module/mod.h"
 #include "flow/prog/prog.h"
@@ -181,6 +183,24 @@ Widget Build_Pane(Application& app, BrowsePane& p, Widget parent, const char* fr
     return frame;
 }
 
+namespace {
+
+// A column too narrow for a text it now shows is widened to it, so that no
+// figure is cut ("-1312720" of "-1312720.00%"); the user's wider widths stay.
+// The panes' font is fixed, so a column of n characters holds n.
+void widenToFit(Widget matrix, const std::vector<std::vector<std::string>>& cells) {
+    const int columns = XbaeMatrixNumColumns(matrix);
+    for (int c = 0; c < columns; ++c) {
+        std::size_t longest = 0;
+        for (const auto& row : cells)
+            if (c < static_cast<int>(row.size())) longest = std::max(longest, row[static_cast<std::size_t>(c)].size());
+        if (static_cast<int>(longest) > XbaeMatrixGetColumnWidth(matrix, c))
+            XbaeMatrixSetColumnWidth(matrix, c, static_cast<int>(longest));
+    }
+}
+
+}  // namespace
+
 void Fill_Pane(Application& app, BrowsePane& p) {
     if (p.matrix == nullptr) return;
     const int rows = XbaeMatrixNumRows(p.matrix);
@@ -234,6 +254,7 @@ void Fill_Pane(Application& app, BrowsePane& p) {
                 for (int c = 0; c < columns; ++c)
                     table.push_back(c < static_cast<int>(row.size()) ? row[static_cast<std::size_t>(c)].data() : empty);
             XbaeMatrixAddRows(p.matrix, 0, table.data(), nullptr, nullptr, static_cast<int>(cells.size()));
+            widenToFit(p.matrix, cells);
         }
     }
     // No row is highlighted after a refill, so none is current: the first

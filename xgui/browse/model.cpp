@@ -3,6 +3,8 @@
 // messages, and the figures the work area shows for a loaded program.
 #include "xgui/browse/model.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
@@ -225,21 +227,35 @@ double Seconds(const Model& model, double ticks) {
 }
 
 std::string Time_Text(double seconds) {
-    // Three digits in the unit a person reads them in, never an exponent.
+    // Three significant digits in the unit a person reads them in, never an
+    // exponent. The unit is chosen after rounding, so that 0.9996 seconds
+    // reads "1 second", not "1e+03 milliseconds"; below a nanosecond the
+    // digits go on after the point ("0.1 nanoseconds"). Whole seconds from a
+    // thousand on.
     struct Unit {
         double size;
         const char* name;
     };
-    static constexpr Unit units[] = {{1.0, "seconds"}, {1e-3, "milliseconds"}, {1e-6, "microseconds"},
-                                     {1e-9, "nanoseconds"}};
-    const double magnitude = seconds < 0 ? -seconds : seconds;
-    for (const Unit& unit : units)
-        if (magnitude >= unit.size || &unit == &units[3]) {
-            if (magnitude == 0 || (unit.size == 1.0 && magnitude >= 1000))
-                return formatted("%.0f seconds", seconds);
-            return formatted("%.3g %s", seconds / unit.size, unit.name);
+    static constexpr Unit units[] = {{1.0, "second"}, {1e-3, "millisecond"}, {1e-6, "microsecond"},
+                                     {1e-9, "nanosecond"}};
+    if (!std::isfinite(seconds) || seconds == 0) return "0 seconds";
+    if (std::fabs(seconds) >= 999.5) return formatted("%.0f seconds", seconds);
+    const double rounded = std::strtod(formatted("%.3g", std::fabs(seconds)).c_str(), nullptr);
+    const Unit* unit = &units[3];
+    for (const Unit& u : units)
+        if (rounded >= u.size) {
+            unit = &u;
+            break;
         }
-    return {};
+    const double value = rounded / unit->size;
+    const int decimals = value >= 100 ? 0 : value >= 10 ? 1 : value >= 1 ? 2
+                                                       : std::min(6, 2 - static_cast<int>(std::floor(std::log10(value))));
+    std::string number = formatted("%.*f", decimals, value);
+    if (number.find('.') != std::string::npos) {
+        number.erase(number.find_last_not_of('0') + 1);
+        if (number.back() == '.') number.pop_back();
+    }
+    return (seconds < 0 ? "-" : "") + number + " " + unit->name + (number == "1" ? "" : "s");
 }
 
 ProgramFigures Program_Figures(const Model& model) {

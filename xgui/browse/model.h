@@ -111,9 +111,9 @@ struct ProgramFigures {
     std::string seq, par, prize, prizeMax, processors, method;
 };
 ProgramFigures Program_Figures(const Model& model);
-// A time for the work area's figures: three digits in seconds, milli-,
-// micro- or nanoseconds ("8.6 nanoseconds", not "8.6e-09 seconds"), whole
-// seconds from a thousand on.
+// A time as every field and column shows it: three digits in seconds,
+// milli-, micro- or nanoseconds ("8.6 nanoseconds", not "8.6e-09 seconds"),
+// whole seconds from a thousand on, never an exponent.
 std::string Time_Text(double seconds);
 // "DYNAMIC(SPMD)", "FLOW" or "UNDETERMINED" for an execution-model code.
 const char* Model_Text(int code);

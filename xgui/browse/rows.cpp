@@ -158,7 +158,7 @@ std::vector<std::string> Format_Module_Row(Model& model, Mod* m) {
     const double seq = DynMod_seqTime(m);
     return {cell(DynMod_name(model, m)),
             cell(File_Column_Text(DynPrj_fileName(model, DynMod_firstLine(m)))),
-            formatted("%.2g", Seconds(model, seq)),
+            Time_Text(Seconds(model, seq)),
             formatted("%.2f%%", Percent(seq, DynProg_seqTime(model))),
             formatted("%.2f%%", Percent(DynMod_gain(m), seq)),
             flags({{DynMod_hasWrk(model, m), 'W'},
@@ -171,7 +171,7 @@ std::vector<std::string> Format_Level_Row(Model& model, Lev* l) {
     const double seq = DynLev_seqTime(l);
     return {formatted("%5d-%-5d", DynPrj_oriLine(model, DynLev_start(l)), DynPrj_oriLine(model, DynLev_end(l))),
             formatted("%u", Node_Parts(l)),
-            formatted("%.2g", Seconds(model, seq)),
+            Time_Text(Seconds(model, seq)),
             formatted("%.2f%%", Percent(seq, DynProg_seqTime(model))),
             formatted("%.2f%%", Node_Relative_Gain(l)),
             flags({{DynLev_hasWrk(l), 'W'},
@@ -186,7 +186,7 @@ std::vector<std::string> Format_Statement_Row(Model& model, Ins* i) {
     static constexpr const char* places[] = {"Master", "Worker", "Mixed", "Undef"};
     return {formatted("%6s(%5d-%-5d)", Statement_Kind(DynIns_savedType(i)), DynPrj_oriLine(model, DynIns_start(i)),
                    DynPrj_oriLine(model, DynIns_end(model, i))),
-            formatted("%.2g", Seconds(model, seq)),
+            Time_Text(Seconds(model, seq)),
             formatted("%.2f%%", Percent(seq, DynProg_seqTime(model))),
             formatted("%.2f%%", Node_Relative_Gain(i)),
             formatted("%.2f%%", Node_Relative_Gain_If_Par(i)),

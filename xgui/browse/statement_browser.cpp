@@ -68,16 +68,19 @@ void createStatementBrowser(Application& app) {
     Widget row = Create_Info_Row(left, nullptr,
                                  {{"startLabel", "insStart", 6}, {"endLabel", "insEnd", 6}, {"typeLabel", "iType", 3}},
                                  fields);
-    row = Create_Info_Row(left, row, {{"repLabel", "reps", 10}, {"effLabel", "iEff", 6, CellEnd::Edge}}, fields);
+    row = Create_Info_Row(left, row, {{"repLabel", "reps", 12}, {"effLabel", "iEff", 6, CellEnd::Edge}}, fields);
     row = Create_Info_Row(left, row, {{"schedLabel", "wType", 14}}, fields);
     row = Create_Info_Row(left, row, {{"pragmaLabel", "uType", 0, CellEnd::Edge}}, fields);
     Create_Info_Row(left, row, {{"splitLabel", "sType", 5}, {"belongsLabel", "bType", 8, CellEnd::Edge}}, fields);
     Widget times = XtVaCreateManagedWidget("timeForm", xmFormWidgetClass, browser.form, XmNtopAttachment,
                                            XmATTACH_WIDGET, XmNtopWidget, left, XmNleftAttachment, XmATTACH_FORM,
                                            XmNrightAttachment, XmATTACH_FORM, nullptr);
-    row = Create_Info_Row(times, nullptr, {{"seqLabel", "seqTime", 8}, {"weightLabel", "weightField", 7}}, fields);
+    // The times in words ("3.23 milliseconds"), a speed-up below 1 with its
+    // loss ("0.01 (-15707.91%)") and a share of a negative gain ("-1052.72%")
+    // are shown whole.
+    row = Create_Info_Row(times, nullptr, {{"seqLabel", "seqTime", 17}, {"weightLabel", "weightField", 7}}, fields);
     Create_Info_Row(times, row,
-                    {{"parLabel", "parTime", 8}, {"gainLabel", "gainField", 14}, {"gainWeightLabel", "gainWeight", 7}},
+                    {{"parLabel", "parTime", 17}, {"gainLabel", "gainField", 19}, {"gainWeightLabel", "gainWeight", 10}},
                     fields);
     Widget popio = XtVaCreateManagedWidget("popio", xmPushButtonWidgetClass, times, XmNleftAttachment,
                                            XmATTACH_WIDGET, XmNleftWidget, fields.back(), XmNtopAttachment,

@@ -1,6 +1,8 @@
 // The texts of the statement browser's fields.
 #include "xgui/browse/statement_info.h"
 
+#include <cmath>
+
 #include "flow/lpf/nodes.h"
 #include "xgui/browse/model.h"
 #include "zivid/formatted.h"
@@ -60,6 +62,15 @@ const char* Efficiency_Short_Word(Efficiency e) {
     return "INEFF";
 }
 
+std::string Count_Text(double count) {
+    if (!std::isfinite(count)) return "0";
+    if (std::fabs(count) >= 100) return formatted("%.0f", count);
+    std::string text = formatted("%.2f", count);
+    text.erase(text.find_last_not_of('0') + 1);
+    if (text.back() == '.') text.pop_back();
+    return text == "-0" ? "0" : text;
+}
+
 StatementInfo Statement_Info(Model& model, Ins* ins) {
     StatementInfo info;
     const double seq = DynIns_seqTime(ins);
@@ -68,13 +79,13 @@ StatementInfo Statement_Info(Model& model, Ins* ins) {
     info.end = formatted("%d", DynPrj_oriLine(model, DynIns_end(model, ins)));
     // Seconds, Speedup and Percent give the defined displays of a time unit
     // that is not positive, of nothing left to gain and of a whole of 0.
-    info.seqTime = formatted("%-10.2g sec", Seconds(model, seq));
-    info.parTime = formatted("%-10.2g sec", Seconds(model, seq - gain));
+    info.seqTime = Time_Text(Seconds(model, seq));
+    info.parTime = Time_Text(Seconds(model, seq - gain));
     info.gain = Speedup_Text_Of(seq, gain);
     info.weight = formatted("%6.2f%%", Percent(seq, DynProg_seqTime(model)));
     info.gainWeight = formatted("%6.2f%%", Percent(gain, DynProg_gain(model)));
     info.efficiency = Efficiency_Short_Word(Efficiency_Class(seq, DynIns_gainIfPar(ins), DynProg_numProcs(model)));
-    if (const std::optional<double> reps = DynStat_numReps(model, ins)) info.reps = formatted("%-10g", *reps);
+    if (const std::optional<double> reps = DynStat_numReps(model, ins)) info.reps = Count_Text(*reps);
     info.place = Place_Word(DynIns_place(ins));
     info.parallel = Parallel_Loop_Word(DynIns_savedType(ins));
     info.pragma = Pragma_Word(DynIns_utype(ins));

@@ -27,6 +27,9 @@ struct StatementInfo {
 };
 
 StatementInfo Statement_Info(Model& model, Ins* ins);
+// A count of repetitions, which may be an average: whole from a hundred on
+// ("37920000", never "3.792e+07"), else with at most two decimals.
+std::string Count_Text(double count);
 
 // The words of the fields, by the model's codes; "Strange" for a code the
 // model does not define.

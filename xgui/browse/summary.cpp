@@ -134,7 +134,7 @@ SummaryFields Summary_Fields(Model& model, const SummaryState& state) {
     f.end = formatted("%d", DynPrj_oriLine(model, DynIns_end(model, ins)));
     f.weight = formatted("%.2f%%", Percent(seq, DynProg_seqTime(model)));
     f.gain = Speedup_Text_Of(seq, gain);
-    f.time = formatted("%.2g sec", Seconds(model, seq));
+    f.time = Time_Text(Seconds(model, seq));
     static constexpr const char* places[] = {"master", "workers", "master and workers", "None"};
     const int place = DynIns_place(ins);
     f.place = place >= 0 && place <= 3 ? places[place] : "Strange";

@@ -30,7 +30,7 @@ struct FieldSpec {
 constexpr FieldSpec kFields[] = {
     {nullptr, "numField", 4, true},     {"from", "maxField", 4, false},     {"module", "modField", 17, false},
     {"line", "startField", 5, false},   {"to", "endField", 5, false},       {"time", "timeField", 20, false},
-    {"weight", "weightField", 7, true}, {"speedup", "gainField", 15, false}, {nullptr, "typeField", 5, false},
+    {"weight", "weightField", 7, true}, {"speedup", "gainField", 19, false}, {nullptr, "typeField", 5, false},
     {"block", "seqpar", 10, false},     {"executed", "placeField", 18, false},
 };
 

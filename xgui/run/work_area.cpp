@@ -174,7 +174,8 @@ Widget createProjectPanel(Application& app, Widget form) {
           std::tuple{"prizeLabel", "prizeField", &work.prizeField},
           std::tuple{"maxPrizeLabel", "prizeMaxField", &work.prizeMaxField}}) {
         XtVaCreateManagedWidget(label, xmLabelGadgetClass, timesRow, nullptr);
-        *target = readOnlyField(timesRow, field, 15);
+        // Wide enough for a time in words ("3.23 milliseconds").
+        *target = readOnlyField(timesRow, field, target == &work.seqField || target == &work.parField ? 17 : 15);
     }
     return panel;
 }

@@ -8,7 +8,9 @@
 #include <filesystem>
 #include <regex>
 
+#include "flow/lpf/lb.h"
 #include "flow/lpf/nodes.h"
+#include "flow/lpf/tree.h"
 #include "flow/prog/prog.h"
 #include "testing/damage.h"
 #include "testing/files.h"
@@ -383,6 +385,46 @@ TEST(RowsTest, ColumnsChooseTheirModes) {
     EXPECT_STREQ(User_Type_Kind(5), " ");
 }
 
+// A statement without a parallel construct is never placed: the schedule
+// report prints no times for it, and its rows show no gain, where they
+// showed the cost of a placement that never happens (-656360.00% for an
+// assignment of a tenth of a nanosecond). A loop that was weighed and kept
+// sequential keeps the loss the report gives it.
+TEST(RowsTest, AStatementNeverPlacedHasNoGain) {
+    const auto& program = test::tinyAndLargeTimes();
+    auto model = load(program.command());
+    ASSERT_NE(model, nullptr);
+    Model& m = *model;
+    SummaryState summary;
+    Collect_Summary(m, summary);
+    int unplaced = 0;
+    for (Ins* ins : summary.all) {
+        const int line = DynPrj_oriLine(m, DynIns_start(ins));
+        SCOPED_TRACE("line " + std::to_string(line));
+        const auto row = Format_Statement_Row(m, ins);
+        // The report's row of the statement: "        5      block      1       ...   seq"
+        // with 32 blanks where the times stand when it has none.
+        const std::regex noTimes("\\n +" + std::to_string(line) + " +block +1 {30,}seq");
+        if (!(Node_lb(ins)->flags & LBFlag_empty)) continue;
+        ++unplaced;
+        EXPECT_TRUE(std::regex_search(program.schedule, noTimes)) << "the report prints times for it";
+        EXPECT_EQ(DynIns_gain(ins), 0.0);
+        EXPECT_EQ(row[3], "0.00%");
+        EXPECT_EQ(row[4], "0.00%");
+        summary.shown = {ins};
+        summary.current = 0;
+        EXPECT_EQ(Summary_Fields(m, summary).gain, "1.00 (0.00%)");
+    }
+    EXPECT_GE(unplaced, 3) << "N = 2000, X = 1.0D0, S = 0.0D0";
+    // DO 20 J inside the parallel loop: concurrent, weighed and kept
+    // sequential, "-893" in the report.
+    const auto loop = std::find_if(summary.all.begin(), summary.all.end(),
+                                   [&](Ins* ins) { return DynPrj_oriLine(m, DynIns_start(ins)) == 9; });
+    ASSERT_NE(loop, summary.all.end());
+    EXPECT_NE(program.schedule.find("-893      seq"), std::string::npos);
+    EXPECT_EQ(Format_Statement_Row(m, *loop)[3], "-892.93%");
+}
+
 TEST(RowsTest, RowsOfTheRealModel) {
     auto model = load(sampleDatabase().command());
     ASSERT_NE(model, nullptr);
@@ -395,7 +437,7 @@ TEST(RowsTest, RowsOfTheRealModel) {
     ASSERT_EQ(row.size(), 6u);
     EXPECT_EQ(row[0], "sweep");
     EXPECT_EQ(row[1], "sweep.f");
-    EXPECT_EQ(row[2], "12");
+    EXPECT_EQ(row[2], "11.7 seconds");
     EXPECT_EQ(row[5].substr(0, 1), "W") << "its loop runs on workers";
     Lev* level = DynMod_levs(sweep).front();
     const auto levelRow = Format_Level_Row(m, level);
@@ -415,7 +457,11 @@ TEST(FiguresTest, TimesInUnitsAPersonReads) {
     const std::pair<double, const char*> cases[] = {
         {11.7, "11.7 seconds"},           {0.0, "0 seconds"},           {8.6e-9, "8.6 nanoseconds"},
         {0.0024, "2.4 milliseconds"},     {3.8e-4, "380 microseconds"}, {1.5, "1.5 seconds"},
-        {123456.0, "123456 seconds"},     {1e-12, "0.001 nanoseconds"},
+        {123456.0, "123456 seconds"},     {1e-12, "0.001 nanoseconds"}, {1e-10, "0.1 nanoseconds"},
+        {6.714e-10, "0.671 nanoseconds"}, {3.23e-3, "3.23 milliseconds"}, {999.4, "999 seconds"},
+        // Rounded into the next unit, never "1e+03 milliseconds".
+        {0.9996, "1 second"},             {9.9996e-4, "1 millisecond"},   {999.96e-9, "1 microsecond"},
+        {-0.0024, "-2.4 milliseconds"},
     };
     for (const auto& [seconds, text] : cases) EXPECT_EQ(Time_Text(seconds), text) << seconds;
 }

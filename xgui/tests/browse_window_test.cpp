@@ -98,7 +98,7 @@ TEST_F(BrowseWindowTest, ALoadFillsTheFiguresTheModuleViewAndTheSummary) {
     // Heaviest first by default: the main program, which holds everything.
     ASSERT_EQ(XbaeMatrixNumRows(b.viewModules.matrix), 4);
     EXPECT_EQ(b.viewModules.visible.front(), b.model->prog->mainMod);
-    EXPECT_EQ(cell(b.viewModules, 0, 2), "12");
+    EXPECT_EQ(cell(b.viewModules, 0, 2), "11.7 seconds");
     EXPECT_EQ(cell(b.viewModules, 0, 3), "100.00%");
     // The summary shows its first statement with its explanation.
     Widget summaryNum = widgetAt(b.summaryPanel.form, "*numField");
@@ -467,6 +467,129 @@ TEST_F(BrowseWindowTest, TheModulesAndStatementsListsShareTheRoomOfAGrownWindow)
     // Back to the first size, the room goes as it came.
     const std::array<int, 3> shrunk = sizeTo(600);
     for (std::size_t pane = 0; pane < 3; ++pane) EXPECT_NEAR(shrunk[pane], first[pane], 1) << "pane " << pane;
+}
+
+// The room a read-only field gives its text, and the text's width in the
+// field's own font.
+int roomOf(Widget field) {
+    Dimension width = 0, margin = 0, shadow = 0, highlight = 0;
+    XtVaGetValues(field, XmNwidth, &width, XmNmarginWidth, &margin, XmNshadowThickness, &shadow,
+                  XmNhighlightThickness, &highlight, nullptr);
+    return width - 2 * (margin + shadow + highlight);
+}
+int textWidth(Widget field, const std::string& text) {
+    XmFontList fonts = nullptr;
+    XtVaGetValues(field, XmNfontList, &fonts, nullptr);
+    XmString string = XmStringCreateLocalized(const_cast<char*>(text.c_str()));
+    const int width = XmStringWidth(fonts, string);
+    XmStringFree(string);
+    return width;
+}
+
+// Every read-only field below root shows its whole text, and every cell of
+// every list its whole text (the lists' font is fixed, a column of n
+// characters holds n).
+void expectAllShownWhole(Widget root, const std::string& where) {
+    std::vector<Widget> pending = {root};
+    while (!pending.empty()) {
+        Widget w = pending.back();
+        pending.pop_back();
+        if (XmIsTextField(w)) {
+            Boolean editable = True;
+            XtVaGetValues(w, XmNeditable, &editable, nullptr);
+            char* value = XmTextFieldGetString(w);
+            const std::string text = value;
+            XtFree(value);
+            if (!editable && XtIsManaged(w))
+                EXPECT_LE(textWidth(w, text), roomOf(w)) << where << ": " << XtName(w) << " \"" << text << "\"";
+        } else if (XtIsSubclass(w, xbaeMatrixWidgetClass)) {
+            for (int row = 0; row < XbaeMatrixNumRows(w); ++row)
+                for (int column = 0; column < XbaeMatrixNumColumns(w); ++column) {
+                    const std::string text = XbaeMatrixGetCell(w, row, column);
+                    EXPECT_LE(static_cast<int>(text.size()), XbaeMatrixGetColumnWidth(w, column))
+                        << where << ": " << XtName(XtParent(w)) << " column " << column << " \"" << text << "\"";
+                }
+        }
+        if (XtIsComposite(w)) {
+            WidgetList children = nullptr;
+            Cardinal count = 0;
+            XtVaGetValues(w, XmNchildren, &children, XmNnumChildren, &count, nullptr);
+            pending.insert(pending.end(), children, children + count);
+        }
+    }
+}
+
+// Every field of the work area's figures, the summary and the three
+// browsers, and every cell of their lists, shows its whole value for every
+// module, level and statement of two real programs: the bundled example,
+// and one of times from a tenth of a nanosecond to forty seconds, whose
+// tiny loops would lose thousands of times their time in parallel. Fields
+// cut "3.23 milliseconds" to "3.23 millisecon", a gain "-15707.91%" to
+// "-1570791", and times read "1e-10".
+TEST_F(BrowseWindowTest, EveryFieldAndColumnShowsItsWholeValue) {
+    openViews();
+    BrowseState& b = *app_->browse;
+    const WorkArea& work = app_->stages.work;
+    for (const SampleDatabase* program : {&sampleDatabase(), &tinyAndLargeTimes()}) {
+        SCOPED_TRACE(program->directory);
+        Read_Database(*app_, program->command());
+        pump(app_->appContext);
+        ASSERT_TRUE(Is_Program_Loaded(*app_));
+        for (Widget field : {work.seqField, work.parField, work.prizeField, work.prizeMaxField})
+            expectAllShownWhole(field, "work area");
+
+        showPanel(1);
+        const std::size_t statements = b.summary.shown.size();
+        ASSERT_GT(statements, 5u);
+        for (std::size_t i = 0; i < statements; ++i) {
+            expectAllShownWhole(b.summaryPanel.form, "summary " + std::to_string(i + 1));
+            activate(widgetAt(b.summaryPanel.form, "*rowcol.next"));
+        }
+
+        showPanel(2);
+        for (int row = 0; row < XbaeMatrixNumRows(b.viewModules.matrix); ++row) {
+            // A row below the pane's visible ones is chosen as a click would.
+            b.viewModules.chain(b.viewModules.visible[static_cast<std::size_t>(row)]);
+            pump(app_->appContext);
+            expectAllShownWhole(app_->stages.work.moduleView, "module view, module " + std::to_string(row));
+        }
+        Model& m = *b.model;
+        for (Mod* mod : m.modules) {
+            Browse_Module(*app_, mod);
+            pump(app_->appContext);
+            expectAllShownWhole(b.moduleBrowser.shell, "module " + DynMod_name(m, mod));
+            for (Lev* lev : DynMod_levs(mod)) {
+                Browse_Level(*app_, lev);
+                pump(app_->appContext);
+                expectAllShownWhole(b.levelBrowser.shell, "level at " + std::to_string(DynLev_start(lev)));
+            }
+        }
+        for (Ins* ins : b.summary.all) {
+            Browse_Statement(*app_, ins);
+            pump(app_->appContext);
+            expectAllShownWhole(b.statementBrowser.shell, "statement at " + std::to_string(DynIns_start(ins)));
+        }
+    }
+    // The tiny program's loop in TINY (four iterations, 4.3 nanoseconds),
+    // its module and the main window's views, each window alone on top.
+    Model& m = *b.model;
+    for (Ins* ins : b.summary.all)
+        if (DynPrj_oriLine(m, DynIns_start(ins)) == 27) Browse_Statement(*app_, ins);
+    pump(app_->appContext);
+    screenshot(b.statementBrowser.shell, "statement-browser-tiny-times");
+    Close_Browser(b.statementBrowser.shell);
+    Close_Browser(b.levelBrowser.shell);
+    Browse_Module(*app_, m.prog->mainMod);
+    pump(app_->appContext);
+    screenshot(b.moduleBrowser.shell, "module-browser-tiny-times");
+    Close_Browser(b.moduleBrowser.shell);
+    pump(app_->appContext);
+    showPanel(1);
+    screenshot(shell_, "summary-tiny-times");
+    showPanel(2);
+    b.viewModules.chain(m.prog->mainMod);
+    pump(app_->appContext);
+    screenshot(shell_, "module-view-tiny-times");
 }
 
 TEST_F(BrowseWindowTest, ViewSettingsAreKeptAcrossARestart) {

@@ -101,14 +101,16 @@ std::vector<const ReportLevel*> topLevels(const std::map<int, ReportLevel>& leve
     return top;
 }
 
-// The report prints three digits and the forms two, each rounded from the
-// model's value: they agree to within a unit of the second digit.
+// The report prints three digits in seconds and the forms three in the unit
+// a person reads, each rounded from the model's value.
 void expectSeconds(const std::string& field, double reported) {
     double shown = -1;
     char unit[16] = "";
     ASSERT_EQ(std::sscanf(field.c_str(), "%lf %15s", &shown, unit), 2) << field;
-    EXPECT_STREQ(unit, "seconds");
-    EXPECT_NEAR(shown, reported, reported * 0.06) << field;
+    const std::map<std::string, double> units = {{"seconds", 1},       {"second", 1},      {"milliseconds", 1e-3},
+                                                 {"microseconds", 1e-6}, {"nanoseconds", 1e-9}};
+    ASSERT_EQ(units.count(unit), 1u) << field;
+    EXPECT_NEAR(shown * units.at(unit), reported, reported * 0.01) << field;
 }
 
 class ModuleBrowserTest : public XTest {
@@ -489,7 +491,7 @@ TEST_F(ModuleBrowserTest, PaneSettingsReachTheBrowsersOfTheNextRun) {
     Mod* main = model().prog->mainMod;
     Browse_Module(*app_, main);
     Browse_Level(*app_, DynMod_levs(main).front());
-    Set_Column_Widths(b().moduleLevels.matrix, "14,5,9,9,9,6");
+    Set_Column_Widths(b().moduleLevels.matrix, "14,5,19,9,11,6");
     clickColumnLabel(b().levelStatements.matrix, 8);  // parts
     Write_View_Settings(*app_, "view.xzp");
     ASSERT_TRUE(app_->ini.Write_Ini_File("view.xzp"));
@@ -501,7 +503,7 @@ TEST_F(ModuleBrowserTest, PaneSettingsReachTheBrowsersOfTheNextRun) {
     main = model().prog->mainMod;
     Browse_Module(*app_, main);
     Browse_Level(*app_, DynMod_levs(main).front());
-    EXPECT_EQ(Get_Column_Widths(b().moduleLevels.matrix), "14,5,9,9,9,6 ");
+    EXPECT_EQ(Get_Column_Widths(b().moduleLevels.matrix), "14,5,19,9,11,6 ");
     EXPECT_EQ(b().levelStatements.sortMode, 1);
 }
 

@@ -210,12 +210,9 @@ TEST_F(StatementBrowserTest, StatementsShowTheFiguresOfTheReports) {
     const std::string schedule = sampleDatabase().schedule;
     const std::string parallelism = zarn::test::readText(sampleDatabase().directory + "/ZARN/project.prj.PAR");
     const std::string sweepFile = sampleDatabase().directory + "/sweep.f";
-    // A time the report prints as "4.20e+00" reads "4.2" and the unit.
-    auto seconds = [](const std::string& reported) {
-        char text[32];
-        std::snprintf(text, sizeof text, "%-10.2g sec", std::stod(reported));
-        return std::string(text);
-    };
+    // A time the report prints as "4.20e+00" reads "4.2 seconds", one of
+    // "2.37e-03" "2.37 milliseconds": three digits both.
+    auto seconds = [](const std::string& reported) { return Time_Text(std::stod(reported)); };
     struct Case {
         const char* module;
         int line;
@@ -310,8 +307,8 @@ TEST_F(StatementBrowserTest, StatementsShowTheFiguresOfTheReports) {
     ASSERT_EQ(DynIns_seqTime(untimed), 0.0);
     Browse_Statement(*app_, untimed);
     pump(app_->appContext);
-    EXPECT_EQ(field("seqTime"), "0          sec");
-    EXPECT_EQ(field("parTime"), "0          sec");
+    EXPECT_EQ(field("seqTime"), "0 seconds");
+    EXPECT_EQ(field("parTime"), "0 seconds");
     EXPECT_EQ(field("gainField"), "1.00 (0.00%)");
     EXPECT_EQ(field("weightField"), "  0.00%");
     EXPECT_EQ(field("gainWeight"), "  0.00%");

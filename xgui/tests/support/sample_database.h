@@ -20,8 +20,18 @@ struct SampleDatabase {
 // Made on first use; the test fails when the driver does not succeed.
 const SampleDatabase& sampleDatabase();
 
+// A program whose times run from a tenth of a nanosecond (single
+// assignments) to forty seconds (a loop nest of 8e10 iterations), with tiny
+// loops that would lose thousands of times their time in parallel,
+// converted under the installation's own profile (whose messages cost what
+// they cost). Made once per process.
+const SampleDatabase& tinyAndLargeTimes();
+
 // Converts the Fortran files in a directory the same way, keeping the
 // database in <directory>/db.
-SampleDatabase convertProgram(const std::string& directory, const std::vector<std::string>& files);
+// The profile is one whose messages cost nothing unless `ownProfile` asks
+// for the installation's default.
+SampleDatabase convertProgram(const std::string& directory, const std::vector<std::string>& files,
+                              bool ownProfile = false);
 
 }  // namespace zarn::xgui::test
