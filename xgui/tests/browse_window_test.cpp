@@ -500,8 +500,9 @@ void expectAllShownWhole(Widget root, const std::string& where) {
             char* value = XmTextFieldGetString(w);
             const std::string text = value;
             XtFree(value);
-            if (!editable && XtIsManaged(w))
+            if (!editable && XtIsManaged(w)) {
                 EXPECT_LE(textWidth(w, text), roomOf(w)) << where << ": " << XtName(w) << " \"" << text << "\"";
+            }
         } else if (XtIsSubclass(w, xbaeMatrixWidgetClass)) {
             for (int row = 0; row < XbaeMatrixNumRows(w); ++row)
                 for (int column = 0; column < XbaeMatrixNumColumns(w); ++column) {
