@@ -1342,6 +1342,47 @@ TEST_F(PipelineTest, BrokenSourceFailsWithItsMessageInTheLog) {
     EXPECT_NE(shown_[1].text.find(projectDir_ + "/sweep.f"), std::string::npos) << shown_[1].text;
 }
 
+// A stage that cannot write its database (a file-size limit on the daemon,
+// which its stages inherit): the dialog quotes the system's reason that the
+// stage printed on the line before its coded message, not only "Unable to
+// write database file", and a path longer than a line is folded so that the
+// dialog stays within the screen.
+TEST_F(PipelineTest, AStageThatCannotWriteItsDatabaseSaysWhyInTheDialog) {
+    openProject(std::string(70, 'p'));
+    int width = 0;
+    const auto answer = app_->dialogHook;
+    // The harness keeps the dialog's picture, which a window wider than the
+    // screen cannot give.
+    app_->dialogHook = [&](Widget dialog) {
+        pump(app_->appContext);
+        Dimension shown = 0;
+        XtVaGetValues(XtParent(dialog), XmNwidth, &shown, nullptr);
+        width = shown;
+        answer(dialog);
+    };
+    constexpr rlim_t kLimit = 1024;
+    rlimit unlimited{};
+    const rlimit limited{kLimit, RLIM_INFINITY};
+    ASSERT_EQ(prlimit(daemon_->pid(), RLIMIT_FSIZE, &limited, &unlimited), 0) << std::strerror(errno);
+    answerDialogs({Press::Ok});
+    const Observed seen = make("info");
+    ASSERT_EQ(prlimit(daemon_->pid(), RLIMIT_FSIZE, &unlimited, nullptr), 0);
+    EXPECT_EQ(seen.activities, (std::vector<std::string>{"SYNTAX ANALYSIS", "READY"}));
+    ASSERT_EQ(shown_.size(), 1u) << Log_Text(*app_);
+    const std::string& text = shown_[0].text;
+    EXPECT_EQ(text.rfind("E2716\nFailed to perform Syntax Analysis.\n", 0), 0u) << text;
+    // The reason, on its own line right before the coded line it explains.
+    const std::string reason = std::string(": ") + std::strerror(EFBIG) + "\n";
+    const std::size_t at = text.find(reason);
+    ASSERT_NE(at, std::string::npos) << text << "\nlog:\n" << Log_Text(*app_);
+    EXPECT_EQ(text.substr(at + reason.size() + 4, 12), " : **Fatal**") << text;
+    EXPECT_NE(text.find("Unable to", at), std::string::npos) << text;
+    for (const std::string& line : zarn::test::linesOf(text)) EXPECT_LE(line.size(), 80u) << text;
+    EXPECT_GT(width, 0);
+    EXPECT_LE(width, WidthOfScreen(XtScreen(app_->topLevel)));
+    app_->dialogHook = answer;
+}
+
 }  // namespace
 }  // namespace zarn::xgui::test
 
