@@ -13,6 +13,7 @@
 #include "core/runtime_copy.h"
 #include "xgui/core/switches.h"
 #include "xgui/editor/editor.h"
+#include "xgui/run/progress.h"
 #include "xgui/run/work_files.h"
 #include "xgui/shell/application.h"
 #include "xgui/shell/standins.h"
@@ -90,35 +91,11 @@ std::string daemonNotRunning(const GuiStage& stage) {
            "then make again";
 }
 
-// A sentence in lines of at most `width` characters, broken after a comma
-// where one is near enough, else at a blank: a daemon named by its
-// process, lock file and socket is wider than the screen on one line. A
-// word wider than a line (a long path) is broken after a slash.
-std::string foldSentence(const std::string& sentence, std::size_t width) {
-    std::string folded;
-    std::size_t start = 0;
-    while (sentence.size() - start > width) {
-        const std::string_view line(sentence.data() + start, width + 1);
-        std::size_t cut = line.rfind(", ");
-        if (cut == std::string_view::npos || cut < width / 2) cut = line.rfind(' ');
-        else ++cut;
-        std::size_t next = cut + 1;  // the blank at the cut goes
-        if (cut == std::string_view::npos || cut == 0) {
-            cut = line.substr(0, width).rfind('/');
-            if (cut == std::string_view::npos || cut == 0) break;
-            next = ++cut;  // the slash stays, at the end of its line
-        }
-        folded += sentence.substr(start, cut) + "\n";
-        start += next;
-    }
-    return folded + sentence.substr(start);
-}
-
 // Message 16's text when the daemon took a call but did not answer it:
 // which daemon, and what the user can do about a stopped or hung one.
 std::string daemonSilent(const std::string& what, const std::string& words) {
     constexpr std::size_t kWidth = 80;
-    return what + ":\n" + foldSentence(words + ".", kWidth) +
+    return what + ":\n" + Fold_Sentence(words + ".", kWidth) +
            "\nIt may be stopped or hung: continue it, or stop it (zarnd -s) and start it again,\n"
            "then make again";
 }
@@ -185,56 +162,11 @@ void endBuild(Application& app) {
     Show_Ready(app, false);
 }
 
-// Whether a line of a stage's error stream is a message of the stage's
-// catalogue (it has its level between asterisks, "**Fatal**").
-bool isMessageLine(std::string_view line) { return line.find("**") != std::string_view::npos; }
-
-// Whether a line is the system's reason that a stage prints on the line
-// before a failed write or close of a database file: "<path>: <reason>".
-// Only a path (with a slash) before the last ": " counts, so that ordinary
-// output is not taken for a reason.
-bool isReasonLine(std::string_view line) {
-    if (line.empty() || line.front() == ' ' || isMessageLine(line)) return false;
-    const std::size_t colon = line.rfind(": ");
-    return colon != std::string_view::npos && line.substr(0, colon).find('/') != std::string_view::npos &&
-           colon + 2 < line.size();
-}
-
-// The coded error lines of what a stage wrote on its error stream, the
-// first few: they name the file and what was wrong with it, which the
-// failure message would otherwise leave to the log. A coded line's reason
-// on the line before it comes along: "Unable to write database file" alone
-// would not say that the disk is full. Each line is folded so that a long
-// path does not make the dialog wider than the screen.
-std::string codedErrorLines(const std::string& text) {
-    constexpr int kShown = 4;
-    constexpr std::size_t kWidth = 80;
-    std::string lines;
-    auto quote = [&lines](std::string_view line) {
-        lines += (lines.empty() ? "" : "\n") + foldSentence(std::string(line), kWidth);
-    };
-    int shown = 0;
-    std::string_view before;
-    for (std::size_t at = 0; at < text.size() && shown < kShown;) {
-        std::size_t end = text.find('\n', at);
-        if (end == std::string::npos) end = text.size();
-        const std::string_view line(text.data() + at, end - at);
-        if (line.find("**Fatal**") != std::string_view::npos || line.find("**Error**") != std::string_view::npos) {
-            if (isReasonLine(before)) quote(before);
-            quote(line);
-            ++shown;
-        }
-        before = line;
-        at = end + 1;
-    }
-    return lines;
-}
-
 void stageFailed(Application& app, const char* failure) {
     (void)Write_Stage_File(app, 0);
     Release_Build_Directories(app);
     Show_Ready(app, false);
-    const std::string reason = codedErrorLines(app.stages.processes.stageErrors);
+    const std::string reason = Stage_Error_Lines(app.stages.processes.stageErrors);
     if (reason.empty())
         (void)Show_Message(app, Msg::Failed, failure);
     else

@@ -1,4 +1,5 @@
-// The reader of the stages' progress tokens and the file statistics.
+// The reader of the stages' progress tokens, the quoting of a failed
+// stage's error lines, and the file statistics.
 #include "xgui/run/progress.h"
 
 #include <sys/stat.h>
@@ -6,6 +7,7 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <string_view>
 
 namespace zarn::xgui {
 
@@ -72,6 +74,79 @@ FileStatistics Count_File(const std::string& path) {
         if (*at == '\n') ++statistics.lines;
     }
     return statistics;
+}
+
+namespace {
+
+// Whether a line of a stage's error stream is a message of the stage's
+// catalogue (it has its level between asterisks, "**Fatal**").
+bool isMessageLine(std::string_view line) { return line.find("**") != std::string_view::npos; }
+
+// Whether a line is the system's reason that a stage prints on the line
+// before a failed write or close of a database file: "<path>: <reason>".
+// Only a path (with a slash) before the last ": " counts, so that ordinary
+// output is not taken for a reason.
+bool isReasonLine(std::string_view line) {
+    if (line.empty() || line.front() == ' ' || isMessageLine(line)) return false;
+    const std::size_t colon = line.rfind(": ");
+    return colon != std::string_view::npos && line.substr(0, colon).find('/') != std::string_view::npos &&
+           colon + 2 < line.size();
+}
+
+}  // namespace
+
+// A sentence in lines of at most `width` characters, broken after a comma
+// where one is near enough, else at a blank: a daemon named by its
+// process, lock file and socket is wider than the screen on one line. A
+// word wider than a line (a long path) is broken after a slash.
+std::string Fold_Sentence(const std::string& sentence, std::size_t width) {
+    std::string folded;
+    std::size_t start = 0;
+    while (sentence.size() - start > width) {
+        const std::string_view line(sentence.data() + start, width + 1);
+        std::size_t cut = line.rfind(", ");
+        if (cut == std::string_view::npos || cut < width / 2) cut = line.rfind(' ');
+        else ++cut;
+        std::size_t next = cut + 1;  // the blank at the cut goes
+        if (cut == std::string_view::npos || cut == 0) {
+            cut = line.substr(0, width).rfind('/');
+            if (cut == std::string_view::npos || cut == 0) break;
+            next = ++cut;  // the slash stays, at the end of its line
+        }
+        folded += sentence.substr(start, cut) + "\n";
+        start += next;
+    }
+    return folded + sentence.substr(start);
+}
+
+// The coded error lines of what a stage wrote on its error stream, the
+// first few: they name the file and what was wrong with it, which the
+// failure message would otherwise leave to the log. A coded line's reason
+// on the line before it comes along: "Unable to write database file" alone
+// would not say that the disk is full. Each line is folded so that a long
+// path does not make the dialog wider than the screen.
+std::string Stage_Error_Lines(const std::string& text) {
+    constexpr int kShown = 4;
+    constexpr std::size_t kWidth = 80;
+    std::string lines;
+    auto quote = [&lines](std::string_view line) {
+        lines += (lines.empty() ? "" : "\n") + Fold_Sentence(std::string(line), kWidth);
+    };
+    int shown = 0;
+    std::string_view before;
+    for (std::size_t at = 0; at < text.size() && shown < kShown;) {
+        std::size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        const std::string_view line(text.data() + at, end - at);
+        if (line.find("**Fatal**") != std::string_view::npos || line.find("**Error**") != std::string_view::npos) {
+            if (isReasonLine(before)) quote(before);
+            quote(line);
+            ++shown;
+        }
+        before = line;
+        at = end + 1;
+    }
+    return lines;
 }
 
 }  // namespace zarn::xgui

@@ -1,4 +1,5 @@
-// The progress protocol of the stages and the statistics of a source file.
+// The progress protocol of the stages, what a failed stage's dialog quotes
+// of its error stream, and the statistics of a source file.
 // No X here: the work area shows what these give.
 #pragma once
 
@@ -55,5 +56,17 @@ struct FileStatistics {
     long long size = 0;
 };
 FileStatistics Count_File(const std::string& path);
+
+// A sentence in lines of at most `width` characters, broken after a comma
+// where one is near enough, else at a blank, a word wider than a line (a
+// long path) after a slash: a dialog wider than the screen cannot be read.
+std::string Fold_Sentence(const std::string& sentence, std::size_t width);
+
+// What a failed stage's dialog quotes of the stage's error stream: its
+// first few coded error lines ("**Fatal**", "**Error**"), each with the line
+// right before it when that is the system's reason for a database file that
+// could not be written or closed ("<path>: <reason>"), folded to 80
+// characters. Other output stays in the log.
+std::string Stage_Error_Lines(const std::string& text);
 
 }  // namespace zarn::xgui

@@ -104,6 +104,38 @@ TEST(ProgressReaderTest, TokensRouteToTheirFields) {
     }
 }
 
+// What a failed stage's dialog quotes of its error stream: the coded error
+// lines, and a system's reason only in its own form right before one.
+TEST(StageErrorLinesTest, AReasonComesAlongOnlyRightBeforeACodedLine) {
+    const std::string fatal = "1003 : **Fatal** /d/0.src Unable to write database file.";
+    const struct {
+        std::string stream;
+        std::string quoted;
+    } cases[] = {
+        {"/d/0.src: No space left on device\n" + fatal + "\n", "/d/0.src: No space left on device\n" + fatal},
+        {"/d/0.src: File too large\n1003 : **Fatal**: Unable to write database file.\n",
+         "/d/0.src: File too large\n1003 : **Fatal**: Unable to write database file."},
+        // Not right before the coded line, or not of the form: the log keeps it.
+        {"/d/0.src: No space left on device\nwriting\n" + fatal + "\n", fatal},
+        {"Pass 2: modules\n" + fatal + "\n", fatal},
+        {"2201 : **Warning** /d/a.f (3): Unused variable X.\n" + fatal + "\n", fatal},
+        {"2267 : **Error** /d/a.f (23): Unbalanced parentheses.\n" + fatal,
+         "2267 : **Error** /d/a.f (23): Unbalanced parentheses.\n" + fatal},
+        {"/d/0.src: File too large\n", ""},
+    };
+    for (const auto& one : cases) EXPECT_EQ(Stage_Error_Lines(one.stream), one.quoted) << one.stream;
+}
+
+TEST(StageErrorLinesTest, ALongPathIsFoldedAfterASlash) {
+    const std::string path = "/" + std::string(50, 'a') + "/" + std::string(50, 'b') + "/0.src";
+    const std::string quoted = Stage_Error_Lines(path + ": File too large\n1003 : **Fatal** " + path + " Unable to write.\n");
+    EXPECT_EQ(quoted, "/" + std::string(50, 'a') + "/\n" + std::string(50, 'b') + "/0.src: File too large\n" +
+                          "1003 : **Fatal**\n/" + std::string(50, 'a') + "/\n" + std::string(50, 'b') +
+                          "/0.src Unable to write.");
+    // A word without a slash or a blank stays whole: there is nowhere to break it.
+    EXPECT_EQ(Fold_Sentence(std::string(90, 'x'), 80), std::string(90, 'x'));
+}
+
 TEST(FileStatisticsTest, LinesAndSizes) {
     test::TempDir dir;
     dir.write("empty.f", "");
