@@ -250,12 +250,16 @@ std::string Time_Text(double seconds) {
     const double value = rounded / unit->size;
     const int decimals = value >= 100 ? 0 : value >= 10 ? 1 : value >= 1 ? 2
                                                        : std::min(6, 2 - static_cast<int>(std::floor(std::log10(value))));
-    std::string number = formatted("%.*f", decimals, value);
+    const std::string number = Decimal_Text(formatted("%.*f", decimals, value));
+    return (seconds < 0 ? "-" : "") + number + " " + unit->name + (number == "1" ? "" : "s");
+}
+
+std::string Decimal_Text(std::string number) {
     if (number.find('.') != std::string::npos) {
         number.erase(number.find_last_not_of('0') + 1);
         if (number.back() == '.') number.pop_back();
     }
-    return (seconds < 0 ? "-" : "") + number + " " + unit->name + (number == "1" ? "" : "s");
+    return number;
 }
 
 ProgramFigures Program_Figures(const Model& model) {

@@ -115,6 +115,9 @@ ProgramFigures Program_Figures(const Model& model);
 // milli-, micro- or nanoseconds ("8.6 nanoseconds", not "8.6e-09 seconds"),
 // whole seconds from a thousand on, never an exponent.
 std::string Time_Text(double seconds);
+// A number printed with decimals ("%.2f"), its trailing zeros and a bare
+// point dropped: "2.50" reads "2.5", "3.00" reads "3".
+std::string Decimal_Text(std::string number);
 // "DYNAMIC(SPMD)", "FLOW" or "UNDETERMINED" for an execution-model code.
 const char* Model_Text(int code);
 

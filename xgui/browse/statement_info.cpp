@@ -65,9 +65,7 @@ const char* Efficiency_Short_Word(Efficiency e) {
 std::string Count_Text(double count) {
     if (!std::isfinite(count)) return "0";
     if (std::fabs(count) >= 100) return formatted("%.0f", count);
-    std::string text = formatted("%.2f", count);
-    text.erase(text.find_last_not_of('0') + 1);
-    if (text.back() == '.') text.pop_back();
+    const std::string text = Decimal_Text(formatted("%.2f", count));
     return text == "-0" ? "0" : text;
 }
 
