@@ -23,6 +23,7 @@
 
 #include "zivid/endian.h"
 #include "zivid/nfile_os.h"
+#include "zivid/trusted_open.h"
 
 namespace zarn {
 
@@ -203,6 +204,10 @@ std::size_t skip_lines(const std::vector<std::uint8_t>& image, std::size_t offse
     }
     return at;
 }
+
+// The profile is a file the user names (a switch, a project's setting) or
+// the installation's: any owner, a link followed; but a plain file only.
+constexpr OpenRules profileOpenRules{TrustedOwner::anyone, true, false};
 
 void close_failed_open(std::FILE* stream) {
     FunStdReader& reader = funstd_reader();
@@ -461,8 +466,10 @@ int FunStd_update_version(std::FILE*& stream, std::string_view path) {
     if (os_replace_file(file, image, mode) != 0) return attempt_failed();
     std::fputs("Ok.\n", stderr);
 
-    // The old stream still reads the replaced file: read the new one instead.
-    std::FILE* fresh = os_fopen(file.c_str(), "rb");
+    // The old stream still reads the replaced file: read the new one instead,
+    // checked as the first open was, since the name may have changed since.
+    CheckedFile reopened = openCheckedFile(file, profileOpenRules);
+    std::FILE* fresh = reopened ? checkedFileStream(reopened) : nullptr;
     if (!fresh) {
         FunStd_error(2, "FunStd_update_version");
         restore();
@@ -474,28 +481,31 @@ int FunStd_update_version(std::FILE*& stream, std::string_view path) {
     return '5';
 }
 
+std::FILE* FunStd_open_file(std::string_view path, std::string& file) {
+    file.assign(path);
+    CheckedFile opened = openCheckedFile(file, profileOpenRules);
+    // Only a name with nothing behind it sends the search one level up; a
+    // pipe, a device or a directory at the name ends it.
+    while (opened.refusal == TrustRefusal::absent || opened.refusal == TrustRefusal::unreadable) {
+        const std::size_t slash = file.rfind('/');
+        if (slash == std::string::npos) break;
+        file.resize(slash);
+        opened = openCheckedFile(file, profileOpenRules);
+    }
+    std::FILE* stream = opened ? checkedFileStream(opened) : nullptr;
+    if (stream == nullptr) FunStd_error(5, path);
+    return stream;
+}
+
 std::FILE* FunStd_fopen(std::string_view path, bool& profile_open) {
     funstd_errno = 0;
     FunStdReader& reader = funstd_reader();
     reader.funstd_ntype = 0;
     std::string full(path);
 
-    std::string file = full;
-    std::FILE* stream = nullptr;
-    while (!(stream = os_fopen(file.c_str(), "rb"))) {
-        auto slash = file.rfind('/');
-        if (slash == std::string::npos) {
-            FunStd_error(5, full);
-            return nullptr;
-        }
-        file.resize(slash);
-    }
-    struct stat info{};
-    if (os_fstat(fileno(stream), &info) != 0 || !S_ISREG(info.st_mode)) {
-        FunStd_error(5, full);
-        os_fclose(stream);
-        return nullptr;
-    }
+    std::string file;
+    std::FILE* stream = FunStd_open_file(full, file);
+    if (stream == nullptr) return nullptr;
     std::string entry = file.size() < full.size() ? full.substr(file.size() + 1) : std::string();
 
     int type = FunStd_ftype(stream, file);

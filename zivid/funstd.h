@@ -61,6 +61,16 @@ int funstd_errlevel(int code);
 int FunStd_error(int code, std::string_view argument = {});
 int FunStd_error(int code, int number);
 
+// Opens the database file at the start of `path`: the whole path when a file
+// is there, else the longest part of it before a "/" that names one, the
+// rest naming an entry inside. This is the one way the profile is opened,
+// for the stages and for the GUI alike: each candidate goes through the
+// open-and-check step, so a pipe or a device at the name is refused at once,
+// never waited on, and ends the search. The stream and, in `file`, the part
+// of the path it opened; null with error 5 naming `path` when no plain file
+// is found.
+std::FILE* FunStd_open_file(std::string_view path, std::string& file);
+
 // Opens the database named at the start of `path` and positions the stream at
 // the text of the entry named by the rest (or by ZARN_DBASE_ENTRY). Sets
 // `profile_open` for databases of a type other than 1, and fails while it is

@@ -171,5 +171,21 @@ TEST(SanFaults, SourcesAndListsThatNeverEnd) {
     }
 }
 
+// The profile, read for the costs, goes the same way: a pipe with no writer
+// or a device at its name is refused at once by name, never waited on.
+TEST(SanFaults, APipeOrADeviceIsNoProfile) {
+    Scratch scratch;
+    const std::string pipe = (scratch.path() / "pipe.std").string();
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0666), 0);
+    for (const std::string& profile : {pipe, pipe + "/Generic/f77", std::string("/dev/null"),
+                                       std::string("/dev/zero")}) {
+        SCOPED_TRACE(profile);
+        RunResult run = runSource(scratch, "      PROGRAM P\n      END\n", {"-FS" + profile});
+        EXPECT_EQ(run.status, exitCode(-6)) << run.output;
+        EXPECT_NE(run.output.find("1249 : **Fatal** Can't open input file " + profile + "."), std::string::npos)
+            << run.output;
+    }
+}
+
 }  // namespace
 }  // namespace zarn::test

@@ -2,6 +2,9 @@
 // installed fun.std is read through the file layer like a stage reads it.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -138,6 +141,24 @@ TEST_F(Profile, MissingProfileNamesThePath) {
         Profile_read(dir.path() + "/zarn.dan");
     });
     EXPECT_EQ(run.err, "0001 : **Fatal** " + dir.path() + "/fun.std Unable to open database file.\n");
+}
+
+// A pipe with no writer or a device at the profile's name ends the stage at
+// once with the same message as a missing file, never held in open or
+// reading without end.
+TEST_F(Profile, APipeOrADeviceIsNoProfile) {
+    const std::string pipe = dir.file("pipe.std");
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0666), 0);
+    for (const std::string& path : {pipe, pipe + "/Generic/f77", std::string("/dev/null"), std::string("/dev/zero")}) {
+        auto run = test::runChild([&] {
+            alarm(60);  // a reader that waits on the pipe ends here, with no message
+            Msg_setProgram(MsgProgram{});
+            Profile_setPath(path);
+            Profile_read("zarn.dan");
+        });
+        EXPECT_EQ(run.status, -6) << path;
+        EXPECT_EQ(run.err, "0001 : **Fatal** " + path + " Unable to open database file.\n");
+    }
 }
 
 TEST(ProfilePaths, InstallationDirectory) {

@@ -10,7 +10,6 @@
 
 #include "zivid/funstd.h"
 #include "zivid/nfile.h"
-#include "zivid/trusted_open.h"
 
 namespace zarn::xgui {
 namespace {
@@ -119,23 +118,11 @@ ProfileNode* FunStd_open_tree(ProfileTree& tree, std::string_view path) {
     funstd_errno = 0;
     const std::string whole(path);
     try {
-        // Each prefix is opened without blocking and judged on the
-        // descriptor: a pipe at the profile's name (another account's, in a
-        // shared directory) would hold the GUI in open for ever.
-        const OpenRules rules{TrustedOwner::anyone, true, false};
-        std::string file = whole;
-        CheckedFile opened = openCheckedFile(file, rules);
-        while (opened.refusal == TrustRefusal::absent || opened.refusal == TrustRefusal::unreadable) {
-            const std::size_t slash = file.rfind('/');
-            if (slash == std::string::npos) break;
-            file.resize(slash);
-            opened = openCheckedFile(file, rules);
-        }
-        File stream(opened ? checkedFileStream(opened) : nullptr);
-        if (!stream) {
-            FunStd_error(5, whole);
-            return nullptr;
-        }
+        // The stages' way to the database file: a pipe or a device at the
+        // profile's name is refused, never waited on.
+        std::string file;
+        File stream(FunStd_open_file(whole, file));
+        if (!stream) return nullptr;
         std::FILE* raw = stream.release();
         const int type = FunStd_ftype(raw, file);  // may put a converted file's stream in its place
         stream.reset(raw);

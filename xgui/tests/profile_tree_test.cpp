@@ -176,6 +176,58 @@ TEST(ProfileTreeTest, VersionLines) {
     funstd_errno = 0;
 }
 
+// The tree reader and the version reader open the profile the one way the
+// stages do: a pipe with no writer or a device at its name is refused at once
+// with the reader's message naming the path, and a good profile, also under
+// a link, is found and read alike by both.
+TEST(ProfileTreeTest, BothReadersRefuseAPipeOrADeviceAndReadTheSameProfile) {
+    zarn::test::TempDir dir;
+    const std::string db = writeDatabase(dir);
+    const std::string plain = dir.write("plain.prf", "$VERSION plain one\n");
+    const std::string link = dir.file("link.std");
+    ASSERT_EQ(symlink(db.c_str(), link.c_str()), 0);
+    const std::string pipe = dir.file("pipe.std");
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0666), 0);
+    alarm(60);  // a reader that waits on the pipe ends the test here
+    for (const std::string& path : {pipe, pipe + "/G/ok", std::string("/dev/null"), std::string("/dev/zero"),
+                                    std::string("/dev/zero/G/ok")}) {
+        const std::string message = "** Funstd error **: Can't open file " + path + "\n";
+        ProfileTree tree;
+        EXPECT_EQ(FunStd_open_tree(tree, path), nullptr) << path;
+        EXPECT_EQ(funstd_errno, 5) << path;
+        EXPECT_EQ(funstd_errstring, message);
+        funstd_errno = 0;
+        funstd_errstring.clear();
+        std::string version = "old";
+        EXPECT_EQ(Get_Profile_Version(path, version), kVersionCannotOpen) << path;
+        EXPECT_EQ(version, "");
+        EXPECT_EQ(funstd_errstring, message);
+        funstd_errno = 0;
+    }
+    alarm(0);
+    struct Good {
+        std::string path;
+        const char* node;  // null: a plain profile, no tree
+        const char* version;
+    };
+    const Good good[] = {{db + "/G/ok", "ok", "ok,2026"}, {link + "/H/h1", "h1", "h1"}, {plain, nullptr, "plain one"}};
+    for (const Good& g : good) {
+        ProfileTree tree;
+        ProfileNode* node = FunStd_open_tree(tree, g.path);
+        EXPECT_EQ(funstd_errno, 0) << g.path;
+        if (g.node == nullptr) {
+            EXPECT_EQ(node, nullptr) << g.path;
+        } else {
+            ASSERT_NE(node, nullptr) << g.path;
+            EXPECT_EQ(node->name, g.node);
+            EXPECT_EQ(Profile_Path(*node), g.path);
+        }
+        std::string version;
+        EXPECT_EQ(Get_Profile_Version(g.path, version), kVersionRead) << g.path;
+        EXPECT_EQ(version, g.version);
+    }
+}
+
 TEST(OptionChecksTest, IntegersAndRanges) {
     const std::pair<const char*, std::optional<int>> texts[] = {
         {"12", 12}, {" -3 ", -3}, {"+7", 7}, {"", std::nullopt}, {"  ", std::nullopt}, {"1x", std::nullopt},

@@ -1,6 +1,9 @@
 // The profile database reader: entries read back exactly through the file
 // layer, the error codes and texts, damaged and cyclic trees, the one-time
 // conversion of a type-4 database, and the installation's own fun.std.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <functional>
 
@@ -126,7 +129,15 @@ TEST_F(FunStd, FailedOpensGiveCodeAndText) {
         {path("sub") + "/fun.std/x", 5, "Can't open file " + path("sub") + "/fun.std/x\n"},
         {"no-such-file-here", 5, "Can't open file no-such-file-here\n"},
         {path("other.std") + "/Generic/f77", 5, "Can't open file " + path("other.std") + "/Generic/f77\n"},
+        // A pipe with no writer or a device at the profile's name is refused
+        // at once: it is never waited on, nor read without end.
+        {path("pipe.std"), 5, "Can't open file " + path("pipe.std") + "\n"},
+        {path("pipe.std") + "/Generic/f77", 5, "Can't open file " + path("pipe.std") + "/Generic/f77\n"},
+        {"/dev/null", 5, "Can't open file /dev/null\n"},
+        {"/dev/zero/Generic/f77", 5, "Can't open file /dev/zero/Generic/f77\n"},
     };
+    ASSERT_EQ(mkfifo(path("pipe.std").c_str(), 0666), 0);
+    alarm(60);  // a reader that waits on the pipe ends the test here
     for (const Case& c : cases) {
         EXPECT_EQ(nfopen(c.path, "rc"), nullptr) << c.path;
         EXPECT_EQ(nfile_errno, nfcode::open_failed) << c.path;
@@ -134,6 +145,7 @@ TEST_F(FunStd, FailedOpensGiveCodeAndText) {
         EXPECT_EQ(funstd_errstring, "** Funstd error **: " + c.message) << c.path;
         EXPECT_FALSE(nfile_layer().profile_open);
     }
+    alarm(0);
     // An unknown type digit is no header: the whole file is the text.
     EXPECT_EQ(read_entry(path("other.std")), "#ZARN7 not a known type\n");
 }
