@@ -55,21 +55,23 @@ void Pan_freeGlobals(PanState& s);
 void Pan_readStatement(PanState& s);
 void Pan_skipStatementNames(PanState& s);
 void Pan_clearPragma(PanState& s);
-// Reads the next InsRecord into s.rec and sets the position; false at the end.
+// Reads the next InsRecord into s.rec, sets the position and how many of the
+// loops being walked it ends; false at the end.
 bool Pan_nextInsRecord(PanState& s);
-// Reads the next record and its names record as the walk does: an ENDDO
-// sets end_flag, a PARDO or SEQDO no DO statement took is misplaced, any
+// Reads the next record and its names record as the walk does: a PARDO or SEQDO no DO statement took is misplaced, any
 // other record goes to Pan_readStatement. False at the end of <n>.ins.
 bool Pan_readRecord(PanState& s);
 
 // --- statement walker (walker.cpp) ---------------------------------------
-void Pan_walkStatements(PanState& s, std::int32_t endLabel);
+// Walks the statements up to the end of the module or, inside a DO loop's
+// walk, up to the record that ends the loop.
+void Pan_walkStatements(PanState& s);
 // Appends a node of depth lpf_depth + 1 and returns its index.
 std::size_t Pan_appendNode(PanState& s);
 bool Pan_isLinearKind(std::int32_t type);
 
 // --- segments (segments.cpp) ----------------------------------------------
-void Pan_segment(PanState& s, std::int32_t endLabel);
+void Pan_segment(PanState& s);
 int Pan_conflict(PanState& s, bool par, const Row& levelRow, const Row& itemRow, int mode);
 
 // --- DO loops and the array test (loops.cpp, subscripts.cpp) --------------

@@ -179,7 +179,14 @@ struct PanState {
     // Walk state.
     InsRecord rec;
     bool pendingRecord = false;
-    bool endFlag = false;
+    // The terminal labels of the DO loops whose bodies are being walked,
+    // outermost first (0 for a loop without one), and how many of them the
+    // record just read ends that have not been left yet. The walks leave a
+    // loop by the rule the analysis and the generator pair loops by
+    // (Ins_loopsClosed), so the loop's end line in <n>.lpf is the one the
+    // generator splits at.
+    std::vector<std::int32_t> openDoLabels;
+    int loopsToClose = 0;
     int lpfDepth = 0;
     // Records of <n>.lpf in creation order; a construct's values are filled
     // when it is complete.

@@ -109,16 +109,12 @@ void Liveness::build(const ModuleTables& mod, const CalleeArguments& arguments) 
     std::vector<std::vector<std::size_t>> closers(S);
     std::vector<std::size_t> nextBranch(S, kNone), endIfOf(S, kNone), innermost(S, kNone), loopAt(S, kNone);
     std::map<std::int32_t, std::size_t> labels;
-    struct OpenDo {
-        std::size_t loop;
-        bool labelled;
-        std::int32_t label;
-    };
     struct OpenIf {
         std::size_t last;
         std::vector<std::size_t> branches;
     };
-    std::vector<OpenDo> dos;
+    std::vector<std::size_t> dos;          // the open loops, outermost first
+    std::vector<std::int32_t> openLabels;  // their terminal labels, for the closing rule
     std::vector<OpenIf> ifs;
     bool nested = true;
     for (std::size_t i = 0; i < S && nested; ++i) {
@@ -126,26 +122,23 @@ void Liveness::build(const ModuleTables& mod, const CalleeArguments& arguments) 
         if (isPragmaRange(r.type)) continue;
         const std::int32_t type = baseStatementType(r.type);
         if (r.lab1 != 0) labels.emplace(r.lab1, i);
-        if (!dos.empty()) innermost[i] = dos.back().loop;
-        if (r.lab1 != 0 && type != typeEndDo)
-            while (!dos.empty() && dos.back().labelled && dos.back().label == r.lab1) {
-                closers[i].push_back(dos.back().loop);
-                closeIndex_[dos.back().loop] = i;
-                dos.pop_back();
-            }
+        if (!dos.empty()) innermost[i] = dos.back();
+        if (type == typeEndDo && dos.empty()) {
+            nested = false;
+            break;
+        }
+        for (int n = Ins_loopsClosed(r.type, r.lab1, openLabels); n > 0; --n) {
+            closers[i].push_back(dos.back());
+            closeIndex_[dos.back()] = i;
+            dos.pop_back();
+            openLabels.pop_back();
+        }
         if (r.type == typeDo) {
             loopAt[i] = doIndex_.size();
-            dos.push_back({doIndex_.size(), r.lab2 != -1, r.lab2});
+            dos.push_back(doIndex_.size());
+            openLabels.push_back(std::max(r.lab2, 0));
             doIndex_.push_back(i);
             closeIndex_.push_back(kNone);
-        } else if (type == typeEndDo) {
-            if (dos.empty()) {
-                nested = false;
-                break;
-            }
-            closers[i].push_back(dos.back().loop);
-            closeIndex_[dos.back().loop] = i;
-            dos.pop_back();
         } else if (r.type == typeIfThen) {
             ifs.push_back({i, {i}});
         } else if (r.type == typeElseIf || r.type == typeElse) {

@@ -1,7 +1,6 @@
 // The module readers of the model: descriptor texts and user types from
-// %d.des, the used names of worker statements from %d.ins and %d.ni, DO
-// loops ending on a label, the intrinsic-name warning and the call-graph
-// printers.
+// %d.des, the used names of worker statements from %d.ins and %d.ni, the
+// intrinsic-name warning and the call-graph printers.
 #include "flow/load/mod_readers.h"
 
 #include <algorithm>
@@ -15,7 +14,6 @@
 #include "flow/load/db_files.h"
 #include "flow/lpf/tree.h"
 #include "flow/prog/prog.h"
-#include "flow/run/run.h"
 #include "flow/stat/stat.h"
 #include "flow/support/app_errors.h"
 #include "formats/parallel/des_record.h"
@@ -258,51 +256,6 @@ void Mod_rdUsedNames(Mod* mod, Prog* prog) {
         }
         stat.changed();
     }
-}
-
-namespace {
-
-// The answer Mod_numDoEnd gave last in a run, asked again for each loop end.
-struct DoEndMemory : RunPart {
-    std::int32_t line = -1;
-    int mode = -1;
-    std::int32_t count = 0;
-};
-
-}  // namespace
-
-std::int32_t Mod_numDoEnd(Mod* mod, Prog* prog, std::int32_t line, int mode) {
-    DoEndMemory& memory = Run_of(prog).part<DoEndMemory>();
-    std::int32_t& rememberedLine = memory.line;
-    int& rememberedMode = memory.mode;
-    std::int32_t& rememberedCount = memory.count;
-    std::int32_t result = 0;
-    if (line != rememberedLine || mode != rememberedMode) {
-        rememberedMode = mode;
-        rememberedLine = -1;
-        rememberedCount = 0;
-        std::int32_t label = 0;
-        if (HeldStat stat(prog, line); stat) label = stat->lab1;
-        if (label > 0) {
-            rememberedLine = line;
-            std::int32_t first = 0, second = 0;
-            for (std::int32_t l = mod->firstLine; l < line; ++l) {
-                HeldStat s(prog, l);
-                if (s && s->type == typeDo && s->lab2 == label) {
-                    if (onWorker(s.get()) || second > 0) ++second;
-                    else ++first;
-                }
-            }
-            if (second != 0) {
-                rememberedCount = first;
-                result = second;
-            } else {
-                rememberedCount = 0;
-                result = first;
-            }
-        }
-    }
-    return mode == 1 ? rememberedCount : result;
 }
 
 bool Mod_hidesIntrinsics(Mod* mod, Prog* prog, const std::set<std::string>& intrinsics) {

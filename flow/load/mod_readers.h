@@ -1,9 +1,8 @@
 // Module readers of the program model: the construct descriptions of a
 // module (%d.des) filled into the descriptors and instruction types of
 // statements that exist, the names that worker statements use (%d.ins with
-// %d.ni), the DO loops that end on a labelled statement, the warning about
-// locals that hide intrinsic functions the generated code uses, and the
-// call-graph printers.
+// %d.ni), the warning about locals that hide intrinsic functions the
+// generated code uses, and the call-graph printers.
 #pragma once
 
 #include <cstdint>
@@ -53,9 +52,6 @@ struct NiNames {
 // Adds a name item of a statement's words (an array element with the names
 // of its subscripts).
 void Mod_addNiName(std::span<const std::int32_t> words, const NameItemWords& item, NiNames& names);
-// DO loops ending on the label of the statement at `line`: mode 0 the
-// result, mode 1 the count remembered beside it (see the source).
-std::int32_t Mod_numDoEnd(Mod* mod, Prog* prog, std::int32_t line, int mode);
 // Whether a name of the module's own (a variable, EXTERNAL or statement
 // function; not a reference to the intrinsic itself) has, lower-cased, the
 // name of one of `intrinsics`; each such name is reported (warning 24).

@@ -5,6 +5,9 @@
 // are widened by the whole loop, so that the enclosing segment sees the loop
 // as one statement.
 #include "pan/loops/loops.h"
+
+#include <algorithm>
+
 #include "formats/parallel/report_markers.h"
 #include "stage/names.h"
 #include "stage/progress.h"
@@ -424,7 +427,10 @@ bool Pan_analyseDoLoop(PanState& s, Row& stmtIn, Row& stmtOut, std::int32_t firs
     r = describeLoopBody(s, a, r, first, listLoops);
 
     // The body, then the loop's record.
-    Pan_walkStatements(s, loop.record.label);
+    s.openDoLabels.push_back(std::max(loop.record.label, 0));
+    Pan_walkStatements(s);
+    s.openDoLabels.pop_back();
+    if (s.loopsToClose > 0) --s.loopsToClose;  // this loop is left; an enclosing one may end here too
     s.blockOpen = s.blockStart;
     if (r) s.lpfNodes[node].values = {1, first, s.rec.start};
     if (a.pardo) s.pendingPardo = s.pardoScope = 0;

@@ -503,7 +503,8 @@ int Pan_readModule(PanState& s) {
         if (m.isArray[static_cast<std::size_t>(i)]) ++m.nArrays;
 
     s.pendingRecord = false;
-    s.endFlag = false;
+    s.openDoLabels.clear();
+    s.loopsToClose = 0;
 
     if (!s.io.open(moduleFile(s, "IO")) || !s.dio.open(moduleFile(s, "DIO"))) Pan_fatal(s, systemCannotOpen);
     Pan_readRow(s, s.dio);

@@ -68,7 +68,7 @@ void resetPosition(PanState& s) {
 
 void Pan_doModule(PanState& s) {
     Pan_readModule(s);
-    Pan_walkStatements(s, -1);
+    Pan_walkStatements(s);
     Pan_writeModule(s);
 }
 

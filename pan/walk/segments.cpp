@@ -133,7 +133,7 @@ int Pan_conflict(PanState& s, bool par, const Row& levelRow, const Row& itemRow,
     return mode == 2 ? 0 : r;
 }
 
-void Pan_segment(PanState& s, std::int32_t endLabel) {
+void Pan_segment(PanState& s) {
     s.segmentPar = s.modulePar;
     std::size_t node = Pan_appendNode(s);
     ++s.lpfDepth;
@@ -144,7 +144,7 @@ void Pan_segment(PanState& s, std::int32_t endLabel) {
 
     for (;;) {
         if (!s.pendingRecord) {
-            if (taken > 0 && (s.rec.lab1 == endLabel || s.endFlag)) break;
+            if (taken > 0 && s.loopsToClose > 0) break;
             if (!Pan_readRecord(s)) break;
             std::int32_t kind = s.rec.type;
             if (kind == typeNoStatement || kind == typeNoStatementToo || kind == pragmaData || kind == pragmaPardo ||
@@ -196,7 +196,7 @@ void Pan_segment(PanState& s, std::int32_t endLabel) {
             if (s.blockOpen != 0) Pan_diag(s, panMisplacedPragma);
         }
         ++taken;
-        if (endsAfter || s.rec.lab1 == endLabel || s.endFlag) break;
+        if (endsAfter || s.loopsToClose > 0) break;
     }
 
     if (taken == 0) {

@@ -291,6 +291,7 @@ bool Pan_nextInsRecord(PanState& s) {
     }
     ByteReader reader(bytes);
     if (!decodeInsRecord(reader, s.rec)) Pan_fatal(s, systemCannotRead);
+    s.loopsToClose = Ins_loopsClosed(s.rec.type, s.rec.lab1, s.openDoLabels);
     s.curStatement = s.rec.start;
     Pan_locate(s, s.rec.start);
     s.curLine = s.rec.oriStart;

@@ -25,7 +25,6 @@ bool Pan_isLinearKind(std::int32_t type) {
 bool Pan_readRecord(PanState& s) {
     if (!Pan_nextInsRecord(s)) return false;
     std::int32_t kind = s.rec.type;
-    if (kind == typeEndDo) s.endFlag = true;
     if (kind == pragmaPardo || kind == pragmaSeqdo) {
         // A PARDO or SEQDO that no DO statement took.
         Pan_diag(s, panMisplacedPragma);
@@ -41,9 +40,9 @@ std::size_t Pan_appendNode(PanState& s) {
     return s.lpfNodes.size() - 1;
 }
 
-void Pan_walkStatements(PanState& s, std::int32_t endLabel) {
+void Pan_walkStatements(PanState& s) {
     for (;;) {
-        if (s.blockOpen != 0) Pan_segment(s, endLabel);
+        if (s.blockOpen != 0) Pan_segment(s);
         Progress_put(progressAction, "Analyzing dependencies");
         if (!s.pendingRecord) {
             if (!Pan_readRecord(s)) break;
@@ -57,7 +56,7 @@ void Pan_walkStatements(PanState& s, std::int32_t endLabel) {
             s.pendingRecord = true;
         }
         if (Pan_isLinearKind(s.rec.type) || s.blockOpen != 0) {
-            Pan_segment(s, endLabel);
+            Pan_segment(s);
         } else {
             s.pendingRecord = false;
             Pan_readRow(s, s.io);
@@ -67,7 +66,7 @@ void Pan_walkStatements(PanState& s, std::int32_t endLabel) {
                 s.lpfNodes[node].values = {1, s.rec.start, s.rec.start};
             }
         }
-        if ((s.rec.lab1 == endLabel || s.endFlag) && !s.pendingRecord) break;
+        if (s.loopsToClose > 0 && !s.pendingRecord) break;
     }
     if (s.lpfDepth == 0) {
         Progress_put(progressAction, "Writing database");
@@ -77,7 +76,6 @@ void Pan_walkStatements(PanState& s, std::int32_t endLabel) {
         }
         s.lpfNodes.clear();
     }
-    if (s.rec.type == typeEndDo) s.endFlag = false;
 }
 
 }  // namespace zarn
