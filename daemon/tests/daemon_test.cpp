@@ -974,8 +974,8 @@ std::optional<uid_t> subordinateBlock(const std::string& name) {
 }
 
 // Places are counted by account, not by uid: one connection from each of
-// 64 subordinate uids of another account takes no more than that account's
-// share, and 64 uids of no account share a small quota. Either way the
+// 64 subordinate uids of another account takes that account's share (16)
+// and no more, and 64 uids of no account share a quota of 4. Either way the
 // user's own stage is served.
 TEST_F(ZarndMultiUser, UidsOfOneAccountOrOfNoneDoNotTakeEveryPlace) {
     constexpr int kHolders = 64;
@@ -987,26 +987,36 @@ TEST_F(ZarndMultiUser, UidsOfOneAccountOrOfNoneDoNotTakeEveryPlace) {
     constexpr uid_t kNoAccount = 3'900'000'000u;
     ASSERT_EQ(getpwuid(kNoAccount), nullptr);
     const std::string socketPath = run_.file("zarnd.sock");
-    for (const auto& [what, first] : {std::pair{"subordinate uids of another account", *block},
-                                      std::pair{"uids of no account", kNoAccount}}) {
-        SCOPED_TRACE(what);
+    struct Case {
+        const char* what;
+        uid_t first;
+        int places;  // how many of the holders the daemon serves
+    };
+    for (const Case& c : {Case{"subordinate uids of another account", *block, 16},
+                          Case{"uids of no account", kNoAccount, 4}}) {
+        SCOPED_TRACE(c.what);
         std::vector<std::unique_ptr<AccountProcess>> holders;
+        int served = 0;
         for (int i = 0; i < kHolders; ++i) {
-            const uid_t uid = first + static_cast<uid_t>(i);
+            const uid_t uid = c.first + static_cast<uid_t>(i);
             holders.push_back(std::make_unique<AccountProcess>(Account{"", uid, uid, "/"}, [&](int ready) {
                 int fd = socket(AF_UNIX, SOCK_STREAM, 0);
                 sockaddr_un address{};
                 address.sun_family = AF_UNIX;
                 std::strcpy(address.sun_path, socketPath.c_str());
-                // Held when the daemon kept it; said ready either way.
-                bool held = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-                            nullCallAnswered(fd);
-                (void)held;
-                (void)!write(ready, "x", 1);
+                // Ready either way; 'h' when the daemon kept the connection
+                // and answered on it.
+                const bool held = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+                                  nullCallAnswered(fd);
+                (void)!write(ready, held ? "h" : "r", 1);
                 pause();
             }));
-            ASSERT_TRUE(holders.back()->ready(30)) << "holder " << i;
+            const std::optional<char> said = holders.back()->readyByte(30);
+            ASSERT_TRUE(said) << "holder " << i;
+            served += *said == 'h';
         }
+        // The holders reached the daemon, and took their places up to the quota.
+        EXPECT_EQ(served, c.places);
         StageOutcome o = stageAs(user_, userName_, "2 exit=5");
         EXPECT_EQ(o.error, 0) << o.message;
         EXPECT_EQ(o.exitCode, 5) << o.message;

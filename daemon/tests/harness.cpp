@@ -284,10 +284,13 @@ AccountProcess::~AccountProcess() {
     if (pid_ > 0) (void)stopChild(pid_, 10);
 }
 
-bool AccountProcess::ready(int seconds) {
+bool AccountProcess::ready(int seconds) { return readyByte(seconds).has_value(); }
+
+std::optional<char> AccountProcess::readyByte(int seconds) {
     pollfd p{readyFd_, POLLIN, 0};
     char byte = 0;
-    return readyFd_ >= 0 && poll(&p, 1, seconds * 1000) == 1 && read(readyFd_, &byte, 1) == 1;
+    if (readyFd_ >= 0 && poll(&p, 1, seconds * 1000) == 1 && read(readyFd_, &byte, 1) == 1) return byte;
+    return std::nullopt;
 }
 
 std::string encodeOutcome(const StageOutcome& o) {

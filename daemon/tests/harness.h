@@ -134,6 +134,9 @@ public:
     AccountProcess& operator=(const AccountProcess&) = delete;
     // Whether the body said it was ready within `seconds`.
     bool ready(int seconds);
+    // The byte the body wrote to say it was ready, within `seconds`: a body
+    // may say with it how it got there.
+    std::optional<char> readyByte(int seconds);
 
 private:
     pid_t pid_ = -1;
