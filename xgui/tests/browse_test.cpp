@@ -153,7 +153,8 @@ TEST(LoadTest, DamagedModelFilesFailWithAMessage) {
             zarn::test::writeText(dir.file(name), copy.bytes);
             testing::internal::CaptureStderr();
             auto model = load(command);
-            (void)testing::internal::GetCapturedStderr();
+            const std::string said = testing::internal::GetCapturedStderr();
+            if (model == nullptr) EXPECT_NE(said, "") << "a failed load says why";
             if (model != nullptr) {
                 // A damage the model tolerates still gives a model whose views work.
                 for (Mod* mod : model->modules) (void)Format_Module_Row(*model, mod);
@@ -164,7 +165,7 @@ TEST(LoadTest, DamagedModelFilesFailWithAMessage) {
     fs::remove(dir.file("$$cflow$$.fls"));
     testing::internal::CaptureStderr();
     EXPECT_EQ(load(command), nullptr);
-    (void)testing::internal::GetCapturedStderr();
+    EXPECT_NE(testing::internal::GetCapturedStderr(), "") << "a missing model file is named";
 }
 
 TEST(AccessTest, InhibitorNotesAreRemovedWithTheBlanksAfterThem) {
