@@ -192,20 +192,6 @@ void replaceByBlock(Mod* mod, Prog* prog, Vec* names, std::uint32_t bit) {
     else Vec_set(names, static_cast<std::uint32_t>(com->num));
 }
 
-std::vector<Ins*> workerInstructions(const Lev* lev) {
-    std::vector<Ins*> list;
-    Lst_each<Ins>(lev->inss.get(), [&](Ins* ins) {
-        if (Node_isWrk(ins)) list.push_back(ins);
-    });
-    return list;
-}
-
-std::vector<Ins*> allInstructions(const Lev* lev) {
-    std::vector<Ins*> list;
-    Lst_each<Ins>(lev->inss.get(), [&](Ins* ins) { list.push_back(ins); });
-    return list;
-}
-
 // The statement functions a statement uses, in the body of its DO loop too,
 // and the variables their definitions use, one definition calling another
 // included: a routine that runs the statement elsewhere copies those
@@ -248,7 +234,7 @@ void nodeNames(Mod* mod, Prog* prog, Obj* node, int selection, Vec* names, Vec* 
     if (node->isA == InsClass) {
         Mod_insNames(mod, static_cast<Ins*>(node), prog, names, called, pragmaNames, bounds, selection);
     } else if (node->isA == LevClass) {
-        for (Ins* ins : allInstructions(static_cast<Lev*>(node)))
+        for (Ins* ins : Gen_instructions(static_cast<Lev*>(node)))
             Mod_insNames(mod, ins, prog, names, called, pragmaNames, bounds, selection);
     } else if (node->isA == ModClass) {
         if (selection & (Select_in | Select_out))
@@ -954,7 +940,7 @@ std::vector<Lname*> Lev_boundLocals(Mod* mod, Prog* prog, Lev* lev) {
     auto add = [&](Lname* ln) {
         if (ln && std::find(locals.begin(), locals.end(), ln) == locals.end()) locals.push_back(ln);
     };
-    for (Ins* ins : workerInstructions(lev)) {
+    for (Ins* ins : Gen_workerInstructions(lev)) {
         if (Ins_wtype(ins) == InsWType_loopWrk) add(Gen_loopIndex(prog, ins));
         if (!is1src()) continue;
         HeldStat stat(prog, ins);

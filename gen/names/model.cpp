@@ -31,6 +31,38 @@ Lname* Gen_local(const Prog* prog, const Mod* mod, std::uint32_t name) {
     return Mod_lname(mod, static_cast<std::int32_t>(name - static_cast<std::uint32_t>(prog->nvg)));
 }
 
+std::vector<Lev*> Gen_levels(const Lst* levs) {
+    std::vector<Lev*> list;
+    if (levs) Lst_each<Lev>(levs, [&](Lev* lev) { list.push_back(lev); });
+    return list;
+}
+
+std::vector<Ins*> Gen_instructions(const Lev* lev) {
+    std::vector<Ins*> list;
+    Lst_each<Ins>(lev->inss.get(), [&](Ins* ins) { list.push_back(ins); });
+    return list;
+}
+
+std::vector<Ins*> Gen_workerInstructions(const Lev* lev) {
+    std::vector<Ins*> list;
+    Lst_each<Ins>(lev->inss.get(), [&](Ins* ins) {
+        if (Node_isWrk(ins)) list.push_back(ins);
+    });
+    return list;
+}
+
+std::vector<Ins*> Gen_workerInstructionsUnder(Obj* root) {
+    std::vector<Ins*> list;
+    Lpf_eachNode(root, [&](Obj* node) {
+        if (Node_isWrk(node)) list.push_back(static_cast<Ins*>(node));
+    });
+    return list;
+}
+
+bool Gen_holdsMod(const Lst* mods, const Mod* mod) {
+    return mods && Lst_any<Mod>(mods, [&](Mod* m) { return m == mod; });
+}
+
 ModIndex::ModIndex(Prog* prog) : prog_(prog) {
     Lst_each<Mod>(prog->mods.get(), [&](Mod* mod) {
         byNum_[mod->num] = mod;

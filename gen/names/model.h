@@ -15,7 +15,10 @@ struct Des;
 struct Ditem;
 struct Gname;
 struct Ins;
+struct Lev;
 struct Lname;
+struct Lst;
+struct Obj;
 struct Mod;
 struct Prog;
 struct Stat;
@@ -33,6 +36,17 @@ bool Gen_isIoStat(const Stat* stat);
 // of the module it stands for otherwise (null when the slot is empty).
 bool Gen_isGlobal(const Prog* prog, std::uint32_t name);
 Lname* Gen_local(const Prog* prog, const Mod* mod, std::uint32_t name);
+
+// The lists of the level-parallel-form tree as the writers walk them: the
+// levels of a list (a module's or an instruction's), the instructions of a
+// level, those of a level placed on workers, the worker instructions under
+// a node (a module, a level) in tree order, and whether a list of modules
+// holds a module.
+std::vector<Lev*> Gen_levels(const Lst* levs);
+std::vector<Ins*> Gen_instructions(const Lev* lev);
+std::vector<Ins*> Gen_workerInstructions(const Lev* lev);
+std::vector<Ins*> Gen_workerInstructionsUnder(Obj* root);
+bool Gen_holdsMod(const Lst* mods, const Mod* mod);
 
 // The program's modules by name and by number, built once, so that a walk
 // over the modules that follows the routines they pass as EXTERNAL actual

@@ -44,22 +44,6 @@ using gen_lines::in;
 using gen_lines::out;
 using gen_lines::num;
 
-std::vector<Ins*> instructions(const Lev* lev) {
-    std::vector<Ins*> list;
-    Lst_each<Ins>(lev->inss.get(), [&](Ins* ins) { list.push_back(ins); });
-    return list;
-}
-
-std::vector<Lev*> levelsOf(const Lst* levs) {
-    std::vector<Lev*> list;
-    if (levs) Lst_each<Lev>(levs, [&](Lev* lev) { list.push_back(lev); });
-    return list;
-}
-
-bool inList(const Lst* list, const Mod* mod) {
-    return Lst_any<Mod>(list, [&](Mod* m) { return m == mod; });
-}
-
 // The modules the MASTER program holds: those its code reaches by calls
 // and those it passes as EXTERNAL actual arguments, which the routines that
 // receive them call through a dummy procedure.
@@ -73,17 +57,17 @@ struct MasterWalk {
             Mod* mod = static_cast<Mod*>(node);
             if (!seen.insert(mod).second) return;
             if (!Vec_bit(&prog->isBlockData, static_cast<std::uint32_t>(mod->num))) Lst_app(prog->mst->mods.get(), mod);
-            for (Lev* lev : levelsOf(mod->levs.get())) walk(lev);
+            for (Lev* lev : Gen_levels(mod->levs.get())) walk(lev);
             for (Mod* passed : index.externalMods(mod, nullptr)) walk(passed);
             return;
         }
         if (node->isA == LevClass) {
-            for (Ins* ins : instructions(static_cast<Lev*>(node))) walk(ins);
+            for (Ins* ins : Gen_instructions(static_cast<Lev*>(node))) walk(ins);
             return;
         }
         Ins* ins = static_cast<Ins*>(node);
         if (is2src() && Node_isWrk(ins)) return;
-        for (Lev* lev : levelsOf(ins->levs.get())) walk(lev);
+        for (Lev* lev : Gen_levels(ins->levs.get())) walk(lev);
         if (ins->calls) Lst_each<Mod>(ins->calls.get(), [&](Mod* called) { walk(called); });
     }
 };
@@ -180,7 +164,7 @@ bool Mst_checkIntrinsics(Prog* prog, Mod* mod) {
 }
 
 void Mst_writeMod(Prog* prog, Mod* mod) {
-    if (!prog->mst || !inList(prog->mst->mods.get(), mod)) return;
+    if (!prog->mst || !Gen_holdsMod(prog->mst->mods.get(), mod)) return;
     Out_open(prog, OutKind_master);
     In_setMod(prog, mod);
     code("");
@@ -209,7 +193,7 @@ void Mst_writeMod(Prog* prog, Mod* mod) {
     Sup_traceStart(main ? std::string("program") : std::string(Str_s(&Prog_gname(prog, mod->num)->name)));
     if (hasWrk) {
         std::int32_t back = In_line();
-        for (Lev* lev : levelsOf(mod->levs.get())) {
+        for (Lev* lev : Gen_levels(mod->levs.get())) {
             if (back > 0) In_seek(back);
             while (!In_atEnd() && In_line() < static_cast<std::int32_t>(lev->start)) In_copyStat();
             back = static_cast<std::int32_t>(lev->start);
@@ -224,7 +208,7 @@ void Mst_writeMod(Prog* prog, Mod* mod) {
 
 void Mst_writeLevelBody(Prog* prog, Mod* mod, Lev* lev) {
     const bool levWrk = Lev_hasWrk(lev) != 0;
-    for (Ins* ins : instructions(lev)) {
+    for (Ins* ins : Gen_instructions(lev)) {
         if (Node_isWrk(ins)) continue;
         {
             HeldStat stat(prog, ins);
@@ -242,7 +226,7 @@ void Mst_writeLevelBody(Prog* prog, Mod* mod, Lev* lev) {
         HeldStat stat(prog, ins);
         std::int32_t end = stat && stat->dol ? stat->dol->end : (stat ? stat->end : static_cast<std::int32_t>(ins->start));
         std::int32_t back = static_cast<std::int32_t>(ins->start);
-        for (Lev* nested : levelsOf(ins->levs.get())) {
+        for (Lev* nested : Gen_levels(ins->levs.get())) {
             In_seek(back);
             while (!In_atEnd() && In_line() < static_cast<std::int32_t>(nested->start)) In_copyStat();
             back = static_cast<std::int32_t>(nested->start);
@@ -259,7 +243,7 @@ void Mst_writeLevel(Prog* prog, Mod* mod, Lev* lev) {
         Mst_writeLevelBody(prog, mod, lev);
         return;
     }
-    std::vector<Ins*> list = instructions(lev);
+    std::vector<Ins*> list = Gen_instructions(lev);
     Ins* key = nullptr;
     for (Ins* ins : list)
         if (ins->start == lev->start) key = ins;
@@ -296,7 +280,7 @@ void Mst_writeLevel(Prog* prog, Mod* mod, Lev* lev) {
 
 void Mst_writeBcastBounds(Prog* prog, Mod* mod, Lev* lev, GenNames* collect) {
     if (collect) Sname_startCollection(collect);
-    std::vector<Ins*> list = instructions(lev);
+    std::vector<Ins*> list = Gen_instructions(lev);
     std::vector<Lname*> bounds = Lev_boundLocals(mod, prog, lev);
     // One broadcast carries the bounds first and then the results they
     // delimit: every node waits for it anyway, and a second broadcast would
@@ -356,7 +340,7 @@ void writeFinalIndexes(Prog* prog, Mod* mod, Lev* lev) {
         passed.insert(Gen_lower(args.substr(from, comma - from)));
         from = comma + 1;
     }
-    for (Ins* ins : instructions(lev)) {
+    for (Ins* ins : Gen_instructions(lev)) {
         if (!Node_isWrk(ins) || Ins_wtype(ins) != InsWType_loopWrk) continue;
         Lname* index = Gen_loopIndex(prog, ins);
         if (!index || !passed.count(Gen_lower(Str_s(&index->name)))) continue;

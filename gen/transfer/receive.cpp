@@ -34,14 +34,6 @@ using gen_lines::in;
 using gen_lines::out;
 using gen_lines::num;
 
-std::vector<Ins*> workerInstructions(const Lev* lev) {
-    std::vector<Ins*> list;
-    Lst_each<Ins>(lev->inss.get(), [&](Ins* ins) {
-        if (Node_isWrk(ins)) list.push_back(ins);
-    });
-    return list;
-}
-
 // The partition parameters and the data of a packet, as the sender packed
 // them.
 void writeUnpack(Prog* prog, Ins* ins) {
@@ -118,7 +110,7 @@ void Lev_genRecLevel(Prog* prog, Lev* lev) {
     Comment_header(prog, commentUnpackPacketId, lev);
     Gen_recScalar("zarn_statement_number", typeNumberInteger4, false);
     Comment_header(prog, commentCallReceiver, lev);
-    std::vector<Ins*> list = workerInstructions(lev);
+    std::vector<Ins*> list = Gen_workerInstructions(lev);
     bool firstBranch = true;
     for (Ins* ins : list) {
         code(std::string(firstBranch ? "" : "else ") + "if ( zarn_statement_number .eq. " + num(ins->start) + " ) then");

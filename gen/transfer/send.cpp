@@ -39,12 +39,6 @@ using gen_lines::out;
 using gen_lines::num;
 
 
-std::vector<Ins*> instructions(const Lev* lev) {
-    std::vector<Ins*> list;
-    Lst_each<Ins>(lev->inss.get(), [&](Ins* ins) { list.push_back(ins); });
-    return list;
-}
-
 std::string loopName(Prog* prog, int kind, Ins* ins) { return Sname_ofLoop(prog, kind, ins); }
 
 std::string bndName(Prog* prog, Ins* ins) {
@@ -298,7 +292,7 @@ void Lev_genSendLevel(Prog* prog, Lev* lev) {
     code("integer*4 zarn_n, zarn_start_send");
     GenNames names;
     bool anySplit = false;
-    for (Ins* ins : instructions(lev)) {
+    for (Ins* ins : Gen_instructions(lev)) {
         if (!(master && Ins_wtype(ins) == InsWType_loopWrk)) continue;
         anySplit = true;
         Sname_startCollection(&names);
@@ -321,7 +315,7 @@ void Lev_genSendLevel(Prog* prog, Lev* lev) {
     Labels labels;
     Sup_labelEntry(labels);
     long skip = firstSkipLabel;
-    for (Ins* ins : instructions(lev)) {
+    for (Ins* ins : Gen_instructions(lev)) {
         if (!Node_isWrk(ins)) continue;
         if (Ins_wtype(ins) == InsWType_block) {
             Comment_header(prog, commentSendBlock, ins);
@@ -349,7 +343,7 @@ void Lev_genSendLevel(Prog* prog, Lev* lev) {
     code("return");
     Sup_labelDispatch(labels);
     code("end");
-    for (Ins* ins : instructions(lev))
+    for (Ins* ins : Gen_instructions(lev))
         if (Node_isWrk(ins)) Ins_genSend(prog, lev, ins);
 }
 
