@@ -121,6 +121,16 @@ const AppRow rows[] = {
      "Args: 1) name of the array, 2) name of the module.\nThe transfers move an array's elements at the length "
      "its declaration gives,\nand a length of * is known only where the routine is called.\nDeclare the "
      "array with the length of its actual argument to run the\nmodule in parallel."},
+    // 47
+    {3, "%s (%ld): what a parallel part reaches of dummy array '%s' of module '%s' is not known against its "
+        "declared bounds: its level stays sequential",
+     "Args: 1) file, 2) line of the part, 3) name of the dummy array, 4) name of the module.\nA dummy array's "
+     "declared bounds are often a note, not its extent: a loop\nmay read past them where its caller keeps a wrap "
+     "or a halo. A part moves a\ndummy's section whole, as the loop's subscripts reach it. Where the loop\nruns "
+     "the array's last dimension to one argument and the array is declared\nto another (Y(LY) run to Y(M)), "
+     "nothing tells which length the caller's\narray has; in the FLOW model the WORKER must also hold what the "
+     "loop\nreaches past a bound, which it can only where the dimensions before it\nhave constant extents. The "
+     "level runs on the master; the module's other\nlevels run as scheduled."},
 };
 
 static_assert(std::size(rows) == AppErrCode__last - AppErrCode__first - 1, "one row per code");

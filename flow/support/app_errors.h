@@ -34,7 +34,8 @@ enum AppErrCode : int {
     AppErr_routineNamedLikeGenerated = 44,
     AppErr_stepOnWorker = 45,
     AppErr_assumedLengthArray = 46,
-    AppErrCode__last = 47,
+    AppErr_unboundedDummyReach = 47,
+    AppErrCode__last = 48,
 };
 
 // The row of a code of the set, with the module digit of the run in use

@@ -70,6 +70,7 @@ bool Gen_refuseUnsafeModules(Prog* prog) {
         // A level that calls a dummy procedure stays on the master alone;
         // the rest of the module is checked as it is then.
         refused = Wrk_keepProcedureLevels(prog, mod) || refused;
+        refused = Wrk_keepUnboundedDummyLevels(prog, mod) || refused;
         if (!Mod_hasWrk(mod, prog)) return;
         bool unsafe = Mst_checkIntrinsics(prog, mod);
         unsafe = Wrk_checkUnknownSizes(prog, mod) || unsafe;

@@ -31,6 +31,7 @@
 #include "gen/names/snames.h"
 #include "gen/support/support.h"
 #include "gen/transfer/levels.h"
+#include "gen/transfer/reach.h"
 #include "gen/transfer/transfer.h"
 
 namespace zarn {
@@ -47,25 +48,6 @@ using gen_lines::code;
 using gen_lines::in;
 using gen_lines::out;
 using gen_lines::num;
-
-std::vector<Lev*> levelsOf(const Lst* levs) {
-    std::vector<Lev*> list;
-    if (levs) Lst_each<Lev>(levs, [&](Lev* lev) { list.push_back(lev); });
-    return list;
-}
-
-bool inList(const Lst* list, const Mod* mod) {
-    return list && Lst_any<Mod>(list, [&](Mod* m) { return m == mod; });
-}
-
-// The worker instructions of a module (or of one level), in tree order.
-std::vector<Ins*> workerInstructions(Obj* root) {
-    std::vector<Ins*> list;
-    Lpf_eachNode(root, [&](Obj* node) {
-        if (Node_isWrk(node)) list.push_back(static_cast<Ins*>(node));
-    });
-    return list;
-}
 
 // The dummy arguments worker_main holds, receives and passes, in local-number
 // order: every one but the dummy procedures, which are routines, not data
@@ -84,6 +66,27 @@ std::int32_t doubleUnits(std::int32_t bytes) {
     return (bytes + unit - 1) / unit;
 }
 
+// The place of a dummy argument in worker_main's parameter buffer, in
+// double units: its own size, and for an array the elements its module's
+// worker parts reach before its first and past its last declared element
+// (a wrap or a halo the caller keeps), which the buffer holds around it.
+struct Slot {
+    std::int32_t before = 0, units = 0, after = 0;
+};
+
+Slot slotOf(Prog* prog, Mod* mod, std::int32_t k) {
+    Slot slot;
+    const Lname* ln = Mod_lname(mod, k);
+    if (!ln) return slot;
+    slot.units = doubleUnits(ln->size);
+    if (!Vec_bit(&mod->isArr, static_cast<std::uint32_t>(k))) return slot;
+    const DummyMargin margin = Gen_dummyMargin(prog, mod, k);
+    const std::int64_t elem = std::max<std::int64_t>(Lname_elemLen(ln), 1);
+    slot.before = doubleUnits(static_cast<std::int32_t>(margin.below * elem));
+    slot.after = doubleUnits(static_cast<std::int32_t>(margin.above * elem));
+    return slot;
+}
+
 // The modules the WORKER program copies whole: those that worker parts
 // call, directly or through other modules, and those they pass as EXTERNAL
 // actual arguments (a whole copy passes any of its module's EXTERNAL names;
@@ -97,13 +100,13 @@ struct WorkerWalk {
         if (node->isA == ModClass) {
             Mod* mod = static_cast<Mod*>(node);
             bool wasSeen = !seen.insert(mod).second;
-            bool wasWorker = inList(prog->wrk->mods.get(), mod);
+            bool wasWorker = Gen_holdsMod(prog->wrk->mods.get(), mod);
             if (inWorker && !wasWorker) Lst_app(prog->wrk->mods.get(), mod);
             // A module already copied for the workers has had its calls walked
             // for them; one seen only from the MASTER's code had them walked
             // for the MASTER alone, so they are walked again for the workers.
             if (inWorker ? wasWorker : wasSeen) return;
-            for (Lev* lev : levelsOf(mod->levs.get())) walk(lev, inWorker, mod);
+            for (Lev* lev : Gen_levels(mod->levs.get())) walk(lev, inWorker, mod);
             if (inWorker)
                 for (Mod* passed : index.externalMods(mod, nullptr)) walk(passed, true, passed);
             return;
@@ -121,7 +124,7 @@ struct WorkerWalk {
                 for (Mod* passed : index.externalMods(owner, gst->usedNames.get()))
                     if (passed != owner) walk(passed, true, passed);
         }
-        for (Lev* lev : levelsOf(ins->levs.get())) walk(lev, flag, owner);
+        for (Lev* lev : Gen_levels(ins->levs.get())) walk(lev, flag, owner);
         if (ins->calls) Lst_each<Mod>(ins->calls.get(), [&](Mod* called) { walk(called, flag, called); });
     }
 };
@@ -321,7 +324,7 @@ std::string entryRoutine(const Mod* mod) { return "zarn_wrk_val_" + num(mod->num
 // module, so that both move the same bytes.
 void writeEntryValues(Prog* prog, Mod* mod) {
     std::vector<Ins*> list;
-    for (Ins* ins : workerInstructions(mod))
+    for (Ins* ins : Gen_workerInstructionsUnder(mod))
         if (Gen_workerValues(prog, ins).beforeEntry()) list.push_back(ins);
     if (list.empty()) return;
     Out_open(prog, OutKind_worker);
@@ -382,8 +385,9 @@ void Wrk_analyse(Prog* prog) {
         if (!Mod_hasWrk(mod, prog)) return;
         std::int32_t sum = 0;
         for (std::int32_t k : dummyArguments(mod)) {
-            const Lname* ln = Mod_lname(mod, k);
-            if (ln) sum += doubleUnits(ln->size) * (Dtype_length(doublePrecision) > 0 ? Dtype_length(doublePrecision) : 8);
+            const Slot slot = slotOf(prog, mod, k);
+            sum += (slot.before + slot.units + slot.after) *
+                   (Dtype_length(doublePrecision) > 0 ? Dtype_length(doublePrecision) : 8);
         }
         largest = std::max(largest, sum);
     });
@@ -403,6 +407,41 @@ bool Wrk_checkUnknownSizes(Prog* prog, Mod* mod) {
     return unknown;
 }
 
+namespace {
+
+// Puts every worker part of a level back on the master: its parts were
+// scheduled together, and a level with one part fewer is a schedule
+// nobody weighed.
+void keepLevel(const std::vector<Ins*>& parts) {
+    for (Ins* part : parts)
+        Lpf_eachNode(part, [](Obj* node) {
+            if (Node_isWrk(node)) Ins_setWtype(static_cast<Ins*>(node), InsWType_undef);
+        });
+}
+
+// Asks of every level of the module with worker parts whether one part
+// makes it stay on the master (the part's reason is reported by the
+// question), and keeps those levels there.
+template <class Question>
+bool keepLevels(Mod* mod, Question&& keeps) {
+    std::vector<Lev*> levels;
+    Lpf_eachNode(mod, [&](Obj* node) {
+        if (node->isA == LevClass) levels.push_back(static_cast<Lev*>(node));
+    });
+    bool kept = false;
+    for (Lev* lev : levels) {
+        const std::vector<Ins*> parts = Gen_workerInstructions(lev);
+        if (std::any_of(parts.begin(), parts.end(), [&](Ins* ins) { return keeps(ins); })) {
+            keepLevel(parts);
+            kept = true;
+        }
+    }
+    if (kept) mod->hasWrk = -1;
+    return kept;
+}
+
+}  // namespace
+
 bool Wrk_keepProcedureLevels(Prog* prog, Mod* mod) {
     std::vector<std::int32_t> procedures;
     for (std::uint32_t k = 0; k < Vec_bits(&mod->isArg); ++k) {
@@ -411,46 +450,40 @@ bool Wrk_keepProcedureLevels(Prog* prog, Mod* mod) {
     }
     if (procedures.empty()) return false;
     const auto nvg = static_cast<std::uint32_t>(prog->nvg);
-    std::vector<Lev*> levels;
-    Lpf_eachNode(mod, [&](Obj* node) {
-        if (node->isA == LevClass) levels.push_back(static_cast<Lev*>(node));
-    });
-    bool kept = false;
-    for (Lev* lev : levels) {
-        std::vector<Ins*> parts;
-        Lst_each<Ins>(lev->inss.get(), [&](Ins* ins) {
-            if (Node_isWrk(ins)) parts.push_back(ins);
+    return keepLevels(mod, [&](Ins* ins) {
+        HeldStat stat(prog, ins);
+        const Gst* gst = stat ? Stat_gst(stat.get()) : nullptr;
+        if (!gst || !gst->usedNames) return false;
+        const auto used = std::find_if(procedures.begin(), procedures.end(), [&](std::int32_t k) {
+            return Vec_bit(gst->usedNames.get(), nvg + static_cast<std::uint32_t>(k)) != 0;
         });
-        for (Ins* ins : parts) {
+        if (used == procedures.end()) return false;
+        const Lname* ln = Mod_lname(mod, *used);
+        const Gname* g = Prog_gname(prog, mod->num);
+        Err_prn(AppErr_procedureDummyOnWorker, stat->file ? Str_s(&stat->file->name) : "",
+                static_cast<long>(stat->oriStart), ln ? Str_s(&ln->name) : "", g ? Str_s(&g->name) : "");
+        return true;
+    });
+}
+
+bool Wrk_keepUnboundedDummyLevels(Prog* prog, Mod* mod) {
+    return keepLevels(mod, [&](Ins* ins) {
+        for (const DummyReach& r : Gen_dummyReaches(prog, mod, ins)) {
+            if (r.bounded && (r.placed || !is2src())) continue;
             HeldStat stat(prog, ins);
-            const Gst* gst = stat ? Stat_gst(stat.get()) : nullptr;
-            if (!gst || !gst->usedNames) continue;
-            const auto used = std::find_if(procedures.begin(), procedures.end(), [&](std::int32_t k) {
-                return Vec_bit(gst->usedNames.get(), nvg + static_cast<std::uint32_t>(k)) != 0;
-            });
-            if (used == procedures.end()) continue;
-            const Lname* ln = Mod_lname(mod, *used);
             const Gname* g = Prog_gname(prog, mod->num);
-            Err_prn(AppErr_procedureDummyOnWorker, stat->file ? Str_s(&stat->file->name) : "",
-                    static_cast<long>(stat->oriStart), ln ? Str_s(&ln->name) : "", g ? Str_s(&g->name) : "");
-            // The whole level: its parts were scheduled together, and a
-            // level with one part fewer is a schedule nobody weighed.
-            for (Ins* part : parts)
-                Lpf_eachNode(part, [](Obj* node) {
-                    if (Node_isWrk(node)) Ins_setWtype(static_cast<Ins*>(node), InsWType_undef);
-                });
-            kept = true;
-            break;
+            Err_prn(AppErr_unboundedDummyReach, stat && stat->file ? Str_s(&stat->file->name) : "",
+                    static_cast<long>(stat ? stat->oriStart : 0), r.name.c_str(), g ? Str_s(&g->name) : "");
+            return true;
         }
-    }
-    if (kept) mod->hasWrk = -1;
-    return kept;
+        return false;
+    });
 }
 
 bool Wrk_checkSplitSteps(Prog* prog, Mod* mod) {
     if (!is2src()) return false;
     bool unsafe = false;
-    for (Ins* ins : workerInstructions(mod)) {
+    for (Ins* ins : Gen_workerInstructionsUnder(mod)) {
         if (Ins_wtype(ins) != InsWType_loopWrk) continue;
         const std::string unknown = Gen_stepNames(prog, ins).unknown;
         if (unknown.empty()) continue;
@@ -464,7 +497,7 @@ bool Wrk_checkSplitSteps(Prog* prog, Mod* mod) {
 bool Wrk_checkAssumedLengthArrays(Prog* prog, Mod* mod) {
     const auto nvg = static_cast<std::uint32_t>(prog->nvg);
     std::vector<std::int32_t> found;
-    for (Ins* ins : workerInstructions(mod)) {
+    for (Ins* ins : Gen_workerInstructionsUnder(mod)) {
         HeldStat stat(prog, ins);
         const Des* des = stat ? Gen_insDes(stat.get(), ins) : nullptr;
         if (!des) continue;
@@ -533,9 +566,11 @@ void Wrk_writeProgram(Prog* prog) {
                     Out_code_printf("%s zarn_wrk_par_%ld_%ld\n", Lname_typeText(ln, mod).c_str(),
                                     static_cast<long>(mod->num), k);
                 }
+                const Slot slot = slotOf(prog, mod, arg);
+                offset += slot.before;
                 Out_code_printf("equivalence ( zarn_wrk_par_%ld_%ld, zarn_wrk_par_buf(%ld) )\n",
                                 static_cast<long>(mod->num), k, offset);
-                offset += doubleUnits(ln->size);
+                offset += slot.units + slot.after;
             }
         }
     }
@@ -577,7 +612,7 @@ void Wrk_writeProgram(Prog* prog) {
     bool first = true;
     for (Mod* mod : mods) {
         std::vector<std::int32_t> args = dummyArguments(mod);
-        for (Ins* ins : workerInstructions(mod)) {
+        for (Ins* ins : Gen_workerInstructionsUnder(mod)) {
             Out_code_printf("%sif ( zarn_statement_number .eq. %ld ) then\n", first ? "" : "else ",
                             static_cast<long>(ins->start));
             first = false;
@@ -627,7 +662,7 @@ void Wrk_declareCommons(Prog* prog, Mod* mod) {
         if (std::find(blocks.begin(), blocks.end(), block) == blocks.end()) blocks.push_back(block);
     };
     const std::uint32_t nvg = static_cast<std::uint32_t>(prog->nvg);
-    for (Ins* ins : workerInstructions(mod)) {
+    for (Ins* ins : Gen_workerInstructionsUnder(mod)) {
         HeldStat stat(prog, ins);
         if (!stat) continue;
         const Des* des = Gen_insDes(stat.get(), ins);
@@ -681,7 +716,7 @@ void Wrk_writeMod(Prog* prog, Mod* mod) {
         for (const char* inc : {"net.inc", "conv.inc", "packet.inc", "error.inc"})
             code(std::string("include '") + inc + "'");
         code("integer*4 zarn_start_send");
-        std::vector<Ins*> list = workerInstructions(mod);
+        std::vector<Ins*> list = Gen_workerInstructionsUnder(mod);
         GenNames names;
         collectWorkerNames(prog, list, &names);
         Sup_declNames(&names);
@@ -697,7 +732,7 @@ void Wrk_writeMod(Prog* prog, Mod* mod) {
         In_endMod();
         return;
     }
-    if (!inList(prog->wrk->mods.get(), mod)) return;
+    if (!Gen_holdsMod(prog->wrk->mods.get(), mod)) return;
     Out_open(prog, OutKind_worker);
     In_setMod(prog, mod);
     code("");

@@ -22,6 +22,12 @@ bool Wrk_checkUnknownSizes(Prog* prog, Mod* mod);
 // analysis, and a FLOW worker holds none of the caller's routines. Whether
 // it kept any.
 bool Wrk_keepProcedureLevels(Prog* prog, Mod* mod);
+// Both models: keeps on the master every level of the module whose worker
+// part moves a section of a dummy array that the analysis cannot bound
+// against the array's declared bounds (warning 47 for each), and in the
+// FLOW model one that reaches past them where the WORKER could not hold the
+// elements. Whether it kept any.
+bool Wrk_keepUnboundedDummyLevels(Prog* prog, Mod* mod);
 // FLOW: a split loop of the module whose step names an array element or a
 // function of the user, which the worker cannot evaluate (warning 45).
 bool Wrk_checkSplitSteps(Prog* prog, Mod* mod);

@@ -70,6 +70,44 @@ TEST(ProcedureDummies, CallsOfAPrintingRoutineStayOnTheMaster) {
     EXPECT_EQ(status, 0) << dir.read("table");
 }
 
+// Dummy arrays read and written past their declared bounds, where the
+// caller's arrays go on (wraps.f: a wrap the caller sets, and one the
+// routine sets itself, and a loop writing past both ends): under a network
+// whose messages cost nothing every one of those loops is split, and the
+// parts move the sections whole, as the loops reach them; the parts once
+// left out the elements past the declared bounds, and the runs printed
+// other sums. A dummy whose declared bound does not tell what the loop
+// reaches (unbound.f, Y(LY) run to Y(M)) keeps its loop sequential with
+// warning 47, in both models.
+struct ReachCase {
+    const char* name;
+    const char* nodes;
+    bool freeNetwork;
+};
+
+class DummyReach : public ::testing::TestWithParam<std::tuple<ReachCase, const char*>> {};
+
+TEST_P(DummyReach, SectionsMoveWholeOrTheLoopStaysOnTheMaster) {
+    const auto& [c, model] = GetParam();
+    ASSERT_FALSE(test::findProgram("gfortran").empty()) << "gfortran is not installed";
+    test::TempDir dir;
+    ::setenv("ZARN", kTree.c_str(), 1);
+    const std::string profile = c.freeNetwork ? test::profileWithFreeNetwork() : test::profileWithoutJobStart();
+    int status = test::runProgram({test::findProgram("bash"), (kSource / "gen" / "tools" / "differential.sh").string(),
+                                   "-v", "-p", c.name, "-m", model, "-n", c.nodes, "-t", "200", "-k",
+                                   dir.file("work"), "-f", profile},
+                                  dir.file("table"), dir.path(), kDeadline);
+    EXPECT_EQ(status, 0) << dir.read("table");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pipeline, DummyReach,
+    ::testing::Combine(::testing::Values(ReachCase{"wraps", "2 3 5", true}, ReachCase{"unbound", "2", false}),
+                       ::testing::Values("flow", "dynamic")),
+    [](const ::testing::TestParamInfo<std::tuple<ReachCase, const char*>>& info) {
+        return test::rowTestName(std::get<0>(info.param).name, std::get<1>(info.param));
+    });
+
 // Switches that change the generated program but not what it prints, end
 // to end in both models on one harness program: the run prints what the
 // sequential one prints (the harness leaves the traces and the integral

@@ -15,6 +15,7 @@
 #include "flow/stat/stat.h"
 #include "gen/names/decls.h"
 #include "gen/names/snames.h"
+#include "gen/transfer/reach.h"
 #include "gen/transfer/transfer.h"
 #include "sample_model_test.h"
 
@@ -43,7 +44,15 @@ protected:
         addLocal(main, 3, "b", realDtype, 0, {{"1", "10"}, {"1", "20"}});
         addLocal(main, 4, "c", characterDtype, 8, {{"1", "5"}});
         addLocal(main, 5, "n", integerDtype, 0, {});
-        main->nvl = 6;
+        // Dummy arguments: x(l:n), h(lh, *), y(ly), and the scalars l, lh, ly.
+        addLocal(main, 6, "x", doublePrecision, 0, {{"l", "n"}}, true);
+        addLocal(main, 7, "h", doublePrecision, 0, {{"1", "lh"}, {"1", "*"}}, true);
+        addLocal(main, 8, "y", doublePrecision, 0, {{"1", "ly"}}, true);
+        addLocal(main, 9, "l", integerDtype, 0, {}, true);
+        addLocal(main, 10, "lh", integerDtype, 0, {}, true);
+        addLocal(main, 11, "ly", integerDtype, 0, {}, true);
+        Vec_set(&main->isArg, 5);
+        main->nvl = 12;
         loop = static_cast<Ins*>(Node_find(Ins_key(3), main));
         Ins_setWtype(loop, InsWType_loopWrk);
     }
@@ -51,7 +60,7 @@ protected:
         SampleModelTest::TearDown();
     }
     void addLocal(Mod* mod, std::int32_t num, const char* name, int type, std::int32_t len,
-                  std::vector<std::pair<const char*, const char*>> dims) {
+                  std::vector<std::pair<const char*, const char*>> dims, bool argument = false) {
         Lname* ln = Lname_new(num, name, type);
         ln->len = len;
         std::int32_t elem = type == characterDtype ? len : Dtype_length(type);
@@ -66,23 +75,31 @@ protected:
         ln->size = elem * count;
         LnameArr_addAt(mod->lnames.get(), ln, num);
         if (!dims.empty()) Vec_set(&mod->isArr, static_cast<std::uint32_t>(num));
-        Vec_set(&mod->isLoc, static_cast<std::uint32_t>(num));
+        Vec_set(argument ? &mod->isArg : &mod->isLoc, static_cast<std::uint32_t>(num));
     }
-    std::string generate(const ItemCase& c) {
-        env->fgc = c.model;
+    // The loop's statement with one item naming `local`, its DO running
+    // from `low` to `up`.
+    void setItem(std::int32_t type, const char* local, const std::string& str1, const std::string& str2,
+                 const std::string& str3, const char* low = nullptr, const char* up = nullptr) {
         Stat* s = Prog_getStat(prog, 3);
         DitemLst_del(s->dol->des->items.release());
         s->dol->des->items.reset(DitemLst_new());
         Mod* main = Prog_mod(prog, 2);
-        Ditem* d = Ditem_new(static_cast<std::uint32_t>(prog->nvg + Mod_findLname(main, c.local)->num), c.type);
-        Str_as_s(&d->str1, c.str1.c_str());
-        Str_as_s(&d->str2, c.str2.c_str());
-        Str_as_s(&d->str3, c.str3.c_str());
-        d->size = Mod_findLname(main, c.local)->size;
+        Ditem* d = Ditem_new(static_cast<std::uint32_t>(prog->nvg + Mod_findLname(main, local)->num), type);
+        Str_as_s(&d->str1, str1.c_str());
+        Str_as_s(&d->str2, str2.c_str());
+        Str_as_s(&d->str3, str3.c_str());
+        d->size = Mod_findLname(main, local)->size;
         DitemLst_app(s->dol->des->items.get(), d);
         Str_as_s(&s->dol->sstep, "1");
+        if (low) Str_as_s(&s->dol->slow, low);
+        if (up) Str_as_s(&s->dol->sup, up);
         Prog_chgStat(prog, s);
         Prog_releaseStat(prog, s);
+    }
+    std::string generate(const ItemCase& c) {
+        env->fgc = c.model;
+        setItem(c.type, c.local, c.str1, c.str2, c.str3);
         Out_open(prog, OutKind_any, dir.file("t.f").c_str(), "w");
         Ins_genTransfers(prog, loop, c.direction, c.side, c.bcast, nullptr);
         Out_close();
@@ -141,6 +158,13 @@ TEST_F(Transfers, ItemsByDirectionSideAndModel) {
           "if (zarn_buf_elems .eq. zarn_max_real_elems) then",
           "zarn_real_buf(zarn_buf_elems) = a(zarn_dim_1)", "enddo", "endif", "if (zarn_buf_elems .gt. 0) then"},
          {}},
+        {"loop element of a dummy array moves whole, without a bounds test", DitemType_in, "x", "x($)", "", "",
+         EnvModel_flow, Transfer_send, Transfer_master, false,
+         {"if (zarn_conv_bytes .ge. ZARN_MIN_CONV_BYTES) then",
+          "call zarn_net_send(x(i_zarn_low),zarn_conv_elems,zarn_conv_step,8)", "else",
+          "do zarn_dim_1 = (i_zarn_low), (i_zarn_up), (1)",
+          "zarn_doubleprecision_buf(zarn_buf_elems) = x(zarn_dim_1)"},
+         {".ge. (l)", ".le. (n)"}},
         {"loop element running downwards is not strided", DitemType_out, "a", "a(101-$)", "", "", EnvModel_flow,
          Transfer_send, Transfer_worker, false,
          {"do i_zarn = i_zarn_low, i_zarn_up, (1)", "call zarn_net_send( a(101-i_zarn), 1, 0, 4 )", "enddo"},
@@ -184,6 +208,50 @@ TEST_F(Transfers, ItemsByDirectionSideAndModel) {
             if (found != std::string::npos) at = found + line.size();
         }
         for (const std::string& none : c.absent) EXPECT_EQ(text.find(none), std::string::npos) << none << "\nin:\n" << text;
+    }
+}
+
+// What the sections of dummy arrays reach against their declared bounds,
+// with the loop's bounds put in for its variable: x(l:n), h(lh, *) and
+// y(ly) are dummies, n, l, lh and ly scalar dummies.
+TEST_F(Transfers, DummyReaches) {
+    struct ReachCase {
+        const char* name;
+        const char* local;
+        std::string str1;
+        const char* low;
+        const char* up;
+        int model;
+        bool travels, bounded;
+        std::int64_t below, above;
+    };
+    const std::vector<ReachCase> cases = {
+        {"one before the first and one past the last declared element", "x", "x(" + sec("$-1", "$+1", "1") + ")",
+         "l", "n", EnvModel_flow, true, true, 1, 1},
+        {"the loop over the declared range", "x", "x($)", "l", "n", EnvModel_flow, true, true, 0, 0},
+        {"a start from another name is taken inside", "x", "x($+2)", "1", "n", EnvModel_flow, true, true, 0, 2},
+        {"a range from a constant to one past the bound", "x", "x(" + sec("1", "n+1", "1") + ")", "1",
+         "n", EnvModel_flow, true, true, 0, 1},
+        {"run to one argument, declared to another", "y", "y($)", "1", "n", EnvModel_flow, true, false, 0, 0},
+        {"run to a constant beside an argument's bound", "y", "y($)", "1", "10", EnvModel_flow, true, true, 0, 0},
+        {"one element the statements name", "y", "y(n)", "1", "n", EnvModel_flow, true, true, 0, 0},
+        {"rows to another argument than the leading bound, assumed size", "h", "h(" + sec("1", "n", "1") + "	$)",
+         "1", "n", EnvModel_flow, true, true, 0, 0},
+        {"an input moves nowhere in the DYNAMIC model", "y", "y($)", "1", "n", EnvModel_dynamic, false, true, 0, 0},
+    };
+    for (const ReachCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        env->fgc = c.model;
+        setItem(DitemType_in, c.local, c.str1, "", "", c.low, c.up);
+        const std::vector<DummyReach> found = Gen_dummyReaches(prog, Prog_mod(prog, 2), loop);
+        ASSERT_EQ(found.size(), c.travels ? 1u : 0u);
+        if (!c.travels) continue;
+        EXPECT_EQ(found[0].name, c.local);
+        EXPECT_EQ(found[0].bounded, c.bounded);
+        if (!c.bounded) continue;
+        EXPECT_TRUE(found[0].placed);
+        EXPECT_EQ(found[0].below, c.below);
+        EXPECT_EQ(found[0].above, c.above);
     }
 }
 

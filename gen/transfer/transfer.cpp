@@ -2,9 +2,11 @@
 // into generated DO loops over a typed buffer, a strided call where the
 // elements lie at a constant distance (the element loop as its fallback),
 // reductions combined on the MASTER, induction variables passed as the
-// values at the start and end of each part. An array's elements move only
-// inside its declared bounds: the section the analysis took from the loop
-// may reach past them (a smaller actual argument, guarded neighbours).
+// values at the start and end of each part. A local array's elements move
+// only inside its declared bounds, which are its storage: the section the
+// analysis took from the loop may reach past them (guarded neighbours). A
+// dummy array's section moves whole, as the loop's subscripts reach it
+// (`reach.h` keeps on the master the levels whose reach is not known).
 #include "gen/transfer/transfer.h"
 
 #include <algorithm>
@@ -88,8 +90,8 @@ void underRepetitions(F&& write) {
 // One section or subscript of a reference.
 using Part = TitemSection;
 
-// The declared bounds of one dimension that a transfer stays within; an
-// empty upper bound leaves the dimension unchecked.
+// The declared bounds of one dimension of a local array that a transfer
+// stays within; an empty upper bound leaves the dimension unchecked.
 struct Extent {
     std::string low, up;
 };
@@ -107,7 +109,7 @@ struct Item {
 
     std::string name, ref, subsText, text2, text3, convRef, convLoopRef;
     std::vector<Part> dims, subs;
-    std::vector<Extent> extent;  // by subscript position, for a dummy array
+    std::vector<Extent> extent;  // by subscript position, for a local array
     bool blockStart = false;     // only the start of its COMMON block limits it
     std::int32_t optDim = 0;
     bool optIsIndex = false;
@@ -215,29 +217,32 @@ Extent declaredBounds(const Dim* dim) {
     return e;
 }
 
-// The declared bounds of an array by dimension. A legal program touches no
-// element outside them, while the section the analysis derived from the
-// loop may reach beyond them: beyond a smaller actual argument of a dummy
-// (a one-element work array that the loop writes only under a condition
-// that is false), or one element past each end of a local array whose
-// neighbours the loop reads only inside it (X(I-1) under I .GT. 1). An
-// array sharing its storage through COMMON or EQUIVALENCE is left as it
-// is: old code reaches from one name into the other. An assumed-size last
-// dimension, or a last upper bound of 1 (the old way of writing one), is of
-// unknown extent and stays unchecked. In the FLOW model the WORKER
-// evaluates the same bounds, so they may name only constants, PARAMETERs
-// and scalar dummy arguments, which it receives before the module's piece
-// runs; any other name leaves the array unchecked. The first member of a
-// COMMON block is the exception among shared arrays: nothing of the block
-// lies before it, so an element before its first one (X(0) under a guard)
-// is outside the block on every node. For it `blockStart` is set and only
-// the start is tested, on the element's place in the array.
+// The declared bounds of a local array by dimension. They are its storage,
+// while the section the analysis derived from the loop may reach beyond
+// them: one element past each end of an array whose neighbours the loop
+// reads only inside it (X(I-1) under I .GT. 1). A dummy array is never
+// tested: its declared bounds are often a note rather than its extent (X(N)
+// read at N+1, where the caller keeps a wrap), and a test there once kept
+// the wrap from the worker that read it; the levels whose reach in a dummy
+// is not known stay on the master instead (`reach.h`). An array sharing its
+// storage through COMMON or EQUIVALENCE is left as it is: old code reaches
+// from one name into the other. An assumed-size last dimension, or a last
+// upper bound of 1 (the old way of writing one), is of unknown extent and
+// stays unchecked. In the FLOW model the WORKER evaluates the same bounds,
+// so they may name only constants, PARAMETERs and scalar dummy arguments,
+// which it receives before the module's piece runs; any other name leaves
+// the array unchecked. The first member of a COMMON block is the exception
+// among shared arrays: nothing of the block lies before it, so an element
+// before its first one (X(0) under a guard) is outside the block on every
+// node. For it `blockStart` is set and only the start is tested, on the
+// element's place in the array.
 std::vector<Extent> declaredExtent(const Item& t, bool& blockStart) {
     std::vector<Extent> extent;
     blockStart = false;
     if (!t.lname || !t.isLocal() || !t.lname->dims || !t.mod) return extent;
     Mod* mod = t.mod;
-    if (!Vec_bit(&mod->isArg, static_cast<std::uint32_t>(t.lname->num)) && Mod_isShared(mod, t.lname->num)) {
+    if (Vec_bit(&mod->isArg, static_cast<std::uint32_t>(t.lname->num))) return extent;
+    if (Mod_isShared(mod, t.lname->num)) {
         if (!Mod_startsCommonBlock(mod, t.prog, t.lname->num)) return extent;
         blockStart = true;
     }

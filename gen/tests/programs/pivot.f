@@ -1,9 +1,15 @@
+C zarn-sequential: flow 3647 FILL's loop writes IPVT(J) to J = N, which IPVT(LIPVT) does not bound
+C zarn-sequential: dynamic 3647 FILL's loop writes IPVT(J) to J = N, which IPVT(LIPVT) does not bound
 c     A work array that a loop writes only under a condition, passed as a
 c     single element where the condition is false (a factorisation called
 c     without pivoting gets a one-element pivot array and its length 1):
 c     the parallel run must not move the section the loop would write,
 c     which lies past the argument's end. Then the same routine with the
 c     condition true and a full-length array, whose values must arrive.
+c     What the loop reaches (IPVT(1) to IPVT(N)) says nothing of where the
+c     argument ends (IPVT(LIPVT)), so the loop stays sequential; the parts
+c     once moved the section cut at the declared bound instead, which a
+c     wrap or a halo past a dummy's bound does not survive (wraps.f).
       program pivot
       integer n, iw(1), j
       parameter (n = 3000)

@@ -1,0 +1,322 @@
+// What the section of a dummy array reaches against its declared bounds.
+// The descriptor gives each dimension as a subscript or a range whose
+// bounds are the loop variable ("$"), the part's bounds (<var>_zarn_low,
+// <var>_zarn_up), names and constants; with the DO loop's own bounds put
+// in for the loop variable, each end of the reach is compared with the
+// declared bound: the same expression plus a constant, or two constants,
+// tell how far it passes. In the last dimension anything else is a reach
+// the analysis cannot bound; a leading dimension that does not compare
+// reaches into the neighbouring columns of the same array.
+#include "gen/transfer/reach.h"
+
+#include <algorithm>
+#include <cctype>
+#include <optional>
+
+#include "base/str.h"
+#include "flow/lpf/nodes.h"
+#include "flow/module/mod.h"
+#include "flow/options/env.h"
+#include "flow/prog/prog.h"
+#include "flow/stat/des.h"
+#include "flow/stat/stat.h"
+#include "formats/parallel/des_record.h"
+#include "gen/names/model.h"
+
+namespace zarn {
+
+namespace {
+
+std::string S(const Str& s) { return Str_s(&s) ? Str_s(&s) : ""; }
+
+std::string lowered(const std::string& s) {
+    std::string r;
+    for (char c : s)
+        if (c != ' ') r += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return r;
+}
+
+// An expression "name + constant" (name empty for a constant).
+struct Linear {
+    std::string base;
+    std::int64_t offset = 0;
+};
+
+bool isNameChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$'; }
+
+// The form of a text made of at most one name (added, not subtracted) and
+// integer constants joined by + and -; nothing else reads as one.
+std::optional<Linear> linearOf(const std::string& raw) {
+    const std::string text = lowered(raw);
+    if (text.empty()) return std::nullopt;
+    Linear form;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        int sign = 1;
+        if (text[i] == '+' || text[i] == '-') {
+            sign = text[i] == '-' ? -1 : 1;
+            ++i;
+        } else if (i != 0) {
+            return std::nullopt;
+        }
+        std::size_t j = i;
+        while (j < text.size() && isNameChar(text[j])) ++j;
+        if (j == i) return std::nullopt;
+        const std::string term = text.substr(i, j - i);
+        if (std::all_of(term.begin(), term.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); })) {
+            if (term.size() > 12) return std::nullopt;
+            form.offset += sign * std::stoll(term);
+        } else {
+            if (std::isdigit(static_cast<unsigned char>(term.front())) || sign < 0 || !form.base.empty())
+                return std::nullopt;
+            form.base = term;
+        }
+        i = j;
+    }
+    return form;
+}
+
+// A text read as a form, or, when it reads as none, as one opaque term
+// (the same text compares equal to itself: a whole dimension's bounds are
+// the declared ones, whatever their expressions).
+Linear formOf(const std::string& text) {
+    if (std::optional<Linear> f = linearOf(text)) return *f;
+    return Linear{"(" + lowered(text) + ")", 0};
+}
+
+// How far `reach` lies past `bound` (reach - bound), when the two compare.
+std::optional<std::int64_t> distance(const Linear& reach, const Linear& bound) {
+    if (reach.base != bound.base) return std::nullopt;
+    return reach.offset - bound.offset;
+}
+
+// The values the loop variable runs over in the instruction's loop.
+struct LoopRange {
+    std::string var;  // lower case; empty for a block
+    std::optional<Linear> first, last;
+};
+
+std::optional<std::int64_t> constantOf(const std::string& text) {
+    std::optional<Linear> f = linearOf(text);
+    if (!f || !f->base.empty()) return std::nullopt;
+    return f->offset;
+}
+
+LoopRange loopRange(Prog* prog, Ins* ins, const Stat* stat) {
+    LoopRange r;
+    if (!stat || !stat->dol || Ins_wtype(ins) == InsWType_block) return r;
+    if (const Lname* index = Gen_loopIndex(prog, ins)) r.var = lowered(S(index->name));
+    const std::string stepText = S(stat->dol->sstep);
+    const std::optional<std::int64_t> step = stepText.empty() ? std::optional<std::int64_t>(1) : constantOf(stepText);
+    if (!step || *step == 0) return r;
+    std::optional<Linear> start = formOf(S(stat->dol->slow)), end = formOf(S(stat->dol->sup));
+    // The last value never passes the end.
+    if (*step > 0) r.first = start, r.last = end;
+    else r.first = end, r.last = start;
+    return r;
+}
+
+// Whether a subscript names the loop variable or the part's bounds.
+bool movesWithLoop(const std::string& text, const LoopRange& loop) {
+    const std::string t = lowered(text);
+    for (std::size_t i = 0; i < t.size();) {
+        std::size_t j = i;
+        while (j < t.size() && isNameChar(t[j])) ++j;
+        if (j == i) {
+            ++i;
+            continue;
+        }
+        const std::string name = t.substr(i, j - i);
+        if (desHasLoopVariable(name) ||
+            (!loop.var.empty() && (name == loop.var || name == loop.var + "_zarn_low" || name == loop.var + "_zarn_up")))
+            return true;
+        i = j;
+    }
+    return false;
+}
+
+// A bound text with the loop's variable and part bounds replaced by the
+// loop's first (lowest) or last (highest) value.
+std::optional<Linear> endOf(const std::string& text, const LoopRange& loop, bool high) {
+    std::optional<Linear> f = linearOf(text);
+    if (!f) {
+        // An expression that moves with the loop in some other way has no
+        // end the loop's bounds give.
+        if (movesWithLoop(text, loop)) return std::nullopt;
+        return formOf(text);
+    }
+    const bool isLoop = f->base == "$" ||
+                        (!loop.var.empty() && (f->base == loop.var || f->base == loop.var + "_zarn_low" ||
+                                               f->base == loop.var + "_zarn_up"));
+    if (!isLoop) return f;
+    const std::optional<Linear>& value = high ? loop.last : loop.first;
+    if (!value) return std::nullopt;
+    return Linear{value->base, value->offset + f->offset};
+}
+
+// The subscripts of str1 at the top level, as raw texts.
+std::vector<std::string> subscriptsOf(const std::string& s) {
+    std::vector<std::string> list;
+    const std::size_t open = s.find('(');
+    if (open == std::string::npos) return list;
+    std::string current;
+    bool inSection = false;
+    for (std::size_t i = open + 1; i < s.size(); ++i) {
+        const char c = s[i];
+        if (c == kDesRangeOpen) inSection = true;
+        if (c == kDesRangeClose) inSection = false;
+        if (!inSection && c == kDesSeparator) {
+            list.push_back(current);
+            current.clear();
+            continue;
+        }
+        if (!inSection && c == ')' && i + 1 == s.size()) break;
+        current += c;
+    }
+    list.push_back(current);
+    return list;
+}
+
+// The lowest and highest subscript of one dimension.
+struct Span {
+    std::optional<Linear> low, high;
+};
+
+Span spanOf(const std::string& subscript, const LoopRange& loop) {
+    const std::size_t open = subscript.find(kDesRangeOpen);
+    if (open == std::string::npos) return {endOf(subscript, loop, false), endOf(subscript, loop, true)};
+    // A range: lower TAB upper TAB step, an overlap (which only shortens a
+    // part) left out.
+    std::string body = subscript.substr(open + 1);
+    body = body.substr(0, body.find_first_of(std::string{kDesRangeClose, kDesOverlapOpen}));
+    const std::size_t t1 = body.find(kDesSeparator);
+    const std::size_t t2 = t1 == std::string::npos ? std::string::npos : body.find(kDesSeparator, t1 + 1);
+    if (t2 == std::string::npos || open != 0 || subscript.back() != kDesRangeClose) return {};
+    const std::string lowText = body.substr(0, t1), upText = body.substr(t1 + 1, t2 - t1 - 1);
+    const std::optional<std::int64_t> step = constantOf(body.substr(t2 + 1));
+    if (!step || *step == 0) return {};
+    if (*step > 0) return {endOf(lowText, loop, false), endOf(upText, loop, true)};
+    return {endOf(upText, loop, false), endOf(lowText, loop, true)};
+}
+
+bool travels(const Ditem* d) {
+    if (d->type == DitemType_out || d->type == DitemType_reduction) return true;
+    return d->type == DitemType_in && !is1src();
+}
+
+const Dim* dimension(const Lname* ln, std::int32_t num) {
+    if (!ln->dims) return nullptr;
+    for (Obj* o : ln->dims->array)
+        if (o && static_cast<const Dim*>(o)->num == num) return static_cast<const Dim*>(o);
+    return nullptr;
+}
+
+// Whether a name is a scalar dummy argument of the module: a length its
+// caller passes.
+bool isScalarDummy(const Mod* mod, const std::string& name) {
+    if (name.empty() || name.front() == '(') return false;
+    const Lname* ln = Mod_findLname(mod, name.c_str());
+    if (!ln) return false;
+    const auto bit = static_cast<std::uint32_t>(ln->num);
+    return Vec_bit(&mod->isArg, bit) && !Vec_bit(&mod->isArr, bit);
+}
+
+DummyReach reachOf(const Mod* mod, const Lname* ln, std::int32_t local, const std::string& str1,
+                   const LoopRange& loop) {
+    DummyReach r;
+    r.local = local;
+    r.name = S(ln->name);
+    const std::vector<std::string> subs = subscriptsOf(str1);
+    if (subs.empty()) return r;  // the whole array: its declared extent
+    std::int64_t stride = 1;     // elements between neighbours of this dimension
+    bool strideKnown = true;
+    for (std::size_t k = 0; k < subs.size(); ++k) {
+        const Dim* dim = dimension(ln, static_cast<std::int32_t>(k) + 1);
+        if (!dim) {
+            r.bounded = false;
+            return r;
+        }
+        std::string lowText = S(dim->slow), upText = S(dim->sup);
+        if (lowered(lowText).empty()) lowText = "1";
+        const Span span = spanOf(subs[k], loop);
+        const std::optional<Linear> declLow = formOf(lowText);
+        const std::optional<Linear> declUp = formOf(upText);
+        std::optional<std::int64_t> before, past;
+        if (span.low && declLow) before = distance(*declLow, *span.low);
+        // A start that does not compare with the lower bound (a loop from
+        // ILO) is taken to lie inside: below the first element there is
+        // nothing the loop could rightly reach but by a constant (X(L-1)).
+        if (!before && span.low) before = 0;
+        // An assumed-size dimension has no end to pass.
+        if (lowered(upText) == "*") past = 0;
+        else if (span.high && declUp) past = distance(*span.high, *declUp);
+        // One element the statements name (X(K)) is one they touch; a run
+        // over the loop or a range is what the parts cut out of the array.
+        const bool run = subs[k].find(kDesRangeOpen) != std::string::npos || movesWithLoop(subs[k], loop);
+        if (!past && span.high && declUp && !(run && isScalarDummy(mod, span.high->base) &&
+                                               isScalarDummy(mod, declUp->base)))
+            past = 0;
+        if (!before || !past) {
+            // Past a leading dimension the elements lie in the next column
+            // of the same array (rows 1 to M of A(LDA, *)); past the last
+            // one they lie wherever the caller's array ends.
+            if (k + 1 == subs.size()) {
+                r.bounded = false;
+                return r;
+            }
+            strideKnown = false;
+            continue;
+        }
+        if (*before > 0 || *past > 0) {
+            if (!strideKnown) r.placed = false;
+            r.below += std::max<std::int64_t>(*before, 0) * stride;
+            r.above += std::max<std::int64_t>(*past, 0) * stride;
+        }
+        const std::optional<std::int64_t> lo = constantOf(lowText), up = constantOf(upText);
+        if (lo && up && *up >= *lo) stride *= *up - *lo + 1;
+        else strideKnown = false;
+    }
+    return r;
+}
+
+}  // namespace
+
+std::vector<DummyReach> Gen_dummyReaches(Prog* prog, Mod* mod, Ins* ins) {
+    std::vector<DummyReach> found;
+    HeldStat stat(prog, ins);
+    const Des* des = stat ? Gen_insDes(stat.get(), ins) : nullptr;
+    if (!des || !des->items) return found;
+    const LoopRange loop = loopRange(prog, ins, stat.get());
+    Lst_each<Ditem>(des->items.get(), [&](Ditem* d) {
+        if (Gen_isGlobal(prog, d->name) || !travels(d)) return;
+        const auto local = static_cast<std::int32_t>(d->name - static_cast<std::uint32_t>(prog->nvg));
+        const auto bit = static_cast<std::uint32_t>(local);
+        if (!Vec_bit(&mod->isArg, bit) || !Vec_bit(&mod->isArr, bit)) return;
+        const Lname* ln = Mod_lname(mod, local);
+        if (!ln) return;
+        DummyReach r = reachOf(mod, ln, local, S(d->str1), loop);
+        auto same = std::find_if(found.begin(), found.end(), [&](const DummyReach& e) { return e.local == local; });
+        if (same == found.end()) {
+            found.push_back(r);
+            return;
+        }
+        same->bounded = same->bounded && r.bounded;
+        same->placed = same->placed && r.placed;
+        same->below = std::max(same->below, r.below);
+        same->above = std::max(same->above, r.above);
+    });
+    return found;
+}
+
+DummyMargin Gen_dummyMargin(Prog* prog, Mod* mod, std::int32_t local) {
+    DummyMargin m;
+    for (Ins* ins : Gen_workerInstructionsUnder(mod))
+        for (const DummyReach& r : Gen_dummyReaches(prog, mod, ins))
+            if (r.local == local && r.bounded && r.placed) {
+                m.below = std::max(m.below, r.below);
+                m.above = std::max(m.above, r.above);
+            }
+    return m;
+}
+
+}  // namespace zarn

@@ -1,0 +1,54 @@
+// How far the sections of a dummy array that a worker part moves reach
+// against the bounds the routine declares for it. A dummy's declared bounds
+// are often a note rather than its extent (X(N) read at N+1 where the
+// caller keeps a wrap or a halo), so a section moves whole, as the loop's
+// subscripts reach it; this tells whether that reach is known, and by how
+// many elements it passes the declared ends.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace zarn {
+
+struct Ins;
+struct Mod;
+struct Prog;
+
+// One dummy array that one worker part moves.
+struct DummyReach {
+    std::int32_t local = 0;  // the dummy's local number
+    std::string name;        // the dummy's name
+    // What the loop reaches is known against the array's extent. It is
+    // not when the section's last dimension runs (over the loop, or as a
+    // range) to one scalar argument while the array is declared to another
+    // (Y(LY) run to Y(M)): which of the two lengths the caller's array has
+    // nothing tells. Other ends that do not compare are taken to lie
+    // inside: a start from a variable (a loop from ILO), one element the
+    // statements name, a constant or a COMMON value beside the declared
+    // bound, a leading dimension (rows 1 to M of A(LDA, N)), whose elements
+    // lie in the neighbouring columns of the same array.
+    bool bounded = true;
+    // Elements before the first and past the last declared element that
+    // the section reaches; known when `placed`: every dimension that
+    // reaches past a bound lies inside dimensions of constant extent.
+    std::int64_t below = 0;
+    std::int64_t above = 0;
+    bool placed = true;
+};
+
+// The dummy arrays whose sections a worker part moves in the model being
+// written (an input moves only in the FLOW model), one entry per array.
+std::vector<DummyReach> Gen_dummyReaches(Prog* prog, Mod* mod, Ins* ins);
+
+// The elements a FLOW worker holds before and after dummy `local` of a
+// module beyond its declared extent: the most that the module's worker
+// parts reach past its bounds.
+struct DummyMargin {
+    std::int64_t below = 0;
+    std::int64_t above = 0;
+};
+DummyMargin Gen_dummyMargin(Prog* prog, Mod* mod, std::int32_t local);
+
+}  // namespace zarn
