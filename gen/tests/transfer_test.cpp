@@ -77,10 +77,12 @@ protected:
         if (!dims.empty()) Vec_set(&mod->isArr, static_cast<std::uint32_t>(num));
         Vec_set(argument ? &mod->isArg : &mod->isLoc, static_cast<std::uint32_t>(num));
     }
-    // The loop's statement with one item naming `local`, its DO running
-    // from `low` to `up`.
+    // The loop's statement with one item naming `local` (and, with
+    // `alsoOut`, an output item of the same section), its DO running from
+    // `low` to `up`.
     void setItem(std::int32_t type, const char* local, const std::string& str1, const std::string& str2,
-                 const std::string& str3, const char* low = nullptr, const char* up = nullptr) {
+                 const std::string& str3, const char* low = nullptr, const char* up = nullptr,
+                 bool alsoOut = false) {
         Stat* s = Prog_getStat(prog, 3);
         DitemLst_del(s->dol->des->items.release());
         s->dol->des->items.reset(DitemLst_new());
@@ -91,6 +93,12 @@ protected:
         Str_as_s(&d->str3, str3.c_str());
         d->size = Mod_findLname(main, local)->size;
         DitemLst_app(s->dol->des->items.get(), d);
+        if (alsoOut) {
+            Ditem* o = Ditem_new(d->name, DitemType_out);
+            Str_as_s(&o->str1, str1.c_str());
+            o->size = d->size;
+            DitemLst_app(s->dol->des->items.get(), o);
+        }
         Str_as_s(&s->dol->sstep, "1");
         if (low) Str_as_s(&s->dol->slow, low);
         if (up) Str_as_s(&s->dol->sup, up);
@@ -213,7 +221,8 @@ TEST_F(Transfers, ItemsByDirectionSideAndModel) {
 
 // What the sections of dummy arrays reach against their declared bounds,
 // with the loop's bounds put in for its variable: x(l:n), h(lh, *) and
-// y(ly) are dummies, n, l, lh and ly scalar dummies.
+// y(ly) are dummies, n, l, lh and ly scalar dummies. Each case moves the
+// array in, and the marked ones out as well.
 TEST_F(Transfers, DummyReaches) {
     struct ReachCase {
         const char* name;
@@ -222,27 +231,30 @@ TEST_F(Transfers, DummyReaches) {
         const char* low;
         const char* up;
         int model;
-        bool travels, bounded;
+        bool readAndWritten, travels, bounded;
         std::int64_t below, above;
     };
     const std::vector<ReachCase> cases = {
         {"one before the first and one past the last declared element", "x", "x(" + sec("$-1", "$+1", "1") + ")",
-         "l", "n", EnvModel_flow, true, true, 1, 1},
-        {"the loop over the declared range", "x", "x($)", "l", "n", EnvModel_flow, true, true, 0, 0},
-        {"a start from another name is taken inside", "x", "x($+2)", "1", "n", EnvModel_flow, true, true, 0, 2},
+         "l", "n", EnvModel_flow, false, true, true, 1, 1},
+        {"the loop over the declared range", "x", "x($)", "l", "n", EnvModel_flow, false, true, true, 0, 0},
+        {"a start from another name is taken inside", "x", "x($+2)", "1", "n", EnvModel_flow, false, true, true, 0, 2},
         {"a range from a constant to one past the bound", "x", "x(" + sec("1", "n+1", "1") + ")", "1",
-         "n", EnvModel_flow, true, true, 0, 1},
-        {"run to one argument, declared to another", "y", "y($)", "1", "n", EnvModel_flow, true, false, 0, 0},
-        {"run to a constant beside an argument's bound", "y", "y($)", "1", "10", EnvModel_flow, true, true, 0, 0},
-        {"one element the statements name", "y", "y(n)", "1", "n", EnvModel_flow, true, true, 0, 0},
-        {"rows to another argument than the leading bound, assumed size", "h", "h(" + sec("1", "n", "1") + "	$)",
-         "1", "n", EnvModel_flow, true, true, 0, 0},
-        {"an input moves nowhere in the DYNAMIC model", "y", "y($)", "1", "n", EnvModel_dynamic, false, true, 0, 0},
+         "n", EnvModel_flow, false, true, true, 0, 1},
+        {"read and written, run to one argument, declared to another", "y", "y($)", "1", "n", EnvModel_flow, true,
+         true, false, 0, 0},
+        {"only read, run to one argument, declared to another", "y", "y($)", "1", "n", EnvModel_flow, false, true,
+         true, 0, 0},
+        {"run to a constant beside an argument's bound", "y", "y($)", "1", "10", EnvModel_flow, false, true, true, 0, 0},
+        {"one element the statements name", "y", "y(n)", "1", "n", EnvModel_flow, false, true, true, 0, 0},
+        {"rows to another argument than the leading bound, assumed size", "h", "h(" + sec("1", "n", "1") + "\t$)",
+         "1", "n", EnvModel_flow, false, true, true, 0, 0},
+        {"an input moves nowhere in the DYNAMIC model", "y", "y($)", "1", "n", EnvModel_dynamic, false, false, true, 0, 0},
     };
     for (const ReachCase& c : cases) {
         SCOPED_TRACE(c.name);
         env->fgc = c.model;
-        setItem(DitemType_in, c.local, c.str1, "", "", c.low, c.up);
+        setItem(DitemType_in, c.local, c.str1, "", "", c.low, c.up, c.readAndWritten);
         const std::vector<DummyReach> found = Gen_dummyReaches(prog, Prog_mod(prog, 2), loop);
         ASSERT_EQ(found.size(), c.travels ? 1u : 0u);
         if (!c.travels) continue;

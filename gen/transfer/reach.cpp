@@ -4,9 +4,11 @@
 // <var>_zarn_up), names and constants; with the DO loop's own bounds put
 // in for the loop variable, each end of the reach is compared with the
 // declared bound: the same expression plus a constant, or two constants,
-// tell how far it passes. In the last dimension anything else is a reach
-// the analysis cannot bound; a leading dimension that does not compare
-// reaches into the neighbouring columns of the same array.
+// tell how far it passes. The one reach the analysis cannot bound is the
+// last dimension of an array the part reads and writes run to one scalar
+// argument while the array is declared to another; every other end that
+// does not compare is taken to lie inside, as the sequential program
+// takes it.
 #include "gen/transfer/reach.h"
 
 #include <algorithm>
@@ -222,7 +224,7 @@ bool isScalarDummy(const Mod* mod, const std::string& name) {
 }
 
 DummyReach reachOf(const Mod* mod, const Lname* ln, std::int32_t local, const std::string& str1,
-                   const LoopRange& loop) {
+                   const LoopRange& loop, bool readAndWritten) {
     DummyReach r;
     r.local = local;
     r.name = S(ln->name);
@@ -243,34 +245,34 @@ DummyReach reachOf(const Mod* mod, const Lname* ln, std::int32_t local, const st
         const std::optional<Linear> declUp = formOf(upText);
         std::optional<std::int64_t> before, past;
         if (span.low && declLow) before = distance(*declLow, *span.low);
-        // A start that does not compare with the lower bound (a loop from
-        // ILO) is taken to lie inside: below the first element there is
-        // nothing the loop could rightly reach but by a constant (X(L-1)).
-        if (!before && span.low) before = 0;
         // An assumed-size dimension has no end to pass.
         if (lowered(upText) == "*") past = 0;
         else if (span.high && declUp) past = distance(*span.high, *declUp);
         // One element the statements name (X(K)) is one they touch; a run
         // over the loop or a range is what the parts cut out of the array.
+        // The last dimension of an array the part both reads and writes
+        // (a write under a condition keeps the old values, which come in
+        // and go back) run (over the loop, or as a range) to one scalar
+        // argument and declared to another: which is the length of the
+        // caller's array nothing tells, and what goes back may land past
+        // its end. Past a leading dimension the elements lie in the next
+        // column of the same array (rows 1 to M of A(LDA, *)).
         const bool run = subs[k].find(kDesRangeOpen) != std::string::npos || movesWithLoop(subs[k], loop);
-        if (!past && span.high && declUp && !(run && isScalarDummy(mod, span.high->base) &&
-                                               isScalarDummy(mod, declUp->base)))
-            past = 0;
-        if (!before || !past) {
-            // Past a leading dimension the elements lie in the next column
-            // of the same array (rows 1 to M of A(LDA, *)); past the last
-            // one they lie wherever the caller's array ends.
-            if (k + 1 == subs.size()) {
-                r.bounded = false;
-                return r;
-            }
-            strideKnown = false;
-            continue;
+        if (!past && readAndWritten && k + 1 == subs.size() && run && span.high && declUp &&
+            isScalarDummy(mod, span.high->base) && isScalarDummy(mod, declUp->base)) {
+            r.bounded = false;
+            return r;
         }
-        if (*before > 0 || *past > 0) {
+        // Any other end that does not compare is taken to lie inside, as
+        // the sequential program takes it: a start from a variable, one
+        // element the statements name, a constant or a COMMON value beside
+        // the declared bound, an indirect end (A(IA(J)) to A(IA(J+1)-1)),
+        // whose elements the section names as the loop touches them.
+        const std::int64_t b = before.value_or(0), a = past.value_or(0);
+        if (b > 0 || a > 0) {
             if (!strideKnown) r.placed = false;
-            r.below += std::max<std::int64_t>(*before, 0) * stride;
-            r.above += std::max<std::int64_t>(*past, 0) * stride;
+            r.below += std::max<std::int64_t>(b, 0) * stride;
+            r.above += std::max<std::int64_t>(a, 0) * stride;
         }
         const std::optional<std::int64_t> lo = constantOf(lowText), up = constantOf(upText);
         if (lo && up && *up >= *lo) stride *= *up - *lo + 1;
@@ -287,6 +289,14 @@ std::vector<DummyReach> Gen_dummyReaches(Prog* prog, Mod* mod, Ins* ins) {
     const Des* des = stat ? Gen_insDes(stat.get(), ins) : nullptr;
     if (!des || !des->items) return found;
     const LoopRange loop = loopRange(prog, ins, stat.get());
+    // The locals the part reads and those it writes, whatever travels.
+    std::vector<std::uint32_t> read, written;
+    Lst_each<Ditem>(des->items.get(), [&](Ditem* d) {
+        (d->type == DitemType_in ? read : written).push_back(d->name);
+    });
+    auto holds = [](const std::vector<std::uint32_t>& list, std::uint32_t name) {
+        return std::find(list.begin(), list.end(), name) != list.end();
+    };
     Lst_each<Ditem>(des->items.get(), [&](Ditem* d) {
         if (Gen_isGlobal(prog, d->name) || !travels(d)) return;
         const auto local = static_cast<std::int32_t>(d->name - static_cast<std::uint32_t>(prog->nvg));
@@ -294,7 +304,7 @@ std::vector<DummyReach> Gen_dummyReaches(Prog* prog, Mod* mod, Ins* ins) {
         if (!Vec_bit(&mod->isArg, bit) || !Vec_bit(&mod->isArr, bit)) return;
         const Lname* ln = Mod_lname(mod, local);
         if (!ln) return;
-        DummyReach r = reachOf(mod, ln, local, S(d->str1), loop);
+        DummyReach r = reachOf(mod, ln, local, S(d->str1), loop, holds(read, d->name) && holds(written, d->name));
         auto same = std::find_if(found.begin(), found.end(), [&](const DummyReach& e) { return e.local == local; });
         if (same == found.end()) {
             found.push_back(r);

@@ -21,14 +21,19 @@ struct DummyReach {
     std::int32_t local = 0;  // the dummy's local number
     std::string name;        // the dummy's name
     // What the loop reaches is known against the array's extent. It is
-    // not when the section's last dimension runs (over the loop, or as a
-    // range) to one scalar argument while the array is declared to another
-    // (Y(LY) run to Y(M)): which of the two lengths the caller's array has
-    // nothing tells. Other ends that do not compare are taken to lie
+    // not when the part reads and writes the array (a write under a
+    // condition keeps the old values, which come in and go back) and the
+    // section's last dimension runs (over the loop, or as a range) to one
+    // scalar argument while the array is declared to another (Y(LY) run to
+    // Y(M)): which of the two lengths the caller's array has nothing
+    // tells, and what goes back may land past its end. An array the part
+    // only reads, or writes whole, holds every element the sequential
+    // program touches. Other ends that do not compare are taken to lie
     // inside: a start from a variable (a loop from ILO), one element the
     // statements name, a constant or a COMMON value beside the declared
-    // bound, a leading dimension (rows 1 to M of A(LDA, N)), whose elements
-    // lie in the neighbouring columns of the same array.
+    // bound, an indirect end (A(IA(J)) to A(IA(J+1)-1)), a leading
+    // dimension (rows 1 to M of A(LDA, N)), whose elements lie in the
+    // neighbouring columns of the same array.
     bool bounded = true;
     // Elements before the first and past the last declared element that
     // the section reaches; known when `placed`: every dimension that
