@@ -332,11 +332,7 @@ TargetCleared clearTarget(const std::string& dir, const std::string& makefileNam
         return fail(dir + "/" + std::string(kDirectoryMarkName));
     // Kept aside first: a removal that fails later leaves the user's edits
     // under their new names, never lost.
-    for (const std::string& name : plan.setAside) {
-        const std::string aside = asideNameFor(dir, name);
-        if (std::rename((dir + "/" + name).c_str(), (dir + "/" + aside).c_str()) != 0) return fail(dir + "/" + name);
-        cleared.keptAside.emplace_back(name, aside);
-    }
+    if (std::string failed; !keepTargetFilesAside(dir, plan.setAside, cleared.keptAside, failed)) return fail(failed);
     for (const std::string& name : plan.remove) {
         const std::string path = dir + "/" + name;
         if (unlink(path.c_str()) != 0 && errno != ENOENT) return fail(path);

@@ -33,6 +33,7 @@ namespace {
 constexpr std::string_view kDatabaseNames[] = {
     ".zarn",                 // the driver's mark of its own directory
     "project.prj", "stage",  // the driver (and the GUI): input list and resume point
+    kDatabaseRecordName,     // the files each completed stage left (database_record.h)
     "status.zarn",           // the stages' status file (switch -*)
     "0.ext",                 // the file layer's extension table
     "all.out", "io.out", "parser.out", "gen.out",  // the file layer's containers
@@ -121,6 +122,13 @@ CheckedFile openTargetFile(const std::string& path) {
     return openCheckedFile(path, OpenRules{TrustedOwner::anyone, false, false});
 }
 
+// Does the file at `path` begin with the Fortran generator's tag line (or
+// hold nothing, what a writer stopped before its first byte left)?
+bool carriesFortranTag(const std::string& path) {
+    const CheckedFile file = openTargetFile(path);
+    return file && isReplaceableGenerated(file.fd.get(), 'C');
+}
+
 }  // namespace
 
 bool carriesGeneratorTag(const std::string& path, const std::string& name, const std::string& makefileName) {
@@ -132,7 +140,9 @@ bool carriesGeneratorTag(const std::string& path, const std::string& name, const
     return file && isReplaceableGenerated(file.fd.get(), comment);
 }
 
-bool isDatabaseTemporaryName(const std::string& name) { return Tmp_isTemporaryName(name); }
+bool isDatabaseTemporaryName(const std::string& name) {
+    return Tmp_isTemporaryName(name) || Tmp_isTemporaryOf(name, kDatabaseRecordName);
+}
 
 bool isTargetTemporaryName(const std::string& name, const std::string& makefileName) {
     if (!makefileName.empty() && Tmp_isTemporaryOf(name, makefileName)) return true;
@@ -182,6 +192,10 @@ std::optional<FileFingerprint> fingerprintFile(const std::string& path) {
     const CheckedFile file = openTargetFile(path);
     if (!file) return std::nullopt;
     FileFingerprint print;
+    struct stat info {};
+    if (fstat(file.fd.get(), &info) != 0) return std::nullopt;
+    print.write = FileWrite{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
+                            static_cast<std::int64_t>(info.st_ctim.tv_sec), static_cast<std::int64_t>(info.st_ctim.tv_nsec)};
     print.hash = 1469598103934665603ull;
     char buffer[65536];
     for (;;) {
@@ -247,6 +261,42 @@ bool listEntries(const std::string& dir, std::vector<DirectoryEntry>& entries) {
     return true;
 }
 
+TargetVerdict judgeTargetEntry(const std::string& dir, const DirectoryEntry& entry, const TargetRecord& record,
+                               const std::string& makefileName) {
+    if (entry.kind == fs::file_type::directory) return TargetVerdict::users;
+    const bool regular = entry.kind == fs::file_type::regular;
+    // The replacement of the mark or of a runtime copy, left by a writer
+    // killed on the way.
+    if (regular && isTargetTemporaryName(entry.name, makefileName)) return TargetVerdict::pipelines;
+    const TargetFileKind kind = targetFileKind(entry.name, makefileName);
+    const std::string path = dir + "/" + entry.name;
+    // Only a name the pipeline writes is judged by the record: a record
+    // line naming any other file (planted, or from a damaged mark) never
+    // makes a file of the user's the pipeline's to remove or rename.
+    const auto listed = kind == TargetFileKind::none ? record.end() : record.find(entry.name);
+    if (listed != record.end() && regular) {
+        // Written by the pipeline: the pipeline's while it is still as
+        // written, the user's edit when it was changed since.
+        return fingerprintFile(path) == listed->second ? TargetVerdict::pipelines : TargetVerdict::mayBeEdited;
+    }
+    // The user's, or a report of a run that left no record: never touched.
+    if (kind == TargetFileKind::none || kind == TargetFileKind::report) return TargetVerdict::users;
+    const bool tagged = entry.name == makefileName || entry.name.ends_with(".f");
+    // A stage would write through a link, or over the user's own Makefile
+    // or source.
+    if (!regular || (tagged && !carriesGeneratorTag(path, entry.name, makefileName))) return TargetVerdict::inTheWay;
+    // What the generated Makefile builds is made again; a Makefile or
+    // source with its generator's tag is a generated one, and so is an
+    // include file that carries it (conv.inc, net.inc: a run stopped before
+    // it recorded them, by a kill or a full disk, left them unlisted). A
+    // file of a kind that carries no tag (Makefile.cfg, master.prj, the
+    // runtime copies, an include file without it) may be the user's,
+    // written into a target of a run that recorded nothing.
+    const bool taggedInclude = entry.name.ends_with(".inc") && carriesFortranTag(path);
+    return kind == TargetFileKind::built || tagged || taggedInclude ? TargetVerdict::pipelines
+                                                                    : TargetVerdict::mayBeEdited;
+}
+
 TargetClearing planTargetClearing(const std::string& dir, const std::string& makefileName) {
     TargetClearing plan;
     std::vector<DirectoryEntry> entries;
@@ -256,41 +306,14 @@ TargetClearing planTargetClearing(const std::string& dir, const std::string& mak
     }
     const TargetRecord record = decodeMarkRecord(readMark(dir));
     for (const DirectoryEntry& entry : entries) {
-        if (entry.kind == fs::file_type::directory || entry.name == kDirectoryMarkName) continue;
-        const bool regular = entry.kind == fs::file_type::regular;
-        // The replacement of the mark or of a runtime copy, left by a writer
-        // killed on the way.
-        if (regular && isTargetTemporaryName(entry.name, makefileName)) {
-            plan.remove.push_back(entry.name);
-            continue;
+        if (entry.name == kDirectoryMarkName) continue;
+        switch (judgeTargetEntry(dir, entry, record, makefileName)) {
+            case TargetVerdict::users: break;
+            case TargetVerdict::pipelines: plan.remove.push_back(entry.name); break;
+            // Kept aside rather than lost.
+            case TargetVerdict::mayBeEdited: plan.setAside.push_back(entry.name); break;
+            case TargetVerdict::inTheWay: plan.refused = entry.name; return plan;
         }
-        const TargetFileKind kind = targetFileKind(entry.name, makefileName);
-        const std::string path = dir + "/" + entry.name;
-        // Only a name the pipeline writes is judged by the record: a record
-        // line naming any other file (planted, or from a damaged mark) never
-        // makes a file of the user's the pipeline's to remove or rename.
-        const auto listed = kind == TargetFileKind::none ? record.end() : record.find(entry.name);
-        if (listed != record.end() && regular) {
-            // Written by the pipeline: replaced when it is still as written,
-            // kept aside when the user changed it since.
-            (fingerprintFile(path) == listed->second ? plan.remove : plan.setAside).push_back(entry.name);
-            continue;
-        }
-        // The user's, or a report of a run that left no record: never touched.
-        if (kind == TargetFileKind::none || kind == TargetFileKind::report) continue;
-        const bool tagged = entry.name == makefileName || entry.name.ends_with(".f");
-        if (!regular || (tagged && !carriesGeneratorTag(path, entry.name, makefileName))) {
-            // A stage would write through a link, or over the user's own
-            // Makefile or source.
-            plan.refused = entry.name;
-            return plan;
-        }
-        // What the generated Makefile builds is made again; a Makefile or
-        // source with its generator's tag is a generated one. A file of a
-        // kind that carries no tag (Makefile.cfg, master.prj, the runtime
-        // copies) may be the user's, written into a target of a run that
-        // recorded nothing: kept aside rather than lost.
-        (kind == TargetFileKind::built || tagged ? plan.remove : plan.setAside).push_back(entry.name);
     }
     return plan;
 }
@@ -315,6 +338,19 @@ std::string asideNameFor(const std::string& dir, const std::string& name) {
     }
 }
 
+bool keepTargetFilesAside(const std::string& dir, const std::vector<std::string>& names,
+                          std::vector<std::pair<std::string, std::string>>& keptAside, std::string& failed) {
+    for (const std::string& name : names) {
+        const std::string aside = asideNameFor(dir, name);
+        if (std::rename((dir + "/" + name).c_str(), (dir + "/" + aside).c_str()) != 0) {
+            failed = dir + "/" + name;
+            return false;
+        }
+        keptAside.emplace_back(name, aside);
+    }
+    return true;
+}
+
 TargetRecord targetFingerprints(const std::string& dir, const std::string& makefileName) {
     TargetRecord prints;
     std::vector<DirectoryEntry> entries;
@@ -329,6 +365,26 @@ TargetRecord targetFingerprints(const std::string& dir, const std::string& makef
     return prints;
 }
 
+namespace {
+
+// Replaces the target's mark with `record` below its line. Replaced whole,
+// so that a writer killed on the way never leaves a target without its
+// mark, through a temporary made exclusively: the target may be a directory
+// others can write, and a link planted at a name that could be guessed
+// would be written through.
+bool writeTargetRecord(const std::string& dir, const TargetRecord& record, std::string& failed) {
+    const std::string mark = dir + "/" + std::string(kDirectoryMarkName);
+    const std::string text = encodeMark(PipelineDirectory::target, record);
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    if (os_replace_file(mark, std::span(bytes, text.size()), os_default_file_mode()) != 0) {
+        failed = mark;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 bool recordTargetFiles(const std::string& dir, const std::string& makefileName, const TargetRecord& before,
                        std::string& failed) {
     const std::string held = readMark(dir);
@@ -337,25 +393,41 @@ bool recordTargetFiles(const std::string& dir, const std::string& makefileName, 
     TargetRecord updated;
     for (const auto& [name, print] : targetFingerprints(dir, makefileName)) {
         const auto old = before.find(name);
-        if (old == before.end() || !(old->second == print)) {
-            updated[name] = print;  // made or changed since `before`
+        // Written since `before`, with new bytes or the same: a file a killed
+        // run wrote before it could record it is the pipeline's once the
+        // resumed step writes it again.
+        if (old == before.end() || !(old->second == print) || old->second.write != print.write) {
+            updated[name] = print;
         } else if (const auto listed = record.find(name); listed != record.end()) {
             updated[name] = listed->second;
         }
     }
     if (updated == record) return true;
-    // Replaced whole, so that a writer killed on the way never leaves a
-    // target without its mark, through a temporary made exclusively: the
-    // target may be a directory others can write, and a link planted at a
-    // name that could be guessed would be written through.
-    const std::string mark = dir + "/" + std::string(kDirectoryMarkName);
-    const std::string text = encodeMark(PipelineDirectory::target, updated);
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-    if (os_replace_file(mark, std::span(bytes, text.size()), os_default_file_mode()) != 0) {
-        failed = mark;
-        return false;
-    }
-    return true;
+    return writeTargetRecord(dir, updated, failed);
+}
+
+bool recordTargetFile(const std::string& dir, const std::string& name, const FileFingerprint& print,
+                      std::optional<FileFingerprint>& previous, std::string& failed) {
+    const std::string held = readMark(dir);
+    if (!isMark(held, PipelineDirectory::target)) return true;
+    TargetRecord record = decodeMarkRecord(held);
+    const auto listed = record.find(name);
+    previous = listed == record.end() ? std::nullopt : std::optional(listed->second);
+    if (previous == print) return true;
+    record[name] = print;
+    return writeTargetRecord(dir, record, failed);
+}
+
+bool restoreTargetRecord(const std::string& dir, const std::string& name,
+                         const std::optional<FileFingerprint>& previous, std::string& failed) {
+    const std::string held = readMark(dir);
+    if (!isMark(held, PipelineDirectory::target)) return true;
+    TargetRecord record = decodeMarkRecord(held);
+    if (previous)
+        record[name] = *previous;
+    else
+        record.erase(name);
+    return writeTargetRecord(dir, record, failed);
 }
 
 }  // namespace zarn

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "zivid/directory_mark.h"
@@ -24,6 +25,10 @@ namespace zarn {
 // tag (objects, programs, reports, project lists) pass.
 bool carriesGeneratorTag(const std::string& path, const std::string& name, const std::string& makefileName);
 
+// The record of the files each completed stage left in a database
+// directory (database_record.h).
+inline constexpr const char* kDatabaseRecordName = "stages.zarn";
+
 // A file the stages write into the database directory: a global or
 // per-module database file (<number>.<extension> of a known extension), a
 // container, 0.ext or a temporary file of its replacement, the saved program
@@ -33,7 +38,8 @@ bool isDatabaseFileName(const std::string& name);
 
 // A temporary file that a stage writes into the database directory and
 // renames or removes before it ends (zivid/temporary_names.h makes and knows
-// them all): one that is there when no stage runs was left by a stage that
+// them all, and the database's record's, which the front doors replace
+// whole): one that is there when no stage runs was left by a stage that
 // was killed, and is removed.
 bool isDatabaseTemporaryName(const std::string& name);
 
@@ -54,13 +60,30 @@ enum class TargetFileKind {
 };
 TargetFileKind targetFileKind(const std::string& name, const std::string& makefileName);
 
+// Which write of a file is at its name: its device and inode and the time
+// of its last change. Never kept in the record, only compared within a run:
+// a step that writes a file again with the very bytes it held (a resumed
+// generator, a runtime copy from the same installation) has still written
+// it, and the file is the pipeline's.
+struct FileWrite {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::int64_t changedSeconds = 0;
+    std::int64_t changedNanoseconds = 0;
+    bool operator==(const FileWrite&) const = default;
+};
+
 // The fingerprint by which the driver knows a file of the target directory
 // as the one the pipeline wrote: its size and a 64-bit FNV-1a hash of its
-// bytes.
+// bytes. Two fingerprints are equal when the bytes are; `write` is only
+// filled for a file read now (fingerprintFile).
 struct FileFingerprint {
+    FileFingerprint() = default;
+    FileFingerprint(std::uint64_t size, std::uint64_t hash, FileWrite write = {}) : size(size), hash(hash), write(write) {}
     std::uint64_t size = 0;
     std::uint64_t hash = 0;
-    bool operator==(const FileFingerprint&) const = default;
+    FileWrite write;
+    bool operator==(const FileFingerprint& other) const { return size == other.size && hash == other.hash; }
 };
 // Nothing when the file cannot be read.
 std::optional<FileFingerprint> fingerprintFile(const std::string& path);
@@ -82,6 +105,27 @@ TargetRecord decodeMarkRecord(const std::string& held);
 // after the project or a source (.PAR, .SCH, .RES, .INF, .PRF, .PRG). Exact
 // case: these names are written as they stand.
 bool isTargetFileName(const std::string& name, const std::string& makefileName);
+
+struct DirectoryEntry {
+    std::string name;
+    std::filesystem::file_type kind;  // of the entry itself: a link is never followed
+};
+
+// Whose one entry of a target directory is, by the one rule that both a
+// clearing for a build (planTargetClearing) and a removal on the user's word
+// (pipeline_removal.h) follow; `record` is the mark's. The mark itself is
+// the caller's to pass over.
+enum class TargetVerdict {
+    users,        // not the pipeline's (a name no stage writes, a report no record lists, a subdirectory)
+    pipelines,    // written by the pipeline and unchanged, made by the generated Makefile, a
+                  // Makefile or source with its generator's tag, or a killed writer's temporary
+    mayBeEdited,  // a name a stage writes, but changed since it was written, or not known to be
+                  // the pipeline's: a clearing keeps it aside, a removal keeps it
+    inTheWay,     // a link under a name a stage writes, or a Makefile or source without its
+                  // generator's tag: a stage would write through it or over it
+};
+TargetVerdict judgeTargetEntry(const std::string& dir, const DirectoryEntry& entry, const TargetRecord& record,
+                               const std::string& makefileName);
 
 // What clearing the target directory `dir` does with its files: those of
 // pipeline names that the mark's record lists with their fingerprint, and what the generated
@@ -109,10 +153,11 @@ std::vector<std::string> editedTargetFiles(const std::string& dir, const std::st
 // A free name in `dir` for `name` kept aside: <name>.edited, .edited1, ...
 std::string asideNameFor(const std::string& dir, const std::string& name);
 
-struct DirectoryEntry {
-    std::string name;
-    std::filesystem::file_type kind;  // of the entry itself: a link is never followed
-};
+// Renames each of `names` of `dir` to its free name (asideNameFor), in
+// order, listing each with its new name in `keptAside`; stops at the first
+// that cannot be renamed, its path in `failed` and errno set (false).
+bool keepTargetFilesAside(const std::string& dir, const std::vector<std::string>& names,
+                          std::vector<std::pair<std::string, std::string>>& keptAside, std::string& failed);
 
 // The entries of `dir` in name order, so that the first foreign one is the
 // same on every run; false when the directory or an entry cannot be read.
@@ -122,11 +167,25 @@ bool listEntries(const std::string& dir, std::vector<DirectoryEntry>& entries);
 TargetRecord targetFingerprints(const std::string& dir, const std::string& makefileName);
 
 // Records in the mark of the target `dir` every file of a pipeline name that
-// is new or changed against `before` (taken before the step wrote), keeps the
-// listed files that are unchanged and forgets those that are gone. A
-// directory without the target mark is left as it is. False, with the path
-// in `failed` and errno set, when the mark cannot be replaced.
+// was written since `before` (taken before the step wrote), whether its
+// bytes changed or not, keeps the listed files that were not written and
+// forgets those that are gone. A directory without the target mark is left
+// as it is. False, with the path in `failed` and errno set, when the mark
+// cannot be replaced.
 bool recordTargetFiles(const std::string& dir, const std::string& makefileName, const TargetRecord& before,
                        std::string& failed);
+
+// Records in the mark of the target `dir` that the file `name` holds (or is
+// about to hold) the bytes of `print`, the other lines kept; `previous`
+// receives the line it replaces, if any, for restoreTargetRecord. A
+// directory without the target mark is left as it is. False, with the path
+// in `failed` and errno set, when the mark cannot be replaced.
+bool recordTargetFile(const std::string& dir, const std::string& name, const FileFingerprint& print,
+                      std::optional<FileFingerprint>& previous, std::string& failed);
+
+// Puts back the line of `name` that recordTargetFile replaced (or removes
+// the line when there was none). False as recordTargetFile.
+bool restoreTargetRecord(const std::string& dir, const std::string& name,
+                         const std::optional<FileFingerprint>& previous, std::string& failed);
 
 }  // namespace zarn

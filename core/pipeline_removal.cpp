@@ -47,25 +47,6 @@ PipelineRemoval removeNames(const std::string& dir, const std::vector<std::strin
     return removal;
 }
 
-// What becomes of one entry of a target when the directory is removed.
-bool removedWithTarget(const std::string& dir, const DirectoryEntry& entry, const TargetRecord& record,
-                       const std::string& makefileName) {
-    if (entry.kind != fs::file_type::regular) return false;  // subdirectories and links are the user's
-    if (isTargetTemporaryName(entry.name, makefileName)) return true;
-    const TargetFileKind kind = targetFileKind(entry.name, makefileName);
-    if (kind == TargetFileKind::none) return false;
-    const std::string path = dir + "/" + entry.name;
-    // Written by the pipeline and unchanged since; what the generated
-    // Makefile builds is made again from it.
-    if (const auto listed = record.find(entry.name); listed != record.end())
-        return fingerprintFile(path) == listed->second;
-    if (kind == TargetFileKind::built) return true;
-    // A run that left no record: only a Makefile or source with its
-    // generator's tag is known to be ours.
-    return (entry.name == makefileName || entry.name.ends_with(".f")) &&
-           carriesGeneratorTag(path, entry.name, makefileName);
-}
-
 struct TargetPlan {
     std::vector<std::string> remove;
     std::vector<std::string> kept;
@@ -79,7 +60,8 @@ std::optional<TargetPlan> planTargetRemoval(const std::string& dir, const std::s
     TargetPlan plan;
     for (const DirectoryEntry& entry : entries)
         if (entry.name != kDirectoryMarkName)
-            (removedWithTarget(dir, entry, record, makefileName) ? plan.remove : plan.kept).push_back(entry.name);
+            (judgeTargetEntry(dir, entry, record, makefileName) == TargetVerdict::pipelines ? plan.remove : plan.kept)
+                .push_back(entry.name);
     return plan;
 }
 
@@ -120,6 +102,34 @@ std::vector<std::string> targetFilesKept(const std::string& dir, const std::stri
     if (missing(dir)) return {};
     std::optional<TargetPlan> plan = planTargetRemoval(dir, makefileName);
     return plan ? std::move(plan->kept) : std::vector<std::string>{};
+}
+
+LeftoverRemoval removeLeftoverTemporaries(const std::string& databaseDir, const std::string& targetDir,
+                                          const std::string& makefileName) {
+    LeftoverRemoval removal;
+    const auto removeFrom = [&removal](const std::string& dir, const std::function<bool(const std::string&)>& isTemporary) {
+        std::vector<DirectoryEntry> entries;
+        if (!listEntries(dir, entries)) {
+            removal.unreadable = dir;
+            removal.error = errno;
+            return false;
+        }
+        for (const DirectoryEntry& entry : entries) {
+            if (entry.kind != fs::file_type::regular || !isTemporary(entry.name)) continue;
+            const std::string path = dir + "/" + entry.name;
+            if (unlink(path.c_str()) != 0 && errno != ENOENT) {
+                removal.failed = path;
+                removal.error = errno;
+                return false;
+            }
+        }
+        return true;
+    };
+    if (removeFrom(databaseDir, isDatabaseTemporaryName))
+        (void)removeFrom(targetDir, [&makefileName](const std::string& name) {
+            return isTargetTemporaryName(name, makefileName);
+        });
+    return removal;
 }
 
 PipelineRemoval removeTargetFiles(const std::string& dir, const std::string& makefileName) {

@@ -63,4 +63,19 @@ std::vector<std::string> targetFilesKept(const std::string& dir, const std::stri
 // is no failure.
 [[nodiscard]] PipelineRemoval removeTargetFiles(const std::string& dir, const std::string& makefileName);
 
+// What writers killed before they ended (stages, an earlier run of either
+// front door) left in a build's (locked) database and target directories:
+// their temporary files, regular files only, removed before a build, a
+// resumed one too (which clears neither directory). `unreadable` names a
+// directory that could not be listed; `failed` the file that could not be
+// removed, with errno in `error`.
+struct LeftoverRemoval {
+    std::string unreadable;
+    std::string failed;
+    int error = 0;
+    [[nodiscard]] bool done() const { return unreadable.empty() && failed.empty(); }
+};
+[[nodiscard]] LeftoverRemoval removeLeftoverTemporaries(const std::string& databaseDir, const std::string& targetDir,
+                                                        const std::string& makefileName);
+
 }  // namespace zarn

@@ -4,8 +4,10 @@
 
 #include <sys/stat.h>
 
+#include <optional>
 #include <utility>
 
+#include "core/database_record.h"
 #include "core/safe_file.h"
 #include "zivid/trusted_file.h"
 #include "zivid/vstore.h"
@@ -54,11 +56,18 @@ ResumeDecision decideResume(const std::string& databaseDir, int completed, int h
                                                                                     : " is not a database container");
         return decision;
     }
+    if (const std::optional<DamagedDatabaseFile> damaged = findDamagedDatabaseFile(databaseDir, completed)) {
+        decision.damagedFile = damaged->name;
+        decision.damagedStage = damaged->stage;
+        decision.completed = damaged->stage - 1;
+        return decision;
+    }
     decision.completed = completed;
     return decision;
 }
 
 bool recordCompletedStages(const std::string& databaseDir, int completed, std::string& error) {
+    if (completed > 0 && !recordDatabaseFiles(databaseDir, completed, error)) return false;
     return Replace_File(databaseDir + "/stage", std::to_string(completed) + "\n", TemporaryName::pipeline, error);
 }
 

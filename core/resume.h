@@ -17,6 +17,12 @@ struct ResumeDecision {
     // Why a database whose stages were completed is not trusted ("all.out
     // was not closed cleanly"); empty when that was not the reason.
     std::string unfinished;
+    // A file that a completed stage wrote and that is missing, emptied or cut
+    // since (the database's record, database_record.h), and the stage file's
+    // number of the stage that writes it: `completed` is then the stage
+    // before it, so that it runs again.
+    std::string damagedFile;
+    int damagedStage = 0;
 };
 
 // The decision for the database directory `databaseDir`, whose stage file
@@ -25,14 +31,20 @@ struct ResumeDecision {
 // `highest`, project.prj lists exactly `sources` in that order, 0.src is
 // there and no source was changed after it, and every container of the
 // database was closed cleanly: a stage killed while it wrote one leaves it
-// marked, and what it holds cannot be trusted.
+// marked, and what it holds cannot be trusted. A database file that a
+// completed stage wrote and that is not as the database's record says moves
+// the resume back to the stage that writes it.
 ResumeDecision decideResume(const std::string& databaseDir, int completed, int highest,
                             const std::vector<std::string>& sources);
 
 // Records in the stage file of `databaseDir` that `completed` stages were
 // done: one decimal line, the file replaced whole, so that a writer killed
-// on the way leaves the old file and never a cut one. The driver and the
-// GUI both write it so. False with `error` saying why and errno its cause.
+// on the way leaves the old file and never a cut one. Before it, for a
+// completed stage (not 0), the database's record lists its files and they
+// are made durable (recordDatabaseFiles): a stage file that names a stage
+// complete never reaches the disk before that stage's files. The driver
+// and the GUI both write it so. False with `error` saying why and errno its
+// cause.
 bool recordCompletedStages(const std::string& databaseDir, int completed, std::string& error);
 
 }  // namespace zarn

@@ -6,7 +6,9 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 
+#include "core/pipeline_files.h"
 #include "core/safe_file.h"
 
 namespace zarn {
@@ -43,9 +45,20 @@ std::vector<RuntimeCopyFailure> copyRuntimeFilesInto(const std::string& installD
             failures.push_back({Kind::missing, name, source, source + ": " + std::strerror(errno)});
             continue;
         }
+        // The target's record names the copy before it appears: a run killed
+        // just after the copy would otherwise leave a runtime file the next
+        // run cannot tell from one of the user's, and keeps aside.
+        std::optional<FileFingerprint> previous;
+        std::string recordFailure;
+        const std::optional<FileFingerprint> print = fingerprintFile(source);
+        const bool recorded = print && recordTargetFile(targetDir, name, *print, previous, recordFailure);
         std::string error;
-        if (!Copy_File_Safely(source, targetDir + "/" + name, TemporaryName::pipeline, error))
+        if (!Copy_File_Safely(source, targetDir + "/" + name, TemporaryName::pipeline, error)) {
             failures.push_back({Kind::notCopied, name, source, error});
+            // What stands at the name is not what was recorded for it.
+            if (recorded && fingerprintFile(targetDir + "/" + name) != *print)
+                (void)restoreTargetRecord(targetDir, name, previous, recordFailure);
+        }
     }
     return failures;
 }

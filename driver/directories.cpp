@@ -75,14 +75,6 @@ bool isParentOf(const fs::path& parent, const fs::path& child) {
     return c != child.end();
 }
 
-// The entries of a directory in name order; an unreadable directory or
-// entry ends the run.
-std::vector<DirectoryEntry> listDirectory(const std::string& dir) {
-    std::vector<DirectoryEntry> entries;
-    if (!listEntries(dir, entries)) Msg_fatal(0, nullptr, kInvalidDirectory);
-    return entries;
-}
-
 [[noreturn]] void refuseForeign(const std::string& dir, const std::string& name) {
     driverMessage(DriverMessage::DirectoryRefused, dir.c_str(), foreignEntryReason(name).c_str());
     std::abort();  // not reached: an error ends the driver
@@ -247,26 +239,13 @@ DirectoryLock lockTarget(const DriverState& state) {
     return lockDirectory(state.options.targetDir, PipelineDirectory::target);
 }
 
-namespace {
-
-// Removes the regular files of `dir` that `isTemporary` names: a link of
-// such a name is neither followed nor removed.
-void removeLeftovers(const std::string& dir, const std::function<bool(const std::string&)>& isTemporary) {
-    for (const DirectoryEntry& entry : listDirectory(dir)) {
-        if (entry.kind != fs::file_type::regular || !isTemporary(entry.name)) continue;
-        const std::string path = dir + "/" + entry.name;
-        if (unlink(path.c_str()) != 0 && errno != ENOENT) driverMessage(DriverMessage::CannotUnlink, path.c_str(), errno);
-    }
-}
-
-}  // namespace
-
 void removeTemporaryFiles(const DriverState& state) {
-    removeLeftovers(state.options.databaseDir, isDatabaseTemporaryName);
     // A resumed run clears no target, so what a killed writer left there
     // goes now too.
-    removeLeftovers(state.options.targetDir,
-                    [&state](const std::string& name) { return isTargetTemporaryName(name, state.options.name); });
+    const LeftoverRemoval removal =
+        removeLeftoverTemporaries(state.options.databaseDir, state.options.targetDir, state.options.name);
+    if (!removal.unreadable.empty()) Msg_fatal(0, nullptr, kInvalidDirectory);
+    if (!removal.failed.empty()) driverMessage(DriverMessage::CannotUnlink, removal.failed.c_str(), removal.error);
 }
 
 void prepareDirectories(const DriverState& state) {
@@ -295,12 +274,12 @@ void reportKeptAside(const std::string& dir, const std::string& name, const std:
 void keepEditedTargetFilesAside(const DriverState& state) {
     const std::string& dir = state.options.targetDir;
     if (!isSearchableDirectory(dir)) return;
-    for (const std::string& name : editedTargetFiles(dir, state.options.name)) {
-        const std::string aside = asideNameFor(dir, name);
-        if (std::rename((dir + "/" + name).c_str(), (dir + "/" + aside).c_str()) != 0)
-            driverMessage(DriverMessage::CannotUnlink, (dir + "/" + name).c_str(), errno);
-        reportKeptAside(dir, name, aside);
-    }
+    std::vector<std::pair<std::string, std::string>> keptAside;
+    std::string failed;
+    const bool renamed = keepTargetFilesAside(dir, editedTargetFiles(dir, state.options.name), keptAside, failed);
+    const int error = errno;
+    for (const auto& [name, aside] : keptAside) reportKeptAside(dir, name, aside);
+    if (!renamed) driverMessage(DriverMessage::CannotUnlink, failed.c_str(), error);
 }
 
 void clearDirectory(const std::string& dir, const std::string& makefileName) {
@@ -364,9 +343,14 @@ int readStageFile(const DriverState& state) {
     const ResumeDecision decision = decideResume(state.options.databaseDir, stage, kCompletedBuild - 1, *inputs);
     if (!decision.unfinished.empty())
         driverMessage(DriverMessage::DatabaseUnfinished, state.options.databaseDir.c_str(), decision.unfinished.c_str());
+    if (!decision.damagedFile.empty()) {
+        const std::string path = state.options.databaseDir + "/" + decision.damagedFile;
+        const std::string program(kStageTable[static_cast<std::size_t>(decision.damagedStage - 1)].program);
+        driverMessage(DriverMessage::DatabaseFileDamaged, path.c_str(), program.c_str());
+    }
     if (decision.completed == 0) return 0;
-    driverMessage(DriverMessage::ResumeStage, stage + 1, kCompletedBuild);
-    return stage;
+    driverMessage(DriverMessage::ResumeStage, decision.completed + 1, kCompletedBuild);
+    return decision.completed;
 }
 
 std::string projectListText(const DriverState& state) {

@@ -52,6 +52,7 @@ enum class DriverMessage : int {
     FileUnusable = 37,
     FileKeptAside = 38,
     DefaultsRefused = 39,
+    DatabaseFileDamaged = 40,
 };
 
 // Registers the driver's tables with the message system; the first thing

@@ -11,6 +11,7 @@
 
 #include "core/directory_claim.h"
 #include "driver/directories.h"
+#include "core/resume.h"
 #include "driver/messages.h"
 #include "core/pipeline_files.h"
 #include "driver/tests/support.h"
@@ -204,6 +205,19 @@ TEST(DirectoriesTest, ClearingTheTargetTouchesOnlyGeneratedFiles) {
         EXPECT_EQ(test::readText(dir.file("outside.f")), "");
         fs::remove(target + "/" + c.name);
     }
+}
+
+// An include file the generator writes with its tag line, that no record
+// lists (a run killed, or stopped by a full disk, before it recorded it), is
+// the pipeline's; one without the tag may be the user's and is kept aside.
+TEST(DirectoriesTest, AnIncludeFileWithItsGeneratorsTagIsThePipelines) {
+    TempDir dir;
+    const std::string target = dir.file("target");
+    test::writeText(target + "/conv.inc", "C" + std::string(72, '-') + "zarn\n      integer*4 n\n");
+    test::writeText(target + "/net.inc", "      integer*4 mine\n");
+    const TargetClearing plan = planTargetClearing(target, "Makefile");
+    EXPECT_EQ(plan.remove, std::vector<std::string>{"conv.inc"});
+    EXPECT_EQ(plan.setAside, std::vector<std::string>{"net.inc"});
 }
 
 // A record line naming a file that no stage writes (planted, or from a
@@ -470,6 +484,59 @@ TEST_F(ResumeTest, UnclosedContainerStartsAfresh) {
     EXPECT_EQ(resumePoint("3\n", &messages), 0);
     EXPECT_EQ(messages, "3132 : **Warning** Database " + dir.file("db") +
                             " was left unfinished: all.out was not closed cleanly; processing starts afresh\n");
+}
+
+// The database's record of what each completed stage wrote: a file that is
+// missing, emptied or cut since moves the resume back to the first stage
+// that wrote it (which may have read it to write it again), in warning 3140;
+// an intact database resumes where it stopped.
+TEST_F(ResumeTest, ADamagedDatabaseFileRunsItsStageAgain) {
+    const std::string db = dir.file("db");
+    std::string error;
+    test::writeText(db + "/0.mod", "declarations\n");  // the syntax analysis's
+    ASSERT_TRUE(recordCompletedStages(db, 1, error)) << error;
+    test::writeText(db + "/10.ins", "statements\n");  // the data analysis's
+    ASSERT_TRUE(recordCompletedStages(db, 2, error)) << error;
+    test::writeText(db + "/0.mod", "declarations, grown\n");  // written again by the parallel analysis
+    ASSERT_TRUE(recordCompletedStages(db, 3, error)) << error;
+    std::string messages;
+    EXPECT_EQ(resumePoint("3\n", &messages), 3);
+    EXPECT_EQ(messages, "3119 : **Warning** Previous ZARN 77 processing are incomplete. Run stage 4 from 7\n");
+
+    struct Case {
+        const char* name;
+        const char* damaged;  // the file's text after the damage; nullptr: removed
+        int point;
+        const char* rerun;
+    };
+    const Case cases[] = {
+        {"10.ins", "", 1, "zarn.dan"},
+        {"10.ins", "state", 1, "zarn.dan"},
+        {"10.ins", nullptr, 1, "zarn.dan"},
+        {"0.mod", "declarations\n", 0, "zarn.san"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + ": " + (c.damaged != nullptr ? c.damaged : "removed"));
+        const std::string path = db + "/" + c.name;
+        const std::string kept = test::readText(path);
+        if (c.damaged != nullptr)
+            test::writeText(path, c.damaged);
+        else
+            fs::remove(path);
+        std::string expected = "3140 : **Warning** Database file " + path +
+                               " is missing, empty or cut: processing starts again from " + c.rerun + "\n";
+        if (c.point > 0)
+            expected += "3119 : **Warning** Previous ZARN 77 processing are incomplete. Run stage " +
+                        std::to_string(c.point + 1) + " from 7\n";
+        EXPECT_EQ(resumePoint("3\n", &messages), c.point);
+        EXPECT_EQ(messages, expected);
+        test::writeText(path, kept);
+    }
+    // A stage that ends writes the record whole: a file of a later stage
+    // grown since is no damage once that stage has completed again.
+    test::writeText(db + "/10.ins", "statements, grown\n");
+    ASSERT_TRUE(recordCompletedStages(db, 3, error)) << error;
+    EXPECT_EQ(resumePoint("3\n"), 3);
 }
 
 TEST(DirectoriesTest, ProjectListAndStageFile) {

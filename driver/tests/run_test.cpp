@@ -396,6 +396,86 @@ TEST_F(DriverRunTest, ResumedRunKeepsEditedFilesAside) {
     EXPECT_FALSE(test::exists(work + "/ZARN/master.prj.edited"));
 }
 
+// A run killed at any point leaves no file of the pipeline's that a later run
+// takes for the user's: killed by the generator after it wrote its files
+// (before the driver could record them), or at any file change of the
+// driver's own (its clearing, the runtime copy, the target's record), the
+// rerun and then a run afresh after the source was touched keep nothing
+// aside. A file the user really edited still is.
+TEST_F(DriverRunTest, KilledRunsLeaveNothingTheNextRunsKeepAside) {
+    const Env writes{{"STUB_TOUCH_zarn_san", "0.src"}, {"STUB_TARGET_zarn_gen", "Makefile.cfg,master.prj"}};
+    const std::string target = work + "/ZARN";
+    auto asideFiles = [&] {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(target))
+            if (entry.path().filename().string().find(".edited") != std::string::npos)
+                names.push_back(entry.path().filename().string());
+        return names;
+    };
+    // The source newer than the database (a run afresh), or older (a rerun
+    // that resumes what the database holds), whenever the runs happen.
+    auto touchSource = [&] {
+        const auto later = fs::last_write_time(work + "/zarn.tmp/0.src") + std::chrono::seconds(5);
+        fs::last_write_time(work + "/prog.f", later);
+    };
+    auto untouchSource = [&] {
+        if (!fs::exists(work + "/zarn.tmp/0.src")) return;
+        const auto earlier = fs::last_write_time(work + "/zarn.tmp/0.src") - std::chrono::seconds(5);
+        fs::last_write_time(work + "/prog.f", earlier);
+    };
+    // Then a rerun, and a run afresh after a touch (the database kept, so
+    // that the touch is what makes it afresh).
+    auto rerunAndTouch = [&](const std::string& where) {
+        SCOPED_TRACE(where);
+        untouchSource();
+        const RunResult rerun = run({"prog.f", "-savetmp"}, writes);
+        EXPECT_EQ(rerun.status, 0) << rerun.err;
+        touchSource();
+        const RunResult afresh = run({"prog.f", "-savetmp"}, writes);
+        EXPECT_EQ(afresh.status, 0) << afresh.err;
+        for (const RunResult* result : {&rerun, &afresh}) EXPECT_EQ(result->err.find("3138"), std::string::npos) << result->err;
+        EXPECT_EQ(asideFiles(), std::vector<std::string>{});
+    };
+
+    Env killing = writes;
+    killing["STUB_KILL_PARENT_zarn_gen"] = "1";
+    ASSERT_EQ(run({"prog.f"}, killing).status, 1000 + SIGKILL);
+    ASSERT_EQ(test::readText(work + "/zarn.tmp/stage"), "4\n");
+    rerunAndTouch("the generator killed the driver");
+
+    // Every file change of the driver's own, counted on a whole run.
+    test::Conditions traced;
+    traced.traced = true;
+    traced.env = Env{{"ZARN", install}, {"HOME", home}, {"ASAN_OPTIONS", "detect_leaks=0"}};
+    for (const auto& [name, value] : writes) traced.env[name] = value;
+    touchSource();
+    std::vector<long> changes;
+    const auto whole = test::runProgramUnder(test::driverProgram(), {"prog.f", "-savetmp"}, work, traced, &changes);
+    ASSERT_TRUE(whole) << "the system refused to let the test trace the driver";
+    ASSERT_EQ(whole->status, 0) << whole->err;
+    ASSERT_GT(changes.size(), 10u);
+    for (long change = 1; change <= static_cast<long>(changes.size()); ++change) {
+        touchSource();
+        test::Conditions killed = traced;
+        killed.killAtChange = change;
+        const auto stopped = test::runProgramUnder(test::driverProgram(), {"prog.f", "-savetmp"}, work, killed);
+        ASSERT_TRUE(stopped);
+        rerunAndTouch("the driver killed at its file change " + std::to_string(change));
+        if (HasFailure()) break;
+    }
+
+    // The user's own edit is still kept aside.
+    test::writeText(target + "/Makefile.cfg", "FC = mine\n");
+    touchSource();
+    const RunResult edited = run({"prog.f", "-savetmp"}, writes);
+    EXPECT_EQ(edited.status, 0) << edited.err;
+    EXPECT_NE(edited.err.find("3138 : **Warning** File ./ZARN//Makefile.cfg is not as ZARN 77 wrote it: kept as "
+                              "Makefile.cfg.edited\n"),
+              std::string::npos)
+        << edited.err;
+    EXPECT_EQ(test::readText(target + "/Makefile.cfg.edited"), "FC = mine\n");
+}
+
 // What a writer killed in the middle of a file left in a database or
 // target directory (the GUI replacing the stage file, the project list or a
 // runtime copy; an earlier driver rewriting the target's record) is the

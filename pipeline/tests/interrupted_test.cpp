@@ -1,0 +1,233 @@
+// Runs cut short on the real stages and the bundled example, and the runs
+// after them: a generator killed at the files it writes leaves nothing that
+// a later run takes for the user's, and a database file emptied or cut
+// after its stage ended is made again before anything reads it, so the
+// program the run ends with builds.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "testing/files.h"
+#include "testing/profiles.h"
+#include "testing/run.h"
+#include "testing/temp_dir.h"
+
+namespace zarn::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kTree = ZARN_TREE_DIR;
+const fs::path kExample = fs::path(ZARN_SOURCE_DIR) / "examples" / "heat";
+const std::vector<std::string> kSources{"heat.f", "sweep.f", "totals.f"};
+
+class InterruptedRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        env_ = {{"ZARN", kTree.string()}, {"HOME", dir_.path()}};
+        fs::create_directories(work_);
+        for (const char* name : {"heat.f", "sweep.f", "totals.f", "grid.inc"}) fs::copy_file(kExample / name, work_ / name);
+    }
+
+    // `zarn` on the example in the work directory, with the installation
+    // `install` (the real one when empty).
+    RunResult zarn(const std::vector<std::string>& args, const fs::path& install = {}) const {
+        std::vector<std::string> all{"-FS" + profileWithFreeNetwork()};
+        all.insert(all.end(), kSources.begin(), kSources.end());
+        all.insert(all.end(), args.begin(), args.end());
+        Environment env = env_;
+        if (!install.empty()) env["ZARN"] = install.string();
+        return runProgram((kTree / "zarn").string(), all, work_.string(), env);
+    }
+
+    // An installation whose program `failing` fails at once, so that a run
+    // stops before it with the database of the stages before it kept.
+    fs::path installationFailingAt(const std::string& failing) const {
+        const fs::path install = fs::path(dir_.path()) / ("install-" + failing);
+        if (fs::exists(install)) return install;
+        fs::create_directories(install);
+        for (const auto& entry : fs::directory_iterator(kTree))
+            if (entry.path().filename() != failing) fs::create_symlink(entry.path(), install / entry.path().filename());
+        fs::create_symlink("/bin/false", install / failing);
+        return install;
+    }
+
+    // The sources made newer than the database, so that the next run is
+    // afresh, or older, so that it resumes what the database holds.
+    void touchSources(bool newer = true) const {
+        const auto now = fs::file_time_type::clock::now();
+        const auto time = newer ? now + std::chrono::seconds(5) : now - std::chrono::hours(1);
+        for (const std::string& source : kSources) fs::last_write_time(work_ / source, time);
+    }
+
+    // Saves, or puts back, the database and target directories as they are.
+    void save() const {
+        for (const char* dir : {"zarn.tmp", "ZARN"}) {
+            fs::remove_all(saved_ / dir);
+            fs::create_directories(saved_);
+            fs::copy(work_ / dir, saved_ / dir, fs::copy_options::recursive);
+        }
+    }
+    void restore() const {
+        for (const char* dir : {"zarn.tmp", "ZARN"}) {
+            fs::remove_all(work_ / dir);
+            fs::copy(saved_ / dir, work_ / dir, fs::copy_options::recursive);
+        }
+    }
+
+    RunResult make() const { return runProgram("/usr/bin/make", {}, (work_ / "ZARN").string(), env_); }
+
+    std::vector<std::string> keptAside() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(work_ / "ZARN"))
+            if (entry.path().filename().string().find(".edited") != std::string::npos)
+                names.push_back(entry.path().filename().string());
+        return names;
+    }
+
+    TempDir dir_;
+    Environment env_;
+    const fs::path work_ = fs::path(dir_.path()) / "work";
+    const fs::path saved_ = fs::path(dir_.path()) / "saved";
+};
+
+// The generator killed just before changes it makes to its files (writes,
+// renames and removals, spread from the first file to the last; the driver
+// that started it gone too, so nothing recorded what it wrote), then a
+// rerun, which resumes at the generator, and a run afresh after the sources
+// were touched: neither keeps a file aside, and both succeed. The user's
+// real edit is still kept aside.
+TEST_F(InterruptedRun, AGeneratorKilledAtItsFilesLeavesNothingKeptAside) {
+    const RunResult stopped = zarn({"-savetmp", "-debug4"}, installationFailingAt("zarn.gen"));
+    ASSERT_EQ(stopped.status, -1) << stopped.out << stopped.err;
+    ASSERT_EQ(readText(work_ / "zarn.tmp" / "stage"), "4\n");
+    std::smatch match;
+    ASSERT_TRUE(std::regex_search(stopped.out, match, std::regex("STAGE \\[6\\] OPTIONS: \"[^ ]+ ([^\"]*) \"")))
+        << stopped.out;
+    std::vector<std::string> generatorArgs;
+    std::istringstream words(match[1].str());
+    for (std::string word; words >> word;) generatorArgs.push_back(word);
+    save();
+
+    Conditions traced;
+    traced.traced = true;
+    traced.env = env_;
+    traced.env["ASAN_OPTIONS"] = "detect_leaks=0";  // the leak checker cannot run under a tracer
+    std::vector<long> changes;
+    const auto whole = runProgramUnder((kTree / "zarn.gen").string(), generatorArgs, work_.string(), traced, &changes);
+    ASSERT_TRUE(whole) << "the system refused to let the test trace the stage";
+    ASSERT_EQ(whole->status, 0) << whole->err;
+    // Points spread over the generator's changes, from its first file to
+    // its last: each run after a kill is two whole pipelines.
+    constexpr long kPoints = 8;
+    const long count = static_cast<long>(changes.size());
+    ASSERT_GT(count, kPoints);
+    std::vector<long> points;
+    for (long k = 1; k <= kPoints; ++k) points.push_back(std::max(1L, k * count / kPoints));
+
+    for (const long point : points) {
+        SCOPED_TRACE("the generator killed at its file change " + std::to_string(point) + " of " +
+                     std::to_string(changes.size()));
+        restore();
+        Conditions killing = traced;
+        killing.killAtChange = point;
+        const auto killed = runProgramUnder((kTree / "zarn.gen").string(), generatorArgs, work_.string(), killing);
+        ASSERT_TRUE(killed);
+        touchSources(false);
+        const RunResult rerun = zarn({});
+        EXPECT_EQ(rerun.status, 0) << rerun.out << rerun.err;
+        touchSources();
+        const RunResult afresh = zarn({});
+        EXPECT_EQ(afresh.status, 0) << afresh.out << afresh.err;
+        for (const RunResult* run : {&rerun, &afresh}) EXPECT_EQ(run->err.find("3138"), std::string::npos) << run->err;
+        EXPECT_EQ(keptAside(), std::vector<std::string>{});
+        if (HasFailure()) break;
+    }
+
+    writeText(work_ / "ZARN" / "conv.inc", "C     the user's own\n");
+    touchSources();
+    const RunResult edited = zarn({});
+    EXPECT_EQ(edited.status, 0) << edited.out << edited.err;
+    EXPECT_NE(edited.err.find("3138 : **Warning** File ./ZARN//conv.inc is not as ZARN 77 wrote it: kept as conv.inc.edited"),
+              std::string::npos)
+        << edited.err;
+    EXPECT_EQ(readText(work_ / "ZARN" / "conv.inc.edited"), "C     the user's own\n");
+}
+
+// After each stage, a database file that stage wrote emptied, or cut to
+// half (what a crash before the file reached the disk leaves): the rerun
+// names it and runs again from the stage that writes it, ends with success,
+// and the program it made builds. An intact database still resumes after
+// its last stage.
+TEST_F(InterruptedRun, ADatabaseFileEmptiedOrCutAfterItsStageIsMadeAgain) {
+    struct Stop {
+        int completed;        // the stage file's number after the stage
+        const char* failing;  // the program after it, made to fail
+    };
+    // The generator writes into the target, not the database: the stages
+    // before it are the ones whose files a later stage reads.
+    const Stop stops[] = {{1, "zarn.dan"}, {2, "zarn.pan"}, {3, "zarn.tan"}, {4, "zarn.gen"}};
+    const std::vector<std::string> stateFiles{".zarn", "stage", "stages.zarn", "project.prj", "status.zarn"};
+    std::map<std::string, std::uintmax_t> before;
+    for (const Stop& stop : stops) {
+        SCOPED_TRACE("after the stage numbered " + std::to_string(stop.completed));
+        fs::remove_all(work_ / "zarn.tmp");
+        const RunResult stopped = zarn({"-savetmp"}, installationFailingAt(stop.failing));
+        ASSERT_EQ(stopped.status, -1) << stopped.out << stopped.err;
+        ASSERT_EQ(readText(work_ / "zarn.tmp" / "stage"), std::to_string(stop.completed) + "\n");
+        // The largest file the stage wrote or changed.
+        std::map<std::string, std::uintmax_t> sizes;
+        std::string largest;
+        for (const auto& entry : fs::directory_iterator(work_ / "zarn.tmp")) {
+            const std::string name = entry.path().filename().string();
+            if (std::find(stateFiles.begin(), stateFiles.end(), name) != stateFiles.end()) continue;
+            sizes[name] = entry.file_size();
+            const auto old = before.find(name);
+            if ((old == before.end() || old->second != sizes[name]) && sizes[name] > 1 &&
+                (largest.empty() || sizes[name] > sizes[largest]))
+                largest = name;
+        }
+        before = sizes;
+        ASSERT_FALSE(largest.empty());
+        save();
+
+        const RunResult intact = zarn({});
+        EXPECT_EQ(intact.status, 0) << intact.out << intact.err;
+        EXPECT_EQ(intact.err.find("3140"), std::string::npos) << intact.err;
+        EXPECT_NE(intact.err.find("Run stage " + std::to_string(stop.completed + 1) + " from 7"), std::string::npos)
+            << intact.err;
+
+        // The issue's own case, 0.mod after the scheduler, besides.
+        std::vector<std::string> damaged{largest};
+        if (stop.completed == 4 && largest != "0.mod" && sizes.count("0.mod") != 0) damaged.push_back("0.mod");
+        for (const std::string& name : damaged) {
+            for (const bool empty : {true, false}) {
+                SCOPED_TRACE(name + (empty ? " emptied" : " cut to half"));
+                restore();
+                fs::resize_file(work_ / "zarn.tmp" / name, empty ? 0 : sizes.at(name) / 2);
+                const RunResult rerun = zarn({});
+                EXPECT_EQ(rerun.status, 0) << rerun.out << rerun.err;
+                EXPECT_NE(rerun.err.find("3140 : **Warning** Database file ./zarn.tmp//" + name +
+                                         " is missing, empty or cut: processing starts again from zarn."),
+                          std::string::npos)
+                    << rerun.err;
+                const RunResult built = make();
+                EXPECT_EQ(built.status, 0) << built.out << built.err;
+                if (HasFailure()) return;
+            }
+        }
+        restore();
+    }
+}
+
+}  // namespace
+}  // namespace zarn::test
