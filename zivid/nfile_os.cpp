@@ -17,19 +17,18 @@ namespace zarn {
 
 namespace {
 
-constexpr std::size_t call_kinds = static_cast<std::size_t>(OsCall::lstat) + 1;
+constexpr std::size_t call_kinds = static_cast<std::size_t>(OsCall::ftruncate) + 1;
 
 // The counters are atomic: the open-and-check step runs on the seam, and a
 // client call on a worker thread (the daemon's lock file) may open while the
 // main thread writes. A test arms a fault or a pause while no other thread
 // runs; only the counting is shared.
-struct FaultState {
+struct Fault {
     std::atomic<OsCall> call{OsCall::any};
     std::atomic<long> nth{0};
     std::atomic<int> error{EIO};
     std::atomic<bool> persistent{false};
     std::atomic<long> matched{0};
-    std::array<std::atomic<long>, call_kinds> counts{};
 
     void arm(OsCall armedCall, long armedNth, int armedError, bool armedPersistent) {
         nth = 0;
@@ -37,8 +36,28 @@ struct FaultState {
         error = armedError;
         persistent = armedPersistent;
         matched = 0;
-        for (auto& count : counts) count = 0;
         nth = armedNth;
+    }
+};
+
+struct FaultState {
+    std::array<Fault, 4> faults{};
+    std::atomic<int> lastError{EIO};  // of the fault that struck last
+    std::array<std::atomic<long>, call_kinds> counts{};
+
+    void arm(OsCall armedCall, long armedNth, int armedError, bool armedPersistent) {
+        for (Fault& f : faults) f.arm(OsCall::any, 0, EIO, false);
+        for (auto& count : counts) count = 0;
+        faults[0].arm(armedCall, armedNth, armedError, armedPersistent);
+    }
+
+    void armAlso(OsCall armedCall, long armedNth, int armedError, bool armedPersistent) {
+        for (Fault& f : faults)
+            if (f.nth <= 0) {
+                f.arm(armedCall, armedNth, armedError, armedPersistent);
+                return;
+            }
+        std::abort();  // a test arming more than the seam holds is wrong, not lucky
     }
 };
 
@@ -66,17 +85,21 @@ bool inject(OsCall call) {
         p.nth = 0;
         std::raise(SIGSTOP);
     }
-    FaultState& f = fault();
-    ++f.counts[static_cast<std::size_t>(call)];
-    ++f.counts[static_cast<std::size_t>(OsCall::any)];
-    const long nth = f.nth;
-    if (nth <= 0 || (f.call != OsCall::any && f.call != call)) return false;
-    const long matched = ++f.matched;
-    if (matched == nth || (f.persistent && matched > nth)) {
-        errno = f.error;
-        return true;
+    FaultState& state = fault();
+    ++state.counts[static_cast<std::size_t>(call)];
+    ++state.counts[static_cast<std::size_t>(OsCall::any)];
+    bool strikes = false;
+    for (Fault& f : state.faults) {
+        const long nth = f.nth;
+        if (nth <= 0 || (f.call != OsCall::any && f.call != call)) continue;
+        const long matched = ++f.matched;
+        if (!strikes && (matched == nth || (f.persistent && matched > nth))) {
+            strikes = true;
+            state.lastError = f.error.load();
+        }
     }
-    return false;
+    if (strikes) errno = state.lastError;
+    return strikes;
 }
 
 // A stream that writes, opened by the open-and-check step (openCheckedFile):
@@ -85,25 +108,12 @@ bool inject(OsCall call) {
 // written through: a link would lead the write to any file of the user's,
 // a pipe would hold the stage for ever.
 std::FILE* open_for_writing(const char* path, const char* mode, TrustRefusal& refusal) {
-    const bool creates = std::strpbrk(mode, "wa") != nullptr;
     OpenRules rules;
     rules.forWriting = true;
+    // A missing file is made exclusively ('w', 'a'): the one open a new
+    // database file costs.
+    rules.create = std::strpbrk(mode, "wa") != nullptr ? Creation::ifAbsent : Creation::never;
     CheckedFile file = openCheckedFile(path, rules);
-    // Made exclusively: a name taken meanwhile is judged again, once.
-    for (int attempt = 0; attempt < 2 && creates && file.refusal == TrustRefusal::absent && file.error == ENOENT;
-         ++attempt) {
-        const int fd = os_open(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            file = CheckedFile{};
-            file.fd.reset(fd);
-            break;
-        }
-        if (errno != EEXIST) {
-            file.error = errno;
-            break;
-        }
-        file = openCheckedFile(path, rules);
-    }
     refusal = file.refusal;
     switch (file.refusal) {
         case TrustRefusal::none: break;
@@ -115,8 +125,13 @@ std::FILE* open_for_writing(const char* path, const char* mode, TrustRefusal& re
             errno = file.error;
             return nullptr;
     }
-    // Truncated only now that it is known to be the user's own file.
-    if (std::strchr(mode, 'w') != nullptr && ::ftruncate(file.fd.get(), 0) != 0) return nullptr;
+    // Truncated only now that it is known to be the user's own file, and
+    // only when it holds anything: a file just made, or empty, is left
+    // alone, since a truncation to nothing makes some file systems flush the
+    // file at its close as if it replaced an old one.
+    if (std::strchr(mode, 'w') != nullptr && !file.created && file.info.st_size != 0 &&
+        os_ftruncate(file.fd.get(), 0) != 0)
+        return nullptr;
     std::FILE* stream = ::fdopen(file.fd.get(), mode);  // 'a' sets O_APPEND on the descriptor
     if (stream != nullptr) (void)file.fd.release();
     return stream;
@@ -125,6 +140,10 @@ std::FILE* open_for_writing(const char* path, const char* mode, TrustRefusal& re
 }  // namespace
 
 void os_fail_nth(OsCall call, long nth, int error, bool persistent) { fault().arm(call, nth, error, persistent); }
+
+void os_fail_also(OsCall call, long nth, int error, bool persistent) {
+    fault().armAlso(call, nth, error, persistent);
+}
 
 void os_fail_clear() { fault().arm(OsCall::any, 0, EIO, false); }
 
@@ -151,8 +170,9 @@ std::FILE* os_fopen(const char* path, const char* mode, TrustRefusal* refusal) {
 int os_fclose(std::FILE* stream) {
     if (inject(OsCall::fclose)) {
         // The stream must not leak: release it, then report the failure.
+        const int error = errno;
         std::fclose(stream);
-        errno = fault().error;
+        errno = error;
         return EOF;
     }
     return std::fclose(stream);
@@ -210,8 +230,9 @@ int os_open(const char* path, int flags, mode_t mode) {
 
 int os_close(int fd) {
     if (inject(OsCall::close)) {
+        const int error = errno;
         ::close(fd);
-        errno = fault().error;
+        errno = error;
         return -1;
     }
     return ::close(fd);
@@ -272,15 +293,38 @@ int os_rename(const char* from, const char* to) {
     return std::rename(from, to);
 }
 
-int os_rename_noreplace(const char* from, const char* to) {
-    if (inject(OsCall::rename)) return -1;
-    if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return 0;
+namespace {
+
+// Whether a failed link(2) says that the file system has no second names
+// for a file (rather than that the name is taken, or the disk full).
+bool noHardLinks(int error) { return error == EPERM || error == EOPNOTSUPP || error == ENOTSUP || error == ENOSYS; }
+
+// os_rename_noreplace, telling in `neitherWay` that the file system refused
+// both the rename and the link for want of them.
+int renameNoReplace(const char* from, const char* to, bool& neitherWay) {
+    neitherWay = false;
+    if (!inject(OsCall::rename) && ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return 0;
     if (errno != EINVAL && errno != ENOSYS) return -1;
     // A file system without the flag: a second name made exclusively, then
     // the temporary one removed.
-    if (::link(from, to) != 0) return -1;
+    if (inject(OsCall::link) || ::link(from, to) != 0) {
+        neitherWay = noHardLinks(errno);
+        return -1;
+    }
     ::unlink(from);
     return 0;
+}
+
+}  // namespace
+
+int os_rename_noreplace(const char* from, const char* to) {
+    bool neitherWay = false;
+    return renameNoReplace(from, to, neitherWay);
+}
+
+int os_ftruncate(int fd, off_t length) {
+    if (inject(OsCall::ftruncate)) return -1;
+    return ::ftruncate(fd, length);
 }
 
 int os_mkstemp(char* name_template) {
@@ -297,6 +341,21 @@ int os_fchmod(int fd, mode_t mode) {
 int os_fsync(int fd) {
     if (inject(OsCall::fsync)) return -1;
     return ::fsync(fd);
+}
+
+int os_write_whole(int fd, std::span<const std::uint8_t> bytes, bool cutRest) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = os_write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n == 0) errno = EIO;
+            return -1;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    if (cutRest && os_ftruncate(fd, static_cast<off_t>(bytes.size())) != 0) return -1;
+    return os_fsync(fd);
 }
 
 int os_fsync_directory(const std::string& directory) {
@@ -321,54 +380,79 @@ void os_report_file_size_limit_as_error() {
 
 namespace {
 
-// Writes `bytes` into a new file made from `pattern` (mkstemp), gives it
-// `mode` and syncs it; its name is left in `pattern`. The descriptor's mode
-// is set by fchmod, so the umask never narrows or widens it.
-bool writeTemporary(std::string& pattern, std::span<const std::uint8_t> bytes, mode_t mode) {
-    int fd = os_mkstemp(pattern.data());
-    if (fd < 0) return false;
-    bool ok = os_fchmod(fd, mode) == 0;
-    std::size_t done = 0;
-    while (ok && done < bytes.size()) {
-        ssize_t n = os_write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            if (n == 0) errno = EIO;
-            ok = false;
-        } else {
-            done += static_cast<std::size_t>(n);
-        }
-    }
-    ok = ok && os_fsync(fd) == 0;
+// Gives the new file open at `fd` `mode`, writes `bytes` as its whole
+// contents, syncs it and closes it. The mode is set by fchmod on the
+// descriptor, so the umask never narrows or widens it.
+bool writeNewFile(int fd, std::span<const std::uint8_t> bytes, mode_t mode) {
+    bool ok = os_fchmod(fd, mode) == 0 && os_write_whole(fd, bytes) == 0;
     int saved = errno;
     if (os_close(fd) != 0 && ok) {
         ok = false;
         saved = errno;
     }
-    if (!ok) {
-        ::unlink(pattern.c_str());  // cleanup of our own temporary file, not a counted call
-        errno = saved;
-    }
+    errno = saved;
     return ok;
+}
+
+// Writes `bytes` into a new file made from `pattern` (mkstemp), gives it
+// `mode` and syncs it; its name is left in `pattern`.
+bool writeTemporary(std::string& pattern, std::span<const std::uint8_t> bytes, mode_t mode) {
+    int fd = os_mkstemp(pattern.data());
+    if (fd < 0) return false;
+    if (writeNewFile(fd, bytes, mode)) return true;
+    const int saved = errno;
+    ::unlink(pattern.c_str());  // cleanup of our own temporary file, not a counted call
+    errno = saved;
+    return false;
+}
+
+// The last way to make a new file whole: made at its name exclusively
+// (never through a link, never over anything there), written and synced
+// there, and removed when that fails. Only the file this call made is ever
+// removed: the name was free, and the directory is the user's alone.
+bool createInPlace(const std::string& path, std::span<const std::uint8_t> bytes, mode_t mode) {
+    OpenRules rules;
+    rules.forWriting = true;
+    rules.writeOnly = true;
+    rules.create = Creation::only;
+    rules.createMode = mode;
+    CheckedFile file = openCheckedFile(path, rules);
+    if (!file) {
+        errno = file.error;
+        return false;
+    }
+    if (writeNewFile(file.fd.release(), bytes, mode)) return true;
+    const int saved = errno;
+    ::unlink(path.c_str());  // the file this call made, not a counted call
+    errno = saved;
+    return false;
 }
 
 enum class Placing { replace, newOnly };
 
+// The directory of `path` synced: a new name must reach the disk too, or a
+// crash could bring the old file back under a container already marked
+// clean.
+int syncDirectoryOf(const std::string& path) {
+    auto slash = path.rfind('/');
+    return os_fsync_directory(slash == std::string::npos ? "." : path.substr(0, slash + 1));
+}
+
 int placeWhole(const std::string& path, std::span<const std::uint8_t> bytes, mode_t mode, std::string name,
                Placing placing) {
     if (!writeTemporary(name, bytes, mode)) return -1;
+    bool neitherWay = false;
     const int placed = placing == Placing::replace ? os_rename(name.c_str(), path.c_str())
-                                                   : os_rename_noreplace(name.c_str(), path.c_str());
+                                                   : renameNoReplace(name.c_str(), path.c_str(), neitherWay);
     if (placed != 0) {
         const int saved = errno;
         ::unlink(name.c_str());
         errno = saved;
-        return -1;
+        // Neither a rename that never replaces nor a second name: the new
+        // file is made at its name.
+        if (!neitherWay || !createInPlace(path, bytes, mode)) return -1;
     }
-    // The new name must reach the disk too, or a crash could bring the
-    // old file back under a container already marked clean.
-    auto slash = path.rfind('/');
-    return os_fsync_directory(slash == std::string::npos ? "." : path.substr(0, slash + 1));
+    return syncDirectoryOf(path);
 }
 
 }  // namespace

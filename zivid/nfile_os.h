@@ -23,13 +23,17 @@ enum class OsCall {
     any,
     fopen, fclose, fread, fwrite, fseek, ftell, fflush, fgetc, fgets, ungetc, setvbuf,
     open, close, read, write, lseek, fstat, stat, access, unlink, rename, mkstemp, fchmod, fsync,
-    pread, pwrite, lstat,
+    pread, pwrite, lstat, link, ftruncate,
 };
 
 // Makes the `nth` call (1-based, counted from now) of kind `call` fail with
 // `error`; with `persistent` every matching call from the nth on fails.
-// nth = 0 disarms. One fault is armed at a time.
+// nth = 0 disarms. It disarms every other fault too and restarts the counts.
 void os_fail_nth(OsCall call, long nth, int error = EIO, bool persistent = false);
+// Arms one more fault beside those armed, its `nth` counted from now, so
+// that a test can play a file system that refuses several calls (a rename
+// that never replaces and a second name). At most four are armed at once.
+void os_fail_also(OsCall call, long nth, int error = EIO, bool persistent = false);
 void os_fail_clear();
 // Stops the process (SIGSTOP) just before the `nth` call (1-based, counted
 // from now) of kind `call`, so that a test, as the stopped writer's parent,
@@ -74,11 +78,22 @@ int os_access(const char* path, int how);
 int os_unlink(const char* path);
 int os_rename(const char* from, const char* to);
 // A rename that never replaces: -1 with EEXIST when `to` names anything.
-// Counted as a rename.
+// Where the file system has no such rename (EINVAL, ENOSYS), a second name
+// made by link(2) and the first one removed. Counted as a rename and, when
+// it comes to that, a link; -1 with the link's errno when both are refused.
 int os_rename_noreplace(const char* from, const char* to);
+int os_ftruncate(int fd, off_t length);
 int os_mkstemp(char* name_template);
 int os_fchmod(int fd, mode_t mode);
 int os_fsync(int fd);
+// Writes `bytes` as the whole contents of the regular file open at `fd`,
+// from its current position (its start, for a file just opened): every
+// byte, going on after partial writes and interruptions; then, with
+// `cutRest`, cuts what a longer old contents left past them; then syncs the
+// file. 0, or -1 with errno set (0 bytes written is EIO); what a failure
+// leaves in the file is the caller's to undo. Every whole-file writer
+// writes its bytes through it.
+int os_write_whole(int fd, std::span<const std::uint8_t> bytes, bool cutRest = false);
 // Flushes a directory's entries (a rename or a new name in it) to disk.
 int os_fsync_directory(const std::string& directory);
 
@@ -103,7 +118,12 @@ int os_replace_file(const std::string& path, std::span<const std::uint8_t> bytes
                     std::string temporaryPattern);
 // A new file at `path`, written whole as os_replace_file writes, but never
 // over whatever is at the name already (a file, a link): -1 with EEXIST
-// then, nothing changed. The mark of a directory is made so.
+// then, nothing changed. The mark of a directory is made so. On a file
+// system with neither a rename that never replaces nor hard links, the file
+// is made at its name exclusively (never through a link), given `mode`,
+// written and synced there, and removed again when that fails: a kill on
+// the way may then leave it cut short at its name, which the mark's reader
+// recognises as the pipeline's own.
 int os_create_file(const std::string& path, std::span<const std::uint8_t> bytes, mode_t mode);
 // Permissions a new file of the user's gets: 0666 less the process's umask,
 // read without changing it (the whole-file writers give them by fchmod on

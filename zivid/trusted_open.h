@@ -32,12 +32,26 @@ enum class TrustedOwner {
     anyone,      // a file the user named explicitly (a project list, a source)
 };
 
+// What a write open does when nothing stands at the name.
+enum class Creation {
+    never,     // nothing there is `absent`
+    ifAbsent,  // the file is made; a name taken meanwhile is judged as found
+    only,      // the file is made; anything at the name is refused (EEXIST)
+};
+
 struct OpenRules {
     TrustedOwner owner = TrustedOwner::user;
     // A link is followed only for a file the user named himself.
     bool followLink = false;
     // Opened for reading and writing (a lock file) instead of reading only.
     bool forWriting = false;
+    // With forWriting: for writing alone (a file rewritten where it is,
+    // which the user may write and not read).
+    bool writeOnly = false;
+    // With forWriting: whether a missing file is made, exclusively and
+    // never through a link, with `createMode` (less the umask).
+    Creation create = Creation::never;
+    mode_t createMode = 0666;
 };
 
 struct CheckedFile {
@@ -45,6 +59,9 @@ struct CheckedFile {
     TrustRefusal refusal = TrustRefusal::none;
     int error = 0;      // errno of `absent`, `link` (ELOOP) and `unreadable`
     struct stat info {};  // of the open descriptor, when it was checked
+    // Made by this open: new, empty and the user's, so neither checked
+    // (`info` is left empty) nor in need of a truncation.
+    bool created = false;
 
     explicit operator bool() const { return refusal == TrustRefusal::none; }
 };
@@ -54,7 +71,10 @@ struct CheckedFile {
 // descriptor, never on the name, which may change in between, that it is a
 // regular file of a trusted owner. The descriptor is left non-blocking,
 // which changes nothing for a regular file. The open and the fstat are the
-// file layer's (nfile_os.h), so a test can make either fail.
+// file layer's (nfile_os.h), so a test can make either fail. A write open
+// that may create tries the exclusive creation first: a new file costs one
+// open. With Creation::only, something at the name is `unreadable` with
+// EEXIST.
 [[nodiscard]] CheckedFile openCheckedFile(const std::string& path, const OpenRules& rules = {});
 
 // The accepted file as a stdio stream for reading; the descriptor passes to

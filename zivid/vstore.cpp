@@ -72,26 +72,34 @@ bool write_at(Container& c, std::int32_t offset, const void* buffer, std::int32_
 bool ensure_open(Container& c) {
     if (c.fd >= 0) return true;
     const bool creating = c.kind == ContainerKind::named && !c.file_exists && !c.fd_read_only;
-    // A container is written only as the user's own regular file at its
-    // name: never through a link, never into a pipe (which would also hold
-    // the open), and a new one is made exclusively.
-    int flags = c.fd_read_only ? O_RDONLY : (O_RDWR | O_CREAT | O_NOFOLLOW | (creating ? O_EXCL : 0));
-    c.fd = os_open(c.path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0600);
-    if (c.fd < 0) {
-        hard_error(!c.fd_read_only && (errno == ELOOP || errno == EEXIST) ? V_E_NOT_OWN_FILE : V_E_IO);
-        return false;
-    }
-    if (!c.fd_read_only) {
-        struct stat info {};
-        const bool checked = os_fstat(c.fd, &info) == 0;
-        if (!checked || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid()) {
-            const int error = errno;
-            ::close(c.fd);
-            c.fd = -1;
-            errno = error;
-            hard_error(checked ? V_E_NOT_OWN_FILE : V_E_IO);
+    if (c.fd_read_only) {
+        // Read as the system reads: a database the user keeps may be a link.
+        c.fd = os_open(c.path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (c.fd < 0) {
+            hard_error(V_E_IO);
             return false;
         }
+    } else {
+        // A container is written only as the user's own regular file at its
+        // name, by the open-and-check step: never through a link, never into
+        // a pipe (which would also hold the open), and a new one is made
+        // exclusively, so anything at its name by then is not the user's.
+        OpenRules rules;
+        rules.forWriting = true;
+        rules.create = creating ? Creation::only : Creation::never;
+        rules.createMode = 0600;
+        CheckedFile file = openCheckedFile(c.path, rules);
+        switch (file.refusal) {
+            case TrustRefusal::none: break;
+            case TrustRefusal::link:
+            case TrustRefusal::notRegular:
+            case TrustRefusal::foreignOwner: hard_error(V_E_NOT_OWN_FILE); return false;
+            default:
+                errno = file.error;
+                hard_error(errno == EEXIST ? V_E_NOT_OWN_FILE : V_E_IO);
+                return false;
+        }
+        c.fd = file.fd.release();
     }
     c.file_exists = true;
     c.read_blocks.reset();  // nothing read through an earlier descriptor is trusted

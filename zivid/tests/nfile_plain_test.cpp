@@ -296,6 +296,40 @@ TEST_F(NfilePlain, FailingOsCallsGiveTheirCodes) {
     EXPECT_EQ(nfdopen(-1), nullptr);  // the handle is gone all the same
 }
 
+// A new file costs the one open that makes it, and is never truncated (a
+// truncation to nothing makes some file systems flush the file at its close
+// as if it replaced an old one); a file with contents is still truncated
+// before it is written, and an empty one needs no truncation either.
+TEST_F(NfilePlain, ANewFileIsMadeByOneOpenAndNeverTruncated) {
+    writeText(path("old.dat"), "old contents\n");
+    writeText(path("empty.dat"), "");
+    struct Case {
+        const char* name;
+        const char* mode;
+        bool made;
+        long truncations;
+    };
+    const Case cases[] = {
+        {"new.dat", "wb", true, 0},
+        {"new.txt", "a", true, 0},
+        {"old.dat", "w", false, 1},
+        {"empty.dat", "w", false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        os_fail_clear();
+        NFILE* file = nfopen(path(c.name), c.mode);
+        ASSERT_NE(file, nullptr);
+        if (c.made) {
+            EXPECT_EQ(os_calls(OsCall::open), 1);
+        }
+        EXPECT_EQ(os_calls(OsCall::ftruncate), c.truncations);
+        EXPECT_EQ(nfputs("new\n", file), '\n');
+        EXPECT_EQ(nfclose(file), 0);
+        EXPECT_EQ(test::readText(path(c.name)), "new\n");
+    }
+}
+
 TEST_F(NfilePlain, CloseNfileWithVirtualFilesOffKeepsPlainHandles) {
     NFILE* f = nfopen(path("keep.txt"), "w");
     ASSERT_NE(f, nullptr);
