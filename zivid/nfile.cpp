@@ -89,6 +89,14 @@ T system_fail(int code, int error, T value) {
     return value;
 }
 
+// The same for a failed write or flush of `file`'s stream, which also
+// keeps the first such errno as the reason the stream is cut.
+template <typename T>
+T write_fail(NFILE* file, int error, T value) {
+    if (file->write_error == 0) file->write_error = error;
+    return system_fail(nfcode::short_write, error, value);
+}
+
 struct ModeLetters {
     std::string letters;  // lower case, 'o' removed
     bool read_only = false;
@@ -445,7 +453,7 @@ std::size_t nfwrite(const void* data, std::size_t size, std::size_t count, NFILE
     }
     if (size == 0) return count;
     std::size_t items = os_fwrite(data, size, count, file->stream);
-    if (items < count) return system_fail(nfcode::short_write, errno, items);
+    if (items < count) return write_fail(file, errno, items);
     return items;
 }
 
@@ -553,8 +561,7 @@ int nfprintf(NFILE* file, const char* format, ...) {
     const bool expanded = appendFormattedV(text, format, args);
     va_end(args);
     if (!expanded) return -1;
-    if (os_fwrite(text.data(), 1, text.size(), file->stream) != text.size())
-        return system_fail(nfcode::short_write, errno, -1);
+    if (os_fwrite(text.data(), 1, text.size(), file->stream) != text.size()) return write_fail(file, errno, -1);
     return static_cast<int>(text.size());
 }
 
@@ -566,7 +573,12 @@ int nfseek(NFILE* file, long offset, int whence) {
         if (nfile_layer().closed) return fail(nfcode::layer_closed, nfcode::layer_closed);
         return virtual_seek(*file, offset, whence);
     }
-    if (os_fseek(file->stream, offset, whence) != 0) return fail(nfcode::seek_failed, nfcode::seek_failed);
+    if (os_fseek(file->stream, offset, whence) != 0) {
+        // A seek writes out what is buffered first; when that failed, the
+        // stream is cut, and this is why.
+        if (file->can_write && file->write_error == 0 && std::ferror(file->stream) != 0) file->write_error = errno;
+        return fail(nfcode::seek_failed, nfcode::seek_failed);
+    }
     return 0;
 }
 
@@ -627,7 +639,7 @@ int nfclose(NFILE* file) {
     int error = errno;
     if (cut && result == 0) {
         result = EOF;
-        error = nfile_layer().system_errno != 0 ? nfile_layer().system_errno : EIO;
+        error = file->write_error != 0 ? file->write_error : EIO;
     }
     file->stream = nullptr;
     std::free(file->memory);
@@ -672,7 +684,7 @@ int nfflush(NFILE* file) {
     nfile_errno = nfcode::ok;
     if (!file) return fail(nfcode::bad_handle, 0);
     if (is_virtual(file)) return 0;
-    if (os_fflush(file->stream) != 0) return system_fail(nfcode::short_write, errno, EOF);
+    if (os_fflush(file->stream) != 0) return write_fail(file, errno, EOF);
     return 0;
 }
 

@@ -69,6 +69,9 @@ struct NFILE {
     bool profile = false;            // reads end at the end of the profile entry
     bool read_only_request = false;  // opened with the letter 'o'
     bool append = false;             // opened with 'a': every write goes to the end
+    // errno of the first write or flush of this plain stream that failed:
+    // why its close reports the file cut short, whatever failed elsewhere since.
+    int write_error = 0;
     // A handle of nfopen_memory: the bytes its stream holds, released with it.
     char* memory = nullptr;
     std::size_t memory_size = 0;

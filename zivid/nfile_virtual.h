@@ -23,7 +23,9 @@ struct NfileLayer {
     NfileProblem ext_problem;    // why 0.ext failed, repeated by every open it fails
     NfileProblem open_problem;   // see nfile_open_problem
     NfileProblem close_problem;  // see nfile_close_problem; never cleared
-    int system_errno = 0;        // errno of the last failed call on a plain file
+    // errno of the last failed call on a plain file, for nfile_failure_reason
+    // right after it; a stream keeps its own (NFILE::write_error).
+    int system_errno = 0;
 };
 NfileLayer& nfile_layer();
 

@@ -330,6 +330,36 @@ TEST_F(NfilePlain, ANewFileIsMadeByOneOpenAndNeverTruncated) {
     }
 }
 
+// A stream cut short names its own reason at its close, not the reason of
+// the last failure anywhere in the layer: here the first file's write fails
+// (a full disk), and the second is cut later, when a seek writes out its
+// buffer to a descriptor that refuses writes.
+TEST_F(NfilePlain, ACutStreamNamesItsOwnReason) {
+    NFILE* full = nfopen(path("full.dat"), "w");
+    NFILE* refusing = nfopen(path("refusing.dat"), "w");
+    ASSERT_NE(full, nullptr);
+    ASSERT_NE(refusing, nullptr);
+    // Each stream's descriptor now leads where every write fails its own way.
+    const auto lead = [](NFILE* file, const char* to, int flags) {
+        const int fd = open(to, flags | O_CLOEXEC);
+        ASSERT_GE(fd, 0) << to;
+        ASSERT_GE(dup2(fd, fileno(file->stream)), 0);
+        close(fd);
+    };
+    lead(full, "/dev/full", O_WRONLY);
+    lead(refusing, path("refusing.dat").c_str(), O_RDONLY);
+    const std::string block(1 << 16, 'x');
+    EXPECT_LT(nfwrite(block.data(), 1, block.size(), full), block.size());
+    EXPECT_EQ(nfile_failure_reason(), std::strerror(ENOSPC));
+    EXPECT_EQ(nfputs("buffered\n", refusing), '\n');
+    EXPECT_EQ(nfseek(refusing, 0, SEEK_SET), nfcode::seek_failed);
+    EXPECT_EQ(nfclose(refusing), -1);
+    EXPECT_EQ(nfile_failure_reason(), std::strerror(EBADF));
+    EXPECT_EQ(nfclose(full), -1);
+    EXPECT_EQ(nfile_errno, nfcode::close_failed);
+    EXPECT_EQ(nfile_failure_reason(), std::strerror(ENOSPC));
+}
+
 TEST_F(NfilePlain, CloseNfileWithVirtualFilesOffKeepsPlainHandles) {
     NFILE* f = nfopen(path("keep.txt"), "w");
     ASSERT_NE(f, nullptr);
