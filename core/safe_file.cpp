@@ -35,20 +35,6 @@ std::string baseOf(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-bool writeAll(int fd, std::string_view text) {
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t put = write(fd, text.data() + done, text.size() - done);
-        if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) {
-            if (put == 0) errno = EIO;
-            return false;
-        }
-        done += static_cast<std::size_t>(put);
-    }
-    return true;
-}
-
 // Reads the whole of a regular file of anyone's, never through a link and
 // never waiting on a pipe put at the name; `mode` gets its permission bits.
 bool readAll(const std::string& path, std::string& text, mode_t& mode, std::string& error) {
@@ -95,36 +81,34 @@ bool replaceWithMode(const std::string& path, std::string_view text, mode_t mode
 // contents (the old file's) must not go into a file another account keeps.
 enum class InPlaceOwner { anyone, user };
 
-// Rewrites an existing regular file where it is; never through a link, and
-// never opening a pipe or a device (opened without blocking, checked on the
-// descriptor).
+// Rewrites an existing regular file where it is, through the open-and-check
+// step and the one whole-file writer: never through a link, never opening a
+// pipe or a device (opened without blocking, checked on the descriptor).
 bool rewriteInPlace(const std::string& path, std::string_view text, InPlaceOwner owner, std::string& error) {
-    const int fd = open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        // A pipe with no reader refuses a non-blocking open for writing.
-        if (errno == ENXIO) {
-            error = path + " is not a regular file";
+    OpenRules rules;
+    rules.owner = owner == InPlaceOwner::user ? TrustedOwner::user : TrustedOwner::anyone;
+    rules.forWriting = true;
+    rules.writeOnly = true;
+    CheckedFile file = openCheckedFile(path, rules);
+    switch (file.refusal) {
+        case TrustRefusal::none: break;
+        case TrustRefusal::notRegular: error = path + " is not a regular file"; return false;
+        case TrustRefusal::foreignOwner: error = path + " belongs to another user"; return false;
+        default:
+            // A pipe with no reader refuses a non-blocking open for writing.
+            if (file.error == ENXIO) {
+                error = path + " is not a regular file";
+                return false;
+            }
+            errno = file.error;
+            error = systemError(path);
             return false;
-        }
-        error = systemError(path);
-        return false;
     }
-    struct stat info {};
-    bool written = fstat(fd, &info) == 0;
-    if (written && !S_ISREG(info.st_mode)) {
-        error = path + " is not a regular file";
-        close(fd);
-        return false;
-    }
-    if (written && owner == InPlaceOwner::user && info.st_uid != geteuid()) {
-        error = path + " belongs to another user";
-        close(fd);
-        return false;
-    }
-    written = written && fcntl(fd, F_SETFL, 0) == 0;
-    written = written && writeAll(fd, text) && ftruncate(fd, static_cast<off_t>(text.size())) == 0 && fsync(fd) == 0;
+    const int fd = file.fd.release();
+    const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+    bool written = fcntl(fd, F_SETFL, 0) == 0 && os_write_whole(fd, bytes, true) == 0;
     if (!written) error = systemError(path);
-    if (close(fd) != 0 && written) {
+    if (os_close(fd) != 0 && written) {
         written = false;
         error = systemError(path);
     }

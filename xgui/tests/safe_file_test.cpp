@@ -270,6 +270,32 @@ TEST(SafeFileTest, EditorSaveBackupAndLinks) {
     EXPECT_FALSE(outcome.error.empty());
 }
 
+// A save in place writes through the file layer's one whole-file writer
+// and its seam: a full disk, a failed cut of the old tail or a failed sync
+// is reported with its reason, never taken for a save.
+TEST(SafeFileTest, AFailedSaveInPlaceSaysWhy) {
+    test::TempDir dir;
+    const std::string real = dir.write("real.f", "old text, longer than the new\n");
+    // A file with a second name is written in place, so both names see it.
+    fs::create_hard_link(real, dir.file("second.f"));
+    struct Row {
+        OsCall call;
+        int error;
+    };
+    for (const Row row : {Row{OsCall::write, ENOSPC}, Row{OsCall::ftruncate, EIO}, Row{OsCall::fsync, EIO}}) {
+        SCOPED_TRACE(static_cast<int>(row.call));
+        os_fail_nth(row.call, 1, row.error);
+        const SaveOutcome outcome = Save_Text_File(real, "new\n", false);
+        os_fail_clear();
+        EXPECT_TRUE(outcome.inPlace);
+        EXPECT_FALSE(outcome.saved);
+        EXPECT_NE(outcome.error.find(std::strerror(row.error)), std::string::npos) << outcome.error;
+    }
+    const SaveOutcome outcome = Save_Text_File(real, "new\n", false);
+    EXPECT_TRUE(outcome.saved) << outcome.error;
+    EXPECT_EQ(test::readText(dir.file("second.f")), "new\n");
+}
+
 // In a directory the user cannot write, the file is written in place after
 // its backup; without a backup that can be made there, the save says why and
 // writes nothing. Run as another account when the tests run as root, whom
