@@ -8,7 +8,9 @@
 # its context switches (voluntary: the waits, for the disk among them;
 # involuntary), side by side. The database is made in the temporary
 # directory, whose file system is printed: the flush a truncation to nothing
-# starts at a close shows on ext4, not on tmpfs.
+# starts at a close shows on ext4, not on tmpfs. Where strace is installed,
+# one more run of each counts the opens (and how many failed), truncations
+# and descriptor-flag calls, which a loaded machine's times may hide.
 #
 #   san/tools/bench_new_files.sh [label=]<installation> ...
 #
@@ -35,7 +37,8 @@ trap 'rm -rf "$work"' EXIT
 cd "$work"
 mapfile -t sources < <("$here/san/tools/generate_project.sh" "$files")
 echo "project: $(cat "${sources[@]}" | wc -l) lines in ${#sources[@]} files; database on $(stat -f -c %T "$work"), $runs runs each"
-printf '%-14s %8s %10s %10s %10s %12s\n' installation "db files" "best ms" "cpu ms" "voluntary" "involuntary"
+printf '%-14s %8s %10s %10s %10s %12s %s\n' installation "db files" "best ms" "cpu ms" "voluntary" "involuntary" \
+  "$(command -v strace >/dev/null && echo "  opens (failed) truncations fcntl")"
 
 for given in "$@"; do
   label=${given%%=*}
@@ -59,6 +62,15 @@ for given in "$@"; do
       best_involuntary=$involuntary
     fi
   done
-  printf '%-14s %8d %10.0f %10.0f %10d %12d\n' "$label" "$count" "$(awk -v s="$best" 'BEGIN { print s * 1000 }')" \
-    "$(awk -v s="$best_cpu" 'BEGIN { print s * 1000 }')" "$best_voluntary" "$best_involuntary"
+  calls=""
+  if command -v strace >/dev/null; then
+    rm -rf db && mkdir db
+    ZARN=$install strace -f -c -o calls "$install/zarn.san" "${sources[@]}" -mdb -FS"$install/fun.std/Generic/f77" -f \
+      >/dev/null 2>&1 || true
+    calls=$(awk '$NF == "openat" { opens = $4; failed = ($5 ~ /^[0-9]+$/) ? $5 : 0 }
+                 $NF == "ftruncate" { truncations = $4 } $NF == "fcntl" { flags = $4 }
+                 END { printf "  %5d (%d) %11d %5d", opens, failed, truncations, flags }' calls)
+  fi
+  printf '%-14s %8d %10.0f %10.0f %10d %12d%s\n' "$label" "$count" "$(awk -v s="$best" 'BEGIN { print s * 1000 }')" \
+    "$(awk -v s="$best_cpu" 'BEGIN { print s * 1000 }')" "$best_voluntary" "$best_involuntary" "$calls"
 done
