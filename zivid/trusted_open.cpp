@@ -59,7 +59,7 @@ CheckedFile openExisting(const std::string& path, const OpenRules& rules) {
 }
 
 // A new file made at the name, never through a link and never over
-// anything there: -1 in the descriptor with EEXIST when the name is taken.
+// anything there: a taken name is refused as unreadable with EEXIST.
 CheckedFile createNew(const std::string& path, const OpenRules& rules) {
     CheckedFile file;
     file.fd.reset(os_open(path.c_str(), accessFlags(rules) | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY |
