@@ -111,6 +111,7 @@ int runScheduler(int argc, char** argv) {
     Env_parseOptions(prog, argc, argv);
     if (!stageMayUseDatabase(Str_s(&env->tmpDir))) Err_prn(AppErr_illegalDatabase, kNotADatabaseDirectory);
     loadTanDatabase(prog);
+    Sched_markCountOrigins(prog);
     tan::Env_checkIoArrays(prog);
 
     int requested = Env_isSwt(EnvSwt_draft) ? 1 : 0;

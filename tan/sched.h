@@ -60,6 +60,10 @@ void Sched_place(Prog* prog, Obj* node, int upper, Vec* mstSet, Vec* wrkSet);
 // a loop that a jump may leave early only as its bound).
 void Sched_noteUserCount(Prog* prog, std::int32_t doLine);
 void Sched_noteKnownCount(Prog* prog, std::int32_t doLine);
+// Flags each DO instruction by where its count comes from (LBFlag_countGiven
+// for the user's, LBFlag_countGuessed for one the front end assumed), after
+// the loader noted the counts above; the model keeps the flags.
+void Sched_markCountOrigins(Prog* prog);
 
 // The program's gain from the parallel levels whose time rests on no loop
 // count the front end assumed (a loop whose bounds are not known before the

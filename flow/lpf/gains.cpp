@@ -17,6 +17,11 @@ double seqTimeOf(const Obj* node) {
 
 }  // namespace
 
+bool Node_isEstimated(const Obj* node) {
+    const LB* lb = lbOf(node);
+    return lb != nullptr && !(node->isA == InsClass && LB_isFlag(lb, LBFlag_empty) != 0);
+}
+
 double Node_gain(const Obj* node) {
     const LB* lb = lbOf(node);
     return lb ? lb->gain : 0;

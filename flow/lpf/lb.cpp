@@ -11,7 +11,7 @@ namespace {
 const char* const flagNames[] = {"par",       "empty",    "inWrkPath", "inPragPath", "inInhibPath", "unusedInstruction",
                                  "no_par",    "varParts", "notSched",  "notPar",     "isWrkUpper",  "isWrkLower",
                                  "isEffUpper", "isEffLower", "savedNoPar", "wrtPrag",   "restsOnUnstatedCount",
-                                 "countUnstated", "countCarriesEstimate"};
+                                 "countUnstated", "countCarriesEstimate", "countGiven", "countGuessed"};
 const char* const placeNames[] = {"toMst", "toWrk", "mixed", "noBelong"};
 
 }  // namespace

@@ -40,6 +40,14 @@ enum LBFlag : std::uint32_t {
     // tenth of the program's estimated time or more: those guesses carry
     // the estimate, and the reports and the copies ask for their counts too.
     LBFlag_countCarriesEstimate = 0x40000,
+    // Where a DO loop's count comes from, on its DO instruction, set once
+    // when the scheduler loads the program and kept with the model so that
+    // the views advise a count only where one is wanted: the user's REPEATED
+    // (a DO, PARDO or SEQDO pragma) gave it, or neither the user, nor the
+    // bounds, nor the analysis gave it and the front end guessed it. A loop
+    // with neither flag has a count its program states.
+    LBFlag_countGiven = 0x80000,
+    LBFlag_countGuessed = 0x100000,
     // The flags that every scheduling reset clears.
     LBFlag_resetMask = 0x3f0d,
 };

@@ -121,6 +121,14 @@ Vec* Node_calledMods(Obj* node, Vec* set, Prog* prog);
 
 // --- Times and gains --------------------------------------------------------
 
+// Whether the schedule estimates the node's times and gain: every node but an
+// instruction flagged empty (no description of a parallel construct). Such
+// an instruction is never placed: the scheduler works out what it would gain
+// alone, then leaves it out of its level's timing, so it gains nothing and
+// the reports print no times for it. The reports and the GUI's views both
+// ask this.
+bool Node_isEstimated(const Obj* node);
+
 double Node_gain(const Obj* node);
 double Node_speedup(const Obj* node);
 double Node_relGain(const Obj* node);

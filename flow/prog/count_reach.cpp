@@ -150,6 +150,22 @@ std::vector<std::int32_t> Prog_estimateLoops(Prog* prog) {
     return loops;
 }
 
+std::vector<GotoLoop> Prog_gotoLoops(Prog* prog, const Mod* mod) {
+    std::vector<GotoLoop> loops;
+    if (mod == nullptr) return loops;
+    std::unordered_map<std::int32_t, std::int32_t> labels;  // label, line
+    for (std::int32_t line = mod->firstLine; line <= mod->lastLine; ++line) {
+        HeldStat stat(prog, line);
+        if (!stat) continue;
+        if (stat->lab1 > 0) labels.emplace(stat->lab1, line);
+        // lab2 of a DO is its end, not a jump; only a single target is one.
+        if (baseStatementType(stat->type) != typeGoto || stat->lab2 <= 0) continue;
+        const auto target = labels.find(stat->lab2);
+        if (target != labels.end()) loops.push_back({target->second, line});
+    }
+    return loops;
+}
+
 std::string Prog_loopText(Prog* prog, std::int32_t doLine) {
     File* file = nullptr;
     std::int32_t oriLine = 0;

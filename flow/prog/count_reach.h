@@ -76,6 +76,18 @@ inline constexpr double kEstimateShare = 0.1;
 // The DO lines of the loops so flagged, in module and line order.
 std::vector<std::int32_t> Prog_estimateLoops(Prog* prog);
 
+// A loop made by a jump back: the lines of a module from a label to a GO TO
+// (plain or under a logical IF) at or after it that leads there. No DO
+// pragma can give its count, and the front end counts one pass through it,
+// so every time inside it is counted once however often the program goes
+// round. Lines of the joined source.
+struct GotoLoop {
+    std::int32_t first;  // the labelled statement
+    std::int32_t last;   // the GO TO
+};
+// The module's loops made so, in the order of their jumps.
+std::vector<GotoLoop> Prog_gotoLoops(Prog* prog, const Mod* mod);
+
 // A DO loop as a user finds it: "line 583 in file cg.f: DO K = ROWSTR(J),
 // ROWSTR(J+1)-1", the bounds as the program writes them.
 std::string Prog_loopText(Prog* prog, std::int32_t doLine);

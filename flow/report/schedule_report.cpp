@@ -228,7 +228,7 @@ void Lpf_wrtReportIns(Prog* prog, std::string& out, Ins* ins, int isRes) {
     HeldStat stat(prog, ins);
     if (!stat) return;
     const LB* lb = ins->lb.get();
-    bool empty = LB_isFlag(lb, LBFlag_empty) != 0;
+    bool empty = !Node_isEstimated(ins);
     bool loopWrk = Ins_wtype(ins) == InsWType_loopWrk;
     bool user = Ins_utype(ins) != InsUType_undef;
     // What .RES shows as parallel without times: a user's parallel pragma,

@@ -178,6 +178,20 @@ void Sched_noteUserCount(Prog* prog, std::int32_t doLine) { schedState(prog).use
 
 void Sched_noteKnownCount(Prog* prog, std::int32_t doLine) { schedState(prog).knownCounts.insert(doLine); }
 
+void Sched_markCountOrigins(Prog* prog) {
+    const SchedState& state = schedState(prog);
+    Lst_each<Mod>(prog->mods.get(), [&](Mod* mod) {
+        for (std::int32_t line = mod->firstLine; line <= mod->lastLine; ++line) {
+            HeldStat stat(prog, line);
+            if (!stat || !stat->dol || !stat->ins || stat->ins->lb.get() == LB_null()) continue;
+            LB* lb = stat->ins->lb.get();
+            clearFlags(lb, LBFlag_countGiven | LBFlag_countGuessed);
+            if (state.userCounts.count(line)) setFlags(lb, LBFlag_countGiven);
+            else if (countAssumed(prog, stat.get(), line)) setFlags(lb, LBFlag_countGuessed);
+        }
+    });
+}
+
 double Sched_knownGain(Prog* prog, std::vector<UnstatedLevel>* dropped) {
     double gain = prog->gain;
     AssumedCounts assumed(prog);

@@ -37,14 +37,10 @@ bool flagOf(const Obj* node, std::uint32_t flag) {
     const LB* lb = lbOf(node);
     return lb != nullptr && (lb->flags & flag) != 0;
 }
-// An instruction without a parallel construct (its LB flagged empty) is never
-// placed: the scheduler works out what it would gain alone, then leaves it
-// out of its level's timing, and the schedule report prints no times for it.
-// Its gain is none, not the cost of a placement that never happens: that
-// cost over a statement of a tick read as a gain of -656360%.
-bool estimated(const Obj* node) {
-    return lbOf(node) != nullptr && !(node->isA == InsClass && flagOf(node, LBFlag_empty));
-}
+// The rule the schedule report follows (Node_isEstimated): an instruction
+// that is never placed gains nothing, not the cost of a placement that never
+// happens (that cost over a statement of a tick read as a gain of -656360%).
+bool estimated(const Obj* node) { return Node_isEstimated(node); }
 double gainOf(const Obj* node) { return estimated(node) ? Node_gain(node) : 0.0; }
 
 template <class T>
@@ -193,6 +189,13 @@ std::optional<double> DynStat_numReps(Model& model, const Ins* i) {
     return withHeldStat(model, i, std::optional<double>(), [](const Stat* s) -> std::optional<double> {
         if (!s->times || s->times->isA != TimesClass) return std::nullopt;
         return s->times->numReps;
+    });
+}
+
+std::optional<long> DynStat_iterations(Model& model, const Ins* i) {
+    return withHeldStat(model, i, std::optional<long>(), [](const Stat* s) -> std::optional<long> {
+        if (!s->dol || !s->dol->times || s->dol->times->isA != TimesClass) return std::nullopt;
+        return static_cast<long>(s->dol->times->numIters);
     });
 }
 

@@ -290,22 +290,22 @@ GraphFigures Graph_Node_Figures(Model& model, const GraphNode& node) {
     const double gain = gainOf(item);
     auto& lines = figures.lines;
     if (node.kind == GraphNodeKind::Module) {
-        lines.push_back(format("Weight : %.2f%%", Percent(seq, programSeq)));
+        lines.push_back(std::string("Weight : ") + Percent_Text(Percent(seq, programSeq)));
         lines.push_back(format("Speed-up: %.2f", Speedup(seq, gain)));
-        lines.push_back(format("Gain    : %.2f%%", Percent(gain, programSeq)));
+        lines.push_back(std::string("Gain    : ") + Percent_Text(Percent(gain, programSeq)));
         return figures;
     }
-    lines.push_back(format("Weight         : %.2f%%", Percent(seq, programSeq)));
+    lines.push_back(std::string("Weight         : ") + Percent_Text(Percent(seq, programSeq)));
     const bool gains = node.kind == GraphNodeKind::Level ? Speedup(seq, gain) > 1 : gain > 0;
     if (gains) {
         const char* speedup = node.kind == GraphNodeKind::Level ? "Speed-up : %.2f,  %u parts"
                                                                 : "Speed-up       : %.2f,  %u parts";
         lines.push_back(format(speedup, Speedup(seq, gain), Node_Parts(item)));
-        lines.push_back(format("Gain : %.2f%%", Percent(gain, programSeq)));
+        lines.push_back(std::string("Gain : ") + Percent_Text(Percent(gain, programSeq)));
     } else if (node.kind == GraphNodeKind::Level || isLoop(static_cast<const Ins*>(item))) {
         const double ifPar = Node_Gain_If_Par(item);
         lines.push_back(format("Speed-up if par: %.2f,  %u parts", Speedup(seq, ifPar), Node_Parts_If_Par(item)));
-        lines.push_back(format("Gain if par: %.2f%%", Percent(ifPar, programSeq)));
+        lines.push_back(std::string("Gain if par: ") + Percent_Text(Percent(ifPar, programSeq)));
     }
     return figures;
 }

@@ -219,7 +219,16 @@ void Gui_Progress(Model& model, int code, const std::string& text, long number, 
 
 double Speedup(double seq, double gain) { return seq - gain == 0 ? 1.0 : seq / (seq - gain); }
 double Percent(double part, double whole) { return whole == 0 ? 0.0 : part / whole * 100; }
-std::string Speedup_Text(double speedup, double percent) { return formatted("%.2f (%.2f%%)", speedup, percent); }
+std::string Percent_Text(double percent, int width) {
+    std::string number = formatted("%.2f", percent);
+    if (number == "-0.00") number = "0.00";
+    number += "%";
+    if (static_cast<int>(number.size()) < width) number.insert(0, static_cast<std::size_t>(width) - number.size(), ' ');
+    return number;
+}
+std::string Speedup_Text(double speedup, double percent) {
+    return formatted("%.2f (", speedup) + Percent_Text(percent) + ")";
+}
 std::string Speedup_Text_Of(double seq, double gain) { return Speedup_Text(Speedup(seq, gain), Percent(gain, seq)); }
 double Seconds(const Model& model, double ticks) {
     const double unit = Dyn_ticksPerSecond(model);

@@ -99,6 +99,11 @@ void Gui_Progress(Model& model, int code, const std::string& text = {}, long num
 double Speedup(double seq, double gain);
 // part in percent of whole; 0 when whole is 0.
 double Percent(double part, double whole);
+// A share in percent as every field, column and menu shows it: "12.34%",
+// two decimals; one that rounds to zero reads "0.00%", never "-0.00%" (a
+// gain a rounding error below zero). `width` pads it on the left, as "%6.2f%%"
+// would.
+std::string Percent_Text(double percent, int width = 0);
 // A speed-up and the time it saves in percent as every window shows them,
 // "7.00 (85.71%)": one form for the same figure wherever it appears.
 std::string Speedup_Text(double speedup, double percent);
@@ -175,6 +180,11 @@ int DynIns_split(const Ins* ins);
 // The executions of the statement in one run, from its time profile; none
 // when it has no profile or there is no statement.
 std::optional<double> DynStat_numReps(Model& model, const Ins* ins);
+
+// The iterations of one execution of the statement's DO loop, as the
+// estimate counts them (the user's REPEATED when one gives them); none
+// without a loop or its profile.
+std::optional<long> DynStat_iterations(Model& model, const Ins* ins);
 
 // The module the statement belongs to; none without a statement.
 Mod* DynStat_mod(Model& model, const Ins* ins);

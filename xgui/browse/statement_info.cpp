@@ -80,8 +80,8 @@ StatementInfo Statement_Info(Model& model, Ins* ins) {
     info.seqTime = Time_Text(Seconds(model, seq));
     info.parTime = Time_Text(Seconds(model, seq - gain));
     info.gain = Speedup_Text_Of(seq, gain);
-    info.weight = formatted("%6.2f%%", Percent(seq, DynProg_seqTime(model)));
-    info.gainWeight = formatted("%6.2f%%", Percent(gain, DynProg_gain(model)));
+    info.weight = Percent_Text(Percent(seq, DynProg_seqTime(model)), 7);
+    info.gainWeight = Percent_Text(Percent(gain, DynProg_gain(model)), 7);
     info.efficiency = Efficiency_Short_Word(Efficiency_Class(seq, DynIns_gainIfPar(ins), DynProg_numProcs(model)));
     if (const std::optional<double> reps = DynStat_numReps(model, ins)) info.reps = Count_Text(*reps);
     info.place = Place_Word(DynIns_place(ins));

@@ -24,11 +24,75 @@ void collectLevel(Lev* lev, std::vector<Ins*>& out) {
 
 bool mentions(const std::string& text, const char* words) { return text.find(words) != std::string::npos; }
 
+// The analysis notes a loop whose bounds are not constants; once the user's
+// REPEATED gives its count, the note asks for nothing more.
+constexpr const char* kBoundaryNote = "Efficiency of DO loop depends on boundary values";
+
+std::string withoutLine(std::string text, const char* line) {
+    const std::size_t at = text.find(line);
+    if (at == std::string::npos) return text;
+    std::size_t end = at + std::string(line).size();
+    while (end < text.size() && text[end] == '\n') ++end;
+    text.erase(at, end - at);
+    while (!text.empty() && text.back() == '\n') text.pop_back();
+    return text;
+}
+
+// The dependences the parallel analysis notes for a loop and the warning it
+// gives for each when a PARDO makes the loop parallel all the same, so that
+// the summary names the warning the LOG shows. A test holds them to the
+// analysis' own output.
+struct OverriddenDependence {
+    const char* note;
+    const char* warning;
+};
+constexpr OverriddenDependence kOverriddenDependences[] = {
+    {"Possibly recursive variable", "3405"},
+    {"Possible recursion in array", "3406"},
+    {"Output dependence in array", "3409"},
+    {"Too much output for array", "3409"},
+};
+
+// The findings of a user-parallel loop, one a line, each with its warning's
+// number where it has one.
+std::string overriddenFindings(const std::string& inhibitors) {
+    std::string lines;
+    std::size_t at = 0;
+    while (at < inhibitors.size()) {
+        std::size_t end = inhibitors.find('\n', at);
+        if (end == std::string::npos) end = inhibitors.size();
+        const std::string line = inhibitors.substr(at, end - at);
+        at = end + 1;
+        if (line.find_first_not_of(" \t") == std::string::npos || line == kBoundaryNote) continue;
+        std::string code;
+        for (const OverriddenDependence& known : kOverriddenDependences)
+            if (line.rfind(known.note, 0) == 0) code = known.warning;
+        lines += code.empty() ? "  " + line + "\n" : "  " + line + " (warning " + code + ")\n";
+    }
+    return lines;
+}
+
+// What the summary says of a loop whose count the user's pragma gave: the
+// count it takes, so that a user who placed the pragma sees it was read.
+std::string givenCountSentence(Model& model, Ins* ins) {
+    const std::optional<long> count = DynStat_iterations(model, ins);
+    if (!count) return "ZARN takes the count of this loop from your pragma's REPEATED.\n";
+    return formatted("ZARN takes the count of this loop from your pragma: REPEATED(%ld), %ld iterations\n"
+                     "each time the loop starts.\n",
+                     *count, *count);
+}
+
 }  // namespace
 
-std::string Pragma_Advice(const std::string& inhibitors, bool concurrent, const std::vector<std::string>& guessed) {
+LoopCount Loop_Count_Origin(const Ins* ins) {
+    if (Node_Is_Flag(ins, LBFlag_countGiven)) return LoopCount::Given;
+    if (Node_Is_Flag(ins, LBFlag_countGuessed)) return LoopCount::Guessed;
+    return LoopCount::Stated;
+}
+
+std::string Pragma_Advice(const std::string& inhibitors, bool concurrent, LoopCount count,
+                          const std::vector<std::string>& guessed) {
     constexpr const char* repeated = "C$ZARN DO REPEATED(n)";
-    const bool unknownCount = mentions(inhibitors, "depends on boundary values");
     const bool doWhile = mentions(inhibitors, "DO WHILE");
     std::string advice;
     if (!guessed.empty()) {
@@ -36,7 +100,7 @@ std::string Pragma_Advice(const std::string& inhibitors, bool concurrent, const 
         for (const std::string& loop : guessed) advice += "  " + loop + "\n";
         advice += formatted("Give each its usual number of iterations n in the pragma line %s\n%s of that loop.\n",
                             repeated, kLoopPragmaPlace);
-    } else if (concurrent || unknownCount) {
+    } else if (count == LoopCount::Guessed && !doWhile) {
         advice += formatted("When the loop runs more iterations than ZARN can tell, give their usual number n\n"
                             "in the pragma line %s %s of the loop.\n",
                             repeated, kLoopPragmaPlace);
@@ -44,14 +108,16 @@ std::string Pragma_Advice(const std::string& inhibitors, bool concurrent, const 
     // Every other inhibitor is a dependence, a call or an exit that ZARN could
     // not rule out; the user who knows better says so.
     std::string rest = inhibitors;
-    for (const char* known : {"Efficiency of DO loop depends on boundary values", "DO WHILE loop is never concurrent"})
+    for (const char* known : {kBoundaryNote, "DO WHILE loop is never concurrent"})
         if (const std::size_t at = rest.find(known); at != std::string::npos) rest.erase(at, std::string(known).size());
     const bool dependence = rest.find_first_not_of(" \t\n") != std::string::npos;
     if (!concurrent && dependence)
         advice += formatted("When you know that the iterations do not depend on each other, say so in the\n"
-                            "pragma line C$ZARN PARDO %s of the loop (C$ZARN PARDO REPEATED(n)\n"
-                            "when the number of iterations is not known either).\n",
-                            kLoopPragmaPlace);
+                            "pragma line C$ZARN PARDO %s of the loop%s.\n",
+                            kLoopPragmaPlace,
+                            count == LoopCount::Guessed
+                                ? " (C$ZARN PARDO REPEATED(n)\nwhen the number of iterations is not known either)"
+                                : "");
     if (doWhile) advice += "A DO WHILE loop becomes parallel only once it is written as a counted DO loop.\n";
     return advice;
 }
@@ -132,7 +198,7 @@ SummaryFields Summary_Fields(Model& model, const SummaryState& state) {
     f.module = DynMod_name(model, Find_Statement_Module(model, ins));
     f.start = formatted("%d", DynPrj_oriLine(model, DynIns_start(ins)));
     f.end = formatted("%d", DynPrj_oriLine(model, DynIns_end(model, ins)));
-    f.weight = formatted("%.2f%%", Percent(seq, DynProg_seqTime(model)));
+    f.weight = Percent_Text(Percent(seq, DynProg_seqTime(model)));
     f.gain = Speedup_Text_Of(seq, gain);
     f.time = Time_Text(Seconds(model, seq));
     static constexpr const char* places[] = {"master", "workers", "master and workers", "None"};
@@ -152,11 +218,14 @@ std::string Summary_Explanation(Model& model, Ins* ins) {
                                                    : "This statement has been parallelized by user pragma.\n";
         text += formatted("Using dataflow parallelization this loop is expected to be %s\n",
                        Efficiency_Word(Efficiency_Class(seq, gain, n)));
-        text += formatted("and contribute to an overall expected performance increase of %.2f%%\n",
-                       Percent(gain, DynProg_gain(model)));
-        return text;
+        text += "and contribute to an overall expected performance increase of " +
+                Percent_Text(Percent(gain, DynProg_gain(model))) + "\n";
+        text += User_Parallel_Dependences(model, ins);
+        return text + Goto_Loop_Sentences(model, ins);
     }
-    const std::string inhibitors = DynIns_inhibitors(model, ins);
+    const LoopCount count = Loop_Count_Origin(ins);
+    std::string inhibitors = DynIns_inhibitors(model, ins);
+    if (count == LoopCount::Given) inhibitors = withoutLine(inhibitors, kBoundaryNote);
     switch (DynIns_savedType(ins)) {
         case InsType_parDo:
             text = "This loop is concurrent, but has NOT been parallelized by ZARN\nbecause it is not efficient using "
@@ -164,7 +233,8 @@ std::string Summary_Explanation(Model& model, Ins* ins) {
             if (!inhibitors.empty())
                 text += "If following inhibitors:\n" + inhibitors +
                         "\ncan be resolved by code changes or pragma comments,\neffectiveness of this loop may increase.\n";
-            text += Pragma_Advice(inhibitors, true, Guessed_Count_Loops(model, ins));
+            if (count == LoopCount::Given) text += givenCountSentence(model, ins);
+            text += Pragma_Advice(inhibitors, true, count, Guessed_Count_Loops(model, ins));
             break;
         case InsType_notDo:
             text = "This block has NOT been parallelized by ZARN";
@@ -177,17 +247,75 @@ std::string Summary_Explanation(Model& model, Ins* ins) {
                    "\nIf these inhibitors can be resolved by code changes or pragma comments,\n";
             const double ifPar = DynIns_gainIfPar(ins);
             if (ifPar > 0)
-                text += formatted("the loop is expected to be %s and contribute to overall\ndataflow performance increase of "
-                               "%.2f%%.\n",
-                               Efficiency_Word(Efficiency_Class(seq, ifPar, n)), Percent(ifPar, DynProg_seqTime(model)));
+                text += formatted("the loop is expected to be %s and contribute to overall\ndataflow performance increase of ",
+                                  Efficiency_Word(Efficiency_Class(seq, ifPar, n))) +
+                        Percent_Text(Percent(ifPar, DynProg_seqTime(model))) + ".\n";
             else
                 text += "it may be possible to parallelize this loop.\n";
-            text += Pragma_Advice(inhibitors, false, Guessed_Count_Loops(model, ins));
+            if (count == LoopCount::Given) text += givenCountSentence(model, ins);
+            text += Pragma_Advice(inhibitors, false, count, Guessed_Count_Loops(model, ins));
             break;
         }
         default:
             break;
     }
+    return text + Goto_Loop_Sentences(model, ins);
+}
+
+std::string User_Parallel_Dependences(Model& model, Ins* ins) {
+    if (!DynIns_isPar(ins) || DynIns_utype(ins) == InsUType_undef) return {};
+    const std::string findings = overriddenFindings(DynIns_inhibitors(model, ins));
+    if (findings.empty()) return {};
+    return "Your pragma makes this loop parallel over what ZARN's analysis found in it:\n" + findings +
+           "If one of these dependences is real, the parallel program computes other\n"
+           "results than your sequential program, and the speed-up above means nothing.\n";
+}
+
+std::string User_Parallel_Warning(Model& model) {
+    std::string text;
+    for (Mod* mod : model.modules)
+        for (Lev* lev : DynMod_levs(mod)) {
+            std::vector<Ins*> all;
+            collectLevel(lev, all);
+            for (Ins* ins : all) {
+                if (!DynIns_isPar(ins) || DynIns_utype(ins) == InsUType_undef) continue;
+                const std::string findings = overriddenFindings(DynIns_inhibitors(model, ins));
+                if (!findings.empty()) text += Prog_loopText(model.prog, DynIns_start(ins)) + "\n" + findings;
+            }
+        }
+    if (text.empty()) return text;
+    return "Your PARDO pragmas make these loops parallel over dependences\nZARN's analysis found in them:\n\n" + text +
+           "\nIf one of them is real, the parallel program computes other results than\n"
+           "your sequential program, whatever speed-up the estimate shows.";
+}
+
+std::string Goto_Loop_Sentences(Model& model, Ins* ins) {
+    Mod* mod = DynStat_mod(model, ins);
+    if (mod == nullptr) return {};
+    const int start = DynIns_start(ins);
+    const int end = DynIns_end(model, ins);
+    std::string around, within;
+    for (const GotoLoop& loop : Prog_gotoLoops(model.prog, mod)) {
+        const std::string lines = formatted("lines %d to %d of %s", DynPrj_oriLine(model, loop.first),
+                                            DynPrj_oriLine(model, loop.last), DynPrj_fileName(model, loop.first).c_str());
+        if (loop.first < start && loop.last >= end) around += "  " + lines + "\n";
+        else if (loop.first >= start && loop.last <= end) within += "  " + lines + "\n";
+    }
+    std::string text;
+    if (!around.empty())
+        text += "This statement lies in a loop made with GO TO:\n" + around +
+                "No DO pragma can give how often such a loop runs. ZARN counts one pass\n"
+                "through it, so this statement's time and the program's estimated time are\n"
+                "those of one pass, however often the program goes round.\n";
+    if (!within.empty())
+        text += "A loop made with GO TO lies within this statement:\n" + within +
+                "No DO pragma can give how often such a loop runs. ZARN counts one pass\n"
+                "through it, so this statement's time is that of one pass, however often\n"
+                "the program goes round.\n";
+    if (!text.empty())
+        text += formatted("Written as a DO loop, with the pragma line C$ZARN DO REPEATED(n)\n%s,\n"
+                          "the loop is counted as often as it runs.\n",
+                          kLoopPragmaPlace);
     return text;
 }
 

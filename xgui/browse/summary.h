@@ -47,19 +47,39 @@ std::string Summary_Explanation(Model& model, Ins* ins);
 // Before the loop the front end ignores it ("Pragma DO is not in DO loop").
 // The advice places every loop pragma by these words.
 inline constexpr const char* kLoopPragmaPlace = "right after the DO statement";
+// Where the count of an instruction's own DO loop comes from, as the
+// scheduler found it: the program states it (constant bounds, or bounds the
+// analysis knows), the user's REPEATED gives it, or neither does and the
+// front end guessed it. Only a guessed count is worth advice.
+enum class LoopCount { Stated, Given, Guessed };
+LoopCount Loop_Count_Origin(const Ins* ins);
 // What the user can do about a loop that stayed sequential, with the pragma
-// of this program that lifts each kind of inhibitor named in the text (an
-// unknown iteration count: DO REPEATED(n); a dependence the user knows is
-// not there: PARDO); `concurrent` for a loop that is concurrent but was
-// judged not worth it. `guessed` names the loops in it whose counts the
-// scheduler guessed (as the schedule report names them): the count goes to
-// each of those, not to the loop itself. Empty when nothing but a code
-// change can help.
-std::string Pragma_Advice(const std::string& inhibitors, bool concurrent, const std::vector<std::string>& guessed = {});
+// of this program that lifts each kind of inhibitor named in the text (a
+// count the scheduler guessed: DO REPEATED(n); a dependence the user knows
+// is not there: PARDO); `concurrent` for a loop that is concurrent but was
+// judged not worth it. `count` says where the loop's own count comes from:
+// it is asked for only when it was guessed. `guessed` names the loops in it
+// whose counts the scheduler guessed (as the schedule report names them):
+// the count goes to each of those, not to the loop itself. Empty when
+// nothing but a code change can help.
+std::string Pragma_Advice(const std::string& inhibitors, bool concurrent, LoopCount count,
+                          const std::vector<std::string>& guessed = {});
 // The loops within the statement, and in what it calls, whose counts the
 // program does not state and the scheduler guessed: "line <n> in file
 // <file>: DO ...", in line order.
 std::vector<std::string> Guessed_Count_Loops(Model& model, Ins* ins);
+// What the summary says of a loop that the user's PARDO made parallel over
+// dependences the parallel analysis found: each in the analysis' own words,
+// with the number of the warning it gave for it at the pragma's line, and
+// what follows if one is real. Empty for any other statement.
+std::string User_Parallel_Dependences(Model& model, Ins* ins);
+// The same for every such loop of the program, each named by its DO line,
+// for the end of a build; empty when there is none.
+std::string User_Parallel_Warning(Model& model);
+// What the summary says of loops made with GO TO around the instruction or
+// within it: their time counts one pass, which no DO pragma can change.
+// Empty when there is none.
+std::string Goto_Loop_Sentences(Model& model, Ins* ins);
 // The module whose lines hold the instruction, first in list order.
 Mod* Find_Statement_Module(Model& model, Ins* ins);
 

@@ -242,7 +242,8 @@ int searchFrom(EditorWindow& editor, const std::string& pattern, const std::stri
 }
 
 void showNotFound(Application& app, EditorWindow& editor) {
-    Ask_Editor_Question(app, editor, "Find & Replace", "Find & replace", XmDIALOG_INFORMATION,
+    // Titled by what it tells, not by the dialog it answers.
+    Ask_Editor_Question(app, editor, "Find & Replace", "Not found", XmDIALOG_INFORMATION,
                         "Search String Not Found", "OK", "", "", nullptr);
 }
 

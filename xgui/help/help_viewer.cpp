@@ -55,6 +55,10 @@ void unregisterOnPopdown(Widget shell, XtPointer clientData, XtPointer) {
     Unregister_Window(*static_cast<Application*>(clientData), shell);
 }
 
+void closeByWindowManager(Widget, XtPointer clientData, XtPointer) {
+    XtPopdown(static_cast<Application*>(clientData)->helpViewer.shell);
+}
+
 Widget attachedBelow(Widget widget, Widget above) {
     XtVaSetValues(widget, XmNleftAttachment, XmATTACH_FORM, XmNrightAttachment, XmATTACH_FORM, nullptr);
     if (above == nullptr)
@@ -70,7 +74,9 @@ void buildWindow(Application& app) {
     viewer.shell = XtVaCreatePopupShell(name.c_str(), topLevelShellWidgetClass, app.topLevel, XmNtitle,
                                         Window_Title(name).c_str(), XmNdeleteResponse, XmDO_NOTHING,
                                         XmNallowShellResize, True, nullptr);
-    Add_Delete_Window_Handler(viewer.shell, nullptr, nullptr);
+    // The window manager's Close is Done: the window hides and keeps its
+    // history, so the next topic opens it again.
+    Add_Delete_Window_Handler(viewer.shell, closeByWindowManager, &app);
     XtAddCallback(viewer.shell, XtNpopdownCallback, unregisterOnPopdown, &app);
     Widget pane = XtVaCreateWidget("pane", xmPanedWindowWidgetClass, viewer.shell, nullptr);
 

@@ -56,7 +56,12 @@ bool Read_Defaults(Application& app) {
     Flush_Display(app);
     busy(app, [&] {
         app.defaultsPath = path;
-        std::fprintf(stderr, "Read defaults from %s\n", path.c_str());
+        // Only a file that was there was read; the place the defaults will be
+        // written to at quit is named as what it is.
+        if (resolved.read)
+            std::fprintf(stderr, "Read defaults from %s\n", path.c_str());
+        else
+            std::fprintf(stderr, "No defaults file %s: the built-in defaults are used\n", path.c_str());
         app.defaults = resolved.settings;
         checkProfile(app, app.defaults);
         app.project.settings = app.defaults;

@@ -220,7 +220,7 @@ void Show_Not_Found(Application& app, FindContext& ctx) {
     ctx.notFound = XtVaCreatePopupShell("Find & Replace", xmDialogShellWidgetClass, ctx.owner, XmNdeleteResponse,
                                         XmDO_NOTHING, nullptr);
     const XmText message("Search String Not Found");
-    const XmText title(Window_Title("Find & replace"));
+    const XmText title(Window_Title("Not found"));
     Widget box = XtVaCreateWidget("dialog", xmMessageBoxWidgetClass, ctx.notFound, XmNdialogType,
                                   XmDIALOG_INFORMATION, XmNdialogStyle, XmDIALOG_FULL_APPLICATION_MODAL,
                                   XmNmessageString, static_cast<XmString>(message), XmNdialogTitle,

@@ -467,11 +467,13 @@ TEST(FiguresTest, TimesInUnitsAPersonReads) {
     for (const auto& [seconds, text] : cases) EXPECT_EQ(Time_Text(seconds), text) << seconds;
 }
 
-// The advice names the pragma that lifts each kind of inhibitor.
+// The advice names the pragma that lifts each kind of inhibitor, and asks
+// for a count only where the scheduler guessed it.
 TEST(SummaryTest, PragmaAdviceByInhibitor) {
     struct Case {
         const char* inhibitors;
         bool concurrent;
+        LoopCount count;
         std::vector<const char*> said;
         std::vector<const char*> unsaid;
         std::vector<std::string> guessed = {};
@@ -480,22 +482,33 @@ TEST(SummaryTest, PragmaAdviceByInhibitor) {
         // The loops whose counts were guessed get the count, not the loop itself.
         {"",
          true,
+         LoopCount::Stated,
          {"  line 22 in file r.f: DO k = rowstr(j), rowstr(j+1)-1\n",
           "C$ZARN DO REPEATED(n)\nright after the DO statement of that loop."},
          {"When the loop runs"},
          {"line 22 in file r.f: DO k = rowstr(j), rowstr(j+1)-1"}},
-        {"Efficiency of DO loop depends on boundary values", false, {"C$ZARN DO REPEATED(n)"}, {"PARDO"}},
-        {"Possible recursion in array 't'", false, {"C$ZARN PARDO", "PARDO REPEATED(n)"}, {"C$ZARN DO REPEATED"}},
+        {"Efficiency of DO loop depends on boundary values", false, LoopCount::Guessed, {"C$ZARN DO REPEATED(n)"}, {"PARDO"}},
+        {"Possible recursion in array 't'", false, LoopCount::Stated, {"C$ZARN PARDO"}, {"REPEATED"}},
         {"Output dependence in array 'a'\nEfficiency of DO loop depends on boundary values",
          false,
-         {"C$ZARN DO REPEATED(n)", "C$ZARN PARDO"},
+         LoopCount::Guessed,
+         {"C$ZARN DO REPEATED(n)", "C$ZARN PARDO", "PARDO REPEATED(n)"},
          {}},
-        {"DO WHILE loop is never concurrent", false, {"counted DO loop"}, {"PARDO", "REPEATED"}},
-        {"", true, {"C$ZARN DO REPEATED(n)"}, {"PARDO"}},
-        {"", false, {}, {"C$ZARN"}},
+        {"DO WHILE loop is never concurrent", false, LoopCount::Guessed, {"counted DO loop"}, {"PARDO", "REPEATED"}},
+        {"", true, LoopCount::Guessed, {"C$ZARN DO REPEATED(n)"}, {"PARDO"}},
+        // A count the program states (a pattern SEQDO REPEATED(198)) or the
+        // user's pragma gives is never asked for again.
+        {"", true, LoopCount::Stated, {}, {"REPEATED"}},
+        {"Efficiency of DO loop depends on boundary values", false, LoopCount::Given, {}, {"REPEATED"}},
+        {"Possible recursion in array 't'\nEfficiency of DO loop depends on boundary values",
+         false,
+         LoopCount::Given,
+         {"C$ZARN PARDO"},
+         {"REPEATED"}},
+        {"", false, LoopCount::Stated, {}, {"C$ZARN"}},
     };
     for (const Case& c : cases) {
-        const std::string advice = Pragma_Advice(c.inhibitors, c.concurrent, c.guessed);
+        const std::string advice = Pragma_Advice(c.inhibitors, c.concurrent, c.count, c.guessed);
         for (const char* text : c.said) EXPECT_NE(advice.find(text), std::string::npos) << c.inhibitors << ": " << advice;
         for (const char* text : c.unsaid) EXPECT_EQ(advice.find(text), std::string::npos) << c.inhibitors << ": " << advice;
     }
@@ -649,6 +662,177 @@ TEST(SummaryTest, SentencesForAParallelLoopAndASequentialOne) {
     EXPECT_EQ(none.num, "1");
     EXPECT_EQ(none.max, "0");
     EXPECT_EQ(none.explanation, "");
+}
+
+
+// The summary of the statement whose DO statement stands on `line` of the
+// user's file named `file`; empty when there is none.
+std::string explanationAt(Model& model, const std::string& file, int line) {
+    SummaryState s;
+    Collect_Summary(model, s);
+    for (Ins* ins : s.all)
+        if (DynPrj_oriLine(model, DynIns_start(ins)) == line && DynPrj_fileName(model, DynIns_start(ins)).ends_with(file))
+            return Summary_Explanation(model, ins);
+    return {};
+}
+
+std::unique_ptr<Model> loadConverted(const test::SampleDatabase& converted) { return load(converted.command()); }
+
+// The bundled example's time-step loop runs NSTEP times, which the analysis
+// knows from the constant the main program passes: the summary does not ask
+// for the count. A user who places the pragma all the same is told that it
+// was read, the count it gave, and is asked for nothing more, there or in a
+// loop around it.
+TEST(SummaryTest, AFollowedCountIsNamedAndNotAskedAgain) {
+    const zarn::test::TempDir dir;
+    const fs::path example = fs::path(ZARN_SOURCE_DIR) / "examples/heat";
+    for (const char* name : {"heat.f", "totals.f", "grid.inc"}) fs::copy_file(example / name, dir.file(name));
+    const std::string sweep = zarn::test::readText((example / "sweep.f").string());
+    int stepLine = 0;
+    std::string placed;
+    int number = 0;
+    for (const std::string& text : zarn::test::linesOf(sweep)) {
+        placed += text + "\n";
+        if (text.find("DO 30 STEP = 1, NSTEP") != std::string::npos) {
+            stepLine = number + 1;
+            placed += "C$ZARN DO REPEATED(20000)\n";
+        }
+        ++number;
+    }
+    ASSERT_GT(stepLine, 0);
+    const std::string asked = "C$ZARN DO REPEATED(n)";
+    {
+        auto model = load(sampleDatabase().command());
+        ASSERT_NE(model, nullptr);
+        const std::string before = explanationAt(*model, "sweep.f", stepLine);
+        ASSERT_FALSE(before.empty());
+        EXPECT_EQ(before.find(asked), std::string::npos) << before;
+    }
+    zarn::test::writeText(dir.file("sweep.f"), placed);
+    auto model = loadConverted(test::convertProgram(dir.path(), {"heat.f", "sweep.f", "totals.f"}));
+    ASSERT_NE(model, nullptr);
+    const std::string after = explanationAt(*model, "sweep.f", stepLine);
+    ASSERT_FALSE(after.empty());
+    EXPECT_NE(after.find("from your pragma: REPEATED(20000), 20000 iterations"), std::string::npos) << after;
+    EXPECT_EQ(after.find("depends on boundary values"), std::string::npos) << after;
+    SummaryState s;
+    Collect_Summary(*model, s);
+    for (Ins* ins : s.all) {
+        const std::string text = Summary_Explanation(*model, ins);
+        EXPECT_EQ(text.find(asked), std::string::npos) << text;
+        EXPECT_EQ(text.find("DO STEP = 1, NSTEP"), std::string::npos) << "named as guessed: " << text;
+    }
+}
+
+// Time spent in a loop made with GO TO: its count is one pass in every
+// figure, which no DO pragma can change; the loops inside it state their
+// counts (198) and are not asked for one.
+TEST(SummaryTest, ALoopMadeWithGotoIsSaidAndStatedCountsAreNotAsked) {
+    const zarn::test::TempDir dir;
+    zarn::test::writeText(dir.file("relax.f"),
+                          "      PROGRAM RELAX\n"
+                          "      INTEGER N, I, J, ITER\n"
+                          "      PARAMETER (N = 200)\n"
+                          "      DOUBLE PRECISION A(N, N), B(N, N)\n"
+                          "      COMMON /F/ A, B\n"
+                          "      DO 5 J = 1, N\n"
+                          "         DO 4 I = 1, N\n"
+                          "            A(I, J) = 0.0D0\n"
+                          "            B(I, J) = DBLE(I + J)\n"
+                          "    4    CONTINUE\n"
+                          "    5 CONTINUE\n"
+                          "      ITER = 0\n"
+                          "   10 CONTINUE\n"
+                          "      ITER = ITER + 1\n"
+                          "      DO 30 J = 2, N - 1\n"
+                          "         DO 20 I = 2, N - 1\n"
+                          "            A(I, J) = 0.25D0 * (B(I-1, J) + B(I+1, J) + B(I, J-1)\n"
+                          "     &                + B(I, J+1))\n"
+                          "   20    CONTINUE\n"
+                          "   30 CONTINUE\n"
+                          "      DO 50 J = 2, N - 1\n"
+                          "         DO 40 I = 2, N - 1\n"
+                          "            B(I, J) = A(I, J)\n"
+                          "   40    CONTINUE\n"
+                          "   50 CONTINUE\n"
+                          "      IF (ITER .LT. 1000) GOTO 10\n"
+                          "      PRINT *, A(N/2, N/2)\n"
+                          "      END\n");
+    auto model = loadConverted(test::convertProgram(dir.path(), {"relax.f"}));
+    ASSERT_NE(model, nullptr);
+    for (const int line : {15, 16, 21}) {
+        const std::string text = explanationAt(*model, "relax.f", line);
+        ASSERT_FALSE(text.empty()) << line;
+        EXPECT_NE(text.find("This statement lies in a loop made with GO TO:\n  lines 13 to 26 of " + dir.file("relax.f")),
+                  std::string::npos)
+            << text;
+        EXPECT_NE(text.find("No DO pragma can give how often such a loop runs"), std::string::npos) << text;
+        EXPECT_EQ(text.find("When the loop runs more iterations"), std::string::npos) << text;
+    }
+    // Before the loop, nothing of it.
+    const std::string first = explanationAt(*model, "relax.f", 6);
+    EXPECT_EQ(first.find("GO TO"), std::string::npos) << first;
+}
+
+// A user's PARDO over a Gauss-Seidel sweep: the loop is parallel as the user
+// asked, and its summary and the build's end name the recurrence the
+// analysis found, with the number of the warning the analysis printed.
+TEST(SummaryTest, AUserParallelLoopShowsTheDependencesItOverrides) {
+    const zarn::test::TempDir dir;
+    zarn::test::writeText(dir.file("gs.f"),
+                          "      PROGRAM GS\n"
+                          "      INTEGER N, I, J, K\n"
+                          "      PARAMETER (N = 300)\n"
+                          "      DOUBLE PRECISION U(N, N), C\n"
+                          "      DO 2 J = 1, N\n"
+                          "         DO 1 I = 1, N\n"
+                          "            U(I, J) = 0.0D0\n"
+                          "            IF (I .EQ. 1) U(I, J) = 1.0D0\n"
+                          "    1    CONTINUE\n"
+                          "    2 CONTINUE\n"
+                          "      C = 0.0D0\n"
+                          "      DO 30 K = 1, 100\n"
+                          "         DO 20 J = 2, N - 1\n"
+                          "C$ZARN PARDO\n"
+                          "            C = C * 0.5D0 + U(2, J - 1)\n"
+                          "            DO 10 I = 2, N - 1\n"
+                          "               U(I, J) = 0.25D0 * (U(I-1, J) + U(I+1, J) + U(I, J-1)\n"
+                          "     &                   + U(I, J+1)) + C * 0.0D0\n"
+                          "   10       CONTINUE\n"
+                          "   20    CONTINUE\n"
+                          "   30 CONTINUE\n"
+                          "      PRINT *, U(N/2, N/2), C\n"
+                          "      END\n");
+    const auto run = zarn::test::runProgram(std::string(ZARN_TREE_DIR) + "/zarn",
+                                            {"-FS" + zarn::test::profileWithFreeNetwork(), "-full", "-savetmp", "-mdb", "gs.f"},
+                                            dir.path(), {{"ZARN", std::string(ZARN_TREE_DIR)}, {"HOME", dir.path()}});
+    const std::string said = run.out + run.err;
+    auto model = load("database -m" + dir.file("db") + " -np8 -2sf -f &" + dir.file("db/project.prj"));
+    ASSERT_NE(model, nullptr) << said;
+    const std::string text = explanationAt(*model, "gs.f", 13);
+    ASSERT_NE(text.find("This statement has been parallelized by user pragma."), std::string::npos) << text;
+    // Each finding as the analysis words it, with the warning the run printed.
+    for (const auto& [finding, warning] : {std::pair<std::string, std::string>{"Possible recursion in array 'u'", "3406"},
+                                           {"Possibly recursive variable: 'c'", "3405"}}) {
+        EXPECT_NE(text.find("  " + finding + " (warning " + warning + ")\n"), std::string::npos) << text;
+        EXPECT_NE(said.find(warning + " : **Warning** " + dir.file("gs.f") + " (14)"), std::string::npos) << said;
+    }
+    EXPECT_NE(text.find("the speed-up above means nothing"), std::string::npos) << text;
+    const std::string end = User_Parallel_Warning(*model);
+    EXPECT_NE(end.find("line 13 in file " + dir.file("gs.f") + ": DO j = 2, n-1\n  Possibly recursive variable: 'c' (warning 3405)\n  Possible recursion in array 'u' (warning 3406)"),
+              std::string::npos)
+        << end;
+    // A loop ZARN made parallel on its own says nothing of the kind.
+    EXPECT_EQ(User_Parallel_Dependences(*model, nullptr), "");
+}
+
+// A share that rounds to zero reads as zero, never "-0.00%".
+TEST(FiguresTest, PercentTexts) {
+    const std::pair<double, const char*> cases[] = {
+        {12.345, "12.35%"}, {0.0, "0.00%"}, {-0.0001, "0.00%"}, {-0.004, "0.00%"}, {-0.006, "-0.01%"}, {100.0, "100.00%"}};
+    for (const auto& [value, text] : cases) EXPECT_EQ(Percent_Text(value), text) << value;
+    EXPECT_EQ(Percent_Text(-1e-9, 7), "  0.00%");
+    EXPECT_EQ(Speedup_Text(1.0, -1e-12), "1.00 (0.00%)");
 }
 
 }  // namespace

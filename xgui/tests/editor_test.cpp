@@ -106,6 +106,12 @@ protected:
         XmStringFree(message);
         return text;
     }
+    std::string pendingTitle(EditorWindow& editor) {
+        if (editor.pendingDialog == nullptr) return {};
+        char* title = nullptr;
+        XtVaGetValues(XtParent(editor.pendingDialog), XmNtitle, &title, nullptr);
+        return title != nullptr ? title : "";
+    }
     void menu(EditorWindow& editor, int cascade, int item) {
         Widget menuBar = widgetAt(editor.shell, "*menubar");
         Widget cascadeButton = widgetAt(menuBar, "button_" + std::to_string(cascade));
@@ -383,6 +389,7 @@ TEST_F(EditorTest, FindReplaceAndReplaceAll) {
     XmTextFieldSetString(find.findField, const_cast<char*>("zz"));
     activate(find.findButton);
     EXPECT_EQ(pendingMessage(editor), "Search String Not Found");
+    EXPECT_EQ(pendingTitle(editor), "ZARN: Not found");
     answer(editor, XmDIALOG_OK_BUTTON);
 
     // Replace All with wrap from the middle: each x once, the xx never again.

@@ -157,10 +157,13 @@ TEST(XzarnProgramTest, StartAndQuitWithAndWithoutDefaults) {
         else
             xzarn.closeByWindowManager(window);
         EXPECT_EQ(xzarn.wait(), c.signal != 0 ? 1 : 0) << c.name;
-        EXPECT_NE(logs.read("stderr").find(std::string("Read defaults from ") +
-                                           (c.withDefaults ? "default.xzarn\n" : ZARN_TREE_DIR "/default.xzarn\n")),
+        // The installation has no defaults file: none is said to be read.
+        EXPECT_NE(logs.read("stderr").find(c.withDefaults ? "Read defaults from default.xzarn\n"
+                                                          : "No defaults file " ZARN_TREE_DIR
+                                                            "/default.xzarn: the built-in defaults are used\n"),
                   std::string::npos)
             << logs.read("stderr");
+        EXPECT_EQ(logs.read("stderr").find("Read defaults from " ZARN_TREE_DIR), std::string::npos) << c.name;
         const std::string written = cwd.read("default.xzarn");
         EXPECT_NE(written.find("[Options]\n"), std::string::npos) << c.name;
         if (c.withDefaults) {

@@ -111,7 +111,7 @@ TEST_F(FindDialogTest, FindsForwardThenWrapsOrShowsTheNotice) {
     answerDialogs({Press::Ok});
     Find_Again(*app_, ctx_);
     ASSERT_EQ(shown_.size(), 1u);
-    EXPECT_EQ(shown_[0].title, "ZARN: Find & replace");
+    EXPECT_EQ(shown_[0].title, "ZARN: Not found");
     EXPECT_EQ(shown_[0].text, "Search String Not Found");
     EXPECT_EQ(shown_[0].buttons, (std::vector<std::string>{"OK"}));
     EXPECT_EQ(ctx_.notFound, nullptr) << "OK destroys the notice";
