@@ -118,6 +118,7 @@ struct BrowseState {
     std::vector<std::string> pendingLoad;
     std::vector<std::string> lastLoad;  // the words of the last load, for the record
     XtIntervalId pendingTimer = 0;
+    bool warnAfterLoad = false;  // Warn_User_Parallel_Dependences waits for the load
 
     SummaryState summary;
     SummaryPanel summaryPanel;
@@ -135,6 +136,10 @@ void Load_Database_Now(Application& app, const std::vector<std::string>& argumen
 // The same from the command text, cut into words (Split_Command).
 void Read_Database(Application& app, const std::string& command);
 bool Is_Program_Loaded(const Application& app);
+// The end of a build: a warning that names the loops the user's PARDO made
+// parallel over dependences the analysis found (User_Parallel_Warning), when
+// there are any. A load still waiting for its turn shows it once it is done.
+void Warn_User_Parallel_Dependences(Application& app);
 void Unload_Database(Application& app);
 
 // --- List panes -------------------------------------------------------------------

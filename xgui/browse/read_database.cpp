@@ -7,6 +7,7 @@
 #include <Xm/TextF.h>
 
 #include <cstdlib>
+#include <utility>
 
 #include "flow/prog/prog.h"
 #include "xgui/browse/browse.h"
@@ -134,6 +135,18 @@ void Load_Database_Now(Application& app, const std::vector<std::string>& argumen
     Refresh_Graph(app);
     Set_Busy_Cursor(app, false);
     restoreStatus();
+    if (std::exchange(b.warnAfterLoad, false)) Warn_User_Parallel_Dependences(app);
+}
+
+void Warn_User_Parallel_Dependences(Application& app) {
+    BrowseState& b = *app.browse;
+    if (b.pendingTimer != 0) {
+        b.warnAfterLoad = true;
+        return;
+    }
+    if (!b.model) return;
+    const std::string text = User_Parallel_Warning(*b.model);
+    if (!text.empty()) (void)Show_Message_Dialog(app, DialogType::Warning, text);
 }
 
 void Unload_Database(Application& app) {
@@ -143,6 +156,7 @@ void Unload_Database(Application& app) {
         XtRemoveTimeOut(b.pendingTimer);
         b.pendingTimer = 0;
         b.pendingLoad.clear();
+        b.warnAfterLoad = false;
     }
     // Every figure the panel took from the model goes with it: what a load
     // that fails or a refused rebuild leaves must not pass for this

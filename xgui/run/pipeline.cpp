@@ -589,6 +589,7 @@ void After_Last_Stage(Application& app, int code) {
     Release_Build_Directories(app);
     if (!Is_Program_Loaded(app)) Read_Database(app, app.stages.pipeline.loadArguments);
     Show_Ready(app, false);
+    Warn_User_Parallel_Dependences(app);
 }
 
 void After_Makefile_Generation(Application& app, int code) {
@@ -601,6 +602,7 @@ void After_Makefile_Generation(Application& app, int code) {
     }
     (void)Write_Stage_File(app, stageRow(Stage::makefileGeneration).stageFileNumber);
     endBuild(app);
+    Warn_User_Parallel_Dependences(app);
 }
 
 }  // namespace zarn::xgui

@@ -4,6 +4,7 @@
 // history, related topics, and damaged files giving messages.
 #include "xgui/tests/support/x_harness.h"
 
+#include "testing/child.h"
 #include "testing/run.h"
 
 #include <Xm/List.h>
@@ -174,6 +175,12 @@ class HelpViewerTest : public XTest {
 protected:
     HelpViewerState& viewer() { return app_->helpViewer; }
     std::string titleShown() { return labelOf(viewer().title); }
+    // Is the shell's window on the screen?
+    static bool mapped(Widget shell) {
+        XWindowAttributes attributes{};
+        return XtIsRealized(shell) && XGetWindowAttributes(XtDisplay(shell), XtWindow(shell), &attributes) != 0 &&
+               attributes.map_state != IsUnmapped;
+    }
     std::vector<std::string> relatedShown() {
         std::vector<std::string> names;
         XmStringTable items = nullptr;
@@ -287,27 +294,28 @@ TEST_F(HelpViewerTest, TheTextsNameTheDaemonAndTheReportsAsWritten) {
     EXPECT_NE(schedule.find("heat.f.PRG.SCH"), std::string::npos) << schedule;
     for (const auto& [title, text] : textOf) EXPECT_EQ(text.find("project.SCH"), std::string::npos) << title;
 
-    // The pragma page's example, its lines as they read (the page's indent
-    // taken off) in a program that has the names it uses, is taken whole by
-    // the driver: the loop becomes the user's parallel loop.
+    // The pragma page's example, pasted as the window shows it into a
+    // program that has the names it uses: gfortran compiles it, and the
+    // driver takes it whole, the loop becoming the user's parallel loop.
     const std::string pragmas = textOf["Pragma comments"];
     Help_Callback(*app_, "Pragma comments");
     screenshot(viewer().shell, "help-pragma-comments");
-    std::istringstream lines(pragmas.substr(pragmas.find("for instance:\n")));
-    std::string example;
-    for (std::string line; std::getline(lines, line);) {
-        if (line.starts_with("  C") && line.size() > 2) example += line.substr(2) + "\n";
-        else if (line.starts_with("      DO ")) example += line + "\n";
-        else if (!example.empty() && line.empty()) break;
-    }
-    ASSERT_EQ(example.rfind("      DO 20 I = 1, N\nC$ZARN PARDO ", 0), 0u) << pragmas;
+    const std::size_t from = pragmas.find("      DO 20 I = 1, N\n");
+    const std::size_t to = pragmas.find("   20 CONTINUE\n", from);
+    ASSERT_NE(from, std::string::npos) << pragmas;
+    ASSERT_NE(to, std::string::npos) << pragmas;
+    const std::string example = pragmas.substr(from, to + std::string("   20 CONTINUE\n").size() - from);
+    ASSERT_NE(example.find("\nC$ZARN PARDO "), std::string::npos) << example;
     const std::string program = "      PROGRAM RED\n      INTEGER N, I, K\n      PARAMETER (N = 200000)\n"
                                 "      DOUBLE PRECISION A(N), Y(N), S, X\n      COMMON /GRID/ X\n      X = 2.0D0\n"
                                 "      DO 10 I = 1, N\n         A(I) = DBLE(MOD(I, 17))\n   10 CONTINUE\n"
-                                "      S = 0.0D0\n      K = 0\n" + example +
-                                "         Y(I) = SIN(A(I) * X)\n         S = S + Y(I)\n         K = K + 2\n"
-                                "   20 CONTINUE\n      PRINT *, S, K, Y(N)\n      END\n";
+                                "      S = 0.0D0\n      K = 0\n" +
+                                example + "      PRINT *, S, K, Y(N)\n      END\n";
     dir_->write("red.f", program);
+    const std::string gfortran = zarn::test::findProgram("gfortran");
+    ASSERT_FALSE(gfortran.empty()) << "gfortran is not installed";
+    const auto compiled = zarn::test::runProgram(gfortran, {"-c", "-o", "red.o", "red.f"}, dir_->path(), {});
+    EXPECT_EQ(compiled.status, 0) << program << compiled.out << compiled.err;
     const auto run = zarn::test::runProgram(app_->installDir + "zarn", {"-np8", "-ls", "red.f"}, dir_->path(),
                                             {{"ZARN", app_->installDir}, {"HOME", dir_->path()}});
     EXPECT_EQ(run.status, 0) << run.out << run.err;
@@ -315,6 +323,22 @@ TEST_F(HelpViewerTest, TheTextsNameTheDaemonAndTheReportsAsWritten) {
     const std::string report = readAll(dir_->file("ZARN/project.prj.SCH"));
     EXPECT_NE(report.find("project  has  user  pragma: yes"), std::string::npos) << report;
     EXPECT_NE(report.find(" userParDo "), std::string::npos) << program << report;
+}
+
+// The window manager's Close hides the help window as Done does; the next
+// topic brings it back with its history.
+TEST_F(HelpViewerTest, TheWindowManagersCloseHidesTheWindow) {
+    openApp();
+    Help_Callback(*app_, "Pragma comments");
+    ASSERT_NE(viewer().shell, nullptr);
+    ASSERT_TRUE(runUntil(app_->appContext, [&] { return mapped(viewer().shell); }, 10));
+    sendCloseRequest(viewer().shell);
+    EXPECT_TRUE(runUntil(app_->appContext, [&] { return !mapped(viewer().shell); }, 10)) << "Close left it up";
+    Help_Callback(*app_, "Reading a schedule");
+    EXPECT_TRUE(runUntil(app_->appContext, [&] { return mapped(viewer().shell); }, 10));
+    EXPECT_EQ(titleShown(), "Reading a schedule");
+    activate(viewer().previous);
+    EXPECT_EQ(titleShown(), "Pragma comments") << "the history survives the Close";
 }
 
 TEST_F(HelpViewerTest, HistoryTopAndPrevious) {

@@ -1044,6 +1044,54 @@ TEST_F(PipelineTest, ThePragmaPathAsTheAdviceTellsIt) {
     EXPECT_EQ(run.out, expected.out);
 }
 
+// A user's PARDO over a Gauss-Seidel sweep builds a parallel program whose
+// estimate promises a speed-up; the build's end says, where the user looks,
+// which dependences the analysis found and the pragma overrides, with the
+// warnings that went to the LOG.
+TEST_F(PipelineTest, TheBuildsEndNamesTheDependencesAUserPardoOverrides) {
+    projectName_ = "gs";
+    projectDir_ = dir_->file("gs");
+    fs::create_directories(projectDir_);
+    zarn::test::writeText(projectDir_ + "/gs.f",
+                          "      PROGRAM GS\n"
+                          "      INTEGER N, I, J, K\n"
+                          "      PARAMETER (N = 300)\n"
+                          "      DOUBLE PRECISION U(N, N), C\n"
+                          "      DO 2 J = 1, N\n"
+                          "         DO 1 I = 1, N\n"
+                          "            U(I, J) = 0.0D0\n"
+                          "    1    CONTINUE\n"
+                          "    2 CONTINUE\n"
+                          "      C = 0.0D0\n"
+                          "      DO 30 K = 1, 100\n"
+                          "         DO 20 J = 2, N - 1\n"
+                          "C$ZARN PARDO\n"
+                          "            C = C * 0.5D0 + U(2, J - 1)\n"
+                          "            DO 10 I = 2, N - 1\n"
+                          "               U(I, J) = 0.25D0 * (U(I-1, J) + U(I+1, J) + U(I, J-1)\n"
+                          "     &                   + U(I, J+1))\n"
+                          "   10       CONTINUE\n"
+                          "   20    CONTINUE\n"
+                          "   30 CONTINUE\n"
+                          "      PRINT *, U(N/2, N/2), C\n"
+                          "      END\n");
+    openApp();
+    app_->stages.processes.server = daemon_->server();
+    app_->project.file = projectDir_ + "/gs.xzp";
+    app_->project.variants[0].files.push_back(projectDir_ + "/gs.f");
+    answerDialogs({Press::Ok});
+    make("parallel");
+    ASSERT_TRUE(fs::exists(workDir() + "/parallel/Makefile")) << Log_Text(*app_);
+    ASSERT_EQ(shown_.size(), 1u) << Log_Text(*app_);
+    EXPECT_EQ(shown_[0].title, "ZARN: Warning");
+    const std::string& text = shown_[0].text;
+    EXPECT_NE(text.find("line 12 in file " + projectDir_ + "/gs.f: DO j = 2, n-1\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("Possibly recursive variable: 'c' (warning 3405)"), std::string::npos) << text;
+    EXPECT_NE(text.find("Possible recursion in array 'u' (warning 3406)"), std::string::npos) << text;
+    // The same warnings as the analysis put them in the LOG.
+    EXPECT_NE(Log_Text(*app_).find("3406 : **Warning**"), std::string::npos) << Log_Text(*app_);
+}
+
 TEST_F(PipelineTest, StopEndsTheStageAndNothingFollows) {
     openProject("heat");
     // Continue leaves it running; Stop ends it at once.
