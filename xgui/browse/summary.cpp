@@ -220,6 +220,7 @@ std::string Summary_Explanation(Model& model, Ins* ins) {
                        Efficiency_Word(Efficiency_Class(seq, gain, n)));
         text += "and contribute to an overall expected performance increase of " +
                 Percent_Text(Percent(gain, DynProg_gain(model))) + "\n";
+        if (Loop_Count_Origin(ins) == LoopCount::Given) text += givenCountSentence(model, ins);
         text += User_Parallel_Dependences(model, ins);
         return text + Goto_Loop_Sentences(model, ins);
     }
