@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "core/stage_table.h"
 #include "xgui/core/project.h"
 #include "xgui/run/work_files.h"
 #include "zivid/trusted_file.h"
@@ -15,6 +16,14 @@ namespace {
 constexpr const char* kUnknownFile = "unknown.f";
 constexpr const char* kEmptyTitle = "Enter here name of your project";
 constexpr const char* kDefaultTitle = "Project to parallelize";
+
+// The stages a variant that a file says was built (a model of it loaded)
+// had completed at the least, when the file does not say: the analysis
+// finished, as the information action leaves it. The open judges the
+// database itself anyway (Opened_Variant).
+int builtLevel(bool wasCompiled) {
+    return wasCompiled ? stageRow(Stage::collectingInformation).stageFileNumber : 0;
+}
 
 bool getFlag(IniStore& ini, const std::string& path, const char* key) {
     return ini.Get_Ini_Int(path, kProjectSection, key, 0) != 0;
@@ -42,13 +51,13 @@ ProjectFileContents readProjectFile(IniStore& ini, const std::string& path) {
     SourceVariant& original = contents.variants[0];
     original.files = getList(ini, path, "Files");
     original.wasCompiled = getFlag(ini, path, "wasCompiled");
-    original.readyLevel = ini.Get_Ini_Int(path, kProjectSection, "readyLevel", original.wasCompiled ? 5 : 0);
+    original.readyLevel = ini.Get_Ini_Int(path, kProjectSection, "readyLevel", builtLevel(original.wasCompiled));
 
     contents.pragmaReady = getFlag(ini, path, "pragmaReady");
     SourceVariant& pragma = contents.variants[1];
     if (contents.pragmaReady) pragma.files = getList(ini, path, "PFiles");
     pragma.wasCompiled = getFlag(ini, path, "pragmaCompiled");
-    pragma.readyLevel = ini.Get_Ini_Int(path, kProjectSection, "pragmaReadyLevel", pragma.wasCompiled ? 5 : 0);
+    pragma.readyLevel = ini.Get_Ini_Int(path, kProjectSection, "pragmaReadyLevel", builtLevel(pragma.wasCompiled));
     contents.pragmaActive = ini.Get_Ini_Int(path, kProjectSection, "pragmaActive", 0) == 1 ? 1 : 0;
     return contents;
 }

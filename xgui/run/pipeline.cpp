@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
+#include <stdexcept>
 #include <string_view>
 
 #include "core/directory_claim.h"
@@ -31,11 +33,21 @@ struct GuiStage {
     [[nodiscard]] const StageRow& row() const { return stageRow(stage); }
 };
 
-const GuiStage kStages[] = {
+constexpr GuiStage kStages[] = {
     {Stage::syntaxAnalysis, kSyntaxAnalysis, true},   {Stage::dataAnalysis, kSetsEstimation, true},
     {Stage::parallelAnalysis, kParallelAnalysis, true}, {Stage::scheduling, kLoadBalancing, false},
     {Stage::sourcesGeneration, kSourceGeneration, false}, {Stage::makefileGeneration, kMakefileGeneration, false},
 };
+
+// The GUI's entry of a stage it runs, found by the stage, never by position.
+// The information row is no stage of the GUI's (its action ends with the
+// scheduler): asked for it, the compiler refuses a constant use.
+constexpr const GuiStage& guiStage(Stage stage) {
+    for (const GuiStage& entry : kStages)
+        if (entry.stage == stage) return entry;
+    throw std::logic_error("the GUI runs no such stage");
+}
+static_assert(guiStage(Stage::makefileGeneration).shown == kMakefileGeneration);
 
 // The completion callback of a stage the GUI runs: what follows it in the
 // chain of the make action chosen.
@@ -130,12 +142,16 @@ void startStage(Application& app, const GuiStage& stage, void (*after)(Applicati
 // Lists in the target's mark what the steps since the build began wrote
 // there, as the driver does, so that the next build (the GUI's or the
 // driver's) replaces those files and keeps anything the user changed.
-void recordTarget(Application& app) {
+// False, after naming the mark and the system's reason, when it could not
+// be written: the next build would take the step's files for the user's.
+[[nodiscard]] bool recordTarget(Application& app) {
     const std::string& target = app.project.settings.targetDir;
-    if (target.empty()) return;
+    if (target.empty()) return true;
     std::string failed;
-    if (!recordTargetFiles(target, app.project.settings.name, app.stages.pipeline.targetBefore, failed))
-        (void)Show_Message(app, Msg::FileError, "writing", failed.c_str());
+    if (recordTargetFiles(target, app.project.settings.name, app.stages.pipeline.targetBefore, failed)) return true;
+    const std::string reason = std::strerror(errno);
+    (void)Show_Message_Because(app, reason, Msg::FileError, "writing", failed.c_str());
+    return false;
 }
 
 // The stage's streams ended, but the daemon could not be asked how it
@@ -177,15 +193,17 @@ void stageFailed(Application& app, const char* failure) {
 void chain(Application& app, int code, const GuiStage& finished, const GuiStage& next,
            void (*after)(Application&, int), bool accept127 = false) {
     Reset_Info_Bar(app, false);
-    recordTarget(app);
+    const bool recorded = recordTarget(app);
     if (exitCodeLost(app, finished, code)) return;
     if (code != 0 && !(accept127 && code == 127)) {
         stageFailed(app, finished.row().failure.data());
         return;
     }
     // A stage file that does not say how far the build got would make the
-    // next make resume from the wrong place: the build ends instead.
-    if (!Write_Stage_File(app, finished.row().stageFileNumber)) {
+    // next make resume from the wrong place, and a target whose mark does
+    // not list what the stage wrote would have it taken for the user's: the
+    // build ends instead, and the next make runs the stage again.
+    if (!recorded || !Write_Stage_File(app, finished.row().stageFileNumber)) {
         endBuild(app);
         return;
     }
@@ -229,10 +247,11 @@ bool prepareDirectory(Application& app, const std::string& sub, bool clear, std:
 }
 
 // After the generator: the extra files join both project lists, and the
-// profile's runtime files are copied into the target.
-// False, after saying which list and why, when the extra files could not
-// join a list: the program built from it would lack them.
-bool completeTarget(Application& app) {
+// profile's runtime files are copied into the target. False, after naming
+// the list or the file and why, when the extra files could not join a list
+// or a runtime file could not be copied: the program built there would lack
+// them, and no Makefile is written for it.
+[[nodiscard]] bool completeTarget(Application& app) {
     const std::string& target = app.project.settings.targetDir;
     if (!app.project.extraFiles.empty()) {
         for (const char* list : {"/master.prj", "/worker.prj"}) {
@@ -244,7 +263,8 @@ bool completeTarget(Application& app) {
         }
     }
     const std::string triplet = profileTriplet(Expand_Install_Variable(app.project.settings.stdProf, app.installDir));
-    for (const RuntimeCopyFailure& failure : copyRuntimeFilesInto(app.installDir, triplet, target)) {
+    const std::vector<RuntimeCopyFailure> failures = copyRuntimeFilesInto(app.installDir, triplet, target);
+    for (const RuntimeCopyFailure& failure : failures) {
         const std::string copy = "copy " + failure.name + " into " + target;
         if (failure.kind == RuntimeCopyFailure::Kind::foreignProfile)
             (void)Show_Message(app, Msg::Failed,
@@ -252,15 +272,17 @@ bool completeTarget(Application& app) {
         else
             (void)Show_Message(app, Msg::Failed, (copy + ": " + failure.error).c_str());
     }
-    return true;
+    return failures.empty();
 }
 
 // A build that completed changes what the project file records of it
 // (its time, that the variant is built): the project is modified when that
-// changed, and only then. A build that fails changes nothing the project
-// file keeps but its build flags, which a close writes anyway, so a project
-// saved for its build is not offered to be saved again; nor is one whose
-// model was only loaded again.
+// changed, and only then. Called only once the build's last step has
+// completed and the stage file says so: a build that fails changes nothing
+// the project file keeps but its build flags, which a close writes anyway,
+// so a project saved for its build is not offered to be saved again; nor is
+// one whose model was only loaded again. `stamp` is for a build that made
+// a program: "Built:" is the time of the last one.
 void recordBuild(Application& app, bool stamp) {
     SourceVariant& variant = app.project.variant();
     const std::string before = app.project.time;
@@ -269,13 +291,37 @@ void recordBuild(Application& app, bool stamp) {
     variant.wasCompiled = true;
 }
 
+// The analysis in the database, shown while the steps after the generator
+// work, or once the build has ended without them.
+void loadModel(Application& app) {
+    app.stages.pipeline.loadArguments = Model_Load_Arguments(app);
+    if (!Is_Program_Loaded(app)) Read_Database(app, app.stages.pipeline.loadArguments);
+}
+
+// The build ends after the generator: what stopped it has been said, and
+// the analysis, whole in the database, is shown.
+void endShowingModel(Application& app) {
+    Release_Build_Directories(app);
+    loadModel(app);
+    Show_Ready(app, false);
+}
+
 void fullBuild(Application& app) {
     app.project.variant().wasCompiled = false;
     if (!Write_Stage_File(app, 0)) {
         endBuild(app);
         return;
     }
-    startStage(app, kStages[0], completionOf(app, kStages[0].stage));
+    const GuiStage& first = guiStage(Stage::syntaxAnalysis);
+    startStage(app, first, completionOf(app, first.stage));
+}
+
+// A make that stops before anything was cleared or run, after it let go of
+// the model shown: a database that holds a finished analysis still holds
+// that one, so it is shown again rather than blanked, as if it were gone.
+void stopKeepingAnalysis(Application& app) {
+    Release_Build_Directories(app);
+    if (app.project.variant().readyLevel >= stageRow(Stage::collectingInformation).stageFileNumber) loadModel(app);
 }
 
 }  // namespace
@@ -306,13 +352,15 @@ bool Write_Stage_File(Application& app, int level) {
     return true;
 }
 
-void Write_Project_List(Application& app) {
+bool Write_Project_List(Application& app) {
     const std::string path = app.project.settings.databaseDir + "/project.prj";
-    if (!Write_Lines(path, app.project.variant().files)) {
-        (void)Show_Message(app, Msg::FileError, "opening/creating", path.c_str());
-        return;
+    std::string error;
+    if (!Write_Lines(path, app.project.variant().files, error)) {
+        (void)Show_Message_Because(app, error, Msg::FileError, "writing", path.c_str());
+        return false;
     }
     app.stages.pipeline.projectList = path;
+    return true;
 }
 
 void Set_Database_Directory(Application& app) {
@@ -393,8 +441,8 @@ namespace {
 // the message says what is missing, as a start that failed would.
 bool daemonBeforeClearing(Application& app) {
     if (Daemon_Answers(app)) return true;
-    Release_Build_Directories(app);
-    launchFailed(app, kStages[0]);
+    stopKeepingAnalysis(app);
+    launchFailed(app, guiStage(Stage::syntaxAnalysis));
     return false;
 }
 
@@ -414,6 +462,9 @@ bool Confirm_Program_Removal(Application& app) {
 
 void Make_Project(Application& app) {
     if (Daemon_Call_Waiting(app)) return;
+    // The processor count shown is the one built: typed and left without
+    // Return it is taken now, and a count refused stops the make here.
+    if (!Processors_Changed(app)) return;
     ProjectState& project = app.project;
     SourceVariant& variant = project.variant();
     if (variant.files.empty()) {
@@ -460,7 +511,12 @@ void Make_Project(Application& app) {
             Release_Build_Directories(app);
             return;
         }
-        Write_Project_List(app);
+        // A list not written as the sources are now would have the stages
+        // analyse another program, or fail later for a reason they cannot give.
+        if (!Write_Project_List(app)) {
+            endBuild(app);
+            return;
+        }
         After_Scheduling(app, 0);
         return;
     }
@@ -471,10 +527,14 @@ void Make_Project(Application& app) {
     // that is not there to build it again.
     if (variant.readyLevel == 0 && !daemonBeforeClearing(app)) return;
     if (!Prepare_Target_Directory(app) || !Prepare_Database_Directory(app, variant.readyLevel == 0)) {
-        Release_Build_Directories(app);
+        stopKeepingAnalysis(app);
         return;
     }
-    Write_Project_List(app);
+    if (!Write_Project_List(app)) {
+        stopKeepingAnalysis(app);
+        Show_Ready(app, false);
+        return;
+    }
     const int completed = variant.readyLevel;
     if (completed == 0) {
         fullBuild(app);
@@ -502,78 +562,103 @@ void Make_Project(Application& app) {
         Release_Build_Directories(app);
         return;
     }
-    Write_Project_List(app);
-    fullBuild(app);
-}
-
-void After_Syntax_Analysis(Application& app, int code) {
-    chain(app, code, kStages[0], kStages[1], completionOf(app, kStages[1].stage));
-}
-
-void After_Data_Analysis(Application& app, int code) {
-    chain(app, code, kStages[1], kStages[2], completionOf(app, kStages[2].stage));
-}
-
-void After_Parallel_Analysis(Application& app, int code) {
-    chain(app, code, kStages[2], kStages[3], completionOf(app, kStages[3].stage));
-}
-
-void After_Scheduling(Application& app, int code) {
-    chain(app, code, kStages[3], kStages[4], completionOf(app, kStages[4].stage), true);
-}
-
-void After_Generation(Application& app, int code) {
-    Reset_Info_Bar(app, false);
-    recordTarget(app);
-    if (exitCodeLost(app, kStages[4], code)) return;
-    if (code != 0 && code != 127) {
-        stageFailed(app, kStages[4].row().failure.data());
-        return;
-    }
-    // Nothing parallel (127): no Makefile follows, the build is complete.
-    if (!Write_Stage_File(app, code == 127 ? kCompletedBuild : stageRow(Stage::sourcesGeneration).stageFileNumber)) {
+    if (!Write_Project_List(app)) {
         endBuild(app);
         return;
     }
-    // The generation is done whatever follows; a target that could not be
-    // completed gets no Makefile, and the build ends with the message.
-    bool ends = code == 127;
-    if (code == 127) {
-        (void)Show_Message(app, Msg::NotParallelized);
-    } else if (!completeTarget(app)) {
-        recordTarget(app);
-        ends = true;
-    } else {
-        recordTarget(app);
-        startStage(app, kStages[5], completionOf(app, kStages[5].stage));
+    fullBuild(app);
+}
+
+namespace {
+
+// Each stage hands on to the next of the chain, both found by name.
+void chainOn(Application& app, int code, Stage finished, Stage next, bool accept127 = false) {
+    const GuiStage& after = guiStage(next);
+    chain(app, code, guiStage(finished), after, completionOf(app, after.stage), accept127);
+}
+
+}  // namespace
+
+void After_Syntax_Analysis(Application& app, int code) {
+    chainOn(app, code, Stage::syntaxAnalysis, Stage::dataAnalysis);
+}
+
+void After_Data_Analysis(Application& app, int code) {
+    chainOn(app, code, Stage::dataAnalysis, Stage::parallelAnalysis);
+}
+
+void After_Parallel_Analysis(Application& app, int code) {
+    chainOn(app, code, Stage::parallelAnalysis, Stage::scheduling);
+}
+
+void After_Scheduling(Application& app, int code) {
+    chainOn(app, code, Stage::scheduling, Stage::sourcesGeneration, true);
+}
+
+void After_Generation(Application& app, int code) {
+    const GuiStage& generator = guiStage(Stage::sourcesGeneration);
+    Reset_Info_Bar(app, false);
+    // A program generated is complete only with the project's extra files
+    // in its lists and the profile's runtime files beside it; until then
+    // the generation is not recorded. When either fails the build ends
+    // there, named, and the stage file stays where it was when the generator
+    // began, so that the next make (the GUI's or the driver's) runs the
+    // generator and the copy again, as the driver ends a copy that fails.
+    const bool completed = code != 0 || completeTarget(app);
+    const bool recorded = recordTarget(app);
+    if (exitCodeLost(app, generator, code)) return;
+    if (code != 0 && code != 127) {
+        stageFailed(app, generator.row().failure.data());
+        return;
     }
-    recordBuild(app, true);
-    app.stages.pipeline.loadArguments = Model_Load_Arguments(app);
-    if (ends) Release_Build_Directories(app);
-    if (!Is_Program_Loaded(app)) Read_Database(app, app.stages.pipeline.loadArguments);
-    if (ends) Show_Ready(app, false);
+    if (!completed || !recorded) {
+        endShowingModel(app);
+        return;
+    }
+    if (code == 127) {
+        // Nothing parallel: no Makefile follows, the build is complete.
+        if (!Write_Stage_File(app, kCompletedBuild)) {
+            endBuild(app);
+            return;
+        }
+        (void)Show_Message(app, Msg::NotParallelized);
+        recordBuild(app, true);
+        endShowingModel(app);
+        return;
+    }
+    if (!Write_Stage_File(app, generator.row().stageFileNumber)) {
+        endBuild(app);
+        return;
+    }
+    const GuiStage& maker = guiStage(Stage::makefileGeneration);
+    startStage(app, maker, completionOf(app, maker.stage));
+    loadModel(app);
 }
 
 void After_Last_Stage(Application& app, int code) {
+    // The information action ends with the scheduler, the pragma action
+    // with the generator: a failure names the one that ran.
+    const GuiStage& last = guiStage(app.infoOnly ? Stage::scheduling : Stage::sourcesGeneration);
     Reset_Info_Bar(app, false);
-    recordTarget(app);
-    if (exitCodeLost(app, kStages[app.infoOnly ? 3 : 4], code)) return;
+    const bool recorded = recordTarget(app);
+    if (exitCodeLost(app, last, code)) return;
     if (code != 0 && code != 127) {
-        stageFailed(app, kStages[4].row().failure.data());
+        stageFailed(app, last.row().failure.data());
         return;
     }
-    // The information action ends with the scheduler: its database is
-    // recorded at the information row, from which the driver goes on with
-    // the generator. The pragma action ends with the generator: complete.
-    if (!Write_Stage_File(app,
+    // The information action's database is recorded at the information
+    // row, from which the driver goes on with the generator; the pragma
+    // action's is complete.
+    if (!recorded ||
+        !Write_Stage_File(app,
                           app.infoOnly ? stageRow(Stage::collectingInformation).stageFileNumber : kCompletedBuild)) {
         endBuild(app);
         return;
     }
     Reset_Info_Bar(app, false);
     Show_Stage_Name(app, kLoadingInformation);
-    // "Built:" is the time of the last program built; information builds none.
-    recordBuild(app, !app.infoOnly);
+    // "Built:" is the time of the last program built: neither action builds one.
+    recordBuild(app, false);
     app.stages.pipeline.loadArguments = Model_Load_Arguments(app);
     if (app.pragma) {
         std::vector<std::string> copies;
@@ -593,14 +678,21 @@ void After_Last_Stage(Application& app, int code) {
 }
 
 void After_Makefile_Generation(Application& app, int code) {
+    const GuiStage& maker = guiStage(Stage::makefileGeneration);
     Reset_Info_Bar(app, false);
-    recordTarget(app);
-    if (exitCodeLost(app, kStages[5], code)) return;
+    const bool recorded = recordTarget(app);
+    if (exitCodeLost(app, maker, code)) return;
     if (code != 0) {
-        stageFailed(app, kStages[5].row().failure.data());
+        stageFailed(app, maker.row().failure.data());
         return;
     }
-    (void)Write_Stage_File(app, stageRow(Stage::makefileGeneration).stageFileNumber);
+    if (!recorded || !Write_Stage_File(app, maker.row().stageFileNumber)) {
+        endBuild(app);
+        return;
+    }
+    // Only now is the program built: the project records it, and "Built:"
+    // its time.
+    recordBuild(app, true);
     endBuild(app);
     Warn_User_Parallel_Dependences(app);
 }

@@ -49,7 +49,11 @@ void Show_Progress_Token(Application& app, std::string_view token);
 void Show_Progress(Application& app, int kind, const std::string& value);
 void Show_Progress(Application& app, int kind, long line);
 void Method_Changed(Application& app, int index);
-void Processors_Changed(Application& app);
+// Takes the processor count the field shows (on Return, when the field
+// loses the focus, and when a make starts). False when the field holds no
+// count the stages take: message 24, and the field shows the project's
+// count again.
+bool Processors_Changed(Application& app);
 void Database_Type_Changed(Application& app, int which, bool set);
 void Stop_Processing(Application& app);
 // Takes the stop question down when no stage is left to stop, before the
@@ -111,7 +115,11 @@ void After_Makefile_Generation(Application& app, int code);
 // Lets go of the build's directories: at every end of the chain, and when
 // the user stops the build.
 void Release_Build_Directories(Application& app);
-void Write_Project_List(Application& app);
+// Writes the current variant's sources as its database's project list and
+// remembers it for the stages; false, after naming the list and the
+// system's reason, when it cannot be written (the list and what is
+// remembered then stay as they were).
+[[nodiscard]] bool Write_Project_List(Application& app);
 // Names the current variant's database directory (databaseDir) and its
 // project list, where a build of it writes them and the model is loaded
 // from, and touches nothing on disk: only a build makes the directory, by

@@ -21,7 +21,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <optional>
 
+#include "xgui/core/option_checks.h"
 #include "xgui/core/switches.h"
 #include "xgui/core/window_title.h"
 #include "xgui/help/context_help.h"
@@ -145,7 +147,11 @@ Widget createProjectPanel(Application& app, Widget form) {
     XtVaCreateManagedWidget("numLabel", xmLabelGadgetClass, methodRow, XmNalignment, XmALIGNMENT_END, nullptr);
     work.processorsField = XtVaCreateManagedWidget("opNumField", xmTextFieldWidgetClass, methodRow, XmNcolumns, 5,
                                                    nullptr);
-    addCallback(app, work.processorsField, XmNactivateCallback, [&app](XtPointer) { Processors_Changed(app); });
+    // Taken on Return and when the focus leaves the field (Tab, a click
+    // elsewhere), so that the count shown is the count built; a make takes
+    // it too (Make_Project).
+    for (const char* taken : {XmNactivateCallback, XmNlosingFocusCallback})
+        addCallback(app, work.processorsField, taken, [&app](XtPointer) { (void)Processors_Changed(app); });
     // What the program built last was made for, labelled apart from the
     // settings of the next build beside them.
     XtVaCreateManagedWidget("builtLabel", xmLabelGadgetClass, methodRow, nullptr);
@@ -458,17 +464,23 @@ void Method_Changed(Application& app, int index) {
 
 int Get_Text_Int(Widget textField) { return std::atoi(Field_Text(textField).c_str()); }
 
-void Processors_Changed(Application& app) {
+bool Processors_Changed(Application& app) {
     WorkArea& work = app.stages.work;
-    const int count = Get_Text_Int(work.processorsField);
-    if (count == app.project.settings.np) return;
-    if (count < 2) {
+    if (work.processorsField == nullptr) return true;
+    // Checked as the options dialog checks it, with the driver's range: text
+    // that is no whole number is refused, not read as the digits it begins with.
+    const std::optional<int> count = Read_Integer(Field_Text(work.processorsField));
+    if (count == app.project.settings.np) return true;
+    if (!count || !acceptsNumber(numberCheck("np"), *count)) {
+        // The field shows the count again before the message takes the
+        // focus, whose loss asks here again and finds nothing to do.
         setField(work.processorsField, std::to_string(app.project.settings.np));
         (void)Show_Message(app, Msg::TooFewProcessors);
-        return;
+        return false;
     }
-    app.project.settings.np = count;
+    app.project.settings.np = *count;
     optionsChanged(app);
+    return true;
 }
 
 void Database_Type_Changed(Application& app, int which, bool set) {

@@ -123,9 +123,11 @@ std::vector<std::string> Work_Directory_Kept(const std::string& projectFile, con
 }
 
 bool Remove_Work_Directory(const std::string& projectFile, const std::string& makefileName, std::string& error,
-                           std::vector<std::string>& kept, const std::function<void(std::size_t)>& progress) {
+                           std::vector<std::string>& kept, const std::function<void(std::size_t)>& progress,
+                           const std::function<bool()>& onceHeld) {
     const std::string work = Work_Directory_Of(projectFile);
-    if (!isThere(work)) return true;
+    const auto goAhead = [&onceHeld] { return !onceHeld || onceHeld(); };
+    if (!isThere(work)) return goAhead();
     if (!isOwnWorkTree(fs::path(work), error)) return false;
     // Each directory taken as a build takes it, all before anything goes: a
     // driver run or another GUI building there refuses the removal in the
@@ -141,6 +143,7 @@ bool Remove_Work_Directory(const std::string& projectFile, const std::string& ma
         }
         held.emplace_back(&sub, std::move(claim.lock));
     }
+    if (!goAhead()) return false;
     for (const auto& [sub, lock] : held) {
         const std::string dir = work + "/" + sub->name;
         const PipelineRemoval removal =
@@ -202,11 +205,12 @@ bool Write_Stage_Number(const std::string& databaseDir, int level, std::string& 
 
 int Read_Stage_Number(const std::string& databaseDir) { return readCompletedStages(databaseDir); }
 
-bool Write_Lines(const std::string& listPath, const std::vector<std::string>& lines) {
+bool Write_Lines(const std::string& listPath, const std::vector<std::string>& lines, std::string& error) {
     std::string text;
     for (const std::string& line : lines) text += line + '\n';
-    std::string error;
-    return Replace_File(listPath, text, TemporaryName::pipeline, error);
+    if (Replace_File(listPath, text, TemporaryName::pipeline, error)) return true;
+    error = std::strerror(errno);
+    return false;
 }
 
 bool Append_Lines(const std::string& listPath, const std::vector<std::string>& lines, std::string& error) {

@@ -43,9 +43,15 @@ std::vector<std::string> Work_Directory_Kept(const std::string& projectFile, con
 // is not there is no failure. False with `error` set when it refused or
 // failed. `progress`, when given, hears the count of database files removed
 // so far every few hundred: a large database takes seconds to remove.
+// `onceHeld`, when given, is called when nothing can refuse the removal any
+// more (every directory held, or no work directory there) and before
+// anything goes: the open project closes there, and not for a removal that
+// is refused. When it returns false nothing is removed, and the result is
+// false with `error` empty.
 [[nodiscard]] bool Remove_Work_Directory(const std::string& projectFile, const std::string& makefileName,
                                          std::string& error, std::vector<std::string>& kept,
-                                         const std::function<void(std::size_t)>& progress = {});
+                                         const std::function<void(std::size_t)>& progress = {},
+                                         const std::function<bool()>& onceHeld = {});
 
 // The programs (master, worker) that the user built in a target directory
 // (parallel or pragmas) from what the stages wrote, sorted; a build removes
@@ -107,8 +113,9 @@ OpenedVariant Opened_Variant(const std::string& databaseDir, const SourceVariant
 std::string Rebuild_Question(int stage, bool infoOnly, bool pragma);
 
 // Writes each path and a newline as `listPath` (a database's project.prj);
-// false when it cannot.
-[[nodiscard]] bool Write_Lines(const std::string& listPath, const std::vector<std::string>& lines);
+// false with the system's reason in `error` when it cannot (a full disk).
+[[nodiscard]] bool Write_Lines(const std::string& listPath, const std::vector<std::string>& lines,
+                               std::string& error);
 // Appends each line and a newline to an existing list, replacing it whole;
 // false with the reason in `error` (nothing written) when the list is not
 // there, is no regular file at its name, or cannot be read or written (a

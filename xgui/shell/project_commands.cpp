@@ -469,13 +469,11 @@ void Confirm_Remove_Project(Application& app, const std::string& chosen) {
     while (answer == Answer::Waiting && !closed) XtAppProcessEvent(app.appContext, XtIMAll);
     XtDestroyWidget(XtParent(dialog));
     if (answer != Answer::Ok) return;
-    // The project about to go is not offered to be saved first.
-    if (current) app.project.modified = false;
-    if (current && !Close_Project(app)) return;
-    Remove_Project_Files(app, chosen, makefile);
+    Remove_Project_Files(app, chosen, makefile, current);
 }
 
-void Remove_Project_Files(Application& app, const std::string& path, const std::string& makefileName) {
+void Remove_Project_Files(Application& app, const std::string& path, const std::string& makefileName,
+                          bool closeFirst) {
     std::string error;
     std::vector<std::string> kept;
     // A database of tens of thousands of files takes a while: the status
@@ -491,10 +489,19 @@ void Remove_Project_Files(Application& app, const std::string& path, const std::
     // Only what the pipeline wrote in the project's own ZARN/<name> tree
     // goes, never through a link, and not while a build holds it; when that
     // is refused the project file stays, so nothing is half gone.
-    const bool removed = Remove_Work_Directory(path, makefileName, error, kept, progress);
+    // The open project closes only once the removal can no longer be
+    // refused: closed first, a removal that a run refused left the user
+    // without the project, which stayed on disk. The project about to go is
+    // not offered to be saved.
+    const auto close = [&app, closeFirst] {
+        if (!closeFirst) return true;
+        app.project.modified = false;
+        return Close_Project(app);
+    };
+    const bool removed = Remove_Work_Directory(path, makefileName, error, kept, progress, close);
     Set_Field_Text(status, "READY");
     if (!removed) {
-        (void)Show_Message(app, Msg::Failed, ("remove the work directory: " + error).c_str());
+        if (!error.empty()) (void)Show_Message(app, Msg::Failed, ("remove the work directory: " + error).c_str());
         return;
     }
     // The history's names of the project go with it, by identity as well:

@@ -49,8 +49,11 @@ bool Ask_Save_Project(Application& app, bool forced);
 void Confirm_Remove_Project(Application& app, const std::string& chosen);
 // Removes the work directory's pipeline files (Remove_Work_Directory, the
 // Makefile named `makefileName`) and then the project file; the user's own
-// files in the work directory stay.
-void Remove_Project_Files(Application& app, const std::string& path, const std::string& makefileName);
+// files in the work directory stay. With `closeFirst` (the project open) the
+// project closes once nothing can refuse the removal: a removal refused
+// (a run holds the project) leaves it open.
+void Remove_Project_Files(Application& app, const std::string& path, const std::string& makefileName,
+                          bool closeFirst = false);
 
 // The project menu's items by widget name.
 void Project_Command(Application& app, const std::string& item);

@@ -422,8 +422,9 @@ TEST_F(PipelineTest, TheGuiAndTheDriverNeverClearWhatTheOtherBuilds) {
 }
 
 // Removing a project is refused while a run builds in its directories, in
-// the lock's words and with nothing touched; afterwards it takes what the
-// builds wrote and keeps the user's own output, which the question names.
+// the lock's words and with nothing touched, and the project stays open;
+// afterwards it takes what the builds wrote and keeps the user's own
+// output, which the question names.
 TEST_F(PipelineTest, RemovingAProjectWaitsForTheRunAndKeepsTheUsersFiles) {
     openProject("heat");
     make("parallel");
@@ -445,6 +446,9 @@ TEST_F(PipelineTest, RemovingAProjectWaitsForTheRunAndKeepsTheUsersFiles) {
                                       " is in use by another ZARN 77 run.");
         EXPECT_EQ(treeBytes(workDir()), before);
         EXPECT_TRUE(fs::exists(project));
+        EXPECT_EQ(app_->project.file, project);
+        EXPECT_EQ(app_->project.variants[0].files.size(), 3u);
+        EXPECT_TRUE(Is_Program_Loaded(*app_));
     }
 
     const auto answer = app_->dialogHook;
@@ -782,10 +786,11 @@ TEST_F(PipelineTest, YourOwnStoppedDaemonIsNamedByItsProcessLockFileAndSocket) {
     EXPECT_FALSE(fs::exists(socket));
 }
 
-// An Information that cannot show its database (the model cannot be read,
-// or the rebuild is refused for a daemon that does not answer) shows
-// nothing of the build shown before: every figure the panel took from the
-// model is blank, not only what the last build was made for.
+// An Information that cannot show its database (the model cannot be read)
+// shows nothing of the build shown before: every figure the panel took from
+// the model is blank, not only what the last build was made for. One whose
+// rebuild is refused before anything was cleared (a daemon that does not
+// answer) leaves the database as it was, and shows its figures still.
 TEST_F(PipelineTest, AnInformationThatCannotShowItsDatabaseShowsNoneOfTheOneBefore) {
     openProject("heat");
     make("info");
@@ -829,7 +834,8 @@ TEST_F(PipelineTest, AnInformationThatCannotShowItsDatabaseShowsNoneOfTheOneBefo
     kill(daemon_->pid(), SIGCONT);
     ASSERT_EQ(shown_.size(), 4u);
     EXPECT_NE(shown_[3].text.find("did not answer"), std::string::npos) << shown_[3].text;
-    EXPECT_EQ(shown(), blank);
+    EXPECT_EQ(shown(), built);
+    EXPECT_TRUE(Is_Program_Loaded(*app_));
     screenshot(app_->topLevel, "information-refused");
 }
 
@@ -837,7 +843,11 @@ TEST_F(PipelineTest, AnInformationThatCannotShowItsDatabaseShowsNoneOfTheOneBefo
 // file (a full disk at its write) ends the build there with the system's
 // reason, and the level the GUI keeps stays the file's; extra files that
 // cannot join the project lists (a file-size limit at their append) are
-// said, and no Makefile is built from lists that lack them.
+// said, and no Makefile is built from lists that lack them. So are the
+// project list, a runtime file and the target's mark, each at a full disk:
+// the build ends with the file and the reason, "Built:" stays, and the stage
+// file stays where it was (a target without its runtime files is not
+// recorded as generated, so the next make generates and copies again).
 TEST_F(PipelineTest, ResultsThatCannotBeWrittenEndTheBuildWithTheirReason) {
     openProject("heat");
     const std::string database = workDir() + "/data";
@@ -875,7 +885,193 @@ TEST_F(PipelineTest, ResultsThatCannotBeWrittenEndTheBuildWithTheirReason) {
     EXPECT_EQ(shown_[1].text, "E2705\nError writing file <" + target + "/master.prj>.\n" + std::strerror(EFBIG));
     EXPECT_EQ(dir_->read("heat/ZARN/heat/parallel/master.prj"), list);
     EXPECT_FALSE(fs::exists(target + "/Makefile"));
-    EXPECT_EQ(Read_Stage_Number(database), 6);
+    // Where it was when the generator began.
+    EXPECT_EQ(Read_Stage_Number(database), 4);
+
+    // Each at the first write after the status line reads the activity
+    // (before the make when there is none); a resumed information's first
+    // write is its project list, a generator's the copy of libZARN.a, and
+    // the Makefile generator's the record of what it wrote.
+    app_->project.extraFiles.clear();
+    const std::string built = "Tue Dec 15 18:13:59 2026";
+    Set_Project_Time(*app_, built);
+    const struct {
+        const char* item;
+        int stageBefore;  // written before the make, 0 to leave it
+        const char* armedAt;
+        std::string text;
+        int stageAfter;
+        bool makefile;  // whether the Makefile generator ran
+    } cases[] = {
+        {"info", 3, "", "E2705\nError writing file <" + database + "/project.prj>.\n" + std::strerror(ENOSPC), 3,
+         false},
+        {"parallel", 0, "SOURCE GENERATION",
+         "E2716\nFailed to copy libZARN.a into " + target + ": " + target + "/libZARN.a: " + std::strerror(ENOSPC) + ".",
+         4, false},
+        {"parallel", 0, "MAKEFILE GENERATION",
+         "E2705\nError writing file <" + target + "/.zarn>.\n" + std::strerror(ENOSPC), 6, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        if (c.stageBefore != 0) {
+            ASSERT_TRUE(Write_Stage_Number(database, c.stageBefore));
+        }
+        Save_Project(*app_);
+        ASSERT_FALSE(app_->project.modified);
+        const std::string listBefore = dir_->read("heat/ZARN/heat/data/project.prj");
+        const std::size_t shown = shown_.size();
+        answerDialogs({Press::Ok});
+        const std::string armedAt = c.armedAt;
+        const auto arm = [] { os_fail_nth(OsCall::write, 1, ENOSPC); };
+        if (armedAt.empty()) arm();
+        make(c.item, [&] {
+            if (armedAt.empty()) return;
+            Widget status = widgetAt(app_->topLevel, "*status.status");
+            EXPECT_TRUE(runUntil(app_->appContext, [&] { return Field_Text(status) == armedAt; }, 300));
+            arm();
+        });
+        os_fail_clear();
+        ASSERT_EQ(shown_.size(), shown + 1) << Log_Text(*app_);
+        EXPECT_EQ(shown_.back().text, c.text);
+        EXPECT_EQ(Read_Stage_Number(database), c.stageAfter);
+        EXPECT_EQ(app_->project.variants[0].readyLevel, c.stageAfter);
+        EXPECT_EQ(dir_->read("heat/ZARN/heat/data/project.prj"), listBefore);
+        EXPECT_EQ(fs::exists(target + "/Makefile"), c.makefile);
+        EXPECT_EQ(app_->project.time, built);
+        EXPECT_FALSE(app_->project.modified);
+    }
+    EXPECT_EQ(Field_Text(widgetAt(app_->topLevel, "*dateField")), built);
+
+    // With room again the build goes on from there and completes.
+    make("parallel");
+    EXPECT_EQ(Read_Stage_Number(database), 7) << Log_Text(*app_);
+    for (const char* name : {"Makefile", "LOAD", "libZARN.a"}) EXPECT_TRUE(fs::exists(target + "/" + name)) << name;
+    EXPECT_NE(app_->project.time, built);
+}
+
+// "Built:" is the time of the last program built, and only a build that
+// completed marks the project modified. Sources with pragmas builds no
+// program; a Makefile generator that fails (a file-size limit on the daemon,
+// which the stage it starts inherits) and a scheduler that fails in the
+// information action (named as itself, not as the generator) leave both as
+// they were.
+TEST_F(PipelineTest, OnlyAProgramBuiltMovesBuilt) {
+    openProject("heat");
+    make("parallel");
+    const std::string database = workDir() + "/data";
+    ASSERT_EQ(Read_Stage_Number(database), 7) << Log_Text(*app_);
+    const std::string built = "Tue Dec 15 18:13:59 2026";
+    Set_Project_Time(*app_, built);
+    const Observed pragmas = make("pragma");
+    EXPECT_EQ(pragmas.activities, (std::vector<std::string>{"SOURCE GENERATION", "READY"}));
+    ASSERT_TRUE(app_->project.pragmaReady) << Log_Text(*app_);
+    EXPECT_EQ(app_->project.time, built);
+
+    constexpr rlim_t kLimit = 64;
+    const struct {
+        const char* item;
+        int stageBefore;        // written before the make, 0 to leave it
+        const char* limitedAt;  // the activity at which the daemon is limited, "" before the make
+        const char* failure;
+    } cases[] = {
+        {"parallel", 0, "SOURCE GENERATION", "Failed to Generate Makefile."},
+        {"info", 3, "", "Failed to Select Parallel Blocks."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.failure);
+        if (c.stageBefore != 0) {
+            ASSERT_TRUE(Write_Stage_Number(database, c.stageBefore));
+        }
+        Save_Project(*app_);
+        ASSERT_FALSE(app_->project.modified);
+        const std::size_t shown = shown_.size();
+        answerDialogs({Press::Ok});
+        rlimit unlimited{};
+        const rlimit limited{kLimit, RLIM_INFINITY};
+        const auto limit = [&] {
+            ASSERT_EQ(prlimit(daemon_->pid(), RLIMIT_FSIZE, &limited, &unlimited), 0) << std::strerror(errno);
+        };
+        const std::string limitedAt = c.limitedAt;
+        if (limitedAt.empty()) limit();
+        make(c.item, [&] {
+            if (limitedAt.empty()) return;
+            Widget status = widgetAt(app_->topLevel, "*status.status");
+            EXPECT_TRUE(runUntil(app_->appContext, [&] { return Field_Text(status) == limitedAt; }, 300));
+            limit();
+        });
+        ASSERT_EQ(prlimit(daemon_->pid(), RLIMIT_FSIZE, &unlimited, nullptr), 0);
+        ASSERT_EQ(shown_.size(), shown + 1) << Log_Text(*app_);
+        EXPECT_EQ(shown_.back().text.rfind(std::string("E2716\n") + c.failure, 0), 0u) << shown_.back().text;
+        EXPECT_EQ(Read_Stage_Number(database), 0);
+        EXPECT_EQ(app_->project.time, built);
+        EXPECT_EQ(Field_Text(widgetAt(app_->topLevel, "*dateField")), built);
+        EXPECT_FALSE(app_->project.modified);
+    }
+}
+
+// The processor count the field shows is the count built. Typed and left
+// without Return (by Tab, or by a click elsewhere) it is taken; a make takes
+// what the field shows, and refuses a count the stages do not take before
+// anything runs. The information build then schedules for the count shown,
+// and the project file the build saves holds it.
+TEST_F(PipelineTest, TheProcessorCountShownIsTheCountBuilt) {
+    openProject("heat");
+    Widget top = app_->topLevel;
+    Widget field = widgetAt(top, "*projPanel*opNumField");
+    Display* display = XtDisplay(top);
+    XSetInputFocus(display, XtWindow(top), RevertToParent, CurrentTime);
+    pump(app_->appContext);
+    auto press = [&](const char* keysym) {
+        const KeyCode code = XKeysymToKeycode(display, XStringToKeysym(keysym));
+        XTestFakeKeyEvent(display, code, True, 0);
+        XTestFakeKeyEvent(display, code, False, 0);
+        XSync(display, False);
+        pump(app_->appContext);
+    };
+    auto type = [&](const std::string& count) {
+        XmProcessTraversal(field, XmTRAVERSE_CURRENT);
+        pump(app_->appContext);
+        XmTextFieldSetString(field, const_cast<char*>(""));
+        for (const char digit : count) press(std::string(1, digit).c_str());
+        EXPECT_EQ(Field_Text(field), count);
+    };
+
+    // Typed, still in the field, and refused by the make: nothing runs.
+    type("1");
+    answerDialogs({Press::Ok});
+    Observed seen = make("info");
+    ASSERT_EQ(shown_.size(), 1u);
+    EXPECT_NE(shown_[0].text.find("Number of processors must be greater than 1."), std::string::npos) << shown_[0].text;
+    EXPECT_EQ(seen.activities, std::vector<std::string>{"READY"});
+    EXPECT_FALSE(fs::exists(projectDir_ + "/ZARN"));
+    EXPECT_EQ(Field_Text(field), "8");
+    EXPECT_EQ(app_->project.settings.np, 8);
+
+    // Left by a click on the file list.
+    type("6");
+    Widget list = widgetAt(top, "*viewFile*mwFile");
+    Position x = 0;
+    Position y = 0;
+    XtTranslateCoords(list, 20, 40, &x, &y);
+    XTestFakeMotionEvent(display, -1, x, y, 0);
+    XTestFakeButtonEvent(display, 1, True, 0);
+    XTestFakeButtonEvent(display, 1, False, 0);
+    XSync(display, False);
+    pump(app_->appContext);
+    EXPECT_EQ(app_->project.settings.np, 6);
+
+    // Left by Tab, then built.
+    type("4");
+    press("Tab");
+    EXPECT_EQ(app_->project.settings.np, 4);
+    screenshot(top, "processors-left-by-tab");
+    seen = make("info");
+    ASSERT_EQ(shown_.size(), 1u) << shown_.back().text;
+    ASSERT_EQ(seen.stageFile.back(), 5) << Log_Text(*app_);
+    EXPECT_EQ(Field_Text(widgetAt(top, "*numField")), "4");
+    EXPECT_EQ(Field_Text(field), "4");
+    IniStore saved;
+    EXPECT_EQ(saved.Get_Ini_Int(app_->project.file, "Options", "np", 0), 4);
 }
 
 TEST_F(PipelineTest, StageFileResumesAndATouchedSourceRestarts) {

@@ -482,19 +482,23 @@ TEST(WorkFilesTest, StageFileAndLists) {
     std::string error;
     EXPECT_FALSE(Append_Lines(dir.file("master.prj"), {"x.f"}, error)) << "a list that is not there is skipped";
     EXPECT_FALSE(error.empty());
-    EXPECT_TRUE(Write_Lines(dir.file("master.prj"), {"/a/b c.f", "d.f"}));
+    EXPECT_TRUE(Write_Lines(dir.file("master.prj"), {"/a/b c.f", "d.f"}, error)) << error;
     EXPECT_TRUE(Append_Lines(dir.file("master.prj"), {"extra.f"}, error));
     EXPECT_EQ(dir.read("master.prj"), "/a/b c.f\nd.f\nextra.f\n");
 
-    // A full disk at the write or at its sync: said with its reason, never
-    // success, and the list as it was, not cut.
+    // A full disk at the write or at its sync, whether the list is appended
+    // to or written anew: said with its reason, never success, and the list
+    // as it was, not cut.
     for (const OsCall call : {OsCall::write, OsCall::fsync}) {
-        os_fail_nth(call, 1, ENOSPC);
-        error.clear();
-        EXPECT_FALSE(Append_Lines(dir.file("master.prj"), {"more.f"}, error));
-        os_fail_clear();
-        EXPECT_EQ(error, std::strerror(ENOSPC));
-        EXPECT_EQ(dir.read("master.prj"), "/a/b c.f\nd.f\nextra.f\n");
+        for (const bool append : {true, false}) {
+            os_fail_nth(call, 1, ENOSPC);
+            error.clear();
+            EXPECT_FALSE(append ? Append_Lines(dir.file("master.prj"), {"more.f"}, error)
+                                : Write_Lines(dir.file("master.prj"), {"more.f"}, error));
+            os_fail_clear();
+            EXPECT_EQ(error, std::strerror(ENOSPC)) << append;
+            EXPECT_EQ(dir.read("master.prj"), "/a/b c.f\nd.f\nextra.f\n");
+        }
     }
     os_fail_nth(OsCall::rename, 1, ENOSPC);
     EXPECT_FALSE(Write_Stage_Number(dir.path(), 4, error));

@@ -76,7 +76,11 @@ TEST(SafeFileTest, APlantedLinkIsReplacedNeverFollowed) {
              return ini.Write_Ini_File(path);
          }},
         {"stage", [](const std::string& path) { return Write_Stage_Number(Get_Directory_Part(path), 3); }},
-        {"project.prj", [](const std::string& path) { return Write_Lines(path, {"a.f"}); }},
+        {"project.prj",
+         [](const std::string& path) {
+             std::string error;
+             return Write_Lines(path, {"a.f"}, error);
+         }},
         {"LOAD",
          [&](const std::string& path) {
              std::string error;
@@ -120,7 +124,11 @@ TEST(SafeFileTest, AKilledSaveLeavesWhatTheDriverRemoves) {
     };
     const Case cases[] = {
         {"stage file", database, [&] { (void)Write_Stage_Number(database, 3); }},
-        {"project list", database, [&] { (void)Write_Lines(database + "/project.prj", {"/src/a.f"}); }},
+        {"project list", database,
+         [&] {
+             std::string error;
+             (void)Write_Lines(database + "/project.prj", {"/src/a.f"}, error);
+         }},
         {"LOAD", target,
          [&] {
              std::string error;
