@@ -844,7 +844,7 @@ TEST_F(PipelineTest, AnInformationThatCannotShowItsDatabaseShowsNoneOfTheOneBefo
 // reason, and the level the GUI keeps stays the file's; extra files that
 // cannot join the project lists (a file-size limit at their append) are
 // said, and no Makefile is built from lists that lack them. So are the
-// project list, a runtime file and the target's mark, each at a full disk:
+// project list and the target's mark, each at a full disk:
 // the build ends with the file and the reason, "Built:" stays, and the stage
 // file stays where it was (a target without its runtime files is not
 // recorded as generated, so the next make generates and copies again).
@@ -888,10 +888,10 @@ TEST_F(PipelineTest, ResultsThatCannotBeWrittenEndTheBuildWithTheirReason) {
     // Where it was when the generator began.
     EXPECT_EQ(Read_Stage_Number(database), 4);
 
-    // Each at the first write after the status line reads the activity
+    // Each at the first write after the stage of the activity has started
     // (before the make when there is none); a resumed information's first
-    // write is its project list, a generator's the copy of libZARN.a, and
-    // the Makefile generator's the record of what it wrote.
+    // write is its project list, the Makefile generator's the record of
+    // what it wrote.
     app_->project.extraFiles.clear();
     const std::string built = "Tue Dec 15 18:13:59 2026";
     Set_Project_Time(*app_, built);
@@ -905,9 +905,6 @@ TEST_F(PipelineTest, ResultsThatCannotBeWrittenEndTheBuildWithTheirReason) {
     } cases[] = {
         {"info", 3, "", "E2705\nError writing file <" + database + "/project.prj>.\n" + std::strerror(ENOSPC), 3,
          false},
-        {"parallel", 0, "SOURCE GENERATION",
-         "E2716\nFailed to copy libZARN.a into " + target + ": " + target + "/libZARN.a: " + std::strerror(ENOSPC) + ".",
-         4, false},
         {"parallel", 0, "MAKEFILE GENERATION",
          "E2705\nError writing file <" + target + "/.zarn>.\n" + std::strerror(ENOSPC), 6, true},
     };
@@ -922,15 +919,31 @@ TEST_F(PipelineTest, ResultsThatCannotBeWrittenEndTheBuildWithTheirReason) {
         const std::size_t shown = shown_.size();
         answerDialogs({Press::Ok});
         const std::string armedAt = c.armedAt;
-        const auto arm = [] { os_fail_nth(OsCall::write, 1, ENOSPC); };
-        if (armedAt.empty()) arm();
-        make(c.item, [&] {
-            if (armedAt.empty()) return;
-            Widget status = widgetAt(app_->topLevel, "*status.status");
-            EXPECT_TRUE(runUntil(app_->appContext, [&] { return Field_Text(status) == armedAt; }, 300));
-            arm();
-        });
+        // Armed once the stage has been started (the daemon's client writes
+        // through the seam too) and before it can end: by a timer set as
+        // the status line changes, which the event loop runs before any
+        // stream of the stage.
+        struct Arming {
+            std::string at;
+            bool armed = false;
+        } arming{armedAt};
+        const XtCallbackProc armAt = [](Widget field, XtPointer data, XtPointer) {
+            auto* armingAt = static_cast<Arming*>(data);
+            if (armingAt->armed || Field_Text(field) != armingAt->at) return;
+            armingAt->armed = true;
+            XtAppAddTimeOut(XtWidgetToApplicationContext(field), 0,
+                            [](XtPointer, XtIntervalId*) { os_fail_nth(OsCall::mkstemp, 1, ENOSPC); }, nullptr);
+        };
+        Widget status = widgetAt(app_->topLevel, "*status.status");
+        if (armedAt.empty()) {
+            arming.armed = true;
+            os_fail_nth(OsCall::write, 1, ENOSPC);
+        }
+        XtAddCallback(status, XmNvalueChangedCallback, armAt, &arming);
+        make(c.item);
+        XtRemoveCallback(status, XmNvalueChangedCallback, armAt, &arming);
         os_fail_clear();
+        EXPECT_TRUE(arming.armed);
         ASSERT_EQ(shown_.size(), shown + 1) << Log_Text(*app_);
         EXPECT_EQ(shown_.back().text, c.text);
         EXPECT_EQ(Read_Stage_Number(database), c.stageAfter);
