@@ -493,6 +493,15 @@ void Make_Project(Application& app) {
     project.settings.databaseDir = app.stages.pipeline.workDir + "/" + databaseSub(app);
     if (!Confirm_Program_Removal(app)) return;
     if (!claimBuildDirectories(app)) return;
+    // What killed writers left goes first, a resumed build's too, as for the driver.
+    if (const LeftoverRemoval left =
+            removeLeftoverTemporaries(project.settings.databaseDir, targetDirectory(app), project.settings.name);
+        !left.done()) {
+        Release_Build_Directories(app);
+        const std::string& path = left.failed.empty() ? left.unreadable : left.failed;
+        (void)Show_Message(app, Msg::Failed, ("remove " + path + ": " + std::strerror(left.error)).c_str());
+        return;
+    }
 
     // Where the build starts: after the last completed stage when the
     // database is still the one the sources were analysed into, with the

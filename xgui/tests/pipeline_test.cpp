@@ -544,6 +544,28 @@ TEST_F(PipelineTest, ABuildStoppedByOneProgramIsResumedByTheOther) {
     EXPECT_EQ(Read_Stage_Number(database), 7);
 }
 
+// What writers killed on the way left in the directories of a build the GUI
+// resumes (a stage's model being saved, a GUI's stage file being replaced,
+// a runtime copy) goes before the build goes on, as in a driver run, and
+// the build completes.
+TEST_F(PipelineTest, AResumedBuildRemovesWhatKilledWritersLeft) {
+    openProject("heat");
+    make("info");
+    const std::string database = workDir() + "/data";
+    const std::string target = workDir() + "/parallel";
+    ASSERT_EQ(Read_Stage_Number(database), 5) << Log_Text(*app_);
+    ASSERT_TRUE(Write_Stage_Number(database, 3));
+    fs::create_directories(target);
+    const std::vector<std::string> leftovers{database + "/$$cflow$$.fls.zarn-tmp-4242", database + "/stage.zarn-tmp-a1B2c3",
+                                             target + "/LOAD.zarn-tmp-Zz09aa"};
+    for (const std::string& path : leftovers) std::ofstream(path) << "cut";
+    make("parallel");
+    EXPECT_TRUE(shown_.empty()) << shown_.front().text;
+    for (const std::string& path : leftovers) EXPECT_FALSE(fs::exists(path)) << path;
+    EXPECT_EQ(Read_Stage_Number(database), 7) << Log_Text(*app_);
+    EXPECT_TRUE(fs::exists(target + "/master00.f"));
+}
+
 TEST_F(PipelineTest, NothingParallelStillLoadsTheModel) {
     openProject("seq");
     std::ofstream(projectDir_ + "/seq.f") << "      PROGRAM SEQ\n      INTEGER I\n      REAL S\n      S = 0.0\n"
