@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/nonestdc.h"
+#include "zivid/path_names.h"
 
 namespace zarn {
 
@@ -15,24 +16,11 @@ namespace {
 
 std::string text(const Str& str) { return std::string(str.buf.data()); }
 
-// The non-empty components of a directory text.
-std::vector<std::string> components(const std::string& dir) {
-    std::vector<std::string> parts;
-    std::size_t start = 0;
-    while (start <= dir.size()) {
-        std::size_t slash = dir.find('/', start);
-        if (slash == std::string::npos) slash = dir.size();
-        if (slash > start) parts.push_back(dir.substr(start, slash - start));
-        start = slash + 1;
-    }
-    return parts;
-}
-
 // Removes ".." components with the component before each.
 std::string simplifyDir(std::string dir) {
     if (dir == "./") dir.clear();
     while (dir.find("..") != std::string::npos) {
-        std::vector<std::string> parts = components(dir);
+        std::vector<std::string> parts = pathNames(dir);
         if (parts.empty() || parts.front() == "..") break;
         std::string rebuilt = !dir.empty() && dir.front() == '/' ? "/" : "";
         bool dropped = false;
@@ -259,7 +247,7 @@ int Path_betweenDirs(Path* path, const char* from, const char* to) {
             Str_as_s(&path->dir, restTo.c_str());
         } else {
             if (!restTo.empty()) Str_as_s(&path->dir, restTo.c_str());
-            for (std::size_t up = components(restFrom).size(); up > 0; --up) Path_insdir(path, "..");
+            for (std::size_t up = pathNames(restFrom).size(); up > 0; --up) Path_insdir(path, "..");
         }
         Path_merge(path);
     }

@@ -3,6 +3,8 @@
 
 #include <cstddef>
 
+#include "zivid/path_names.h"
+
 namespace zarn::xgui {
 namespace {
 
@@ -110,17 +112,7 @@ bool Match_Pattern(std::string_view name, std::string_view pattern) {
     return t == tokens.size();
 }
 
-std::vector<std::string> Split_Path(std::string_view text) {
-    std::vector<std::string> components;
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        std::size_t slash = text.find('/', start);
-        if (slash == std::string_view::npos) slash = text.size();
-        if (slash > start) components.emplace_back(text.substr(start, slash - start));
-        start = slash + 1;
-    }
-    return components;
-}
+std::vector<std::string> Split_Path(std::string_view text) { return pathNames(text); }
 
 std::string Join_Path(const std::vector<std::string>& components) {
     std::string text;
