@@ -14,7 +14,7 @@ namespace {
 
 bool isVirtual(const NFILE* file) { return file->container != nullptr; }
 
-// The reason of a write or close the file layer just failed, on the line
+// The reason of an open, write or close the file layer just failed, on the line
 // before the coded message (whose text is fixed): a full disk shows up so.
 void printReason(const std::string& path) {
     if (nfile_errno != nfcode::ok) std::fprintf(stderr, "%s: %s\n", path.c_str(), nfile_failure_reason().c_str());
@@ -36,7 +36,11 @@ FS* FS_open(const char* path, const char* mode) {
     fs->kind = FSFile;
     fs->checkEof = 1;
     fs->fptr = nfopen(path, mode);
-    if (!fs->fptr) Err_prn(ErrOpenFile, path);
+    if (!fs->fptr) {
+        // An open whose failure the caller expects (Err_ignore) says nothing.
+        if (!Err_ignore) printReason(path);
+        Err_prn(ErrOpenFile, path);
+    }
     return fs;
 }
 

@@ -148,6 +148,9 @@ NFILE* open_plain(NFILE* file, const std::string& mode) {
     TrustRefusal refusal = TrustRefusal::none;
     file->stream = os_fopen(file->name.c_str(), mode.c_str(), &refusal);
     if (!file->stream) {
+        // The system's reason, for the line a caller prints before its
+        // coded message ("No such file or directory", "Read-only file system").
+        nfile_layer().system_errno = errno;
         nfile_errno = nfcode::open_failed;
         if (refusal != TrustRefusal::none) nfile_layer().open_problem = {file->name, write_refusal_text(refusal)};
         unlist(file);
@@ -281,6 +284,12 @@ std::string_view nfile_error_text(int code) {
 
 std::string nfile_failure_reason() {
     switch (nfile_errno) {
+    case nfcode::open_failed: {
+        const NfileLayer& layer = nfile_layer();
+        if (layer.open_problem) return layer.open_problem.what;
+        if (layer.system_errno != 0) return std::strerror(layer.system_errno);
+        break;
+    }
     case nfcode::close_failed:
     case nfcode::short_write: return std::strerror(nfile_layer().system_errno);
     case nfcode::element_access:
@@ -339,6 +348,7 @@ NFILE* nfopen(std::string_view path, std::string_view mode) {
         std::FILE* stream = FunStd_fopen(path, layer.profile_open);
         if (!stream) {
             nfile_errno = nfcode::open_failed;
+            layer.system_errno = 0;  // the profile reader's own failure: the layer's words
             unlist(file);
             return nullptr;
         }

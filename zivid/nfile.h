@@ -115,9 +115,10 @@ extern int dava_read_only;
 // Meaning of an nfile_errno code, for callers that show it.
 std::string_view nfile_error_text(int code);
 // Why the last operation that failed did, for the caller's message: the
-// system's text (strerror) of the call behind a failed write, flush or
+// system's text (strerror) of the call behind a failed open, write, flush or
 // close of a plain file, or of the element store's failed read or write;
-// the layer's own text otherwise. Asked right after the failure.
+// what stands at the name when a write open refused it (a link); the
+// layer's own text otherwise. Asked right after the failure.
 std::string nfile_failure_reason();
 
 // A database file of the layer itself (0.ext or a container) that is the

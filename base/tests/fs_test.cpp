@@ -209,7 +209,7 @@ TEST_F(FSTest, LineReaders) {
 TEST_F(FSTest, OpenReadEofAndClose) {
     std::string missing = file("missing.dat");
     EXPECT_EXIT(FS_open(missing.c_str(), "r"), testing::ExitedWithCode(250),
-                "^1017 : \\*\\*Error\\*\\*: Unable to open file .*missing.dat\n$");
+                "^.*missing\\.dat: No such file or directory\n1017 : \\*\\*Error\\*\\*: Unable to open file .*missing.dat\n$");
     Err_notExit = 1;
     testing::internal::CaptureStderr();
     FS* none = FS_open(missing.c_str(), "r");

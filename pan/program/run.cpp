@@ -159,7 +159,10 @@ void Pan_run(int argc, char** argv) {
         if (!s.opt.haveFirstFileName) Msg_fatal(0, "", systemInternal);
         s.listingPath = Pan_listingPath(s.opt);
         s.listing = nfopen(s.listingPath, "w");
-        if (s.listing == nullptr) Msg_fatal(0, "", msgFatalModuleRow, static_cast<int>(panCannotOpenListing));
+        if (s.listing == nullptr) {
+            Db_printFailureReason(s.listingPath);
+            Msg_fatal(0, "", msgFatalModuleRow, static_cast<int>(panCannotOpenListing));
+        }
     }
 
     Profile_setPath(s.opt.profilePath);
@@ -179,8 +182,10 @@ void Pan_run(int argc, char** argv) {
     if (s.listing != nullptr) {
         if (nfclose(s.listing) == -1) {
             s.listing = nullptr;
+            // The listing is no database file: its own message, the
+            // system's reason (a full disk) on the line before it.
             Db_printFailureReason(s.listingPath);
-            Msg_fatal(s.curLine, s.curFile.c_str(), systemCannotClose);
+            Msg_fatal(0, "", msgFatalModuleRow, static_cast<int>(panCannotOpenListing));
         }
         s.listing = nullptr;
     }

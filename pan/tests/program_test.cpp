@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -252,7 +253,10 @@ TEST(PanProgram, ListingIsNamedAfterTheProjectListInTheTargetDirectory) {
     fs::remove_all(p.out());
     RunResult noTarget = p.pan({"-info"});
     EXPECT_EQ(noTarget.status, exitCode(-6));
-    EXPECT_NE(noTarget.output.find("0403 : **Fatal** Cannot open listing file."), std::string::npos) << noTarget.output;
+    // The system's reason on the line before the coded message.
+    EXPECT_TRUE(std::regex_search(noTarget.output, std::regex("\\.PAR: No such file or directory\n0403 : "
+                                                              "\\*\\*Fatal\\*\\* Cannot open listing file\\.")))
+        << noTarget.output;
 }
 
 // --- pragmas ------------------------------------------------------------------
