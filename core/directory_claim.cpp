@@ -5,20 +5,22 @@
 #include "core/directory_claim.h"
 
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <deque>
 #include <filesystem>
-#include <string_view>
 #include <vector>
 
 #include "core/pipeline_files.h"
-#include "zivid/temporary_names.h"
+#include "zivid/path_names.h"
 
 namespace fs = std::filesystem;
 
@@ -63,16 +65,52 @@ bool stillNamed(int fd, const std::string& dir, PipelineDirectory kind) {
     return fstat(fd, &locked) == 0 && found == 0 && locked.st_dev == named.st_dev && locked.st_ino == named.st_ino;
 }
 
-// What an xzarn before this one left in a database it made on opening a
-// project, before any build marked it: the project's source list alone (or
-// the temporary of a write of it that was cut short). A database directory
-// holding nothing else is the pipeline's own; the build writes the list anew.
-bool isListLeftByAnOpen(const DirectoryEntry& entry) {
-    constexpr std::string_view list = "project.prj";
-    return entry.kind == fs::file_type::regular && (entry.name == list || Tmp_isTemporaryOf(entry.name, list));
+bool trustedOwner(uid_t owner) { return owner == geteuid() || owner == 0; }
+
+// Is `name` an account of the user's own (the same user number)?
+bool isUsersAccount(const char* name) {
+    std::vector<char> buffer(16384);
+    passwd entry {};
+    passwd* found = nullptr;
+    return getpwnam_r(name, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr &&
+           found->pw_uid == geteuid();
 }
 
-bool trustedOwner(uid_t owner) { return owner == geteuid() || owner == 0; }
+// Is `group` the user's private group: the user's own (its primary group,
+// or one that lists the user), and no other account a member of it, neither
+// listed in it nor having it as its primary group? Its write is then the
+// user's alone. A group that cannot be looked up is taken as shared.
+bool isPrivateGroup(gid_t group) {
+    std::vector<char> buffer(65536);
+    struct group entry {};
+    struct group* found = nullptr;
+    if (getgrgid_r(group, &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr) return false;
+    bool listsUser = false;
+    for (char** member = found->gr_mem; member != nullptr && *member != nullptr; ++member) {
+        if (!isUsersAccount(*member)) return false;
+        listsUser = true;
+    }
+    bool primary = false;
+    setpwent();
+    while (const passwd* account = getpwent()) {
+        if (account->pw_gid != group) continue;
+        if (account->pw_uid != geteuid()) {
+            endpwent();
+            return false;
+        }
+        primary = true;
+    }
+    endpwent();
+    return primary || listsUser;
+}
+
+// Can an account other than the user write in the directory `info`
+// describes? Group write counts only when the group has another member: a
+// user whose umask is 002 and whose group is private to them is alone there.
+bool othersCanWriteIn(const struct stat& info) {
+    if ((info.st_mode & S_IWOTH) != 0) return true;
+    return (info.st_mode & S_IWGRP) != 0 && !isPrivateGroup(info.st_gid);
+}
 
 // May the directory `holder` (at `path`) keep its entry `entry` on the way
 // to a directory of the user's? Only its owner, root and those who can
@@ -81,28 +119,23 @@ bool trustedOwner(uid_t owner) { return owner == geteuid() || owner == 0; }
 DirectoryClaim judgeHolder(const std::string& path, const struct stat& holder, const std::string& entryPath,
                            uid_t entryOwner) {
     if (!trustedOwner(holder.st_uid)) return failed(ClaimFailure::pathNotOwned, path);
-    if ((holder.st_mode & (S_IWGRP | S_IWOTH)) == 0) return DirectoryClaim{};
+    if (!othersCanWriteIn(holder)) return DirectoryClaim{};
     if ((holder.st_mode & S_ISVTX) == 0) return failed(ClaimFailure::othersCanRename, path);
     if (!trustedOwner(entryOwner)) return failed(ClaimFailure::foreignStep, entryPath);
     return DirectoryClaim{};
 }
 
-// The names of a path in order, empty ones ("//") dropped.
-std::deque<std::string> pathNames(const std::string& path) {
-    std::deque<std::string> names;
-    std::size_t from = 0;
-    while (from <= path.size()) {
-        std::size_t slash = path.find('/', from);
-        if (slash == std::string::npos) slash = path.size();
-        if (slash > from) names.push_back(path.substr(from, slash - from));
-        from = slash + 1;
-    }
-    return names;
+// The names of a path in order, to be walked one by one.
+std::deque<std::string> pathDeque(const std::string& path) {
+    std::vector<std::string> names = pathNames(path);
+    return {std::make_move_iterator(names.begin()), std::make_move_iterator(names.end())};
 }
 
 // What `dir` (locked, or looked at) is to the pipeline: ours when it carries
-// the mark of `kind`; free when it holds no file (a database: nothing but an
-// earlier open's source list); otherwise another's.
+// the mark of `kind`; free when it holds no file; otherwise another's. A
+// directory without the mark holds the user's files, whatever their names:
+// a `project.prj` there is the user's own list (often the very list the run
+// reads), which the run would overwrite and remove with the database.
 // `owner` is the directory's own account, from the locked descriptor.
 DirectoryClaim judge(const std::string& dir, PipelineDirectory kind, uid_t owner) {
     // A directory of another account: what is written there can be replaced
@@ -129,7 +162,7 @@ DirectoryClaim judge(const std::string& dir, PipelineDirectory kind, uid_t owner
             ((cutMark && entry.name == kDirectoryMarkName) || isMarkLeftover(entry.name)))
             continue;
         // Subdirectories of a target are never touched; a database has none.
-        if (kind == PipelineDirectory::database ? !isListLeftByAnOpen(entry) : entry.kind != fs::file_type::directory)
+        if (kind == PipelineDirectory::database || entry.kind != fs::file_type::directory)
             return failed(ClaimFailure::foreign, entry.name);
     }
     return DirectoryClaim{};
@@ -137,7 +170,45 @@ DirectoryClaim judge(const std::string& dir, PipelineDirectory kind, uid_t owner
 
 }  // namespace
 
+namespace {
+
+// The directory `name` of the directory `at` (a descriptor), opened for the
+// walk alone: search permission is enough, and a link is never followed.
+UniqueFd openStep(int at, const char* name) {
+    return UniqueFd(openat(at, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+}
+
+// What the link `name` of the directory `at` holds, or the errno.
+int readLinkAt(int at, const std::string& name, std::string& target) {
+    std::vector<char> buffer(256);
+    for (;;) {
+        const ssize_t length = readlinkat(at, name.c_str(), buffer.data(), buffer.size());
+        if (length < 0) return errno;
+        if (static_cast<std::size_t>(length) < buffer.size()) {
+            target.assign(buffer.data(), static_cast<std::size_t>(length));
+            return 0;
+        }
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+// The working directory's real path, however long (the system's getcwd
+// allocates what it needs).
+int workingDirectory(std::string& cwd) {
+    char* text = getcwd(nullptr, 0);
+    if (text == nullptr) return errno;
+    cwd = text;
+    std::free(text);
+    return 0;
+}
+
+}  // namespace
+
 PathWalk walkPath(const std::string& path, const std::function<bool(const PathStep&)>& visit) {
+    // Each name is looked at in the directory that holds it, through that
+    // directory's descriptor: a path longer than the system takes whole
+    // (PATH_MAX) is walked like any other, and each name is judged by the
+    // system's own limit, not by one of ours.
     PathWalk walk;
     const auto stop = [&walk](PathStep step, int error) {
         walk.failed = std::move(step);
@@ -145,16 +216,21 @@ PathWalk walkPath(const std::string& path, const std::function<bool(const PathSt
         return walk;
     };
     PathStep step;
-    step.holder = "/";
-    if (lstat("/", &step.holderInfo) != 0) return stop(step, errno);
+    const auto toRoot = [&step]() {
+        step.holder = "/";
+        UniqueFd root(open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+        if (root.valid() && fstat(root.get(), &step.holderInfo) != 0) root.reset();
+        return root;
+    };
+    UniqueFd holder = toRoot();
+    if (!holder.valid()) return stop(step, errno);
     std::string start = path;
     if (start.empty() || start.front() != '/') {
-        std::error_code error;
-        const fs::path cwd = fs::current_path(error);  // the real path: no link in it
-        if (error) return stop(step, error.value());
-        start = cwd.string() + "/" + start;
+        std::string cwd;
+        if (const int error = workingDirectory(cwd); error != 0) return stop(step, error);
+        start = cwd + "/" + start;
     }
-    std::deque<std::string> pending = pathNames(start);
+    std::deque<std::string> pending = pathDeque(start);
     int linksFollowed = 0;
     while (!pending.empty()) {
         const std::string name = pending.front();
@@ -162,19 +238,18 @@ PathWalk walkPath(const std::string& path, const std::function<bool(const PathSt
         if (name == ".") continue;
         if (name == "..") {
             step.holder = fs::path(step.holder).parent_path().string();
-            if (lstat(step.holder.c_str(), &step.holderInfo) != 0) return stop(step, errno);
+            UniqueFd parent = openStep(holder.get(), "..");
+            if (!parent.valid() || fstat(parent.get(), &step.holderInfo) != 0) return stop(step, errno);
+            holder = std::move(parent);
             continue;
         }
         step.entry = (step.holder == "/" ? "" : step.holder) + "/" + name;
         step.entryInfo = {};
         step.linkTarget.clear();
         step.last = pending.empty();
-        if (name.size() > 254) return stop(step, ENAMETOOLONG);
-        if (lstat(step.entry.c_str(), &step.entryInfo) != 0) return stop(step, errno);
+        if (fstatat(holder.get(), name.c_str(), &step.entryInfo, AT_SYMLINK_NOFOLLOW) != 0) return stop(step, errno);
         if (S_ISLNK(step.entryInfo.st_mode)) {
-            std::error_code error;
-            step.linkTarget = fs::read_symlink(step.entry, error).string();
-            if (error) return stop(step, error.value());
+            if (const int error = readLinkAt(holder.get(), name, step.linkTarget); error != 0) return stop(step, error);
         }
         if (visit && !visit(step)) {
             walk.stopped = true;
@@ -183,10 +258,10 @@ PathWalk walkPath(const std::string& path, const std::function<bool(const PathSt
         if (S_ISLNK(step.entryInfo.st_mode)) {
             if (++linksFollowed > 40) return stop(step, ELOOP);
             if (!step.linkTarget.empty() && step.linkTarget.front() == '/') {
-                step.holder = "/";
-                if (lstat("/", &step.holderInfo) != 0) return stop(step, errno);
+                holder = toRoot();
+                if (!holder.valid()) return stop(step, errno);
             }
-            std::deque<std::string> names = pathNames(step.linkTarget);
+            std::deque<std::string> names = pathDeque(step.linkTarget);
             pending.insert(pending.begin(), names.begin(), names.end());
             continue;
         }
@@ -196,8 +271,14 @@ PathWalk walkPath(const std::string& path, const std::function<bool(const PathSt
             return walk;
         }
         if (!S_ISDIR(step.entryInfo.st_mode)) return stop(step, ENOTDIR);
+        UniqueFd next = openStep(holder.get(), name.c_str());
+        if (!next.valid() || fstat(next.get(), &step.holderInfo) != 0) return stop(step, errno);
+        // What was judged is what is walked into: a name replaced since is
+        // walked again from its new self on the next look.
+        if (step.holderInfo.st_dev != step.entryInfo.st_dev || step.holderInfo.st_ino != step.entryInfo.st_ino)
+            return stop(step, EAGAIN);
+        holder = std::move(next);
         step.holder = step.entry;
-        step.holderInfo = step.entryInfo;
     }
     walk.reached = step.holder;  // the root, or a path ending in "." or ".."
     walk.failed.holder = walk.failed.entry = step.holder;
@@ -224,7 +305,7 @@ DirectoryClaim checkUsersAlone(const std::string& dir, bool missingIsFine) {
     }
     if (!S_ISDIR(at.entryInfo.st_mode)) return failed(ClaimFailure::cannotCreate, at.entry, ENOTDIR);
     if (at.entryInfo.st_uid != geteuid()) return failed(ClaimFailure::notOwned, dir);
-    if ((at.entryInfo.st_mode & (S_IWGRP | S_IWOTH)) != 0) return failed(ClaimFailure::othersCanWrite, dir);
+    if (othersCanWriteIn(at.entryInfo)) return failed(ClaimFailure::othersCanWrite, dir);
     return DirectoryClaim{};
 }
 

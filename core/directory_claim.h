@@ -84,9 +84,11 @@ struct PathWalk {
 
 // Walks `path` (a relative one from the working directory) name by name
 // from the root as the system resolves it: each link is read and followed
-// where it leads, ".." goes to the real parent, every directory but the
-// last must be one, and a name longer than 254 characters is refused
-// (ENAMETOOLONG). `visit`, when given, sees every name reached, links
+// where it leads, ".." goes to the real parent, and every directory but the
+// last must be one. Each name is looked at in the directory that holds it
+// (openat, fstatat), so neither a name of the system's greatest length nor
+// a path longer than PATH_MAX stops it; a name longer than the system
+// allows fails with the system's ENAMETOOLONG. `visit`, when given, sees every name reached, links
 // included, and may stop the walk by returning false.
 [[nodiscard]] PathWalk walkPath(const std::string& path, const std::function<bool(const PathStep&)>& visit = {});
 
@@ -96,7 +98,9 @@ struct PathWalk {
 // writable by no other account, or is sticky and the entry it holds on the
 // way belongs to the user or root; every link on the way belongs to the user
 // or root; `dir` itself belongs to the user and no other account can write
-// in it. A missing `dir` is judged as the directory about to hold it when
+// in it. Group write is another account's only when the group has another
+// member: a group private to the user (umask 002 with a group of one's own)
+// leaves the user alone. A missing `dir` is judged as the directory about to hold it when
 // `missingIsFine`. The rule of every directory a build writes into or
 // removes from, for the driver and the GUI.
 [[nodiscard]] DirectoryClaim checkUsersAlone(const std::string& dir, bool missingIsFine);

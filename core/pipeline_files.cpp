@@ -27,6 +27,8 @@
 namespace fs = std::filesystem;
 
 namespace zarn {
+
+bool holdsLineBreak(std::string_view name) { return name.find_first_of("\n\r") != std::string_view::npos; }
 namespace {
 
 // Files of the database directory with fixed names.

@@ -17,6 +17,15 @@
 
 namespace zarn {
 
+// Does `name` hold a line break? The pipeline writes the names of sources and
+// directories into files made of lines (project lists, the Makefile), which
+// no line break can pass: both front doors refuse such a name at once,
+// before anything is made or a stage is started.
+[[nodiscard]] bool holdsLineBreak(std::string_view name);
+// Why a directory of such a name is refused, after "is not used for ZARN 77
+// files: ".
+inline constexpr std::string_view kLineBreakReason = "its name holds a line break";
+
 // Does the file at `path`, named `name` in the target directory, carry the
 // tag its generator writes? The Makefile and the generated Fortran sources
 // begin with a line ending in "zarn"; a file of such a name without it is

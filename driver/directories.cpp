@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -40,10 +41,16 @@ namespace {
 
 constexpr int kInvalidDirectory = 8;  // row of the system message table
 
-// Message 2131 for a file whose write failed with `error`. Its text is fixed
-// and gives the number only: the system's words for it go on the line before.
+// The system's words for a failure on `path`, on the line before a message
+// whose fixed text gives only the number (2109, 2111, 2131) or no reason
+// at all (2110).
+void printReason(const std::string& path, int error) {
+    if (error != 0) std::fprintf(stderr, "%s: %s\n", path.c_str(), std::strerror(error));
+}
+
+// Message 2131 for a file whose write failed with `error`.
 [[noreturn]] void cannotWrite(const std::string& path, int error) {
-    std::fprintf(stderr, "%s: %s\n", path.c_str(), std::strerror(error));
+    printReason(path, error);
     driverMessage(DriverMessage::CannotWriteFile, path.c_str(), error);
     std::abort();  // not reached: an error ends the driver
 }
@@ -150,7 +157,7 @@ void checkDirectoriesAreSafe(const DriverState& state) {
     // Both paths are written into line-based files (project lists, the
     // Makefile), which no line break can pass.
     for (const std::string* given : {&state.options.databaseDir, &state.options.targetDir}) {
-        if (given->find_first_of("\n\r") != std::string::npos) refuse(*given, "its name holds a line break");
+        if (holdsLineBreak(*given)) refuse(*given, std::string(kLineBreakReason));
     }
     // The database directory is emptied, locked and removed as itself: a
     // symbolic link in its place would be replaced, or lead elsewhere.
@@ -162,7 +169,13 @@ void checkDirectoriesAreSafe(const DriverState& state) {
             if (*dir == place) refuse(*given, "it is " + what);
             if (isParentOf(*dir, place)) refuse(*given, "it is a parent of " + what);
         }
-        for (const std::string& input : state.inputFiles()) {
+        // The project list and the GUI project the run reads are inputs too:
+        // a run would write its own list over the one it was given, and
+        // remove it with the database.
+        std::vector<std::string> inputs = state.inputFiles();
+        for (const std::string* project : {&state.projectListName, &state.xzpFile})
+            if (!project->empty()) inputs.push_back(*project);
+        for (const std::string& input : inputs) {
             // Both the directory that holds the name given and the one that
             // holds the file it leads to, when the name is a link.
             for (const fs::path& inputDir : {lexicalParent(input), resolved(input).parent_path()}) {
@@ -178,6 +191,21 @@ void checkDirectoriesAreSafe(const DriverState& state) {
 
 namespace {
 
+// Messages 2111 and 2109 for a file that could not be removed or renamed,
+// or a directory that could not be cleared, with the system's words first.
+[[noreturn]] void cannotUnlink(const std::string& path, int error) {
+    printReason(path, error);
+    errno = error;
+    driverMessage(DriverMessage::CannotUnlink, path.c_str(), error);
+    std::abort();  // not reached: an error ends the driver
+}
+[[noreturn]] void cannotClear(const std::string& dir, const std::string& failed, int error) {
+    printReason(failed, error);
+    errno = error;
+    driverMessage(DriverMessage::CannotClearDirectory, dir.c_str(), error);
+    std::abort();  // not reached: an error ends the driver
+}
+
 // Ends the run with the message of a claim that was refused.
 [[noreturn]] void refuseClaim(const std::string& dir, PipelineDirectory kind, const DirectoryClaim& claim) {
     switch (claim.failure) {
@@ -185,7 +213,10 @@ namespace {
             driverMessage(kind == PipelineDirectory::database ? DriverMessage::DatabaseInUse : DriverMessage::TargetInUse,
                           dir.c_str());
             break;
-        case ClaimFailure::cannotCreate: driverMessage(DriverMessage::CannotCreateDirectory, dir.c_str()); break;
+        case ClaimFailure::cannotCreate:
+            printReason(claim.name.empty() ? dir : claim.name, claim.error);
+            driverMessage(DriverMessage::CannotCreateDirectory, dir.c_str());
+            break;
         case ClaimFailure::cannotMark: cannotWrite(claim.name, claim.error);
         default: driverMessage(DriverMessage::DirectoryRefused, dir.c_str(), claimRefusalReason(claim).c_str()); break;
     }
@@ -245,7 +276,7 @@ void removeTemporaryFiles(const DriverState& state) {
     const LeftoverRemoval removal =
         removeLeftoverTemporaries(state.options.databaseDir, state.options.targetDir, state.options.name);
     if (!removal.unreadable.empty()) Msg_fatal(0, nullptr, kInvalidDirectory);
-    if (!removal.failed.empty()) driverMessage(DriverMessage::CannotUnlink, removal.failed.c_str(), removal.error);
+    if (!removal.failed.empty()) cannotUnlink(removal.failed, removal.error);
 }
 
 void prepareDirectories(const DriverState& state) {
@@ -255,10 +286,7 @@ void prepareDirectories(const DriverState& state) {
     const PipelineRemoval clearing =
         removeDatabaseFiles(database, DatabaseEnd::keepMarkedDirectory, ForeignEntries::refuse);
     if (!clearing.refused.empty()) refuseForeign(database, clearing.refused);
-    if (!clearing.failed.empty()) {
-        errno = clearing.error;
-        driverMessage(DriverMessage::CannotClearDirectory, database.c_str(), clearing.error);
-    }
+    if (!clearing.failed.empty()) cannotClear(database, clearing.failed, clearing.error);
     // Created, claimed and locked with the database.
     clearDirectory(state.options.targetDir, state.options.name);
 }
@@ -279,7 +307,7 @@ void keepEditedTargetFilesAside(const DriverState& state) {
     const bool renamed = keepTargetFilesAside(dir, editedTargetFiles(dir, state.options.name), keptAside, failed);
     const int error = errno;
     for (const auto& [name, aside] : keptAside) reportKeptAside(dir, name, aside);
-    if (!renamed) driverMessage(DriverMessage::CannotUnlink, failed.c_str(), error);
+    if (!renamed) cannotUnlink(failed, error);
 }
 
 void clearDirectory(const std::string& dir, const std::string& makefileName) {
@@ -289,13 +317,9 @@ void clearDirectory(const std::string& dir, const std::string& makefileName) {
     if (!cleared.refused.empty()) refuseForeign(dir, cleared.refused);
     for (const auto& [name, aside] : cleared.keptAside) reportKeptAside(dir, name, aside);
     if (cleared.failed.empty()) return;
-    errno = cleared.error;
-    if (cleared.failed == dir)
-        driverMessage(DriverMessage::CannotClearDirectory, dir.c_str(), cleared.error);
-    else if (cleared.failed.ends_with("/" + std::string(kDirectoryMarkName)))
-        cannotWrite(cleared.failed, cleared.error);
-    else
-        driverMessage(DriverMessage::CannotUnlink, cleared.failed.c_str(), cleared.error);
+    if (cleared.failed == dir) cannotClear(dir, dir, cleared.error);
+    if (cleared.failed.ends_with("/" + std::string(kDirectoryMarkName))) cannotWrite(cleared.failed, cleared.error);
+    cannotUnlink(cleared.failed, cleared.error);
 }
 
 void copyRuntimeFiles(const DriverState& state) {
@@ -319,8 +343,7 @@ void removeDatabase(const DriverState& state) {
     if (!removal.refused.empty()) {
         driverMessage(DriverMessage::DatabaseKept, database.c_str(), foreignEntryReason(removal.refused).c_str());
     } else if (!removal.failed.empty()) {
-        errno = removal.error;
-        driverMessage(DriverMessage::CannotClearDirectory, database.c_str(), removal.error);
+        cannotClear(database, removal.failed, removal.error);
     }
 }
 
@@ -356,15 +379,23 @@ int readStageFile(const DriverState& state) {
 std::string projectListText(const DriverState& state) {
     std::string text;
     for (const std::string& input : state.inputFiles()) {
-        const auto path = absolutePath(input);
-        if (!path) driverMessage(DriverMessage::CannotOpenFile, input.c_str());
+        std::string why;
+        const auto path = absolutePath(input, &why);
+        if (!path) cannotOpenFile(input, why);
+        // The list holds each source's full path on a line of its own, which
+        // every stage opens whole: no longer than the system takes a path.
+        if (path->size() >= PATH_MAX)
+            driverMessage(DriverMessage::FileUnusable, input.c_str(),
+                          ("its full path has " + std::to_string(path->size()) + " characters, more than the " +
+                           std::to_string(PATH_MAX - 1) + " a path may have")
+                              .c_str());
         // The syntax analysis reads each source to its end: a device or a
         // pipe in the list would keep it busy for ever.
         struct stat info {};
         if (stat(path->c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
             driverMessage(DriverMessage::FileUnusable, input.c_str(), "it is not a regular file");
         }
-        if (path->find_first_of("\n\r") != std::string::npos) {
+        if (holdsLineBreak(*path)) {
             driverMessage(DriverMessage::LineBreakInName, path->c_str());
         }
         text += *path + "\n";

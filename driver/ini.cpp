@@ -97,7 +97,7 @@ void readProjectFiles(DriverState& state, const std::string& path) {
 
 std::vector<std::string> readProjectList(const std::string& path) {
     std::vector<std::string> lines;
-    if (access(path.c_str(), R_OK) != 0) driverMessage(DriverMessage::CannotOpenFile, path.c_str());
+    if (access(path.c_str(), R_OK) != 0) cannotOpenFile(path, errno);
     if (const std::string refusal = Prj_readLines(path, lines); !refusal.empty()) {
         driverMessage(DriverMessage::FileUnusable, path.c_str(), refusal.c_str());
     }
@@ -108,7 +108,7 @@ std::vector<std::string> readProjectList(const std::string& path) {
         if (!name) continue;
         // A listed source that is not there would be left out of the run
         // without a word: the user must hear of it.
-        if (!readable(*name)) driverMessage(DriverMessage::CannotOpenFile, name->c_str());
+        if (!readable(*name)) cannotOpenFile(*name, errno);
         files.push_back(*name);
     }
     return files;

@@ -4,6 +4,9 @@
 #include "driver/messages.h"
 
 #include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "zivid/formatted.h"
@@ -129,6 +132,16 @@ void registerDriverMessages() {
     program.environmentText = "w:Environment variable $ZARN was not set";
     program.errorsEndRun = true;
     Msg_setProgram(program);
+}
+
+void cannotOpenFile(const std::string& name, int error) {
+    cannotOpenFile(name, name + ": " + std::strerror(error));
+}
+
+void cannotOpenFile(const std::string& name, const std::string& reasonLine) {
+    std::fprintf(stderr, "%s\n", reasonLine.c_str());
+    driverMessage(DriverMessage::CannotOpenFile, name.c_str());
+    std::abort();  // not reached: an error ends the driver
 }
 
 std::string formatText(const char* format, ...) {

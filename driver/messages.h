@@ -65,6 +65,13 @@ void driverMessage(DriverMessage row, const Args&... args) {
     Msg_diag(0, nullptr, static_cast<int>(row), args...);
 }
 
+// Message 2103 for a file that cannot be opened or reached, with the
+// system's words for `error` on the line before it (the message's text names
+// the file only).
+[[noreturn]] void cannotOpenFile(const std::string& name, int error);
+// The same when the words are made already ("<name>: <reason>").
+[[noreturn]] void cannotOpenFile(const std::string& name, const std::string& reasonLine);
+
 // printf into a std::string.
 std::string formatText(const char* format, ...);
 

@@ -73,7 +73,7 @@ float percentOption(const std::string& argument) {
 }
 
 void addFileArgument(DriverState& state, const std::string& name) {
-    if (access(name.c_str(), R_OK) != 0) driverMessage(DriverMessage::CannotOpenFile, name.c_str());
+    if (access(name.c_str(), R_OK) != 0) cannotOpenFile(name, errno);
     // Sources and projects are read to their end: a device would never end.
     struct stat info {};
     if (stat(name.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {

@@ -1,11 +1,15 @@
 // The plants of another account.
 #include "testing/planted.h"
 
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <vector>
 
 #include "testing/files.h"
 
@@ -41,6 +45,45 @@ std::vector<PlantedFile> plantedFiles(const std::string& secret, uid_t other, gi
          },
          "it is larger than " + std::to_string(sizeLimit) + " bytes", ""},
     };
+}
+
+namespace {
+
+// Does any account but the user's own have `group` as its primary group, or
+// does the group list one?
+bool hasAnotherMember(gid_t group) {
+    const uid_t me = geteuid();
+    if (const struct group* entry = getgrgid(group); entry != nullptr)
+        for (char** member = entry->gr_mem; *member != nullptr; ++member)
+            if (const passwd* account = getpwnam(*member); account == nullptr || account->pw_uid != me) return true;
+    setpwent();
+    bool shared = false;
+    while (const passwd* account = getpwent()) shared = shared || (account->pw_gid == group && account->pw_uid != me);
+    endpwent();
+    return shared;
+}
+
+}  // namespace
+
+std::optional<gid_t> privateGroupOfUser() {
+    const passwd* me = getpwuid(geteuid());
+    if (me == nullptr || hasAnotherMember(me->pw_gid)) return std::nullopt;
+    return me->pw_gid;
+}
+
+std::optional<gid_t> sharedGroupOfUser() {
+    std::vector<gid_t> mine(static_cast<std::size_t>(std::max(getgroups(0, nullptr), 0)) + 1);
+    mine.resize(static_cast<std::size_t>(std::max(getgroups(static_cast<int>(mine.size()), mine.data()), 0)));
+    mine.push_back(getegid());
+    if (geteuid() == 0) {
+        setpwent();
+        while (const passwd* account = getpwent())
+            if (account->pw_uid != 0 && account->pw_gid != 0) mine.push_back(account->pw_gid);
+        endpwent();
+    }
+    for (gid_t group : mine)
+        if (hasAnotherMember(group)) return group;
+    return std::nullopt;
 }
 
 }  // namespace zarn::test

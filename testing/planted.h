@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,5 +31,14 @@ struct PlantedFile {
 // user's past the readers' size bound `sizeLimit`.
 std::vector<PlantedFile> plantedFiles(const std::string& secret, uid_t other, gid_t otherGroup,
                                       std::size_t sizeLimit);
+
+// Groups for the tests of a directory's group write, which no second
+// account need run: the user's primary group when it is private to the user
+// (no other account has it as its primary group, none is listed in it), and
+// a group with another member that the user may give a directory (any other
+// account's primary group for root, else one of the user's own groups).
+// Nothing when the system has none.
+std::optional<gid_t> privateGroupOfUser();
+std::optional<gid_t> sharedGroupOfUser();
 
 }  // namespace zarn::test

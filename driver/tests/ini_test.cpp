@@ -159,7 +159,7 @@ TEST(IniTest, ProjectListKeepsNamesWholeAndRefusesMissingFiles) {
 
     test::writeText(list, dir.path() + "/a.f\n" + dir.path() + "/missing.f\n");
     EXPECT_EXIT(readProjectList(list), testing::ExitedWithCode(250),
-                "^2103 : \\*\\*Error\\*\\* Unable to open file: .*/missing\\.f\n$");
+                "^.*/missing\\.f: No such file or directory\n2103 : \\*\\*Error\\*\\* Unable to open file: .*/missing\\.f\n$");
 }
 
 // The defaults of a run with no defaults file: the chosen profile's tools

@@ -707,8 +707,9 @@ TEST_F(DriverRunTest, StartUpErrors) {
          {{"ZARN", "/no/such/zarn"}},
          "2102 : **Error** ZARN 77/MOLVA installation directory /no/such/zarn is not accessible.\n"},
         {{"-np4"}, {}, "2120 : **Error** No any input file(s) specified\n"},
-        {{"&none.prj"}, {}, "2103 : **Error** Unable to open file: none.prj\n"},
-        {{"bad.xzp"}, {}, "2103 : **Error** Unable to open file: missing.f\n"},
+        // The system's reason on the line before the message, which names the file only.
+        {{"&none.prj"}, {}, "none.prj: No such file or directory\n2103 : **Error** Unable to open file: none.prj\n"},
+        {{"bad.xzp"}, {}, "missing.f: No such file or directory\n2103 : **Error** Unable to open file: missing.f\n"},
         {{"prog.f", "-profile12"}, {}, "2116 : **Error** Maximum number of profile entries = 11. Try zarn -? for help \n"},
         {{"prog.f", "-profile0"}, {}, "2116 : **Error** Maximum number of profile entries = 11. Try zarn -? for help \n"},
         {{"&zero.prj"}, {}, "2137 : **Error** File zero.prj cannot be used: it is not a regular file\n"},

@@ -22,6 +22,7 @@
 #include "core/directory_claim.h"
 #include "core/pipeline_files.h"
 #include "driver/tests/support.h"
+#include "testing/planted.h"
 
 namespace fs = std::filesystem;
 
@@ -207,38 +208,66 @@ TEST_F(SafetyTest, UserFilesSurviveEveryDirectoryTheDriverRefuses) {
     }
 }
 
-// Earlier versions of xzarn made a project's database directory when the
-// project was opened, without the mark, and wrote the source list there: the
-// driver takes a directory holding that list alone (or a write of it cut
-// short) for the pipeline's own, marks it and builds there. Anything beside
-// the list is still the user's.
-TEST_F(SafetyTest, ADatabaseHoldingOnlyTheListAnOpenWroteIsThePipelines) {
+// A directory without the mark holds the user's files, whatever their
+// names: a project list there (or a file of a temporary's name beside it) is
+// the user's, refused as any other file; and no directory the run writes
+// into may hold a list or project the run reads, marked or not, with or
+// without -savetmp (the run would write its own list over it, and remove it
+// with the database). The neighbours the pipeline may take still build: a
+// database that is missing, empty, or marked by an earlier run.
+TEST_F(SafetyTest, TheUsersProjectListAndItsDirectoryAreNeverTheDatabase) {
     const std::string list = work + "/heat.f\n" + work + "/sweep.f\n" + work + "/totals.f\n";
-    test::writeText(work + "/ZARN/heat/data/project.prj", list);
-    test::writeText(work + "/ZARN/heat/data.pragma/project.prj", list);
-    test::writeText(work + "/ZARN/heat/data.pragma/project.prj.zarn-tmp-Ab12Cd", "");
-    test::writeText(work + "/mine/project.prj", list);
-    test::writeText(work + "/mine/notes.txt", "mine");
-    const std::vector<std::string> sources{"heat.f", "sweep.f", "totals.f"};
-    for (const char* dir : {"ZARN/heat/data", "ZARN/heat/data.pragma"}) {
-        SCOPED_TRACE(dir);
-        std::vector<std::string> args = sources;
-        args.insert(args.end(), {"-m" + std::string(dir), "-tgout-" + fs::path(dir).filename().string(), "-savetmp"});
-        const RunResult result = runDriver(args);
+    test::writeText(home + "/lists/project.prj", list);
+    test::writeText(root.file("alone/project.prj"), list);
+    test::writeText(root.file("cut/project.prj.zarn-tmp-Ab12Cd"), list);
+    test::writeText(root.file("marked/project.prj"), list);
+    test::writeText(root.file("marked/.zarn"), directoryMarkText(PipelineDirectory::database));
+    test::writeText(root.file("gui/project.xzp"), "[Files]\nnumber=1\nfile0=" + work + "/heat.f\n");
+    const std::string lists = home + "/lists";
+    const std::string theList = "&" + lists + "/project.prj";
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const std::string foreign = ", which ZARN 77 did not write";
+    const Case cases[] = {
+        {{theList, "-m" + lists}, lists + " is not used for ZARN 77 files: it is the directory of input file " +
+                                      lists + "/project.prj"},
+        {{theList, "-m" + lists, "-savetmp"}, lists + " is not used for ZARN 77 files: it is the directory of "
+                                                      "input file " + lists + "/project.prj"},
+        {{theList, "-tg" + lists}, lists + " is not used for ZARN 77 files: it is the directory of input file " +
+                                       lists + "/project.prj"},
+        {{"&" + root.file("marked/project.prj"), "-m" + root.file("marked")},
+         root.file("marked") + " is not used for ZARN 77 files: it is the directory of input file " +
+             root.file("marked/project.prj")},
+        {{root.file("gui/project.xzp"), "-m" + root.file("gui")},
+         root.file("gui") + " is not used for ZARN 77 files: it is the directory of input file " +
+             root.file("gui/project.xzp")},
+        {{"heat.f", "-m" + root.file("alone")},
+         root.file("alone") + " is not used for ZARN 77 files: it holds project.prj" + foreign},
+        {{"heat.f", "-m" + root.file("cut")},
+         root.file("cut") + " is not used for ZARN 77 files: it holds project.prj.zarn-tmp-Ab12Cd" + foreign},
+    };
+    const auto before = test::checksums(root.path());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        const RunResult result = runDriver(c.args);
+        EXPECT_EQ(result.status, -6);
+        EXPECT_NE(result.err.find("2126 : **Error** Directory " + c.message + "\n"), std::string::npos) << result.err;
+        EXPECT_EQ(stagesRun(), std::vector<std::string>{});
+        EXPECT_EQ(test::checksums(root.path()), before);
+    }
+
+    fs::create_directories(work + "/empty");
+    for (const char* db : {"missing", "empty", "missing"}) {  // the last one is marked by the run before
+        SCOPED_TRACE(db);
+        const RunResult result = runDriver({theList, "-m" + std::string(db), "-savetmp"});
         EXPECT_EQ(result.status, 0) << result.err;
-        EXPECT_TRUE(carriesMark(work + "/" + dir, PipelineDirectory::database));
-        EXPECT_TRUE(fs::exists(work + "/" + dir + "/0.src")) << "the syntax analysis wrote there";
+        EXPECT_TRUE(carriesMark(work + "/" + db, PipelineDirectory::database));
+        EXPECT_EQ(test::readText(work + "/" + db + "/project.prj"), list);
         stagesRun();
     }
-    std::vector<std::string> args = sources;
-    args.insert(args.end(), {"-mmine", "-tgout-mine"});
-    const RunResult refused = runDriver(args);
-    EXPECT_EQ(refused.status, -6);
-    EXPECT_NE(refused.err.find("2126 : **Error** Directory mine is not used for ZARN 77 files: it holds notes.txt, "
-                               "which ZARN 77 did not write\n"),
-              std::string::npos)
-        << refused.err;
-    EXPECT_EQ(test::readText(work + "/mine/project.prj"), list);
+    EXPECT_EQ(test::readText(lists + "/project.prj"), list);
 }
 
 // ---- failed writes in every file mode ----------------------------------------
@@ -558,12 +587,11 @@ TEST_F(SafetyTest, MarksAndDirectoriesOfAnotherAccountAreRefused) {
 }
 
 // A directory the run writes into is the user's alone: no other account can
-// write in it, nor rename or replace it or a directory on its way, and the
-// way leads through no link of another account. Each case is refused before
-// anything is made or removed, naming what to change: a project directory a
-// group shares (2775, umask 002), an existing target others can write in, a
-// work tree another account made first in a sticky directory, and a target
-// named by another account's link (./ZARN in a sticky directory, and -tg).
+// rename or replace it or a directory on its way, and the way leads through
+// no link of another account. Each case is refused before anything is made
+// or removed, naming what to change: a work tree another account made first
+// in a sticky directory, and a target named by another account's link
+// (./ZARN in a sticky directory, and -tg).
 TEST_F(SafetyTest, DirectoriesOtherAccountsCanChangeAreRefused) {
     if (geteuid() != 0) GTEST_SKIP() << "a second account needs root";
     const passwd* other = getpwnam("nobody");
@@ -573,16 +601,6 @@ TEST_F(SafetyTest, DirectoriesOtherAccountsCanChangeAreRefused) {
         for (const char* name : {"heat.f", "sweep.f", "totals.f", "grid.inc"})
             fs::copy_file(work + "/" + name, dir + "/" + name);
     };
-
-    const std::string group = root.file("group");
-    fs::create_directories(group);
-    copySources(group);
-    ASSERT_EQ(chown(group.c_str(), 0, other->pw_gid), 0);
-    ASSERT_EQ(chmod(group.c_str(), 02775), 0);
-
-    const std::string loose = root.file("loose");
-    fs::create_directories(loose);
-    ASSERT_EQ(chmod(loose.c_str(), 0775), 0);
 
     // The user's other project, whose generated program a link would lead
     // the run to replace.
@@ -612,15 +630,7 @@ TEST_F(SafetyTest, DirectoriesOtherAccountsCanChangeAreRefused) {
         std::vector<std::string> args;
         std::string message;
     };
-    const std::string rename = "other accounts can rename it, or a directory on its way, in ";
     const Case cases[] = {
-        {"a directory a group shares", group, {},
-         "./zarn.tmp/ is not used for ZARN 77 files: " + rename + group +
-             ", which they can write in: take their write permission away (chmod go-w " + group +
-             "), set its sticky bit (chmod +t " + group + ") or choose another directory"},
-        {"a target others can write in", work, {"-tg" + loose},
-         loose + " is not used for ZARN 77 files: other accounts can write in it: take their write permission "
-                 "away (chmod go-w " + loose + ")"},
         {"a work tree another account made", work, {"-m" + sticky + "/gui/ZARN/heat/data", "-tgout"},
          sticky + "/gui/ZARN/heat/data is not used for ZARN 77 files: it is reached through " + sticky +
              "/gui/ZARN, which belongs to another account: remove it or choose another directory"},
@@ -655,6 +665,83 @@ TEST_F(SafetyTest, DirectoriesOtherAccountsCanChangeAreRefused) {
                   fs::perms::none) << dir;
 }
 
+// Group write is harmless when the group is the user's private group: under
+// umask 002 such a user's project directory (0775, or 2775) and an existing
+// target of theirs (0775) are the user's alone, and the run builds there. A
+// group with another member can rename the run's directory away or write in
+// the target, and is refused, naming what to change. No other account runs
+// anything: a shared group is only a group some other account is in.
+TEST_F(SafetyTest, GroupWriteIsRefusedOnlyWhenTheGroupHasAnotherMember) {
+    const mode_t umaskBefore = umask(002);
+    const auto restore = [umaskBefore] { umask(umaskBefore); };
+    auto copySources = [&](const std::string& dir) {
+        fs::create_directories(dir);
+        for (const char* name : {"heat.f", "sweep.f", "totals.f", "grid.inc"})
+            fs::copy_file(work + "/" + name, dir + "/" + name);
+    };
+    auto give = [](const std::string& dir, gid_t group, mode_t mode) {
+        return chown(dir.c_str(), geteuid(), group) == 0 && chmod(dir.c_str(), mode) == 0;
+    };
+    const std::vector<std::string> sources{"heat.f", "sweep.f", "totals.f"};
+
+    if (const std::optional<gid_t> group = test::privateGroupOfUser()) {
+        for (const mode_t mode : {0775, 02775}) {
+            SCOPED_TRACE(mode);
+            const std::string project = root.file("own-" + std::to_string(mode));
+            copySources(project);
+            ASSERT_TRUE(give(project, *group, mode));
+            const std::string target = project + "/out";
+            fs::create_directories(target);
+            ASSERT_TRUE(give(target, *group, 0775));
+            std::vector<std::string> args = sources;
+            args.push_back("-tgout");
+            const RunResult result = test::runProgram(test::driverProgram(), args, project, environment());
+            EXPECT_EQ(result.status, 0) << result.err;
+            EXPECT_FALSE(stagesRun().empty());
+        }
+    }
+
+    const std::optional<gid_t> group = test::sharedGroupOfUser();
+    if (!group) {
+        restore();
+        GTEST_SKIP() << "no group with another member can be given to a directory";
+    }
+    const std::string shared = root.file("shared");
+    copySources(shared);
+    ASSERT_TRUE(give(shared, *group, 02775));
+    const std::string loose = root.file("loose");
+    fs::create_directories(loose);
+    ASSERT_TRUE(give(loose, *group, 0775));
+    struct Case {
+        const char* what;
+        std::string cwd;
+        std::string target;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"a directory a group shares", shared, {},
+         "./zarn.tmp/ is not used for ZARN 77 files: other accounts can rename it, or a directory on its way, in " +
+             shared + ", which they can write in: take their write permission away (chmod go-w " + shared +
+             "), set its sticky bit (chmod +t " + shared + ") or choose another directory"},
+        {"a target a group shares", work, "-tg" + loose,
+         loose + " is not used for ZARN 77 files: other accounts can write in it: take their write permission "
+                 "away (chmod go-w " + loose + ")"},
+    };
+    const auto before = test::checksums(root.path());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> args = sources;
+        if (!c.target.empty()) args.push_back(c.target);
+        const RunResult result = test::runProgram(test::driverProgram(), args, c.cwd, environment());
+        EXPECT_EQ(result.status, -6);
+        EXPECT_NE(result.err.find("2126 : **Error** Directory " + c.message + "\n"), std::string::npos) << result.err;
+        EXPECT_EQ(stagesRun(), std::vector<std::string>{});
+        EXPECT_EQ(test::checksums(root.path()), before);
+        EXPECT_FALSE(fs::exists(c.cwd + "/zarn.tmp"));
+    }
+    restore();
+}
+
 // ---- inputs ----------------------------------------------------------------------
 
 TEST_F(SafetyTest, PathsWithBlanksStayWholeAndMissingListedFilesAreNamed) {
@@ -679,6 +766,57 @@ TEST_F(SafetyTest, PathsWithBlanksStayWholeAndMissingListedFilesAreNamed) {
     EXPECT_EQ(result.status, -6);
     EXPECT_NE(result.err.find("2103 : **Error** Unable to open file: My Src/gone.f\n"), std::string::npos) << result.err;
     EXPECT_EQ(stagesRun(), std::vector<std::string>{});
+}
+
+// A name of the system's greatest length (255 characters) is a name like any
+// other: a run in such a directory builds. A path longer than the system
+// takes whole (PATH_MAX) cannot be opened by the stages from the project
+// list, and is refused at once saying so; what cannot be reached or
+// created is named with the system's words on the line before the message.
+TEST_F(SafetyTest, LongNamesRunAndEveryRefusalSaysWhy) {
+    auto copySources = [&](const std::string& dir) {
+        fs::create_directories(dir);
+        for (const char* name : {"heat.f", "sweep.f", "totals.f", "grid.inc"})
+            fs::copy_file(work + "/" + name, dir + "/" + name);
+    };
+    const std::string longest = work + "/" + std::string(255, 'n');
+    copySources(longest);
+    const std::vector<std::string> sources{"heat.f", "sweep.f", "totals.f"};
+    RunResult result = test::runProgram(test::driverProgram(), sources, longest, environment());
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_FALSE(stagesRun().empty());
+
+    // Past PATH_MAX, reached through two links, each of a path the system takes.
+    std::string half;
+    for (int i = 0; i < 9; ++i) half += std::string(250, 'a' + i) + "/";
+    fs::create_directories(work + "/" + half);
+    fs::create_directory_symlink(work + "/" + half, work + "/first");
+    fs::create_directories(work + "/first/" + half);
+    fs::create_directory_symlink(half, work + "/first/second");
+    const std::string deep = work + "/first/second";
+    copySources(deep);
+    result = test::runProgram(test::driverProgram(), sources, deep, environment());
+    EXPECT_EQ(result.status, -6);
+    EXPECT_TRUE(std::regex_search(result.err, std::regex("2137 : \\*\\*Error\\*\\* File heat\\.f cannot be used: its full "
+                                                         "path has [0-9]+ characters, more than the 4095 a path may have\n")))
+        << result.err;
+    EXPECT_EQ(stagesRun(), std::vector<std::string>{});
+
+    struct Case {
+        std::vector<std::string> args;
+        std::string reasonAndMessage;
+    };
+    const Case cases[] = {
+        {{"heat.f", "gone.f"}, "gone.f: No such file or directory\n2103 : **Error** Unable to open file: gone.f\n"},
+        {{"heat.f", "-mheat.f/db", "-tgout"},
+         "heat.f/db: Not a directory\n2110 : **Error** Can't create directory: heat.f/db\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        result = runDriver(c.args);
+        EXPECT_EQ(result.status, -6);
+        EXPECT_NE(result.err.find(c.reasonAndMessage), std::string::npos) << result.err;
+    }
 }
 
 // ---- a database left unfinished ---------------------------------------------------
