@@ -200,7 +200,7 @@ TEST(WorkFilesTest, RemovalRefusesATreeOtherAccountsCanChange) {
     const std::string work = Make_Work_Directory(dir.file("p.xzp"));
     fs::create_directories(work + "/data");
     dir.write("ZARN/p/data/0.src", "db\n");
-    fs::permissions(work, fs::perms::group_write, fs::perm_options::add);
+    fs::permissions(work, fs::perms::others_write, fs::perm_options::add);
     std::string error;
     std::vector<std::string> kept;
     EXPECT_FALSE(Remove_Work_Directory(dir.file("p.xzp"), "Makefile", error, kept));
