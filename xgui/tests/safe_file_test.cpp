@@ -100,9 +100,10 @@ TEST(SafeFileTest, APlantedLinkIsReplacedNeverFollowed) {
     std::string error;
     EXPECT_FALSE(Append_Lines(dir.file("master.prj"), {"extra.f"}, error));
     EXPECT_EQ(test::readText(precious), "the user's own\n");
-    // Nothing is left behind beside them.
-    EXPECT_EQ(namesIn(dir.path()), (std::set<std::string>{"precious", "installed", "default.xzarn", "p.xzp", "stage", "project.prj",
-                                            "LOAD", "master.prj"}));
+    // Nothing is left behind beside them but the record of the database's
+    // files that the stage file's write brings with it.
+    EXPECT_EQ(namesIn(dir.path()), (std::set<std::string>{"precious", "installed", "default.xzarn", "p.xzp", "stage", "stages.zarn",
+                                            "project.prj", "LOAD", "master.prj"}));
 }
 
 // The GUI killed while it replaces a file of a database or target directory
