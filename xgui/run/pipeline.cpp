@@ -424,7 +424,7 @@ bool claimBuildDirectories(Application& app) {
         DirectoryClaim claim = claimAndLock(dir, kind, LockInheritance::none);
         if (!claim.taken()) {
             Release_Build_Directories(app);
-            (void)Show_Message_Dialog(app, DialogType::Error, claimFailureText(dir, kind, claim));
+            Show_Refusal(app, claimFailureText(dir, kind, claim));
             return false;
         }
         *locks[i] = std::move(claim.lock);
@@ -447,6 +447,11 @@ bool daemonBeforeClearing(Application& app) {
 }
 
 }  // namespace
+
+void Show_Refusal(Application& app, const std::string& text) {
+    constexpr std::size_t kWidth = 80;
+    (void)Show_Message_Dialog(app, DialogType::Error, Fold_Sentence(text, kWidth));
+}
 
 bool Confirm_Program_Removal(Application& app) {
     if (app.infoOnly) return true;
@@ -489,7 +494,21 @@ void Make_Project(Application& app) {
         (void)Show_Message(app, Msg::NoProjectFileName);
         return;
     }
-    app.stages.pipeline.workDir = Make_Work_Directory(project.file);
+    // A name that cannot pass the project list or the Makefile is refused
+    // now, by the driver's rule, not by the Makefile's stage at the end.
+    for (const std::string& file : variant.files)
+        if (holdsLineBreak(file)) {
+            Show_Refusal(app, "File name " + file + " holds a line break");
+            return;
+        }
+    if (const std::string work = Work_Directory_Of(project.file); holdsLineBreak(work)) {
+        Show_Refusal(app, "Directory " + work + " is not used for ZARN 77 files: " + std::string(kLineBreakReason));
+        return;
+    }
+    if (std::string error; !Make_Work_Directory(project.file, app.stages.pipeline.workDir, error)) {
+        Show_Refusal(app, error);
+        return;
+    }
     project.settings.databaseDir = app.stages.pipeline.workDir + "/" + databaseSub(app);
     if (!Confirm_Program_Removal(app)) return;
     if (!claimBuildDirectories(app)) return;

@@ -100,6 +100,10 @@ int Count_Processes(Application& app);
 
 // ---- stage pipeline ----------------------------------------------------
 void Make_Project(Application& app);
+// Shows why a build or a removal was refused (a directory not the user's
+// alone, a name with a line break) in the error dialog, folded so that a
+// long path and the advice after it fit the screen.
+void Show_Refusal(Application& app, const std::string& text);
 void Show_Ready(Application& app, bool keepLogLine);
 void After_Syntax_Analysis(Application& app, int code);
 void After_Data_Analysis(Application& app, int code);

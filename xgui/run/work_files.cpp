@@ -48,11 +48,24 @@ bool Create_Directory(const std::string& path, std::string& error) {
     return false;
 }
 
+bool Make_Work_Directory(const std::string& projectFile, std::string& work, std::string& error) {
+    work = Work_Directory_Of(projectFile);
+    // Judged before each is made: a ZARN that is another account's link, or
+    // a project directory others may write in, gets nothing of the user's.
+    for (const std::string& dir : {Get_Directory_Part(work), work}) {
+        if (const DirectoryClaim claim = checkUsersAlone(dir, true); !claim.taken()) {
+            error = claimFailureText(dir, PipelineDirectory::database, claim);
+            return false;
+        }
+        if (!Create_Directory(dir, error)) return false;
+    }
+    return true;
+}
+
 std::string Make_Work_Directory(const std::string& projectFile) {
-    const std::string work = Work_Directory_Of(projectFile);
+    std::string work;
     std::string error;
-    if (!Create_Directory(Get_Directory_Part(work), error) || !Create_Directory(work, error))
-        std::fprintf(stderr, "%s\n", error.c_str());
+    if (!Make_Work_Directory(projectFile, work, error)) std::fprintf(stderr, "%s\n", error.c_str());
     return work;
 }
 

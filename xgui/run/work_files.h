@@ -21,9 +21,14 @@ std::string Get_Directory_Part(const std::string& path);
 // <dir>/ZARN/<name> for a project file <dir>/<name>.<ext>.
 std::string Work_Directory_Of(const std::string& projectFile);
 
-// Creates <dir>/ZARN and <dir>/ZARN/<name> as Create_Directory does; an
-// existing directory is fine, any other failure is written to stderr.
-// Returns the work directory.
+// Creates <dir>/ZARN and <dir>/ZARN/<name> as Create_Directory does, each
+// only once the way to it is judged the user's alone (checkUsersAlone), so
+// that nothing of the user's is made through another account's link or in
+// a directory another account may rename; an existing directory is fine.
+// Sets `work` to the work directory; false with the refusal or the system's
+// reason in `error` when nothing more could be made.
+[[nodiscard]] bool Make_Work_Directory(const std::string& projectFile, std::string& work, std::string& error);
+// The same, writing a failure to stderr; returns the work directory.
 std::string Make_Work_Directory(const std::string& projectFile);
 
 // What removing the work directory of a project file would keep: the

@@ -35,12 +35,14 @@
 #include "core/pipeline_files.h"
 #include "testing/child.h"
 #include "testing/files.h"
+#include "testing/planted.h"
 #include "testing/profiles.h"
 #include "testing/run.h"
 #include "core/ini_store.h"
 #include "xgui/browse/browse.h"
 #include "xgui/browse/summary.h"
 #include "xgui/editor/editor.h"
+#include "xgui/run/progress.h"
 #include "xgui/run/run.h"
 #include "xgui/shell/project_commands.h"
 #include "xgui/run/work_files.h"
@@ -1660,6 +1662,53 @@ TEST_F(PipelineTest, AStageThatCannotWriteItsDatabaseSaysWhyInTheDialog) {
     EXPECT_GT(width, 0);
     EXPECT_LE(width, WidthOfScreen(XtScreen(app_->topLevel)));
     app_->dialogHook = answer;
+}
+
+// A make that cannot be built where the project is says so at once, before
+// anything is made: in a project directory a group with another member may
+// write in (2775), in a dialog that names what to change and fits the
+// screen; and for a project whose name holds a line break, which no project
+// list or Makefile can hold, before any stage (the driver's rule).
+TEST_F(PipelineTest, AMakeThatCannotBeBuiltThereIsRefusedAtOnce) {
+    const std::optional<gid_t> shared = zarn::test::sharedGroupOfUser();
+    if (!shared) GTEST_SKIP() << "no group with another member can be given to a directory";
+    openProject("shared");
+    ASSERT_EQ(chown(projectDir_.c_str(), geteuid(), *shared), 0) << std::strerror(errno);
+    ASSERT_EQ(chmod(projectDir_.c_str(), 02775), 0);
+    int width = 0;
+    const auto answer = app_->dialogHook;
+    app_->dialogHook = [&](Widget dialog) {
+        pump(app_->appContext);
+        Dimension shown = 0;
+        XtVaGetValues(XtParent(dialog), XmNwidth, &shown, nullptr);
+        width = shown;
+        screenshot(XtParent(dialog), "group-directory-refused");
+        answer(dialog);
+    };
+    answerDialogs({Press::Ok});
+    Observed seen = make("parallel");
+    ASSERT_EQ(shown_.size(), 1u) << Log_Text(*app_);
+    const std::string& text = shown_[0].text;
+    EXPECT_NE(text.find("other accounts can rename it"), std::string::npos) << text;
+    EXPECT_NE(text.find("(chmod go-w " + projectDir_ + ")"), std::string::npos) << text;
+    for (const std::string& line : zarn::test::linesOf(text)) EXPECT_LE(line.size(), 80u) << text;
+    EXPECT_GT(width, 0);
+    EXPECT_LE(width, WidthOfScreen(XtScreen(app_->topLevel)));
+    EXPECT_EQ(seen.activities, std::vector<std::string>{"READY"});
+    EXPECT_FALSE(fs::exists(projectDir_ + "/ZARN")) << "made where another account may rename it";
+    app_->dialogHook = answer;
+
+    ASSERT_EQ(chmod(projectDir_.c_str(), 0755), 0);
+    app_->project.file = projectDir_ + "/he\nat.xzp";
+    answerDialogs({Press::Ok});
+    seen = make("parallel");
+    ASSERT_EQ(shown_.size(), 2u) << Log_Text(*app_);
+    EXPECT_EQ(shown_[1].text, Fold_Sentence("Directory " + projectDir_ +
+                                                "/ZARN/he\nat is not used for ZARN 77 files: its name holds a "
+                                                "line break",
+                                            80));
+    EXPECT_EQ(seen.activities, std::vector<std::string>{"READY"});
+    EXPECT_FALSE(fs::exists(projectDir_ + "/ZARN"));
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 
 #include "driver/directories.h"
@@ -19,6 +20,7 @@
 #include "core/pipeline_files.h"
 #include "testing/child.h"
 #include "testing/files.h"
+#include "testing/planted.h"
 #include "testing/temp_dir.h"
 #include "zivid/nfile_os.h"
 #include "xgui/run/progress.h"
@@ -219,6 +221,70 @@ TEST(WorkFilesTest, RemovalRefusesATreeOtherAccountsCanChange) {
     EXPECT_EQ(error, "Directory " + shared + "/ZARN/p is not used for ZARN 77 files: it is reached through " +
                          shared + "/ZARN, which belongs to another account: remove it or choose another directory");
     EXPECT_TRUE(fs::exists(shared + "/ZARN/p/data"));
+}
+
+// Group write is the user's alone when the group is private to the user
+// (umask 002 with a group of one's own): such a work tree is removed, and a
+// build's directories are made and claimed in a project directory of that
+// kind. A group with another member is refused, naming what to change.
+TEST(WorkFilesTest, GroupWriteIsRefusedOnlyWhenTheGroupHasAnotherMember) {
+    auto give = [](const std::string& path, gid_t group) {
+        return chown(path.c_str(), geteuid(), group) == 0 && chmod(path.c_str(), 0775) == 0;
+    };
+    if (const std::optional<gid_t> group = test::privateGroupOfUser()) {
+        test::TempDir dir;
+        const std::string project = dir.file("project");
+        fs::create_directories(project);
+        ASSERT_TRUE(give(project, *group));
+        std::string work;
+        std::string error;
+        ASSERT_TRUE(Make_Work_Directory(project + "/p.xzp", work, error)) << error;
+        for (const std::string& path : {project + "/ZARN", work}) ASSERT_TRUE(give(path, *group));
+        DirectoryClaim claim = claimAndLock(work + "/data", PipelineDirectory::database, LockInheritance::none);
+        EXPECT_TRUE(claim.taken()) << claimFailureText(work + "/data", PipelineDirectory::database, claim);
+        claim.lock.release();
+        std::vector<std::string> kept;
+        EXPECT_TRUE(Remove_Work_Directory(project + "/p.xzp", "Makefile", error, kept)) << error;
+        EXPECT_FALSE(fs::exists(work));
+    }
+    const std::optional<gid_t> shared = test::sharedGroupOfUser();
+    if (!shared) GTEST_SKIP() << "no group with another member can be given to a directory";
+    test::TempDir dir;
+    const std::string work = Make_Work_Directory(dir.file("p.xzp"));
+    fs::create_directories(work + "/data");
+    dir.write("ZARN/p/data/0.src", "db\n");
+    ASSERT_TRUE(give(work, *shared));
+    std::string error;
+    std::vector<std::string> kept;
+    EXPECT_FALSE(Remove_Work_Directory(dir.file("p.xzp"), "Makefile", error, kept));
+    EXPECT_EQ(error, "Directory " + work + " is not used for ZARN 77 files: other accounts can write in it: take "
+                     "their write permission away (chmod go-w " + work + ")");
+    EXPECT_TRUE(fs::exists(work + "/data/0.src"));
+}
+
+// The work directory is made only where no other account chose the way: a
+// ZARN that is another account's link in a sticky project directory leads
+// nowhere, and nothing is made where it points.
+TEST(WorkFilesTest, NothingIsMadeThroughAnotherAccountsLink) {
+    if (geteuid() != 0) GTEST_SKIP() << "another account's link needs root";
+    const passwd* other = getpwnam("nobody");
+    ASSERT_NE(other, nullptr);
+    test::TempDir dir;
+    const std::string shared = dir.file("shared");
+    const std::string elsewhere = dir.file("elsewhere");
+    fs::create_directories(shared);
+    fs::create_directories(elsewhere);
+    fs::permissions(shared, fs::perms::all | fs::perms::sticky_bit);
+    fs::create_directory_symlink(elsewhere, shared + "/ZARN");
+    ASSERT_EQ(lchown((shared + "/ZARN").c_str(), other->pw_uid, other->pw_gid), 0);
+    (void)Make_Work_Directory(shared + "/p.xzp");
+    EXPECT_FALSE(fs::exists(elsewhere + "/p")) << "made through the link";
+    std::string work;
+    std::string error;
+    EXPECT_FALSE(Make_Work_Directory(shared + "/p.xzp", work, error));
+    EXPECT_EQ(error, "Directory " + shared + "/ZARN is not used for ZARN 77 files: it is reached through " + shared +
+                         "/ZARN, which belongs to another account: remove it or choose another directory");
+    EXPECT_TRUE(fs::is_empty(elsewhere));
 }
 
 // Removing a project takes what the pipeline wrote and keeps the user's
