@@ -1689,8 +1689,12 @@ TEST_F(PipelineTest, AMakeThatCannotBeBuiltThereIsRefusedAtOnce) {
     Observed seen = make("parallel");
     ASSERT_EQ(shown_.size(), 1u) << Log_Text(*app_);
     const std::string& text = shown_[0].text;
-    EXPECT_NE(text.find("other accounts can rename it"), std::string::npos) << text;
-    EXPECT_NE(text.find("(chmod go-w " + projectDir_ + ")"), std::string::npos) << text;
+    EXPECT_EQ(text, Fold_Sentence("Directory " + projectDir_ + "/ZARN is not used for ZARN 77 files: other accounts "
+                                  "can rename it, or a directory on its way, in " + projectDir_ +
+                                      ", which they can write in: take their write permission away (chmod go-w " +
+                                      projectDir_ + "), set its sticky bit (chmod +t " + projectDir_ +
+                                      ") or choose another directory",
+                                  80));
     for (const std::string& line : zarn::test::linesOf(text)) EXPECT_LE(line.size(), 80u) << text;
     EXPECT_GT(width, 0);
     EXPECT_LE(width, WidthOfScreen(XtScreen(app_->topLevel)));
