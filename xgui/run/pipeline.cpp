@@ -449,7 +449,9 @@ bool daemonBeforeClearing(Application& app) {
 }  // namespace
 
 void Show_Refusal(Application& app, const std::string& text) {
-    constexpr std::size_t kWidth = 80;
+    // About 800 pixels in the dialog's font: a refusal with its advice fits
+    // the narrowest screen the GUI is used on, and a short one stays whole.
+    constexpr std::size_t kWidth = 110;
     (void)Show_Message_Dialog(app, DialogType::Error, Fold_Sentence(text, kWidth));
 }
 

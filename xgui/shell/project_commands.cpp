@@ -26,7 +26,6 @@
 #include "xgui/editor/editor.h"
 #include "xgui/editor/multisel.h"
 #include "xgui/help/context_help.h"
-#include "xgui/run/progress.h"
 #include "xgui/run/work_files.h"
 #include "xgui/shell/application.h"
 #include "xgui/shell/standins.h"

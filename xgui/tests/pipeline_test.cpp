@@ -1694,8 +1694,8 @@ TEST_F(PipelineTest, AMakeThatCannotBeBuiltThereIsRefusedAtOnce) {
                                       ", which they can write in: take their write permission away (chmod go-w " +
                                       projectDir_ + "), set its sticky bit (chmod +t " + projectDir_ +
                                       ") or choose another directory",
-                                  80));
-    for (const std::string& line : zarn::test::linesOf(text)) EXPECT_LE(line.size(), 80u) << text;
+                                  110));
+    for (const std::string& line : zarn::test::linesOf(text)) EXPECT_LE(line.size(), 110u) << text;
     EXPECT_GT(width, 0);
     EXPECT_LE(width, WidthOfScreen(XtScreen(app_->topLevel)));
     EXPECT_EQ(seen.activities, std::vector<std::string>{"READY"});
@@ -1710,7 +1710,7 @@ TEST_F(PipelineTest, AMakeThatCannotBeBuiltThereIsRefusedAtOnce) {
     EXPECT_EQ(shown_[1].text, Fold_Sentence("Directory " + projectDir_ +
                                                 "/ZARN/he\nat is not used for ZARN 77 files: its name holds a "
                                                 "line break",
-                                            80));
+                                            110));
     EXPECT_EQ(seen.activities, std::vector<std::string>{"READY"});
     EXPECT_FALSE(fs::exists(projectDir_ + "/ZARN"));
 }
