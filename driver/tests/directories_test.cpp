@@ -39,7 +39,10 @@ TEST(AbsolutePathTest, ResolvesLikeRealpath) {
     std::string error;
     EXPECT_FALSE(absolutePath(dir.file("real/none.f"), &error));
     EXPECT_EQ(error, dir.file("real/none.f: No such file or directory"));
-    const std::string longName = dir.file(std::string(255, 'x'));
+    // A name of the system's longest length is a name; one more is refused.
+    EXPECT_FALSE(absolutePath(dir.file(std::string(255, 'x')), &error));
+    EXPECT_EQ(error, dir.file(std::string(255, 'x')) + ": No such file or directory");
+    const std::string longName = dir.file(std::string(256, 'x'));
     EXPECT_FALSE(absolutePath(longName, &error));
     EXPECT_EQ(error, longName + ": File name too long");
     EXPECT_FALSE(absolutePath(dir.file("real/sub/a.f/b"), &error));
