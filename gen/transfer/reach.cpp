@@ -156,28 +156,6 @@ std::optional<Linear> endOf(const std::string& text, const LoopRange& loop, bool
     return Linear{value->base, value->offset + f->offset};
 }
 
-// The subscripts of str1 at the top level, as raw texts.
-std::vector<std::string> subscriptsOf(const std::string& s) {
-    std::vector<std::string> list;
-    const std::size_t open = s.find('(');
-    if (open == std::string::npos) return list;
-    std::string current;
-    bool inSection = false;
-    for (std::size_t i = open + 1; i < s.size(); ++i) {
-        const char c = s[i];
-        if (c == kDesRangeOpen) inSection = true;
-        if (c == kDesRangeClose) inSection = false;
-        if (!inSection && c == kDesSeparator) {
-            list.push_back(current);
-            current.clear();
-            continue;
-        }
-        if (!inSection && c == ')' && i + 1 == s.size()) break;
-        current += c;
-    }
-    list.push_back(current);
-    return list;
-}
 
 // The lowest and highest subscript of one dimension.
 struct Span {
@@ -228,7 +206,7 @@ DummyReach reachOf(const Mod* mod, const Lname* ln, std::int32_t local, const st
     DummyReach r;
     r.local = local;
     r.name = S(ln->name);
-    const std::vector<std::string> subs = subscriptsOf(str1);
+    const std::vector<std::string> subs = Gen_topSubscripts(str1);
     if (subs.empty()) return r;  // the whole array: its declared extent
     std::int64_t stride = 1;     // elements between neighbours of this dimension
     bool strideKnown = true;
@@ -282,6 +260,28 @@ DummyReach reachOf(const Mod* mod, const Lname* ln, std::int32_t local, const st
 }
 
 }  // namespace
+
+std::vector<std::string> Gen_topSubscripts(const std::string& s) {
+    std::vector<std::string> list;
+    const std::size_t open = s.find('(');
+    if (open == std::string::npos) return list;
+    std::string current;
+    bool inSection = false;
+    for (std::size_t i = open + 1; i < s.size(); ++i) {
+        const char c = s[i];
+        if (c == kDesRangeOpen) inSection = true;
+        if (c == kDesRangeClose) inSection = false;
+        if (!inSection && c == kDesSeparator) {
+            list.push_back(current);
+            current.clear();
+            continue;
+        }
+        if (!inSection && c == ')' && i + 1 == s.size()) break;
+        current += c;
+    }
+    list.push_back(current);
+    return list;
+}
 
 std::vector<DummyReach> Gen_dummyReaches(Prog* prog, Mod* mod, Ins* ins) {
     std::vector<DummyReach> found;

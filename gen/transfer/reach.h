@@ -43,6 +43,11 @@ struct DummyReach {
     bool placed = true;
 };
 
+// The subscripts of a descriptor's reference at its top level: the texts
+// between the first "(" and the final ")", split at the separators outside
+// sections.
+std::vector<std::string> Gen_topSubscripts(const std::string& reference);
+
 // The dummy arrays whose sections a worker part moves in the model being
 // written (an input moves only in the FLOW model), one entry per array.
 std::vector<DummyReach> Gen_dummyReaches(Prog* prog, Mod* mod, Ins* ins);

@@ -32,6 +32,7 @@
 #include "gen/names/model.h"
 #include "gen/names/snames.h"
 #include "gen/support/support.h"
+#include "gen/transfer/reach.h"
 #include "zivid/formatted.h"
 
 namespace zarn {
@@ -176,30 +177,6 @@ TitemNames namesOf(Item& t) {
 bool parseSection(Item& t, const std::string& s, std::size_t& i, Part& p, bool warn, bool chosen) {
     const std::string fault = Titem_parseSection(t.hasOver, s, i, p, warn, chosen, namesOf(t));
     return fault.empty() || internal(fault.c_str());
-}
-
-// The subscripts of str1 at the top level: the texts between the first "("
-// and the final ")", split at TABs outside sections.
-std::vector<std::string> topSubscripts(const std::string& s) {
-    std::vector<std::string> list;
-    std::size_t open = s.find('(');
-    if (open == std::string::npos) return list;
-    std::string current;
-    bool inSection = false;
-    for (std::size_t i = open + 1; i < s.size(); ++i) {
-        char c = s[i];
-        if (c == kDesRangeOpen) inSection = true;
-        if (c == kDesRangeClose) inSection = false;
-        if (!inSection && c == kDesSeparator) {
-            list.push_back(current);
-            current.clear();
-            continue;
-        }
-        if (!inSection && c == ')' && i + 1 == s.size()) break;
-        current += c;
-    }
-    list.push_back(current);
-    return list;
 }
 
 std::string withoutBlanks(const std::string& s) {
@@ -376,7 +353,7 @@ void parse(Item& t) {
     const std::string& copy = texts.copy;
 
     // Subscripts and the strided dimension.
-    std::vector<std::string> subs = topSubscripts(s1);
+    std::vector<std::string> subs = Gen_topSubscripts(s1);
     if (subs.size() < t.dims.size() && !t.dims.empty()) {
         internal("dimnum >= titem->dims->len");
         return;
