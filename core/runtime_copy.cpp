@@ -47,11 +47,17 @@ std::vector<RuntimeCopyFailure> copyRuntimeFilesInto(const std::string& installD
         }
         // The target's record names the copy before it appears: a run killed
         // just after the copy would otherwise leave a runtime file the next
-        // run cannot tell from one of the user's, and keeps aside.
+        // run cannot tell from one of the user's, and keeps aside. A record
+        // that cannot be written fails the copy, which is not made: a copy
+        // no record names is such a file already.
         std::optional<FileFingerprint> previous;
         std::string recordFailure;
         const std::optional<FileFingerprint> print = fingerprintFile(source);
         const bool recorded = print && recordTargetFile(targetDir, name, *print, previous, recordFailure);
+        if (print && !recorded) {
+            failures.push_back({Kind::notCopied, name, source, recordFailure + ": " + std::strerror(errno)});
+            continue;
+        }
         std::string error;
         if (!Copy_File_Safely(source, targetDir + "/" + name, TemporaryName::pipeline, error)) {
             failures.push_back({Kind::notCopied, name, source, error});

@@ -34,9 +34,12 @@ struct RuntimeCopyFailure {
 // Copies libZARN.a and LOAD of the profile `triplet` from `installDir`
 // (ending in "/") into `targetDir`, each replaced whole through a temporary
 // of the pipeline's rule: never written through a link planted at its name,
-// never left cut by a full disk or a kill. A triplet that could lead out of
-// the installation's config tree is refused before anything is read. The
-// failures, in the order of the files; none when both were copied.
+// never left cut by a full disk or a kill. Each is named in the target's
+// record before it is copied; a record that cannot be written fails that
+// copy (its `error` names the mark), and the file is not copied. A triplet
+// that could lead out of the installation's config tree is refused before
+// anything is read. The failures, in the order of the files; none when both
+// were copied.
 std::vector<RuntimeCopyFailure> copyRuntimeFilesInto(const std::string& installDir, const std::string& triplet,
                                                      const std::string& targetDir);
 

@@ -23,6 +23,12 @@
 namespace zarn::xgui {
 namespace {
 
+// The target folders below the project's work directory: the parallel
+// program's (of the information and parallel actions) and the pragma
+// copies'.
+constexpr const char* kProgramTarget = "parallel";
+constexpr const char* kPragmaTarget = "pragmas";
+
 // The GUI's walk of the stage table it shares with the driver: the rows its
 // chain runs, the activity each shows in the status line (also the key of
 // its process), and which are handed the project list.
@@ -282,11 +288,12 @@ bool prepareDirectory(Application& app, const std::string& sub, bool clear, std:
 // the project file keeps but its build flags, which a close writes anyway,
 // so a project saved for its build is not offered to be saved again; nor is
 // one whose model was only loaded again. `stamp` is for a build that made
-// a program: "Built:" is the time of the last one.
+// a program: "Built:" is the time of the last one, taken from its Makefile
+// as a project opened later takes it.
 void recordBuild(Application& app, bool stamp) {
     SourceVariant& variant = app.project.variant();
     const std::string before = app.project.time;
-    if (stamp) Stamp_Project_Time(app);
+    if (stamp) Stamp_Project_Time(app, Program_Built_Time(app).value_or(std::time(nullptr)));
     if (!variant.wasCompiled || app.project.time != before) app.project.modified = true;
     variant.wasCompiled = true;
 }
@@ -316,6 +323,11 @@ void fullBuild(Application& app) {
     startStage(app, first, completionOf(app, first.stage));
 }
 
+// The end of the information and the pragma actions, once the stage file
+// says how far the database is: the analysis shown, and the pragma
+// action's copies offered.
+void showLastStage(Application& app);
+
 // A make that stops before anything was cleared or run, after it let go of
 // the model shown: a database that holds a finished analysis still holds
 // that one, so it is shown again rather than blanked, as if it were gone.
@@ -332,6 +344,12 @@ std::vector<std::string> Model_Load_Arguments(Application& app) {
     Gen_Switches(context, arguments);
     arguments.push_back("&" + app.stages.pipeline.projectList);
     return arguments;
+}
+
+std::optional<std::time_t> Program_Built_Time(const Application& app) {
+    const std::string& work = app.stages.pipeline.workDir;
+    if (work.empty()) return std::nullopt;
+    return Program_Built_Time(work + "/" + kProgramTarget, app.project.settings.name);
 }
 
 void Show_Ready(Application& app, bool keepLogLine) {
@@ -381,7 +399,7 @@ void Release_Build_Directories(Application& app) {
 
 namespace {
 // The target's folder below the project's work directory.
-const char* targetSub(const Application& app) { return app.pragma ? "pragmas" : "parallel"; }
+const char* targetSub(const Application& app) { return app.pragma ? kPragmaTarget : kProgramTarget; }
 
 std::string targetDirectory(Application& app) { return app.stages.pipeline.workDir + "/" + targetSub(app); }
 }  // namespace
@@ -552,7 +570,15 @@ void Make_Project(Application& app) {
     }
 
     Unload_Database(app);
-    (void)Ask_Save_Project(app, true);
+    // A project file that cannot be written stops the make before anything
+    // is cleared or run: the save has said which file and why, and the
+    // project stays modified. Built on, the program would come from sources
+    // and options that its project file does not hold.
+    if (!Ask_Save_Project(app, true)) {
+        stopKeepingAnalysis(app);
+        Show_Ready(app, false);
+        return;
+    }
     // A build from nothing clears the database first: not for a daemon
     // that is not there to build it again.
     if (variant.readyLevel == 0 && !daemonBeforeClearing(app)) return;
@@ -581,7 +607,10 @@ void Make_Project(Application& app) {
     // the user chooses whether to rebuild.
     if (Show_Message_Dialog(app, DialogType::Question, Rebuild_Question(completed, app.infoOnly, app.pragma)) !=
         Answer::Ok) {
-        if (app.infoOnly || app.pragma) After_Last_Stage(app, 0);
+        // Nothing ran: the stage file keeps what the database holds, a
+        // complete build's 7 too, which the information action's 5 would
+        // lower.
+        if (app.infoOnly || app.pragma) showLastStage(app);
         // The generator has not run after the information action.
         else if (completed == informationEnd) After_Scheduling(app, 0);
         else After_Generation(app, 0);
@@ -646,14 +675,18 @@ void After_Generation(Application& app, int code) {
         return;
     }
     if (code == 127) {
-        // Nothing parallel: no Makefile follows, the build is complete.
+        // Nothing parallel: the build is complete (the analysis is whole and
+        // rebuilding it would find the same), but it built no program and no
+        // Makefile follows. "Built:" keeps the time of the last program built.
         if (!Write_Stage_File(app, kCompletedBuild)) {
             endBuild(app);
             return;
         }
-        (void)Show_Message(app, Msg::NotParallelized);
-        recordBuild(app, true);
+        // The message comes once the pipeline has ended, as a failure's
+        // does: the status line no longer names the generator as running.
+        recordBuild(app, false);
         endShowingModel(app);
+        (void)Show_Message(app, Msg::NotParallelized);
         return;
     }
     if (!Write_Stage_File(app, generator.row().stageFileNumber)) {
@@ -685,6 +718,12 @@ void After_Last_Stage(Application& app, int code) {
         endBuild(app);
         return;
     }
+    showLastStage(app);
+}
+
+namespace {
+
+void showLastStage(Application& app) {
     Reset_Info_Bar(app, false);
     Show_Stage_Name(app, kLoadingInformation);
     // "Built:" is the time of the last program built: neither action builds one.
@@ -706,6 +745,8 @@ void After_Last_Stage(Application& app, int code) {
     Show_Ready(app, false);
     Warn_User_Parallel_Dependences(app);
 }
+
+}  // namespace
 
 void After_Makefile_Generation(Application& app, int code) {
     const GuiStage& maker = guiStage(Stage::makefileGeneration);

@@ -4,7 +4,9 @@
 
 #include <X11/Intrinsic.h>
 
+#include <ctime>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -143,6 +145,10 @@ bool Prepare_Database_Directory(Application& app, bool clear);
 // that was built there (master, worker): asks whether it may go. False when
 // the user keeps it: the make stops before anything changed.
 [[nodiscard]] bool Confirm_Program_Removal(Application& app);
+// When the program in the project's parallel target was built
+// (Program_Built_Time of work_files.h), or nothing when it holds none of a
+// build's: what "Built:" shows.
+std::optional<std::time_t> Program_Built_Time(const Application& app);
 // The model load command of the current variant: "database", the
 // generator's switches and the project list.
 std::vector<std::string> Model_Load_Arguments(Application& app);

@@ -261,6 +261,18 @@ OpenedVariant Opened_Variant(const std::string& databaseDir, const SourceVariant
     return {completed, completed >= stageRow(Stage::collectingInformation).stageFileNumber};
 }
 
+std::optional<std::time_t> Program_Built_Time(const std::string& targetDir, const std::string& makefileName) {
+    const std::string held = readMark(targetDir);
+    if (makefileName.empty() || !isMark(held, PipelineDirectory::target)) return std::nullopt;
+    const TargetRecord record = decodeMarkRecord(held);
+    const auto listed = record.find(makefileName);
+    const std::string makefile = targetDir + "/" + makefileName;
+    if (listed == record.end() || fingerprintFile(makefile) != listed->second) return std::nullopt;
+    struct stat info {};
+    if (lstat(makefile.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+    return info.st_mtime;
+}
+
 std::string Rebuild_Question(int stage, bool infoOnly, bool pragma) {
     std::string no;
     if (infoOnly)

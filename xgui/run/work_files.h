@@ -5,7 +5,9 @@
 // removed, and files copied, with the library's file operations.
 #pragma once
 
+#include <ctime>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -116,6 +118,13 @@ OpenedVariant Opened_Variant(const std::string& databaseDir, const SourceVariant
 // else the parallel build). A database does not follow a change of options,
 // so the question is the user's one way to have them take effect.
 std::string Rebuild_Question(int stage, bool infoOnly, bool pragma);
+
+// When the program in the target directory `targetDir` was built: the
+// modification time of its Makefile (named `makefileName`), the last file
+// of a build that completes, when the target's record lists it as the
+// pipeline wrote it and it is unchanged since. Nothing otherwise: no
+// Makefile, one the user edited, or one no build of ours recorded.
+std::optional<std::time_t> Program_Built_Time(const std::string& targetDir, const std::string& makefileName);
 
 // Writes each path and a newline as `listPath` (a database's project.prj);
 // false with the system's reason in `error` when it cannot (a full disk).

@@ -775,16 +775,19 @@ std::string timeText(std::time_t when) {
 }
 }  // namespace
 
-void Stamp_Project_Time(Application& app) { Set_Project_Time(app, timeText(std::time(nullptr))); }
+void Stamp_Project_Time(Application& app) { Stamp_Project_Time(app, std::time(nullptr)); }
+
+void Stamp_Project_Time(Application& app, std::time_t when) { Set_Project_Time(app, timeText(when)); }
 
 namespace {
-// "Built:" shows when the current variant's database was completed (its
-// stage file's time), when it reads as a complete build.
+// "Built:" shows when the program was built, as a build that completes
+// stamps it: the time of the Makefile that completed it, as the target's
+// record lists it, when the current variant's database reads as a complete
+// build. The stage file's own time would move with every rewrite of it (a
+// pragma action's end among them, which builds no program).
 void showBuildTime(Application& app) {
-    const SourceVariant& variant = app.project.variant();
-    struct stat stage {};
-    if (variant.readyLevel == kCompletedBuild && stat((app.project.settings.databaseDir + "/stage").c_str(), &stage) == 0)
-        Set_Project_Time(app, timeText(stage.st_mtime));
+    if (app.project.variant().readyLevel != kCompletedBuild) return;
+    if (const std::optional<std::time_t> built = Program_Built_Time(app)) Stamp_Project_Time(app, *built);
 }
 }  // namespace
 

@@ -6,6 +6,7 @@
 
 #include <X11/Intrinsic.h>
 
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -78,5 +79,7 @@ void Switch_Source_Variant(Application& app, int variant);
 void Set_Project_Title(Application& app, const std::string& title);
 void Set_Project_Time(Application& app, const std::string& time);
 void Stamp_Project_Time(Application& app);
+// The time becomes `when` as the same text.
+void Stamp_Project_Time(Application& app, std::time_t when);
 
 }  // namespace zarn::xgui

@@ -10,6 +10,7 @@
 #include <Xm/Text.h>
 #include <Xm/TextF.h>
 
+#include <fcntl.h>
 #include <grp.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -48,6 +49,7 @@
 #include "xgui/run/work_files.h"
 #include "xgui/shell/standins.h"
 #include "xgui/shell/xm_text.h"
+#include "zivid/directory_mark.h"
 #include "zivid/nfile_os.h"
 #include "zivid/rnexec/zarnd_lock.h"
 
@@ -126,6 +128,33 @@ protected:
             },
             300);
         EXPECT_TRUE(ended) << "the pipeline did not end; log:\n" << Log_Text(*app_);
+        return seen;
+    }
+
+    // Chooses a make item, and calls `arm` once the status line first shows
+    // `activity`: by a timer set as it changes, which the event loop runs
+    // after the stage has been started and before any stream of it. The
+    // faults armed are cleared when the pipeline is over.
+    Observed makeArmed(const char* item, const std::string& activity, std::function<void()> arm) {
+        struct Arming {
+            std::string at;
+            std::function<void()> arm;
+            bool armed = false;
+        } arming{activity, std::move(arm)};
+        const XtCallbackProc watch = [](Widget field, XtPointer data, XtPointer) {
+            auto* armingAt = static_cast<Arming*>(data);
+            if (armingAt->armed || Field_Text(field) != armingAt->at) return;
+            armingAt->armed = true;
+            XtAppAddTimeOut(
+                XtWidgetToApplicationContext(field), 0,
+                [](XtPointer armed, XtIntervalId*) { static_cast<Arming*>(armed)->arm(); }, armingAt);
+        };
+        Widget status = widgetAt(app_->topLevel, "*status.status");
+        XtAddCallback(status, XmNvalueChangedCallback, watch, &arming);
+        Observed seen = make(item);
+        XtRemoveCallback(status, XmNvalueChangedCallback, watch, &arming);
+        os_fail_clear();
+        EXPECT_TRUE(arming.armed) << activity << " never shown";
         return seen;
     }
 
@@ -568,6 +597,12 @@ TEST_F(PipelineTest, AResumedBuildRemovesWhatKilledWritersLeft) {
     EXPECT_TRUE(fs::exists(target + "/master00.f"));
 }
 
+// A generator that finds nothing parallel (127) completes the build with no
+// parallel program: the stage file says complete, the analysis is shown and
+// message 32 says why there is no program. "Built:", the time of the last
+// program built, stays; the project is modified only for what its file
+// records anew (that the variant is built), so a second such build of a
+// saved project leaves it unmodified.
 TEST_F(PipelineTest, NothingParallelStillLoadsTheModel) {
     openProject("seq");
     std::ofstream(projectDir_ + "/seq.f") << "      PROGRAM SEQ\n      INTEGER I\n      REAL S\n      S = 0.0\n"
@@ -575,13 +610,62 @@ TEST_F(PipelineTest, NothingParallelStillLoadsTheModel) {
                                              "      WRITE (*, *) S\n      END\n";
     app_->project.file = projectDir_ + "/heat.xzp";
     app_->project.variants[0].files = {projectDir_ + "/seq.f"};
+    const std::string built = "Tue Dec 15 18:13:59 2026";
+    Set_Project_Time(*app_, built);
+    const auto answer = app_->dialogHook;
+    app_->dialogHook = [&](Widget dialog) {
+        pump(app_->appContext);
+        screenshot(XtParent(dialog), "nothing-parallel-message");
+        screenshot(app_->topLevel, "nothing-parallel-message-over");
+        answer(dialog);
+    };
     answerDialogs({Press::Ok});
     const Observed seen = make("parallel");
+    app_->dialogHook = answer;
     ASSERT_EQ(shown_.size(), 1u) << Log_Text(*app_);
     EXPECT_NE(shown_[0].text.find("nothing in your project\nhas been parallelized"), std::string::npos) << shown_[0].text;
     EXPECT_EQ(seen.stageFile.back(), 7);
     EXPECT_TRUE(Is_Program_Loaded(*app_));
     EXPECT_FALSE(fs::exists(workDir() + "/parallel/Makefile"));
+    EXPECT_EQ(app_->project.time, built);
+    EXPECT_EQ(Field_Text(widgetAt(app_->topLevel, "*dateField")), built);
+    EXPECT_TRUE(app_->project.modified);
+    EXPECT_TRUE(app_->project.variants[0].wasCompiled);
+    screenshot(app_->topLevel, "nothing-parallel-ready");
+
+    Save_Project(*app_);
+    answerDialogs({Press::Ok});
+    const Observed again = make("parallel");
+    EXPECT_EQ(again.activities, (std::vector<std::string>{"SOURCE GENERATION", "READY"}));
+    ASSERT_EQ(shown_.size(), 2u) << Log_Text(*app_);
+    EXPECT_EQ(shown_[1].text, shown_[0].text);
+    EXPECT_EQ(Read_Stage_Number(workDir() + "/data"), 7);
+    EXPECT_EQ(app_->project.time, built);
+    EXPECT_FALSE(app_->project.modified);
+}
+
+// A make saves a changed project before it builds: a project file that
+// cannot be written (its directory is read-only) stops the make there, with
+// the save's message naming the file and the reason, before anything is
+// cleared or run; the project stays modified.
+TEST_F(PipelineTest, AProjectThatCannotBeSavedStopsTheMake) {
+    openProject("heat");
+    app_->project.modified = true;
+    fs::create_directories(workDir());
+    fs::permissions(projectDir_, fs::perms::owner_read | fs::perms::owner_exec);
+    struct Writable {
+        std::string dir;
+        ~Writable() { fs::permissions(dir, fs::perms::owner_all); }
+    } writable{projectDir_};
+    answerDialogs({Press::Ok});
+    const Observed seen = make("info");
+    ASSERT_EQ(shown_.size(), 1u) << Log_Text(*app_);
+    EXPECT_EQ(shown_[0].text, "E2705\nError saving file <" + projectDir_ + "/heat.xzp>.\n" + std::strerror(EACCES));
+    EXPECT_EQ(seen.activities, std::vector<std::string>{"READY"});
+    EXPECT_EQ(seen.stageFile, std::vector<int>{});
+    EXPECT_TRUE(app_->project.modified);
+    EXPECT_FALSE(fs::exists(projectDir_ + "/heat.xzp"));
+    EXPECT_EQ(Count_Processes(*app_), 0);
 }
 
 // A source moved away is named before anything starts, instead of a failed
@@ -984,6 +1068,127 @@ TEST_F(PipelineTest, ResultsThatCannotBeWrittenEndTheBuildWithTheirReason) {
     EXPECT_EQ(Read_Stage_Number(database), 7) << Log_Text(*app_);
     for (const char* name : {"Makefile", "LOAD", "libZARN.a"}) EXPECT_TRUE(fs::exists(target + "/" + name)) << name;
     EXPECT_NE(app_->project.time, built);
+}
+
+// The runtime files copied after the generator, made to fail at a full
+// disk: the record that names a copy in the target's mark before it is made,
+// and the copy's own write. The build ends there with a dialog naming the
+// file and the reason, the stage file stays where it was when the generator
+// began (4), "Built:" and the project stay, and nothing is left that no
+// record names. The next make therefore generates again at once (no
+// question offers to keep a complete build) and completes, with nothing
+// kept aside.
+TEST_F(PipelineTest, ARuntimeCopyThatFailsEndsTheBuildAndTheNextMakeGeneratesAgain) {
+    openProject("heat");
+    make("info");
+    const std::string database = workDir() + "/data";
+    const std::string target = workDir() + "/parallel";
+    ASSERT_EQ(Read_Stage_Number(database), 5) << Log_Text(*app_);
+    const std::string built = "Tue Dec 15 18:13:59 2026";
+    // After the generator, the first write is the record of libZARN.a, the
+    // second its copy: the clearing before the generator forgot the line.
+    const struct {
+        const char* what;
+        long write;
+        std::string failedFile;
+    } cases[] = {
+        {"the record", 1, target + "/.zarn"},
+        {"the copy", 2, target + "/libZARN.a"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Set_Project_Time(*app_, built);
+        Save_Project(*app_);
+        ASSERT_FALSE(app_->project.modified);
+        const std::size_t shown = shown_.size();
+        const auto answer = app_->dialogHook;
+        app_->dialogHook = [&](Widget dialog) {
+            screenshot(XtParent(dialog), std::string("runtime-copy-failed-") + (c.write == 1 ? "record" : "copy"));
+            answer(dialog);
+        };
+        answerDialogs({Press::Ok});
+        const Observed seen =
+            makeArmed("parallel", "SOURCE GENERATION", [&] { os_fail_nth(OsCall::write, c.write, ENOSPC); });
+        app_->dialogHook = answer;
+        EXPECT_EQ(seen.activities, (std::vector<std::string>{"SOURCE GENERATION", "READY"}));
+        ASSERT_EQ(shown_.size(), shown + 1) << Log_Text(*app_);
+        EXPECT_EQ(shown_.back().text, "E2716\nFailed to copy libZARN.a into " + target + ": " + c.failedFile + ": " +
+                                          std::strerror(ENOSPC) + ".");
+        EXPECT_EQ(Read_Stage_Number(database), 4);
+        EXPECT_EQ(app_->project.variants[0].readyLevel, 4);
+        EXPECT_FALSE(fs::exists(target + "/libZARN.a"));
+        EXPECT_FALSE(decodeMarkRecord(readMark(target)).contains("libZARN.a"));
+        EXPECT_FALSE(fs::exists(target + "/Makefile"));
+        EXPECT_EQ(app_->project.time, built);
+        EXPECT_EQ(Field_Text(widgetAt(app_->topLevel, "*dateField")), built);
+        EXPECT_FALSE(app_->project.modified);
+        EXPECT_TRUE(Is_Program_Loaded(*app_));
+
+        answerDialogs({});
+        const Observed again = make("parallel");
+        EXPECT_EQ(again.activities,
+                  (std::vector<std::string>{"SOURCE GENERATION", "MAKEFILE GENERATION", "READY"}));
+        EXPECT_EQ(shown_.size(), shown + 1) << shown_.back().text;
+        EXPECT_EQ(Read_Stage_Number(database), 7) << Log_Text(*app_);
+        for (const char* name : {"Makefile", "LOAD", "libZARN.a"})
+            EXPECT_TRUE(fs::exists(target + "/" + name)) << name;
+        for (const auto& entry : fs::directory_iterator(target))
+            EXPECT_EQ(entry.path().filename().string().find(".edited"), std::string::npos) << entry.path();
+    }
+}
+
+// A complete build keeps what it recorded. Information answered No only
+// loads the analysis: the stage file still says the build is complete (7,
+// not the information action's 5), so the next parallel make asks nothing.
+// "Built:" is the time the build completed, its Makefile's, the same in
+// the session that built it and in one that opens the project later, whatever
+// the project file remembers (the driver may have completed the build) and
+// however often the stage file was written since.
+TEST_F(PipelineTest, ACompleteBuildKeepsItsStageFileAndItsTime) {
+    openProject("heat");
+    make("parallel");
+    const std::string database = workDir() + "/data";
+    const std::string target = workDir() + "/parallel";
+    ASSERT_EQ(Read_Stage_Number(database), 7) << Log_Text(*app_);
+    const std::string built = app_->project.time;
+    struct stat makefile {};
+    ASSERT_EQ(stat((target + "/Makefile").c_str(), &makefile), 0);
+    char text[64] = {};
+    std::tm local{};
+    ASSERT_NE(localtime_r(&makefile.st_mtime, &local), nullptr);
+    ASSERT_GT(std::strftime(text, sizeof text, "%a %b %e %H:%M:%S %Y", &local), 0u);
+    EXPECT_EQ(built, text);
+    EXPECT_EQ(Field_Text(widgetAt(app_->topLevel, "*dateField")), built);
+
+    answerDialogs({Press::Cancel});
+    const Observed seen = make("info");
+    ASSERT_EQ(shown_.size(), 1u);
+    EXPECT_EQ(shown_[0].text, Rebuild_Question(7, true, false));
+    EXPECT_EQ(seen.stageFile, std::vector<int>{7});
+    EXPECT_EQ(app_->project.variants[0].readyLevel, 7);
+    EXPECT_TRUE(Is_Program_Loaded(*app_));
+    EXPECT_EQ(app_->project.time, built);
+    answerDialogs({});
+    const Observed generated = make("parallel");
+    EXPECT_EQ(generated.activities, (std::vector<std::string>{"SOURCE GENERATION", "MAKEFILE GENERATION", "READY"}));
+    ASSERT_EQ(Read_Stage_Number(database), 7) << Log_Text(*app_);
+    const std::string rebuilt = app_->project.time;
+
+    // Opened again with another time in its file and a stage file written
+    // later than the Makefile.
+    Save_Project(*app_);
+    const std::string project = app_->project.file;
+    ASSERT_TRUE(Close_Project(*app_));
+    app_->ini.Set_Ini_String(project, "Project", "time", "Tue Dec 15 18:13:59 2026");
+    ASSERT_TRUE(app_->ini.Write_Ini_File(project));
+    app_->ini.Free_Ini_File(project);
+    ASSERT_TRUE(Write_Stage_Number(database, 7));
+    const struct timespec later[2] = {{makefile.st_mtime + 100000, 0}, {makefile.st_mtime + 100000, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, (database + "/stage").c_str(), later, 0), 0);
+    ASSERT_TRUE(Open_Project(*app_, project));
+    EXPECT_EQ(app_->project.time, rebuilt);
+    EXPECT_EQ(Field_Text(widgetAt(app_->topLevel, "*dateField")), rebuilt);
+    screenshot(app_->topLevel, "complete-build-reopened");
 }
 
 // "Built:" is the time of the last program built, and only a build that

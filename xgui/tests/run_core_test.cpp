@@ -18,6 +18,8 @@
 #include "core/directory_claim.h"
 #include "driver/messages.h"
 #include "core/pipeline_files.h"
+#include "core/runtime_copy.h"
+#include "zivid/directory_mark.h"
 #include "testing/child.h"
 #include "testing/files.h"
 #include "testing/planted.h"
@@ -577,6 +579,68 @@ TEST(WorkFilesTest, OnlyTripletsBelowTheConfigTree) {
     for (const char* good : {"Generic/f77", "PII-400-Linux/g77/mpi"}) EXPECT_TRUE(Is_Safe_Triplet(good)) << good;
     for (const char* bad : {"", "../../etc", "/etc", "Generic/../../x", "./Generic"})
         EXPECT_FALSE(Is_Safe_Triplet(bad)) << bad;
+}
+
+// The runtime copy names each file in the target's record before the copy
+// is made. A record that cannot be written (a full disk at the mark) fails
+// that file's copy, which is not made: copied, it would stand there with no
+// record, and the next build would keep it aside as the user's. A copy
+// whose own write fails leaves the record as it was. Either way the other
+// file is still copied and recorded.
+TEST(RuntimeCopyTest, ACopyIsMadeOnlyWithItsRecord) {
+    struct Case {
+        const char* what;
+        long write;  // the write that fails, counted from the copy's start
+        std::string failedFile;
+    };
+    const Case cases[] = {
+        {"the record of libZARN.a", 1, "/.zarn"},
+        {"the copy of libZARN.a", 2, "/libZARN.a"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempDir dir;
+        const std::string install = dir.file("inst/");
+        test::writeText(dir.file("inst/config/Generic/f77/libZARN.a"), "!<arch>\n");
+        test::writeText(dir.file("inst/config/Generic/f77/LOAD"), "load\n");
+        const std::string target = dir.file("target");
+        fs::create_directories(target);
+        ASSERT_TRUE(createMark(target, PipelineDirectory::target));
+        os_fail_nth(OsCall::write, c.write, ENOSPC);
+        const std::vector<RuntimeCopyFailure> failures = copyRuntimeFilesInto(install, "Generic/f77", target);
+        os_fail_clear();
+        ASSERT_EQ(failures.size(), 1u) << failures.back().name << ": " << failures.back().error;
+        EXPECT_EQ(failures[0].kind, RuntimeCopyFailure::Kind::notCopied);
+        EXPECT_EQ(failures[0].name, "libZARN.a");
+        EXPECT_EQ(failures[0].error, target + c.failedFile + ": " + std::strerror(ENOSPC));
+        EXPECT_FALSE(fs::exists(target + "/libZARN.a"));
+        const TargetRecord record = decodeMarkRecord(readMark(target));
+        EXPECT_FALSE(record.contains("libZARN.a"));
+        EXPECT_TRUE(record.contains("LOAD"));
+        EXPECT_EQ(dir.read("target/LOAD"), "load\n");
+    }
+}
+
+// "Built:" comes from the Makefile that completed the build, as the target's
+// record lists it: a Makefile the user changed, or one no build recorded,
+// tells nothing of when a program was built.
+TEST(WorkFilesTest, AProgramIsBuiltWhenItsRecordedMakefileWasWritten) {
+    test::TempDir dir;
+    const std::string target = dir.file("parallel");
+    fs::create_directories(target);
+    EXPECT_EQ(Program_Built_Time(target, "Makefile"), std::nullopt) << "no mark";
+    ASSERT_TRUE(createMark(target, PipelineDirectory::target));
+    const TargetRecord before = targetFingerprints(target, "Makefile");
+    dir.write("parallel/Makefile", "# Makefile zarn\nall:\n");
+    const struct timespec built[2] = {{1000000000, 0}, {1000000000, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, (target + "/Makefile").c_str(), built, 0), 0);
+    EXPECT_EQ(Program_Built_Time(target, "Makefile"), std::nullopt) << "not recorded";
+    std::string failed;
+    ASSERT_TRUE(recordTargetFiles(target, "Makefile", before, failed)) << failed;
+    EXPECT_EQ(Program_Built_Time(target, "Makefile"), std::optional<std::time_t>(1000000000));
+    EXPECT_EQ(Program_Built_Time(target, "Makefile.par"), std::nullopt) << "another Makefile's name";
+    dir.write("parallel/Makefile", "# Makefile zarn\nall: mine\n");
+    EXPECT_EQ(Program_Built_Time(target, "Makefile"), std::nullopt) << "edited since";
 }
 
 // Where a build starts: the rule the driver resumes by, over a database
