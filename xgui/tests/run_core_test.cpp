@@ -609,7 +609,9 @@ TEST(RuntimeCopyTest, ACopyIsMadeOnlyWithItsRecord) {
         os_fail_nth(OsCall::write, c.write, ENOSPC);
         const std::vector<RuntimeCopyFailure> failures = copyRuntimeFilesInto(install, "Generic/f77", target);
         os_fail_clear();
-        ASSERT_EQ(failures.size(), 1u) << failures.back().name << ": " << failures.back().error;
+        std::string said;
+        for (const RuntimeCopyFailure& failure : failures) said += failure.name + ": " + failure.error + "\n";
+        ASSERT_EQ(failures.size(), 1u) << said;
         EXPECT_EQ(failures[0].kind, RuntimeCopyFailure::Kind::notCopied);
         EXPECT_EQ(failures[0].name, "libZARN.a");
         EXPECT_EQ(failures[0].error, target + c.failedFile + ": " + std::strerror(ENOSPC));
