@@ -158,6 +158,22 @@ protected:
         return seen;
     }
 
+    // A screenshot of a dialog's shell once the server shows it: on a busy
+    // machine the hook that answers it may run before its window is mapped.
+    void screenshotShown(Widget shell, const std::string& name) {
+        Display* display = XtDisplay(shell);
+        EXPECT_TRUE(runUntil(
+            app_->appContext,
+            [&] {
+                XWindowAttributes attributes{};
+                return XGetWindowAttributes(display, XtWindow(shell), &attributes) != 0 &&
+                       attributes.map_state == IsViewable;
+            },
+            10))
+            << name << " never shown";
+        screenshot(shell, name);
+    }
+
     // The driver run on the project's settings and sources (an .xzp written
     // from them) into `database` and `target`.
     zarn::test::RunResult runDriver(const std::string& database, const std::string& target) {
@@ -614,9 +630,7 @@ TEST_F(PipelineTest, NothingParallelStillLoadsTheModel) {
     Set_Project_Time(*app_, built);
     const auto answer = app_->dialogHook;
     app_->dialogHook = [&](Widget dialog) {
-        pump(app_->appContext);
-        screenshot(XtParent(dialog), "nothing-parallel-message");
-        screenshot(app_->topLevel, "nothing-parallel-message-over");
+        screenshotShown(XtParent(dialog), "nothing-parallel-message");
         answer(dialog);
     };
     answerDialogs({Press::Ok});
@@ -1103,7 +1117,7 @@ TEST_F(PipelineTest, ARuntimeCopyThatFailsEndsTheBuildAndTheNextMakeGeneratesAga
         const std::size_t shown = shown_.size();
         const auto answer = app_->dialogHook;
         app_->dialogHook = [&](Widget dialog) {
-            screenshot(XtParent(dialog), std::string("runtime-copy-failed-") + (c.write == 1 ? "record" : "copy"));
+            screenshotShown(XtParent(dialog), std::string("runtime-copy-failed-") + (c.write == 1 ? "record" : "copy"));
             answer(dialog);
         };
         answerDialogs({Press::Ok});
