@@ -5,8 +5,6 @@
 #include "core/directory_claim.h"
 
 #include <fcntl.h>
-#include <grp.h>
-#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,6 +19,7 @@
 
 #include "core/pipeline_files.h"
 #include "zivid/path_names.h"
+#include "zivid/write_access.h"
 
 namespace fs = std::filesystem;
 
@@ -67,51 +66,6 @@ bool stillNamed(int fd, const std::string& dir, PipelineDirectory kind) {
 
 bool trustedOwner(uid_t owner) { return owner == geteuid() || owner == 0; }
 
-// Is `name` an account of the user's own (the same user number)?
-bool isUsersAccount(const char* name) {
-    std::vector<char> buffer(16384);
-    passwd entry {};
-    passwd* found = nullptr;
-    return getpwnam_r(name, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr &&
-           found->pw_uid == geteuid();
-}
-
-// Is `group` the user's private group: the user's own (its primary group,
-// or one that lists the user), and no other account a member of it, neither
-// listed in it nor having it as its primary group? Its write is then the
-// user's alone. A group that cannot be looked up is taken as shared.
-bool isPrivateGroup(gid_t group) {
-    std::vector<char> buffer(65536);
-    struct group entry {};
-    struct group* found = nullptr;
-    if (getgrgid_r(group, &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr) return false;
-    bool listsUser = false;
-    for (char** member = found->gr_mem; member != nullptr && *member != nullptr; ++member) {
-        if (!isUsersAccount(*member)) return false;
-        listsUser = true;
-    }
-    bool primary = false;
-    setpwent();
-    while (const passwd* account = getpwent()) {
-        if (account->pw_gid != group) continue;
-        if (account->pw_uid != geteuid()) {
-            endpwent();
-            return false;
-        }
-        primary = true;
-    }
-    endpwent();
-    return primary || listsUser;
-}
-
-// Can an account other than the user write in the directory `info`
-// describes? Group write counts only when the group has another member: a
-// user whose umask is 002 and whose group is private to them is alone there.
-bool othersCanWriteIn(const struct stat& info) {
-    if ((info.st_mode & S_IWOTH) != 0) return true;
-    return (info.st_mode & S_IWGRP) != 0 && !isPrivateGroup(info.st_gid);
-}
-
 // May the directory `holder` (at `path`) keep its entry `entry` on the way
 // to a directory of the user's? Only its owner, root and those who can
 // write in it can rename or replace what it holds; the sticky bit leaves
@@ -119,7 +73,7 @@ bool othersCanWriteIn(const struct stat& info) {
 DirectoryClaim judgeHolder(const std::string& path, const struct stat& holder, const std::string& entryPath,
                            uid_t entryOwner) {
     if (!trustedOwner(holder.st_uid)) return failed(ClaimFailure::pathNotOwned, path);
-    if (!othersCanWriteIn(holder)) return DirectoryClaim{};
+    if (!othersCanWrite(holder)) return DirectoryClaim{};
     if ((holder.st_mode & S_ISVTX) == 0) return failed(ClaimFailure::othersCanRename, path);
     if (!trustedOwner(entryOwner)) return failed(ClaimFailure::foreignStep, entryPath);
     return DirectoryClaim{};
@@ -305,7 +259,7 @@ DirectoryClaim checkUsersAlone(const std::string& dir, bool missingIsFine) {
     }
     if (!S_ISDIR(at.entryInfo.st_mode)) return failed(ClaimFailure::cannotCreate, at.entry, ENOTDIR);
     if (at.entryInfo.st_uid != geteuid()) return failed(ClaimFailure::notOwned, dir);
-    if (othersCanWriteIn(at.entryInfo)) return failed(ClaimFailure::othersCanWrite, dir);
+    if (othersCanWrite(at.entryInfo)) return failed(ClaimFailure::othersCanWrite, dir);
     return DirectoryClaim{};
 }
 

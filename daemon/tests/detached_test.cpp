@@ -109,6 +109,37 @@ private:
     std::vector<std::string> environment_;
 };
 
+// zarnd run by `daemon`'s account from a PID namespace made for this run
+// (as in a container that shares the run directory), where the kernel names
+// the holder of a lock taken outside pid 0; nothing, with `refused` saying
+// why, when the system refuses the namespace. Anything else the child
+// gives, nothing at all included, is what zarnd did there.
+std::optional<ProgramRun> zarndInOwnPidNamespace(DetachedDaemon& daemon, const std::vector<std::string>& args,
+                                                 std::string& refused) {
+    const std::string text = runAsAccount(Account{"root", 0, 0, "/"}, [&] {
+        if (!enterOwnNamespaces(CLONE_NEWPID)) {
+            std::printf("no namespace: %s\n", std::strerror(errno));
+            return;
+        }
+        const ProgramRun run = daemon.zarnd(args);
+        std::printf("%d\n%s", run.status, run.err.c_str());
+    });
+    if (text.starts_with("no namespace: ")) {
+        refused = text;
+        return std::nullopt;
+    }
+    ProgramRun run;
+    const std::size_t end = text.find('\n');
+    if (end == std::string::npos || end == 0 || text.find_first_not_of("-0123456789") < end) {
+        ADD_FAILURE() << "no exit status from zarnd in its namespace: \"" << text << "\"";
+        run.status = -1000;
+        return run;
+    }
+    run.status = std::stoi(text.substr(0, end));
+    run.err = text.substr(end + 1);
+    return run;
+}
+
 class ZarndDaemonMode : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -375,34 +406,9 @@ TEST_F(ZarndDaemonMode, ReadLockOfAnotherAccountOnALeftoverHoldsNothing) {
 // leaves the file.
 TEST_F(ZarndDaemonMode, DaemonOutsideThePidNamespaceStillHoldsTheLock) {
     daemon_->writeStaleLock();
-    // zarnd as the account, from a PID namespace made for this run (inside
-    // a user namespace without root); the reason when the system refuses
-    // the namespace. Anything else the child gives, nothing at all
-    // included, is what zarnd did there.
     std::string refused;
-    auto fromOwnNamespace = [&](const std::vector<std::string>& args) -> std::optional<ProgramRun> {
-        const std::string text = runAsAccount(Account{"root", 0, 0, "/"}, [&] {
-            if (!enterOwnNamespaces(CLONE_NEWPID)) {
-                std::printf("no namespace: %s\n", std::strerror(errno));
-                return;
-            }
-            const ProgramRun run = daemon_->zarnd(args);
-            std::printf("%d\n%s", run.status, run.err.c_str());
-        });
-        if (text.starts_with("no namespace: ")) {
-            refused = text;
-            return std::nullopt;
-        }
-        ProgramRun run;
-        const std::size_t end = text.find('\n');
-        if (end == std::string::npos || end == 0 || text.find_first_not_of("-0123456789") < end) {
-            ADD_FAILURE() << "no exit status from zarnd in its namespace: \"" << text << "\"";
-            run.status = -1000;
-            return run;
-        }
-        run.status = std::stoi(text.substr(0, end));
-        run.err = text.substr(end + 1);
-        return run;
+    auto fromOwnNamespace = [&](const std::vector<std::string>& args) {
+        return zarndInOwnPidNamespace(*daemon_, args, refused);
     };
     // Only the making of the namespace may skip: what zarnd does in it is
     // the test. With nothing holding the lock, "-s" there clears it.
@@ -445,6 +451,102 @@ TEST_F(ZarndDaemonMode, RunDirectoryOfAnotherAccountNamesTheWayOut) {
     StageOutcome none = blocked.stage("2 exit=0");
     EXPECT_NE(none.error, 0);
     EXPECT_NE(none.message.find("set ZARND_RUNDIR"), std::string::npos) << none.message;
+}
+
+// Group write is harmless when the group is the account's alone: under
+// umask 002 an account with a group of its own keeps its run directory at
+// 0775, and its daemon starts there, serves its stages and stops. A group
+// with another member could put a lock file or socket of its own there: the
+// start is refused and the client looks no further.
+TEST_F(ZarndDaemonMode, GroupWriteOfTheRunDirectoryIsRefusedOnlyWhenTheGroupHasAnotherMember) {
+    ScratchAccount scratch("g");
+    ASSERT_TRUE(scratch.account());
+    const Account& owner = *scratch.account();
+    const mode_t umaskBefore = umask(002);
+    struct RestoreUmask {
+        mode_t mask;
+        ~RestoreUmask() { umask(mask); }
+    } restore{umaskBefore};
+    auto runDirectoryOfGroup = [&](const std::string& name, gid_t group) {
+        const std::string run = ownRunDirectory(dir_, name, owner);
+        EXPECT_EQ(chown(run.c_str(), owner.uid, group), 0);
+        EXPECT_EQ(chmod(run.c_str(), 0775), 0);
+        return run;
+    };
+
+    // The account's primary group, which useradd made for it alone.
+    DetachedDaemon own(installation_, owner, runDirectoryOfGroup("private", owner.gid));
+    const ProgramRun start = own.zarnd({});
+    ASSERT_EQ(start.status, 0) << start.err;
+    EXPECT_EQ(fs::status(own.lockPath()).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    const StageOutcome served = own.stage("2 exit=7");
+    EXPECT_EQ(served.error, 0) << served.message;
+    EXPECT_EQ(served.exitCode, 7);
+    const ProgramRun stop = own.zarnd({"-s"});
+    EXPECT_EQ(stop.status, 0) << stop.err;
+    EXPECT_EQ(stop.out, "Service zarnd was stopped.\nService zarnd was unmapped.\nLock file for zarnd was deleted.\n");
+
+    // The fixture's account has this group as its primary one.
+    ASSERT_NE(account_.uid, owner.uid);
+    const std::string shared = runDirectoryOfGroup("shared", account_.gid);
+    DetachedDaemon refused(installation_, owner, shared);
+    const ProgramRun refusedStart = refused.zarnd({});
+    EXPECT_EQ(refusedStart.status, 1);
+    EXPECT_NE(refusedStart.err.find("run directory " + shared + " is not a directory of its own account that only it "
+                                    "can write"),
+              std::string::npos)
+        << refusedStart.err;
+    EXPECT_FALSE(fs::exists(shared + "/zarnd.lock"));
+    const StageOutcome none = refused.stage("2 exit=0");
+    EXPECT_NE(none.error, 0);
+    EXPECT_NE(none.message.find("set ZARND_RUNDIR"), std::string::npos) << none.message;
+}
+
+// A lock file held from outside the PID namespace names a daemon only when
+// no other account can open it for writing, which a write lock needs: one
+// the account's own group may write in (umask 002) still names the daemon,
+// so a start is refused and "-s" leaves it; one a group with another member
+// may write in could hold that member's lock, and names none.
+TEST_F(ZarndDaemonMode, LockFileOfAGroupOfItsOwnStillNamesTheDaemonOutsideThePidNamespace) {
+    ScratchAccount scratch("n");
+    ASSERT_TRUE(scratch.account());
+    const Account& owner = *scratch.account();
+    DetachedDaemon daemon(installation_, owner, ownRunDirectory(dir_, "ns", owner));
+    struct Case {
+        const char* what;
+        gid_t group;
+        bool held;
+    };
+    const Case cases[] = {{"the account's own group", owner.gid, true},
+                          {"a group with another member", account_.gid, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        daemon.writeStaleLock();
+        ASSERT_EQ(chown(daemon.lockPath().c_str(), owner.uid, c.group), 0);
+        ASSERT_EQ(chmod(daemon.lockPath().c_str(), 0660), 0);
+        auto holder = daemon.holdLock();
+        std::string refused;
+        const std::optional<ProgramRun> stop = zarndInOwnPidNamespace(daemon, {"-s"}, refused);
+        if (!stop) GTEST_SKIP() << refused;
+        if (c.held) {
+            EXPECT_EQ(stop->status, 1);
+            EXPECT_EQ(stop->err, "Can't stop zarnd. It runs in another PID namespace: stop it from there.\n");
+            ASSERT_TRUE(daemon.lockRecord());
+            EXPECT_EQ(daemon.lockRecord()->pid, 999999);
+            const std::optional<ProgramRun> start = zarndInOwnPidNamespace(daemon, {}, refused);
+            ASSERT_TRUE(start);
+            EXPECT_EQ(start->status, 1);
+            EXPECT_EQ(start->err, "Zarnd already running.\n");
+            ASSERT_TRUE(daemon.lockRecord());
+            EXPECT_EQ(daemon.lockRecord()->pid, 999999) << "the lock file was taken over";
+        } else {
+            // No daemon's: "-s" from there clears the file away.
+            EXPECT_EQ(stop->status, 0) << stop->err;
+            EXPECT_FALSE(fs::exists(daemon.lockPath()));
+        }
+        holder.reset();
+        if (fs::exists(daemon.lockPath())) fs::remove(daemon.lockPath());
+    }
 }
 
 // Another account floods whatever the daemon listens on with connections,

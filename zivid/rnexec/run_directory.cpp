@@ -3,6 +3,7 @@
 #include "zivid/rnexec/run_directory.h"
 
 #include "zivid/rnexec/protocol.h"
+#include "zivid/write_access.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,7 +22,9 @@ bool safeDirectory(const std::string& path, uid_t owner, std::string& message) {
         message = "zarnd: run directory " + path + ": " + std::strerror(errno) + "\n";
         return false;
     }
-    if (!S_ISDIR(info.st_mode) || info.st_uid != owner || (info.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+    // Group write is harmless when the group is the account's alone (umask
+    // 002 with a group of one's own), as for the directories a build uses.
+    if (!S_ISDIR(info.st_mode) || info.st_uid != owner || othersCanWrite(info)) {
         message = "zarnd: run directory " + path + " is not a directory of its own account that only it can write\n";
         return false;
     }

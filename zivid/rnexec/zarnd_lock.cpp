@@ -10,6 +10,7 @@
 
 #include "zivid/trusted_open.h"
 #include "zivid/endian.h"
+#include "zivid/write_access.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -50,10 +51,11 @@ std::optional<LockHolder> lockHolder(int fd) {
     if (query.l_pid <= 0) {
         // Held, from a PID namespace this one cannot see into. Its account
         // cannot be looked up; but a write lock needs the file open for
-        // writing, which a file of this account's that grants no one else
-        // write permission allows this account alone.
+        // writing, which a file of this account's that grants no other
+        // account write permission (a group of the account's alone may
+        // write) allows this account alone.
         struct stat file{};
-        if (fstat(fd, &file) != 0 || file.st_uid != geteuid() || (file.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+        if (fstat(fd, &file) != 0 || file.st_uid != geteuid() || othersCanWrite(file))
             return std::nullopt;
         return LockHolder{0};
     }
