@@ -19,6 +19,7 @@
 
 #include "core/pipeline_files.h"
 #include "zivid/path_names.h"
+#include "zivid/trusted_open.h"
 #include "zivid/write_access.h"
 
 namespace fs = std::filesystem;
@@ -64,7 +65,9 @@ bool stillNamed(int fd, const std::string& dir, PipelineDirectory kind) {
     return fstat(fd, &locked) == 0 && found == 0 && locked.st_dev == named.st_dev && locked.st_ino == named.st_ino;
 }
 
-bool trustedOwner(uid_t owner) { return owner == geteuid() || owner == 0; }
+// The accounts whose directories and links a way may pass: the user's own
+// and root's, as for the files that steer a run.
+bool trustedOwner(uid_t owner) { return isTrustedOwner(owner, TrustedOwner::userOrRoot); }
 
 // May the directory `holder` (at `path`) keep its entry `entry` on the way
 // to a directory of the user's? Only its owner, root and those who can

@@ -722,21 +722,30 @@ zarn_message *zarn_tr_poll(void) {
     return inbox_take();
 }
 
-/* Receives the next message of `tag` from `source` on "bulk", of `length`
-   bytes, into `data`. */
-static int receive_bulk(int source, int tag, unsigned char *data, uint64_t length) {
-    MPI_Datatype type;
-    int n;
-    byte_type(length, &type, &n);
+/* Receives the next message of `tag` from `source` on "bulk" into `first`
+   as `n` of `type` (freed here), without holding a processor while it
+   comes, and wakes the sender, which may sleep until it is taken: 0 when
+   exactly `length` bytes came. The rest of a whole message and a segment
+   are awaited here alike; drain_bulk takes what has come already. */
+static int receive_typed(int source, int tag, void *first, MPI_Datatype type, int n, uint64_t length) {
     MPI_Status status;
     MPI_Request request;
-    MPI_Irecv(data, n, type, source, tag, T.bulk, &request);
+    MPI_Irecv(first, n, type, source, tag, T.bulk, &request);
     free_type(&type);
     wait_resting(&request, &status);
     ring(source);
     MPI_Count received = 0;
     MPI_Get_elements_x(&status, MPI_BYTE, &received);
     return (uint64_t)received == length ? 0 : -1;
+}
+
+/* Receives the next message of `tag` from `source` on "bulk", of `length`
+   bytes, into `data`. */
+static int receive_bulk(int source, int tag, unsigned char *data, uint64_t length) {
+    MPI_Datatype type;
+    int n;
+    byte_type(length, &type, &n);
+    return receive_typed(source, tag, data, type, n, length);
 }
 
 void zarn_tr_complete(zarn_message *message) {
@@ -793,15 +802,7 @@ static int segment_direct(void *context, int source, void *first, int64_t count,
     MPI_Datatype type;
     int n;
     element_type(count, size, stride, &type, &n);
-    MPI_Status status;
-    MPI_Request request;
-    MPI_Irecv(first, n, type, source, tag, T.bulk, &request);
-    free_type(&type);
-    wait_resting(&request, &status);
-    ring(source);
-    MPI_Count received = 0;
-    MPI_Get_elements_x(&status, MPI_BYTE, &received);
-    return received == count * size ? 0 : -1;
+    return receive_typed(source, tag, first, type, n, (uint64_t)(count * size));
 }
 
 static int segment_fetch(void *context, int source, uint64_t length, unsigned char **data) {

@@ -12,15 +12,6 @@
 namespace zarn {
 namespace {
 
-bool ownerTrusted(uid_t owner, TrustedOwner rule) {
-    switch (rule) {
-        case TrustedOwner::anyone: return true;
-        case TrustedOwner::userOrRoot: return owner == ::geteuid() || owner == 0;
-        case TrustedOwner::user: return owner == ::geteuid();
-    }
-    return false;
-}
-
 CheckedFile refused(CheckedFile file, TrustRefusal refusal, int error = 0) {
     file.fd.reset();
     file.refusal = refusal;
@@ -54,7 +45,7 @@ CheckedFile openExisting(const std::string& path, const OpenRules& rules) {
     if (!file.fd) return refusedOpen(std::move(file), errno, rules);
     if (os_fstat(file.fd.get(), &file.info) != 0) return refused(std::move(file), TrustRefusal::unreadable, errno);
     if (!S_ISREG(file.info.st_mode)) return refused(std::move(file), TrustRefusal::notRegular);
-    if (!ownerTrusted(file.info.st_uid, rules.owner)) return refused(std::move(file), TrustRefusal::foreignOwner);
+    if (!isTrustedOwner(file.info.st_uid, rules.owner)) return refused(std::move(file), TrustRefusal::foreignOwner);
     return file;
 }
 
@@ -71,6 +62,15 @@ CheckedFile createNew(const std::string& path, const OpenRules& rules) {
 }
 
 }  // namespace
+
+bool isTrustedOwner(uid_t owner, TrustedOwner rule) {
+    switch (rule) {
+        case TrustedOwner::anyone: return true;
+        case TrustedOwner::userOrRoot: return owner == ::geteuid() || owner == 0;
+        case TrustedOwner::user: return owner == ::geteuid();
+    }
+    return false;
+}
 
 CheckedFile openCheckedFile(const std::string& path, const OpenRules& rules) {
     if (!rules.forWriting || rules.create == Creation::never) return openExisting(path, rules);

@@ -32,6 +32,10 @@ enum class TrustedOwner {
     anyone,      // a file the user named explicitly (a project list, a source)
 };
 
+// Is `owner` one the rule trusts? The same accounts are trusted with a
+// directory on the way to a build's (core/): the user's own and root's.
+[[nodiscard]] bool isTrustedOwner(uid_t owner, TrustedOwner rule);
+
 // What a write open does when nothing stands at the name.
 enum class Creation {
     never,     // nothing there is `absent`
