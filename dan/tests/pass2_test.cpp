@@ -291,6 +291,47 @@ TEST(DanPass2, CallsCarryTheCalleesUse) {
     EXPECT_NE(std::find(mod.begin(), mod.end(), "_c@1"), mod.end());
 }
 
+// A routine that reads its dummy C(100) at J-1 and J+1 for J up to its
+// argument N reaches C(0) to C(N+1): the caller's section is that reach,
+// never the declared C(1) to C(100), which once cut off the wrap the
+// caller keeps. Past the storage of a local array the reach is a subscript
+// violation: warning 3306 names the array, which counts as used and
+// modified whole, so no loop around the call is split.
+TEST(DanPass2, CallsReachWhatTheCalleesLoopsReach) {
+    DanProject p;
+    p.write("main.f",
+            "      PROGRAM MAIN\n"
+            "      PARAMETER (N = 100)\n"
+            "      INTEGER C(0:N+1), D(N), R(N)\n"
+            "      READ *, C, D\n"
+            "      CALL UP(C(1), R, N)\n"
+            "      CALL UP(D, R, N)\n"
+            "      PRINT *, R\n"
+            "      END\n"
+            "      SUBROUTINE UP(C, R, N)\n      INTEGER C(100), R(N)\n"
+            "      DO 10 J = 1, N\n        R(J) = C(J+1) - C(J-1)\n   10 CONTINUE\n      END\n");
+    RunResult run = p.both();
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("3306 : **Warning** "), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("main.f (6): Possible subscript violation in array 'd'"), std::string::npos)
+        << run.output;
+    EXPECT_EQ(run.output.find("array 'c'"), std::string::npos) << run.output;
+    ModuleView v(p, "*main");
+    auto ar = decodeSectionListFile(p.file(v.file("ar")), dims(v, {{"c", 1}, {"d", 1}, {"r", 1}}));
+    ASSERT_TRUE(ar.ok());
+    const auto& wrap = ar.value()[1];
+    ASSERT_EQ(wrap.use.size(), 1u);
+    EXPECT_EQ(triple(wrap.use[0].dims[0]), "0:0:101");
+    const auto& past = ar.value()[2];
+    auto whole = [&](const auto& list) {
+        for (const auto& s : list)
+            if (s.array == v.index("d")) return triple(s.dims[0]) == "1:0:0";
+        return false;
+    };
+    EXPECT_TRUE(whole(past.use));
+    EXPECT_TRUE(whole(past.mod));
+}
+
 TEST(DanPass2, AnAbsentModuleTouchesEverythingUnlessOnlyItsArguments) {
     const char* source =
         "      PROGRAM MAIN\n      COMMON /K/ Z\n      CALL EXT(X, Y)\n      W = Z\n      END\n"

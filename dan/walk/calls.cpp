@@ -434,6 +434,15 @@ private:
         const bool sameSize = Type_size(e.type) != 0 && Type_size(e.type) == sizeA;
         if (e.tag == kUsageSection && e.zero == 0 && sameSize) {
             if (auto dims = translate(g, e, a, item)) {
+                if (passesStorage(a, *dims)) {
+                    // The callee reaches past the array's storage: which
+                    // elements it touches nothing tells, so the array
+                    // counts as used and modified whole, and no loop
+                    // around the call is split.
+                    danMessage(d_, DanMessage::PossibleSubscriptViolation, Name_text(a));
+                    both(a);
+                    return;
+                }
                 addSection(a, *dims, isUse);
                 return;
             }
@@ -443,6 +452,20 @@ private:
             return;
         }
         Sec_addWholeRef(d_, a, isUse);
+    }
+
+    // Whether a translated section passes the declared extent of an array
+    // whose declared bounds are its storage (a local or COMMON array, not a
+    // dummy, whose bounds are often a note the caller's array goes past).
+    bool passesStorage(int a, const std::vector<SectionDimension>& dims) const {
+        if (!mod_.isLocal(a) || mod_.isArg[at(a)] != 0 || at(a) >= mod_.dimBounds.size()) return false;
+        const auto& bounds = mod_.dimBounds[at(a)];
+        for (std::size_t i = 0; i < dims.size() && i < bounds.size(); ++i) {
+            if (dims[i].desc != kSectionConstant || bounds[i].lower == kNotConstant || bounds[i].upper == kNotConstant)
+                continue;
+            if (dims[i].low < bounds[i].lower || dims[i].up > bounds[i].upper) return true;
+        }
+        return false;
     }
 
     // The translated dimensions, or nothing when the shapes do not allow it.

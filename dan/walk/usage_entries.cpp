@@ -1,6 +1,9 @@
 // Usage entries of %d.FPR and %d.PGB.
 #include "dan/walk/usage_entries.h"
 
+#include <tuple>
+#include <utility>
+
 #include "dan/levels/loops.h"
 #include "dan/levels/sections.h"
 
@@ -52,10 +55,27 @@ ArgumentBound argumentBound(const Dan& d, const LinearForm& f, std::int64_t extr
 
 bool known(const ArgumentBound& b) { return b.argument != kBoundUnknown; }
 
+// How far a dummy's subscripts reach along a dimension whose section runs
+// over loop L (descriptor -L, offsets low and up): an upward loop reaches
+// start + low .. end + up (its last value may fall short of the end, never
+// past it); a downward one keeps its offsets exchanged, end + up .. start +
+// low. An end the callers cannot read (a bound computed in the routine, an
+// indirect bound, a step that is no constant) is unknown.
+std::pair<ArgumentBound, ArgumentBound> loopReach(const Dan& d, const ArraySection& s, std::size_t j) {
+    const std::int64_t loop = -static_cast<std::int64_t>(s.desc[j]);
+    if (loop <= 0 || loop >= static_cast<std::int64_t>(d.mod.loops.size())) return {};
+    const DoLoop& l = d.mod.loops[at(loop)];
+    const std::int32_t step = l.record.step();
+    if (step == kNotConstant || step == 0) return {};
+    if (step > 0) return {argumentBound(d, l.linear.lowForm, s.low[j]), argumentBound(d, l.linear.upForm, s.up[j])};
+    return {argumentBound(d, l.linear.upForm, s.up[j]), argumentBound(d, l.linear.lowForm, s.low[j])};
+}
+
 // The argument bounds of dummy array n whose section s is about to have its
 // loop ranges resolved: per dimension the declared bounds and, for a loop
-// range the declared bounds cannot resolve here, the loop's own range; empty
-// when no dimension needs them or the array's storage is unreliable.
+// range, what the loop's subscripts reach, which may pass the declared
+// bounds (X(J+1) for J up to N in X(N), a wrap the caller keeps); empty when
+// no dimension needs them or the array's storage is unreliable.
 std::vector<DimensionArguments> dimensionArguments(const Dan& d, int n, const ArraySection& s) {
     const ModuleTables& mod = d.mod;
     const auto& bounds = mod.dimBounds[at(n)];
@@ -72,23 +92,8 @@ std::vector<DimensionArguments> dimensionArguments(const Dan& d, int n, const Ar
                                                           : argumentBound(d, Lin_parse(d, texts.upper));
         const bool constant = bounds[j].lower != kNotConstant && bounds[j].upper != kNotConstant;
         any = any || (!constant && known(a.declaredLower) && known(a.declaredUpper));
-        if (j >= s.desc.size() || s.desc[j] >= 0 || constant) continue;
-        // A loop of positive constant step covers start + low .. end + up
-        // (its last value may fall short of the end, never past it).
-        const std::int64_t loop = -static_cast<std::int64_t>(s.desc[j]);
-        if (loop < static_cast<std::int64_t>(mod.loops.size())) {
-            const DoLoop& l = mod.loops[at(loop)];
-            if (l.record.step() != kNotConstant && l.record.step() > 0) {
-                a.sectionLow = argumentBound(d, l.linear.lowForm, s.low[j]);
-                a.sectionUp = argumentBound(d, l.linear.upForm, s.up[j]);
-            }
-        }
-        if (!known(a.sectionLow) || !known(a.sectionUp)) {
-            // The loop stays inside the declared extent, as it does where
-            // the bounds are constants.
-            a.sectionLow = a.declaredLower;
-            a.sectionUp = a.declaredUpper;
-        }
+        if (j >= s.desc.size() || s.desc[j] >= 0) continue;
+        std::tie(a.sectionLow, a.sectionUp) = loopReach(d, s, j);
         any = any || (known(a.sectionLow) && known(a.sectionUp));
     }
     return any ? out : std::vector<DimensionArguments>{};
@@ -111,11 +116,18 @@ UsageEntry argumentEntry(Dan& d, int n, bool flagged, bool isUse) {
     const auto& bounds = d.mod.dimBounds[at(n)];
     for (std::size_t j = 0; j < s.desc.size() && j < bounds.size(); ++j) {
         if (s.desc[j] >= 0) continue;
-        bool constant = bounds[j].lower != kNotConstant && bounds[j].upper != kNotConstant;
-        if (constant) {
+        // Never the declared bounds: the caller's array goes on past them
+        // often enough (a wrap, a halo, X(1) standing for any length). A
+        // reach the routine knows as numbers is the section; one given by
+        // the routine's arguments the callers resolve with the values they
+        // pass; one nobody can read is the whole dimension.
+        const bool numbers = j < arguments.size() && arguments[j].sectionLow.argument == kBoundConstant &&
+                             arguments[j].sectionUp.argument == kBoundConstant &&
+                             arguments[j].sectionLow.value <= arguments[j].sectionUp.value;
+        if (numbers) {
             s.desc[j] = 0;
-            s.low[j] = bounds[j].lower;
-            s.up[j] = bounds[j].upper;
+            s.low[j] = arguments[j].sectionLow.value;
+            s.up[j] = arguments[j].sectionUp.value;
         } else {
             s.desc[j] = 1;
             s.low[j] = s.up[j] = 0;

@@ -10,8 +10,10 @@ namespace zarn::dan {
 
 // The entry of dummy argument n: tag 0 when not flagged; tag 1 with its type
 // for a scalar or an array without level-0 section; else tag 3 with the
-// section, whose loop ranges are first resolved in the level-0 list itself
-// (the declared bounds, or the whole dimension when a bound is not constant).
+// section, whose loop ranges are first resolved in the level-0 list itself:
+// what the loop's subscripts reach, which may pass the declared bounds, as
+// numbers or (tag 4) as the routine's arguments; the whole dimension where
+// the callers cannot read the reach.
 UsageEntry argumentEntry(Dan& d, int n, bool flagged, bool isUse);
 
 // The tag-3 entry of local array v from its level-0 section, loop ranges

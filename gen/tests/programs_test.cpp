@@ -76,9 +76,11 @@ TEST(ProcedureDummies, CallsOfAPrintingRoutineStayOnTheMaster) {
 // whose messages cost nothing every one of those loops is split, and the
 // parts move the sections whole, as the loops reach them; the parts once
 // left out the elements past the declared bounds, and the runs printed
-// other sums. A dummy whose declared bound does not tell what the loop
-// reaches (unbound.f, Y(LY) run to Y(M)) keeps its loop sequential with
-// warning 47, in both models.
+// other sums. A caller's loop around calls of such routines (callreach.f)
+// moves what the calls reach, as the callees' summaries give it; they once
+// gave the declared bounds. A dummy whose declared bound does not tell what
+// the loop reaches (unbound.f, Y(LY) run to Y(M)) keeps its loop sequential
+// with warning 47, in both models.
 struct ReachCase {
     const char* name;
     const char* nodes;
@@ -102,7 +104,8 @@ TEST_P(DummyReach, SectionsMoveWholeOrTheLoopStaysOnTheMaster) {
 
 INSTANTIATE_TEST_SUITE_P(
     Pipeline, DummyReach,
-    ::testing::Combine(::testing::Values(ReachCase{"wraps", "2 3 5", true}, ReachCase{"unbound", "2", false}),
+    ::testing::Combine(::testing::Values(ReachCase{"wraps", "2 3 5", true}, ReachCase{"callreach", "2 3 5", true},
+                                         ReachCase{"unbound", "2", false}),
                        ::testing::Values("flow", "dynamic")),
     [](const ::testing::TestParamInfo<std::tuple<ReachCase, const char*>>& info) {
         return test::rowTestName(std::get<0>(info.param).name, std::get<1>(info.param));
