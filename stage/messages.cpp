@@ -85,6 +85,10 @@ char severityDigit(const char* text) {
     }
 }
 
+// A row of a program's message table without a severity prefix prints as
+// a warning's code.
+constexpr char kUnprefixedRowDigit = '3';
+
 std::string makeCode(char first, char second, int row) {
     char code[16];
     std::snprintf(code, sizeof code, "%c%c%02d", first, second, row);
@@ -167,7 +171,7 @@ void Msg_fatalv(long line, const char* file, int code, ...) {
 void Msg_diagv(long line, const char* file, int index, ...) {
     va_list args;
     va_start(args, index);
-    printRow(currentProgram.messageTable, index, currentProgram.moduleDigit, '3', line, file, args);
+    printRow(currentProgram.messageTable, index, currentProgram.moduleDigit, kUnprefixedRowDigit, line, file, args);
     va_end(args);
 }
 
@@ -185,6 +189,24 @@ void Msg_reportingOutOfMemory(const std::function<void()>& body) {
         // The unwinding has given back what the failed work held, so the
         // report itself has memory to run in.
         Msg_fatal(0, nullptr, systemOutOfMemory);
+    }
+}
+
+std::string Msg_diagCode(int index) {
+    const std::span<const MsgEntry> table = currentProgram.messageTable;
+    if (index < 0 || static_cast<std::size_t>(index) >= table.size() || table[index].text == nullptr) return {};
+    const char digit = severityDigit(table[index].text);
+    return makeCode(digit ? digit : kUnprefixedRowDigit, currentProgram.moduleDigit, index);
+}
+
+std::string_view Msg_codeSeverity(std::string_view code) {
+    if (code.size() < 4 || code.find_first_not_of("0123456789") != std::string_view::npos) return {};
+    switch (code[0]) {
+    case '1': return "fatal error";
+    case '2': return "error";
+    case '3': return "warning";
+    case '4': return "information";
+    default: return {};
     }
 }
 
@@ -242,7 +264,7 @@ void Msg_list() {
     std::fputs("\n\n", stdout);
     listTable(currentProgram.fatalTable, currentProgram.moduleDigit, '0', true);
     std::fputs("\n\n", stdout);
-    listTable(currentProgram.messageTable, currentProgram.moduleDigit, '3', false);
+    listTable(currentProgram.messageTable, currentProgram.moduleDigit, kUnprefixedRowDigit, false);
     std::fputs("\n", stdout);
     std::fflush(stdout);
 }

@@ -126,6 +126,14 @@ void Msg_common(long line, const char* file, int index, const A&... args) {
     Msg_commonv(line, file, index, msg_detail::pass(args)...);
 }
 
+// The code Msg_diag prints for a row of the program's module message table
+// ("3405": severity, module digit, row), for a record that names the
+// message beside the text it keeps.
+std::string Msg_diagCode(int index);
+// The severity a printed code begins with, as a word ("warning" for
+// "3405"); empty for a code that is no message code.
+std::string_view Msg_codeSeverity(std::string_view code);
+
 // Writes one message line (code may be null, text carries its prefix; a null
 // text prints nothing), counts it, and applies the fatal exit and the limits.
 void Msg_print(const char* code, long line, const char* file, const char* text);

@@ -7,7 +7,9 @@
 //   8        4    n: bytes of the text
 //   12       n    text, no NUL
 //   12+n     4    m: bytes of the notes
-//   16+n     m    notes, no NUL
+//   16+n     m    notes, no NUL: lines "NOTE:   <finding>", each optionally
+//                 followed by the byte 0x1F and the decimal code of the
+//                 message printed for it
 #include "formats/parallel/prag_text_record.h"
 
 #include "formats/parallel/des_record.h"
@@ -59,10 +61,45 @@ Decoded<std::vector<PragTextRecord>> decodePragTextRecords(std::span<const std::
     return out;
 }
 
+std::string encodePragNote(std::string_view text, std::string_view code) {
+    std::string line(text);
+    if (!code.empty()) {
+        line += kNoteCodeMark;
+        line += code;
+    }
+    return line;
+}
+
+std::vector<PragNote> decodePragNotes(std::string_view notes) {
+    std::vector<PragNote> out;
+    std::size_t at = 0;
+    while (at < notes.size()) {
+        std::size_t end = notes.find('\n', at);
+        if (end == std::string_view::npos) end = notes.size();
+        const std::string_view line = notes.substr(at, end - at);
+        at = end + 1;
+        PragNote note;
+        const std::size_t mark = line.find(kNoteCodeMark);
+        note.text = line.substr(0, mark);
+        if (mark != std::string_view::npos) {
+            const std::string_view code = line.substr(mark + 1);
+            if (!code.empty() && code.find_first_not_of("0123456789") == std::string_view::npos) note.code = code;
+        }
+        out.push_back(std::move(note));
+    }
+    return out;
+}
+
 std::string dumpPragTextRecord(const PragTextRecord& r) {
     if (r.type == pragTextNone) return std::to_string(r.line) + " none";
+    std::string notes;
+    for (const PragNote& note : decodePragNotes(r.notes)) {
+        if (!notes.empty()) notes += '\n';
+        notes += note.text;
+        if (!note.code.empty()) notes += " {" + note.code + "}";
+    }
     return std::to_string(r.line) + (r.type == pragTextCycle ? " cycle" : " block") + " text=" + desShown(r.text) +
-           "\n  notes=" + desShown(r.notes);
+           "\n  notes=" + desShown(notes);
 }
 
 }  // namespace zarn

@@ -36,7 +36,23 @@ void encodePragTextRecord(ByteWriter& out, const PragTextRecord& r);
 // of the three.
 [[nodiscard]] bool decodePragTextRecord(ByteReader& in, PragTextRecord& r);
 Decoded<std::vector<PragTextRecord>> decodePragTextRecords(std::span<const std::uint8_t> bytes);
-// "<line> block|cycle|none text=<text>" and "  notes=<notes>", control bytes as [n].
+// One line of the notes: what the analysis found, and the code of the
+// message it printed for the finding ("3405"), empty when it printed none
+// (a loop without PARDO lists its findings instead) or when an older
+// analysis wrote the line. Stored as the text, the byte kNoteCodeMark and
+// the code's digits; a line without the mark is all text.
+struct PragNote {
+    std::string text;
+    std::string code;
+};
+inline constexpr char kNoteCodeMark = '\x1f';
+std::string encodePragNote(std::string_view text, std::string_view code);
+// The notes line by line; a line whose mark is not followed by digits
+// alone keeps its text and has no code.
+std::vector<PragNote> decodePragNotes(std::string_view notes);
+
+// "<line> block|cycle|none text=<text>" and "  notes=<notes>", control
+// bytes as [n], each note's code as " {code}".
 std::string dumpPragTextRecord(const PragTextRecord& r);
 
 }  // namespace zarn

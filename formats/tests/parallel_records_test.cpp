@@ -57,6 +57,24 @@ TEST(ParallelRecords, RecordsReadBack) {
     EXPECT_EQ(dumpPragTextRecord(p.value()[1]), "3 none");
     EXPECT_EQ(dumpPragTextRecord(p.value()[0]), "7 cycle text=IN = {a(i)}  \n  notes=NOTE:   Loop contains GOTOs");
 
+    // A note carries the code of the message printed for it; a line of an
+    // older analysis, or one whose mark is not followed by digits, has none.
+    const std::string notes = encodePragNote("NOTE:   Possibly recursive variable: 'c'", "3405") + "\n" +
+                              "NOTE:   Loop contains GOTOs\n" + encodePragNote("NOTE:   Odd", "34x") + "\n" +
+                              std::string("NOTE:   Cut") + kNoteCodeMark;
+    const std::vector<PragNote> read = decodePragNotes(notes);
+    ASSERT_EQ(read.size(), 4u);
+    const std::pair<std::string, std::string> expected[] = {{"NOTE:   Possibly recursive variable: 'c'", "3405"},
+                                                            {"NOTE:   Loop contains GOTOs", ""},
+                                                            {"NOTE:   Odd", ""},
+                                                            {"NOTE:   Cut", ""}};
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(read[i].text, expected[i].first) << i;
+        EXPECT_EQ(read[i].code, expected[i].second) << i;
+    }
+    EXPECT_EQ(dumpPragTextRecord({7, pragTextCycle, "", encodePragNote("NOTE:   Possible recursion in array 'u'", "3406")}),
+              "7 cycle text=\n  notes=NOTE:   Possible recursion in array 'u' {3406}");
+
     DesFile file;
     file.args.push_back({12, 40, 40, 4, 0, "x"});
     DesConstruct loop{9, 0, desLoopBody, "", {}};

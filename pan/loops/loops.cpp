@@ -280,7 +280,7 @@ void scalarAndArrayReasons(PanState& s, LoopAnalysis& a) {
             if (s.opt.infoLoops) {
                 std::string name = Name_text(i);
                 bool module = i < G && s.isModule[static_cast<std::size_t>(i)];
-                if (!module) Pan_notef(s, "NOTE:   Possibly recursive variable: '%s'\n", name.c_str());
+                if (!module) a.noteOf(panRecursiveVariable, "NOTE:   Possibly recursive variable: '" + name + "'");
                 if (a.pardo) Pan_diag(s, panRecursiveVariable, name);
                 else Pan_listf(s, "\nNOTE:   Possibly recursive variable: '%s'", name.c_str());
             }
@@ -291,7 +291,7 @@ void scalarAndArrayReasons(PanState& s, LoopAnalysis& a) {
             if (!listed) {
                 std::string name = Name_text(i);
                 a.refuse();
-                Pan_notef(s, "NOTE:   No information on array '%s'\n", name.c_str());
+                a.noteOf(panNotEnoughInformation, "NOTE:   No information on array '" + name + "'");
                 Pan_listf(s, "\nNOTE:   No information on array '%s'", name.c_str());
                 if (a.pardo) Pan_diag(s, panNotEnoughInformation, name);
             }

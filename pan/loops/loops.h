@@ -8,7 +8,9 @@
 #include <utility>
 #include <vector>
 
+#include "formats/parallel/prag_text_record.h"
 #include "pan/pan.h"
+#include "stage/msg.h"
 
 namespace zarn {
 
@@ -31,13 +33,18 @@ struct LoopAnalysis {
         (*row)[0] = 0;
         (*enclosing)[0] = 0;
     }
-    // Adds the note; under a PARDO reports the message, otherwise lists the
-    // note when DO loops are listed.
+    // Adds the note; under a PARDO reports the message, whose code the
+    // note then carries (the GUI names it beside the finding), otherwise
+    // lists the note when DO loops are listed.
     template <class Report>
-    void finding(PanMessage, const std::string& note, Report report) {
-        Pan_notef(s, "%s\n", note.c_str());
+    void finding(PanMessage message, const std::string& note, Report report) {
+        noteOf(message, note);
         if (pardo) report();
         else if (s.opt.infoLoops) Pan_listf(s, "\n%s", note.c_str());
+    }
+    // The note alone, with the message's code under a PARDO.
+    void noteOf(PanMessage message, const std::string& note) {
+        Pan_notef(s, "%s\n", encodePragNote(note, pardo ? Msg_diagCode(message) : std::string()).c_str());
     }
 };
 

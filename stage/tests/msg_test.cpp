@@ -8,6 +8,7 @@
 #include <functional>
 #include <new>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "testing/child.h"
@@ -107,6 +108,22 @@ TEST(MessageLine, CodesSeveritiesAndPositions) {
         {"no code", [] { Msg_print(nullptr, 1, "f", "e:plain"); }, "**Error** f (1): plain\n", 77},
     };
     for (const auto& c : cases) expectCase(danLike(), c);
+}
+
+// The code a row prints is the code a record names it by, and the code's
+// first digit its severity; a row past the table has none.
+TEST(MessageLine, CodeOfARowIsTheCodeItPrints) {
+    const MsgProgram before = Msg_program();
+    Msg_setProgram(danLike());
+    const std::tuple<int, std::string, std::string> rows[] = {
+        {0, "3300", "warning"}, {1, "2301", "error"}, {2, "3302", "warning"},
+        {3, "4303", "information"}, {4, "1304", "fatal error"}, {5, "", ""}, {-1, "", ""}};
+    for (const auto& [row, code, severity] : rows) {
+        EXPECT_EQ(Msg_diagCode(row), code) << row;
+        EXPECT_EQ(Msg_codeSeverity(code), severity) << row;
+    }
+    for (const char* notACode : {"34x5", "340", "5405", "-340"}) EXPECT_EQ(Msg_codeSeverity(notACode), "") << notACode;
+    Msg_setProgram(before);
 }
 
 // Running out of memory in a program's work is system message 0, fatal;

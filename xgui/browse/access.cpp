@@ -10,6 +10,7 @@
 #include "flow/options/env.h"
 #include "flow/prog/prog.h"
 #include "formats/parallel/des_record.h"
+#include "formats/parallel/prag_text_record.h"
 #include "xgui/browse/model.h"
 
 namespace zarn::xgui {
@@ -113,9 +114,30 @@ int DynIns_end(Model& model, const Ins* i) {
     return withHeldStat(model, i, DynIns_start(i), [](const Stat* s) { return s->dol ? s->dol->end : s->end; });
 }
 
-std::string DynIns_inhibitors(Model& model, const Ins* i) {
+namespace {
+std::string storedNotes(Model& model, const Ins* i) {
     return withHeldStat(model, i, std::string(),
-                    [](const Stat* s) { return s->dol ? Strip_Notes(Str_s(&s->dol->inhibs)) : std::string(); });
+                        [](const Stat* s) { return s->dol ? std::string(Str_s(&s->dol->inhibs)) : std::string(); });
+}
+}  // namespace
+
+std::string DynIns_inhibitors(Model& model, const Ins* i) {
+    const std::string stored = storedNotes(model, i);
+    std::string text;
+    for (const PragNote& note : decodePragNotes(stored)) {
+        text += note.text;
+        text += '\n';
+    }
+    // Back to the stored lines, whose last one may have no line break.
+    if (!stored.empty() && stored.back() != '\n' && !text.empty()) text.pop_back();
+    return Strip_Notes(text);
+}
+
+std::vector<InsFinding> DynIns_findings(Model& model, const Ins* i) {
+    std::vector<InsFinding> findings;
+    for (PragNote& note : decodePragNotes(storedNotes(model, i)))
+        findings.push_back({Strip_Notes(note.text), std::move(note.code)});
+    return findings;
 }
 
 std::string Strip_Notes(const std::string& text) {

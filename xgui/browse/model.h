@@ -167,8 +167,16 @@ bool DynIns_isPar(const Ins* ins);
 bool DynIns_inPragPath(const Ins* ins);
 bool DynIns_inInhibPath(const Ins* ins);
 // The inhibiting text of the instruction's DO loop with every "NOTE:" and
-// the white space after it removed; empty without a loop.
+// the white space after it removed, and without the codes of the messages
+// the analysis printed for its findings; empty without a loop.
 std::string DynIns_inhibitors(Model& model, const Ins* ins);
+// The same text line by line, each with the code of the message the
+// analysis printed for it (under the user's PARDO), or none.
+struct InsFinding {
+    std::string text;
+    std::string code;
+};
+std::vector<InsFinding> DynIns_findings(Model& model, const Ins* ins);
 
 // The worker type and the split kind of an instruction (InsWType, InsSplit);
 // -1 for a record that is no instruction.

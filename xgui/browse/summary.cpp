@@ -9,6 +9,7 @@
 #include "flow/prog/count_reach.h"
 #include "flow/prog/prog.h"
 #include "flow/stat/stat.h"
+#include "stage/msg.h"
 #include "xgui/browse/model.h"
 #include "zivid/formatted.h"
 
@@ -38,36 +39,17 @@ std::string withoutLine(std::string text, const char* line) {
     return text;
 }
 
-// The dependences the parallel analysis notes for a loop and the warning it
-// gives for each when a PARDO makes the loop parallel all the same, so that
-// the summary names the warning the LOG shows. A test holds them to the
-// analysis' own output.
-struct OverriddenDependence {
-    const char* note;
-    const char* warning;
-};
-constexpr OverriddenDependence kOverriddenDependences[] = {
-    {"Possibly recursive variable", "3405"},
-    {"Possible recursion in array", "3406"},
-    {"Output dependence in array", "3409"},
-    {"Too much output for array", "3409"},
-};
-
-// The findings of a user-parallel loop, one a line, each with its warning's
-// number where it has one.
-std::string overriddenFindings(const std::string& inhibitors) {
+// The findings of a user-parallel loop, one a line, each with the message
+// the analysis printed for it at the pragma's line, as its note records it
+// (a note of an older analysis records none).
+std::string overriddenFindings(Model& model, Ins* ins) {
     std::string lines;
-    std::size_t at = 0;
-    while (at < inhibitors.size()) {
-        std::size_t end = inhibitors.find('\n', at);
-        if (end == std::string::npos) end = inhibitors.size();
-        const std::string line = inhibitors.substr(at, end - at);
-        at = end + 1;
-        if (line.find_first_not_of(" \t") == std::string::npos || line == kBoundaryNote) continue;
-        std::string code;
-        for (const OverriddenDependence& known : kOverriddenDependences)
-            if (line.rfind(known.note, 0) == 0) code = known.warning;
-        lines += code.empty() ? "  " + line + "\n" : "  " + line + " (warning " + code + ")\n";
+    for (const InsFinding& finding : DynIns_findings(model, ins)) {
+        if (finding.text.find_first_not_of(" \t") == std::string::npos || finding.text == kBoundaryNote) continue;
+        const std::string_view severity = Msg_codeSeverity(finding.code);
+        lines += "  " + finding.text;
+        if (!severity.empty()) lines += " (" + std::string(severity) + " " + finding.code + ")";
+        lines += "\n";
     }
     return lines;
 }
@@ -238,10 +220,12 @@ std::string Summary_Explanation(Model& model, Ins* ins) {
             text += Pragma_Advice(inhibitors, true, count, Guessed_Count_Loops(model, ins));
             break;
         case InsType_notDo:
-            text = "This block has NOT been parallelized by ZARN";
+            // Every sentence ends its line: what follows (the inhibitors'
+            // sentence, a GO TO loop's) starts a line of its own.
+            text = "This block has NOT been parallelized by ZARN.\n";
             if (!inhibitors.empty())
                 text += "ZARN was unable to parallelize this block \ndue to parallelization inhibitors:\n" + inhibitors +
-                        "\nTry to resolve this inhibitors by code changes or pragma comments.";
+                        "\nTry to resolve this inhibitors by code changes or pragma comments.\n";
             break;
         case InsType_seqDo: {
             text = "This loop is NOT concurrent due to parallelization inhibitors:\n" + inhibitors +
@@ -265,7 +249,7 @@ std::string Summary_Explanation(Model& model, Ins* ins) {
 
 std::string User_Parallel_Dependences(Model& model, Ins* ins) {
     if (!DynIns_isPar(ins) || DynIns_utype(ins) == InsUType_undef) return {};
-    const std::string findings = overriddenFindings(DynIns_inhibitors(model, ins));
+    const std::string findings = overriddenFindings(model, ins);
     if (findings.empty()) return {};
     return "Your pragma makes this loop parallel over what ZARN's analysis found in it:\n" + findings +
            "If one of these dependences is real, the parallel program computes other\n"
@@ -280,7 +264,7 @@ std::string User_Parallel_Warning(Model& model) {
             collectLevel(lev, all);
             for (Ins* ins : all) {
                 if (!DynIns_isPar(ins) || DynIns_utype(ins) == InsUType_undef) continue;
-                const std::string findings = overriddenFindings(DynIns_inhibitors(model, ins));
+                const std::string findings = overriddenFindings(model, ins);
                 if (!findings.empty()) text += Prog_loopText(model.prog, DynIns_start(ins)) + "\n" + findings;
             }
         }

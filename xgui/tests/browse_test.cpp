@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <regex>
+#include <set>
 
 #include "flow/lpf/lb.h"
 #include "flow/lpf/nodes.h"
@@ -724,40 +725,44 @@ TEST(SummaryTest, AFollowedCountIsNamedAndNotAskedAgain) {
     }
 }
 
+// A relaxation whose time steps are a loop made with GO TO, around two
+// sweeps of DO loops.
+constexpr const char* kRelaxSource =
+    "      PROGRAM RELAX\n"
+    "      INTEGER N, I, J, ITER\n"
+    "      PARAMETER (N = 200)\n"
+    "      DOUBLE PRECISION A(N, N), B(N, N)\n"
+    "      COMMON /F/ A, B\n"
+    "      DO 5 J = 1, N\n"
+    "         DO 4 I = 1, N\n"
+    "            A(I, J) = 0.0D0\n"
+    "            B(I, J) = DBLE(I + J)\n"
+    "    4    CONTINUE\n"
+    "    5 CONTINUE\n"
+    "      ITER = 0\n"
+    "   10 CONTINUE\n"
+    "      ITER = ITER + 1\n"
+    "      DO 30 J = 2, N - 1\n"
+    "         DO 20 I = 2, N - 1\n"
+    "            A(I, J) = 0.25D0 * (B(I-1, J) + B(I+1, J) + B(I, J-1)\n"
+    "     &                + B(I, J+1))\n"
+    "   20    CONTINUE\n"
+    "   30 CONTINUE\n"
+    "      DO 50 J = 2, N - 1\n"
+    "         DO 40 I = 2, N - 1\n"
+    "            B(I, J) = A(I, J)\n"
+    "   40    CONTINUE\n"
+    "   50 CONTINUE\n"
+    "      IF (ITER .LT. 1000) GOTO 10\n"
+    "      PRINT *, A(N/2, N/2)\n"
+    "      END\n";
+
 // Time spent in a loop made with GO TO: its count is one pass in every
 // figure, which no DO pragma can change; the loops inside it state their
 // counts (198) and are not asked for one.
 TEST(SummaryTest, ALoopMadeWithGotoIsSaidAndStatedCountsAreNotAsked) {
     const zarn::test::TempDir dir;
-    zarn::test::writeText(dir.file("relax.f"),
-                          "      PROGRAM RELAX\n"
-                          "      INTEGER N, I, J, ITER\n"
-                          "      PARAMETER (N = 200)\n"
-                          "      DOUBLE PRECISION A(N, N), B(N, N)\n"
-                          "      COMMON /F/ A, B\n"
-                          "      DO 5 J = 1, N\n"
-                          "         DO 4 I = 1, N\n"
-                          "            A(I, J) = 0.0D0\n"
-                          "            B(I, J) = DBLE(I + J)\n"
-                          "    4    CONTINUE\n"
-                          "    5 CONTINUE\n"
-                          "      ITER = 0\n"
-                          "   10 CONTINUE\n"
-                          "      ITER = ITER + 1\n"
-                          "      DO 30 J = 2, N - 1\n"
-                          "         DO 20 I = 2, N - 1\n"
-                          "            A(I, J) = 0.25D0 * (B(I-1, J) + B(I+1, J) + B(I, J-1)\n"
-                          "     &                + B(I, J+1))\n"
-                          "   20    CONTINUE\n"
-                          "   30 CONTINUE\n"
-                          "      DO 50 J = 2, N - 1\n"
-                          "         DO 40 I = 2, N - 1\n"
-                          "            B(I, J) = A(I, J)\n"
-                          "   40    CONTINUE\n"
-                          "   50 CONTINUE\n"
-                          "      IF (ITER .LT. 1000) GOTO 10\n"
-                          "      PRINT *, A(N/2, N/2)\n"
-                          "      END\n");
+    zarn::test::writeText(dir.file("relax.f"), kRelaxSource);
     auto model = loadConverted(test::convertProgram(dir.path(), {"relax.f"}));
     ASSERT_NE(model, nullptr);
     for (const int line : {15, 16, 21}) {
@@ -774,16 +779,51 @@ TEST(SummaryTest, ALoopMadeWithGotoIsSaidAndStatedCountsAreNotAsked) {
     EXPECT_EQ(first.find("GO TO"), std::string::npos) << first;
 }
 
+// Every sentence of a summary starts a line of its own and the text ends its
+// last line, so that what is appended (a GO TO loop's sentences) never runs
+// on: a block's "...parallelized by ZARN" ran straight into the next one.
+TEST(SummaryTest, EverySentenceStartsALineOfItsOwn) {
+    const zarn::test::TempDir dir;
+    zarn::test::writeText(dir.file("relax.f"), kRelaxSource);
+    auto relax = loadConverted(test::convertProgram(dir.path(), {"relax.f"}));
+    ASSERT_NE(relax, nullptr);
+    auto sample = load(sampleDatabase().command());
+    ASSERT_NE(sample, nullptr);
+    static constexpr const char* openers[] = {
+        "This statement has been", "This loop is", "This block has", "This statement lies", "ZARN was unable",
+        "Using dataflow",          "If following",  "If these",        "If one of these",     "It may be possible",
+        "A loop made with GO TO",  "No DO pragma",  "Written as a DO", "When the loop runs",  "When you know",
+        "ZARN takes the count",    "ZARN guessed",  "A DO WHILE loop", "Your pragma makes",   "Try to resolve"};
+    std::set<int> kinds;
+    for (Model* model : {relax.get(), sample.get()}) {
+        SummaryState s;
+        Collect_Summary(*model, s);
+        for (Ins* ins : s.all) {
+            const std::string text = Summary_Explanation(*model, ins);
+            if (text.empty()) continue;
+            kinds.insert(DynIns_savedType(ins));
+            EXPECT_EQ(text.back(), '\n') << text;
+            for (const char* opener : openers)
+                for (std::size_t at = text.find(opener); at != std::string::npos; at = text.find(opener, at + 1))
+                    EXPECT_TRUE(at == 0 || text[at - 1] == '\n') << opener << " runs on in:\n" << text;
+        }
+    }
+    // Blocks, loops kept sequential and parallel loops were all read.
+    for (const int kind : {InsType_notDo, InsType_seqDo, InsType_parDo}) EXPECT_TRUE(kinds.count(kind)) << kind;
+}
+
 // A user's PARDO over a Gauss-Seidel sweep: the loop is parallel as the user
 // asked, and its summary and the build's end name the recurrence the
-// analysis found, with the number of the warning the analysis printed.
+// analysis found, with the number of the warning the analysis printed, as
+// the analysis' note of each finding records it (an equivalence's too).
 TEST(SummaryTest, AUserParallelLoopShowsTheDependencesItOverrides) {
     const zarn::test::TempDir dir;
     zarn::test::writeText(dir.file("gs.f"),
                           "      PROGRAM GS\n"
                           "      INTEGER N, I, J, K\n"
                           "      PARAMETER (N = 300)\n"
-                          "      DOUBLE PRECISION U(N, N), C\n"
+                          "      DOUBLE PRECISION U(N, N), C, W(N), V(N)\n"
+                          "      EQUIVALENCE (W, V)\n"
                           "      DO 2 J = 1, N\n"
                           "         DO 1 I = 1, N\n"
                           "            U(I, J) = 0.0D0\n"
@@ -795,6 +835,7 @@ TEST(SummaryTest, AUserParallelLoopShowsTheDependencesItOverrides) {
                           "         DO 20 J = 2, N - 1\n"
                           "C$ZARN PARDO\n"
                           "            C = C * 0.5D0 + U(2, J - 1)\n"
+                          "            W(J) = V(J - 1) + C\n"
                           "            DO 10 I = 2, N - 1\n"
                           "               U(I, J) = 0.25D0 * (U(I-1, J) + U(I+1, J) + U(I, J-1)\n"
                           "     &                   + U(I, J+1)) + C * 0.0D0\n"
@@ -809,19 +850,21 @@ TEST(SummaryTest, AUserParallelLoopShowsTheDependencesItOverrides) {
     const std::string said = run.out + run.err;
     auto model = load("database -m" + dir.file("db") + " -np8 -2sf -f &" + dir.file("db/project.prj"));
     ASSERT_NE(model, nullptr) << said;
-    const std::string text = explanationAt(*model, "gs.f", 13);
+    const std::string text = explanationAt(*model, "gs.f", 14);
     ASSERT_NE(text.find("This statement has been parallelized by user pragma."), std::string::npos) << text;
     // Each finding as the analysis words it, with the warning the run printed.
     for (const auto& [finding, warning] : {std::pair<std::string, std::string>{"Possible recursion in array 'u'", "3406"},
-                                           {"Possibly recursive variable: 'c'", "3405"}}) {
+                                           {"Possibly recursive variable: 'c'", "3405"},
+                                           {"Equivalence (w,v) prevents parallelization", "3418"}}) {
         EXPECT_NE(text.find("  " + finding + " (warning " + warning + ")\n"), std::string::npos) << text;
-        EXPECT_NE(said.find(warning + " : **Warning** " + dir.file("gs.f") + " (14)"), std::string::npos) << said;
+        EXPECT_NE(said.find(warning + " : **Warning** " + dir.file("gs.f") + " (15)"), std::string::npos) << said;
     }
+    EXPECT_EQ(text.find('\x1f'), std::string::npos) << "no code mark shown";
     EXPECT_NE(text.find("the speed-up above means nothing"), std::string::npos) << text;
     const std::string end = User_Parallel_Warning(*model);
-    EXPECT_NE(end.find("line 13 in file " + dir.file("gs.f") + ": DO j = 2, n-1\n  Possibly recursive variable: 'c' (warning 3405)\n  Possible recursion in array 'u' (warning 3406)"),
-              std::string::npos)
-        << end;
+    EXPECT_NE(end.find("line 14 in file " + dir.file("gs.f") + ": DO j = 2, n-1\n"), std::string::npos) << end;
+    EXPECT_NE(end.find("  Possibly recursive variable: 'c' (warning 3405)\n"), std::string::npos) << end;
+    EXPECT_NE(end.find("  Possible recursion in array 'u' (warning 3406)"), std::string::npos) << end;
     // A loop ZARN made parallel on its own says nothing of the kind.
     EXPECT_EQ(User_Parallel_Dependences(*model, nullptr), "");
 }
