@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "core/pipeline_files.h"
+#include "zivid/nfile_os.h"
 #include "zivid/path_names.h"
 #include "zivid/trusted_open.h"
 #include "zivid/write_access.h"
@@ -373,7 +374,7 @@ TargetCleared clearTarget(const std::string& dir, const std::string& makefileNam
     if (std::string failed; !keepTargetFilesAside(dir, plan.setAside, cleared.keptAside, failed)) return fail(failed);
     for (const std::string& name : plan.remove) {
         const std::string path = dir + "/" + name;
-        if (unlink(path.c_str()) != 0 && errno != ENOENT) return fail(path);
+        if (os_unlink(path.c_str()) != 0 && errno != ENOENT) return fail(path);
     }
     if (std::string failed; !recordTargetFiles(dir, makefileName, targetFingerprints(dir, makefileName), failed))
         return fail(failed);

@@ -124,11 +124,21 @@ CheckedFile openTargetFile(const std::string& path) {
     return openCheckedFile(path, OpenRules{TrustedOwner::anyone, false, false});
 }
 
-// Does the file at `path` begin with the Fortran generator's tag line (or
+// The comment mark of the tag line a generated file of `name` begins with
+// when this version wrote it, though a file of an earlier version may lack
+// it: the include files ('C'), the project lists and Makefile.cfg ('#').
+// 0 for a name of no such file.
+char optionalTagComment(const std::string& name) {
+    if (name.ends_with(".inc")) return 'C';
+    if (name == "master.prj" || name == "worker.prj" || name == "Makefile.cfg") return '#';
+    return 0;
+}
+
+// Does the file at `path` begin with the tag line of the comment mark (or
 // hold nothing, what a writer stopped before its first byte left)?
-bool carriesFortranTag(const std::string& path) {
+bool carriesTag(const std::string& path, char comment) {
     const CheckedFile file = openTargetFile(path);
-    return file && isReplaceableGenerated(file.fd.get(), 'C');
+    return file && isReplaceableGenerated(file.fd.get(), comment);
 }
 
 }  // namespace
@@ -289,14 +299,17 @@ TargetVerdict judgeTargetEntry(const std::string& dir, const DirectoryEntry& ent
     if (!regular || (tagged && !carriesGeneratorTag(path, entry.name, makefileName))) return TargetVerdict::inTheWay;
     // What the generated Makefile builds is made again; a Makefile or
     // source with its generator's tag is a generated one, and so is an
-    // include file that carries it (conv.inc, net.inc: a run stopped before
-    // it recorded them, by a kill or a full disk, left them unlisted). A
-    // file of a kind that carries no tag (Makefile.cfg, master.prj, the
-    // runtime copies, an include file without it) may be the user's,
-    // written into a target of a run that recorded nothing.
-    const bool taggedInclude = entry.name.ends_with(".inc") && carriesFortranTag(path);
-    return kind == TargetFileKind::built || tagged || taggedInclude ? TargetVerdict::pipelines
-                                                                    : TargetVerdict::mayBeEdited;
+    // include file, a project list or Makefile.cfg that carries it (a run
+    // stopped before it recorded them, by a kill or a full disk, left them
+    // unlisted). A file of a kind that carries no tag (the runtime copies,
+    // the include files copied from the installation, whose record is
+    // written before they are) or that lacks it (from an earlier version)
+    // may be the user's, written into a target of a run that recorded
+    // nothing.
+    const char comment = optionalTagComment(entry.name);
+    const bool taggedToo = comment != 0 && carriesTag(path, comment);
+    return kind == TargetFileKind::built || tagged || taggedToo ? TargetVerdict::pipelines
+                                                                : TargetVerdict::mayBeEdited;
 }
 
 TargetClearing planTargetClearing(const std::string& dir, const std::string& makefileName) {
@@ -322,12 +335,16 @@ TargetClearing planTargetClearing(const std::string& dir, const std::string& mak
 
 std::vector<std::string> editedTargetFiles(const std::string& dir, const std::string& makefileName) {
     std::vector<std::string> edited;
-    for (const auto& [name, print] : decodeMarkRecord(readMark(dir))) {
-        if (targetFileKind(name, makefileName) == TargetFileKind::none) continue;  // never one of ours
-        const std::string path = dir + "/" + name;
-        struct stat info {};
-        if (lstat(path.c_str(), &info) != 0) continue;  // gone: nothing to keep
-        if (!S_ISREG(info.st_mode) || fingerprintFile(path) != print) edited.push_back(name);
+    std::vector<DirectoryEntry> entries;
+    (void)listEntries(dir, entries);
+    const TargetRecord record = decodeMarkRecord(readMark(dir));
+    for (const DirectoryEntry& entry : entries) {
+        // An unlisted file is left to the stage that writes it, as a
+        // resumed run always has: the stage before it was killed may have
+        // written it without its tag line (an earlier version's).
+        if (entry.name == kDirectoryMarkName || record.count(entry.name) == 0) continue;
+        if (judgeTargetEntry(dir, entry, record, makefileName) == TargetVerdict::mayBeEdited)
+            edited.push_back(entry.name);
     }
     return edited;
 }
@@ -344,7 +361,7 @@ bool keepTargetFilesAside(const std::string& dir, const std::vector<std::string>
                           std::vector<std::pair<std::string, std::string>>& keptAside, std::string& failed) {
     for (const std::string& name : names) {
         const std::string aside = asideNameFor(dir, name);
-        if (std::rename((dir + "/" + name).c_str(), (dir + "/" + aside).c_str()) != 0) {
+        if (os_rename((dir + "/" + name).c_str(), (dir + "/" + aside).c_str()) != 0) {
             failed = dir + "/" + name;
             return false;
         }
@@ -417,6 +434,16 @@ bool recordTargetFile(const std::string& dir, const std::string& name, const Fil
     previous = listed == record.end() ? std::nullopt : std::optional(listed->second);
     if (previous == print) return true;
     record[name] = print;
+    return writeTargetRecord(dir, record, failed);
+}
+
+bool recordComingFiles(const std::string& dir, const TargetRecord& coming, std::string& failed) {
+    const std::string held = readMark(dir);
+    if (!isMark(held, PipelineDirectory::target)) return true;
+    TargetRecord record = decodeMarkRecord(held);
+    const TargetRecord old = record;
+    for (const auto& [name, print] : coming) record[name] = print;
+    if (record == old) return true;
     return writeTargetRecord(dir, record, failed);
 }
 

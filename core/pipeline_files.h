@@ -30,8 +30,9 @@ inline constexpr std::string_view kLineBreakReason = "its name holds a line brea
 // tag its generator writes? The Makefile and the generated Fortran sources
 // begin with a line ending in "zarn"; a file of such a name without it is
 // the user's; an empty one is a generator's killed or stopped by a full disk
-// before its first byte (isReplaceableGenerated). Names whose files carry no
-// tag (objects, programs, reports, project lists) pass.
+// before its first byte (isReplaceableGenerated). Names whose files need
+// not carry one (objects, programs, reports, project lists, include files)
+// pass.
 bool carriesGeneratorTag(const std::string& path, const std::string& name, const std::string& makefileName);
 
 // The record of the files each completed stage left in a database
@@ -154,9 +155,11 @@ struct TargetClearing {
 };
 TargetClearing planTargetClearing(const std::string& dir, const std::string& makefileName);
 
-// The files of pipeline names that the mark of the target `dir` lists and
-// that were changed since they were written: what a resumed run keeps aside
-// before its stages write them again.
+// The entries of pipeline names that the mark of the target `dir` lists and
+// that may hold the user's changes by judgeTargetEntry's verdict (a file
+// changed since it was written): what a resumed run keeps aside before its
+// stages write them again. What the verdict leaves to the user (a
+// subdirectory) or refuses (a link, a pipe) is not among them.
 std::vector<std::string> editedTargetFiles(const std::string& dir, const std::string& makefileName);
 
 // A free name in `dir` for `name` kept aside: <name>.edited, .edited1, ...
@@ -191,6 +194,12 @@ bool recordTargetFiles(const std::string& dir, const std::string& makefileName, 
 // in `failed` and errno set, when the mark cannot be replaced.
 bool recordTargetFile(const std::string& dir, const std::string& name, const FileFingerprint& print,
                       std::optional<FileFingerprint>& previous, std::string& failed);
+
+// Records in the mark of the target `dir` that each file of `coming` holds
+// (or is about to hold) the bytes given for it, the other lines kept. A
+// directory without the target mark is left as it is. False, with the path
+// in `failed` and errno set, when the mark cannot be replaced.
+bool recordComingFiles(const std::string& dir, const TargetRecord& coming, std::string& failed);
 
 // Puts back the line of `name` that recordTargetFile replaced (or removes
 // the line when there was none). False as recordTargetFile.

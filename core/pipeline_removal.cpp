@@ -12,6 +12,7 @@
 
 #include "core/pipeline_files.h"
 #include "zivid/directory_mark.h"
+#include "zivid/nfile_os.h"
 
 namespace fs = std::filesystem;
 
@@ -37,12 +38,12 @@ PipelineRemoval removeNames(const std::string& dir, const std::vector<std::strin
     std::size_t removed = 0;
     for (const std::string& name : names) {
         const std::string path = dir + "/" + name;
-        if (unlink(path.c_str()) != 0 && errno != ENOENT) return failure(path, std::move(removal));
+        if (os_unlink(path.c_str()) != 0 && errno != ENOENT) return failure(path, std::move(removal));
         if (progress && ++removed % kProgressStep == 0) progress(removed);
     }
     if (!removeDirectory || !removal.kept.empty()) return removal;
     const std::string mark = dir + "/" + std::string(kDirectoryMarkName);
-    if (unlink(mark.c_str()) != 0 && errno != ENOENT) return failure(mark, std::move(removal));
+    if (os_unlink(mark.c_str()) != 0 && errno != ENOENT) return failure(mark, std::move(removal));
     if (rmdir(dir.c_str()) != 0 && errno != ENOENT) return failure(dir, std::move(removal));
     return removal;
 }
@@ -117,7 +118,7 @@ LeftoverRemoval removeLeftoverTemporaries(const std::string& databaseDir, const 
         for (const DirectoryEntry& entry : entries) {
             if (entry.kind != fs::file_type::regular || !isTemporary(entry.name)) continue;
             const std::string path = dir + "/" + entry.name;
-            if (unlink(path.c_str()) != 0 && errno != ENOENT) {
+            if (os_unlink(path.c_str()) != 0 && errno != ENOENT) {
                 removal.failed = path;
                 removal.error = errno;
                 return false;

@@ -10,6 +10,7 @@
 
 #include "core/pipeline_files.h"
 #include "core/safe_file.h"
+#include "zivid/directory_mark.h"
 
 namespace zarn {
 
@@ -67,6 +68,15 @@ std::vector<RuntimeCopyFailure> copyRuntimeFilesInto(const std::string& installD
         }
     }
     return failures;
+}
+
+bool recordInstalledIncludes(const std::string& installDir, const std::string& targetDir, std::string& failed) {
+    TargetRecord coming;
+    for (std::string_view name : kInstalledIncludeNames) {
+        const std::string source = installDir + std::string(kInstalledIncludeDirectory) + "/" + std::string(name);
+        if (const std::optional<FileFingerprint> print = fingerprintFile(source)) coming[std::string(name)] = *print;
+    }
+    return recordComingFiles(targetDir, coming, failed);
 }
 
 }  // namespace zarn

@@ -43,4 +43,15 @@ struct RuntimeCopyFailure {
 std::vector<RuntimeCopyFailure> copyRuntimeFilesInto(const std::string& installDir, const std::string& triplet,
                                                      const std::string& targetDir);
 
+// Names in the record of the target `targetDir`, before the generator runs,
+// the include files it copies from the installation `installDir` (ending in
+// "/"; zivid/directory_mark.h: kInstalledIncludeNames) with the bytes of the
+// installation's copies, which it copies as they are: a run stopped after
+// the generator and before its record (a kill, a full disk at the mark)
+// leaves copies the next run knows for the pipeline's. A file the
+// installation lacks is not named. False, with the path in `failed` and
+// errno set, when the mark cannot be replaced.
+[[nodiscard]] bool recordInstalledIncludes(const std::string& installDir, const std::string& targetDir,
+                                           std::string& failed);
+
 }  // namespace zarn

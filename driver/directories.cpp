@@ -250,6 +250,12 @@ void recordTargetFiles(const DriverState& state, const TargetRecord& before) {
     if (std::string failed; !recordTargetFiles(dir, state.options.name, before, failed)) cannotWrite(failed, errno);
 }
 
+void recordInstalledIncludes(const DriverState& state) {
+    const std::string& dir = state.options.targetDir;
+    if (!isSearchableDirectory(dir)) return;
+    if (std::string failed; !recordInstalledIncludes(state.installDir, dir, failed)) cannotWrite(failed, errno);
+}
+
 void checkOwnership(const DriverState& state) {
     for (const auto& [dir, kind] : {std::pair{&state.options.databaseDir, PipelineDirectory::database},
                                     std::pair{&state.options.targetDir, PipelineDirectory::target}}) {

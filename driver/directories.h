@@ -64,14 +64,20 @@ void prepareDirectories(const DriverState& state);
 // file kept aside is warning 3138 naming both names.
 void clearDirectory(const std::string& dir, const std::string& makefileName);
 
-// A resumed run: keeps aside (warning 3138) the target's files that the
-// mark lists and that were edited since, before the stages write them again.
+// A resumed run: keeps aside (warning 3138) the target's files that may
+// hold the user's changes (editedTargetFiles of pipeline_files.h), before
+// the stages write them again.
 void keepEditedTargetFilesAside(const DriverState& state);
 
 // Records in the target's mark what was written into it since `before`
 // (recordTargetFiles of pipeline_files.h); a failure to write the mark ends
 // the run.
 void recordTargetFiles(const DriverState& state, const TargetRecord& before);
+
+// Names in the target's mark, before the generator runs, the include files
+// it copies from the installation (recordInstalledIncludes of
+// runtime_copy.h); a failure to write the mark ends the run.
+void recordInstalledIncludes(const DriverState& state);
 
 // Copies libZARN.a and LOAD of the chosen profile into the target directory.
 void copyRuntimeFiles(const DriverState& state);

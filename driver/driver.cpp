@@ -165,6 +165,7 @@ int runPipeline(int argc, const char* const* argv) {
             for (const std::string& argument : arguments) std::printf("%s ", argument.c_str());
             std::printf("\"\n");
         }
+        if (stage.stage == Stage::sourcesGeneration) recordInstalledIncludes(state);
         const bool succeeded = runStage(arguments);
         recordTargetFiles(state, before);
         if (!succeeded) {

@@ -19,6 +19,8 @@ std::string directoryMarkText(PipelineDirectory kind) {
                : "ZARN 77 target directory: ZARN 77 replaces the files it generated here\n";
 }
 
+std::string generatorTagLine(char comment) { return comment + std::string(72, '-') + "zarn\n"; }
+
 bool isGeneratorTagLine(std::string_view firstLine, char comment) {
     return firstLine.size() > 5 && firstLine.front() == comment && firstLine.ends_with("-zarn");
 }

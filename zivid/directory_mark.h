@@ -20,6 +20,20 @@ enum class PipelineDirectory { database, target };
 // goes on with the record of the files written there).
 std::string directoryMarkText(PipelineDirectory kind);
 
+// The tag line the generators write first into a file of theirs: the
+// comment mark, a rule of 72 dashes and "zarn", and the line end. The
+// Makefile and the Fortran sources and include files carry it ('#', 'C'),
+// and so do the project lists and Makefile.cfg ('#', a comment to the
+// Makefile generator that reads them): a file of such a name that carries
+// it and that no record lists is what a generator wrote before a kill or a
+// full disk stopped its record.
+std::string generatorTagLine(char comment);
+
+// The include files the generator copies from the installation's include
+// directory into the target, byte for byte.
+inline constexpr std::string_view kInstalledIncludeDirectory = "include";
+inline constexpr std::string_view kInstalledIncludeNames[] = {"error.inc", "packet.inc", "split.inc", "warning.inc"};
+
 // Does `firstLine` carry the tag that the generators write at the top of a
 // Makefile (comment mark '#') or of a Fortran source ('C'): the comment
 // mark, a rule of dashes and "zarn"? A file of a generated name without it

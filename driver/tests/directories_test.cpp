@@ -241,6 +241,70 @@ TEST(DirectoriesTest, TheRecordReachesOnlyNamesThePipelineWrites) {
     EXPECT_EQ(editedTargetFiles(target, "Makefile"), std::vector<std::string>{});
 }
 
+// What a resumed run keeps aside of the listed files is what a clearing
+// would keep aside: a listed name that now holds a directory is left as it
+// is, and a link or a pipe there is in the way (the run is refused before
+// anything is touched), never renamed; only a file changed since goes
+// aside. An unlisted one is left to the stage that writes it.
+TEST(DirectoriesTest, AResumedRunKeepsAsideWhatTheClearingWould) {
+    TempDir dir;
+    const std::string target = dir.file("target");
+    const std::string precious = dir.file("precious");
+    test::writeText(precious, "the user's own\n");
+    struct Case {
+        const char* what;
+        std::function<void(const std::string&)> make;
+        bool keptAside;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"a directory", [](const std::string& at) { fs::create_directory(at); }, false, false},
+        {"a pipe", [](const std::string& at) { ASSERT_EQ(mkfifo(at.c_str(), 0600), 0); }, false, true},
+        {"a link to the user's file", [&](const std::string& at) { fs::create_symlink(precious, at); }, false, true},
+        {"a dangling link", [&](const std::string& at) { fs::create_symlink(dir.file("nowhere"), at); }, false, true},
+        {"the file as written", [](const std::string& at) { test::writeText(at, "written\n"); }, false, false},
+        {"the file changed", [](const std::string& at) { test::writeText(at, "changed\n"); }, true, false},
+    };
+    for (const bool listed : {true, false}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (listed ? ", listed" : ", not listed"));
+            fs::remove_all(target);
+            fs::create_directories(target);
+            test::writeText(target + "/Makefile.cfg", "written\n");
+            TargetRecord record;
+            if (listed) record["Makefile.cfg"] = *fingerprintFile(target + "/Makefile.cfg");
+            test::writeText(target + "/.zarn", encodeMark(PipelineDirectory::target, record));
+            fs::remove(target + "/Makefile.cfg");
+            c.make(target + "/Makefile.cfg");
+            const TargetClearing plan = planTargetClearing(target, "Makefile");
+            const std::vector<std::string> edited = editedTargetFiles(target, "Makefile");
+            if (listed) EXPECT_EQ(edited, plan.setAside);
+            EXPECT_EQ(edited, listed && c.keptAside ? std::vector<std::string>{"Makefile.cfg"} : std::vector<std::string>{});
+            EXPECT_EQ(plan.refused, c.refused ? "Makefile.cfg" : "");
+        }
+    }
+    EXPECT_EQ(test::readText(precious), "the user's own\n");
+}
+
+// A file of the pipeline's that cannot be removed (a file system that has
+// become read-only) ends the run with the system's reason and message 2111,
+// and the file stays.
+TEST(DirectoriesTest, AFileThatCannotBeRemovedIsNamedWithTheSystemsReason) {
+    TempDir dir;
+    const std::string target = dir.file("target");
+    test::writeText(target + "/.zarn", directoryMarkText(PipelineDirectory::target));
+    test::writeText(target + "/Makefile", "#" + std::string(72, '-') + "zarn\n");
+    EXPECT_EXIT(
+        {
+            os_fail_nth(OsCall::unlink, 1, EROFS);
+            clearDirectory(target, "Makefile");
+        },
+        testing::ExitedWithCode(250),
+        "^[^\n]*/target/Makefile: Read-only file system\n"
+        "2111 : \\*\\*Error\\*\\* Failed to unlink [^\n]*/target/Makefile, errno=30\n$");
+    EXPECT_TRUE(test::exists(target + "/Makefile"));
+}
+
 // The record in the mark: what a step wrote is listed with its fingerprint,
 // what the user put there is not, and the mark reads back as it was written.
 TEST(DirectoriesTest, TargetRecordListsWhatTheRunWrote) {

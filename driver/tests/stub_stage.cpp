@@ -1,6 +1,8 @@
 // A stand-in for every stage program in driver tests: it records how it was
 // started and then behaves as the test asks through its environment.
 //   STUB_LOG            file to append the record of this start to
+//   STUB_RUN_<name>     a program to run first with the stub's own arguments
+//                       (the real stage, before the stub kills its driver)
 //   STUB_EXIT_<name>    exit status (name = program name with '.' as '_')
 //   STUB_SIGNAL_<name>  signal to end itself with
 //   STUB_TOUCH_<name>   file name to create in the -m database directory
@@ -12,6 +14,7 @@
 //   STUB_BLOCK_<name>   write the stub's process id into this file, then wait
 //                       until a signal ends it (a stage still at work)
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -39,6 +42,17 @@ int main(int argc, char** argv) {
         out << "CALL " << program << "\n";
         for (int i = 0; i < argc; ++i) out << "ARG " << argv[i] << "\n";
         out << "END\n";
+    }
+    if (const char* real = setting("RUN", key)) {
+        const pid_t child = fork();
+        if (child == 0) {
+            argv[0] = const_cast<char*>(real);
+            execv(real, argv);
+            _exit(127);
+        }
+        int status = 0;
+        if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+            return 99;
     }
     if (const char* touch = setting("TOUCH", key)) {
         for (int i = 1; i < argc; ++i) {

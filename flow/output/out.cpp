@@ -17,6 +17,7 @@
 #include "flow/run/run.h"
 #include "flow/support/progress.h"
 #include "flow/support/util.h"
+#include "zivid/directory_mark.h"
 #include "zivid/formatted.h"
 
 namespace zarn {
@@ -95,7 +96,9 @@ int progressOf(int kind) {
     }
 }
 
-// Appends one line (with its newline) to a project list.
+// Appends one line (with its newline) to a project list. A list begun anew
+// starts with the generator's tag line, a comment to the Makefile generator,
+// by which a list that no record names is known for the generator's.
 void appendLine(const char* listName, bool truncate, const std::string& text) {
     std::string path = Out_targetPath(listName);
     FS* fs = FS_open(path.c_str(), truncate ? "w" : "at");
@@ -103,7 +106,8 @@ void appendLine(const char* listName, bool truncate, const std::string& text) {
         FS_close(&fs);
         return;
     }
-    FS_write(fs, text.data(), text.size());
+    const std::string written = truncate ? generatorTagLine('#') + text : text;
+    FS_write(fs, written.data(), written.size());
     FS_close(&fs);
 }
 
@@ -261,7 +265,9 @@ void Out_endPrj() {
     if (!is1src()) appendLine("worker.prj", false, closing);
     if (Env_isSwt(EnvSwt_nocfg)) return;
     std::string compiler = Str_s(&env->compiler);
-    std::string cfg = "-fc " + compiler + "\n-ff ";
+    // Tagged as the project lists are; the Makefile generator reads a line
+    // that starts with '#' as a comment.
+    std::string cfg = generatorTagLine('#') + "-fc " + compiler + "\n-ff ";
     if (compiler == "nf77") cfg += " -Ncomm " + std::to_string(env->ioBufSize);
     if (compiler == "fc") cfg += " -O2";
     cfg += "\n";

@@ -151,7 +151,7 @@ TEST_F(Output, FilesOfEachKindWithHeadersAndRollOver) {
     Out_close();
     EXPECT_EQ(linesOf(dir.read("master01.f"))[2], "C   master01.f" + std::string(59, ' ') + "zarn");
     EXPECT_NE(dir.read("master01.f").find("      z = 3\n"), std::string::npos);
-    EXPECT_EQ(dir.read("master.prj"), "master00.f\nmstspr00.f\nmaster01.f\n");
+    EXPECT_EQ(dir.read("master.prj"), "#" + std::string(72, '-') + "zarn\nmaster00.f\nmstspr00.f\nmaster01.f\n");
 
     // A named file starts afresh at every opening.
     Out_open(prog, OutKind_any, dir.file("a.PRG").c_str(), "w");
@@ -200,10 +200,15 @@ TEST_F(Output, ProjectListsAndMakefileSettings) {
             Out_open(prog, kind);
         Out_endPrj();
         Out_close();
-        EXPECT_EQ(target.read("master.prj"), c.master);
-        EXPECT_EQ(target.read("worker.prj"), c.worker);
+        // Each file written begins with the generator's tag line, a comment
+        // to the Makefile generator.
+        const auto tagged = [](const std::string& text) {
+            return text.empty() ? text : "#" + std::string(72, '-') + "zarn\n" + text;
+        };
+        EXPECT_EQ(target.read("master.prj"), tagged(c.master));
+        EXPECT_EQ(target.read("worker.prj"), tagged(c.worker));
         EXPECT_EQ(target.exists("worker.prj"), !c.worker.empty());
-        EXPECT_EQ(target.read("Makefile.cfg"), c.cfg);
+        EXPECT_EQ(target.read("Makefile.cfg"), tagged(c.cfg));
     }
 }
 

@@ -22,6 +22,7 @@
 #include "gen/sides/worker.h"
 #include "gen/support/master_support.h"
 #include "gen/transfer/transfer.h"
+#include "zivid/directory_mark.h"
 
 namespace zarn {
 
@@ -43,20 +44,21 @@ void copyInstalledIncludes() {
     const Env* env = Env_current();
     std::string dir = Str_s(&env->zarnDir);
     if (!dir.empty() && dir.back() != '/') dir += '/';
-    dir += "include";
+    dir += kInstalledIncludeDirectory;
     DIR* listing = opendir(dir.c_str());
     if (!listing) {
         Err_prn(ErrSystem, dir.c_str());
         return;
     }
-    static const char* const copied[] = {"error.inc", "packet.inc", "split.inc", "warning.inc"};
     while (dirent* entry = readdir(listing)) {
-        for (const char* name : copied)
-            if (std::strcmp(entry->d_name, name) == 0)
+        for (std::string_view copied : kInstalledIncludeNames) {
+            const std::string name(copied);
+            if (entry->d_name == name)
                 // A file that cannot be copied is reported by the copy (a
                 // fatal message unless the exit mode is off); the others
                 // are copied all the same.
-                static_cast<void>(Util_copyFile((dir + "/" + name).c_str(), Out_targetPath(name).c_str()));
+                static_cast<void>(Util_copyFile((dir + "/" + name).c_str(), Out_targetPath(name.c_str()).c_str()));
+        }
     }
     closedir(listing);
 }
@@ -147,6 +149,10 @@ void writeNetInclude(Prog* prog) {
 
 void writeMemoryInclude(Prog* prog) {
     openInclude(prog, "memory.inc");
+    // The other generated include files begin with a tagged header comment;
+    // this one has no header, but the tag line all the same, by which it is
+    // known for the generator's when no record names it.
+    Out_putRaw(generatorTagLine('C').c_str());
     code("integer*4 zarn_eval_memory");
     // The estimate is an INTEGER*4 parameter; a larger program states the
     // largest value instead of a wrapped one (the runtime does not use it).

@@ -163,6 +163,69 @@ TEST_F(InterruptedRun, AGeneratorKilledAtItsFilesLeavesNothingKeptAside) {
     EXPECT_EQ(readText(work_ / "ZARN" / "conv.inc.edited"), "C     the user's own\n");
 }
 
+// The driver killed right after the generator wrote its files, before it
+// could record them in the target's mark (a full disk at the mark's write
+// leaves the same target), then a run afresh: every file the generator
+// wrote, the project lists, Makefile.cfg, the include files it writes and
+// those it copies from the installation, is known for the pipeline's and
+// replaced; none is kept aside. A real edit of each kind still is.
+TEST_F(InterruptedRun, FilesTheGeneratorWroteBeforeTheirRecordAreNotKeptAside) {
+    const fs::path install = fs::path(dir_.path()) / "install-stopped";
+    fs::create_directories(install);
+    for (const auto& entry : fs::directory_iterator(kTree))
+        if (entry.path().filename() != "zarn.gen") fs::create_symlink(entry.path(), install / entry.path().filename());
+    fs::create_symlink(DRIVER_STUB_STAGE, install / "zarn.gen");
+    Environment env = env_;
+    env["STUB_RUN_zarn_gen"] = (kTree / "zarn.gen").string();
+    env["STUB_KILL_PARENT_zarn_gen"] = "1";
+    std::vector<std::string> args{"-savetmp", "-FS" + profileWithFreeNetwork()};
+    args.insert(args.end(), kSources.begin(), kSources.end());
+    env["ZARN"] = install.string();
+    const RunResult killed = runProgram((kTree / "zarn").string(), args, work_.string(), env);
+    ASSERT_EQ(killed.status, 1000 + SIGKILL) << killed.out << killed.err;
+    const std::vector<std::string> written{"master.prj", "worker.prj", "Makefile.cfg", "memory.inc", "conv.inc",
+                                           "error.inc",  "packet.inc", "split.inc",    "warning.inc"};
+    for (const std::string& name : written) ASSERT_TRUE(fs::exists(work_ / "ZARN" / name)) << name;
+    save();
+
+    touchSources();
+    const RunResult afresh = zarn({});
+    EXPECT_EQ(afresh.status, 0) << afresh.out << afresh.err;
+    EXPECT_EQ(afresh.err.find("3138"), std::string::npos) << afresh.err;
+    EXPECT_EQ(keptAside(), std::vector<std::string>{});
+
+    // The user's own file at each of those names is kept aside: one written
+    // over the killed run's (a file with the generator's tag but no record
+    // is taken for the generator's, as a generated source is), and a change
+    // to the file of a run that recorded it.
+    for (const bool recorded : {false, true}) {
+        restore();
+        if (recorded) {
+            touchSources();
+            ASSERT_EQ(zarn({}).status, 0);
+        }
+        for (const std::string& name : written) {
+            SCOPED_TRACE(name + (recorded ? " of a recorded run" : " of the killed run"));
+            const fs::path file = work_ / "ZARN" / name;
+            const std::string mine = name.ends_with(".inc") ? "C     mine\n" : "# mine\n";
+            const std::string edited = recorded ? readText(file) + mine : mine;
+            writeText(file, edited);
+            touchSources();
+            const RunResult run = zarn({});
+            EXPECT_EQ(run.status, 0) << run.out << run.err;
+            EXPECT_NE(run.err.find("3138 : **Warning** File ./ZARN//" + name + " is not as ZARN 77 wrote it: kept as " +
+                                   name + ".edited"),
+                      std::string::npos)
+                << run.err;
+            EXPECT_EQ(readText(work_ / "ZARN" / (name + ".edited")), edited);
+            EXPECT_EQ(keptAside(), std::vector<std::string>{name + ".edited"});
+            fs::remove(work_ / "ZARN" / (name + ".edited"));
+            if (!recorded) restore();
+            if (HasFailure()) return;
+        }
+    }
+}
+
 // After each stage, a database file that stage wrote emptied, or cut to
 // half (what a crash before the file reached the disk leaves): the rerun
 // names it and runs again from the stage that writes it, ends with success,

@@ -134,8 +134,28 @@ void launchFailed(Application& app, const GuiStage& stage) {
     Show_Ready(app, false);
 }
 
+// Names in the target's record, before the generator runs, the include
+// files it copies from the installation, as the driver names them: a build
+// stopped before its record after the generator leaves copies that the next
+// build knows for the pipeline's. False, after naming the mark and the
+// system's reason, when it could not be written.
+[[nodiscard]] bool recordInstalledCopies(Application& app) {
+    const std::string& target = app.project.settings.targetDir;
+    if (target.empty()) return true;
+    std::string failed;
+    if (recordInstalledIncludes(app.installDir, target, failed)) return true;
+    const std::string reason = std::strerror(errno);
+    (void)Show_Message_Because(app, reason, Msg::FileError, "writing", failed.c_str());
+    return false;
+}
+
 // Starts a stage: its name in the status line, "Loading..." in the bar.
 void startStage(Application& app, const GuiStage& stage, void (*after)(Application&, int)) {
+    if (stage.stage == Stage::sourcesGeneration && !recordInstalledCopies(app)) {
+        Release_Build_Directories(app);
+        Show_Ready(app, false);
+        return;
+    }
     const Switches arguments = stageArguments(app, stage);
     Show_Stage_Name(app, stage.shown);
     Reset_Info_Bar(app, true);
