@@ -1084,6 +1084,41 @@ TEST_F(PipelineTest, ResultsThatCannotBeWrittenEndTheBuildWithTheirReason) {
     EXPECT_NE(app_->project.time, built);
 }
 
+// A build whose record after the generator meets a full disk (the target's
+// mark cannot be replaced) ends naming the mark, and leaves the generator's
+// files unrecorded; the next make clears them as the pipeline's and keeps
+// nothing aside. A file the user changed since is still kept aside.
+TEST_F(PipelineTest, FilesOfABuildStoppedBeforeItsRecordAreNotKeptAside) {
+    openProject("heat");
+    const std::string target = workDir() + "/parallel";
+    // The fifth file made whole after the generator has started: the
+    // record of libZARN.a and its copy, of LOAD and its copy, then the
+    // record of what the generator wrote.
+    answerDialogs({Press::Ok});
+    makeArmed("parallel", "SOURCE GENERATION", [] { os_fail_nth(OsCall::mkstemp, 5, ENOSPC); });
+    ASSERT_EQ(shown_.size(), 1u) << Log_Text(*app_);
+    EXPECT_EQ(shown_[0].text, "E2705\nError writing file <" + target + "/.zarn>.\n" + std::strerror(ENOSPC));
+    const TargetRecord record = decodeMarkRecord(dir_->read("heat/ZARN/heat/parallel/.zarn"));
+    for (const char* name : {"master.prj", "worker.prj", "Makefile.cfg", "memory.inc", "master00.f"}) {
+        EXPECT_TRUE(fs::exists(target + "/" + name)) << name;
+        EXPECT_EQ(record.count(name), 0u) << name;
+    }
+
+    make("parallel");
+    EXPECT_EQ(shown_.size(), 1u) << shown_.back().text;
+    EXPECT_TRUE(fs::exists(target + "/Makefile")) << Log_Text(*app_);
+    for (const auto& entry : fs::directory_iterator(target))
+        EXPECT_EQ(entry.path().filename().string().find(".edited"), std::string::npos) << entry.path();
+
+    const std::string edited = dir_->read("heat/ZARN/heat/parallel/Makefile.cfg") + "# mine\n";
+    zarn::test::writeText(target + "/Makefile.cfg", edited);
+    answerDialogs({Press::Ok});
+    make("parallel");
+    ASSERT_EQ(shown_.size(), 2u) << Log_Text(*app_);
+    EXPECT_NE(shown_[1].text.find("Makefile.cfg as Makefile.cfg.edited"), std::string::npos) << shown_[1].text;
+    EXPECT_EQ(dir_->read("heat/ZARN/heat/parallel/Makefile.cfg.edited"), edited);
+}
+
 // The runtime files copied after the generator, made to fail at a full
 // disk: the record that names a copy in the target's mark before it is made,
 // and the copy's own write. The build ends there with a dialog naming the
