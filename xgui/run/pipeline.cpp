@@ -307,13 +307,13 @@ bool prepareDirectory(Application& app, const std::string& sub, bool clear, std:
 // completed and the stage file says so: a build that fails changes nothing
 // the project file keeps but its build flags, which a close writes anyway,
 // so a project saved for its build is not offered to be saved again; nor is
-// one whose model was only loaded again. `stamp` is for a build that made
-// a program: "Built:" is the time of the last one, taken from its Makefile
-// as a project opened later takes it.
-void recordBuild(Application& app, bool stamp) {
+// one whose model was only loaded again. `built` is for a build that made
+// a program, or kept one: "Built:" is the time of the last one, taken from
+// its Makefile as a project opened later takes it.
+void recordBuild(Application& app, std::optional<std::time_t> built) {
     SourceVariant& variant = app.project.variant();
     const std::string before = app.project.time;
-    if (stamp) Stamp_Project_Time(app, Program_Built_Time(app).value_or(std::time(nullptr)));
+    if (built) Stamp_Project_Time(app, *built);
     if (!variant.wasCompiled || app.project.time != before) app.project.modified = true;
     variant.wasCompiled = true;
 }
@@ -343,9 +343,21 @@ void fullBuild(Application& app) {
     startStage(app, first, completionOf(app, first.stage));
 }
 
+// The copies with pragmas that the generator writes into `target`, one
+// "<name>.PRG" for each source as written.
+std::vector<std::string> pragmaCopies(const Application& app, const std::string& target) {
+    std::vector<std::string> copies;
+    for (const std::string& source : app.project.variants[0].files) {
+        const std::size_t slash = source.rfind('/');
+        const std::string name = slash == std::string::npos ? source : source.substr(slash + 1);
+        copies.push_back(target + "/" + name + ".PRG");
+    }
+    return copies;
+}
+
 // The end of the information and the pragma actions, once the stage file
-// says how far the database is: the analysis shown, and the pragma
-// action's copies offered.
+// says how far the database is, and of a make that keeps a complete build:
+// the analysis shown, and the pragma action's copies offered.
 void showLastStage(Application& app);
 
 // A make that stops before anything was cleared or run, after it let go of
@@ -424,7 +436,7 @@ const char* targetSub(const Application& app) { return app.pragma ? kPragmaTarge
 std::string targetDirectory(Application& app) { return app.stages.pipeline.workDir + "/" + targetSub(app); }
 }  // namespace
 
-bool Prepare_Target_Directory(Application& app) {
+bool Prepare_Target_Directory(Application& app, bool clear) {
     std::string& target = app.project.settings.targetDir;
     (void)prepareDirectory(app, targetSub(app), false, target);
     const std::string& makefile = app.project.settings.name;
@@ -432,7 +444,7 @@ bool Prepare_Target_Directory(Application& app) {
     std::vector<std::pair<std::string, std::string>> keptAside;
     // Information only writes nothing there: what a build left stays.
     // Refused or failed in the words the driver uses for the same target.
-    if (!app.infoOnly && !Clear_Target_Directory(target, makefile, error, &keptAside)) {
+    if (clear && !app.infoOnly && !Clear_Target_Directory(target, makefile, error, &keptAside)) {
         (void)Show_Message_Dialog(app, DialogType::Error, error);
         return false;
     }
@@ -482,6 +494,43 @@ bool daemonBeforeClearing(Application& app) {
     stopKeepingAnalysis(app);
     launchFailed(app, guiStage(Stage::syntaxAnalysis));
     return false;
+}
+
+// The user keeps the database (No to "Rebuild database?"): nothing of it is
+// cleared, and the target only when the generator runs in it again, so that
+// the program or the copies with pragmas built from the database stay. The
+// stage file keeps what the database holds: a complete build's 7 too, which
+// the information action's 5 would lower.
+void keepDatabase(Application& app, int completed) {
+    bool copiesThere = false;
+    if (app.pragma) {
+        copiesThere = true;
+        for (const std::string& copy : pragmaCopies(app, targetDirectory(app))) {
+            struct stat info {};
+            if (lstat(copy.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) copiesThere = false;
+        }
+    }
+    const KeptDatabaseStep step = Kept_Database_Step(completed, app.infoOnly, app.pragma, copiesThere);
+    const bool generate = step == KeptDatabaseStep::generate;
+    if (generate && !Confirm_Program_Removal(app)) {
+        stopKeepingAnalysis(app);
+        return;
+    }
+    if (!Prepare_Target_Directory(app, generate)) {
+        stopKeepingAnalysis(app);
+        return;
+    }
+    if (!Write_Project_List(app)) {
+        stopKeepingAnalysis(app);
+        Show_Ready(app, false);
+        return;
+    }
+    switch (step) {
+        case KeptDatabaseStep::show: showLastStage(app); return;
+        case KeptDatabaseStep::generate: After_Scheduling(app, 0); return;
+        // Each extra file joins the lists once, however often this runs.
+        case KeptDatabaseStep::finish: After_Generation(app, 0); return;
+    }
 }
 
 }  // namespace
@@ -550,7 +599,6 @@ void Make_Project(Application& app) {
         return;
     }
     project.settings.databaseDir = app.stages.pipeline.workDir + "/" + databaseSub(app);
-    if (!Confirm_Program_Removal(app)) return;
     if (!claimBuildDirectories(app)) return;
     // What killed writers left goes first, a resumed build's too, as for the driver.
     if (const LeftoverRemoval left =
@@ -575,7 +623,11 @@ void Make_Project(Application& app) {
 
     // Only the generation.
     if (!app.infoOnly && variant.wasCompiled && variant.readyLevel >= stageRow(Stage::scheduling).stageFileNumber) {
-        if (!Prepare_Target_Directory(app)) {
+        if (!Confirm_Program_Removal(app)) {
+            Release_Build_Directories(app);
+            return;
+        }
+        if (!Prepare_Target_Directory(app, true)) {
             Release_Build_Directories(app);
             return;
         }
@@ -599,45 +651,33 @@ void Make_Project(Application& app) {
         Show_Ready(app, false);
         return;
     }
+    const int completed = variant.readyLevel;
+    // The information action's end, the generator's or a complete build:
+    // the user chooses whether to rebuild. Nothing is cleared before the
+    // answer: No keeps the database and what was built from it.
+    bool rebuild = completed == 0;
+    if (completed >= stageRow(Stage::collectingInformation).stageFileNumber) {
+        if (Show_Message_Dialog(app, DialogType::Question, Rebuild_Question(completed, app.infoOnly, app.pragma)) !=
+            Answer::Ok) {
+            keepDatabase(app, completed);
+            return;
+        }
+        rebuild = true;
+    }
+    // The generator runs again in this build: the program built from the
+    // last one goes only when the user says so.
+    if (!Confirm_Program_Removal(app)) {
+        stopKeepingAnalysis(app);
+        return;
+    }
     // A build from nothing clears the database first: not for a daemon
     // that is not there to build it again.
-    if (variant.readyLevel == 0 && !daemonBeforeClearing(app)) return;
-    if (!Prepare_Target_Directory(app) || !Prepare_Database_Directory(app, variant.readyLevel == 0)) {
+    if (rebuild && !daemonBeforeClearing(app)) return;
+    if (!Prepare_Target_Directory(app, true)) {
         stopKeepingAnalysis(app);
         return;
     }
-    if (!Write_Project_List(app)) {
-        stopKeepingAnalysis(app);
-        Show_Ready(app, false);
-        return;
-    }
-    const int completed = variant.readyLevel;
-    if (completed == 0) {
-        fullBuild(app);
-        return;
-    }
-    // A database resumed before the information action's end: the chain goes
-    // on after the stage it completed last.
-    const int informationEnd = stageRow(Stage::collectingInformation).stageFileNumber;
-    if (completed < informationEnd) {
-        completionOf(app, stageCompletedAt(completed))(app, 0);
-        return;
-    }
-    // The information action's end, the generator's or a complete build:
-    // the user chooses whether to rebuild.
-    if (Show_Message_Dialog(app, DialogType::Question, Rebuild_Question(completed, app.infoOnly, app.pragma)) !=
-        Answer::Ok) {
-        // Nothing ran: the stage file keeps what the database holds, a
-        // complete build's 7 too, which the information action's 5 would
-        // lower.
-        if (app.infoOnly || app.pragma) showLastStage(app);
-        // The generator has not run after the information action.
-        else if (completed == informationEnd) After_Scheduling(app, 0);
-        else After_Generation(app, 0);
-        return;
-    }
-    if (!daemonBeforeClearing(app)) return;
-    if (!Prepare_Database_Directory(app, true) || !Prepare_Target_Directory(app)) {
+    if (!Prepare_Database_Directory(app, rebuild)) {
         Release_Build_Directories(app);
         return;
     }
@@ -645,7 +685,12 @@ void Make_Project(Application& app) {
         endBuild(app);
         return;
     }
-    fullBuild(app);
+    if (rebuild)
+        fullBuild(app);
+    else
+        // A database resumed before the information action's end: the chain
+        // goes on after the stage it completed last.
+        completionOf(app, stageCompletedAt(completed))(app, 0);
 }
 
 namespace {
@@ -704,7 +749,7 @@ void After_Generation(Application& app, int code) {
         }
         // The message comes once the pipeline has ended, as a failure's
         // does: the status line no longer names the generator as running.
-        recordBuild(app, false);
+        recordBuild(app, std::nullopt);
         endShowingModel(app);
         (void)Show_Message(app, Msg::NotParallelized);
         return;
@@ -746,16 +791,13 @@ namespace {
 void showLastStage(Application& app) {
     Reset_Info_Bar(app, false);
     Show_Stage_Name(app, kLoadingInformation);
-    // "Built:" is the time of the last program built: neither action builds one.
-    recordBuild(app, false);
+    // "Built:" is the time of the last program built: the information and
+    // the pragma actions build none; a parallel build kept as it is tells
+    // when its program was built, as its Makefile does.
+    recordBuild(app, app.infoOnly || app.pragma ? std::nullopt : Program_Built_Time(app));
     app.stages.pipeline.loadArguments = Model_Load_Arguments(app);
     if (app.pragma) {
-        std::vector<std::string> copies;
-        for (const std::string& source : app.project.variants[0].files) {
-            const std::size_t slash = source.rfind('/');
-            const std::string name = slash == std::string::npos ? source : source.substr(slash + 1);
-            copies.push_back(app.project.settings.targetDir + "/" + name + ".PRG");
-        }
+        std::vector<std::string> copies = pragmaCopies(app, app.project.settings.targetDir);
         if (copies != app.project.variants[1].files || !app.project.pragmaReady) app.project.modified = true;
         app.project.variants[1].files = std::move(copies);
         Enable_Pragma_Source(app, true);
@@ -783,7 +825,7 @@ void After_Makefile_Generation(Application& app, int code) {
     }
     // Only now is the program built: the project records it, and "Built:"
     // its time.
-    recordBuild(app, true);
+    recordBuild(app, Program_Built_Time(app).value_or(std::time(nullptr)));
     endBuild(app);
     Warn_User_Parallel_Dependences(app);
 }

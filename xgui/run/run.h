@@ -136,11 +136,11 @@ void Set_Database_Directory(Application& app);
 // build has claimed; with `clear`, empties it in place. False, after saying
 // why, when it holds what the pipeline did not write.
 bool Prepare_Database_Directory(Application& app, bool clear);
-// Sets targetDir to the target directory, which the build has claimed; before the generator
-// runs there (not for information only) empties it of what the pipeline
-// wrote, keeping the user's files. False, after saying why, when a file of
+// Sets targetDir to the target directory, which the build has claimed; with
+// `clear`, before the generator runs there (not for information only),
+// empties it of what the pipeline wrote, keeping the user's files. False, after saying why, when a file of
 // the user's stands where the generator writes: the make stops.
-[[nodiscard]] bool Prepare_Target_Directory(Application& app);
+[[nodiscard]] bool Prepare_Target_Directory(Application& app, bool clear);
 // Before a make that will empty the target directory of a parallel program
 // that was built there (master, worker): asks whether it may go. False when
 // the user keeps it: the make stops before anything changed.

@@ -237,8 +237,17 @@ bool Append_Lines(const std::string& listPath, const std::vector<std::string>& l
         error = list.why();
         return false;
     }
+    // A line the list holds already is not added again: a list completed
+    // once (a build resumed after its generator) stays as it was.
     std::string text = std::move(list.text);
-    for (const std::string& line : lines) text += line + '\n';
+    if (!text.empty() && text.back() != '\n') text += '\n';
+    bool added = false;
+    for (const std::string& line : lines) {
+        if (text.starts_with(line + '\n') || text.find('\n' + line + '\n') != std::string::npos) continue;
+        text += line + '\n';
+        added = true;
+    }
+    if (!added) return true;
     if (Replace_File(listPath, text, TemporaryName::pipeline, error, list.mode)) return true;
     error = std::strerror(errno);
     return false;
@@ -259,6 +268,20 @@ ResumeDecision Build_Start(const std::string& databaseDir, const SourceVariant& 
 OpenedVariant Opened_Variant(const std::string& databaseDir, const SourceVariant& variant) {
     const int completed = Build_Start(databaseDir, variant).completed;
     return {completed, completed >= stageRow(Stage::collectingInformation).stageFileNumber};
+}
+
+KeptDatabaseStep Kept_Database_Step(int completed, bool infoOnly, bool pragma, bool copiesThere) {
+    if (infoOnly) return KeptDatabaseStep::show;
+    // The copies are the generator's: when they are not all in the pragma
+    // target (a database the information action or a parallel build
+    // completed has none there), it makes them from the database.
+    if (pragma) return copiesThere ? KeptDatabaseStep::show : KeptDatabaseStep::generate;
+    // The information action's end: the generator has not run after it.
+    if (completed <= stageRow(Stage::collectingInformation).stageFileNumber) return KeptDatabaseStep::generate;
+    // After the generator, as a driver run resumed there goes on: with the
+    // Makefile, on the generator's files as they are.
+    if (completed == stageRow(Stage::sourcesGeneration).stageFileNumber) return KeptDatabaseStep::finish;
+    return KeptDatabaseStep::show;
 }
 
 std::optional<std::time_t> Program_Built_Time(const std::string& targetDir, const std::string& makefileName) {

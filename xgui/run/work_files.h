@@ -119,6 +119,20 @@ OpenedVariant Opened_Variant(const std::string& databaseDir, const SourceVariant
 // so the question is the user's one way to have them take effect.
 std::string Rebuild_Question(int stage, bool infoOnly, bool pragma);
 
+// What a make does when the user answers No to that question: the database
+// stays, and so does what was built from it, unless the step asked for has
+// not been made from it yet.
+enum class KeptDatabaseStep {
+    show,      // nothing runs: the analysis is shown, and the program or the
+               // copies with pragmas made from it are kept as they are
+    generate,  // the generator runs from it, in its target cleared for it
+    finish,    // the generator's files are there: the target is completed
+               // (extra files, runtime files) and the Makefile generated
+};
+// `completed` is the stage file's number (5, 6 or kCompletedBuild);
+// `copiesThere` whether every copy with pragmas is in the pragma target.
+KeptDatabaseStep Kept_Database_Step(int completed, bool infoOnly, bool pragma, bool copiesThere);
+
 // When the program in the target directory `targetDir` was built: the
 // modification time of its Makefile (named `makefileName`), the last file
 // of a build that completes, when the target's record lists it as the
@@ -130,10 +144,11 @@ std::optional<std::time_t> Program_Built_Time(const std::string& targetDir, cons
 // false with the system's reason in `error` when it cannot (a full disk).
 [[nodiscard]] bool Write_Lines(const std::string& listPath, const std::vector<std::string>& lines,
                                std::string& error);
-// Appends each line and a newline to an existing list, replacing it whole;
-// false with the reason in `error` (nothing written) when the list is not
-// there, is no regular file at its name, or cannot be read or written (a
-// full disk).
+// Appends each line and a newline to an existing list, replacing it whole,
+// unless the list holds that line already: whatever step of a build adds
+// them, each is listed once. False with the reason in `error` (nothing
+// written) when the list is not there, is no regular file at its name, or
+// cannot be read or written (a full disk).
 [[nodiscard]] bool Append_Lines(const std::string& listPath, const std::vector<std::string>& lines,
                                 std::string& error);
 

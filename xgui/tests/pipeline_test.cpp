@@ -1240,6 +1240,148 @@ TEST_F(PipelineTest, ACompleteBuildKeepsItsStageFileAndItsTime) {
     screenshot(app_->topLevel, "complete-build-reopened");
 }
 
+// What a make may not change in a target: the bytes and the time of each
+// regular file, by name.
+std::map<std::string, std::pair<std::string, fs::file_time_type>> targetState(const std::string& target) {
+    std::map<std::string, std::pair<std::string, fs::file_time_type>> files;
+    for (const auto& entry : fs::directory_iterator(target))
+        if (!entry.is_symlink() && entry.is_regular_file())
+            files[entry.path().filename().string()] = {zarn::test::readText(entry.path().string()),
+                                                       entry.last_write_time()};
+    return files;
+}
+
+// A database that holds a complete build this session did not make (the
+// driver's, say): the make asks whether to rebuild it, and No keeps it and
+// what was built from it, the target untouched. The parallel program that
+// make built stays up to date and is offered as built; the copies with
+// pragmas are offered as they are, or made from the database when there are
+// none. Yes rebuilds as before, and only then asks about the program.
+TEST_F(PipelineTest, NoToARebuildKeepsWhatWasBuiltFromTheDatabase) {
+    openProject("heat");
+    make("parallel");
+    const std::string database = workDir() + "/data";
+    const std::string target = workDir() + "/parallel";
+    ASSERT_EQ(Read_Stage_Number(database), 7) << Log_Text(*app_);
+    const std::string makeProgram = zarn::test::findProgram("make");
+    const zarn::test::Environment env{{"HOME", dir_->path()}};
+    const auto built = zarn::test::runProgram(makeProgram, {}, target, env);
+    ASSERT_EQ(built.status, 0) << built.out << built.err;
+    ASSERT_TRUE(fs::exists(target + "/master"));
+    const auto program = targetState(target);
+    const std::string builtTime = app_->project.time;
+    // As a database the driver completed is found by a GUI that did not build it.
+    const auto notBuiltHere = [&] {
+        Unload_Database(*app_);
+        app_->project.variants[0].wasCompiled = false;
+        Set_Project_Time(*app_, "Tue Dec 15 18:13:59 2026");
+    };
+
+    notBuiltHere();
+    const auto answer = app_->dialogHook;
+    app_->dialogHook = [&](Widget dialog) {
+        screenshotShown(XtParent(dialog), "rebuild-question-complete-build");
+        answer(dialog);
+    };
+    answerDialogs({Press::Cancel});
+    Observed seen = make("parallel");
+    app_->dialogHook = answer;
+    ASSERT_EQ(shown_.size(), 1u) << shown_.back().text;
+    EXPECT_EQ(shown_[0].text, Rebuild_Question(7, false, false));
+    EXPECT_EQ(seen.activities, std::vector<std::string>{"READY"}) << Log_Text(*app_);
+    EXPECT_EQ(seen.stageFile, std::vector<int>{7});
+    EXPECT_TRUE(targetState(target) == program) << "the target changed";
+    EXPECT_TRUE(Is_Program_Loaded(*app_));
+    EXPECT_TRUE(app_->project.variants[0].wasCompiled);
+    EXPECT_EQ(app_->project.time, builtTime);
+    screenshot(app_->topLevel, "rebuild-declined-program-kept");
+    const auto again = zarn::test::runProgram(makeProgram, {}, target, env);
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(again.out.find("mpif77"), std::string::npos) << "make built again:\n" << again.out;
+
+    // The copies with pragmas: made once, then kept by No; gone, made
+    // again by No from the database as it is.
+    make("pragma");
+    const std::string pragmas = workDir() + "/pragmas";
+    std::vector<std::string> copies;
+    for (const char* name : kSources) copies.push_back(pragmas + "/" + name + ".PRG");
+    for (const std::string& copy : copies) ASSERT_TRUE(fs::exists(copy)) << copy << Log_Text(*app_);
+    const auto made = targetState(pragmas);
+    const struct {
+        const char* what;
+        bool removed;
+        std::vector<std::string> activities;
+    } cases[] = {
+        {"kept", false, {"READY"}},
+        {"made again", true, {"SOURCE GENERATION", "READY"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        notBuiltHere();
+        app_->project.variants[1].files.clear();
+        Enable_Pragma_Source(*app_, false);
+        if (c.removed)
+            for (const std::string& copy : copies) fs::remove(copy);
+        const std::size_t shown = shown_.size();
+        answerDialogs({Press::Cancel});
+        seen = make("pragma");
+        ASSERT_EQ(shown_.size(), shown + 1) << shown_.back().text;
+        EXPECT_EQ(shown_.back().text, Rebuild_Question(7, false, true));
+        EXPECT_EQ(seen.activities, c.activities) << Log_Text(*app_);
+        EXPECT_EQ(Read_Stage_Number(database), 7);
+        EXPECT_EQ(app_->project.variants[1].files, copies);
+        EXPECT_TRUE(app_->project.pragmaReady);
+        for (const std::string& copy : copies) EXPECT_TRUE(fs::exists(copy)) << copy;
+        if (!c.removed) {
+            EXPECT_TRUE(targetState(pragmas) == made) << "the copies changed";
+        }
+    }
+    EXPECT_TRUE(targetState(target) == program) << "the target changed";
+
+    // Yes: everything again, in cleared directories, once the program may go.
+    notBuiltHere();
+    answerDialogs({Press::Ok, Press::Ok});
+    const std::size_t shown = shown_.size();
+    seen = make("parallel");
+    ASSERT_EQ(shown_.size(), shown + 2) << shown_.back().text;
+    EXPECT_EQ(shown_[shown].text, Rebuild_Question(7, false, false));
+    EXPECT_NE(shown_[shown + 1].text.find("removes the parallel program (master, worker)"), std::string::npos)
+        << shown_[shown + 1].text;
+    EXPECT_EQ(seen.activities.front(), "SYNTAX ANALYSIS");
+    EXPECT_EQ(Read_Stage_Number(database), 7) << Log_Text(*app_);
+    EXPECT_FALSE(fs::exists(target + "/master"));
+    EXPECT_TRUE(fs::exists(target + "/Makefile"));
+}
+
+// A build resumed after the generator (stopped while the Makefile was being
+// generated) lists each extra file once, as a build from nothing does: the
+// lists are those of the whole build, and the Makefile completes it.
+TEST_F(PipelineTest, ABuildResumedAfterTheGeneratorListsEachExtraFileOnce) {
+    openProject("heat");
+    for (const char* name : {"timer.c", "clock.c"}) dir_->write(std::string("heat/") + name, "int unused;\n");
+    app_->project.extraFiles = {projectDir_ + "/timer.c", projectDir_ + "/clock.c"};
+    make("parallel");
+    const std::string database = workDir() + "/data";
+    const std::string target = workDir() + "/parallel";
+    ASSERT_EQ(Read_Stage_Number(database), 7) << Log_Text(*app_);
+    const std::string master = zarn::test::readText(target + "/master.prj");
+    const std::string worker = zarn::test::readText(target + "/worker.prj");
+    EXPECT_NE(master.find(projectDir_ + "/clock.c\n"), std::string::npos) << master;
+
+    ASSERT_TRUE(Write_Stage_Number(database, 6));
+    Unload_Database(*app_);
+    app_->project.variants[0].wasCompiled = false;
+    answerDialogs({Press::Cancel});
+    const Observed seen = make("parallel");
+    ASSERT_EQ(shown_.size(), 1u) << shown_.back().text;
+    EXPECT_EQ(shown_[0].text, Rebuild_Question(6, false, false));
+    EXPECT_EQ(seen.activities, (std::vector<std::string>{"MAKEFILE GENERATION", "READY"})) << Log_Text(*app_);
+    EXPECT_EQ(Read_Stage_Number(database), 7);
+    EXPECT_EQ(zarn::test::readText(target + "/master.prj"), master);
+    EXPECT_EQ(zarn::test::readText(target + "/worker.prj"), worker);
+    EXPECT_TRUE(fs::exists(target + "/Makefile"));
+}
+
 // "Built:" is the time of the last program built, and only a build that
 // completed marks the project modified. Sources with pragmas builds no
 // program; a Makefile generator that fails (a file-size limit on the daemon,

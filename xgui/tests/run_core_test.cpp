@@ -568,6 +568,13 @@ TEST(WorkFilesTest, StageFileAndLists) {
             EXPECT_EQ(dir.read("master.prj"), "/a/b c.f\nd.f\nextra.f\n");
         }
     }
+    // A line the list holds is not added again, first line or last: a list
+    // that holds them all is not written at all (a full disk is no failure).
+    os_fail_nth(OsCall::write, 1, ENOSPC);
+    EXPECT_TRUE(Append_Lines(dir.file("master.prj"), {"/a/b c.f", "extra.f"}, error)) << error;
+    os_fail_clear();
+    EXPECT_TRUE(Append_Lines(dir.file("master.prj"), {"extra.f", "c.f", "more.f"}, error)) << error;
+    EXPECT_EQ(dir.read("master.prj"), "/a/b c.f\nd.f\nextra.f\nc.f\nmore.f\n");
     os_fail_nth(OsCall::rename, 1, ENOSPC);
     EXPECT_FALSE(Write_Stage_Number(dir.path(), 4, error));
     os_fail_clear();
