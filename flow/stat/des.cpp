@@ -83,6 +83,7 @@ Ditem* Ditem_as(Ditem* to, const Ditem* from) {
     to->size = from->size;
     to->esize = from->esize;
     to->forLastOnly = from->forLastOnly;
+    to->flags = from->flags;
     Str_as(&to->str1, &from->str1);
     Str_as(&to->str2, &from->str2);
     Str_as(&to->str3, &from->str3);
@@ -100,6 +101,17 @@ int Ditem_prn(const Ditem* d) {
     return PrintOn_end();
 }
 
+namespace {
+
+// The word of a Ditem's form that holds forLastOnly in its lowest bit and
+// the item's flags above it: the forms written before items had flags hold
+// 0 or 1 there.
+std::uint32_t ditemLastAndFlags(std::int32_t forLastOnly, std::int32_t flags) {
+    return (forLastOnly != 0 ? 1u : 0u) | (static_cast<std::uint32_t>(flags) << 1);
+}
+
+}  // namespace
+
 void Ditem_wrtForm(const Ditem* d, FormWriter& w) {
     w.i32(d->isA);
     w.i32(d->type);
@@ -107,7 +119,7 @@ void Ditem_wrtForm(const Ditem* d, FormWriter& w) {
     w.i32(d->ne);
     w.i32(d->size);
     w.i32(d->esize);
-    w.i32(d->forLastOnly);
+    w.u32(ditemLastAndFlags(d->forLastOnly, d->flags));
     w.str(d->str1);
     w.str(d->str2);
     w.str(d->str3);
@@ -136,7 +148,9 @@ Ditem* Ditem_rd(FS* fs) {
     d->ne = r.i32();
     d->size = r.i32();
     d->esize = r.i32();
-    d->forLastOnly = r.i32();
+    const std::uint32_t lastAndFlags = r.u32();
+    d->forLastOnly = static_cast<std::int32_t>(lastAndFlags & 1u);
+    d->flags = static_cast<std::int32_t>(lastAndFlags >> 1);
     r.str(d->str1);
     r.str(d->str2);
     r.str(d->str3);

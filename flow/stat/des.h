@@ -38,6 +38,11 @@ struct Ditem : Obj {
     std::int32_t size = 0;
     std::int32_t esize = 0;
     std::int32_t forLastOnly = 0;
+    // DesItemFlag bits of the item in <n>.des. The form of a Ditem (the
+    // model file, the statement store) keeps them above forLastOnly's one
+    // bit in the same int32, so a model saved before items had flags
+    // (forLastOnly 0 or 1) reads with none.
+    std::int32_t flags = 0;
     Str str1;
     Str str2;
     Str str3;

@@ -161,6 +161,36 @@ TEST(Slice, StoredFormLeavesTheGeneratorsFlagOut) {
     Slice_del(back);
 }
 
+// The stored form of an item keeps its flags above the bit of forLastOnly:
+// an item without flags is stored as before there were flags, so a model
+// saved then reads the same, and the flags survive the statement store.
+TEST(Des, ItemFlagsRideAboveTheLastIterationBit) {
+    FlowTemp dir;
+    Ditem* plain = item(DitemType_out, 4, 16, 4);
+    plain->forLastOnly = 1;
+    Ditem* marked = Ditem_new_ditem(plain);
+    marked->flags = desItemUndescribed;
+    FS* out = FS_open(dir.file("d").c_str(), "w");
+    EXPECT_TRUE(Ditem_wrt(plain, out));
+    EXPECT_TRUE(Ditem_wrt(marked, out));
+    FS_close(&out);
+    const std::string bytes = dir.read("d");
+    const std::size_t second = bytes.size() / 2;
+    ASSERT_EQ(bytes.size(), 2 * second);
+    EXPECT_EQ(bytes.substr(24, 4), std::string("\x01\0\0\0", 4));
+    EXPECT_EQ(bytes.substr(second + 24, 4), std::string("\x03\0\0\0", 4));
+    FS* in = FS_open(dir.file("d").c_str(), "r");
+    Ditem* plainBack = Ditem_rd(in);
+    Ditem* markedBack = Ditem_rd(in);
+    FS_close(&in);
+    ASSERT_TRUE(plainBack && markedBack);
+    EXPECT_EQ(plainBack->forLastOnly, 1);
+    EXPECT_EQ(plainBack->flags, 0);
+    EXPECT_EQ(markedBack->forLastOnly, 1);
+    EXPECT_EQ(markedBack->flags, desItemUndescribed);
+    for (Ditem* d : {plain, marked, plainBack, markedBack}) Ditem_del(d);
+}
+
 TEST(Times, StoredFormAndTimeFileRecord) {
     FlowTemp dir;
     Times* t = Times_new();

@@ -4,9 +4,14 @@
 //   construct:  statement, mode, type, [types 1 and 3: length, PARDO text],
 //               sections, byte 255
 //   section:    tag byte (1 IN, 2 OUT, 6 reductions, 12 inductions), items
-//               while the next byte is 4, end byte (7; 6 after reductions)
+//               while the next byte is 4 or 5, end byte (7; 6 after
+//               reductions)
 //   item:       byte 4, name, ne, size, esize, forLastOnly, texts each ended
-//               by NUL (1 in IN and OUT, 3 in reductions, 2 in inductions)
+//               by NUL (1 in IN and OUT, 3 in reductions, 2 in inductions);
+//               or byte 5, the same five numbers, flags (DesItemFlag bits,
+//               not 0), the texts. Files written before items had flags
+//               hold byte 4 only, and a writer gives byte 4 to an item
+//               without flags, so they read as they did.
 //   text:       the name, for an array "(" dimensions separated by TAB ")";
 //               a dimension is a subscript or 0x11 lower TAB upper TAB step
 //               0x10, an overlap 0x1A number 0x1B after a subscript or
@@ -48,13 +53,14 @@ void encodeDesConstructHead(ByteWriter& out, std::int32_t statement, std::int32_
 }
 
 void encodeDesItemHead(ByteWriter& out, std::int32_t name, std::int32_t ne, std::int32_t size, std::int32_t esize,
-                       std::int32_t forLastOnly) {
-    out.u8(kDesItem);
+                       std::int32_t forLastOnly, std::int32_t flags) {
+    out.u8(flags == 0 ? kDesItem : kDesFlaggedItem);
     out.i32(name);
     out.i32(ne);
     out.i32(size);
     out.i32(esize);
     out.i32(forLastOnly);
+    if (flags != 0) out.i32(flags);
 }
 
 void encodeDesFile(ByteWriter& out, const DesFile& file) {
@@ -64,7 +70,7 @@ void encodeDesFile(ByteWriter& out, const DesFile& file) {
         for (const DesSection& s : c.sections) {
             out.u8(s.tag);
             for (const DesItem& i : s.items) {
-                encodeDesItemHead(out, i.name, i.ne, i.size, i.esize, i.forLastOnly);
+                encodeDesItemHead(out, i.name, i.ne, i.size, i.esize, i.forLastOnly, i.flags);
                 for (const std::string& t : i.texts) out.cstr(t);
             }
             out.u8(s.tag == kDesReductions ? kDesReductionsEnd : kDesSectionEnd);
@@ -111,7 +117,7 @@ bool readConstruct(ByteReader& in, DesConstruct& c, Damage& kind) {
         }
         DesSection s;
         s.tag = tag;
-        while (nextByte(in) == kDesItem) {
+        for (int start = nextByte(in); start == kDesItem || start == kDesFlaggedItem; start = nextByte(in)) {
             in.u8();
             DesItem i;
             i.name = in.i32();
@@ -119,6 +125,7 @@ bool readConstruct(ByteReader& in, DesConstruct& c, Damage& kind) {
             i.size = in.i32();
             i.esize = in.i32();
             i.forLastOnly = in.i32();
+            if (start == kDesFlaggedItem) i.flags = in.i32();
             for (int t = 0; t < desItemTexts(tag); ++t) i.texts.push_back(in.cstr());
             if (!in.ok()) return false;
             s.items.push_back(std::move(i));
@@ -207,6 +214,8 @@ std::string dumpDesFile(const DesFile& file) {
             for (const DesItem& i : s.items) {
                 out += "    " + std::to_string(i.name) + " ne=" + std::to_string(i.ne) + " size=" + std::to_string(i.size) +
                        " esize=" + std::to_string(i.esize) + " last=" + std::to_string(i.forLastOnly);
+                if (i.flags & desItemUndescribed) out += " undescribed";
+                if (std::int32_t other = i.flags & ~desItemUndescribed) out += " flags=" + std::to_string(other);
                 for (const std::string& t : i.texts) out += " \"" + desShown(t) + "\"";
                 out += "\n";
             }

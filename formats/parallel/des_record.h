@@ -23,7 +23,8 @@ inline constexpr std::uint8_t kDesReductions = 6;
 inline constexpr std::uint8_t kDesInductions = 12;
 inline constexpr std::uint8_t kDesSectionEnd = 7;     // after IN, OUT and inductions
 inline constexpr std::uint8_t kDesReductionsEnd = 6;  // after reductions
-inline constexpr std::uint8_t kDesItem = 4;           // starts every item
+inline constexpr std::uint8_t kDesItem = 4;           // starts an item without flags
+inline constexpr std::uint8_t kDesFlaggedItem = 5;    // starts an item whose five numbers end with its flags
 inline constexpr std::uint8_t kDesConstructEnd = 255;
 // The tag of a pragma section by its number: 0 OUT, 1 IN, 2 reductions, 3 inductions.
 inline constexpr std::uint8_t kDesSectionTag[4] = {kDesOut, kDesIn, kDesReductions, kDesInductions};
@@ -39,6 +40,17 @@ inline constexpr char kDesSeparator = '\t';    // between dimensions and range p
 inline constexpr char kDesLoopVariable = '$';
 inline bool desHasLoopVariable(std::string_view text) { return text.find(kDesLoopVariable) != std::string_view::npos; }
 inline constexpr std::size_t kDesItemHeadSize = 21;  // byte 4 and five int32
+
+// Flags of an item. An item without flags starts with byte 4 and has none
+// in the file, as every item of the files written before there were flags.
+enum DesItemFlag : std::int32_t {
+    // The section's bounds in some dimension are the array's declared
+    // bounds standing for subscripts the analysis could not describe (an
+    // index array, a product): the construct may reach past them. For a
+    // local or COMMON array they are its storage; a dummy's declared
+    // bounds may be a note, and its caller's array may go on.
+    desItemUndescribed = 1,
+};
 
 // Construct types. The parallelism analysis writes 0 to 4; the readers
 // also take the user-placed loops 5 and 6 and the loop body 9, which no
@@ -70,6 +82,7 @@ struct DesItem {
     std::int32_t esize = 0;        // element size, 0 for a global name
     std::int32_t forLastOnly = 0;  // 1: sent from the last iteration only
     std::vector<std::string> texts;  // 1 in IN and OUT, 3 in reductions, 2 in inductions
+    std::int32_t flags = 0;          // DesItemFlag bits
 };
 
 struct DesSection {
@@ -106,9 +119,10 @@ inline bool desHasPardoText(std::int32_t type) { return desSharesIterations(type
 void encodeDesArgTable(ByteWriter& out, const std::vector<DesArgEntry>& args);
 void encodeDesConstructHead(ByteWriter& out, std::int32_t statement, std::int32_t mode, std::int32_t type,
                             std::string_view pardoText);
-// Byte 4 and the five numbers; the texts follow, each with its NUL.
+// Byte 4 and the five numbers, or with flags byte 5, the five numbers and
+// the flags; the texts follow, each with its NUL.
 void encodeDesItemHead(ByteWriter& out, std::int32_t name, std::int32_t ne, std::int32_t size, std::int32_t esize,
-                       std::int32_t forLastOnly);
+                       std::int32_t forLastOnly, std::int32_t flags = 0);
 void encodeDesFile(ByteWriter& out, const DesFile& file);
 // One construct, from its head to its byte 255.
 [[nodiscard]] bool decodeDesConstruct(ByteReader& in, DesConstruct& c);

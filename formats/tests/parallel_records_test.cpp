@@ -100,6 +100,46 @@ TEST(ParallelRecords, RecordsReadBack) {
               "  OUT\n");
 }
 
+// An item with flags has its own start byte and one number more; an item
+// without flags is written as every item was before there were flags, so a
+// file from then reads the same and writes back byte for byte.
+TEST(ParallelRecords, DesItemFlagsKeepTheOlderLayoutReadable) {
+    const Bytes older = {0, 0, 0, 0,                                  // no arguments
+                         3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,          // construct 3, mode 0, type 0
+                         kDesIn, kDesItem, 9, 0, 0, 0, 8, 0, 0, 0,    // IN: item 9, ne 8,
+                         32, 0, 0, 0, 4, 0, 0, 0, 1, 0, 0, 0, 'x', 0,  // size 32, esize 4, last 1, "x"
+                         kDesSectionEnd, kDesConstructEnd};
+    auto read = decodeDesFile(older);
+    ASSERT_TRUE(read) << describe(read.error());
+    ASSERT_EQ(read.value().constructs.size(), 1u);
+    EXPECT_EQ(read.value().constructs[0].sections[0].items[0].flags, 0);
+    EXPECT_EQ(encoded([&](ByteWriter& w) { encodeDesFile(w, read.value()); }), older);
+
+    DesFile file = read.value();
+    file.constructs[0].sections[0].items.push_back({10, 8, 32, 4, 1, {"y(1)"}, desItemUndescribed | 4});
+    Bytes flagged = encoded([&](ByteWriter& w) { encodeDesFile(w, file); });
+    const std::size_t second = older.size() - 2;  // where the second item starts
+    ASSERT_EQ(flagged.size(), older.size() + kDesItemHeadSize + 4 + 5);
+    EXPECT_EQ(flagged[second], kDesFlaggedItem);
+    EXPECT_EQ(Bytes(flagged.begin() + static_cast<long>(second + kDesItemHeadSize),
+                    flagged.begin() + static_cast<long>(second + kDesItemHeadSize + 4)),
+              (Bytes{5, 0, 0, 0}));
+    auto back = decodeDesFile(flagged);
+    ASSERT_TRUE(back) << describe(back.error());
+    EXPECT_EQ(dumpDesFile(back.value()),
+              "args 0\n"
+              "construct 3 mode=0 type=0\n"
+              "  IN\n"
+              "    9 ne=8 size=32 esize=4 last=1 \"x\"\n"
+              "    10 ne=8 size=32 esize=4 last=1 undescribed flags=4 \"y(1)\"\n");
+
+    // A flagged item cut before its flags end is missing bytes.
+    Bytes cut(flagged.begin(), flagged.begin() + static_cast<long>(second + kDesItemHeadSize + 2));
+    auto damaged = decodeDesFile(cut);
+    ASSERT_FALSE(damaged);
+    EXPECT_EQ(damaged.error().kind, Damage::truncated);
+}
+
 TEST(ParallelRecords, DamagedFilesAreRefusedWithTheirOffset) {
     struct Case {
         const char* label;
