@@ -109,6 +109,9 @@ struct ModuleTables {
     std::vector<DoLoop> doLoops;           // index 1 .. R - 1
     std::vector<int> arrayNdims;           // per name
     std::map<int, ArrayBounds> arrayBounds;
+    // Assumed-size dummies whose last bound every call sets (%d.ASZ): their
+    // declared bounds end where the callers' arrays end.
+    std::set<int> sizedByCallers;
     int maxDims = 0;
     std::vector<SectionRecord> loopUse, loopMod;  // <n>.dar lists of the loop read last
     std::vector<std::uint8_t> darBytes, arBytes;  // <n>.dar and <n>.ar, read as the walk goes

@@ -445,6 +445,7 @@ void Mod_rdDes(Mod* m, Prog* prog) {
                 ditem->size = item.size;
                 ditem->esize = item.esize;
                 ditem->forLastOnly = item.forLastOnly;
+                ditem->flags = item.flags;
                 ditem->type = type;
                 DitemLst_app(des->items.get(), ditem);
             }

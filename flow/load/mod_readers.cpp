@@ -146,6 +146,7 @@ void Mod_rdDes(Mod* mod, Prog* prog) {
                     return false;
                 }
                 if (!texts) continue;
+                ditem->flags = item.flags;
                 Str_as_s(&ditem->str1, item.texts[0].c_str());
                 if (item.texts.size() > 1) Str_as_s(&ditem->str2, item.texts[1].c_str());
                 if (item.texts.size() > 2) Str_as_s(&ditem->str3, item.texts[2].c_str());

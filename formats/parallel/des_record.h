@@ -44,11 +44,12 @@ inline constexpr std::size_t kDesItemHeadSize = 21;  // byte 4 and five int32
 // Flags of an item. An item without flags starts with byte 4 and has none
 // in the file, as every item of the files written before there were flags.
 enum DesItemFlag : std::int32_t {
-    // The section's bounds in some dimension are the array's declared
+    // The section's bounds in its last dimension are the array's declared
     // bounds standing for subscripts the analysis could not describe (an
     // index array, a product): the construct may reach past them. For a
     // local or COMMON array they are its storage; a dummy's declared
-    // bounds may be a note, and its caller's array may go on.
+    // bounds may be a note, and its caller's array may go on. (Past a
+    // leading dimension the elements lie in the same array.)
     desItemUndescribed = 1,
 };
 

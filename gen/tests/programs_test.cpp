@@ -80,7 +80,12 @@ TEST(ProcedureDummies, CallsOfAPrintingRoutineStayOnTheMaster) {
 // moves what the calls reach, as the callees' summaries give it; they once
 // gave the declared bounds. A dummy whose declared bound does not tell what
 // the loop reaches (unbound.f, Y(LY) run to Y(M)) keeps its loop sequential
-// with warning 47, in both models.
+// with warning 47, in both models. So does a dummy read through an index
+// array (indirect.f, X(IDX(J)) of X(N) with an index reaching N+1), whose
+// section the analysis gives as the declared bounds, in the FLOW model
+// where the part receives it; the DYNAMIC workers hold the caller's array
+// and split the loop. A local or COMMON array read so (indlocal.f) moves
+// its declared bounds, its storage, and its loops are split in both models.
 struct ReachCase {
     const char* name;
     const char* nodes;
@@ -105,7 +110,8 @@ TEST_P(DummyReach, SectionsMoveWholeOrTheLoopStaysOnTheMaster) {
 INSTANTIATE_TEST_SUITE_P(
     Pipeline, DummyReach,
     ::testing::Combine(::testing::Values(ReachCase{"wraps", "2 3 5", true}, ReachCase{"callreach", "2 3 5", true},
-                                         ReachCase{"unbound", "2", false}),
+                                         ReachCase{"unbound", "2", false}, ReachCase{"indirect", "2 3 5", true},
+                                         ReachCase{"indlocal", "2 3 5", true}),
                        ::testing::Values("flow", "dynamic")),
     [](const ::testing::TestParamInfo<std::tuple<ReachCase, const char*>>& info) {
         return test::rowTestName(std::get<0>(info.param).name, std::get<1>(info.param));

@@ -82,7 +82,7 @@ protected:
     // `low` to `up`.
     void setItem(std::int32_t type, const char* local, const std::string& str1, const std::string& str2,
                  const std::string& str3, const char* low = nullptr, const char* up = nullptr,
-                 bool alsoOut = false) {
+                 bool alsoOut = false, std::int32_t flags = 0) {
         Stat* s = Prog_getStat(prog, 3);
         DitemLst_del(s->dol->des->items.release());
         s->dol->des->items.reset(DitemLst_new());
@@ -92,11 +92,13 @@ protected:
         Str_as_s(&d->str2, str2.c_str());
         Str_as_s(&d->str3, str3.c_str());
         d->size = Mod_findLname(main, local)->size;
+        d->flags = flags;
         DitemLst_app(s->dol->des->items.get(), d);
         if (alsoOut) {
             Ditem* o = Ditem_new(d->name, DitemType_out);
             Str_as_s(&o->str1, str1.c_str());
             o->size = d->size;
+            o->flags = flags;
             DitemLst_app(s->dol->des->items.get(), o);
         }
         Str_as_s(&s->dol->sstep, "1");
@@ -222,7 +224,9 @@ TEST_F(Transfers, ItemsByDirectionSideAndModel) {
 // What the sections of dummy arrays reach against their declared bounds,
 // with the loop's bounds put in for its variable: x(l:n), h(lh, *) and
 // y(ly) are dummies, n, l, lh and ly scalar dummies. Each case moves the
-// array in, and the marked ones out as well.
+// array in, and the marked ones out as well. A section whose declared
+// bounds stand for subscripts the analysis could not describe (its item
+// marked undescribed) is known against nothing where it travels.
 TEST_F(Transfers, DummyReaches) {
     struct ReachCase {
         const char* name;
@@ -233,6 +237,7 @@ TEST_F(Transfers, DummyReaches) {
         int model;
         bool readAndWritten, travels, bounded;
         std::int64_t below, above;
+        std::int32_t flags = 0;
     };
     const std::vector<ReachCase> cases = {
         {"one before the first and one past the last declared element", "x", "x(" + sec("$-1", "$+1", "1") + ")",
@@ -250,11 +255,17 @@ TEST_F(Transfers, DummyReaches) {
         {"rows to another argument than the leading bound, assumed size", "h", "h(" + sec("1", "n", "1") + "\t$)",
          "1", "n", EnvModel_flow, false, true, true, 0, 0},
         {"an input moves nowhere in the DYNAMIC model", "y", "y($)", "1", "n", EnvModel_dynamic, false, false, true, 0, 0},
+        {"declared bounds for an undescribed subscript", "x", "x(" + sec("l", "n", "1") + ")", "l", "n",
+         EnvModel_flow, false, true, false, 0, 0, desItemUndescribed},
+        {"the same, read and written in the DYNAMIC model", "x", "x(" + sec("l", "n", "1") + ")", "l", "n",
+         EnvModel_dynamic, true, true, false, 0, 0, desItemUndescribed},
+        {"the same, an input of the DYNAMIC model", "x", "x(" + sec("l", "n", "1") + ")", "l", "n",
+         EnvModel_dynamic, false, false, true, 0, 0, desItemUndescribed},
     };
     for (const ReachCase& c : cases) {
         SCOPED_TRACE(c.name);
         env->fgc = c.model;
-        setItem(DitemType_in, c.local, c.str1, "", "", c.low, c.up, c.readAndWritten);
+        setItem(DitemType_in, c.local, c.str1, "", "", c.low, c.up, c.readAndWritten, c.flags);
         const std::vector<DummyReach> found = Gen_dummyReaches(prog, Prog_mod(prog, 2), loop);
         ASSERT_EQ(found.size(), c.travels ? 1u : 0u);
         if (!c.travels) continue;

@@ -4,8 +4,10 @@
 // <var>_zarn_up), names and constants; with the DO loop's own bounds put
 // in for the loop variable, each end of the reach is compared with the
 // declared bound: the same expression plus a constant, or two constants,
-// tell how far it passes. The one reach the analysis cannot bound is the
-// last dimension of an array the part reads and writes run to one scalar
+// tell how far it passes. The reaches the analysis cannot bound are a
+// section whose declared bounds stand for subscripts the parallelism
+// analysis could not describe (marked in its descriptor), and the last
+// dimension of an array the part reads and writes run to one scalar
 // argument while the array is declared to another; every other end that
 // does not compare is taken to lie inside, as the sequential program
 // takes it.
@@ -202,11 +204,18 @@ bool isScalarDummy(const Mod* mod, const std::string& name) {
 }
 
 DummyReach reachOf(const Mod* mod, const Lname* ln, std::int32_t local, const std::string& str1,
-                   const LoopRange& loop, bool readAndWritten) {
+                   const LoopRange& loop, bool readAndWritten, bool undescribed) {
     DummyReach r;
     r.local = local;
     r.name = S(ln->name);
     const std::vector<std::string> subs = Gen_topSubscripts(str1);
+    // Declared bounds that stand for subscripts the analysis could not
+    // describe in the last dimension (X(IDX(J))) say nothing of what the
+    // loop reaches: the caller's array may go on past them.
+    if (undescribed) {
+        r.bounded = false;
+        return r;
+    }
     if (subs.empty()) return r;  // the whole array: its declared extent
     std::int64_t stride = 1;     // elements between neighbours of this dimension
     bool strideKnown = true;
@@ -304,7 +313,8 @@ std::vector<DummyReach> Gen_dummyReaches(Prog* prog, Mod* mod, Ins* ins) {
         if (!Vec_bit(&mod->isArg, bit) || !Vec_bit(&mod->isArr, bit)) return;
         const Lname* ln = Mod_lname(mod, local);
         if (!ln) return;
-        DummyReach r = reachOf(mod, ln, local, S(d->str1), loop, holds(read, d->name) && holds(written, d->name));
+        DummyReach r = reachOf(mod, ln, local, S(d->str1), loop, holds(read, d->name) && holds(written, d->name),
+                               (d->flags & desItemUndescribed) != 0);
         auto same = std::find_if(found.begin(), found.end(), [&](const DummyReach& e) { return e.local == local; });
         if (same == found.end()) {
             found.push_back(r);

@@ -21,7 +21,11 @@ struct DummyReach {
     std::int32_t local = 0;  // the dummy's local number
     std::string name;        // the dummy's name
     // What the loop reaches is known against the array's extent. It is
-    // not when the part reads and writes the array (a write under a
+    // not when the section's bounds are the declared ones standing for
+    // subscripts the parallelism analysis could not describe (X(IDX(J))
+    // of X(N) where the caller's index reaches N+1): the descriptor marks
+    // them, and nothing tells how far the loop goes. Nor when the part
+    // reads and writes the array (a write under a
     // condition keeps the old values, which come in and go back) and the
     // section's last dimension runs (over the loop, or as a range) to one
     // scalar argument while the array is declared to another (Y(LY) run to

@@ -278,12 +278,12 @@ std::string Pan_boundText(PanState& s, SubscriptDescriptor& d, int array, int in
 
 namespace {
 
-void writeOverlap(PanState& s, const SubscriptDescriptor& d, long count, int array, bool last, bool apart) {
+void writeOverlap(PanState& s, const SubscriptDescriptor& d, long count, int array, bool last, bool apart,
+                  ByteWriter& out) {
     ModuleTables& m = s.m;
     int region = s.curRegion;
     const DoLoop& loop = m.doLoops[static_cast<std::size_t>(region)];
     int I = loop.variable;
-    ByteWriter& out = s.des.buffer;
     auto isInduction = [&](std::int32_t kind) {
         return boundIsName(kind) && Pan_recKind(s, region, kind) >= kRecurrenceFormKind;
     };
@@ -320,6 +320,67 @@ void writeOverlap(PanState& s, const SubscriptDescriptor& d, long count, int arr
     }
 }
 
+// The dimensions of an array's item, "(" ... ")", as its texts hold them.
+void writeDimensions(PanState& s, int name, int slot, int direction, long ne, ByteWriter& out) {
+    ModuleTables& m = s.m;
+    bool loop = Pan_isLoopRegion(s, s.curRegion);
+    const DoLoop* dl = loop ? &m.doLoops[static_cast<std::size_t>(s.curRegion)] : nullptr;
+    int v = loop ? dl->variable : -1;
+    Descriptors& desc = descriptorsOf(s, name, s.curRegion, direction);
+    int mcount = 0;
+    if (loop)
+        for (const SubscriptDescriptor& d : desc)
+            if (d.lowVar == v || d.upVar == v ||
+                (boundIsName(d.lowVar) && Pan_recKind(s, s.curRegion, d.lowVar) != recUntouched))
+                ++mcount;
+    bool apart = loop && Pan_partsWriteApart(desc, v);
+    out.u8('(');
+    for (std::size_t j = 0; j < desc.size(); ++j) {
+        SubscriptDescriptor& d = desc[j];
+        bool last = j + 1 == desc.size();
+        if (j > 0) out.u8(kDesSeparator);
+        bool single = d.lowVar == d.upVar && d.lowOff == d.upOff &&
+                      (d.lowVar == boundConstant || boundIsName(d.lowVar)) &&
+                      !(boundIsName(d.lowVar) && s.curOut != nullptr && rowHas(*s.curOut, d.lowVar)) &&
+                      Pan_recKind(s, s.curRegion, d.lowVar) < kRecurrenceFormKind;
+        if (single) {
+            out.bytes(Pan_boundText(s, d, name, 0, static_cast<int>(j), 0));
+            if (slot == 0 && loop) writeOverlap(s, d, ne, name, last, apart, out);
+        } else {
+            bool flag = loop && ((mcount == 1 && d.lowVar == v) || d.upVar == v) &&
+                        static_cast<std::int64_t>(d.stride) * dl->record.step() > 0 && d.lowOff != d.upOff &&
+                        (dl->record.step() == 1 || dl->record.step() == -1);
+            out.u8(kDesRangeOpen);
+            out.bytes(Pan_boundText(s, d, name, 0, static_cast<int>(j), flag ? 1 : 0));
+            out.u8(kDesSeparator);
+            out.bytes(Pan_boundText(s, d, name, 1, static_cast<int>(j), flag ? 1 : 0));
+            out.u8(kDesSeparator);
+            if (flag) out.bytes(std::to_string(dl->record.step()));
+            else out.bytes(Pan_boundText(s, d, name, 2, static_cast<int>(j), 0));
+            if (slot == 0 && loop) writeOverlap(s, d, ne, name, last, apart, out);
+            out.u8(kDesRangeClose);
+        }
+    }
+    out.u8(')');
+}
+
+// Whether the section of an array stands in its last dimension on a
+// declared bound, which is where the analysis puts what it could not
+// describe (a subscript through an index array or a product, an unknown
+// step, a bound the loop changes). Past a leading dimension the elements
+// lie in the neighbouring columns of the same array (rows 1 to ND of
+// P(ND, N) read through a call in a loop over the columns), as the
+// generator takes every leading end; past the last one the caller's array
+// may go on. An assumed-size dummy whose last bound the callers set ends
+// where their arrays end, and is not marked.
+bool standsForUndescribed(PanState& s, int name, int direction) {
+    if (s.m.sizedByCallers.count(name) != 0) return false;
+    const Descriptors& desc = descriptorsOf(s, name, s.curRegion, direction);
+    if (desc.empty()) return false;
+    const SubscriptDescriptor& d = desc.back();
+    return boundIsDeclared(d.lowVar) || boundIsDeclared(d.upVar) || boundIsDeclared(d.loopRef);
+}
+
 }  // namespace
 
 bool Pan_writeDesItem(PanState& s, int name, int slot) {
@@ -331,55 +392,22 @@ bool Pan_writeDesItem(PanState& s, int name, int slot) {
     bool array = Pan_isArray(s, name) && Pan_ndims(s, name) > 0;
     long ne = Pan_sectionCount(s, name, s.curRegion, direction);
     bool local = name >= s.G();
+    // The texts are made first: a bound on a variable the loop writes
+    // becomes a declared bound as its text is made, and that counts for
+    // the item's flags.
+    ByteWriter texts;
+    texts.bytes(Pan_storedName(s, name));
+    if (array) writeDimensions(s, name, slot, direction, ne, texts);
+    texts.u8(0);
+    std::int32_t flags = array && standsForUndescribed(s, name, direction) ? desItemUndescribed : 0;
     ByteWriter& out = s.des.buffer;
     encodeDesItemHead(out, name, static_cast<std::int32_t>(ne), m.nameLength[static_cast<std::size_t>(name)],
                       local ? Type_size(m.nameType[static_cast<std::size_t>(name)]) : 0,
-                      ne > 0 && Pan_recKind(s, s.curRegion, name) <= recNone ? 1 : 0);
-    out.bytes(Pan_storedName(s, name));
-    if (array) {
-        bool loop = Pan_isLoopRegion(s, s.curRegion);
-        const DoLoop* dl = loop ? &m.doLoops[static_cast<std::size_t>(s.curRegion)] : nullptr;
-        int v = loop ? dl->variable : -1;
-        Descriptors& desc = descriptorsOf(s, name, s.curRegion, direction);
-        int mcount = 0;
-        if (loop)
-            for (const SubscriptDescriptor& d : desc)
-                if (d.lowVar == v || d.upVar == v ||
-                    (boundIsName(d.lowVar) && Pan_recKind(s, s.curRegion, d.lowVar) != recUntouched))
-                    ++mcount;
-        bool apart = loop && Pan_partsWriteApart(desc, v);
-        out.u8('(');
-        for (std::size_t j = 0; j < desc.size(); ++j) {
-            SubscriptDescriptor& d = desc[j];
-            bool last = j + 1 == desc.size();
-            if (j > 0) out.u8(kDesSeparator);
-            bool single = d.lowVar == d.upVar && d.lowOff == d.upOff &&
-                          (d.lowVar == boundConstant || boundIsName(d.lowVar)) &&
-                          !(boundIsName(d.lowVar) && s.curOut != nullptr && rowHas(*s.curOut, d.lowVar)) &&
-                          Pan_recKind(s, s.curRegion, d.lowVar) < kRecurrenceFormKind;
-            if (single) {
-                out.bytes(Pan_boundText(s, d, name, 0, static_cast<int>(j), 0));
-                if (slot == 0 && loop) writeOverlap(s, d, ne, name, last, apart);
-            } else {
-                bool flag = loop && ((mcount == 1 && d.lowVar == v) || d.upVar == v) &&
-                            static_cast<std::int64_t>(d.stride) * dl->record.step() > 0 && d.lowOff != d.upOff &&
-                            (dl->record.step() == 1 || dl->record.step() == -1);
-                out.u8(kDesRangeOpen);
-                out.bytes(Pan_boundText(s, d, name, 0, static_cast<int>(j), flag ? 1 : 0));
-                out.u8(kDesSeparator);
-                out.bytes(Pan_boundText(s, d, name, 1, static_cast<int>(j), flag ? 1 : 0));
-                out.u8(kDesSeparator);
-                if (flag) out.bytes(std::to_string(dl->record.step()));
-                else out.bytes(Pan_boundText(s, d, name, 2, static_cast<int>(j), 0));
-                if (slot == 0 && loop) writeOverlap(s, d, ne, name, last, apart);
-                out.u8(kDesRangeClose);
-            }
-        }
-        out.u8(')');
-    }
-    out.u8(0);
+                      ne > 0 && Pan_recKind(s, s.curRegion, name) <= recNone ? 1 : 0, flags);
+    out.bytes(texts.data());
     return true;
 }
+
 
 std::string Pan_typedConst(const std::string& text, int type) {
     if (type == 1) return "CHR(" + text + ")";  // CHARACTER*1: a positive code is a length

@@ -267,6 +267,7 @@ void boundAssumedSizes(PanState& s) {
         if (extent <= 0 || upper > std::numeric_limits<std::int32_t>::max()) continue;
         last.upper = static_cast<std::int32_t>(upper);
         last.text = lowerBoundText(last) + ":" + std::to_string(upper);
+        m.sizedByCallers.insert(i);
     }
 }
 

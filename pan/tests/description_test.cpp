@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <sstream>
 
 #include "pan/pan.h"
 #include "pan/tests/pan_support.h"
@@ -66,6 +67,72 @@ TEST(PanDescriptions, GoldensOfAThreeFileProject) {
     std::string quietTxt;
     for (const char* m : {"*main", "init", "report", "show"}) quietTxt += std::string("== ") + m + "\n" + p.txt(m);
     EXPECT_EQ(quietTxt, txt);
+}
+
+// Where a subscript cannot be described (a read through an index array)
+// the section is the array's declared bounds, which read in the text just
+// as a loop over the declared range does; the item is marked where this is
+// its last dimension, for a dummy (whose declared bounds may be a note) as
+// for a local (whose bounds are its storage: the generator tells them
+// apart). Past a leading dimension lie the same array's next columns: W,
+// whose rows are undescribed and whose columns the loop runs, is not
+// marked. A section the loop
+// describes is not marked, nor an assumed-size dummy whose callers all pass
+// the same stretch of an array of known size: it ends where theirs ends.
+TEST(PanDescriptions, DeclaredBoundsForUndescribedSubscriptsAreMarked) {
+    Scratch scratch;
+    PanProject p(scratch.path());
+    p.source("main.f",
+             "      program main\n"
+             "      integer a(101), ix(100), s, i, b(2, 100), c(2, 101)\n"
+             "      do 10 i = 1, 100\n"
+             "         a(i) = i\n"
+             "         ix(i) = i + 1\n"
+             " 10   continue\n"
+             "      a(101) = 0\n"
+             "      call gath(a, ix, 100, s, b, c)\n"
+             "      call sized(a, ix, 100, s)\n"
+             "      print *, s\n"
+             "      end\n"
+             "      subroutine gath(x, idx, n, s, w, v)\n"
+             "      integer n, x(n), idx(n), s, j, loc(100), w(2, n), v(2, n)\n"
+             "      do 10 j = 1, 100\n"
+             "         loc(j) = j\n"
+             " 10   continue\n"
+             "      do 20 j = 1, n\n"
+             "         s = s + x(idx(j)) + loc(idx(j))\n"
+             "     &       + w(idx(j) - j, j) + v(1, idx(j))\n"
+             " 20   continue\n"
+             "      do 30 j = 1, n\n"
+             "         s = s + x(j)\n"
+             " 30   continue\n"
+             "      end\n"
+             "      subroutine sized(p, idx, n, s)\n"
+             "      integer n, p(*), idx(*), s, j\n"
+             "      do 10 j = 1, n\n"
+             "         s = s + p(idx(j))\n"
+             " 10   continue\n"
+             "      end\n");
+    ASSERT_TRUE(p.analyseWithStages()) << p.sanOutput << p.danOutput;
+    RunResult r = p.pan();
+    ASSERT_EQ(r.status, 0) << r.output;
+    // The items of the loop bodies that read arrays, each with its mark.
+    auto items = [&](const std::string& m) {
+        std::string dump = p.des(m), out;
+        bool body = false;
+        std::istringstream lines(dump);
+        for (std::string line; std::getline(lines, line);) {
+            if (line.starts_with("construct")) body = line.find(" type=1 ") != std::string::npos;
+            std::size_t text = line.find(" \"");
+            if (!body || text == std::string::npos || line.find('(') == std::string::npos) continue;
+            out += line.substr(text + 2, line.find('(', text) - text - 2);
+            out += line.find(" undescribed ") != std::string::npos ? "* " : " ";
+        }
+        return out;
+    };
+    EXPECT_EQ(items("gath"), "loc x* idx w v* loc* x ");
+    EXPECT_EQ(items("sized"), "p idx ");
+    EXPECT_NE(p.des("gath").find("\"x([17]1[9]n[9]1[16])\""), std::string::npos) << p.des("gath");
 }
 
 TEST(PanDescriptions, TypedConstantsAndLastParentheses) {
