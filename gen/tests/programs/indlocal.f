@@ -1,4 +1,6 @@
-C zarn-levels: 2
+C zarn-levels: 1
+c     (With messages that cost nothing both loops are split; at the
+c     harness's message costs one of them is worth it.)
 c     A local array and a COMMON array read through an index array: the
 c     analysis cannot say which elements the index names, so their
 c     sections are their declared bounds, which are their storage; the
