@@ -7,6 +7,7 @@
 #include <Xm/Label.h>
 #include <Xm/PanedW.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
@@ -27,7 +28,8 @@ namespace {
 // closed at any size. The modules and the called modules are adjusted last
 // when the paned window must give, so a small window does not shrink the
 // list the user starts from; what the window's height changes is shared out
-// below (shareRoom).
+// below in whole rows (layOutPanes); the minimum here holds only until
+// the first rows tell how high a row is.
 constexpr int kPaneRows = 3;
 constexpr Dimension kPaneMinimum = 100;
 constexpr Dimension kPaneMaximum = 10000;
@@ -46,38 +48,115 @@ Widget viewPane(Application& app, BrowsePane& pane, Widget paned, const char* fo
 // Gives a pane of the module view this height: the paned window sizes its
 // panes itself and offers no height to set, so the pane is held at it
 // (minimum and maximum alike) for one layout, then let go again.
-void holdPaneAt(Widget pane, int height) {
+void holdPaneAt(Widget pane, int height, int minimum = kPaneMinimum) {
     const auto h = static_cast<Dimension>(height);
     XtVaSetValues(pane, XmNpaneMinimum, h, XmNpaneMaximum, h, nullptr);
-    XtVaSetValues(pane, XmNpaneMinimum, kPaneMinimum, XmNpaneMaximum, kPaneMaximum, nullptr);
+    XtVaSetValues(pane, XmNpaneMinimum, static_cast<Dimension>(minimum), XmNpaneMaximum, kPaneMaximum, nullptr);
+}
+
+// The height of a row of the module view's lists, in pixels, or 0 while no
+// list holds two rows to measure it by (the lists share their font and
+// margins, so one list's rows tell every list's).
+int rowPitch(const BrowseState& b) {
+    for (const BrowsePane* pane : {&b.viewModules, &b.viewStatements, &b.viewCalled}) {
+        if (pane->matrix == nullptr || XbaeMatrixNumRows(pane->matrix) < 2) continue;
+        int x = 0, top = 0, next = 0;
+        if (XbaeMatrixRowColToXY(pane->matrix, 0, 0, &x, &top) && XbaeMatrixRowColToXY(pane->matrix, 1, 0, &x, &next) &&
+            next > top)
+            return next - top;
+    }
+    return 0;
+}
+
+// What a pane spends besides its list's rows: its title, the column labels,
+// the buttons and the blank room left above them.
+int paneOverhead(const BrowsePane& pane) {
+    // The list's cells lie between the column labels above and the matrix's
+    // shadow (and a horizontal scroll bar, when shown) below; the clip
+    // window itself is only as high as the rows it holds.
+    Widget clip = XtNameToWidget(pane.matrix, "clip");
+    Widget scrollBar = XtNameToWidget(pane.matrix, "horizScroll");
+    Dimension form = 0, matrix = 0, shadow = 0, scrollBarHeight = 0;
+    Position cellsTop = 0;
+    int offset = 0;
+    XtVaGetValues(XtParent(pane.matrix), XmNheight, &form, nullptr);
+    XtVaGetValues(pane.matrix, XmNheight, &matrix, XmNshadowThickness, &shadow, XmNbottomOffset, &offset, nullptr);
+    XtVaGetValues(clip, XmNy, &cellsTop, nullptr);
+    if (scrollBar != nullptr && XtIsManaged(scrollBar)) XtVaGetValues(scrollBar, XmNheight, &scrollBarHeight, nullptr);
+    const int cells = static_cast<int>(matrix) - cellsTop - shadow - scrollBarHeight;
+    return static_cast<int>(form) - cells - offset;
 }
 
 // The Modules and the Statements lists share the module view's room
 // equally, whatever its height; the Called modules list keeps its own.
 // Left alone, the paned window gives all the room a window gains to the
 // lowest pane that may change, Statements, so the list the user starts
-// from kept its three rows in a window of any height. At a height too
-// small for both lists' minimum the paned window is left to cope.
+// from kept its three rows in a window of any height.
+// Every list shows whole rows: the room is shared out in rows, each pane
+// keeps at least one, and the pixels too few for another row are left
+// blank above the Statements buttons, never a row cut in half. The
+// heights follow from the view's height alone, so a window grown and
+// shrunk back is laid out as it was. Until a list holds rows to measure
+// a row by, the room is shared in pixels.
+void layOutPanes(Widget paned, BrowseState& b) {
+    if (b.viewCalled.matrix == nullptr || b.viewHeight == 0) return;
+    Dimension margin = 0, spacing = 0;
+    XtVaGetValues(paned, XmNmarginHeight, &margin, XmNspacing, &spacing, nullptr);
+    const int room = b.viewHeight - 2 * margin - 2 * spacing;
+    const int pitch = rowPitch(b);
+    Widget modules = XtParent(b.viewModules.matrix);
+    Widget statements = XtParent(b.viewStatements.matrix);
+    Widget called = XtParent(b.viewCalled.matrix);
+    if (pitch == 0) {
+        Dimension calledHeight = 0;
+        XtVaGetValues(called, XmNheight, &calledHeight, nullptr);
+        const int shared = room - calledHeight;
+        XtVaSetValues(b.viewStatements.matrix, XmNbottomOffset, 0, nullptr);
+        if (shared < 2 * kPaneMinimum) return;
+        holdPaneAt(modules, shared / 2);
+        holdPaneAt(statements, shared - shared / 2);
+        return;
+    }
+    const int modulesOverhead = paneOverhead(b.viewModules);
+    const int statementsOverhead = paneOverhead(b.viewStatements);
+    const int calledOverhead = paneOverhead(b.viewCalled);
+    // Called modules keeps the rows it asked for while the others keep one
+    // each; below that it gives rows up too, down to one.
+    const int others = modulesOverhead + statementsOverhead + 2 * pitch;
+    const int calledRows = std::clamp((room - others - calledOverhead) / pitch, 1, kPaneRows);
+    const int shared = room - calledOverhead - calledRows * pitch;
+    const int rows = std::max((shared - modulesOverhead - statementsOverhead) / pitch, 2);
+    const int modulesRows = rows / 2;
+    const int modulesHeight = modulesOverhead + modulesRows * pitch;
+    const int statementsHeight = std::max(shared - modulesHeight, statementsOverhead + pitch);
+    const int blank = statementsHeight - statementsOverhead - (rows - modulesRows) * pitch;
+    XtVaSetValues(b.viewStatements.matrix, XmNbottomOffset, std::max(blank, 0), nullptr);
+    holdPaneAt(called, calledOverhead + calledRows * pitch, calledOverhead + pitch);
+    holdPaneAt(modules, modulesHeight, modulesOverhead + pitch);
+    holdPaneAt(statements, statementsHeight, statementsOverhead + pitch);
+}
+
 void shareRoom(Widget paned, XtPointer clientData, XEvent* event, Boolean*) {
     if (event->type != ConfigureNotify) return;
     BrowseState& b = *static_cast<BrowseState*>(clientData);
-    if (event->xconfigure.height == b.viewHeight || b.viewCalled.matrix == nullptr) return;
+    if (event->xconfigure.height == b.viewHeight) return;
     b.viewHeight = event->xconfigure.height;
-    Dimension margin = 0, spacing = 0, called = 0;
-    XtVaGetValues(paned, XmNmarginHeight, &margin, XmNspacing, &spacing, nullptr);
-    XtVaGetValues(XtParent(b.viewCalled.matrix), XmNheight, &called, nullptr);
-    const int room = b.viewHeight - 2 * margin - 2 * spacing - called;
-    if (room < 2 * kPaneMinimum) return;
-    holdPaneAt(XtParent(b.viewModules.matrix), room / 2);
-    holdPaneAt(XtParent(b.viewStatements.matrix), room - room / 2);
+    layOutPanes(paned, b);
 }
 
 // The statements of a module: each level's instructions, nested levels not entered.
 std::vector<Obj*> moduleStatements(Mod* mod) { return Collect_Statements(DynMod_levs(mod)); }
 
+// Lays the panes out again once a list holds rows: the first rows tell how
+// high a row is, and the room is then shared out in whole rows.
+void fitRows(BrowseState& b) {
+    if (b.viewModules.matrix != nullptr) layOutPanes(XtParent(XtParent(b.viewModules.matrix)), b);
+}
+
 void fillWith(Application& app, BrowsePane& pane, std::vector<Obj*> items) {
     pane.items = std::move(items);
     Fill_Pane(app, pane);
+    fitRows(*app.browse);
 }
 
 }  // namespace
@@ -124,6 +203,7 @@ void Fill_Module_Pane(Application& app) {
     b.viewModules.items.clear();
     if (b.model) b.viewModules.items.assign(b.model->modules.begin(), b.model->modules.end());
     Fill_Pane(app, b.viewModules);
+    fitRows(b);
 }
 
 void Clear_Module_View(Application& app) {

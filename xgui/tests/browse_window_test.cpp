@@ -174,6 +174,10 @@ TEST_F(BrowseWindowTest, SelectionChainsThePanes) {
     for (int row = 0; row < XbaeMatrixNumRows(b.viewModules.matrix); ++row)
         if (cell(b.viewModules, row, 0) == "sweep") sweepRow = row;
     ASSERT_GE(sweepRow, 0);
+    // The list shows whole rows only: brought into view, as the user would
+    // scroll to it.
+    XbaeMatrixMakeCellVisible(b.viewModules.matrix, sweepRow, 0);
+    pump(app_->appContext);
     clickRow(b.viewModules, sweepRow);
     Mod* sweep = static_cast<Mod*>(b.viewModules.visible[static_cast<std::size_t>(sweepRow)]);
     EXPECT_EQ(b.viewStatements.items.size(), Collect_Statements(DynMod_levs(sweep)).size());
@@ -455,7 +459,9 @@ TEST_F(BrowseWindowTest, TheModulesAndStatementsListsShareTheRoomOfAGrownWindow)
         pump(app_->appContext);
         return std::array<int, 3>{clipHeight(b.viewModules), clipHeight(b.viewStatements), clipHeight(b.viewCalled)};
     };
-    const std::array<int, 3> first = sizeTo(600);
+    // From a height at which every list has its rows: below it the Called
+    // modules list gives rows up so that each list keeps one whole row.
+    const std::array<int, 3> first = sizeTo(633);
     const std::array<int, 3> grown = sizeTo(760);
     screenshot(shell_, "module-view-grown");
     const int modulesGained = grown[0] - first[0];
@@ -465,8 +471,54 @@ TEST_F(BrowseWindowTest, TheModulesAndStatementsListsShareTheRoomOfAGrownWindow)
     EXPECT_LE(std::abs(modulesGained - statementsGained), pitch) << "the two lists share the room alike";
     EXPECT_EQ(grown[2], first[2]) << "Called modules keeps its height";
     // Back to the first size, the room goes as it came.
-    const std::array<int, 3> shrunk = sizeTo(600);
+    const std::array<int, 3> shrunk = sizeTo(633);
     for (std::size_t pane = 0; pane < 3; ++pane) EXPECT_NEAR(shrunk[pane], first[pane], 1) << "pane " << pane;
+}
+
+// Each list of the module view shows whole rows, at the window's opening
+// size and at any other: the room under the last whole row is left blank
+// above the buttons. At the opening size the Statements list showed the
+// top half of its last row.
+TEST_F(BrowseWindowTest, EveryModuleViewListShowsWholeRows) {
+    openApp();
+    shell_ = app_->topLevel;
+    for (int i = 0; i < 3; ++i) setToggle(app_->stages.work.viewToggles[i], i == 2);
+    pump(app_->appContext);
+    Dimension openingWidth = 0, openingHeight = 0;
+    XtVaGetValues(shell_, XmNwidth, &openingWidth, XmNheight, &openingHeight, nullptr);
+    BrowseState& b = *app_->browse;
+    Read_Database(*app_, tinyAndLargeTimes().command());
+    pump(app_->appContext);
+    ASSERT_TRUE(Is_Program_Loaded(*app_));
+    b.viewModules.chain(b.model->prog->mainMod);
+    pump(app_->appContext);
+    // How much of its last shown row a list cuts off: 0 when every row it
+    // shows is whole, or when all its rows fit.
+    auto cutOff = [&](const BrowsePane& pane) {
+        const int rows = XbaeMatrixNumRows(pane.matrix);
+        if (rows < 2) return 0;
+        int topRow = 0, bottomRow = 0, left = 0, right = 0;
+        XbaeMatrixVisibleCells(pane.matrix, &topRow, &bottomRow, &left, &right);
+        int x = 0, top = 0, next = 0;
+        EXPECT_TRUE(XbaeMatrixRowColToXY(pane.matrix, topRow, 0, &x, &top));
+        EXPECT_TRUE(XbaeMatrixRowColToXY(pane.matrix, topRow + 1, 0, &x, &next));
+        const int pitch = next - top;
+        Dimension clip = 0;
+        XtVaGetValues(widgetAt(pane.matrix, "clip"), XmNheight, &clip, nullptr);
+        if (rows * pitch <= clip - top) return 0;
+        return (clip - top) % pitch;
+    };
+    const std::pair<int, int> sizes[] = {{openingWidth, openingHeight}, {900, 700}, {900, 633}, {900, 560}};
+    for (const auto& [width, height] : sizes) {
+        SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+        XtVaSetValues(shell_, XmNwidth, width, XmNheight, height, nullptr);
+        pump(app_->appContext);
+        if (width == openingWidth && height == openingHeight) screenshot(shell_, "module-view-opening-size");
+        ASSERT_GE(XbaeMatrixNumRows(b.viewStatements.matrix), 4) << "more statements than the list shows";
+        for (const BrowsePane* pane : {&b.viewModules, &b.viewStatements, &b.viewCalled})
+            EXPECT_EQ(cutOff(*pane), 0) << XtName(XtParent(pane->matrix)) << ": pixels of a row shown";
+    }
+    screenshot(shell_, "module-view-whole-rows");
 }
 
 // The room a read-only field gives its text, and the text's width in the
