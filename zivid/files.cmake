@@ -18,6 +18,7 @@ zarn_test(zivid_file_tests
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/trusted_file_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/trusted_open_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/whole_file_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/write_access_test.cpp
   LIBS zivid)
 # The installed fun.std is read back by a test.
 add_dependencies(zivid_file_tests profiles)
