@@ -536,10 +536,8 @@ void keepDatabase(Application& app, int completed) {
 }  // namespace
 
 void Show_Refusal(Application& app, const std::string& text) {
-    // About 800 pixels in the dialog's font: a refusal with its advice fits
-    // the narrowest screen the GUI is used on, and a short one stays whole.
-    constexpr std::size_t kWidth = 110;
-    (void)Show_Message_Dialog(app, DialogType::Error, Fold_Sentence(text, kWidth));
+    // One sentence with its advice, folded as one.
+    (void)Show_Message_Dialog(app, DialogType::Error, Fold_Sentence(text, kDialogLineWidth));
 }
 
 bool Confirm_Program_Removal(Application& app) {

@@ -119,6 +119,19 @@ std::string Fold_Sentence(const std::string& sentence, std::size_t width) {
     return folded + sentence.substr(start);
 }
 
+std::string Fold_Message(const std::string& text, std::size_t width) {
+    std::string folded;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t end = text.find('\n', start);
+        const std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        folded += Fold_Sentence(line, width);
+        if (end == std::string::npos) return folded;
+        folded += '\n';
+        start = end + 1;
+    }
+}
+
 // The coded error lines of what a stage wrote on its error stream, the
 // first few: they name the file and what was wrong with it, which the
 // failure message would otherwise leave to the log. A coded line's reason

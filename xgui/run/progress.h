@@ -62,6 +62,17 @@ FileStatistics Count_File(const std::string& path);
 // long path) after a slash: a dialog wider than the screen cannot be read.
 std::string Fold_Sentence(const std::string& sentence, std::size_t width);
 
+// A message of several lines with each line longer than `width` folded as
+// a sentence, the lines already short enough left as they are: what the
+// message dialog shows, whatever path or reason a message quotes.
+std::string Fold_Message(const std::string& text, std::size_t width);
+
+// The longest line of a message dialog: about 800 pixels in the dialog's
+// font, so that a dialog fits the narrowest screen the GUI is used on (a
+// window wider than the screen cuts its text off) and a short line stays
+// whole.
+inline constexpr std::size_t kDialogLineWidth = 110;
+
 // What a failed stage's dialog quotes of the stage's error stream: its
 // first few coded error lines ("**Fatal**", "**Error**"), each with the line
 // right before it when that is the system's reason for a database file that

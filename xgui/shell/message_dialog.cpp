@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "xgui/core/window_title.h"
+#include "xgui/run/progress.h"
 #include "xgui/run/run.h"
 #include "xgui/shell/application.h"
 #include "xgui/shell/standins.h"
@@ -70,7 +71,7 @@ Answer Show_Message_Dialog(Application& app, DialogType dialogType, const std::s
     // A build's last message: the stop question it would hide goes first.
     Withdraw_Stop_Question(app);
     MessageDialogState& state = app.messageDialog;
-    const XmText message(text);
+    const XmText message(Fold_Message(text, kDialogLineWidth));
     if (state.dialog == nullptr) {
         const XmText cancel("Cancel");
         Arg args[3];

@@ -445,7 +445,7 @@ void Confirm_Remove_Project(Application& app, const std::string& chosen) {
                              (current ? "CURRENT project" : "project") + " \"" + chosen +
                              "\",\nand all related information (databases, sources with pragmas)?" +
                              keptFilesText(Work_Directory_Of(chosen), Work_Directory_Kept(chosen, makefile));
-    const XmText message(text);
+    const XmText message(Fold_Message(text, kDialogLineWidth));
     const XmText title(Window_Title("Remove project?"));
     const XmText remove("Remove");
     const XmText keep("Keep");

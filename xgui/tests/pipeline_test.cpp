@@ -371,8 +371,10 @@ TEST_F(PipelineTest, TheUsersFilesInTheTargetStay) {
     ASSERT_EQ(shown_.size(), 6u);
     // Said in the driver's words for the same target, with no exit code of
     // a command that never ran.
-    EXPECT_EQ(shown_[5].text, "Directory " + target +
-                                  " is not used for ZARN 77 files: it holds Makefile, which ZARN 77 did not write");
+    EXPECT_EQ(shown_[5].text,
+              Fold_Message("Directory " + target +
+                               " is not used for ZARN 77 files: it holds Makefile, which ZARN 77 did not write",
+                           kDialogLineWidth));
     EXPECT_EQ(dir_->read("heat/ZARN/heat/parallel/Makefile"), "all:\n\tgfortran *.f\n");
 }
 
@@ -489,8 +491,10 @@ TEST_F(PipelineTest, RemovingAProjectWaitsForTheRunAndKeepsTheUsersFiles) {
         answerDialogs({Press::Ok, Press::Ok});
         Confirm_Remove_Project(*app_, project);
         ASSERT_EQ(shown_.size(), 2u);
-        EXPECT_EQ(shown_[1].text, "E2716\nFailed to remove the work directory: Database directory " + database +
-                                      " is in use by another ZARN 77 run.");
+        EXPECT_EQ(shown_[1].text,
+                  Fold_Message("E2716\nFailed to remove the work directory: Database directory " + database +
+                                   " is in use by another ZARN 77 run.",
+                               kDialogLineWidth));
         EXPECT_EQ(treeBytes(workDir()), before);
         EXPECT_TRUE(fs::exists(project));
         EXPECT_EQ(app_->project.file, project);
@@ -1161,8 +1165,10 @@ TEST_F(PipelineTest, ARuntimeCopyThatFailsEndsTheBuildAndTheNextMakeGeneratesAga
         app_->dialogHook = answer;
         EXPECT_EQ(seen.activities, (std::vector<std::string>{"SOURCE GENERATION", "READY"}));
         ASSERT_EQ(shown_.size(), shown + 1) << Log_Text(*app_);
-        EXPECT_EQ(shown_.back().text, "E2716\nFailed to copy libZARN.a into " + target + ": " + c.failedFile + ": " +
-                                          std::strerror(ENOSPC) + ".");
+        // Folded where it is longer than a line, as the dialog shows it.
+        EXPECT_EQ(shown_.back().text, Fold_Message("E2716\nFailed to copy libZARN.a into " + target + ": " +
+                                                       c.failedFile + ": " + std::strerror(ENOSPC) + ".",
+                                                   kDialogLineWidth));
         EXPECT_EQ(Read_Stage_Number(database), 4);
         EXPECT_EQ(app_->project.variants[0].readyLevel, 4);
         EXPECT_FALSE(fs::exists(target + "/libZARN.a"));
@@ -2023,20 +2029,9 @@ TEST_F(PipelineTest, BrokenSourceFailsWithItsMessageInTheLog) {
 // which its stages inherit): the dialog quotes the system's reason that the
 // stage printed on the line before its coded message, not only "Unable to
 // write database file", and a path longer than a line is folded so that the
-// dialog stays within the screen.
+// dialog stays within the screen (which the harness checks of every dialog).
 TEST_F(PipelineTest, AStageThatCannotWriteItsDatabaseSaysWhyInTheDialog) {
     openProject(std::string(70, 'p'));
-    int width = 0;
-    const auto answer = app_->dialogHook;
-    // The harness keeps the dialog's picture, which a window wider than the
-    // screen cannot give.
-    app_->dialogHook = [&](Widget dialog) {
-        pump(app_->appContext);
-        Dimension shown = 0;
-        XtVaGetValues(XtParent(dialog), XmNwidth, &shown, nullptr);
-        width = shown;
-        answer(dialog);
-    };
     constexpr rlim_t kLimit = 1024;
     rlimit unlimited{};
     const rlimit limited{kLimit, RLIM_INFINITY};
@@ -2055,9 +2050,6 @@ TEST_F(PipelineTest, AStageThatCannotWriteItsDatabaseSaysWhyInTheDialog) {
     EXPECT_EQ(text.substr(at + reason.size() + 4, 12), " : **Fatal**") << text;
     EXPECT_NE(text.find("Unable to", at), std::string::npos) << text;
     for (const std::string& line : zarn::test::linesOf(text)) EXPECT_LE(line.size(), 80u) << text;
-    EXPECT_GT(width, 0);
-    EXPECT_LE(width, WidthOfScreen(XtScreen(app_->topLevel)));
-    app_->dialogHook = answer;
 }
 
 // A make that cannot be built where the project is says so at once, before
@@ -2071,16 +2063,6 @@ TEST_F(PipelineTest, AMakeThatCannotBeBuiltThereIsRefusedAtOnce) {
     openProject("shared");
     ASSERT_EQ(chown(projectDir_.c_str(), geteuid(), *shared), 0) << std::strerror(errno);
     ASSERT_EQ(chmod(projectDir_.c_str(), 02775), 0);
-    int width = 0;
-    const auto answer = app_->dialogHook;
-    app_->dialogHook = [&](Widget dialog) {
-        pump(app_->appContext);
-        Dimension shown = 0;
-        XtVaGetValues(XtParent(dialog), XmNwidth, &shown, nullptr);
-        width = shown;
-        screenshot(XtParent(dialog), "group-directory-refused");
-        answer(dialog);
-    };
     answerDialogs({Press::Ok});
     Observed seen = make("parallel");
     ASSERT_EQ(shown_.size(), 1u) << Log_Text(*app_);
@@ -2090,13 +2072,10 @@ TEST_F(PipelineTest, AMakeThatCannotBeBuiltThereIsRefusedAtOnce) {
                                       ", which they can write in: take their write permission away (chmod go-w " +
                                       projectDir_ + "), set its sticky bit (chmod +t " + projectDir_ +
                                       ") or choose another directory",
-                                  110));
-    for (const std::string& line : zarn::test::linesOf(text)) EXPECT_LE(line.size(), 110u) << text;
-    EXPECT_GT(width, 0);
-    EXPECT_LE(width, WidthOfScreen(XtScreen(app_->topLevel)));
+                                  kDialogLineWidth));
+    for (const std::string& line : zarn::test::linesOf(text)) EXPECT_LE(line.size(), kDialogLineWidth) << text;
     EXPECT_EQ(seen.activities, std::vector<std::string>{"READY"});
     EXPECT_FALSE(fs::exists(projectDir_ + "/ZARN")) << "made where another account may rename it";
-    app_->dialogHook = answer;
 
     ASSERT_EQ(chmod(projectDir_.c_str(), 0755), 0);
     app_->project.file = projectDir_ + "/he\nat.xzp";
@@ -2106,7 +2085,7 @@ TEST_F(PipelineTest, AMakeThatCannotBeBuiltThereIsRefusedAtOnce) {
     EXPECT_EQ(shown_[1].text, Fold_Sentence("Directory " + projectDir_ +
                                                 "/ZARN/he\nat is not used for ZARN 77 files: its name holds a "
                                                 "line break",
-                                            110));
+                                            kDialogLineWidth));
     EXPECT_EQ(seen.activities, std::vector<std::string>{"READY"});
     EXPECT_FALSE(fs::exists(projectDir_ + "/ZARN"));
 }

@@ -140,6 +140,24 @@ TEST(StageErrorLinesTest, ALongPathIsFoldedAfterASlash) {
     EXPECT_EQ(Fold_Sentence(std::string(90, 'x'), 80), std::string(90, 'x'));
 }
 
+// A dialog's message: each line longer than the width is folded on its own,
+// the lines between keep their breaks, blank lines included.
+TEST(StageErrorLinesTest, AMessageIsFoldedLineByLine) {
+    const std::string path = "/" + std::string(30, 'a') + "/" + std::string(30, 'b') + "/libZARN.a";
+    const struct {
+        std::string text;
+        std::size_t width;
+        std::string shown;
+    } cases[] = {
+        {"", 10, ""},
+        {"E2716\nshort\n\nlast", 5, "E2716\nshort\n\nlast"},
+        {"E2716\nFailed to copy libZARN.a into " + path + ": No space left on device.\nThen make again", 80,
+         "E2716\nFailed to copy libZARN.a into\n" + path + ": No\nspace left on device.\nThen make again"},
+        {"one two three four\n", 10, "one two\nthree four\n"},
+    };
+    for (const auto& one : cases) EXPECT_EQ(Fold_Message(one.text, one.width), one.shown) << one.text;
+}
+
 TEST(FileStatisticsTest, LinesAndSizes) {
     test::TempDir dir;
     dir.write("empty.f", "");

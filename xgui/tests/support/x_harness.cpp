@@ -15,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -294,8 +295,26 @@ std::string screenshot(Widget shell, const std::string& name) {
     Display* display = XtDisplay(shell);
     XWindowAttributes attributes{};
     XGetWindowAttributes(display, XtWindow(shell), &attributes);
-    XImage* image = XGetImage(display, XtWindow(shell), 0, 0, static_cast<unsigned>(attributes.width),
-                              static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+    // The server gives only what the screen shows of a window: the picture
+    // is of that part, and a window reaching past the screen's edge fails
+    // the test by its own check, not by an X error.
+    int rootX = 0;
+    int rootY = 0;
+    Window child = None;
+    XTranslateCoordinates(display, XtWindow(shell), attributes.root, 0, 0, &rootX, &rootY, &child);
+    Screen* screen = attributes.screen;
+    const int left = std::max(0, -rootX);
+    const int top = std::max(0, -rootY);
+    const int right = std::min(attributes.width, WidthOfScreen(screen) - rootX);
+    const int bottom = std::min(attributes.height, HeightOfScreen(screen) - rootY);
+    EXPECT_TRUE(right - left == attributes.width && bottom - top == attributes.height)
+        << name << ": the window (" << attributes.width << "x" << attributes.height << " at " << rootX << ","
+        << rootY << ") reaches past the screen (" << WidthOfScreen(screen) << "x" << HeightOfScreen(screen)
+        << ")";
+    XImage* image = right > left && bottom > top
+                        ? XGetImage(display, XtWindow(shell), left, top, static_cast<unsigned>(right - left),
+                                    static_cast<unsigned>(bottom - top), AllPlanes, ZPixmap)
+                        : nullptr;
     EXPECT_NE(image, nullptr) << "no image of " << name;
     if (image == nullptr) return {};
     std::vector<std::uint8_t> rgb;
@@ -368,6 +387,10 @@ void XTest::openApp(const std::vector<std::string>& arguments) {
         shown.text = textOf(message);
         XmStringFree(title);
         XmStringFree(message);
+        // A dialog wider than the screen cuts its message off.
+        Dimension width = 0;
+        XtVaGetValues(XtParent(dialog), XmNwidth, &width, nullptr);
+        EXPECT_LE(width, WidthOfScreen(XtScreen(dialog))) << "a dialog wider than the screen: " << shown.text;
         for (unsigned char child : {XmDIALOG_OK_BUTTON, XmDIALOG_CANCEL_BUTTON, XmDIALOG_HELP_BUTTON}) {
             Widget button = XmMessageBoxGetChild(dialog, child);
             if (XtIsManaged(button)) shown.buttons.push_back(buttonLabel(button));
