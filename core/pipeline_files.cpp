@@ -204,10 +204,10 @@ std::optional<FileFingerprint> fingerprintFile(const std::string& path) {
     const CheckedFile file = openTargetFile(path);
     if (!file) return std::nullopt;
     FileFingerprint print;
-    struct stat info {};
-    if (fstat(file.fd.get(), &info) != 0) return std::nullopt;
+    const struct stat& info = file.info;
     print.write = FileWrite{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
-                            static_cast<std::int64_t>(info.st_ctim.tv_sec), static_cast<std::int64_t>(info.st_ctim.tv_nsec)};
+                            static_cast<std::int64_t>(info.st_ctim.tv_sec), static_cast<std::int64_t>(info.st_ctim.tv_nsec),
+                            static_cast<std::int64_t>(info.st_mtime)};
     print.hash = 1469598103934665603ull;
     char buffer[65536];
     for (;;) {

@@ -70,8 +70,9 @@ enum class TargetFileKind {
 };
 TargetFileKind targetFileKind(const std::string& name, const std::string& makefileName);
 
-// Which write of a file is at its name: its device and inode and the time
-// of its last change. Never kept in the record, only compared within a run:
+// Which write of a file is at its name: its device and inode, the time of
+// its last change and the time its bytes were last written (by which a
+// build is dated). Never kept in the record, only compared within a run:
 // a step that writes a file again with the very bytes it held (a resumed
 // generator, a runtime copy from the same installation) has still written
 // it, and the file is the pipeline's.
@@ -80,6 +81,7 @@ struct FileWrite {
     std::uint64_t inode = 0;
     std::int64_t changedSeconds = 0;
     std::int64_t changedNanoseconds = 0;
+    std::int64_t modifiedSeconds = 0;
     bool operator==(const FileWrite&) const = default;
 };
 

@@ -289,11 +289,12 @@ std::optional<std::time_t> Program_Built_Time(const std::string& targetDir, cons
     if (makefileName.empty() || !isMark(held, PipelineDirectory::target)) return std::nullopt;
     const TargetRecord record = decodeMarkRecord(held);
     const auto listed = record.find(makefileName);
-    const std::string makefile = targetDir + "/" + makefileName;
-    if (listed == record.end() || fingerprintFile(makefile) != listed->second) return std::nullopt;
-    struct stat info {};
-    if (lstat(makefile.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
-    return info.st_mtime;
+    if (listed == record.end()) return std::nullopt;
+    // One open of the Makefile (a regular file, never through a link) gives
+    // both its bytes and its time, so the two are of the same file.
+    const std::optional<FileFingerprint> print = fingerprintFile(targetDir + "/" + makefileName);
+    if (!print || *print != listed->second) return std::nullopt;
+    return static_cast<std::time_t>(print->write.modifiedSeconds);
 }
 
 std::string Rebuild_Question(int stage, bool infoOnly, bool pragma) {
