@@ -278,7 +278,9 @@ TEST(DirectoriesTest, AResumedRunKeepsAsideWhatTheClearingWould) {
             c.make(target + "/Makefile.cfg");
             const TargetClearing plan = planTargetClearing(target, "Makefile");
             const std::vector<std::string> edited = editedTargetFiles(target, "Makefile");
-            if (listed) EXPECT_EQ(edited, plan.setAside);
+            if (listed) {
+                EXPECT_EQ(edited, plan.setAside);
+            }
             EXPECT_EQ(edited, listed && c.keptAside ? std::vector<std::string>{"Makefile.cfg"} : std::vector<std::string>{});
             EXPECT_EQ(plan.refused, c.refused ? "Makefile.cfg" : "");
         }

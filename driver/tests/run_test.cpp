@@ -402,30 +402,32 @@ TEST_F(DriverRunTest, ResumedRunKeepsEditedFilesAside) {
 // driver's own (its clearing, the runtime copy, the target's record), the
 // rerun and then a run afresh after the source was touched keep nothing
 // aside. A file the user really edited still is.
-TEST_F(DriverRunTest, KilledRunsLeaveNothingTheNextRunsKeepAside) {
+class DriverKilledRunTest : public DriverRunTest {
+protected:
     const Env writes{{"STUB_TOUCH_zarn_san", "0.src"}, {"STUB_TARGET_zarn_gen", "Makefile.cfg,master.prj"}};
     const std::string target = work + "/ZARN";
-    auto asideFiles = [&] {
+
+    std::vector<std::string> asideFiles() const {
         std::vector<std::string> names;
         for (const auto& entry : fs::directory_iterator(target))
             if (entry.path().filename().string().find(".edited") != std::string::npos)
                 names.push_back(entry.path().filename().string());
         return names;
-    };
+    }
     // The source newer than the database (a run afresh), or older (a rerun
     // that resumes what the database holds), whenever the runs happen.
-    auto touchSource = [&] {
+    void touchSource() const {
         const auto later = fs::last_write_time(work + "/zarn.tmp/0.src") + std::chrono::seconds(5);
         fs::last_write_time(work + "/prog.f", later);
-    };
-    auto untouchSource = [&] {
+    }
+    void untouchSource() const {
         if (!fs::exists(work + "/zarn.tmp/0.src")) return;
         const auto earlier = fs::last_write_time(work + "/zarn.tmp/0.src") - std::chrono::seconds(5);
         fs::last_write_time(work + "/prog.f", earlier);
-    };
+    }
     // Then a rerun, and a run afresh after a touch (the database kept, so
     // that the touch is what makes it afresh).
-    auto rerunAndTouch = [&](const std::string& where) {
+    void rerunAndTouch(const std::string& where) {
         SCOPED_TRACE(where);
         untouchSource();
         const RunResult rerun = run({"prog.f", "-savetmp"}, writes);
@@ -435,34 +437,15 @@ TEST_F(DriverRunTest, KilledRunsLeaveNothingTheNextRunsKeepAside) {
         EXPECT_EQ(afresh.status, 0) << afresh.err;
         for (const RunResult* result : {&rerun, &afresh}) EXPECT_EQ(result->err.find("3138"), std::string::npos) << result->err;
         EXPECT_EQ(asideFiles(), std::vector<std::string>{});
-    };
+    }
+};
 
+TEST_F(DriverKilledRunTest, KilledByTheGeneratorLeavesNothingTheNextRunsKeepAside) {
     Env killing = writes;
     killing["STUB_KILL_PARENT_zarn_gen"] = "1";
     ASSERT_EQ(run({"prog.f"}, killing).status, 1000 + SIGKILL);
     ASSERT_EQ(test::readText(work + "/zarn.tmp/stage"), "4\n");
     rerunAndTouch("the generator killed the driver");
-
-    // Every file change of the driver's own, counted on a whole run.
-    test::Conditions traced;
-    traced.traced = true;
-    traced.env = Env{{"ZARN", install}, {"HOME", home}, {"ASAN_OPTIONS", "detect_leaks=0"}};
-    for (const auto& [name, value] : writes) traced.env[name] = value;
-    touchSource();
-    std::vector<long> changes;
-    const auto whole = test::runProgramUnder(test::driverProgram(), {"prog.f", "-savetmp"}, work, traced, &changes);
-    ASSERT_TRUE(whole) << "the system refused to let the test trace the driver";
-    ASSERT_EQ(whole->status, 0) << whole->err;
-    ASSERT_GT(changes.size(), 10u);
-    for (long change = 1; change <= static_cast<long>(changes.size()); ++change) {
-        touchSource();
-        test::Conditions killed = traced;
-        killed.killAtChange = change;
-        const auto stopped = test::runProgramUnder(test::driverProgram(), {"prog.f", "-savetmp"}, work, killed);
-        ASSERT_TRUE(stopped);
-        rerunAndTouch("the driver killed at its file change " + std::to_string(change));
-        if (HasFailure()) break;
-    }
 
     // The user's own edit is still kept aside.
     test::writeText(target + "/Makefile.cfg", "FC = mine\n");
@@ -475,6 +458,38 @@ TEST_F(DriverRunTest, KilledRunsLeaveNothingTheNextRunsKeepAside) {
         << edited.err;
     EXPECT_EQ(test::readText(target + "/Makefile.cfg.edited"), "FC = mine\n");
 }
+
+// Every file change of the driver's own, counted on a whole run, each
+// killed in turn: the changes are shared out among a few tests by their
+// number, which the suite runs side by side (each kill costs three runs).
+class DriverKilledAtAFileChangeTest : public DriverKilledRunTest, public testing::WithParamInterface<int> {};
+constexpr int kKillShares = 6;
+
+TEST_P(DriverKilledAtAFileChangeTest, LeavesNothingTheNextRunsKeepAside) {
+    // A database and a target of a run before, as a user's rerun has.
+    ASSERT_EQ(run({"prog.f", "-savetmp"}, writes).status, 0);
+    test::Conditions traced;
+    traced.traced = true;
+    traced.env = Env{{"ZARN", install}, {"HOME", home}, {"ASAN_OPTIONS", "detect_leaks=0"}};
+    for (const auto& [name, value] : writes) traced.env[name] = value;
+    touchSource();
+    std::vector<long> changes;
+    const auto whole = test::runProgramUnder(test::driverProgram(), {"prog.f", "-savetmp"}, work, traced, &changes);
+    ASSERT_TRUE(whole) << "the system refused to let the test trace the driver";
+    ASSERT_EQ(whole->status, 0) << whole->err;
+    ASSERT_GT(changes.size(), 10u);
+    for (long change = 1 + GetParam(); change <= static_cast<long>(changes.size()); change += kKillShares) {
+        touchSource();
+        test::Conditions killed = traced;
+        killed.killAtChange = change;
+        const auto stopped = test::runProgramUnder(test::driverProgram(), {"prog.f", "-savetmp"}, work, killed);
+        ASSERT_TRUE(stopped);
+        rerunAndTouch("the driver killed at its file change " + std::to_string(change));
+        if (HasFailure()) break;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shares, DriverKilledAtAFileChangeTest, testing::Range(0, kKillShares));
 
 // What a writer killed in the middle of a file left in a database or
 // target directory (the GUI replacing the stage file, the project list or a
