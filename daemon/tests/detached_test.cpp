@@ -148,6 +148,22 @@ protected:
         run_ = ownRunDirectory(dir_, "run", account_);
         daemon_.emplace(installation_, account_, run_);
     }
+    // A daemon of `owner` given the run directory `run` does not start,
+    // saying that the run directory "is not <isNot>"; it leaves no lock file
+    // there, and the client, finding none, looks no further. Returns the
+    // start, for what else its message says.
+    ProgramRun expectStartRefused(const Account& owner, const std::string& run, const std::string& isNot) {
+        DetachedDaemon refused(installation_, owner, run);
+        ProgramRun start = refused.zarnd({});
+        EXPECT_EQ(start.status, 1);
+        EXPECT_NE(start.err.find("run directory " + run + " is not " + isNot), std::string::npos) << start.err;
+        EXPECT_FALSE(fs::exists(run + "/zarnd.lock"));
+        const StageOutcome none = refused.stage("2 exit=0");
+        EXPECT_NE(none.error, 0);
+        EXPECT_NE(none.message.find("set ZARND_RUNDIR"), std::string::npos) << none.message;
+        return start;
+    }
+
     TempDir dir_;
     TestInstallation installation_;
     Account account_;
@@ -441,16 +457,8 @@ TEST_F(ZarndDaemonMode, RunDirectoryOfAnotherAccountNamesTheWayOut) {
     ScratchAccount scratch("t");
     ASSERT_TRUE(scratch.account());
     const std::string taken = ownRunDirectory(dir_, "taken", *scratch.account());
-    DetachedDaemon blocked(installation_, account_, taken);
-    ProgramRun start = blocked.zarnd({});
-    EXPECT_EQ(start.status, 1);
-    EXPECT_NE(start.err.find("run directory " + taken + " is not a directory of its own account"), std::string::npos)
-        << start.err;
+    const ProgramRun start = expectStartRefused(account_, taken, "a directory of its own account");
     EXPECT_NE(start.err.find("set ZARND_RUNDIR to a directory of your own"), std::string::npos) << start.err;
-    EXPECT_FALSE(fs::exists(taken + "/zarnd.lock"));
-    StageOutcome none = blocked.stage("2 exit=0");
-    EXPECT_NE(none.error, 0);
-    EXPECT_NE(none.message.find("set ZARND_RUNDIR"), std::string::npos) << none.message;
 }
 
 // Group write is harmless when the group is the account's alone: under
@@ -489,17 +497,7 @@ TEST_F(ZarndDaemonMode, GroupWriteOfTheRunDirectoryIsRefusedOnlyWhenTheGroupHasA
     // The fixture's account has this group as its primary one.
     ASSERT_NE(account_.uid, owner.uid);
     const std::string shared = runDirectoryOfGroup("shared", account_.gid);
-    DetachedDaemon refused(installation_, owner, shared);
-    const ProgramRun refusedStart = refused.zarnd({});
-    EXPECT_EQ(refusedStart.status, 1);
-    EXPECT_NE(refusedStart.err.find("run directory " + shared + " is not a directory of its own account that only it "
-                                    "can write"),
-              std::string::npos)
-        << refusedStart.err;
-    EXPECT_FALSE(fs::exists(shared + "/zarnd.lock"));
-    const StageOutcome none = refused.stage("2 exit=0");
-    EXPECT_NE(none.error, 0);
-    EXPECT_NE(none.message.find("set ZARND_RUNDIR"), std::string::npos) << none.message;
+    expectStartRefused(owner, shared, "a directory of its own account that only it can write");
 }
 
 // A lock file held from outside the PID namespace names a daemon only when

@@ -125,6 +125,18 @@ protected:
         return programs;
     }
 
+    // The driver, started in `cwd` with `args`, refuses a directory with
+    // message 2126, "Directory <message>": no stage runs and nothing below
+    // the root differs from `before`.
+    void expectDirectoryRefused(const std::vector<std::string>& args, const std::string& cwd,
+                                const std::string& message, const std::map<std::string, std::string>& before) const {
+        const RunResult result = test::runProgram(test::driverProgram(), args, cwd, environment());
+        EXPECT_EQ(result.status, -6);
+        EXPECT_NE(result.err.find("2126 : **Error** Directory " + message + "\n"), std::string::npos) << result.err;
+        EXPECT_EQ(stagesRun(), std::vector<std::string>{});
+        EXPECT_EQ(test::checksums(root.path()), before);
+    }
+
     TempDir root;
     const std::string install = root.file("zarn");
     const std::string work = root.file("work");
@@ -161,7 +173,6 @@ TEST_F(SafetyTest, UserFilesSurviveEveryDirectoryTheDriverRefuses) {
     test::writeText(root.file("marked/master00.f"), "C" + std::string(72, '-') + "zarn\n");
     test::writeText(root.file("marked/Makefile"), "all:\n\tcc -o prog prog.c\n");
     const auto before = test::checksums(root.path());
-    const std::string refused = "2126 : **Error** Directory ";
     struct Case {
         std::vector<std::string> args;
         std::string message;
@@ -198,11 +209,7 @@ TEST_F(SafetyTest, UserFilesSurviveEveryDirectoryTheDriverRefuses) {
                      root.file("marked") + " is not used for ZARN 77 files: it holds Makefile" + foreign});
     for (const Case& c : table) {
         SCOPED_TRACE(testing::PrintToString(c.args));
-        const RunResult result = runDriver(c.args);
-        EXPECT_EQ(result.status, -6);
-        EXPECT_NE(result.err.find(refused + c.message + "\n"), std::string::npos) << result.err;
-        EXPECT_EQ(stagesRun(), std::vector<std::string>{});
-        EXPECT_EQ(test::checksums(root.path()), before);
+        expectDirectoryRefused(c.args, work, c.message, before);
         EXPECT_TRUE(fs::is_symlink(work + "/dblink"));
         EXPECT_TRUE(fs::is_symlink(work + "/ZARN/heat.f"));
     }
@@ -251,11 +258,7 @@ TEST_F(SafetyTest, TheUsersProjectListAndItsDirectoryAreNeverTheDatabase) {
     const auto before = test::checksums(root.path());
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.args));
-        const RunResult result = runDriver(c.args);
-        EXPECT_EQ(result.status, -6);
-        EXPECT_NE(result.err.find("2126 : **Error** Directory " + c.message + "\n"), std::string::npos) << result.err;
-        EXPECT_EQ(stagesRun(), std::vector<std::string>{});
-        EXPECT_EQ(test::checksums(root.path()), before);
+        expectDirectoryRefused(c.args, work, c.message, before);
     }
 
     fs::create_directories(work + "/empty");
@@ -345,9 +348,7 @@ TEST_P(FileModeTest, FullDiskAndFileSizeLimitEndWithACodedMessage) {
 TEST_P(FileModeTest, KilledAtAnyMomentTheNextRunBuildsTheSameDatabase) {
     const std::string reference = root.file("reference");
     fs::create_directories(reference);
-    Conditions traced;
-    traced.traced = true;
-    traced.env = {{"ASAN_OPTIONS", "detect_leaks=0"}};  // the leak checker cannot run under a tracer
+    const Conditions traced = test::tracedConditions({});
     std::vector<long> changes;
     const auto clean = runSyntax(reference, GetParam().switches, traced, &changes);
     ASSERT_TRUE(clean) << "the system refused to let the test trace the stage";
@@ -578,11 +579,7 @@ TEST_F(SafetyTest, MarksAndDirectoriesOfAnotherAccountAreRefused) {
         SCOPED_TRACE(c.what);
         std::vector<std::string> args{"heat.f", "sweep.f", "totals.f"};
         args.insert(args.end(), c.args.begin(), c.args.end());
-        const RunResult result = runDriver(args);
-        EXPECT_EQ(result.status, -6);
-        EXPECT_NE(result.err.find("2126 : **Error** Directory " + c.reason + "\n"), std::string::npos) << result.err;
-        EXPECT_EQ(stagesRun(), std::vector<std::string>{});
-        EXPECT_EQ(test::checksums(root.path()), before);
+        expectDirectoryRefused(args, work, c.reason, before);
     }
 }
 
@@ -647,11 +644,7 @@ TEST_F(SafetyTest, DirectoriesOtherAccountsCanChangeAreRefused) {
         SCOPED_TRACE(c.what);
         std::vector<std::string> args{"heat.f", "sweep.f", "totals.f"};
         args.insert(args.end(), c.args.begin(), c.args.end());
-        const RunResult result = test::runProgram(test::driverProgram(), args, c.cwd, environment());
-        EXPECT_EQ(result.status, -6);
-        EXPECT_NE(result.err.find("2126 : **Error** Directory " + c.message + "\n"), std::string::npos) << result.err;
-        EXPECT_EQ(stagesRun(), std::vector<std::string>{});
-        EXPECT_EQ(test::checksums(root.path()), before);
+        expectDirectoryRefused(args, c.cwd, c.message, before);
         EXPECT_FALSE(fs::exists(c.cwd + "/zarn.tmp"));
     }
 
@@ -732,11 +725,7 @@ TEST_F(SafetyTest, GroupWriteIsRefusedOnlyWhenTheGroupHasAnotherMember) {
         SCOPED_TRACE(c.what);
         std::vector<std::string> args = sources;
         if (!c.target.empty()) args.push_back(c.target);
-        const RunResult result = test::runProgram(test::driverProgram(), args, c.cwd, environment());
-        EXPECT_EQ(result.status, -6);
-        EXPECT_NE(result.err.find("2126 : **Error** Directory " + c.message + "\n"), std::string::npos) << result.err;
-        EXPECT_EQ(stagesRun(), std::vector<std::string>{});
-        EXPECT_EQ(test::checksums(root.path()), before);
+        expectDirectoryRefused(args, c.cwd, c.message, before);
         EXPECT_FALSE(fs::exists(c.cwd + "/zarn.tmp"));
     }
     restore();

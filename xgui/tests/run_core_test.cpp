@@ -213,22 +213,33 @@ TEST(WorkFilesTest, DirectoriesAreWritableByTheUserAlone) {
     }
 }
 
-// A work tree another account can change is not removed from: one whose
-// ZARN/<name> others can write in, or that another account made first in
-// a sticky project directory (it could swap a directory of its own in
-// while the removal walks it).
-TEST(WorkFilesTest, RemovalRefusesATreeOtherAccountsCanChange) {
-    test::TempDir dir;
+// The work tree of <dir>/p.xzp, with a database file in it, once `openUp`
+// has let other accounts write in ZARN/p: its removal is refused, naming
+// the directory and what to change, and nothing of it is gone.
+void expectRemovalRefusedWhenOthersCanWrite(const test::TempDir& dir,
+                                            const std::function<bool(const std::string& work)>& openUp) {
     const std::string work = Make_Work_Directory(dir.file("p.xzp"));
     fs::create_directories(work + "/data");
     dir.write("ZARN/p/data/0.src", "db\n");
-    fs::permissions(work, fs::perms::others_write, fs::perm_options::add);
+    ASSERT_TRUE(openUp(work));
     std::string error;
     std::vector<std::string> kept;
     EXPECT_FALSE(Remove_Work_Directory(dir.file("p.xzp"), "Makefile", error, kept));
     EXPECT_EQ(error, "Directory " + work + " is not used for ZARN 77 files: other accounts can write in it: take "
                      "their write permission away (chmod go-w " + work + ")");
     EXPECT_TRUE(fs::exists(work + "/data/0.src"));
+}
+
+// A work tree another account can change is not removed from: one whose
+// ZARN/<name> others can write in, or that another account made first in
+// a sticky project directory (it could swap a directory of its own in
+// while the removal walks it).
+TEST(WorkFilesTest, RemovalRefusesATreeOtherAccountsCanChange) {
+    test::TempDir dir;
+    expectRemovalRefusedWhenOthersCanWrite(dir, [](const std::string& work) {
+        fs::permissions(work, fs::perms::others_write, fs::perm_options::add);
+        return true;
+    });
 
     if (geteuid() != 0) GTEST_SKIP() << "another account's tree needs root";
     const passwd* other = getpwnam("nobody");
@@ -237,6 +248,8 @@ TEST(WorkFilesTest, RemovalRefusesATreeOtherAccountsCanChange) {
     fs::create_directories(shared + "/ZARN/p/data");
     fs::permissions(shared, fs::perms::all | fs::perms::sticky_bit);
     ASSERT_EQ(chown((shared + "/ZARN").c_str(), other->pw_uid, other->pw_gid), 0);
+    std::string error;
+    std::vector<std::string> kept;
     EXPECT_FALSE(Remove_Work_Directory(shared + "/p.xzp", "Makefile", error, kept));
     EXPECT_EQ(error, "Directory " + shared + "/ZARN/p is not used for ZARN 77 files: it is reached through " +
                          shared + "/ZARN, which belongs to another account: remove it or choose another directory");
@@ -270,16 +283,7 @@ TEST(WorkFilesTest, GroupWriteIsRefusedOnlyWhenTheGroupHasAnotherMember) {
     const std::optional<gid_t> shared = test::sharedGroupOfUser();
     if (!shared) GTEST_SKIP() << "no group with another member can be given to a directory";
     test::TempDir dir;
-    const std::string work = Make_Work_Directory(dir.file("p.xzp"));
-    fs::create_directories(work + "/data");
-    dir.write("ZARN/p/data/0.src", "db\n");
-    ASSERT_TRUE(give(work, *shared));
-    std::string error;
-    std::vector<std::string> kept;
-    EXPECT_FALSE(Remove_Work_Directory(dir.file("p.xzp"), "Makefile", error, kept));
-    EXPECT_EQ(error, "Directory " + work + " is not used for ZARN 77 files: other accounts can write in it: take "
-                     "their write permission away (chmod go-w " + work + ")");
-    EXPECT_TRUE(fs::exists(work + "/data/0.src"));
+    expectRemovalRefusedWhenOthersCanWrite(dir, [&](const std::string& work) { return give(work, *shared); });
 }
 
 // The work directory is made only where no other account chose the way: a
