@@ -20,6 +20,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <regex>
+#include <sstream>
 
 #include "testing/files.h"
 #include "testing/temp_dir.h"
@@ -291,6 +293,26 @@ RunResult runProgram(const std::string& program, const std::vector<std::string>&
     Conditions conditions;
     conditions.env = env;
     return *runProgramUnder(program, args, cwd, conditions);
+}
+
+Conditions tracedConditions(Environment env) {
+    Conditions conditions;
+    conditions.traced = true;
+    conditions.env = std::move(env);
+    conditions.env["ASAN_OPTIONS"] = "detect_leaks=0";
+    return conditions;
+}
+
+std::map<int, StageStart> stageStartsOf(const std::string& driverOut) {
+    std::map<int, StageStart> starts;
+    const std::regex line("STAGE \\[([0-9]+)\\] OPTIONS: \"([^ ]+) ([^\"]*) \"");
+    for (auto it = std::sregex_iterator(driverOut.begin(), driverOut.end(), line); it != std::sregex_iterator(); ++it) {
+        StageStart start{(*it)[2].str(), {}};
+        std::istringstream words((*it)[3].str());
+        for (std::string word; words >> word;) start.args.push_back(word);
+        starts.emplace(std::stoi((*it)[1].str()), std::move(start));
+    }
+    return starts;
 }
 
 }  // namespace zarn::test

@@ -103,4 +103,19 @@ std::optional<RunResult> runProgramUnder(const std::string& program, const std::
                                          const std::string& cwd, const Conditions& conditions,
                                          std::vector<long>* changes = nullptr);
 
+// Conditions under which each file change of a run is counted
+// (Conditions::traced), with `env` and the leak checker off, since it
+// cannot run under a tracer.
+Conditions tracedConditions(Environment env);
+
+// A stage as a driver run with -debug4 says it started it, in a line
+// 'STAGE [<n>] OPTIONS: "<program> <arguments> "' of its standard output:
+// the program as the driver named it and its arguments word by word.
+struct StageStart {
+    std::string program;
+    std::vector<std::string> args;
+};
+// The stages such a run started, by stage number, from its standard output.
+std::map<int, StageStart> stageStartsOf(const std::string& driverOut);
+
 }  // namespace zarn::test

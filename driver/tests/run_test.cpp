@@ -468,9 +468,7 @@ constexpr int kKillShares = 6;
 TEST_P(DriverKilledAtAFileChangeTest, LeavesNothingTheNextRunsKeepAside) {
     // A database and a target of a run before, as a user's rerun has.
     ASSERT_EQ(run({"prog.f", "-savetmp"}, writes).status, 0);
-    test::Conditions traced;
-    traced.traced = true;
-    traced.env = Env{{"ZARN", install}, {"HOME", home}, {"ASAN_OPTIONS", "detect_leaks=0"}};
+    test::Conditions traced = test::tracedConditions(Env{{"ZARN", install}, {"HOME", home}});
     for (const auto& [name, value] : writes) traced.env[name] = value;
     touchSource();
     std::vector<long> changes;

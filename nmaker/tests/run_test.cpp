@@ -396,9 +396,7 @@ TEST_F(NmakerRun, TheMakefileIsReplacedWholeOrNotAtAll) {
 
     // Killed before each change it makes to the file system.
     writeText(d / "Makefile", old);
-    zarn::test::Conditions traced;
-    traced.traced = true;
-    traced.env = {{"ASAN_OPTIONS", "detect_leaks=0"}};  // the leak checker cannot run under a tracer
+    const zarn::test::Conditions traced = zarn::test::tracedConditions({});
     std::vector<long> changes;
     const auto clean = zarn::test::runProgramUnder(kProgram, args, d.string(), traced, &changes);
     ASSERT_TRUE(clean) << "the system refused to let the test trace the program";

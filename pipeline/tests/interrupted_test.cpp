@@ -11,8 +11,6 @@
 #include <csignal>
 #include <filesystem>
 #include <map>
-#include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -110,18 +108,12 @@ TEST_F(InterruptedRun, AGeneratorKilledAtItsFilesLeavesNothingKeptAside) {
     const RunResult stopped = zarn({"-savetmp", "-debug4"}, installationFailingAt("zarn.gen"));
     ASSERT_EQ(stopped.status, -1) << stopped.out << stopped.err;
     ASSERT_EQ(readText(work_ / "zarn.tmp" / "stage"), "4\n");
-    std::smatch match;
-    ASSERT_TRUE(std::regex_search(stopped.out, match, std::regex("STAGE \\[6\\] OPTIONS: \"[^ ]+ ([^\"]*) \"")))
-        << stopped.out;
-    std::vector<std::string> generatorArgs;
-    std::istringstream words(match[1].str());
-    for (std::string word; words >> word;) generatorArgs.push_back(word);
+    const std::map<int, StageStart> starts = stageStartsOf(stopped.out);
+    ASSERT_EQ(starts.count(6), 1u) << stopped.out;
+    const std::vector<std::string> generatorArgs = starts.at(6).args;
     save();
 
-    Conditions traced;
-    traced.traced = true;
-    traced.env = env_;
-    traced.env["ASAN_OPTIONS"] = "detect_leaks=0";  // the leak checker cannot run under a tracer
+    const Conditions traced = tracedConditions(env_);
     std::vector<long> changes;
     const auto whole = runProgramUnder((kTree / "zarn.gen").string(), generatorArgs, work_.string(), traced, &changes);
     ASSERT_TRUE(whole) << "the system refused to let the test trace the stage";

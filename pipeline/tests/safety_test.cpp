@@ -17,7 +17,6 @@
 #include <filesystem>
 #include <map>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -193,19 +192,13 @@ TEST_F(PipelineSafety, SchedulerKilledAtItsRenameIsFollowedByARunThatSucceeds) {
     ASSERT_EQ(readText(work / "zarn.tmp" / "stage"), "3\n");
 
     // The scheduler's arguments as the driver gave them.
-    std::smatch match;
-    ASSERT_TRUE(std::regex_search(stopped.out, match, std::regex("STAGE \\[4\\] OPTIONS: \"[^ ]+ ([^\"]*) \"")))
-        << stopped.out;
-    std::vector<std::string> schedulerArgs;
-    std::istringstream words(match[1].str());
-    for (std::string word; words >> word;) schedulerArgs.push_back(word);
+    const std::map<int, StageStart> starts = stageStartsOf(stopped.out);
+    ASSERT_EQ(starts.count(4), 1u) << stopped.out;
+    const std::vector<std::string> schedulerArgs = starts.at(4).args;
 
     // The moment of its first rename, counted on a copy of the database.
     fs::copy(work / "zarn.tmp", work / "saved", fs::copy_options::recursive);
-    Conditions traced;
-    traced.traced = true;
-    traced.env = env_;
-    traced.env["ASAN_OPTIONS"] = "detect_leaks=0";  // the leak checker cannot run under a tracer
+    const Conditions traced = tracedConditions(env_);
     std::vector<long> changes;
     const auto clean = runProgramUnder((kTree / "zarn.tan").string(), schedulerArgs, work.string(), traced, &changes);
     ASSERT_TRUE(clean) << "the system refused to let the test trace the stage";
@@ -250,14 +243,12 @@ TEST_F(PipelineSafety, StagesWithoutADatabaseDirectoryTouchNothingOfTheUsers) {
     const RunResult run = zarn({"heat.f", "sweep.f", "totals.f", "-savetmp", "-debug4"}, work);
     ASSERT_EQ(run.status, 0) << run.out << run.err;
     std::map<std::string, std::vector<std::string>> stageArgs;  // program -> arguments without -m
-    const std::regex line("STAGE \\[[0-9]\\] OPTIONS: \"([^ ]+) ([^\"]*) \"");
-    for (auto it = std::sregex_iterator(run.out.begin(), run.out.end(), line); it != std::sregex_iterator(); ++it) {
+    for (const auto& stage : stageStartsOf(run.out)) {
         std::vector<std::string> args;
-        std::istringstream words((*it)[2].str());
-        for (std::string word; words >> word;) {
+        for (const std::string& word : stage.second.args) {
             if (!word.starts_with("-m")) args.push_back(word);
         }
-        stageArgs[fs::path((*it)[1].str()).filename().string()] = args;
+        stageArgs[fs::path(stage.second.program).filename().string()] = args;
     }
     ASSERT_EQ(stageArgs.size(), 6u) << run.out;
 
