@@ -155,7 +155,9 @@ TEST(LoadTest, DamagedModelFilesFailWithAMessage) {
             testing::internal::CaptureStderr();
             auto model = load(command);
             const std::string said = testing::internal::GetCapturedStderr();
-            if (model == nullptr) EXPECT_NE(said, "") << "a failed load says why";
+            if (model == nullptr) {
+                EXPECT_NE(said, "") << "a failed load says why";
+            }
             if (model != nullptr) {
                 // A damage the model tolerates still gives a model whose views work.
                 for (Mod* mod : model->modules) (void)Format_Module_Row(*model, mod);
