@@ -937,6 +937,29 @@ std::optional<std::int64_t> KnownValues::passedConstant(int module, int line, st
     return constantValue(module, *text, 0);
 }
 
+bool KnownValues::keepsValue(int module, std::string_view text) const {
+    auto m = modules_.find(module);
+    const std::string t = normalised(text);
+    if (m == modules_.end() || t.empty()) return false;
+    const Module& mod = m->second;
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        const char c = t[i];
+        if (c == '\'' || c == '"' || c == '.') return false;
+        if (c == '(' && i > 0 && isNameChar(t[i - 1])) return false;
+    }
+    for (const std::string& name : namesIn(t)) {
+        if (mod.parameters.count(name) != 0) continue;
+        auto dummy = std::find(mod.dummies.begin(), mod.dummies.end(), name);
+        if (dummy != mod.dummies.end()) {
+            const auto position = static_cast<std::size_t>(dummy - mod.dummies.begin());
+            if (mod.name.empty() || !dummyKeepsValue(mod.name, position, 0)) return false;
+            continue;
+        }
+        if (!fixedLocal(module, name, 0)) return false;
+    }
+    return true;
+}
+
 bool KnownValues::sameActual(int module, int line, std::string_view callee, std::size_t a, std::size_t b) const {
     auto sites = callsTo_.find(normalised(callee));
     auto mod = modules_.find(module);

@@ -54,6 +54,18 @@ public:
     // False when the line holds no such call, or several that differ there.
     [[nodiscard]] bool sameActual(int module, int line, std::string_view callee, std::size_t a, std::size_t b) const;
 
+    // The value of an integer expression text in a module by the reading
+    // passedConstant gives an argument: the same on every run, or nothing.
+    [[nodiscard]] std::optional<std::int64_t> fixedValue(int module, std::string_view text) const {
+        return constantValue(module, text, 0);
+    }
+    // Whether an integer expression text of a module gives one value
+    // wherever the module reads it during one run, though maybe another on
+    // the next: every name in it is a PARAMETER, a dummy the routine keeps
+    // (dummyKeepsValue) or a fixed local, and it holds no array element or
+    // function, whose value may change between two readings.
+    [[nodiscard]] bool keepsValue(int module, std::string_view text) const;
+
     // How many statements on 0.src lines first..last of the module halve or
     // double a variable the text names: `N = N / 2`, `N = 2 * M`,
     // `N = M * 2`, with copies (`M = N`) joining the variables that take

@@ -338,5 +338,31 @@ TEST(DanKnownValues, DummiesEveryCallPassesOneValueAreFixed) {
         EXPECT_EQ(k.passedConstant(module, line, "inner", position), expected) << line << " " << position;
 }
 
+
+// A text keeps its value through a run of the module when no name in it
+// can change there, whatever value each run gives them: a dummy the routine
+// keeps counts though its callers READ it.
+TEST(DanKnownValues, TextsOfNamesTheModuleKeepsKeepTheirValue) {
+    KnownValues k = known({
+        {1, header, "program p"},
+        {1, exec, "read *, kin"},
+        {1, exec, "call sub(kin, kin)"},
+        {2, header, "subroutine sub(n, m)"},
+        {2, spec, "parameter (np = 10)"},
+        {2, declaration, "integer iw(5)"},
+        {2, exec, "k = 2"},
+        {2, exec, "m = m - 1"},
+    });
+    const std::vector<std::tuple<int, std::string, bool>> cases = {
+        {2, "N", true},
+        {2, "2 * n + k - np", true},
+        {2, "m", false},           // the routine changes it
+        {1, "kin", false},         // a READ may set it again
+        {2, "iw(1) + n", false},   // an element may change between two readings
+        {2, "max(n, 1)", false},   // and so may a function's answer
+        {2, "", false},
+    };
+    for (const auto& [module, text, kept] : cases) EXPECT_EQ(k.keepsValue(module, text), kept) << text;
+}
 }  // namespace
 }  // namespace zarn::dan
