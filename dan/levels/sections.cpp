@@ -95,12 +95,32 @@ bool loopDescriptor(const Dan& d, std::int32_t desc) {
     return desc < 0 && -static_cast<std::int64_t>(desc) <= d.lev.nloops;
 }
 
+// The loop whose range holds a read subscript: the innermost running loop
+// whose variable it is, or the loop a -k descriptor names; 0 when there is
+// none. The variable of an upward loop of constant step stays between the
+// start and the last value; any other loop gives nothing.
+int rangeLoop(const Dan& d, std::int32_t desc) {
+    int loop = 0;
+    if (loopDescriptor(d, desc)) {
+        loop = -desc;
+    } else if (desc != kSectionConstant && desc != kSectionWhole) {
+        for (int depth = d.lev.loopDepth; depth > 0 && loop == 0; --depth)
+            if (d.lev.stackVar[at(depth)] == desc) loop = d.lev.stackLevel[at(depth)];
+    }
+    if (loop <= 0 || loop > d.lev.nloops) return 0;
+    const std::int32_t step = loopStep(d, -loop);
+    return step == kNotConstant || step <= 0 ? 0 : loop;
+}
+
 enum class MergeKind { use, alsoUse, mod };
 
 // Merges one dimension of source into target; returns the growth it adds
 // (counted only for MOD merges).
 std::int64_t mergeDimension(const Dan& d, ArraySection& t, const ArraySection& s, size_t dim, MergeKind kind) {
     std::int32_t& desc = t.desc[dim];
+    if (kind == MergeKind::use && desc != s.desc[dim] &&
+        Sec_readHull(d, desc, t.low[dim], t.up[dim], s.desc[dim], s.low[dim], s.up[dim]))
+        return 0;
     if (desc != s.desc[dim] || (kind != MergeKind::alsoUse && desc == kSectionWhole)) {
         desc = kSectionWhole;
         return 2;
@@ -321,6 +341,31 @@ bool sameLoopTexts(const Dan& d, std::int64_t a, std::int64_t b) {
     return d.mod.loops[at(a)].record.texts == d.mod.loops[at(b)].record.texts;
 }
 
+// Whether the name of a linear bound (0: none, a number) has storage no
+// other name reaches: no COMMON member, in no EQUIVALENCE or alias group.
+bool ownStorage(const Dan& d, std::int32_t base) {
+    if (base == 0) return true;
+    const ModuleTables& m = d.mod;
+    if (base == kNoName || base < m.G || base >= m.N - 1) return false;
+    auto entry = [&](const std::vector<std::int32_t>& table, std::int32_t fallback) {
+        return at(base) < table.size() ? table[at(base)] : fallback;
+    };
+    return entry(m.commonOf, 0) < 0 && entry(m.memberGlobal, 1) == 0 && entry(m.equivGroupOf, -1) < 0 &&
+           entry(m.aliasGroupOf, -1) < 0;
+}
+
+// Whether a loop's start and end read one value wherever the module reads
+// them during a run. The statements' texts (KnownValues::keepsValue) show
+// the changes made through a name itself; storage of its own rules out a
+// change through another name (a COMMON block a callee writes).
+bool keptBounds(const Dan& d, int loop) {
+    if (!d.prog.known) return false;
+    const DoLoop& l = d.mod.loops[at(loop)];
+    return ownStorage(d, l.linear.lowForm.base) && ownStorage(d, l.linear.upForm.base) &&
+           d.prog.known->keepsValue(d.mod.number, l.record.startText()) &&
+           d.prog.known->keepsValue(d.mod.number, l.record.endText());
+}
+
 // A descriptor that changes inside loop L (other than its own variable and
 // its induction variables).
 bool variant(const Dan& d, int loop, std::int32_t x, std::int32_t v) {
@@ -482,6 +527,32 @@ bool holedHull(const Dan& d, int loop, const ArraySection& l, std::int32_t v) {
 
 }  // namespace
 
+bool Sec_readHull(const Dan& d, std::int32_t& desc, std::int32_t& low, std::int32_t& up, std::int32_t otherDesc,
+                  std::int32_t otherLow, std::int32_t otherUp) {
+    const int a = rangeLoop(d, desc), b = rangeLoop(d, otherDesc);
+    if (a == 0 || b == 0) return false;
+    const std::int64_t lowOffset = std::min(low, otherLow), upOffset = std::max(up, otherUp);
+    if (numericLoop(d, a) && numericLoop(d, b)) {
+        const std::int64_t first = std::min(d.mod.loops[at(a)].record.start(), d.mod.loops[at(b)].record.start());
+        const std::int64_t last = std::max(lastValue(d, a), lastValue(d, b));
+        const std::int64_t hullLow = first + lowOffset, hullUp = last + upOffset;
+        if (!fits(hullLow) || !fits(hullUp) || hullLow > hullUp) return false;
+        desc = kSectionConstant;
+        low = static_cast<std::int32_t>(hullLow);
+        up = static_cast<std::int32_t>(hullUp);
+        return true;
+    }
+    // Two loops written alike run over one range only when their bounds
+    // read the same values at both starts: a bound the module may change
+    // between them (N = N - 1 in the outer loop) could leave the outer
+    // variable past the inner range. The later loop names the range.
+    if (!sameLoopTexts(d, a, b) || !keptBounds(d, a)) return false;
+    desc = -std::max(a, b);
+    low = static_cast<std::int32_t>(lowOffset);
+    up = static_cast<std::int32_t>(upOffset);
+    return true;
+}
+
 std::size_t Sec_addRef(Dan& d, std::span<const std::int32_t> words, std::size_t position, bool isUse) {
     if (position >= words.size()) databaseError(d);
     NameItemWords item;
@@ -510,7 +581,7 @@ std::size_t Sec_addRef(Dan& d, std::span<const std::int32_t> words, std::size_t 
             std::int32_t desc = subscriptDescriptor(d, v);
             if (isUse) {
                 if (desc != s.desc[i] || s.desc[i] == kSectionWhole) {
-                    s.desc[i] = kSectionWhole;
+                    if (!Sec_readHull(d, s.desc[i], s.low[i], s.up[i], desc, c, c)) s.desc[i] = kSectionWhole;
                 } else {
                     s.low[i] = std::min(s.low[i], c);
                     s.up[i] = std::max(s.up[i], c);

@@ -28,6 +28,17 @@ void Sec_addWholeRef(Dan& d, std::int32_t array, bool isUse);
 int Sec_findUse(const Dan& d, int level, std::int32_t array);
 int Sec_findMod(const Dan& d, int level, std::int32_t array);
 
+// Widens a read dimension (descriptor and offsets) to the hull of itself and
+// another when each is the variable of a running upward DO loop of constant
+// step or the range of such a loop: numbers when both loops' bounds are
+// numbers, else the later loop's range when the two loops are written alike
+// with bounds that keep their values through the module. False, and nothing
+// changed, otherwise; the caller then reads the whole dimension as before.
+// Only a read may be widened: a write of the hull would carry back elements
+// the program never wrote.
+[[nodiscard]] bool Sec_readHull(const Dan& d, std::int32_t& desc, std::int32_t& low, std::int32_t& up,
+                                std::int32_t otherDesc, std::int32_t otherLow, std::int32_t otherUp);
+
 void Sec_mergeUse(Dan& d, int to, int from, std::int32_t array);
 void Sec_mergeMod(Dan& d, int to, int from, std::int32_t array);
 // The MOD section at the level also counts as a use there.

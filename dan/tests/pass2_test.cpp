@@ -332,6 +332,121 @@ TEST(DanPass2, CallsReachWhatTheCalleesLoopsReach) {
     EXPECT_TRUE(whole(past.mod));
 }
 
+// The section of an array in a list as one text per dimension, "" when the
+// list holds none.
+std::vector<std::string> sectionOf(const std::vector<SectionRecord>& list, int array) {
+    std::vector<std::string> out;
+    for (const SectionRecord& s : list)
+        if (s.array == array)
+            for (const SectionDimension& d : s.dims) out.push_back(triple(d));
+    return out;
+}
+
+// A routine passes P(1, I) of its dummy P(ND, N) to one that reads three
+// elements: the column stays I when the rows lie under ND's value, which
+// every call of the routine must fix; a call passing another value (a
+// column of 2 or of 4 rows) moves the elements read across the columns.
+TEST(DanPass2, ACallsColumnStaysUnderALeadingBoundEveryCallFixes) {
+    struct Case {
+        const char* name;
+        const char* calls;
+        const char* column;  // dimension 2 of the call's read of P
+    };
+    const Case cases[] = {
+        {"every call passes 3", "      CALL S(3, 50, P)\n      CALL S(3, 50, P)\n", "i"},
+        {"calls pass 3 and 4", "      CALL S(3, 50, P)\n      CALL S(4, 50, Q)\n", "whole"},
+        {"every call passes 2", "      CALL S(2, 50, P)\n", "whole"},
+    };
+    for (const Case& c : cases) {
+        DanProject p;
+        p.write("main.f", std::string("      PROGRAM MAIN\n      REAL P(3, 50), Q(4, 50)\n      READ *, P, Q\n") +
+                              c.calls +
+                              "      END\n"
+                              "      SUBROUTINE S(ND, N, P)\n      REAL P(ND, N)\n      DO 10 I = 1, N\n"
+                              "        CALL ROW(P(1, I))\n   10 CONTINUE\n      END\n"
+                              "      SUBROUTINE ROW(A)\n      REAL A(3)\n      PRINT *, A(1) + A(2) + A(3)\n"
+                              "      END\n");
+        RunResult run = p.both();
+        ASSERT_EQ(run.status, 0) << c.name << "\n" << run.output;
+        ModuleView v(p, "s");
+        auto ar = decodeSectionListFile(p.file(v.file("ar")), dims(v, {{"p", 2}}));
+        ASSERT_TRUE(ar.ok()) << c.name;
+        std::vector<std::string> read;
+        for (const SectionLists& statement : ar.value())
+            if (auto s = sectionOf(statement.use, v.index("p")); !s.empty()) read = s;
+        const std::string i = std::to_string(v.index("i"));
+        const std::vector<std::string> expected =
+            std::string(c.column) == "i" ? std::vector<std::string>{"0:1:3", i + ":0:0"}
+                                         : std::vector<std::string>{"1:0:0", "1:0:0"};
+        EXPECT_EQ(read, expected) << c.name;
+    }
+}
+
+// Two columns I and J of one array, each the variable of a running loop,
+// read together in a call, in one statement or in two statements of the
+// inner loop: the inner loop reads the hull of the two loops' ranges,
+// numbers when the bounds are, the range of the J loop (-2) when the loops
+// are written alike with bounds the routine keeps. A write (whose hull
+// would carry back elements never written), a step that is no constant or
+// is negative, and a bound the routine may change between the two loops'
+// starts (by its name, or through a dummy passed the same actual) leave the
+// column unknown.
+TEST(DanPass2, TwoColumnsOfRunningLoopsAreReadAsTheHullOfTheirRanges) {
+    struct Case {
+        const char* name;
+        const char* loops;  // the two DO statements
+        const char* body;
+        const char* read;   // P's column read by the J loop (an unknown write is read too)
+        const char* write;  // P's column written by the J loop, "" when it writes none
+        const char* args = "K, 2, P, X";  // of the caller's CALL S
+    };
+    const char* pair = "          CALL PAIR(P(1, I), P(1, J))\n";
+    const char* both = "          X = X + P(1, I)\n          X = X + P(3, J)\n";
+    const Case cases[] = {
+        {"a call, numeric loops", "      DO 20 I = 2, 10\n        DO 10 J = 1, 9, 2\n", pair, "0:1:10", ""},
+        {"a call, loops alike", "      DO 20 I = 1, N\n        DO 10 J = 1, N\n", pair, "-2:0:0", ""},
+        {"two statements, loops alike", "      DO 20 I = 1, N\n        DO 10 J = 1, N\n", both, "-2:0:0", ""},
+        {"one statement, loops alike", "      DO 20 I = 1, N\n        DO 10 J = 1, N\n",
+         "          X = P(1, I) - P(3, J + 1)\n", "-2:0:1", ""},
+        {"a call that writes", "      DO 20 I = 1, N\n        DO 10 J = 1, N\n",
+         "          CALL PUT(P(1, I), P(1, J))\n", "1:0:0", "1:0:0"},
+        {"two writes", "      DO 20 I = 1, N\n        DO 10 J = 1, N\n",
+         "          P(1, I) = 0\n          P(3, J) = 0\n", "1:0:0", "1:0:0"},
+        {"a step that is no constant", "      DO 20 I = 1, N\n        DO 10 J = 1, N, M\n", pair, "1:0:0", ""},
+        {"a downward loop", "      DO 20 I = 1, 10\n        DO 10 J = 10, 1, -1\n", pair, "1:0:0", ""},
+        {"a bound the routine changes", "      DO 20 I = 1, K\n        K = K - 1\n        DO 10 J = 1, K\n", pair,
+         "1:0:0", ""},
+        {"a bound another dummy shares", "      DO 20 I = 1, N\n        M = M - 1\n        DO 10 J = 1, N\n", pair,
+         "1:0:0", "", "K, K, P, X"},
+    };
+    for (const Case& c : cases) {
+        DanProject p;
+        p.write("main.f", std::string("      PROGRAM MAIN\n      REAL P(3, 20)\n      READ *, K\n      CALL S(") +
+                              c.args +
+                              ")\n      END\n"
+                              "      SUBROUTINE S(N, M, P, X)\n      REAL P(3, N)\n      READ *, K\n" +
+                              c.loops + c.body +
+                              "   10   CONTINUE\n   20 CONTINUE\n      END\n"
+                              "      SUBROUTINE PAIR(A, B)\n      REAL A(3), B(3)\n      PRINT *, A(1) - B(3)\n"
+                              "      END\n"
+                              "      SUBROUTINE PUT(A, B)\n      REAL A(3), B(3)\n      A(1) = 0\n      B(3) = 0\n"
+                              "      END\n");
+        RunResult run = p.both();
+        ASSERT_EQ(run.status, 0) << c.name << "\n" << run.output;
+        ModuleView v(p, "s");
+        auto dar = decodeSectionListFile(p.file(v.file("dar")), dims(v, {{"p", 2}}));
+        ASSERT_TRUE(dar.ok()) << c.name;
+        ASSERT_GE(dar.value().size(), 3u) << c.name;
+        const SectionLists& inner = dar.value()[2];
+        auto column = [&](const std::vector<SectionRecord>& list) {
+            auto s = sectionOf(list, v.index("p"));
+            return s.size() == 2 ? s[1] : std::string();
+        };
+        EXPECT_EQ(column(inner.use), c.read) << c.name;
+        EXPECT_EQ(column(inner.mod), c.write) << c.name;
+    }
+}
+
 TEST(DanPass2, AnAbsentModuleTouchesEverythingUnlessOnlyItsArguments) {
     const char* source =
         "      PROGRAM MAIN\n      COMMON /K/ Z\n      CALL EXT(X, Y)\n      W = Z\n      END\n"

@@ -549,8 +549,15 @@ private:
         if (k > 0) {
             const DimBounds& last = aBounds[at(dd - 1)];
             const SectionDimension& m = mapped[at(dd - 1)];
-            bool inside =
-                m.desc == kSectionConstant && constant(last.upper) && m.low >= last.lower && m.up <= last.upper;
+            // A bound that is a dummy of this routine, P(ND, N), counts
+            // with the value every call fixes; two calls passing different
+            // values leave it unknown.
+            std::optional<std::int64_t> upper;
+            if (constant(last.upper))
+                upper = last.upper;
+            else if (d_.prog.known && at(a) < mod_.boundTexts.size() && at(dd - 1) < mod_.boundTexts[at(a)].size())
+                upper = d_.prog.known->fixedValue(mod_.number, mod_.boundTexts[at(a)][at(dd - 1)].upper);
+            const bool inside = m.desc == kSectionConstant && upper && m.low >= last.lower && m.up <= *upper;
             if (!inside)
                 for (int i = dd - 1; i < D; ++i) mapped[at(i)] = {kSectionWhole, 0, 0};
         }
@@ -590,7 +597,10 @@ private:
                     s.up[i] = std::max(s.up[i], dim.up);
                 } else {
                     equal = false;
-                    s.desc[i] = 1;
+                    // Columns I and J of one array read by one call are the
+                    // hull of their loops' ranges, not the whole dimension.
+                    if (!isUse || !Sec_readHull(d_, s.desc[i], s.low[i], s.up[i], dim.desc, dim.low, dim.up))
+                        s.desc[i] = kSectionWhole;
                 }
             }
             alsoUse = !(equal && inside && growth <= 1);
