@@ -1,4 +1,3 @@
-C zarn-sequential: flow 3647 FORCES reads P(1:ND, I) and P(1:ND, J) of a dummy P(ND, N); the analysis gives their union as the declared columns, which it could not describe
 C     Forces between pairs of particles: for two different particles a
 C     routine writes their displacement into a work array of the caller,
 C     R(1:ND), and their distance into D, inside one branch of an IF, and
