@@ -19,7 +19,9 @@ endfunction()
 # ctest's own limit for tests that are known to take longer.
 function(zarn_test target)
   cmake_parse_arguments(ARG "" "TIMEOUT" "LIBS;LABELS" ${ARGN})
-  add_executable(${target} ${ARG_UNPARSED_ARGUMENTS})
+  # mpi_sessions.cpp: every test process keeps its MPI jobs' session
+  # directories apart from other processes' (see the file).
+  add_executable(${target} ${ARG_UNPARSED_ARGUMENTS} ${PROJECT_SOURCE_DIR}/testing/mpi_sessions.cpp)
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} zarn_testing GTest::gtest GTest::gtest_main)
   target_compile_definitions(${target} PRIVATE
     ZARN_TREE_DIR="${ZARN_TREE}"
