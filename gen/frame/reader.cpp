@@ -244,6 +244,21 @@ void writeStopCall(const std::string& argument) {
 // ("if(...)"); npos when it does not close.
 std::size_t logicalIfEnd(const std::string& text) { return Tok_closingParenthesis(text, 2); }
 
+// The label of the FORMAT statement at a line, 0 when the statement there
+// is none. The front end records a FORMAT among the specification lines
+// and gives it no statement record, so its label is read from its card.
+std::int32_t formatLabelAt(std::int32_t line) {
+    HeldStat stat(openReader()->prog, line);
+    if (!stat || Stat_gst(stat.get())->code != static_cast<std::int32_t>(ModLineKind::specification)) return 0;
+    const std::string text = Gen_lower(In_textAt(line));
+    if (text.rfind("format(", 0) != 0 || Tok_closingParenthesis(text, 6) != text.size()) return 0;
+    for (std::int32_t n = stat->start; n <= stat->end; ++n) {
+        const std::string& card = sourceLine(n);
+        if (!carriesNoStatement(card)) return readFixedFormCard(card).label;
+    }
+    return 0;
+}
+
 // Whether a READ or WRITE (under a logical IF too) reads or writes an
 // internal file, a CHARACTER variable of the module, from its squeezed
 // text: it touches no file, so in the DYNAMIC model every node runs it and
@@ -338,6 +353,7 @@ void In_setMod(Prog* prog, Mod* mod) {
         HeldStat stat(prog, line);
         if (!stat) continue;
         if (stat->lab1 > 0) openReader()->usedLabels.insert(stat->lab1);
+        if (const std::int32_t format = formatLabelAt(line); format > 0) openReader()->usedLabels.insert(format);
         const bool endDo = baseStatementType(stat->type) == typeEndDo;
         std::vector<std::pair<std::int32_t, bool>> closed;
         for (int n = Ins_loopsClosed(stat->type, stat->lab1, openLabels); n > 0 && !open.empty(); --n) {
@@ -526,6 +542,17 @@ void In_copyStat() {
     if (gst->postPragLine > 0 && gst->postPragLine <= mod->lastLine) In_copyLine(gst->postPragLine);
     markCopied(stat->start);
     if (openReader()->cur == stat->start) In_next();
+}
+
+void In_copyFormats(std::int32_t first, std::int32_t last) {
+    if (!checkModule()) return;
+    const Mod* mod = openReader()->curMod;
+    for (std::int32_t line = std::max(first, mod->firstLine); line <= std::min(last, mod->lastLine); ++line) {
+        if (!Prog_hasStat(openReader()->prog, line) || formatLabelAt(line) <= 0) continue;
+        HeldStat stat(openReader()->prog, line);
+        for (std::int32_t n = stat->start; n <= stat->end; ++n)
+            if (!carriesNoStatement(sourceLine(n))) writeUserLine(sourceLine(n));
+    }
 }
 
 std::int32_t In_doEnds(std::int32_t line, int mode) {

@@ -54,6 +54,12 @@ bool In_setRaw(bool mode);
 bool In_isContinued(const std::string& line);
 int In_commentKind(const std::string& line);
 
+// Writes again the FORMAT statements among the lines first to last of the
+// current module, whether copied or not, and marks nothing: for a unit
+// whose statements name FORMAT labels that a part moved into another unit
+// defines (a FORMAT may stand anywhere in the executable part).
+void In_copyFormats(std::int32_t first, std::int32_t last);
+
 // The labelled DO loops of the current module that end on the statement at
 // a line and need an ENDDO after its copy (an END DO closes its own loop):
 // mode 0, those from the first loop placed on workers on (all of them when

@@ -260,7 +260,12 @@ void Mst_writeLevel(Prog* prog, Mod* mod, Lev* lev) {
     for (Ins* ins : list) {
         if (!Node_isWrk(ins)) continue;
         HeldStat stat(prog, ins);
-        if (stat && stat->lab2 > 0) Sup_labelContinue(stat->lab2);
+        if (!stat) continue;
+        if (stat->lab2 > 0) Sup_labelContinue(stat->lab2);
+        // The part's statements went to the workers' code, its FORMAT
+        // statements with them; this unit's input/output may name them
+        // too (before, after or around the level), so it keeps a copy.
+        In_copyFormats(stat->start, stat->dol && Node_isLoop(ins) ? stat->dol->end : stat->end);
     }
     if (!list.empty()) {
         HeldStat last(prog, list.back());

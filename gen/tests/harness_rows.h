@@ -78,6 +78,8 @@ inline constexpr std::array kQuickHarnessRows = {
     ProgramCase{"readargs", "dynamic", "2 3 5"},
     ProgramCase{"redrange", "flow", "2 3 5"},
     ProgramCase{"pragfld", "flow", "2"},
+    ProgramCase{"fmtloop", "flow", "2 3 5"},
+    ProgramCase{"fmtloop", "dynamic", "2 3 5"},
 };
 
 // A row's test name: the case's name and its model capitalised
