@@ -131,6 +131,14 @@ const AppRow rows[] = {
      "nothing tells which length the caller's\narray has; in the FLOW model the WORKER must also hold what the "
      "loop\nreaches past a bound, which it can only where the dimensions before it\nhave constant extents. The "
      "level runs on the master; the module's other\nlevels run as scheduled."},
+    // 48
+    {3, "%s (%ld): a parallel part gives variable '%s' of module '%s' a label by ASSIGN: its level stays "
+        "sequential",
+     "Args: 1) file, 2) line of the part, 3) name of the variable, 4) name of the module.\nA variable that "
+     "ASSIGN gives a label holds, for the compiler, where that\nlabel stands in the routine that ran the "
+     "ASSIGN: a worker's copy of the\npart is another routine, which need not hold the label, and the "
+     "value\nmeans nothing once it travels to another node. The level runs on the\nmaster; the module's "
+     "other levels run as scheduled."},
 };
 
 static_assert(std::size(rows) == AppErrCode__last - AppErrCode__first - 1, "one row per code");

@@ -35,7 +35,8 @@ enum AppErrCode : int {
     AppErr_stepOnWorker = 45,
     AppErr_assumedLengthArray = 46,
     AppErr_unboundedDummyReach = 47,
-    AppErrCode__last = 48,
+    AppErr_assignOnWorker = 48,
+    AppErrCode__last = 49,
 };
 
 // The row of a code of the set, with the module digit of the run in use

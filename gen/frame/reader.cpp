@@ -586,6 +586,7 @@ std::int32_t In_code2() {
 std::string In_text() { return In_atEnd() ? std::string() : In_textAt(openReader()->cur); }
 
 std::string In_textAt(std::int32_t line) {
+    if (!openReader()) return {};
     HeldStat stat(openReader()->prog, line);
     if (!stat) return {};
     std::string text;

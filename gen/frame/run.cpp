@@ -71,6 +71,7 @@ bool Gen_refuseUnsafeModules(Prog* prog) {
         // the rest of the module is checked as it is then.
         refused = Wrk_keepProcedureLevels(prog, mod) || refused;
         refused = Wrk_keepUnboundedDummyLevels(prog, mod) || refused;
+        refused = Wrk_keepAssignLevels(prog, mod) || refused;
         if (!Mod_hasWrk(mod, prog)) return;
         bool unsafe = Mst_checkIntrinsics(prog, mod);
         unsafe = Wrk_checkUnknownSizes(prog, mod) || unsafe;
@@ -153,13 +154,16 @@ int runGenerator(int argc, char** argv) {
         names.applyTo(prog);
         if (!names.outsideRoutines().empty()) {
             status = genNameRefused;
-        } else if (Gen_refuseUnsafeModules(prog)) {
-            In_open(prog, &names);
-            Gen_writeProgram(prog);
-            In_close();
         } else {
-            Err_prn(AppErr_notParallelized, Str_s(&prog->prj->name));
-            status = genNotParallelized;
+            // The checks read statements' texts through the reader too.
+            In_open(prog, &names);
+            if (Gen_refuseUnsafeModules(prog)) {
+                Gen_writeProgram(prog);
+            } else {
+                Err_prn(AppErr_notParallelized, Str_s(&prog->prj->name));
+                status = genNotParallelized;
+            }
+            In_close();
         }
     } else if (!Prog_isWrkLower(prog)) {
         Err_prn(AppErr_notParallelized, Str_s(&prog->prj->name));

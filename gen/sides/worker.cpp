@@ -22,6 +22,7 @@
 #include "flow/stat/stat.h"
 #include "flow/support/app_errors.h"
 #include "flow/support/progress.h"
+#include "flow/support/util.h"
 #include "formats/syntax/mod_line_record.h"
 #include "formats/syntax/type_codes.h"
 #include "gen/frame/reader.h"
@@ -33,6 +34,7 @@
 #include "gen/transfer/levels.h"
 #include "gen/transfer/reach.h"
 #include "gen/transfer/transfer.h"
+#include "stage/tokenizer.h"
 
 namespace zarn {
 
@@ -474,6 +476,50 @@ bool Wrk_keepUnboundedDummyLevels(Prog* prog, Mod* mod) {
             const Gname* g = Prog_gname(prog, mod->num);
             Err_prn(AppErr_unboundedDummyReach, stat && stat->file ? Str_s(&stat->file->name) : "",
                     static_cast<long>(stat ? stat->oriStart : 0), r.name.c_str(), g ? Str_s(&g->name) : "");
+            return true;
+        }
+        return false;
+    });
+}
+
+namespace {
+
+// The variable an ASSIGN statement gives a label, from its squeezed text
+// ("assign10toifmt", under a logical IF too); empty for any other statement.
+std::string assignedVariable(const std::string& squeezed) {
+    std::string text = Gen_lower(squeezed);
+    if (text.rfind("if(", 0) == 0) {
+        const std::size_t at = Tok_closingParenthesis(text, 2);
+        text = at == std::string::npos ? std::string() : text.substr(at);
+    }
+    if (text.rfind("assign", 0) != 0) return "";
+    std::size_t at = 6;
+    const std::size_t digits = at;
+    while (at < text.size() && std::isdigit(static_cast<unsigned char>(text[at]))) ++at;
+    if (at == digits || text.compare(at, 2, "to") != 0) return "";
+    const std::string name = text.substr(at + 2);
+    if (name.empty() || !std::isalpha(static_cast<unsigned char>(name[0]))) return "";
+    for (char c : name)
+        if (!Util_isIdChar(static_cast<unsigned char>(c))) return "";
+    return name;
+}
+
+}  // namespace
+
+bool Wrk_keepAssignLevels(Prog* prog, Mod* mod) {
+    return keepLevels(mod, [&](Ins* ins) {
+        HeldStat stat(prog, ins);
+        if (!stat) return false;
+        const std::int32_t last = stat->dol && Node_isLoop(ins) ? stat->dol->end : stat->end;
+        for (std::int32_t line = stat->start; line <= last; ++line) {
+            if (!Prog_hasStat(prog, line)) continue;
+            HeldStat s(prog, line);
+            if (!s || baseStatementType(s->type) != typeAssignment) continue;
+            const std::string name = assignedVariable(In_textAt(line));
+            if (name.empty()) continue;
+            const Gname* g = Prog_gname(prog, mod->num);
+            Err_prn(AppErr_assignOnWorker, stat->file ? Str_s(&stat->file->name) : "",
+                    static_cast<long>(stat->oriStart), name.c_str(), g ? Str_s(&g->name) : "");
             return true;
         }
         return false;

@@ -28,6 +28,13 @@ bool Wrk_keepProcedureLevels(Prog* prog, Mod* mod);
 // FLOW model one that reaches past them where the WORKER could not hold the
 // elements. Whether it kept any.
 bool Wrk_keepUnboundedDummyLevels(Prog* prog, Mod* mod);
+
+// Keeps on the master every level of the module with a worker part that
+// runs an ASSIGN statement (warning 48 for each): the label it assigns
+// stands in the unit that ran it, and the variable's value means nothing
+// in another routine or on another node. Reads the statements' texts, so
+// the source reader is open. Whether it kept any.
+bool Wrk_keepAssignLevels(Prog* prog, Mod* mod);
 // FLOW: a split loop of the module whose step names an array element or a
 // function of the user, which the worker cannot evaluate (warning 45).
 bool Wrk_checkSplitSteps(Prog* prog, Mod* mod);

@@ -80,6 +80,8 @@ inline constexpr std::array kQuickHarnessRows = {
     ProgramCase{"pragfld", "flow", "2"},
     ProgramCase{"fmtloop", "flow", "2 3 5"},
     ProgramCase{"fmtloop", "dynamic", "2 3 5"},
+    ProgramCase{"assignpart", "flow", "2 3 5"},
+    ProgramCase{"assignpart", "dynamic", "2 3 5"},
 };
 
 // A row's test name: the case's name and its model capitalised

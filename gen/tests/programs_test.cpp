@@ -296,6 +296,29 @@ TEST_F(Generator, ADummyProcedureIsNeverData) {
     }
 }
 
+// A part that gives a variable a label by ASSIGN (assignpart.f, a loop the
+// user marks parallel) cannot run on a worker: the label stands in the
+// routine that ran the ASSIGN. Its level stays on the master with warning
+// 48, in both models, and the heavy loop beside it runs on the workers;
+// the split copy once named a label its unit did not hold and make failed.
+TEST_F(Generator, AnAssignKeepsItsPartOnTheMaster) {
+    const std::string source = test::readText((kSource / "gen" / "tests" / "programs" / "assignpart.f").string());
+    for (const char* model : {"-2sf", "-1sf"}) {
+        ASSERT_EQ(zarn(model + 1, source, {model}), 0) << log;
+        EXPECT_NE(log.find("a parallel part gives variable 'ifmt' of module '*main' a label by ASSIGN: its level "
+                           "stays sequential"),
+                  std::string::npos)
+            << log;
+        std::string text;
+        for (const auto& entry : fs::directory_iterator(fs::path(here) / "ZARN"))
+            if (entry.path().extension() == ".f") text += test::readText(entry.path().string());
+        const std::string assign = "assign 133 to ifmt";
+        EXPECT_NE(text.find(assign), std::string::npos) << model;
+        EXPECT_EQ(text.find(assign), text.rfind(assign)) << model << ": on the master only";
+        EXPECT_NE(text.find("call zarn_exec_level_"), std::string::npos) << model;
+    }
+}
+
 TEST_F(Generator, AnalysisOnlyWritesNoProgram) {
     zarn("an", splitLoopProgram("w"), {"-2sf", "-an"});
     EXPECT_NE(log.find("SOURCES GENERATION"), std::string::npos) << log;
