@@ -139,6 +139,13 @@ const AppRow rows[] = {
      "ASSIGN: a worker's copy of the\npart is another routine, which need not hold the label, and the "
      "value\nmeans nothing once it travels to another node. The level runs on the\nmaster; the module's "
      "other levels run as scheduled."},
+    // 49
+    {3, "%s (%ld): parallel DO loop runs DO variable '%s' of type %s in module '%s': its level stays sequential",
+     "Args: 1) file, 2) line of the loop, 3) the DO variable, 4) its type, 5) name of the module.\nA split loop "
+     "is handed out in parts counted in integer arithmetic, and\neach part runs the loop's own DO variable; a "
+     "REAL or DOUBLE PRECISION\nvariable counts its iterations in its own type, and an INTEGER of another\n"
+     "length mixes kinds with the counting. The level runs on the master; the\nmodule's other levels run as "
+     "scheduled. Run the loop over a default\nINTEGER to split it."},
 };
 
 static_assert(std::size(rows) == AppErrCode__last - AppErrCode__first - 1, "one row per code");

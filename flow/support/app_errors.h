@@ -36,7 +36,8 @@ enum AppErrCode : int {
     AppErr_assumedLengthArray = 46,
     AppErr_unboundedDummyReach = 47,
     AppErr_assignOnWorker = 48,
-    AppErrCode__last = 49,
+    AppErr_nonIntegerSplitLoop = 49,
+    AppErrCode__last = 50,
 };
 
 // The row of a code of the set, with the module digit of the run in use

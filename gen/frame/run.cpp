@@ -72,10 +72,10 @@ bool Gen_refuseUnsafeModules(Prog* prog) {
         refused = Wrk_keepProcedureLevels(prog, mod) || refused;
         refused = Wrk_keepUnboundedDummyLevels(prog, mod) || refused;
         refused = Wrk_keepAssignLevels(prog, mod) || refused;
+        refused = Wrk_keepNonIntegerSplitLevels(prog, mod) || refused;
         if (!Mod_hasWrk(mod, prog)) return;
         bool unsafe = Mst_checkIntrinsics(prog, mod);
         unsafe = Wrk_checkUnknownSizes(prog, mod) || unsafe;
-        unsafe = Wrk_checkSplitSteps(prog, mod) || unsafe;
         unsafe = Wrk_checkAssumedLengthArrays(prog, mod) || unsafe;
         if (fromIo.count(mod)) {
             Gname* g = Prog_gname(prog, mod->num);

@@ -169,6 +169,17 @@ std::vector<Identifier> identifiersOf(const std::string& text) {
 
 bool isArray(const Mod* mod, std::int32_t k) { return Vec_bit(&mod->isArr, static_cast<std::uint32_t>(k)) != 0; }
 
+// Whether an expression text of the module calls a function of the program
+// (not an intrinsic, not an array element).
+bool callsFunction(const Mod* mod, const std::string& text) {
+    for (const Identifier& id : identifiersOf(text)) {
+        if (!id.applied) continue;
+        const Lname* ln = Mod_findLname(mod, id.name.c_str());
+        if (ln && !isArray(mod, ln->num) && Vec_bit(&mod->isIntr, static_cast<std::uint32_t>(ln->num)) == 0) return true;
+    }
+    return false;
+}
+
 // The variables of the module that a statement text the generator writes
 // names (an array applied to subscripts included), set in names; the
 // generated names in it (those holding "_zarn") and functions are not.
@@ -284,26 +295,21 @@ bool Mod_startsCommonBlock(Mod* mod, Prog* prog, std::int32_t k) {
     return false;
 }
 
-StepNames Gen_stepNames(Prog* prog, Ins* ins) {
-    StepNames found;
+SplitLoop Gen_splitLoop(Prog* prog, Ins* ins) {
+    SplitLoop loop;
     HeldStat stat(prog, ins);
     const Dol* dol = stat ? stat->dol.get() : nullptr;
-    if (!dol || Str_len(&dol->sstep) == 0) return found;
-    Mod* mod = stat->mod;
-    for (const Identifier& id : identifiersOf(Str_s(&dol->sstep))) {
-        Lname* ln = Mod_findLname(mod, id.name.c_str());
-        if (!ln) continue;  // an intrinsic function the module does not declare
-        const auto bit = static_cast<std::uint32_t>(ln->num);
-        const bool userFunction = id.applied && !isArray(mod, ln->num) && Vec_bit(&mod->isIntr, bit) == 0;
-        if ((id.applied && isArray(mod, ln->num)) || userFunction) {
-            if (found.unknown.empty()) found.unknown = Str_s(&ln->name);
-            continue;
-        }
-        if (id.applied || !Mod_isVariable(mod, ln->num)) continue;
-        if (std::find(found.scalars.begin(), found.scalars.end(), ln) == found.scalars.end())
-            found.scalars.push_back(ln);
-    }
-    return found;
+    if (!dol) return loop;
+    loop.index = Gen_loopIndex(prog, ins);
+    loop.start = Str_s(&dol->slow);
+    loop.end = Str_s(&dol->sup);
+    loop.step = Str_len(&dol->sstep) > 0 ? Str_s(&dol->sstep) : "1";
+    for (const std::string* text : {&loop.start, &loop.end, &loop.step})
+        loop.callsFunction = loop.callsFunction || callsFunction(stat->mod, *text);
+    loop.integerIndex = loop.index && (loop.index->type == integerDtype ||
+                                       (loop.index->type == typeNumberInteger4 &&
+                                        Dtype_length(integerDtype) == Dtype_length(typeNumberInteger4)));
+    return loop;
 }
 
 namespace {
@@ -346,8 +352,6 @@ WorkerValues Gen_workerValues(Prog* prog, Ins* ins) {
     auto addTo = [](std::vector<Lname*>& list, Lname* ln) {
         if (std::find(list.begin(), list.end(), ln) == list.end()) list.push_back(ln);
     };
-    if (Ins_wtype(ins) == InsWType_loopWrk)
-        for (Lname* ln : Gen_stepNames(prog, ins).scalars) addTo(values.scalars, ln);
     // The arrays the instruction touches: those its items name, those its
     // statements use and those the statement functions it calls read.
     Vec touched;

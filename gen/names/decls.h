@@ -134,15 +134,26 @@ bool Mod_hasImplicit(Mod* mod, Prog* prog);
 void Mod_implicitNone(Mod* mod, Prog* prog);
 // The local COMMON block of the module when it has members, or null.
 bool Mod_hasLocalCommon(const Mod* mod);
-// What the step of a split DO loop names. The FLOW worker runs the loop
-// with the user's step but executes none of the statements that set the
-// step's variables, so the master sends it the scalars; an array element
-// or a function of the user (`unknown`, its name) it cannot evaluate.
-struct StepNames {
-    std::vector<Lname*> scalars;
-    std::string unknown;
+// A split DO loop as Fortran fixes it when the loop begins. The node that
+// runs the DO statement evaluates the texts of its start, end and step once,
+// into the level's bound array (the master in the FLOW model; in the DYNAMIC
+// model the master, and every other node too when a bound calls a function
+// of the program, whose side effects each node's copy of the program must
+// see once); the trip count comes from those values. Every routine written
+// for the loop reads the values, never the texts: the parts' bounds and
+// step (sent and received with each part), the workers' copies of the loop,
+// the transfers of its sections, and the value the DO variable is left
+// with, which is set wherever the variable lives. The generated bookkeeping
+// has the DO variable's type, so only a loop over a default INTEGER is
+// split (`integerIndex`); any other stays on the master.
+struct SplitLoop {
+    Lname* index = nullptr;
+    std::string start, end, step;  // the DO statement's texts; step "1" when absent
+    bool callsFunction = false;    // a bound calls a function of the program
+    bool integerIndex = false;     // the DO variable is a default INTEGER
 };
-StepNames Gen_stepNames(Prog* prog, Ins* ins);
+SplitLoop Gen_splitLoop(Prog* prog, Ins* ins);
+
 // What the FLOW worker's copy of a module evaluates for an instruction that
 // no descriptor item brings, since the worker never runs the statements
 // that set it. The bounds of the declarations it keeps for the arrays the
@@ -154,8 +165,9 @@ StepNames Gen_stepNames(Prog* prog, Ins* ins);
 // `commons`, the COMMON members that bound the arrays of the routines the
 // instruction calls (the worker runs them whole), as global numbers of the
 // members (of their blocks where a member cannot travel alone). Then
-// `scalars`: the scalars of a split loop's step, and any other local that
-// bounds an array, received with the part. The master sends them all.
+// `scalars`: any other local that bounds an array, received with the part.
+// The master sends them all. (A split loop's step travels with the part as
+// the value the loop took at entry, not as the names its text reads.)
 struct WorkerValues {
     std::vector<Lname*> entry;
     std::vector<std::int32_t> commons;

@@ -63,8 +63,8 @@ const char* suffixOf(int kind) {
     case Sname_lst: return "_zarn_lst";
     case Sname_cur: return "_zarn_cur";
     case Sname_sz: return "_zarn_sz";
-    case Sname_stp:
-    case Sname_stp2: return "_zarn_stp";
+    case Sname_stp: return "_zarn_stp";
+    case Sname_stp2: return "_zarn_inc";
     case Sname_low: return "_zarn_low";
     case Sname_up: return "_zarn_up";
     case Sname_bnd: return "_zarn_bnd";

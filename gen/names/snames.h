@@ -35,7 +35,7 @@ enum Sname : int {
     Sname_stp = 12,          // iterations per part
     Sname_low = 13,          // first index value of the current part
     Sname_up = 14,           // last index value of the current part
-    Sname_stp2 = 15,         // the same name as Sname_stp
+    Sname_stp2 = 15,         // the loop's step as the loop took it at entry
     Sname_bnd = 16,          // bounds of every split loop of a level
     Sname_bndCom = 17,       // COMMON block of a level's bound arrays
     Sname_bndN = 18,         // position of the instruction in its level

@@ -333,9 +333,14 @@ void Mst_writeBcastBounds(Prog* prog, Mod* mod, Lev* lev, GenNames* collect) {
 
 // After the level, the index of each split loop holds what the sequential
 // loop leaves in it: the start plus the trip count, when positive, times
-// the step. The bounds were stored when the loop was split (and broadcast
-// to every node in the DYNAMIC model). An index the level does not pass on
-// is not used after the loop and is left alone.
+// the step, from the entry values stored when the loop was split (and
+// broadcast to every node in the DYNAMIC model). It is set wherever the
+// variable lives: an argument of the level routine (a local the module
+// reads later, one an EQUIVALENCE group shares, a dummy argument), or a
+// member of a COMMON block, which the level routine declares under the
+// module's own names and which any routine may read after the loop. A
+// local the level does not pass on is not used after the loop and is left
+// alone.
 void writeFinalIndexes(Prog* prog, Mod* mod, Lev* lev) {
     std::set<std::string> passed;
     std::string args = Mod_argsText(mod, prog, lev, Select_all, true);
@@ -348,7 +353,10 @@ void writeFinalIndexes(Prog* prog, Mod* mod, Lev* lev) {
     for (Ins* ins : Gen_instructions(lev)) {
         if (!Node_isWrk(ins) || Ins_wtype(ins) != InsWType_loopWrk) continue;
         Lname* index = Gen_loopIndex(prog, ins);
-        if (!index || !passed.count(Gen_lower(Str_s(&index->name)))) continue;
+        if (!index) continue;
+        Com* com = nullptr;
+        const bool inCommon = Mod_comOf(mod, index->num, &com) && com && com != mod->com;
+        if (!inCommon && !passed.count(Gen_lower(Str_s(&index->name)))) continue;
         SnameArgs a;
         a.local = index;
         const std::string bnd = Sname_name(prog, Sname_bnd, a);
@@ -365,6 +373,26 @@ void writeFinalIndexes(Prog* prog, Mod* mod, Lev* lev) {
         code(name + " = " + bound(1));
         out();
         code("endif");
+    }
+}
+
+// DYNAMIC: every node runs the program's own statements, so a bound of a
+// split loop that calls a function of the program is evaluated on every
+// node, once, as the node's sequential copy would (the master does it where
+// it splits the loop): what the function keeps in COMMON stays the same on
+// every node. The broadcast after the level brings the master's values.
+void writeWorkerEntryValues(Prog* prog, Lev* lev) {
+    for (Ins* ins : Gen_instructions(lev)) {
+        if (!Node_isWrk(ins) || Ins_wtype(ins) != InsWType_loopWrk) continue;
+        const SplitLoop loop = Gen_splitLoop(prog, ins);
+        if (!loop.callsFunction || !loop.index) continue;
+        SnameArgs a;
+        a.local = loop.index;
+        const std::string bnd = Sname_name(prog, Sname_bnd, a);
+        const std::string pos = num(Gen_insPos(lev, ins));
+        code(bnd + "( 1, " + pos + " ) = " + loop.start);
+        code(bnd + "( 2, " + pos + " ) = " + loop.end);
+        code(bnd + "( 3, " + pos + " ) = " + loop.step);
     }
 }
 
@@ -427,6 +455,7 @@ void Mst_writeExecLevel(Prog* prog, Mod* mod, Lev* lev) {
         out();
         code("else ");
         in();
+        writeWorkerEntryValues(prog, lev);
         code("call zarn_wrk_exec_level_" + num(line) + "(zarn_n" + argsOf(mod, prog, lev, Select_all) + ")");
         out();
         code("endif");

@@ -137,7 +137,8 @@ void collectWorkerNames(Prog* prog, const std::vector<Ins*>& list, GenNames* nam
         Ins_genTransfers(prog, ins, Transfer_send, Transfer_worker, false, names);
         if (Ins_wtype(ins) == InsWType_loopWrk) {
             Sname_startCollection(names);
-            for (int kind : {Sname_lst, Sname_cur, Sname_low, Sname_up, Sname_stp}) Sname_ofLoop(prog, kind, ins);
+            for (int kind : {Sname_lst, Sname_cur, Sname_low, Sname_up, Sname_stp, Sname_stp2})
+                Sname_ofLoop(prog, kind, ins);
             Sname_endCollection();
         }
     }
@@ -178,28 +179,17 @@ bool mayBeLocal(Prog* prog, const Mod* mod, std::int32_t k) {
     return !(g && Gen_lower(Str_s(&ln->name)) == Gen_lower(Str_s(&g->name)));
 }
 
-// Whether a DO step is an integer constant, so that the trip count of a
-// part can be computed again after its iterations ran.
-bool isConstantStep(const std::string& step) {
-    bool digit = false;
-    for (char c : step) {
-        if (std::isdigit(static_cast<unsigned char>(c))) digit = true;
-        else if (!(c == '+' || c == '-' || c == '(' || c == ')' || c == ' ')) return false;
-    }
-    return digit;
-}
-
-std::string loopStep(const Stat* stat) {
-    return Str_len(&stat->dol->sstep) > 0 ? Str_s(&stat->dol->sstep) : "1";
-}
+// A worker runs its part with the step the loop took at entry, received
+// with the part: the DO statement's text is the master's to evaluate, once
+// (the body may assign the step's variable, the step may call a function).
+std::string loopStep(Prog* prog, Ins* ins) { return Sname_ofLoop(prog, Sname_stp2, ins); }
 
 PrivateLoop privateLoop(Prog* prog, Mod* mod, Lev* lev, Ins* ins) {
     PrivateLoop loop;
     if (Ins_wtype(ins) != InsWType_loopWrk) return loop;
     HeldStat stat(prog, ins);
     Lname* index = Gen_loopIndex(prog, ins);
-    if (!stat || !stat->dol || !index || index->type != integerDtype || !isConstantStep(loopStep(stat.get())))
-        return loop;
+    if (!stat || !stat->dol || !index || index->type != integerDtype) return loop;
     const Des* des = Gen_insDes(stat.get(), ins);
     if (!des) return loop;
     const auto nvg = static_cast<std::uint32_t>(prog->nvg);
@@ -254,14 +244,15 @@ void copyStatement(Prog* prog, Ins* ins, const PrivateLoop* fast) {
         }
         Lname* index = Gen_loopIndex(prog, ins);
         const std::string var = index ? Str_s(&index->name) : "";
-        const std::string step = "(" + loopStep(stat.get()) + ")";
+        const std::string step = loopStep(prog, ins);
         const std::string low = Sname_ofLoop(prog, Sname_low, ins), up = Sname_ofLoop(prog, Sname_up, ins);
         if (!fast || fast->routine.empty()) {
             copyLoop(stat.get(), "do " + var + " = " + low + ", " + up + ", " + step);
             return;
         }
         const std::string trip = "((" + up + " - " + low + " + " + step + ")/" + step + ")";
-        std::string call = "call " + fast->routine + "(zarn_n, " + low + ", " + low + " + (" + trip + " - 2)*" + step;
+        std::string call = "call " + fast->routine + "(zarn_n, " + low + ", " + low + " + (" + trip + " - 2)*" + step +
+                           ", " + step;
         for (const std::string& arg : fast->args) call += ", " + arg;
         code("if ( " + trip + " .gt. 1 ) " + call + ")");
         copyLoop(stat.get(), "do " + var + " = " + low + " + (" + trip + " - min(" + trip + ", 1))*" + step + ", " +
@@ -526,18 +517,18 @@ bool Wrk_keepAssignLevels(Prog* prog, Mod* mod) {
     });
 }
 
-bool Wrk_checkSplitSteps(Prog* prog, Mod* mod) {
-    if (!is2src()) return false;
-    bool unsafe = false;
-    for (Ins* ins : Gen_workerInstructionsUnder(mod)) {
-        if (Ins_wtype(ins) != InsWType_loopWrk) continue;
-        const std::string unknown = Gen_stepNames(prog, ins).unknown;
-        if (unknown.empty()) continue;
-        Gname* g = Prog_gname(prog, mod->num);
-        Err_prn(AppErr_stepOnWorker, static_cast<long>(ins->start), g ? Str_s(&g->name) : "", unknown.c_str());
-        unsafe = true;
-    }
-    return unsafe;
+bool Wrk_keepNonIntegerSplitLevels(Prog* prog, Mod* mod) {
+    return keepLevels(mod, [&](Ins* ins) {
+        if (Ins_wtype(ins) != InsWType_loopWrk) return false;
+        const SplitLoop loop = Gen_splitLoop(prog, ins);
+        if (loop.integerIndex || !loop.index) return false;
+        HeldStat stat(prog, ins);
+        const Gname* g = Prog_gname(prog, mod->num);
+        Err_prn(AppErr_nonIntegerSplitLoop, stat && stat->file ? Str_s(&stat->file->name) : "",
+                static_cast<long>(stat ? stat->oriStart : 0), Str_s(&loop.index->name),
+                Dtype_name(loop.index->type), g ? Str_s(&g->name) : "");
+        return true;
+    });
 }
 
 bool Wrk_checkAssumedLengthArrays(Prog* prog, Mod* mod) {
@@ -879,14 +870,14 @@ void Wrk_writeExecLevel(Prog* prog, Mod* mod, Lev* lev) {
         if (loop.routine.empty()) continue;
         HeldStat stat(prog, list[n]);
         Lname* index = Gen_loopIndex(prog, list[n]);
-        const std::string low = Sname_ofLoop(prog, Sname_low, list[n]), up = Sname_ofLoop(prog, Sname_up, list[n]);
-        std::string head = "subroutine " + loop.routine + "(zarn_n, " + low + ", " + up;
+        const std::string low = Sname_ofLoop(prog, Sname_low, list[n]), up = Sname_ofLoop(prog, Sname_up, list[n]),
+                          step = loopStep(prog, list[n]);
+        std::string head = "subroutine " + loop.routine + "(zarn_n, " + low + ", " + up + ", " + step;
         for (const std::string& arg : loop.args) head += ", " + arg;
-        declarations(head + ")", loop.indexType + " " + low + ", " + up);
+        declarations(head + ")", loop.indexType + " " + low + ", " + up + ", " + step);
         Mod_copySpecs(mod, Specs_externals, prog);
         Mod_copyStatFuns(mod, prog, &statFuns);
-        copyLoop(stat.get(), "do " + std::string(Str_s(&index->name)) + " = " + low + ", " + up + ", (" +
-                                 loopStep(stat.get()) + ")");
+        copyLoop(stat.get(), "do " + std::string(Str_s(&index->name)) + " = " + low + ", " + up + ", " + step);
         code("end");
     }
     In_setRaw(raw);

@@ -35,9 +35,11 @@ bool Wrk_keepUnboundedDummyLevels(Prog* prog, Mod* mod);
 // in another routine or on another node. Reads the statements' texts, so
 // the source reader is open. Whether it kept any.
 bool Wrk_keepAssignLevels(Prog* prog, Mod* mod);
-// FLOW: a split loop of the module whose step names an array element or a
-// function of the user, which the worker cannot evaluate (warning 45).
-bool Wrk_checkSplitSteps(Prog* prog, Mod* mod);
+// Both models: keeps on the master every level of the module with a split
+// loop whose DO variable is not a default INTEGER (warning 49 for each):
+// the bookkeeping of a split loop is integer arithmetic. Whether it kept
+// any.
+bool Wrk_keepNonIntegerSplitLevels(Prog* prog, Mod* mod);
 // Whether a worker instruction of the module transfers a CHARACTER array
 // of assumed length (warning 46 for each): its elements' length is known
 // only at run time, where the transfers take the declared one.

@@ -82,6 +82,10 @@ inline constexpr std::array kQuickHarnessRows = {
     ProgramCase{"fmtloop", "dynamic", "2 3 5"},
     ProgramCase{"assignpart", "flow", "2 3 5"},
     ProgramCase{"assignpart", "dynamic", "2 3 5"},
+    ProgramCase{"dovarhome", "flow", "2 3 5"},
+    ProgramCase{"dostep", "dynamic", "2 3 5"},
+    ProgramCase{"dofunc", "dynamic", "2 3 5"},
+    ProgramCase{"dotypes", "flow", "2 3 5"},
 };
 
 // A row's test name: the case's name and its model capitalised

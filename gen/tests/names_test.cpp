@@ -102,7 +102,7 @@ TEST_F(Names, EveryKindHasOneNameAndItsDeclaration) {
         {Sname_cur, local(i), "i_zarn_cur", "integer i_zarn_cur"},
         {Sname_sz, local(i), "i_zarn_sz", "integer i_zarn_sz"},
         {Sname_stp, local(i), "i_zarn_stp", "integer i_zarn_stp"},
-        {Sname_stp2, local(i), "i_zarn_stp", "integer i_zarn_stp"},
+        {Sname_stp2, local(i), "i_zarn_inc", "integer i_zarn_inc"},
         {Sname_low, local(i), "i_zarn_low", "integer i_zarn_low"},
         {Sname_up, local(i), "i_zarn_up", "integer i_zarn_up"},
         {Sname_bnd, local(i), "i_zarn_bnd", "integer i_zarn_bnd( 1:3 )"},

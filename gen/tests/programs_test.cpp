@@ -244,32 +244,40 @@ TEST_F(Generator, OutsideRoutineNamedLikeAGeneratedOneIsRefused) {
     EXPECT_FALSE(generated("master00.f"));
 }
 
-// A FLOW worker runs its part of a loop with the loop's own step: the
-// master sends it the scalars a step names, but an array element it could
-// not evaluate, so that module stays sequential; every node of the DYNAMIC
-// model holds the array.
-TEST_F(Generator, AStepOfAnArrayElementKeepsTheFlowModuleSequential) {
+// A loop over a REAL DO variable is counted in its own type, which the
+// integer bookkeeping of a split loop would mix with: its level stays on the
+// master with warning 48 in both models, and the loop over an INTEGER beside
+// it is still split (dotypes.f runs both, with INTEGER*2 and DOUBLE
+// PRECISION, on the differential harness).
+TEST_F(Generator, ANonIntegerDoVariableKeepsItsLevelOnTheMaster) {
     const std::string source = "      program p\n"
-                               "      double precision a(300)\n"
-                               "      integer is(3), i, k\n"
-                               "      is(2) = 2\n"
-                               "      do 10 i = 1, 300\n"
-                               "        a(i) = 0\n"
+                               "      double precision a(300), t\n"
+                               "      integer i, k\n"
+                               "      real x\n"
+                               "      t = 0\n"
+                               "      do 10 x = 1, 300\n"
+                               "        do 10 k = 1, 300\n"
+                               "          t = t + sqrt(dble(x + k))\n"
                                " 10   continue\n"
-                               "      do 20 i = 1, 300, is(2)\n"
+                               "      do 20 i = 1, 300\n"
+                               "        a(i) = 0\n"
                                "        do 20 k = 1, 300\n"
                                "          a(i) = a(i) + sqrt(dble(i + k))\n"
                                " 20   continue\n"
-                               "      print *, a(1), a(299)\n"
+                               "      print *, t, x, a(1), a(300)\n"
                                "      end\n";
-    EXPECT_NE(zarn("flow", source, {"-2sf"}), 0) << log;
-    EXPECT_NE(log.find("DO loop at line 8 of module '*main' steps by 'is', which a worker cannot evaluate"),
-              std::string::npos)
-        << log;
-    EXPECT_FALSE(generated("master00.f"));
-    EXPECT_EQ(zarn("dynamic", source, {"-1sf"}), 0) << log;
-    EXPECT_EQ(log.find("which a worker cannot evaluate"), std::string::npos) << log;
-    EXPECT_TRUE(generated("master00.f"));
+    for (const char* model : {"-2sf", "-1sf"}) {
+        EXPECT_EQ(zarn(model + 1, source, {model}), 0) << log;
+        EXPECT_NE(log.find("p.f (6): parallel DO loop runs DO variable 'x' of type real in module '*main': its level "
+                           "stays sequential"),
+                  std::string::npos)
+            << log;
+        EXPECT_EQ(log.find("p.f (10): parallel DO loop"), std::string::npos) << log;
+        ASSERT_TRUE(generated("master00.f")) << model;
+        const std::string master = test::readText(here + "/ZARN/master00.f");
+        EXPECT_NE(master.find("call zarn_exec_level_"), std::string::npos) << model << ": loop 20 is split";
+        EXPECT_NE(master.find("t = t + sqrt(dble(x + k))"), std::string::npos) << model << ": runs on the master";
+    }
 }
 
 // A dummy procedure is a routine, never data: no routine of the parallel

@@ -42,7 +42,7 @@ void writeUnpack(Prog* prog, Ins* ins) {
         Comment_header(prog, commentReceivePartition, ins);
         Lname* index = Gen_loopIndex(prog, ins);
         int type = index ? index->type : integerDtype;
-        for (int kind : {Sname_lst, Sname_cur, Sname_low, Sname_up, Sname_stp})
+        for (int kind : {Sname_lst, Sname_cur, Sname_low, Sname_up, Sname_stp, Sname_stp2})
             Gen_recScalar(Sname_ofLoop(prog, kind, ins), type, false);
     }
     if (!master && is2src()) {
@@ -179,7 +179,8 @@ void Ins_genRec(Prog* prog, Lev* lev, Ins* ins) {
         GenNames names;
         if (Ins_wtype(ins) == InsWType_loopWrk) {
             Sname_startCollection(&names);
-            for (int kind : {Sname_cur, Sname_lst, Sname_stp, Sname_low, Sname_up}) Sname_ofLoop(prog, kind, ins);
+            for (int kind : {Sname_cur, Sname_lst, Sname_stp, Sname_low, Sname_up, Sname_stp2})
+                Sname_ofLoop(prog, kind, ins);
             Sname_endCollection();
         }
         Ins_genTransfers(prog, ins, Transfer_receive, Transfer_master, false, &names);

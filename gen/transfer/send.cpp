@@ -67,17 +67,18 @@ void writeSplit(Prog* prog, Lev* lev, Ins* ins, Labels& labels, long skip) {
         return;
     }
     Mod* mod = stat->mod;
-    const Dol* dol = stat->dol.get();
     Comment_header(prog, commentSplitPardo, ins);
     const std::string bnd = bndName(prog, ins);
     const std::string sz = loopName(prog, Sname_sz, ins), stp = loopName(prog, Sname_stp, ins),
                       fst = loopName(prog, Sname_fst, ins), fs2 = loopName(prog, Sname_fs2, ins),
                       lst = loopName(prog, Sname_lst, ins), cur = loopName(prog, Sname_cur, ins),
                       part = loopName(prog, Sname_partIndex, ins), np = Sname_of(prog, Sname_npartsOfLoop);
-    std::string step = Str_len(&dol->sstep) > 0 ? Str_s(&dol->sstep) : "1";
-    code(bnd + "( 1, " + num(pos) + " ) = " + Str_s(&dol->slow));
-    code(bnd + "( 2, " + num(pos) + " ) = " + Str_s(&dol->sup));
-    code(bnd + "( 3, " + num(pos) + " ) = " + step);
+    // The loop's entry values, each bound evaluated once: every later use
+    // reads them from the bound array.
+    const SplitLoop loop = Gen_splitLoop(prog, ins);
+    code(bnd + "( 1, " + num(pos) + " ) = " + loop.start);
+    code(bnd + "( 2, " + num(pos) + " ) = " + loop.end);
+    code(bnd + "( 3, " + num(pos) + " ) = " + loop.step);
     // Fortran's trip count, (up - low + step) / step, never below 0.
     code(sz + " = ( " + bnd + "(2, " + num(pos) + ") - " + bnd + "(1, " + num(pos) + ") + " + bnd + "(3, " +
          num(pos) + ") )/" + bnd + "(3, " + num(pos) + ")");
@@ -215,10 +216,17 @@ void writePacket(Prog* prog, Ins* ins, Mod* mod) {
                           low = loopName(prog, Sname_low, ins), up = loopName(prog, Sname_up, ins),
                           stp = loopName(prog, Sname_stp, ins), bnd = bndName(prog, ins),
                           n = Sname_of(prog, Sname_bndN);
+        // The step goes with the part: the loop took it once, at entry, and
+        // neither the worker's copy of the loop nor the transfers of its
+        // sections evaluate the DO statement's text again (the body may
+        // assign the step's variable, or the step may call a function).
+        const std::string inc = loopName(prog, Sname_stp2, ins);
         Gen_sendScalar(lst, type, false);
         Gen_sendScalar(cur, type, false);
-        if (master)
-            code(low + " = " + bnd + "(1, " + n + ") + (" + cur + ")*(" + stp + ")*" + bnd + "(3, " + n + ")");
+        if (master) {
+            code(inc + " = " + bnd + "(3, " + n + ")");
+            code(low + " = " + bnd + "(1, " + n + ") + (" + cur + ")*(" + stp + ")*" + inc);
+        }
         Gen_sendScalar(low, type, false);
         if (master) {
             code("if ( " + cur + ".eq." + lst + " ) then");
@@ -227,13 +235,14 @@ void writePacket(Prog* prog, Ins* ins, Mod* mod) {
             out();
             code("else");
             in();
-            code(up + " = " + bnd + "(1, " + n + ") + (" + cur + " + 1)*" + stp + "*" + bnd + "(3, " + n +
-                 ") - sign(1, " + bnd + "(3, " + n + "))");
+            code(up + " = " + bnd + "(1, " + n + ") + (" + cur + " + 1)*" + stp + "*" + inc + " - sign(1, " + inc +
+                 ")");
             out();
             code("endif");
         }
         Gen_sendScalar(up, type, false);
         Gen_sendScalar(stp, type, false);
+        Gen_sendScalar(inc, type, false);
     }
     if (master && is2src()) Gen_workerValueTransfers(prog, ins, mod, Transfer_send, false);
     Comment_header(prog, commentTransfers, ins);
@@ -394,7 +403,7 @@ void Ins_genSend(Prog* prog, Lev* lev, Ins* ins) {
         Sname_startCollection(&names);
         for (int kind : {Sname_cur, Sname_lst, Sname_sz, Sname_stp}) loopName(prog, kind, ins);
         Sname_of(prog, Sname_npartsOfLoop);
-        for (int kind : {Sname_low, Sname_up}) loopName(prog, kind, ins);
+        for (int kind : {Sname_low, Sname_up, Sname_stp2}) loopName(prog, kind, ins);
         Sname_endCollection();
     }
     Ins_genTransfers(prog, ins, Transfer_send, Transfer_master, false, &names);

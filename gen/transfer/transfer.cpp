@@ -142,14 +142,21 @@ std::string routineOf(const Item& t) {
     return t.isSend() ? "zarn_net_send" : "zarn_net_receive";
 }
 
+// The step of a split loop's sections: the one the loop took at entry, which
+// every routine that moves a part holds (sent and received with the part,
+// set from the level's bounds before a DYNAMIC broadcast). A step written
+// as the constant 1 stays the text "1", which chooses the contiguous forms.
 std::string doStep(Item& t) {
     HeldStat stat(t.prog, t.ins);
     if (!stat || !stat->dol) {
         internal("stat->dol != NULL");
         return "1";
     }
-    std::string step = S(stat->dol->sstep);
-    return step.empty() ? std::string("1") : step;
+    std::string step;
+    for (char c : S(stat->dol->sstep))
+        if (c != ' ') step += c;
+    if (step.empty() || step == "1") return "1";
+    return Sname_ofLoop(t.prog, Sname_stp2, t.ins);
 }
 
 // --- Parsing ----------------------------------------------------------------
