@@ -161,6 +161,31 @@ std::string doStep(Item& t) {
 
 // --- Parsing ----------------------------------------------------------------
 
+// An induction's value at the start of each part comes from the loop's start
+// and step, which the analysis writes into its statements as the DO
+// statement's texts ("(I_ZARN_LOW-(start))/(step)",
+// "(I_ZARN_UP-I_ZARN_LOW+(step))/(step)"). The master's send routine, which
+// runs them for every part, takes the loop's entry values instead: the start
+// from the level's bound array, the step sent with the part. A text of
+// another form is left as it is.
+void entryValuesOfInduction(Item& t) {
+    if (!(t.isSend() && t.side == Transfer_master && !t.bcast) || Ins_wtype(t.ins) != InsWType_loopWrk) return;
+    const SplitLoop loop = Gen_splitLoop(t.prog, t.ins);
+    if (!loop.index) return;
+    SnameArgs a;
+    a.local = loop.index;
+    const std::string start = Sname_name(t.prog, Sname_bnd, a) + "(1, " + Sname_of(t.prog, Sname_bndN) + ")";
+    const std::string inc = Sname_ofLoop(t.prog, Sname_stp2, t.ins);
+    auto replaceAll = [](std::string& text, const std::string& from, const std::string& to) {
+        for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+            text.replace(at, from.size(), to);
+    };
+    for (std::string* text : {&t.text2, &t.text3}) {
+        replaceAll(*text, "_ZARN_LOW-(" + loop.start + "))/(" + loop.step + ")", "_ZARN_LOW-(" + start + "))/(" + inc + ")");
+        replaceAll(*text, "_ZARN_LOW+(" + loop.step + "))/(" + loop.step + ")", "_ZARN_LOW+(" + inc + "))/(" + inc + ")");
+    }
+}
+
 // The names of the generated program that the parse writes into the texts.
 TitemNames namesOf(Item& t) {
     TitemNames names;
@@ -352,6 +377,7 @@ void parse(Item& t) {
     t.subsText = texts.subsText;
     t.text2 = texts.text2;
     t.text3 = texts.text3;
+    if (d->type == DitemType_induction) entryValuesOfInduction(t);
     t.dims = texts.dims;
     t.hasBigLoop = texts.hasBigLoop;
     t.hasOver = t.hasOver || texts.hasOver;
