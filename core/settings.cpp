@@ -2,6 +2,7 @@
 // and the built-in defaults of the two front doors.
 #include "core/settings.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <stdexcept>
@@ -124,6 +125,9 @@ Settings builtInSettings(FrontDoor frontDoor) {
 
 void readSettingsKeys(IniStore& ini, const std::string& path, Settings& record, const Settings& fallback) {
     for (const Key& key : kKeys) readKey(ini, path, key, record, fallback);
+    // A processor count above the maximal count is refused as a count below
+    // two is: the scheduler would end the build with it.
+    if (record.np > record.npm) record.np = std::min(fallback.np, record.npm);
 }
 
 void Write_Settings(IniStore& ini, const std::string& path, const Settings& record) {

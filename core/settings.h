@@ -104,7 +104,9 @@ inline constexpr const char* kOptionsSection = "Options";
 // Reads every key of the Options section of `path` into `record`; a missing
 // key, one that is not a number where a number belongs, and a number the
 // option limits refuse, take the value of `fallback`. A flag is on when its
-// number is not 0.
+// number is not 0. A processor count above the maximal count read is
+// refused too: it becomes the fallback's count, or the maximal count when
+// that is lower still.
 void readSettingsKeys(IniStore& ini, const std::string& path, Settings& record, const Settings& fallback);
 
 // Sets every key of the Options section in the cached file, in record order.

@@ -31,7 +31,7 @@ const MsgEntry kModuleMessageTable[] = {
     {"e:Unable to open file: %s", "Unable to open file for creation"},
     {"e:file %s is not Fortran or project filename", "Wrong format of input ZARN project file"},
     {"e:Illegal processor's number: %d - for parallel system",
-     "Illegal number of processors was taken. N must be >= 2 "},
+     "Illegal number of processors was taken. N must be >= 2, and -np<N> no more than\nthe maximal number -npm<N> (1024 by default)"},
     {"i:Read file: %s for setting defaults", "Show information message about reading <path>/default.xzarn file"},
     {"w:$HOME environment variable was not defined", "$HOME environment variable was not found or set"},
     {"e:Project %s seems contains no real files!",

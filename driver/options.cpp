@@ -323,6 +323,9 @@ void parseDriverOptions(DriverState& state, int argc, const char* const* argv) {
             unknown += arg + " ";
         }
     }
+    // A count above the maximal count, whichever of the two came first (or
+    // from the defaults): the scheduler would refuse it only after the analyses.
+    if (state.options.np > state.options.npm) driverMessage(DriverMessage::IllegalProcessors, state.options.np);
     if (!unknown.empty()) driverMessage(DriverMessage::UnknownOptions, unknown.c_str());
 }
 

@@ -28,6 +28,9 @@ struct ParseCase {
 TEST(DriverOptionsTest, OptionsSetTheirFields) {
     const ParseCase cases[] = {
         {{"-npm16"}, [](const DriverState& s) { EXPECT_EQ(s.options.npm, 16); EXPECT_EQ(s.options.np, 8); }},
+        // The maximal count allows the count whichever comes first.
+        {{"-np2000", "-npm4096"}, [](const DriverState& s) { EXPECT_EQ(s.options.np, 2000); }},
+        {{"-npm4096", "-np4096"}, [](const DriverState& s) { EXPECT_EQ(s.options.np, 4096); }},
         {{"-np4"}, [](const DriverState& s) { EXPECT_EQ(s.options.np, 4); }},
         {{"-op0"}, [](const DriverState& s) { EXPECT_EQ(s.options.op, 0); }},
         {{"-Pp0.7", "-Pn3"},
@@ -108,6 +111,12 @@ TEST(DriverOptionsDeathTest, BadValuesEndTheDriverWithACodedMessage) {
     const RefusedCase cases[] = {
         {{"-np1"}, "2105 : \\*\\*Error\\*\\* Illegal processor's number: 1 - for parallel system"},
         {{"-npm1"}, "2105 : \\*\\*Error\\*\\* Illegal processor's number: 1 - for parallel system"},
+        // Above the maximal count: the default 1024, or the one given before or after it.
+        {{"-np999999"}, "2105 : \\*\\*Error\\*\\* Illegal processor's number: 999999 - for parallel system"},
+        {{"-np1025"}, "2105 : .* Illegal processor's number: 1025 "},
+        {{"-npm16", "-np17"}, "2105 : .* Illegal processor's number: 17 "},
+        {{"-np17", "-npm16"}, "2105 : .* Illegal processor's number: 17 "},
+        {{"-npm4"}, "2105 : .* Illegal processor's number: 8 "},
         {{"-Pp0"}, "2122 : \\*\\*Error\\*\\* Wrong number of pragmas: -Pp<\\(float\\)N> = 0\\.000000\\. N must be"},
         {{"-Pp101"}, "2122 : \\*\\*Error\\*\\* Wrong number of pragmas: -Pp<\\(float\\)N> = 101\\.000000"},
         {{"-Ppnan"}, "2122 : "},
