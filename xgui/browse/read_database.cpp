@@ -122,7 +122,7 @@ void Load_Database_Now(Application& app, const std::vector<std::string>& argumen
     setField(work.parField, figures.par);
     setField(work.prizeField, figures.prize);
     setField(work.prizeMaxField, figures.prizeMax);
-    setField(work.usedProcessorsField, figures.processors);
+    Set_Count_Field(work.usedProcessorsField, figures.processors, kBuiltCountColumns);
     setField(work.methodField, figures.method);
     if (b.model->modules.empty()) {
         (void)Show_Message(app, Msg::NullModuleList);

@@ -26,6 +26,11 @@ bool acceptsNumber(const NumberCheck& check, long long value);
 int lowestNumber(const NumberCheck& check);
 int highestNumber(const NumberCheck& check);
 
+// The line the options dialog shows for a processor count above the
+// maximal count (each passing its own check): the scheduler refuses it.
+inline constexpr const char* kProcessorsAboveMaximum =
+    "Number of processors must not be greater than the maximal number of processors!\n";
+
 // The integer that the whole text spells (blanks around it allowed), or none.
 std::optional<int> Read_Integer(std::string_view text);
 

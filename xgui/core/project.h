@@ -8,6 +8,7 @@
 
 #include "core/ini_store.h"
 #include "core/settings.h"
+#include "core/stage_table.h"
 
 namespace zarn::xgui {
 
@@ -16,6 +17,10 @@ namespace zarn::xgui {
 struct SourceVariant {
     bool wasCompiled = false;     // a model of this variant has been built
     int readyLevel = 0;           // stages completed, as in the stage file
+    // The stage file's number of the last stage whose results the settings
+    // changed in this session still give (Stages_Kept): a make goes on
+    // after it at most, so that what is built is what the settings say.
+    int settingsKept = kCompletedBuild;
     std::vector<std::string> files;
 };
 

@@ -34,6 +34,25 @@ void Stage_Switches(const SwitchContext& context, Stage stage, Switches& out) {
     out.insert(out.end(), words.begin(), words.end());
 }
 
+int Stages_Kept(const Settings& before, const Settings& after, const std::string& installDir) {
+    struct Action {
+        bool infoOnly, pragma;
+    };
+    for (const StageRow& row : kStageTable) {
+        // The GUI never runs the information row: its number stands for the
+        // analysis that the information action completes.
+        if (row.stage == Stage::collectingInformation) continue;
+        for (const Action action : {Action{false, false}, Action{true, false}, Action{false, true}}) {
+            Switches was;
+            Switches now;
+            Stage_Switches(SwitchContext{before, installDir, true, action.infoOnly, action.pragma}, row.stage, was);
+            Stage_Switches(SwitchContext{after, installDir, true, action.infoOnly, action.pragma}, row.stage, now);
+            if (was != now) return row.stageFileNumber - 1;
+        }
+    }
+    return kCompletedBuild;
+}
+
 void San_Switches(const SwitchContext& context, Switches& out) { Stage_Switches(context, Stage::syntaxAnalysis, out); }
 void Dan_Switches(const SwitchContext& context, Switches& out) { Stage_Switches(context, Stage::dataAnalysis, out); }
 void Pan_Switches(const SwitchContext& context, Switches& out) {

@@ -33,6 +33,14 @@ StageRequest Stage_Request(const SwitchContext& context, Stage stage);
 // table shared with the driver, given Stage_Request.
 void Stage_Switches(const SwitchContext& context, Stage stage, Switches& out);
 
+// The stage file's number of the last stage whose switches `before` and
+// `after` give alike in every make action: a database built with `before`
+// holds the results of `after` up to that stage, and the stages after it
+// must run again (a changed processor count: from the parallel analysis; a
+// changed method: from the scheduler; a changed profile: from the first).
+// kCompletedBuild when no stage's switches differ.
+int Stages_Kept(const Settings& before, const Settings& after, const std::string& installDir);
+
 // Each appends the stage's switches to `out` (Stage_Switches of that stage).
 void San_Switches(const SwitchContext& context, Switches& out);
 void Dan_Switches(const SwitchContext& context, Switches& out);

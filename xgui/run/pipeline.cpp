@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
@@ -118,7 +119,8 @@ std::string daemonSilent(const std::string& what, const std::string& words) {
            "then make again";
 }
 
-void launchFailed(Application& app, const GuiStage& stage) {
+// Why `stage` could not be started.
+void sayNotStarted(Application& app, const GuiStage& stage) {
     // Without a daemon nothing can start: "not found" would send the user
     // looking for the stage program, which is there.
     const ProcessTable& table = app.stages.processes;
@@ -130,6 +132,10 @@ void launchFailed(Application& app, const GuiStage& stage) {
         (void)Show_Message(app, Msg::Failed, daemonNotRunning(stage).c_str());
     else
         (void)Show_Message(app, Msg::NotFound, stage.row().description.data());
+}
+
+void launchFailed(Application& app, const GuiStage& stage) {
+    sayNotStarted(app, stage);
     Release_Build_Directories(app);
     Show_Ready(app, false);
 }
@@ -360,12 +366,16 @@ std::vector<std::string> pragmaCopies(const Application& app, const std::string&
 // the analysis shown, and the pragma action's copies offered.
 void showLastStage(Application& app);
 
-// A make that stops before anything was cleared or run, after it let go of
-// the model shown: a database that holds a finished analysis still holds
-// that one, so it is shown again rather than blanked, as if it were gone.
-void stopKeepingAnalysis(Application& app) {
+// The one end of a make that stops before its first stage, whatever
+// stopped it (the user's No, a file of the user's in the way, a list that
+// cannot be written, a daemon that does not answer), once that has been
+// said: the build's directories go, a database that holds a finished
+// analysis of the settings shown still holds it, so it is shown again
+// rather than blanked as if it were gone, and the status line says READY.
+void stopBeforeRunning(Application& app) {
     Release_Build_Directories(app);
     if (app.project.variant().readyLevel >= stageRow(Stage::collectingInformation).stageFileNumber) loadModel(app);
+    Show_Ready(app, false);
 }
 
 }  // namespace
@@ -398,8 +408,17 @@ bool Write_Stage_File(Application& app, int level) {
         (void)Show_Message_Because(app, error, Msg::FileError, "writing", (database + "/stage").c_str());
         return false;
     }
-    app.project.variant().readyLevel = level;
+    SourceVariant& variant = app.project.variant();
+    variant.readyLevel = level;
+    // A stage past those the settings kept has run with the settings as
+    // they are now, and so have the ones before it: the database holds them.
+    if (level > variant.settingsKept) variant.settingsKept = kCompletedBuild;
     return true;
+}
+
+void Settings_Changed(Application& app, const Settings& before) {
+    const int kept = Stages_Kept(before, app.project.settings, app.installDir);
+    for (SourceVariant& variant : app.project.variants) variant.settingsKept = std::min(variant.settingsKept, kept);
 }
 
 bool Write_Project_List(Application& app) {
@@ -486,14 +505,75 @@ bool claimBuildDirectories(Application& app) {
 
 namespace {
 
-// Before a database is cleared: is there a daemon to build it again? When
-// there is none, nothing is cleared, the build's directories are let go and
-// the message says what is missing, as a start that failed would.
-bool daemonBeforeClearing(Application& app) {
-    if (Daemon_Answers(app)) return true;
-    stopKeepingAnalysis(app);
-    launchFailed(app, guiStage(Stage::syntaxAnalysis));
-    return false;
+// Where a make's chain begins, once the question (if any) is answered.
+enum class MakeEntry {
+    fromNothing,  // the database emptied, every stage
+    resume,       // after the stage the stage file says was completed last
+    finish,       // the generator's files are there: the target is completed
+                  // and the Makefile generated
+    show,         // nothing runs: the analysis, and what was built from it, shown
+};
+
+struct MakePlan {
+    MakeEntry entry;
+    int completed = 0;  // for a resume: the stage file's number to go on after
+};
+
+// The first stage a plan runs, which a daemon that does not answer is
+// said to have kept from starting.
+const GuiStage& firstStageOf(const MakePlan& plan) {
+    if (plan.entry == MakeEntry::resume)
+        for (const GuiStage& stage : kStages)
+            if (stage.row().stageFileNumber > plan.completed) return stage;
+    if (plan.entry == MakeEntry::finish) return guiStage(Stage::makefileGeneration);
+    return guiStage(Stage::syntaxAnalysis);
+}
+
+// The one way from a make's decision to its first stage: a build from
+// nothing, a resumed one, the generation alone and a make that keeps its
+// database take it alike. The program built from the last generation goes
+// only when the user says so; nothing is cleared, the database nor the
+// target, for a daemon that does not answer and so could not build it
+// again; then the target and the database are prepared and the project
+// list written. Whatever stops it on the way ends the make one way
+// (stopBeforeRunning).
+void startPlan(Application& app, const MakePlan& plan) {
+    const bool clearsDatabase = plan.entry == MakeEntry::fromNothing;
+    // The chain reaches the generator, which writes the target anew.
+    const bool clearsTarget =
+        !app.infoOnly && (plan.entry == MakeEntry::fromNothing || plan.entry == MakeEntry::resume);
+    if (clearsTarget && !Confirm_Program_Removal(app)) {
+        stopBeforeRunning(app);
+        return;
+    }
+    if ((clearsDatabase || clearsTarget) && !Daemon_Answers(app)) {
+        stopBeforeRunning(app);
+        sayNotStarted(app, firstStageOf(plan));
+        return;
+    }
+    if (!Prepare_Target_Directory(app, clearsTarget)) {
+        stopBeforeRunning(app);
+        return;
+    }
+    // Emptied, the database holds no analysis to show again.
+    if (clearsDatabase) app.project.variant().readyLevel = 0;
+    if (!Prepare_Database_Directory(app, clearsDatabase)) {
+        stopBeforeRunning(app);
+        return;
+    }
+    // A list not written as the sources are now would have the stages
+    // analyse another program, or fail later for a reason they cannot give.
+    if (!Write_Project_List(app)) {
+        stopBeforeRunning(app);
+        return;
+    }
+    switch (plan.entry) {
+        case MakeEntry::fromNothing: fullBuild(app); return;
+        case MakeEntry::resume: completionOf(app, stageCompletedAt(plan.completed))(app, 0); return;
+        // Each extra file joins the lists once, however often this runs.
+        case MakeEntry::finish: After_Generation(app, 0); return;
+        case MakeEntry::show: showLastStage(app); return;
+    }
 }
 
 // The user keeps the database (No to "Rebuild database?"): nothing of it is
@@ -510,26 +590,13 @@ void keepDatabase(Application& app, int completed) {
             if (lstat(copy.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) copiesThere = false;
         }
     }
-    const KeptDatabaseStep step = Kept_Database_Step(completed, app.infoOnly, app.pragma, copiesThere);
-    const bool generate = step == KeptDatabaseStep::generate;
-    if (generate && !Confirm_Program_Removal(app)) {
-        stopKeepingAnalysis(app);
-        return;
-    }
-    if (!Prepare_Target_Directory(app, generate)) {
-        stopKeepingAnalysis(app);
-        return;
-    }
-    if (!Write_Project_List(app)) {
-        stopKeepingAnalysis(app);
-        Show_Ready(app, false);
-        return;
-    }
-    switch (step) {
-        case KeptDatabaseStep::show: showLastStage(app); return;
-        case KeptDatabaseStep::generate: After_Scheduling(app, 0); return;
-        // Each extra file joins the lists once, however often this runs.
-        case KeptDatabaseStep::finish: After_Generation(app, 0); return;
+    switch (Kept_Database_Step(completed, app.infoOnly, app.pragma, copiesThere)) {
+        case KeptDatabaseStep::show: startPlan(app, {MakeEntry::show}); return;
+        // The generator runs from the schedule the database holds.
+        case KeptDatabaseStep::generate:
+            startPlan(app, {MakeEntry::resume, stageRow(Stage::scheduling).stageFileNumber});
+            return;
+        case KeptDatabaseStep::finish: startPlan(app, {MakeEntry::finish}); return;
     }
 }
 
@@ -610,85 +677,52 @@ void Make_Project(Application& app) {
 
     // Where the build starts: after the last completed stage when the
     // database is still the one the sources were analysed into, with the
-    // driver's rule; from the beginning otherwise.
+    // driver's rule; from the beginning otherwise. Settings changed since
+    // (a count typed, a method chosen) take it back to the first stage they
+    // change: the database holds the old settings' results after that.
     const ResumeDecision resume = Build_Start(project.settings.databaseDir, variant);
     if (!resume.unreadableSource.empty()) {
         Release_Build_Directories(app);
         Show_Unreadable_File(app, resume.unreadableSource);
         return;
     }
-    variant.readyLevel = resume.completed;
+    const bool settingsChanged = resume.completed > variant.settingsKept;
+    variant.readyLevel = std::min(resume.completed, variant.settingsKept);
 
-    // Only the generation.
-    if (!app.infoOnly && variant.wasCompiled && variant.readyLevel >= stageRow(Stage::scheduling).stageFileNumber) {
-        if (!Confirm_Program_Removal(app)) {
-            Release_Build_Directories(app);
-            return;
-        }
-        if (!Prepare_Target_Directory(app, true)) {
-            Release_Build_Directories(app);
-            return;
-        }
-        // A list not written as the sources are now would have the stages
-        // analyse another program, or fail later for a reason they cannot give.
-        if (!Write_Project_List(app)) {
-            endBuild(app);
-            return;
-        }
-        After_Scheduling(app, 0);
-        return;
-    }
-
-    Unload_Database(app);
+    // Only the generation, from this session's analysis: its model stays
+    // shown while the generator works, unless the settings changed it.
+    const bool generationOnly = !app.infoOnly && variant.wasCompiled &&
+                                variant.readyLevel >= stageRow(Stage::scheduling).stageFileNumber;
+    if (!generationOnly || settingsChanged) Unload_Database(app);
     // A project file that cannot be written stops the make before anything
     // is cleared or run: the save has said which file and why, and the
     // project stays modified. Built on, the program would come from sources
-    // and options that its project file does not hold.
+    // and options that its project file does not hold; the file is saved
+    // whichever way the make goes.
     if (!Ask_Save_Project(app, true)) {
-        stopKeepingAnalysis(app);
-        Show_Ready(app, false);
+        stopBeforeRunning(app);
         return;
     }
     const int completed = variant.readyLevel;
+    if (generationOnly) {
+        startPlan(app, {MakeEntry::resume, stageRow(Stage::scheduling).stageFileNumber});
+        return;
+    }
     // The information action's end, the generator's or a complete build:
     // the user chooses whether to rebuild. Nothing is cleared before the
     // answer: No keeps the database and what was built from it.
-    bool rebuild = completed == 0;
     if (completed >= stageRow(Stage::collectingInformation).stageFileNumber) {
         if (Show_Message_Dialog(app, DialogType::Question, Rebuild_Question(completed, app.infoOnly, app.pragma)) !=
             Answer::Ok) {
             keepDatabase(app, completed);
             return;
         }
-        rebuild = true;
-    }
-    // The generator runs again in this build: the program built from the
-    // last one goes only when the user says so.
-    if (!Confirm_Program_Removal(app)) {
-        stopKeepingAnalysis(app);
+        startPlan(app, {MakeEntry::fromNothing});
         return;
     }
-    // A build from nothing clears the database first: not for a daemon
-    // that is not there to build it again.
-    if (rebuild && !daemonBeforeClearing(app)) return;
-    if (!Prepare_Target_Directory(app, true)) {
-        stopKeepingAnalysis(app);
-        return;
-    }
-    if (!Prepare_Database_Directory(app, rebuild)) {
-        Release_Build_Directories(app);
-        return;
-    }
-    if (!Write_Project_List(app)) {
-        endBuild(app);
-        return;
-    }
-    if (rebuild)
-        fullBuild(app);
-    else
-        // A database resumed before the information action's end: the chain
-        // goes on after the stage it completed last.
-        completionOf(app, stageCompletedAt(completed))(app, 0);
+    // A database resumed before the information action's end: the chain
+    // goes on after the stage it completed last.
+    startPlan(app, {completed == 0 ? MakeEntry::fromNothing : MakeEntry::resume, completed});
 }
 
 namespace {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/settings.h"
 #include "xgui/run/progress.h"
 #include "xgui/shell/xm_text.h"
 
@@ -56,6 +57,13 @@ void Method_Changed(Application& app, int index);
 // count the stages take: message 24, and the field shows the project's
 // count again.
 bool Processors_Changed(Application& app);
+// The count field lost the focus. Left by the keyboard (Tab), the count is
+// taken as by Return. Left by a click (on Make, the start button, anywhere
+// else), no dialog may come in the middle of the click: a count the stages
+// take is taken at once without a word, and what there is to say (that
+// the database shown is of the old count, or the refusal of a count) is
+// said once the click is over, unless a make it started took the count.
+void Processors_Left(Application& app);
 void Database_Type_Changed(Application& app, int which, bool set);
 void Stop_Processing(Application& app);
 // Takes the stop question down when no stage is left to stop, before the
@@ -71,6 +79,12 @@ void Start_File_Info(Application& app, Widget matrix, std::vector<std::string> p
 void Refresh_File_Info(Application& app);
 // The text of a read-only field of the work area.
 void Set_Field_Text(Widget field, const std::string& text);
+// A processor count in its field, which widens beyond its `columns` when the
+// count is longer: a count is never shown cut.
+void Set_Count_Field(Widget field, const std::string& count, short columns);
+// The columns of the work area's two count fields as they are made.
+inline constexpr short kCountColumns = 5;      // opNumField, the count to build
+inline constexpr short kBuiltCountColumns = 4;  // numField, the count built
 
 // ---- stage processes ---------------------------------------------------
 [[nodiscard]] bool Connect_Daemon(Application& app, const std::string& host, const std::string& user);
@@ -102,6 +116,12 @@ int Count_Processes(Application& app);
 
 // ---- stage pipeline ----------------------------------------------------
 void Make_Project(Application& app);
+// After the project's settings changed from `before` (the count, the method,
+// the options, the profile): the next make of either variant goes on at
+// most after the last stage whose switches stayed alike (Stages_Kept), so
+// that the database, the program and the project file hold the settings
+// shown.
+void Settings_Changed(Application& app, const Settings& before);
 // Shows why a build or a removal was refused (a directory not the user's
 // alone, a name with a line break) in the error dialog, folded so that a
 // long path and the advice after it fit the screen.

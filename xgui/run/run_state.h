@@ -22,6 +22,9 @@ namespace zarn::xgui {
 
 class Application;
 
+// What the processor count left in the middle of a click waits to say.
+enum class CountNotice { none, optionsChanged, refusal };
+
 // The widgets of the work area that are written after it is built.
 struct WorkArea {
     Widget form = nullptr;
@@ -52,6 +55,10 @@ struct WorkArea {
     Widget statMatrix = nullptr;
     std::size_t nextStatRow = 0;
     XtWorkProcId statWorkProc = 0;
+
+    // Said once the click that took the count is over (Processors_Left).
+    CountNotice countNotice = CountNotice::none;
+    XtIntervalId countNoticeTimer = 0;
 
     // The stop question while it is open: 0 open, 1 stop, 2 continue.
     int stopAnswer = 0;

@@ -5,6 +5,7 @@
 #include <X11/xpm.h>
 #include <Xbae/Matrix.h>
 #include <Xm/CascadeB.h>
+#include <Xm/CascadeBG.h>
 #include <Xm/Form.h>
 #include <Xm/Frame.h>
 #include <Xm/LabelG.h>
@@ -17,6 +18,7 @@
 #include <Xm/TextF.h>
 #include <Xm/ToggleBG.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -145,19 +147,19 @@ Widget createProjectPanel(Application& app, Widget form) {
     work.methodMenu = XmCreateOptionMenu(methodRow, const_cast<char*>("switch"), menuArgs, 1);
     XtManageChild(work.methodMenu);
     XtVaCreateManagedWidget("numLabel", xmLabelGadgetClass, methodRow, XmNalignment, XmALIGNMENT_END, nullptr);
-    work.processorsField = XtVaCreateManagedWidget("opNumField", xmTextFieldWidgetClass, methodRow, XmNcolumns, 5,
-                                                   nullptr);
+    work.processorsField = XtVaCreateManagedWidget("opNumField", xmTextFieldWidgetClass, methodRow, XmNcolumns,
+                                                   kCountColumns, nullptr);
     // Taken on Return and when the focus leaves the field (Tab, a click
     // elsewhere), so that the count shown is the count built; a make takes
     // it too (Make_Project).
-    for (const char* taken : {XmNactivateCallback, XmNlosingFocusCallback})
-        addCallback(app, work.processorsField, taken, [&app](XtPointer) { (void)Processors_Changed(app); });
+    addCallback(app, work.processorsField, XmNactivateCallback, [&app](XtPointer) { (void)Processors_Changed(app); });
+    addCallback(app, work.processorsField, XmNlosingFocusCallback, [&app](XtPointer) { Processors_Left(app); });
     // What the program built last was made for, labelled apart from the
     // settings of the next build beside them.
     XtVaCreateManagedWidget("builtLabel", xmLabelGadgetClass, methodRow, nullptr);
     work.methodField = readOnlyField(methodRow, "methodField", 7);
     XtVaCreateManagedWidget("onLabel", xmLabelGadgetClass, methodRow, nullptr);
-    work.usedProcessorsField = readOnlyField(methodRow, "numField", 4);
+    work.usedProcessorsField = readOnlyField(methodRow, "numField", kBuiltCountColumns);
     XtVaCreateManagedWidget("processorsLabel", xmLabelGadgetClass, methodRow, nullptr);
     Widget dbtype = XmCreateRadioBox(methodRow, const_cast<char*>("dbtype"), nullptr, 0);
     XtVaSetValues(dbtype, XmNorientation, XmHORIZONTAL, nullptr);
@@ -226,14 +228,15 @@ Widget fieldOf(WorkArea& work, ProgressField field) {
     return nullptr;
 }
 
-// After the method or the processor count changed: every stage runs again
-// at the next make.
-void optionsChanged(Application& app) {
+// After the method or the processor count changed from `before`: the
+// stages they change run again at the next make. The caller says that the
+// database shown is of the old settings.
+void optionsChanged(Application& app, const Settings& before) {
     app.project.modified = true;
     app.project.variants[0].readyLevel = 0;
     app.project.variants[1].readyLevel = 0;
+    Settings_Changed(app, before);
     Fill_Options_Dialog(app);
-    if (Is_Program_Loaded(app)) (void)Show_Message(app, Msg::OptionsChanged);
 }
 
 Boolean fileInfoStep(XtPointer clientData) {
@@ -301,6 +304,15 @@ Widget Create_Info_Bar(Application& app, Widget parent) {
     return bar;
 }
 
+void Set_Count_Field(Widget field, const std::string& count, short columns) {
+    if (field == nullptr) return;
+    const auto wanted = static_cast<short>(std::max<std::size_t>(static_cast<std::size_t>(columns), count.size()));
+    short shown = 0;
+    XtVaGetValues(field, XmNcolumns, &shown, nullptr);
+    if (shown != wanted) XtVaSetValues(field, XmNcolumns, wanted, nullptr);
+    setField(field, count);
+}
+
 Widget Create_File_Panel(Application& app, Widget parent) {
     WorkArea& work = app.stages.work;
     Widget panel = XtVaCreateWidget("viewFile", xmFormWidgetClass, parent, nullptr);
@@ -361,7 +373,7 @@ void Create_Work_Area(Application& app, Widget parent) {
 
 void Show_Project_Settings(Application& app) {
     WorkArea& work = app.stages.work;
-    setField(work.processorsField, std::to_string(app.project.settings.np));
+    Set_Count_Field(work.processorsField, std::to_string(app.project.settings.np), kCountColumns);
     if (work.methodMenu != nullptr) Set_Option_Menu(work.methodMenu, app.project.settings.oneSf);
 }
 
@@ -458,29 +470,162 @@ void Show_Progress(Application& app, int kind, long line) {
 }
 
 void Method_Changed(Application& app, int index) {
+    const Settings before = app.project.settings;
     app.project.settings.oneSf = index;
-    optionsChanged(app);
+    optionsChanged(app, before);
+    if (Is_Program_Loaded(app)) (void)Show_Message(app, Msg::OptionsChanged);
 }
 
 int Get_Text_Int(Widget textField) { return std::atoi(Field_Text(textField).c_str()); }
 
-bool Processors_Changed(Application& app) {
+namespace {
+
+// Is a click under way: a pointer button held, or a menu of the main
+// window posted (a click on a menu bar title posts its menu and leaves it
+// up)? A dialog shown now would take the click's release, or the grab the
+// menu needs, and the click would do nothing.
+bool clickUnderWay(Application& app) {
+    Display* display = XtDisplay(app.topLevel);
+    Window root = 0;
+    Window child = 0;
+    int rootX = 0, rootY = 0, x = 0, y = 0;
+    unsigned int buttons = 0;
+    if (XQueryPointer(display, XtWindow(app.topLevel), &root, &child, &rootX, &rootY, &x, &y, &buttons) &&
+        (buttons & (Button1Mask | Button2Mask | Button3Mask | Button4Mask | Button5Mask)) != 0)
+        return true;
+    // A pulldown stays managed in its menu shell (which the menu bar's
+    // pulldowns share) after it is taken down: posted is the shell shown.
+    const auto posted = [display](Widget cascade) {
+        Widget menu = nullptr;
+        if (cascade != nullptr) XtVaGetValues(cascade, XmNsubMenuId, &menu, nullptr);
+        if (menu == nullptr || !XtIsManaged(menu) || !XtIsRealized(XtParent(menu))) return false;
+        XWindowAttributes shell{};
+        return XGetWindowAttributes(display, XtWindow(XtParent(menu)), &shell) != 0 &&
+               shell.map_state == IsViewable;
+    };
+    if (posted(app.stages.work.methodMenu)) return true;
+    if (app.menuBar == nullptr) return false;
+    WidgetList titles = nullptr;
+    Cardinal count = 0;
+    XtVaGetValues(app.menuBar, XmNchildren, &titles, XmNnumChildren, &count, nullptr);
+    for (Cardinal i = 0; i < count; ++i)
+        if ((XmIsCascadeButton(titles[i]) || XmIsCascadeButtonGadget(titles[i])) && posted(titles[i])) return true;
+    return false;
+}
+
+// The count field's text as the stages would take it, and what comes of it.
+enum class CountTaken { same, taken, refused };
+
+// Takes the count the field shows when it changed and the stages take it,
+// without a word: the caller says what there is to say.
+CountTaken takeCount(Application& app) {
     WorkArea& work = app.stages.work;
-    if (work.processorsField == nullptr) return true;
     // Checked as the options dialog checks it, with the driver's range: text
     // that is no whole number is refused, not read as the digits it begins with.
     const std::optional<int> count = Read_Integer(Field_Text(work.processorsField));
-    if (count == app.project.settings.np) return true;
+    if (count == app.project.settings.np) return CountTaken::same;
+    if (!count || !acceptsNumber(numberCheck("np"), *count) || *count > app.project.settings.npm)
+        return CountTaken::refused;
+    const Settings before = app.project.settings;
+    app.project.settings.np = *count;
+    optionsChanged(app, before);
+    return CountTaken::taken;
+}
+
+void dropCountNotice(WorkArea& work) {
+    if (work.countNoticeTimer != 0) XtRemoveTimeOut(work.countNoticeTimer);
+    work.countNoticeTimer = 0;
+    work.countNotice = CountNotice::none;
+}
+
+void countNoticeDue(XtPointer clientData, XtIntervalId*);
+
+void armCountNotice(Application& app, CountNotice notice) {
+    WorkArea& work = app.stages.work;
+    work.countNotice = notice;
+    if (work.countNoticeTimer == 0)
+        work.countNoticeTimer = XtAppAddTimeOut(app.appContext, 100, countNoticeDue, &app);
+}
+
+// What the count left in the middle of a click had to say, once the click
+// is over: the refusal of a count the stages do not take, or the notice
+// that the database shown is of the old count. A make that the click
+// started has taken the count itself (and said what there was to say).
+void countNoticeDue(XtPointer clientData, XtIntervalId*) {
+    Application& app = *static_cast<Application*>(clientData);
+    WorkArea& work = app.stages.work;
+    work.countNoticeTimer = 0;
+    const CountNotice notice = work.countNotice;
+    if (notice == CountNotice::none) return;
+    if (clickUnderWay(app) || Daemon_Call_Waiting(app)) {
+        armCountNotice(app, notice);
+        return;
+    }
+    work.countNotice = CountNotice::none;
+    if (Count_Processes(app) > 0) return;
+    if (notice == CountNotice::refusal) {
+        (void)Processors_Changed(app);
+        return;
+    }
+    if (Is_Program_Loaded(app)) (void)Show_Message(app, Msg::OptionsChanged);
+}
+
+// Refuses the count the field shows: the project's count comes back first,
+// since the message takes the focus, whose loss asks here again.
+bool refuseCount(Application& app) {
+    WorkArea& work = app.stages.work;
+    const std::optional<int> count = Read_Integer(Field_Text(work.processorsField));
+    setField(work.processorsField, std::to_string(app.project.settings.np));
     if (!count || !acceptsNumber(numberCheck("np"), *count)) {
-        // The field shows the count again before the message takes the
-        // focus, whose loss asks here again and finds nothing to do.
-        setField(work.processorsField, std::to_string(app.project.settings.np));
         (void)Show_Message(app, Msg::TooFewProcessors);
         return false;
     }
-    app.project.settings.np = *count;
-    optionsChanged(app);
-    return true;
+    const std::string what = "number of processors " + std::to_string(*count) +
+                             ": the maximal number of processors is " + std::to_string(app.project.settings.npm) +
+                             " (Project > Options)";
+    (void)Show_Message(app, Msg::Invalid, what.c_str());
+    return false;
+}
+
+}  // namespace
+
+bool Processors_Changed(Application& app) {
+    WorkArea& work = app.stages.work;
+    if (work.processorsField == nullptr) return true;
+    // Taken now, whatever waited to be said of it.
+    dropCountNotice(work);
+    switch (takeCount(app)) {
+        case CountTaken::same: return true;
+        case CountTaken::taken:
+            if (Is_Program_Loaded(app)) (void)Show_Message(app, Msg::OptionsChanged);
+            return true;
+        case CountTaken::refused: break;
+    }
+    return refuseCount(app);
+}
+
+void Processors_Left(Application& app) {
+    WorkArea& work = app.stages.work;
+    if (work.processorsField == nullptr) return;
+    // The event being handled tells a click (the press that moved the
+    // focus, or the grab of a menu that a press posted) even when the
+    // button is up again by now, as it is when the window was slow to follow.
+    const XEvent* event = XtLastEventProcessed(XtDisplay(work.processorsField));
+    const bool byPointer = event != nullptr && (event->type == ButtonPress || event->type == ButtonRelease ||
+                                                (event->type == FocusOut && event->xfocus.mode == NotifyGrab));
+    if (!byPointer && !clickUnderWay(app)) {
+        (void)Processors_Changed(app);
+        return;
+    }
+    // Left by a click (on Make, on the start button, anywhere): the click
+    // goes on undisturbed. A count the stages take is taken now, so that
+    // what the click starts builds it; a refused one stays shown until the
+    // click is over, or until the make the click starts refuses it.
+    switch (takeCount(app)) {
+        case CountTaken::same: return;
+        case CountTaken::taken: armCountNotice(app, CountNotice::optionsChanged); return;
+        case CountTaken::refused: armCountNotice(app, CountNotice::refusal); return;
+    }
 }
 
 void Database_Type_Changed(Application& app, int which, bool set) {

@@ -361,11 +361,14 @@ void Apply_Options(Application& app) {
             if (!value || !acceptsNumber(check, *value)) errors += check.refusal;
         }
     }
+    if (errors.empty() && state.edit.np > state.edit.npm) errors += kProcessorsAboveMaximum;
     if (!errors.empty()) {
         showErrors(app, errors);
         return;
     }
+    const Settings before = app.project.settings;
     app.project.settings = state.edit;
+    Settings_Changed(app, before);
     Show_Project_Settings(app);
     XtUnmanageChild(state.dialog);
 }

@@ -237,11 +237,13 @@ void Choose_Profile(Application& app) {
     if (browser.chosen || node == nullptr || node->kind != ProfileKind::Profile) return;
     browser.chosen = true;
     Settings& settings = app.project.settings;
+    const Settings before = settings;
     settings.stdProf = Profile_Path(*node);
     Mark_Project_Changed(app);
     if (Is_Program_Loaded(app)) (void)Show_Message(app, Msg::OptionsChanged);
     (void)Set_Profile(app, Expand_Install_Variable(settings.stdProf, app.installDir));
     Read_Tools_Config(app, Profile_Triplet(settings.stdProf));
+    Settings_Changed(app, before);
     XtUnmanageChild(browser.dialog);
 }
 

@@ -327,6 +327,18 @@ TEST_F(OptionsTest, RefusedValuesNeverReachTheProjectOrTheCommandLines) {
     EXPECT_EQ(message(), "There are some errors in options:\nNumber of continuation lines must be from 0 to 100!\n");
     activate(okOf(errors));
 
+    // A count above the maximal count, each passing its own check: the
+    // scheduler would refuse it after the analyses.
+    typeInto(optionsField("*syntax_parallel*number"), "17");
+    typeInto(optionsField("*misc.updownform1.numProc"), "999999");
+    typeInto(optionsField("*misc.updownform11.numProc"), "1024");
+    activate(okOf(options()));
+    EXPECT_EQ(message(),
+              "There are some errors in options:\n"
+              "Number of processors must not be greater than the maximal number of processors!\n");
+    activate(okOf(errors));
+    EXPECT_EQ(app_->project.settings.np, before.np);
+
     // Cancel, then open again: the project's settings, not the abandoned edits.
     activate(cancelOf(options()));
     EXPECT_FALSE(XtIsManaged(options()));
@@ -337,6 +349,18 @@ TEST_F(OptionsTest, RefusedValuesNeverReachTheProjectOrTheCommandLines) {
     EXPECT_FALSE(XmToggleButtonGetState(optionsField("*generate.vm")));
     activate(okOf(options()));
     EXPECT_EQ(app_->project.settings, before);
+
+    // With the maximal count raised the same count is taken, and shown whole.
+    activate(widgetAt(top(), "*projectPullDown.options"));
+    typeInto(optionsField("*misc.updownform1.numProc"), "999999");
+    typeInto(optionsField("*misc.updownform11.numProc"), "1000000");
+    activate(okOf(options()));
+    EXPECT_EQ(app_->project.settings.np, 999999);
+    EXPECT_TRUE(holds(stageWords(*app_, Gen_Switches), {"-np999999", "-npm1000000"}));
+    EXPECT_EQ(fieldText(widgetAt(top(), "*projPanel*opNumField")), "999999");
+    short columns = 0;
+    XtVaGetValues(widgetAt(top(), "*projPanel*opNumField"), XmNcolumns, &columns, nullptr);
+    EXPECT_GE(columns, 6);
 }
 
 TEST_F(OptionsTest, StepsAndTimingToggles) {

@@ -1359,6 +1359,75 @@ TEST_F(PipelineTest, NoToARebuildKeepsWhatWasBuiltFromTheDatabase) {
     EXPECT_TRUE(fs::exists(target + "/Makefile"));
 }
 
+// A stopped daemon never costs the user the last program built, whichever
+// way the make goes to the generator: the generation alone after this
+// session's build, No to the rebuild of a database that holds a schedule
+// and no program made from it, or Yes to the rebuild. Each asks the daemon
+// before the target is cleared, and each ends alike when it does not
+// answer: the message names the stage it kept from starting, the program
+// and the target stay, the analysis is shown, READY, and the directories
+// are let go.
+TEST_F(PipelineTest, AStoppedDaemonNeverCostsTheLastProgramBuilt) {
+    openProject("heat");
+    make("parallel");
+    const std::string database = workDir() + "/data";
+    const std::string target = workDir() + "/parallel";
+    ASSERT_EQ(Read_Stage_Number(database), 7) << Log_Text(*app_);
+    const auto built = zarn::test::runProgram(zarn::test::findProgram("make"), {}, target,
+                                              {{"HOME", dir_->path()}});
+    ASSERT_EQ(built.status, 0) << built.out << built.err;
+    ASSERT_TRUE(fs::exists(target + "/master"));
+    const auto program = targetState(target);
+    const std::string removal = "removes the parallel program (master, worker)";
+
+    const struct {
+        const char* way;
+        int stageFile;           // written before the make, 0 to leave it
+        bool builtThisSession;   // the generation alone follows this session's build
+        std::vector<Press> presses;
+        std::vector<std::string> questions;  // found in the dialogs before the failure, in order
+        const char* stage;                   // named by the failure
+    } cases[] = {
+        {"generation alone", 0, true, {Press::Ok, Press::Ok}, {removal}, "Source Generator (zarn.gen)"},
+        {"kept database", 5, false, {Press::Cancel, Press::Ok, Press::Ok}, {"Rebuild database?", removal},
+         "Source Generator (zarn.gen)"},
+        {"rebuild", 0, false, {Press::Ok, Press::Ok, Press::Ok}, {"Rebuild database?", removal},
+         "Syntax Analyzer (zarn.san)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.way);
+        if (c.stageFile != 0) {
+            ASSERT_TRUE(Write_Stage_Number(database, c.stageFile));
+        }
+        if (!c.builtThisSession) {
+            Unload_Database(*app_);
+            app_->project.variants[0].wasCompiled = false;
+        }
+        shown_.clear();
+        answerDialogs(c.presses);
+        kill(daemon_->pid(), SIGSTOP);
+        const Observed seen = make("parallel");
+        kill(daemon_->pid(), SIGCONT);
+        ASSERT_EQ(shown_.size(), c.presses.size()) << Log_Text(*app_);
+        for (std::size_t i = 0; i < c.questions.size(); ++i)
+            EXPECT_NE(shown_[i].text.find(c.questions[i]), std::string::npos) << shown_[i].text;
+        EXPECT_NE(shown_.back().text.find(std::string("Failed to start the ") + c.stage + ":\nyour zarnd ("),
+                  std::string::npos)
+            << shown_.back().text;
+        EXPECT_EQ(seen.activities.back(), "READY");
+        EXPECT_TRUE(targetState(target) == program) << "the program or its target changed";
+        EXPECT_TRUE(Is_Program_Loaded(*app_));
+        EXPECT_FALSE(app_->stages.pipeline.databaseLock.held());
+        EXPECT_FALSE(app_->stages.pipeline.targetLock.held());
+        if (c.stageFile != 0) {
+            EXPECT_EQ(Read_Stage_Number(database), c.stageFile);
+        }
+        ASSERT_TRUE(Write_Stage_Number(database, 7));
+        app_->project.variants[0].wasCompiled = true;
+    }
+    screenshot(app_->topLevel, "stopped-daemon-program-kept");
+}
+
 // A build resumed after the generator (stopped while the Makefile was being
 // generated) lists each extra file once, as a build from nothing does: the
 // lists are those of the whole build, and the Makefile completes it.
@@ -1511,6 +1580,118 @@ TEST_F(PipelineTest, TheProcessorCountShownIsTheCountBuilt) {
     EXPECT_EQ(Field_Text(field), "4");
     IniStore saved;
     EXPECT_EQ(saved.Get_Ini_Int(app_->project.file, "Options", "np", 0), 4);
+}
+
+// The pointer's first button pressed and released at the middle of
+// `widget` by the X server's own events (through the toolkit's grabs and
+// focus, as the user's click goes), without running the event loop.
+void clickWithThePointer(Widget widget) {
+    Display* display = XtDisplayOfObject(widget);
+    Dimension width = 0;
+    Dimension height = 0;
+    XtVaGetValues(widget, XmNwidth, &width, XmNheight, &height, nullptr);
+    Position x = 0;
+    Position y = 0;
+    XtTranslateCoords(widget, static_cast<Position>(width / 2), static_cast<Position>(height / 2), &x, &y);
+    XTestFakeMotionEvent(display, -1, x, y, 0);
+    XTestFakeButtonEvent(display, 1, True, 0);
+    XTestFakeButtonEvent(display, 1, False, 0);
+    XSync(display, False);
+}
+
+// On a project whose analysis is loaded, a count typed without Return and
+// then a click on Make > Parallel program (or the start button) starts the
+// make at once: the click is not lost to a dialog shown in the middle of
+// it. The count changed takes the build through the stages it changes,
+// without asking (the analyses before it stay), and the count is the one
+// in the project file, the work area and the target, which the driver's
+// build for the same count matches file for file.
+TEST_F(PipelineTest, ATypedCountAndAClickOnMakeBuildThatCountAtOnce) {
+    openProject("heat");
+    Widget top = app_->topLevel;
+    make("parallel");
+    ASSERT_EQ(Read_Stage_Number(workDir() + "/data"), 7) << Log_Text(*app_);
+    ASSERT_TRUE(Is_Program_Loaded(*app_));
+    Widget field = widgetAt(top, "*projPanel*opNumField");
+    Display* display = XtDisplay(top);
+    XSetInputFocus(display, XtWindow(top), RevertToParent, CurrentTime);
+    pump(app_->appContext);
+    auto type = [&](const std::string& count) {
+        XmProcessTraversal(field, XmTRAVERSE_CURRENT);
+        pump(app_->appContext);
+        XmTextFieldSetString(field, const_cast<char*>(""));
+        for (const char digit : count) {
+            const KeyCode code = XKeysymToKeycode(display, XStringToKeysym(std::string(1, digit).c_str()));
+            XTestFakeKeyEvent(display, code, True, 0);
+            XTestFakeKeyEvent(display, code, False, 0);
+            XSync(display, False);
+            pump(app_->appContext);
+        }
+        ASSERT_EQ(Field_Text(field), count);
+    };
+
+    type("5");
+    clickWithThePointer(widgetAt(top, "*menuBar.make"));
+    Widget pulldown = widgetAt(top, "*makePullDown");
+    ASSERT_TRUE(runUntil(app_->appContext, [&] { return XtIsManaged(pulldown) && XtIsRealized(pulldown); }, 10))
+        << "the Make menu was not posted";
+    pump(app_->appContext);
+    screenshot(XtParent(pulldown), "count-typed-make-menu-posted");
+    Widget status = widgetAt(top, "*status.status");
+    const auto started = [&] {
+        return runUntil(app_->appContext, [&] { return Field_Text(status) != "READY"; }, 10);
+    };
+    clickWithThePointer(widgetAt(top, "*makePullDown.parallel"));
+    ASSERT_TRUE(started()) << "the click started nothing";
+    Observed seen = waitForReady();
+    EXPECT_TRUE(shown_.empty()) << shown_.front().text;
+    EXPECT_EQ(seen.activities, (std::vector<std::string>{"PARALLEL ANALYSIS", "LOAD BALANCING", "SOURCE GENERATION",
+                                                          "MAKEFILE GENERATION", "READY"}))
+        << Log_Text(*app_);
+    EXPECT_EQ(Read_Stage_Number(workDir() + "/data"), 7);
+    EXPECT_EQ(app_->project.settings.np, 5);
+    EXPECT_EQ(Field_Text(field), "5");
+    EXPECT_EQ(Field_Text(widgetAt(top, "*numField")), "5");
+    EXPECT_EQ(IniStore().Get_Ini_Int(app_->project.file, "Options", "np", 0), 5);
+    screenshot(top, "count-typed-make-clicked-built");
+
+    // The driver's build for the same count and sources: the same files.
+    const zarn::test::RunResult driver = runDriver(dir_->file("driver.db"), dir_->file("driver.par"));
+    ASSERT_EQ(driver.status, 0) << driver.out << driver.err;
+    auto ours = directoryContents(workDir() + "/parallel");
+    auto theirs = directoryContents(dir_->file("driver.par"));
+    for (const char* aside : {".zarn", "project.prj.PAR"}) {
+        ours.erase(aside);
+        theirs.erase(aside);
+    }
+    EXPECT_EQ(ours.size(), theirs.size());
+    for (const auto& [name, text] : theirs) {
+        ASSERT_TRUE(ours.contains(name)) << name;
+        EXPECT_EQ(ours.at(name), text) << name;
+    }
+
+    // The start button (the information action) likewise.
+    type("3");
+    clickWithThePointer(app_->stages.work.startButton);
+    ASSERT_TRUE(started()) << "the click started nothing";
+    seen = waitForReady();
+    EXPECT_TRUE(shown_.empty()) << shown_.front().text;
+    EXPECT_EQ(seen.activities, (std::vector<std::string>{"PARALLEL ANALYSIS", "LOAD BALANCING", "READY"}))
+        << Log_Text(*app_);
+    EXPECT_EQ(Read_Stage_Number(workDir() + "/data"), 5);
+    EXPECT_EQ(Field_Text(widgetAt(top, "*numField")), "3");
+    EXPECT_EQ(IniStore().Get_Ini_Int(app_->project.file, "Options", "np", 0), 3);
+
+    // Left by a click elsewhere, a count above the maximal count is refused
+    // once the click is over, and nothing changes.
+    type("999999");
+    clickWithThePointer(widgetAt(top, "*viewFile*mwFile"));
+    answerDialogs({Press::Ok});
+    EXPECT_TRUE(runUntil(app_->appContext, [&] { return !shown_.empty(); }, 10));
+    ASSERT_EQ(shown_.size(), 1u);
+    EXPECT_EQ(shown_[0].text.rfind("W3707\nInvalid number of processors 999999:", 0), 0u) << shown_[0].text;
+    EXPECT_EQ(Field_Text(field), "3");
+    EXPECT_EQ(app_->project.settings.np, 3);
 }
 
 TEST_F(PipelineTest, StageFileResumesAndATouchedSourceRestarts) {

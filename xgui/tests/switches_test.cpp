@@ -90,6 +90,30 @@ TEST(SwitchBuildersTest, FlagsAndSettingsThatChangeTheWords) {
     EXPECT_EQ(m.def, "A=1,, B=2 ,  ") << "the setting keeps its text";
 }
 
+// A changed setting keeps the database's results up to the last stage whose
+// switches it leaves alike: the stage after it is where a make goes on.
+TEST(SwitchBuildersTest, ASettingKeepsTheStagesBeforeTheFirstItChanges) {
+    const Settings before;
+    const struct {
+        const char* what;
+        std::function<void(Settings&)> change;
+        int kept;
+    } cases[] = {
+        {"nothing", [](Settings&) {}, kCompletedBuild},
+        {"the profile", [](Settings& s) { s.stdProf = "$ZARN/fun.std/Other/f77"; }, 0},
+        {"the processor count", [](Settings& s) { s.np = 5; }, 2},
+        {"the method", [](Settings& s) { s.oneSf = 1; }, 3},
+        {"the maximal count", [](Settings& s) { s.npm = 64; }, 5},
+        {"the Fortran flags", [](Settings& s) { s.ff = "-O2"; }, 6},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Settings after = before;
+        c.change(after);
+        EXPECT_EQ(Stages_Kept(before, after, kInstall), c.kept);
+    }
+}
+
 TEST(SwitchBuildersTest, TextRoutines) {
     EXPECT_EQ(Expand_Install_Variable("$ZARN/fun.std/Generic/f77", "/i/"), "/i/fun.std/Generic/f77");
     EXPECT_EQ(Expand_Install_Variable("$(ZARN)/lib $ZARN", "/i/"), "$(ZARN)/lib /i/");

@@ -88,6 +88,18 @@ TEST_F(WorkAreaTest, ProcessorCountAndMethod) {
     EXPECT_NE(shown_[0].text.find("Number of processors must be greater than 1."), std::string::npos);
     EXPECT_EQ(Field_Text(field), "8");
     EXPECT_EQ(app_->project.settings.np, 8);
+    // Above the maximal count (1024 unless set): refused as the driver and
+    // the scheduler refuse it; up to it, taken.
+    answerDialogs({Press::Ok, Press::Ok});
+    type("999999");
+    type("1025");
+    ASSERT_EQ(shown_.size(), 4u);
+    EXPECT_EQ(shown_[2].text, "W3707\nInvalid number of processors 999999: the maximal number of processors is 1024 "
+                              "(Project > Options)");
+    EXPECT_NE(shown_[3].text.find("processors 1025: the maximal"), std::string::npos) << shown_[3].text;
+    EXPECT_EQ(Field_Text(field), "8");
+    EXPECT_EQ(app_->project.settings.np, 8);
+    EXPECT_FALSE(app_->project.modified);
     type("16");
     EXPECT_EQ(app_->project.settings.np, 16);
     EXPECT_TRUE(app_->project.modified);
@@ -124,6 +136,18 @@ TEST_F(WorkAreaTest, ProcessorCountAndMethod) {
     EXPECT_EQ(load.front(), "database");
     EXPECT_NE(std::find(load.begin(), load.end(), "-draft"), load.end());
     EXPECT_EQ(load.back(), "&" + app_->project.settings.databaseDir + "/project.prj");
+
+    // The count built is shown whole however long it is ("on 9999" was all
+    // a four-column field showed of 999999).
+    std::string wide = test::sampleDatabase().command();
+    wide.replace(wide.find(" -np8 "), 6, " -np999999 -npm1000000 ");
+    Read_Database(*app_, wide);
+    Widget built = app_->stages.work.usedProcessorsField;
+    EXPECT_EQ(Field_Text(built), "999999");
+    short columns = 0;
+    XtVaGetValues(built, XmNcolumns, &columns, nullptr);
+    EXPECT_GE(columns, 6);
+    screenshot(app_->topLevel, "count-built-shown-whole");
 }
 
 // The panel shows what the next run will use after every read of settings:
