@@ -199,6 +199,29 @@ void writePassedBytes(Dan& d, int m) {
     writeDatabaseFile(moduleFile(m, "ASZ"), out.data());
 }
 
+// A caller's record relates a dummy to COMMON storage by the global it
+// passed (the block, or an invariant member). When this module declares
+// that storage too, its own names for it join the record: a dummy bound to
+// C of /BLK/ and the C this routine reads through /BLK/ are one array, and
+// X(J+1) = C(J) carries a value from one iteration to the next. A block
+// passed by its name may be reached through any of its members.
+void withStandingLocals(const ModuleTables& mod, Row& flags) {
+    std::vector<int> standing;
+    for (int g = 2; g < mod.G && at(g) < flags.size(); ++g) {
+        if (flags[at(g)] == 0) continue;
+        if (int v = mod.memberLocal[at(g)]; v != 0) standing.push_back(v);
+        for (const CommonBlock& block : mod.commons) {
+            if (block.id != g) continue;
+            for (int n = mod.G; n < mod.N; ++n)
+                if (block.members[at(n)] != 0) standing.push_back(n);
+        }
+    }
+    if (standing.empty()) return;
+    if (flags.size() < at(mod.N)) flags.resize(at(mod.N), 0);
+    for (int v : standing)
+        if (flags[at(v)] == 0) flags[at(v)] = 1;
+}
+
 // %d.ALS into the alias groups, and in pass 2 %d.EQV.
 void readGroups(Dan& d, int m) {
     ModuleTables& mod = d.mod;
@@ -215,6 +238,7 @@ void readGroups(Dan& d, int m) {
             std::vector<AliasRecord> records = decodedOrFatal(decodeAliasRecords(bytes, mod.G), name);
             std::vector<Row> rows;
             for (AliasRecord& r : records) {
+                withStandingLocals(mod, r.flags);
                 int members = 0;
                 for (int n = 2; n <= mod.lastOwnName() && at(n) < r.flags.size(); ++n) members += r.flags[at(n)] != 0;
                 if (members > 1) {
@@ -356,13 +380,15 @@ void Module_load(Dan& d, int m) {
     readNames(d, m);
     readSets(d, m);
     readTypes(d, m);
-    readGroups(d, m);
     if (d.passNo == 2) {
         readLoops(d, m);
         Levels_create(d);
     }
     readArrays(d, m);
     readMembers(d, m);
+    // After the member map: a caller's COMMON storage is related to this
+    // module's own names for it.
+    readGroups(d, m);
 }
 
 void Module_free(Dan& d) {

@@ -119,11 +119,11 @@ TEST(DanPass1, AliasesReachTheCalleeThroughItsEquivalenceFile) {
         {"a COMMON variable the callee also sees",
          "      PROGRAM MAIN\n      COMMON /K/ V, W\n      CALL S3(V)\n      END\n"
          "      SUBROUTINE S3(Y)\n      COMMON /K/ V, W\n      Y = V\n      END\n",
-         "s3", {"_k@1", "y"}},
+         "s3", {"_k@1", "y", "v"}},
         {"a COMMON block without member names",
          "      PROGRAM MAIN\n      COMMON /K/ V, W\n      CALL S4(V)\n      END\n"
          "      SUBROUTINE S4(Y)\n      COMMON /K/ Z\n      DOUBLE PRECISION Z\n      Y = Z\n      END\n",
-         "s4", {"k", "y"}},
+         "s4", {"k", "y", "z"}},
         {"an alias passed on through the callee's own group",
          "      PROGRAM MAIN\n      CALL S5(X, X, Y)\n      END\n"
          "      SUBROUTINE S5(P, Q, R)\n      CALL T5(Q, R)\n      CALL U5(P, Q)\n      END\n"

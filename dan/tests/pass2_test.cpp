@@ -3,11 +3,13 @@
 // the exposure of assigned names, calls with their callee summaries, the
 // absent module, and the faults that must end in a coded message.
 #include "dan/tests/support.h"
+#include "formats/data/equivalence_file.h"
 #include "formats/data/packed_rows.h"
 #include "formats/data/recurrence_file.h"
 #include "formats/data/section_list.h"
 #include "formats/data/times_record.h"
 #include "formats/syntax/ins_record.h"
+#include "formats/syntax/name_ids.h"
 
 #include <algorithm>
 #include <map>
@@ -472,6 +474,87 @@ TEST(DanPass2, AnAbsentModuleTouchesEverythingUnlessOnlyItsArguments) {
     ModuleView a(args, "*main");
     auto [useArgs, modArgs] = statementRows(args, a, 20);
     EXPECT_EQ(modArgs, (Names{"x", "y"}));
+}
+
+// A routine outside the project may keep state of its own (a generator's
+// seed, a buffer): even under "-call", which limits its effect to its
+// arguments, the file pseudo-name marks the call, so the statement stays on
+// the master and the loop around it in order. A function known to keep no
+// state is taken by its arguments alone; a routine of the project whose
+// summary does not fit the call keeps the worst case.
+TEST(DanPass2, RoutinesOutsideTheProjectKeepTheirLoopsInOrder) {
+    struct Case {
+        const char* name;
+        const char* body;   // the loop's statement
+        bool file;          // the loop's MOD row holds the file pseudo-name
+    };
+    const Case cases[] = {
+        {"IRAND", "        A(I) = IRAND()\n", true},
+        {"RAND under an IF", "        IF (I .GT. 2) A(I) = INT(RAND() * 9)\n", true},
+        {"CALL FLUSH", "        A(I) = I\n        CALL FLUSH(6)\n", true},
+        {"DFLOAT", "        A(I) = INT(DFLOAT(I))\n", false},
+        {"IAND", "        A(I) = IAND(I, 3)\n", false},
+    };
+    for (const Case& c : cases) {
+        DanProject p;
+        p.write("main.f", std::string("      SUBROUTINE S(A, N)\n      INTEGER A(N)\n      DO 10 I = 1, N\n") + c.body +
+                              "   10 CONTINUE\n      END\n");
+        RunResult run = p.both({"-call"});
+        ASSERT_EQ(run.status, 0) << c.name << "\n" << run.output;
+        ModuleView v(p, "s");
+        auto dio = rows(p, v, "dio");
+        ASSERT_EQ(dio.size(), 4u) << c.name;
+        EXPECT_EQ(dio[3][kFilePseudoName] != 0, c.file) << c.name;
+        EXPECT_EQ(dio[2][kFilePseudoName] != 0, c.file) << c.name;
+    }
+
+    DanProject mismatch;
+    mismatch.write("main.f",
+                   "      PROGRAM MAIN\n      COMMON /K/ Z\n      CALL T(X, Y)\n      W = Z\n      END\n"
+                   "      SUBROUTINE T(X)\n      COMMON /K/ Z\n      Z = X\n      END\n");
+    RunResult run = mismatch.both({"-call"});
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("Number of arguments does not match the declaration of module: T"), std::string::npos)
+        << run.output;
+    ModuleView v(mismatch, "*main");
+    auto [use, mod] = statementRows(mismatch, v, 20);
+    EXPECT_NE(std::find(mod.begin(), mod.end(), "k"), mod.end()) << "the block T writes";
+}
+
+// A COMMON array passed to a routine that declares the block too: the
+// dummy and the routine's own name for that storage are one alias group,
+// whether the call passes the array or an element of it, and the loop that
+// writes one and reads the other carries a recurrence. A local array
+// passed the same way relates to nothing.
+TEST(DanPass2, ADummyBoundToCommonStorageTheCalleeDeclaresIsItsAlias) {
+    DanProject p;
+    p.write("main.f",
+            "      PROGRAM MAIN\n      COMMON /B/ C(11), Q\n      REAL D(11)\n"
+            "      CALL CP(C)\n      CALL CR(C(2))\n      CALL CN(D)\n      END\n"
+            "      SUBROUTINE CP(X)\n      REAL X(11)\n      COMMON /B/ C(11), Q\n"
+            "      DO 10 J = 1, 10\n        X(J+1) = C(J) + Q\n   10 CONTINUE\n      END\n"
+            "      SUBROUTINE CR(X)\n      REAL X(10)\n      COMMON /B/ C(11), Q\n"
+            "      DO 10 J = 1, 10\n        X(J) = C(J) + Q\n   10 CONTINUE\n      END\n"
+            "      SUBROUTINE CN(X)\n      REAL X(11)\n      COMMON /B/ C(11), Q\n"
+            "      DO 10 J = 1, 10\n        X(J+1) = C(J) + Q\n   10 CONTINUE\n      END\n");
+    RunResult run = p.both({"-call"});
+    ASSERT_EQ(run.status, 0) << run.output;
+    auto aliases = [&](const char* unit) {
+        ModuleView v(p, unit);
+        auto eqv = decodeEquivalenceFile(p.file(v.file("eqv")), v.N);
+        EXPECT_TRUE(eqv.ok()) << unit;
+        std::vector<Names> out;
+        if (eqv.ok())
+            for (const auto& row : eqv.value().aliasRows) out.push_back(v.members(row));
+        return out;
+    };
+    for (const char* unit : {"cp", "cr"}) {
+        auto rows = aliases(unit);
+        ASSERT_EQ(rows.size(), 1u) << unit;
+        EXPECT_NE(std::find(rows[0].begin(), rows[0].end(), "x"), rows[0].end()) << unit;
+        EXPECT_NE(std::find(rows[0].begin(), rows[0].end(), "c"), rows[0].end()) << unit;
+    }
+    EXPECT_TRUE(aliases("cn").empty());
 }
 
 TEST(DanPass2, LoopsOverStorageOfUnreliableSizeStaySequential) {

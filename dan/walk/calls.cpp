@@ -11,6 +11,7 @@
 #include "dan/levels/sections.h"
 #include "dan/program/clocks.h"
 #include "dan/program/db_files.h"
+#include "dan/program/intrinsics.h"
 #include "dan/program/messages.h"
 #include "formats/data/recurrence_file.h"
 #include "formats/data/usage_summary.h"
@@ -240,7 +241,7 @@ private:
         if (!fpr) {
             danMessage(d_, DanMessage::UnknownModule, Name_text(c));
             if (global) d_.prog.globNameLengths[at(c)] = 1;
-            absent(g);
+            absent(g, global ? Absence::outside : Absence::procedureDummy);
             return;
         }
         for (const Argument& a : g.arguments) {
@@ -256,7 +257,7 @@ private:
         auto summary = decodeArgumentUsage(*fpr, n);
         if (!summary) {
             danMessage(d_, DanMessage::ArgumentCountMismatch, Name_text(c));
-            absent(g);
+            absent(g, Absence::mismatch);
             return;
         }
         const ArgumentUsage& usage = summary.value();
@@ -372,14 +373,32 @@ private:
 
     CalleeSummary& summaryFor(int c) { return calleeSummary(d_, c); }
 
+    // Why a callee has no usable summary.
+    enum class Absence {
+        outside,         // a routine outside the project
+        procedureDummy,  // a dummy procedure, whose routine this call does not name
+        mismatch,        // a routine of the project whose summary does not fit the call
+    };
+
     // A callee without usable summary.
-    void absent(const CallGroup& g) {
+    void absent(const CallGroup& g, Absence why) {
         for (int x : g.args) {
             if (x <= 0) continue;
             if (mod_.isLocal(x)) notRecurrent(x);
             both(x);
         }
-        if (d_.opt.argsOnly) return;
+        // A routine outside the project may keep state that no argument
+        // and no COMMON block shows (a generator's seed, a timer, a file's
+        // buffer): two calls must run in their order and on one process.
+        // The file pseudo-name keeps the statement on the master and every
+        // loop around it in order, as input and output do. Only functions
+        // known to keep no state are taken by their arguments alone.
+        if (why == Absence::outside && !Intrinsic_keepsNoState(d_.prog.globNames[at(g.callee)]))
+            use()[kFilePseudoName] = mod()[kFilePseudoName] = 1;
+        // "-call" limits the worst case to what a routine outside the
+        // project is passed; a routine of the project whose summary does
+        // not fit reaches what its summary would have said, so it keeps it.
+        if (d_.opt.argsOnly && why != Absence::mismatch) return;
         both(g.callee);
         for (int gl = 0; gl < mod_.G; ++gl) {
             int v = mod_.memberLocal[at(gl)];

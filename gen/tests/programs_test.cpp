@@ -117,6 +117,53 @@ INSTANTIATE_TEST_SUITE_P(
         return test::rowTestName(std::get<0>(info.param).name, std::get<1>(info.param));
     });
 
+// Storage or state the analysis cannot see keeps its loops in order, under
+// a network whose messages cost nothing, where every other loop worth any
+// time is split: values drawn from the compiler's generator (rndstate.f,
+// IRAND and SRAND, whose workers once drew from generators of their own),
+// and a COMMON array passed to routines that also reach it through the
+// block (comalias.f, where the parts once took the dummy and the COMMON
+// name for two arrays). The runs print the sequential answers, and the
+// driver's log names the routine or the two arrays and the line.
+struct HiddenCase {
+    const char* name;
+    std::vector<const char*> warnings;
+};
+
+class HiddenStorage : public ::testing::TestWithParam<std::tuple<HiddenCase, const char*>> {};
+
+TEST_P(HiddenStorage, LoopsStayInOrderWithAWarning) {
+    const auto& [c, model] = GetParam();
+    ASSERT_FALSE(test::findProgram("gfortran").empty()) << "gfortran is not installed";
+    test::TempDir dir;
+    ::setenv("ZARN", kTree.c_str(), 1);
+    const std::string work = dir.file("work");
+    int status = test::runProgram({test::findProgram("bash"), (kSource / "gen" / "tools" / "differential.sh").string(),
+                                   "-v", "-p", c.name, "-m", model, "-n", "2 3 5", "-t", "200", "-k", work, "-f",
+                                   test::profileWithFreeNetwork()},
+                                  dir.file("table"), dir.path(), kDeadline);
+    EXPECT_EQ(status, 0) << dir.read("table");
+    const std::string log = test::readText((fs::path(work) / c.name / model / "zarn.log.err").string()) +
+                            test::readText((fs::path(work) / c.name / model / "zarn.log").string());
+    for (const char* warning : c.warnings) EXPECT_NE(log.find(warning), std::string::npos) << warning << "\n" << log;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pipeline, HiddenStorage,
+    ::testing::Combine(::testing::Values(HiddenCase{"rndstate",
+                                                    {"3300 : **Warning** ", "rndstate.f (16): Unknown module: IRAND",
+                                                     "rndstate.f (23): Unknown module: IRAND"}},
+                                         HiddenCase{"comalias",
+                                                    {"3419 : **Warning** ",
+                                                     "comalias.f (51): Implicit equivalence (x,c) inhibits",
+                                                     "comalias.f (59): Implicit equivalence (c,x) inhibits",
+                                                     "comalias.f (67): Implicit equivalence (x,c) inhibits",
+                                                     "comalias.f (74): Implicit equivalence (x,BLK.1) inhibits"}}),
+                       ::testing::Values("flow", "dynamic")),
+    [](const ::testing::TestParamInfo<std::tuple<HiddenCase, const char*>>& info) {
+        return test::rowTestName(std::get<0>(info.param).name, std::get<1>(info.param));
+    });
+
 // Switches that change the generated program but not what it prints, end
 // to end in both models on one harness program: the run prints what the
 // sequential one prints (the harness leaves the traces and the integral

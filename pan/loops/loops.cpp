@@ -195,6 +195,12 @@ void controlFlowReasons(PanState& s, LoopAnalysis& a, int v) {
     }
 }
 
+// A COMMON member of the module, or a global (a block or a member this
+// module reaches only through its callees).
+bool inCommon(const PanState& s, int i) {
+    return i < s.G() || s.m.commonOf[static_cast<std::size_t>(i)] >= 0;
+}
+
 // Names written in the loop that share storage (EQUIVALENCE, or dummies
 // bound to one actual) with a name read, or written later, in it.
 void equivalenceReasons(PanState& s, LoopAnalysis& a) {
@@ -221,6 +227,10 @@ void equivalenceReasons(PanState& s, LoopAnalysis& a) {
                 std::string it = Name_text(i), jt = Name_text(j);
                 a.finding(message, std::string("NOTE:   ") + word + "(" + it + "," + jt + ") prevents parallelization",
                           [&] { Pan_diag(s, message, it, jt); });
+                // A dummy that a caller binds to COMMON storage this loop
+                // also reaches through the block: nothing in the routine
+                // shows it, so the warning names both at the loop's line.
+                if (alias && !a.pardo && (inCommon(s, i) || inCommon(s, j))) Pan_diag(s, message, it, jt);
             }
         };
         int g = m.eqGroup[static_cast<std::size_t>(i)];
