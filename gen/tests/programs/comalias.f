@@ -1,4 +1,4 @@
-C zarn-levels: 2
+C zarn-levels: 1
 C     A COMMON array passed to a routine that also reaches it through
 C     the block: the dummy and the COMMON name are one storage, so
 C     X(J+1) = C(J) + Q carries a value from each iteration to the next.

@@ -1,4 +1,4 @@
-C zarn-levels: 2
+C zarn-levels: 1
 C     Values drawn from the compiler's own generator (SRAND seeds it,
 C     IRAND draws), which keeps its state where no argument and no
 C     COMMON block shows it. A sum of drawn values and a loop filling an
