@@ -155,10 +155,10 @@ INSTANTIATE_TEST_SUITE_P(
                                                      "rndstate.f (23): Unknown module: IRAND"}},
                                          HiddenCase{"comalias",
                                                     {"3419 : **Warning** ",
-                                                     "comalias.f (51): Implicit equivalence (x,c) inhibits",
-                                                     "comalias.f (59): Implicit equivalence (c,x) inhibits",
-                                                     "comalias.f (67): Implicit equivalence (x,c) inhibits",
-                                                     "comalias.f (74): Implicit equivalence (x,BLK.1) inhibits"}}),
+                                                     "comalias.f (53): Implicit equivalence (x,c) inhibits",
+                                                     "comalias.f (61): Implicit equivalence (c,x) inhibits",
+                                                     "comalias.f (69): Implicit equivalence (x,c) inhibits",
+                                                     "comalias.f (76): Implicit equivalence (x,BLK.1) inhibits"}}),
                        ::testing::Values("flow", "dynamic")),
     [](const ::testing::TestParamInfo<std::tuple<HiddenCase, const char*>>& info) {
         return test::rowTestName(std::get<0>(info.param).name, std::get<1>(info.param));
