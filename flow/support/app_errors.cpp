@@ -129,7 +129,8 @@ const AppRow rows[] = {
      "or a halo. A part moves a\ndummy's section whole, as the loop's subscripts reach it. Where the loop\nruns "
      "the array's last dimension to one argument and the array is declared\nto another (Y(LY) run to Y(M)), "
      "nothing tells which length the caller's\narray has; in the FLOW model the WORKER must also hold what the "
-     "loop\nreaches past a bound, which it can only where the dimensions before it\nhave constant extents. The "
+     "loop\nreaches past a bound, which it can only where the dimensions before it\nhave constant extents, and "
+     "holds a dummy of constant bounds in its\ndeclared extent (X(10) run to X(M) passes it). The "
      "level runs on the master; the module's other\nlevels run as scheduled."},
     // 48
     {3, "%s (%ld): a parallel part gives variable '%s' of module '%s' a label by ASSIGN: its level stays "

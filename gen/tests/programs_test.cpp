@@ -86,10 +86,16 @@ TEST(ProcedureDummies, CallsOfAPrintingRoutineStayOnTheMaster) {
 // where the part receives it; the DYNAMIC workers hold the caller's array
 // and split the loop. A local or COMMON array read so (indlocal.f) moves
 // its declared bounds, its storage, and its loops are split in both models.
+// A dummy of constant bounds run to a name (constbnd.f, X(10) run to X(M)
+// with M from COMMON or an argument) is held by a FLOW worker in its 10
+// elements: those loops stay on the master there, each with warning 47,
+// while INSIDE, whose loop stays within its constant bounds, is split.
 struct ReachCase {
     const char* name;
     const char* nodes;
     bool freeNetwork;
+    std::vector<std::string> flowWarned = {};  // "<array> <module>" named by warning 47 in the FLOW model
+    const char* flowSplitIn = nullptr;          // a routine that keeps a level in the FLOW model
 };
 
 class DummyReach : public ::testing::TestWithParam<std::tuple<ReachCase, const char*>> {};
@@ -105,13 +111,29 @@ TEST_P(DummyReach, SectionsMoveWholeOrTheLoopStaysOnTheMaster) {
                                    dir.file("work"), "-f", profile},
                                   dir.file("table"), dir.path(), kDeadline);
     EXPECT_EQ(status, 0) << dir.read("table");
+    if (std::string(model) != "flow") return;
+    const fs::path work = fs::path(dir.file("work")) / c.name / model;
+    const std::string log = test::readText(work / "zarn.log") + test::readText(work / "zarn.log.err");
+    for (const std::string& named : c.flowWarned) {
+        const std::string array = named.substr(0, named.find(' ')), module = named.substr(named.find(' ') + 1);
+        EXPECT_NE(log.find("dummy array '" + array + "' of module '" + module + "' is not known"), std::string::npos)
+            << named << "\n" << log;
+    }
+    if (c.flowSplitIn) {
+        const std::string master = test::readText(work / "ZARN" / "master00.f");
+        const std::size_t at = master.find(std::string("subroutine ") + c.flowSplitIn + "(");
+        ASSERT_NE(at, std::string::npos) << master;
+        const std::size_t level = master.find("call zarn_exec_level_", at);
+        EXPECT_TRUE(level != std::string::npos && master.find("subroutine ", at + 1) > level) << master;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Pipeline, DummyReach,
     ::testing::Combine(::testing::Values(ReachCase{"wraps", "2 3 5", true}, ReachCase{"callreach", "2 3 5", true},
                                          ReachCase{"unbound", "2", false}, ReachCase{"indirect", "2 3 5", true},
-                                         ReachCase{"indlocal", "2 3 5", true}),
+                                         ReachCase{"indlocal", "2 3 5", true},
+                                         ReachCase{"constbnd", "2 3 5", true, {"x scale", "x scalea"}, "inside"}),
                        ::testing::Values("flow", "dynamic")),
     [](const ::testing::TestParamInfo<std::tuple<ReachCase, const char*>>& info) {
         return test::rowTestName(std::get<0>(info.param).name, std::get<1>(info.param));

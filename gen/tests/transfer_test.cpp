@@ -51,8 +51,10 @@ protected:
         addLocal(main, 9, "l", integerDtype, 0, {}, true);
         addLocal(main, 10, "lh", integerDtype, 0, {}, true);
         addLocal(main, 11, "ly", integerDtype, 0, {}, true);
+        // A dummy of constant bounds: z(10).
+        addLocal(main, 12, "z", doublePrecision, 0, {{"1", "10"}}, true);
         Vec_set(&main->isArg, 5);
-        main->nvl = 12;
+        main->nvl = 13;
         loop = static_cast<Ins*>(Node_find(Ins_key(3), main));
         Ins_setWtype(loop, InsWType_loopWrk);
     }
@@ -222,11 +224,14 @@ TEST_F(Transfers, ItemsByDirectionSideAndModel) {
 }
 
 // What the sections of dummy arrays reach against their declared bounds,
-// with the loop's bounds put in for its variable: x(l:n), h(lh, *) and
-// y(ly) are dummies, n, l, lh and ly scalar dummies. Each case moves the
+// with the loop's bounds put in for its variable: x(l:n), h(lh, *), y(ly)
+// and z(10) are dummies, n, l, lh and ly scalar dummies. Each case moves the
 // array in, and the marked ones out as well. A section whose declared
 // bounds stand for subscripts the analysis could not describe (its item
-// marked undescribed) is known against nothing where it travels.
+// marked undescribed) is known against nothing where it travels. A FLOW
+// worker's slot holds the callers' largest array where a bound is not
+// constant, the declared extent where all are: there an end that does not
+// compare with the bound (z(10) run to z(n)) leaves the section unplaced.
 TEST_F(Transfers, DummyReaches) {
     struct ReachCase {
         const char* name;
@@ -238,20 +243,32 @@ TEST_F(Transfers, DummyReaches) {
         bool readAndWritten, travels, bounded;
         std::int64_t below, above;
         std::int32_t flags = 0;
+        bool placed = true;
     };
     const std::vector<ReachCase> cases = {
         {"one before the first and one past the last declared element", "x", "x(" + sec("$-1", "$+1", "1") + ")",
          "l", "n", EnvModel_flow, false, true, true, 1, 1},
         {"the loop over the declared range", "x", "x($)", "l", "n", EnvModel_flow, false, true, true, 0, 0},
-        {"a start from another name is taken inside", "x", "x($+2)", "1", "n", EnvModel_flow, false, true, true, 0, 2},
-        {"a range from a constant to one past the bound", "x", "x(" + sec("1", "n+1", "1") + ")", "1",
+        {"a start from another name, the slot the callers' array", "x", "x($+2)", "1", "n", EnvModel_flow, false,
+         true, true, 0, 2},
+        {"a range from a constant to one past the bound", "y", "y(" + sec("1", "ly+1", "1") + ")", "1",
          "n", EnvModel_flow, false, true, true, 0, 1},
         {"read and written, run to one argument, declared to another", "y", "y($)", "1", "n", EnvModel_flow, true,
          true, false, 0, 0},
         {"only read, run to one argument, declared to another", "y", "y($)", "1", "n", EnvModel_flow, false, true,
          true, 0, 0},
         {"run to a constant beside an argument's bound", "y", "y($)", "1", "10", EnvModel_flow, false, true, true, 0, 0},
-        {"one element the statements name", "y", "y(n)", "1", "n", EnvModel_flow, false, true, true, 0, 0},
+        {"one element the statements name, the slot the callers' array", "y", "y(n)", "1", "n", EnvModel_flow, false,
+         true, true, 0, 0},
+        {"one element the statements name past a constant bound is not placed", "z", "z(n)", "1", "n",
+         EnvModel_flow, false, true, true, 0, 0, 0, false},
+        {"a constant start before a constant bound", "z", "z($-2)", "1", "10", EnvModel_flow, false, true, true, 2,
+         0},
+        {"constant bound run to a name is not placed", "z", "z($)", "1", "n", EnvModel_flow, false, true, true, 0, 0,
+         0, false},
+        {"constant bound, the loop inside it", "z", "z($+1)", "1", "9", EnvModel_flow, false, true, true, 0, 0},
+        {"constant bound, one past it", "z", "z(" + sec("$-1", "$+1", "1") + ")", "1", "10", EnvModel_flow, false,
+         true, true, 1, 1},
         {"rows to another argument than the leading bound, assumed size", "h", "h(" + sec("1", "n", "1") + "\t$)",
          "1", "n", EnvModel_flow, false, true, true, 0, 0},
         {"an input moves nowhere in the DYNAMIC model", "y", "y($)", "1", "n", EnvModel_dynamic, false, false, true, 0, 0},
@@ -272,7 +289,8 @@ TEST_F(Transfers, DummyReaches) {
         EXPECT_EQ(found[0].name, c.local);
         EXPECT_EQ(found[0].bounded, c.bounded);
         if (!c.bounded) continue;
-        EXPECT_TRUE(found[0].placed);
+        EXPECT_EQ(found[0].placed, c.placed);
+        if (!c.placed) continue;
         EXPECT_EQ(found[0].below, c.below);
         EXPECT_EQ(found[0].above, c.above);
     }

@@ -8,9 +8,11 @@
 // section whose declared bounds stand for subscripts the parallelism
 // analysis could not describe (marked in its descriptor), and the last
 // dimension of an array the part reads and writes run to one scalar
-// argument while the array is declared to another; every other end that
-// does not compare is taken to lie inside, as the sequential program
-// takes it.
+// argument while the array is declared to another. An end that does not
+// compare lies in the caller's array, which a DYNAMIC worker holds whole
+// and a FLOW worker's slot holds where a declared bound is not constant;
+// a dummy of constant bounds has a slot of its declared extent, and such
+// an end leaves its section unplaced.
 #include "gen/transfer/reach.h"
 
 #include <algorithm>
@@ -217,6 +219,15 @@ DummyReach reachOf(const Mod* mod, const Lname* ln, std::int32_t local, const st
         return r;
     }
     if (subs.empty()) return r;  // the whole array: its declared extent
+    // Whether every declared bound is a constant: then the FLOW worker's
+    // slot holds the declared extent and no more.
+    bool constantExtent = true;
+    for (std::size_t k = 0; k < subs.size(); ++k) {
+        const Dim* dim = dimension(ln, static_cast<std::int32_t>(k) + 1);
+        const std::string lowText = dim ? S(dim->slow) : "", upText = dim ? S(dim->sup) : "";
+        if (!dim || (!lowered(lowText).empty() && !constantOf(lowText)) || !constantOf(upText))
+            constantExtent = false;
+    }
     std::int64_t stride = 1;     // elements between neighbours of this dimension
     bool strideKnown = true;
     for (std::size_t k = 0; k < subs.size(); ++k) {
@@ -250,11 +261,23 @@ DummyReach reachOf(const Mod* mod, const Lname* ln, std::int32_t local, const st
             r.bounded = false;
             return r;
         }
-        // Any other end that does not compare is taken to lie inside, as
-        // the sequential program takes it: a start from a variable, one
-        // element the statements name, a constant or a COMMON value beside
-        // the declared bound, an indirect end (A(IA(J)) to A(IA(J+1)-1)),
-        // whose elements the section names as the loop touches them.
+        // An end that does not compare says nothing of where it lies. The
+        // parts move what the loop touches, and a worker of the DYNAMIC
+        // model holds the caller's whole array, so there it lands where the
+        // sequential program puts it. A FLOW worker holds the dummy in a
+        // slot of its own. Where a declared bound is not constant, the slot
+        // is the largest actual array any call passes, from the dummy's
+        // first element on: an element the sequential program touches in
+        // its caller's array past a bound (a start from a variable, one
+        // element the statements name, a COMMON value beside the declared
+        // bound, an indirect end A(IA(J)) to A(IA(J+1)-1), rows 1 to M of
+        // A(LDA, *)) lies in it. Where all are constant, the slot is the
+        // declared extent and no more: X(10) run to X(M), M = 150 from a
+        // COMMON block or an argument, reaches past it while the caller's
+        // array goes on. There an end that does not compare leaves the
+        // section unplaced, and the level stays on the master in the FLOW
+        // model.
+        if (constantExtent && (!before || !past)) r.placed = false;
         const std::int64_t b = before.value_or(0), a = past.value_or(0);
         if (b > 0 || a > 0) {
             if (!strideKnown) r.placed = false;

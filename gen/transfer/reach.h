@@ -32,16 +32,19 @@ struct DummyReach {
     // Y(M)): which of the two lengths the caller's array has nothing
     // tells, and what goes back may land past its end. An array the part
     // only reads, or writes whole, holds every element the sequential
-    // program touches. Other ends that do not compare are taken to lie
-    // inside: a start from a variable (a loop from ILO), one element the
-    // statements name, a constant or a COMMON value beside the declared
-    // bound, an indirect end (A(IA(J)) to A(IA(J+1)-1)), a leading
-    // dimension (rows 1 to M of A(LDA, N)), whose elements lie in the
-    // neighbouring columns of the same array.
+    // program touches. Other ends that do not compare lie in the caller's
+    // array as the sequential program touches it: a start from a variable,
+    // one element the statements name, a constant or a COMMON value beside
+    // the declared bound, an indirect end (A(IA(J)) to A(IA(J+1)-1)), a
+    // leading dimension (rows 1 to M of A(LDA, N)).
     bool bounded = true;
     // Elements before the first and past the last declared element that
     // the section reaches; known when `placed`: every dimension that
-    // reaches past a bound lies inside dimensions of constant extent.
+    // reaches past a bound lies inside dimensions of constant extent, and
+    // the FLOW worker's slot holds every end: its size is the callers'
+    // largest array where a declared bound is not constant, the declared
+    // extent where all are, and there every end compares with its bound
+    // (X(10) run to X(M) is not placed).
     std::int64_t below = 0;
     std::int64_t above = 0;
     bool placed = true;
