@@ -9,9 +9,12 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <initializer_list>
+#include <string>
 #include <vector>
 
 #include "testing/files.h"
+#include "testing/run.h"
 
 namespace zarn::test {
 
@@ -65,10 +68,54 @@ bool hasAnotherMember(gid_t group) {
 
 }  // namespace
 
+namespace {
+
+// The group that lists the user alone, made by root where the machine has
+// no private group, so that the rule's positive half runs everywhere.
+constexpr const char* kMadeGroupName = "zarn-own";
+
+std::optional<gid_t> listsOnly(const std::string& user) {
+    const struct group* entry = getgrnam(kMadeGroupName);
+    if (entry == nullptr || entry->gr_mem[0] == nullptr || user != entry->gr_mem[0] || entry->gr_mem[1] != nullptr)
+        return std::nullopt;
+    const gid_t group = entry->gr_gid;
+    if (hasAnotherMember(group)) return std::nullopt;
+    return group;
+}
+
+// The first of `places` that is there.
+std::string programAt(std::initializer_list<const char*> places) {
+    for (const char* place : places)
+        if (access(place, X_OK) == 0) return place;
+    return {};
+}
+
+std::optional<gid_t> madePrivateGroup(const std::string& user) {
+    if (const std::optional<gid_t> made = listsOnly(user)) return made;
+    const std::string groupadd = programAt({"/usr/sbin/groupadd", "/sbin/groupadd"});
+    const std::string gpasswd = programAt({"/usr/bin/gpasswd", "/usr/sbin/gpasswd", "/bin/gpasswd"});
+    if (groupadd.empty() || gpasswd.empty()) return std::nullopt;
+    const Environment env{{"PATH", "/usr/sbin:/usr/bin:/sbin:/bin"}};
+    // Another test process may make it at the same time: "-f" answers
+    // success for a group that is there, and the lock of the group file
+    // makes a second writer fail, after which the group is looked up again.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        (void)runProgram(groupadd, {"-f", kMadeGroupName}, "/", env);
+        (void)runProgram(gpasswd, {"-M", user, kMadeGroupName}, "/", env);
+        if (const std::optional<gid_t> made = listsOnly(user)) return made;
+        sleep(1);
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
 std::optional<gid_t> privateGroupOfUser() {
     const passwd* me = getpwuid(geteuid());
-    if (me == nullptr || hasAnotherMember(me->pw_gid)) return std::nullopt;
-    return me->pw_gid;
+    if (me == nullptr) return std::nullopt;
+    if (!hasAnotherMember(me->pw_gid)) return me->pw_gid;
+    if (geteuid() != 0) return std::nullopt;
+    return madePrivateGroup(me->pw_name);
 }
 
 std::optional<gid_t> sharedGroupOfUser() {

@@ -34,7 +34,8 @@ std::vector<PlantedFile> plantedFiles(const std::string& secret, uid_t other, gi
 
 // Groups for the tests of a directory's group write, which no second
 // account need run: the user's primary group when it is private to the user
-// (no other account has it as its primary group, none is listed in it), and
+// (no other account has it as its primary group, none is listed in it), else
+// for root a group "zarn-own" listing root alone, made where missing; and
 // a group with another member that the user may give a directory (any other
 // account's primary group for root, else one of the user's own groups).
 // Nothing when the system has none.
