@@ -98,6 +98,9 @@ std::string Pan_typedConst(const std::string& text, int type);
 const std::string* Pan_lastParens(const std::string* text, std::string& buffer);
 
 // --- listing and pragma texts (listing.cpp) -------------------------------
+// A write or the close of the .PAR listing failed: the system's reason,
+// then the stage ends with its message 0404, naming the write.
+[[noreturn]] void Pan_listingWriteFailed(PanState& s);
 int Pan_listf(PanState& s, const char* format, ...) __attribute__((format(printf, 2, 3)));
 int Pan_notef(PanState& s, const char* format, ...) __attribute__((format(printf, 2, 3)));
 // As Pan_listf, but the piece is never broken: the lines a reader of the

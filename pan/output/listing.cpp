@@ -26,7 +26,11 @@ bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 void writeListing(PanState& s, std::string_view text) {
-    if (s.listing != nullptr && !text.empty()) nfwrite(text.data(), 1, text.size(), s.listing);
+    if (s.listing == nullptr || text.empty()) return;
+    if (nfwrite(text.data(), 1, text.size(), s.listing) == text.size()) return;
+    // The listing is no database file: its own message, the system's
+    // reason (a full disk, the file size limit) on the line before it.
+    Pan_listingWriteFailed(s);
 }
 
 // Writes a formatted piece word by word, breaking lines before a word that

@@ -11,6 +11,7 @@ constexpr MsgEntry fatalTable[] = {
     {"Incompatible version of zarn.pan", "Check your distributive"},
     {"Database error %s", "Wrong data in database"},
     {"Cannot open listing file.", "Unable to open file <name>.PAR"},
+    {"Cannot write listing file.", "Unable to write file <name>.PAR: the disk or the file size limit is full"},
 };
 
 constexpr MsgEntry messageTable[] = {

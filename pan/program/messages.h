@@ -16,6 +16,7 @@ enum PanFatal : int {
     panIncompatibleVersion = 1,
     panDatabaseError = 2,
     panCannotOpenListing = 3,
+    panCannotWriteListing = 4,
 };
 
 // Rows of the module message table (codes severity digit + '4' + row).

@@ -37,6 +37,17 @@ void Pan_locate(PanState& s, std::int32_t statement) {
     s.curFile = s.locatedFile;
 }
 
+void Pan_listingWriteFailed(PanState& s) {
+    Db_printFailureReason(s.listingPath);
+    // Nothing more goes to a listing past its limit while the stage ends.
+    if (s.listing != nullptr) {
+        NFILE* listing = s.listing;
+        s.listing = nullptr;
+        (void)nfclose(listing);
+    }
+    Msg_fatal(0, "", msgFatalModuleRow, static_cast<int>(panCannotWriteListing));
+}
+
 namespace {
 
 // The rule between the listing's parts.
@@ -180,14 +191,9 @@ void Pan_run(int argc, char** argv) {
     Pan_moduleLoop(s);
 
     if (s.listing != nullptr) {
-        if (nfclose(s.listing) == -1) {
-            s.listing = nullptr;
-            // The listing is no database file: its own message, the
-            // system's reason (a full disk) on the line before it.
-            Db_printFailureReason(s.listingPath);
-            Msg_fatal(0, "", msgFatalModuleRow, static_cast<int>(panCannotOpenListing));
-        }
+        NFILE* listing = s.listing;
         s.listing = nullptr;
+        if (nfclose(listing) == -1) Pan_listingWriteFailed(s);
     }
     Pan_freeGlobals(s);
     Progress_put(progressAction, "Done");

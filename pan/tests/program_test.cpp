@@ -3,7 +3,13 @@
 // counts, the time and call-record files, and the pragma reader's messages.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -11,6 +17,7 @@
 
 #include "pan/program/options.h"
 #include "pan/tests/pan_support.h"
+#include "testing/child.h"
 
 namespace zarn::test {
 namespace {
@@ -257,6 +264,52 @@ TEST(PanProgram, ListingIsNamedAfterTheProjectListInTheTargetDirectory) {
     EXPECT_TRUE(std::regex_search(noTarget.output, std::regex("\\.PAR: No such file or directory\n0403 : "
                                                               "\\*\\*Fatal\\*\\* Cannot open listing file\\.")))
         << noTarget.output;
+}
+
+// A listing whose write meets the file size limit (a disk that fills)
+// ends the stage with the write named, 0404 after the system's reason; the
+// listing was opened, so 0403 would send the user looking for a directory
+// fault. The limit lies between the largest database file the stage writes
+// and the listing, so only the listing meets it.
+TEST(PanProgram, AListingWriteThatFailsIsNamedAsAWrite) {
+    Scratch scratch;
+    PanProject p(scratch.path());
+    std::string loops;
+    for (int n = 1; n <= 40; ++n)
+        loops += "      DO " + std::to_string(100 + n) + " I = 1, 100\n  " + std::to_string(100 + n) +
+                 " A(I) = A(I) + " + std::to_string(n) + "\n";
+    p.source("main.f", "      PROGRAM MAIN\n      REAL A(100)\n      INTEGER I\n" + loops + "      END\n");
+    ASSERT_TRUE(p.analyse()) << p.sanOutput;
+    std::map<std::string, fs::file_time_type> before;
+    for (const auto& entry : fs::directory_iterator(p.db())) before[entry.path().string()] = entry.last_write_time();
+    RunResult whole = p.pan({"-info"});
+    ASSERT_EQ(whole.status, 0) << whole.output;
+    std::uintmax_t largest = whole.output.size();
+    for (const auto& entry : fs::directory_iterator(p.db())) {
+        const auto old = before.find(entry.path().string());
+        if (old == before.end() || old->second != entry.last_write_time())
+            largest = std::max(largest, entry.file_size());
+    }
+    const std::uintmax_t listing = fs::file_size(p.out() / "project.prj.PAR");
+    ASSERT_GT(listing, largest + 64) << "the listing must be the largest file the stage writes";
+    const auto limit = static_cast<rlim_t>((largest + listing) / 2);
+
+    fs::remove(p.out() / "project.prj.PAR");
+    const ChildRun limited = runChild([&] {
+        const rlimit bound{limit, limit};
+        signal(SIGXFSZ, SIG_IGN);
+        if (setrlimit(RLIMIT_FSIZE, &bound) != 0) return;
+        const RunResult cut = p.pan({"-info"});
+        std::printf("%d\n%s", cut.status, cut.output.c_str());
+        std::fflush(stdout);
+        std::_Exit(0);
+    });
+    EXPECT_TRUE(limited.exited) << limited.err;
+    EXPECT_TRUE(limited.out.starts_with(std::to_string(exitCode(-6)) + "\n")) << limited.out;
+    EXPECT_TRUE(std::regex_search(limited.out, std::regex("\\.PAR: File too large\n0404 : "
+                                                          "\\*\\*Fatal\\*\\* Cannot write listing file\\.")))
+        << limited.out;
+    EXPECT_EQ(limited.out.find("0403"), std::string::npos) << limited.out;
 }
 
 // --- pragmas ------------------------------------------------------------------
