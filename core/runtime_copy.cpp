@@ -62,21 +62,50 @@ std::vector<RuntimeCopyFailure> copyRuntimeFilesInto(const std::string& installD
         std::string error;
         if (!Copy_File_Safely(source, targetDir + "/" + name, TemporaryName::pipeline, error)) {
             failures.push_back({Kind::notCopied, name, source, error});
-            // What stands at the name is not what was recorded for it.
-            if (recorded && fingerprintFile(targetDir + "/" + name) != *print)
-                (void)restoreTargetRecord(targetDir, name, previous, recordFailure);
+            // What stands at the name is not what was recorded for it: the
+            // line is taken back, and a record that cannot be is named too,
+            // since the next run would keep the file there aside.
+            const int copyError = errno;
+            if (recorded && fingerprintFile(targetDir + "/" + name) != *print &&
+                !restoreTargetRecord(targetDir, name, previous, recordFailure))
+                failures.back().error += "; " + recordFailure + ": " + std::strerror(errno);
+            errno = copyError;
         }
     }
     return failures;
 }
 
-bool recordInstalledIncludes(const std::string& installDir, const std::string& targetDir, std::string& failed) {
-    TargetRecord coming;
+bool recordInstalledIncludes(const std::string& installDir, const std::string& targetDir,
+                             RecordedIncludes& recorded, std::string& failed) {
+    recorded = {};
     for (std::string_view name : kInstalledIncludeNames) {
         const std::string source = installDir + std::string(kInstalledIncludeDirectory) + "/" + std::string(name);
-        if (const std::optional<FileFingerprint> print = fingerprintFile(source)) coming[std::string(name)] = *print;
+        if (const std::optional<FileFingerprint> print = fingerprintFile(source))
+            recorded.coming[std::string(name)] = *print;
     }
-    return recordComingFiles(targetDir, coming, failed);
+    const TargetRecord before = decodeMarkRecord(readMark(targetDir));
+    for (const auto& [name, print] : recorded.coming) {
+        const auto listed = before.find(name);
+        recorded.replaced[name] = listed == before.end() ? std::nullopt : std::optional(listed->second);
+    }
+    return recordComingFiles(targetDir, recorded.coming, failed);
+}
+
+bool takeBackInstalledIncludes(const std::string& targetDir, const RecordedIncludes& recorded,
+                               std::string& failed) {
+    const TargetRecord record = decodeMarkRecord(readMark(targetDir));
+    for (const auto& [name, print] : recorded.coming) {
+        const auto listed = record.find(name);
+        // A line the step after the generator wrote again is its own.
+        if (listed == record.end() || !(listed->second == print)) continue;
+        const std::optional<FileFingerprint> standing = fingerprintFile(targetDir + "/" + name);
+        if (!standing || *standing == print) continue;
+        const auto replaced = recorded.replaced.find(name);
+        const std::optional<FileFingerprint> previous =
+            replaced == recorded.replaced.end() ? std::nullopt : replaced->second;
+        if (!restoreTargetRecord(targetDir, name, previous, failed)) return false;
+    }
+    return true;
 }
 
 }  // namespace zarn

@@ -187,6 +187,19 @@ void checkDirectoriesAreSafe(const DriverState& state) {
     }
     if (database == target) refuse(state.options.databaseDir, "it is also the target directory");
     if (isParentOf(database, target)) refuse(state.options.databaseDir, "it holds the target directory");
+    // The stages make paths of these directories and the names they write
+    // there (the Makefile generator makes them absolute): a directory whose
+    // paths would not fit in a path is refused now, not after five stages.
+    std::size_t longest = 0;
+    for (std::string_view name : kTemporaryFinalNames) longest = std::max(longest, Tmp_pattern(name).size());
+    longest = std::max(longest, Tmp_pattern(state.options.name).size());
+    for (const auto& [dir, given] : directories) {
+        const std::size_t length = dir->string().size() + 1 + longest;
+        if (length >= PATH_MAX)
+            refuse(*given, "its full path has " + std::to_string(dir->string().size()) +
+                               " characters: with the names ZARN 77 writes there (up to " + std::to_string(longest) +
+                               ") a path would pass the " + std::to_string(PATH_MAX - 1) + " a path may have");
+    }
 }
 
 namespace {
@@ -250,21 +263,50 @@ void recordTargetFiles(const DriverState& state, const TargetRecord& before) {
     if (std::string failed; !recordTargetFiles(dir, state.options.name, before, failed)) cannotWrite(failed, errno);
 }
 
-void recordInstalledIncludes(const DriverState& state) {
+RecordedIncludes recordInstalledIncludes(const DriverState& state) {
+    const std::string& dir = state.options.targetDir;
+    RecordedIncludes recorded;
+    if (!isSearchableDirectory(dir)) return recorded;
+    if (std::string failed; !recordInstalledIncludes(state.installDir, dir, recorded, failed))
+        cannotWrite(failed, errno);
+    return recorded;
+}
+
+void takeBackInstalledIncludes(const DriverState& state, const RecordedIncludes& recorded) {
     const std::string& dir = state.options.targetDir;
     if (!isSearchableDirectory(dir)) return;
-    if (std::string failed; !recordInstalledIncludes(state.installDir, dir, failed)) cannotWrite(failed, errno);
+    if (std::string failed; !takeBackInstalledIncludes(dir, recorded, failed)) cannotWrite(failed, errno);
 }
 
 void checkOwnership(const DriverState& state) {
+    // A database below a target that is not there yet is judged when the
+    // run has made the target and claims it (lockDatabase).
+    struct stat info {};
+    const bool databaseLater =
+        databaseInsideTarget(state) && lstat(state.options.targetDir.c_str(), &info) != 0 && errno == ENOENT;
     for (const auto& [dir, kind] : {std::pair{&state.options.databaseDir, PipelineDirectory::database},
                                     std::pair{&state.options.targetDir, PipelineDirectory::target}}) {
+        if (kind == PipelineDirectory::database && databaseLater) continue;
         if (const DirectoryClaim claim = inspectDirectory(*dir, kind); !claim.taken()) refuseClaim(*dir, kind, claim);
     }
     // A target of ours may hold a file the user put there under a name the
     // pipeline writes, which the run would replace: refused now, too.
     if (isSearchableDirectory(state.options.targetDir)) {
         (void)planClearing(state.options.targetDir, state.options.name);
+    }
+}
+
+bool databaseInsideTarget(const DriverState& state) {
+    return isParentOf(resolved(state.options.targetDir), resolved(state.options.databaseDir));
+}
+
+std::string plainDirectoryName(std::string path) {
+    for (;;) {
+        std::size_t end = path.size();
+        while (end > 1 && path[end - 1] == '/') --end;
+        if (end < 2 || path[end - 1] != '.' || path[end - 2] != '/') return path;
+        path.resize(end - 2);
+        if (path.empty()) return "/";
     }
 }
 
@@ -330,15 +372,24 @@ void clearDirectory(const std::string& dir, const std::string& makefileName) {
 
 void copyRuntimeFiles(const DriverState& state) {
     const std::string& target = state.options.targetDir;
-    for (const RuntimeCopyFailure& failure : copyRuntimeFilesInto(state.installDir, chosenTriplet(state).name, target)) {
-        if (failure.kind == RuntimeCopyFailure::Kind::notCopied) {
-            // The message's text is fixed: why (a full target disk, say) goes
-            // on the line before it.
-            if (!failure.error.empty()) std::fprintf(stderr, "%s\n", failure.error.c_str());
-            driverMessage(DriverMessage::CannotCopy, failure.source.c_str(), target.c_str());
-        } else
+    const std::vector<RuntimeCopyFailure> failures =
+        copyRuntimeFilesInto(state.installDir, chosenTriplet(state).name, target);
+    for (const RuntimeCopyFailure& failure : failures) {
+        if (failure.kind == RuntimeCopyFailure::Kind::missing)
             driverMessage(DriverMessage::InstallationFileMissing, failure.source.c_str());
+        else if (!failure.error.empty())
+            // The message's text is fixed: why (a full target disk, say)
+            // goes on the line before it.
+            std::fprintf(stderr, "%s\n", failure.error.c_str());
     }
+    // A program is built with its runtime or not at all: a target without
+    // it is no success, whether the installation lacks a file, the profile
+    // names no place in it, or the copy failed. A run that only analyses
+    // builds no program, and only warns of a file the installation lacks.
+    const auto ending = std::find_if(failures.begin(), failures.end(), [&](const RuntimeCopyFailure& failure) {
+        return !state.analyseOnly || failure.kind != RuntimeCopyFailure::Kind::missing;
+    });
+    if (ending != failures.end()) driverMessage(DriverMessage::CannotCopy, ending->source.c_str(), target.c_str());
 }
 
 void removeDatabase(const DriverState& state) {

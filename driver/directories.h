@@ -10,6 +10,7 @@
 #include "core/directory_claim.h"
 #include "driver/options.h"
 #include "core/pipeline_files.h"
+#include "core/runtime_copy.h"
 #include "stage/profile_table.h"
 
 namespace zarn {
@@ -39,6 +40,15 @@ void checkDirectoriesAreSafe(const DriverState& state);
 // directory that another run holds (with that run's lock message) or that
 // is not the pipeline's own (see lockDatabase).
 void checkOwnership(const DriverState& state);
+
+// Is the database directory below the target directory? Its claim makes
+// only the last directory of its path, so the target is taken first then.
+bool databaseInsideTarget(const DriverState& state);
+
+// The name of a directory without a trailing "/." ("db/." and "db/./" are
+// "db"): a directory can be neither made nor removed by a name whose last
+// part is ".", and every message names it as the user means it.
+std::string plainDirectoryName(std::string path);
 
 // Takes the database directory for this run (creating it when missing) and
 // holds it while the returned lock lives: a second run on it, the driver's
@@ -77,7 +87,11 @@ void recordTargetFiles(const DriverState& state, const TargetRecord& before);
 // Names in the target's mark, before the generator runs, the include files
 // it copies from the installation (recordInstalledIncludes of
 // runtime_copy.h); a failure to write the mark ends the run.
-void recordInstalledIncludes(const DriverState& state);
+RecordedIncludes recordInstalledIncludes(const DriverState& state);
+// After the generator and the record of what it wrote: the lines of the
+// include files it did not copy are put back (takeBackInstalledIncludes of
+// core/runtime_copy.h); a mark that cannot be written ends the run.
+void takeBackInstalledIncludes(const DriverState& state, const RecordedIncludes& recorded);
 
 // Copies libZARN.a and LOAD of the chosen profile into the target directory.
 void copyRuntimeFiles(const DriverState& state);

@@ -107,6 +107,8 @@ int runPipeline(int argc, const char* const* argv) {
         driverMessage(DriverMessage::ZarnNotAccessible, zarn);
     }
     DriverState state = readRunSettings(zarn, argc, argv);
+    state.options.databaseDir = plainDirectoryName(state.options.databaseDir);
+    state.options.targetDir = plainDirectoryName(state.options.targetDir);
 
     printInputList(state);
     if (state.inputFiles().empty()) driverMessage(DriverMessage::NoInputFiles);
@@ -115,9 +117,13 @@ int runPipeline(int argc, const char* const* argv) {
     const std::string projectList = projectListText(state);
     checkDirectoriesAreSafe(state);
     checkOwnership(state);
-    // Held until the driver ends; the stages inherit them.
+    // Held until the driver ends; the stages inherit them. A database below
+    // the target can only be made once the target is.
+    const bool targetFirst = databaseInsideTarget(state);
+    DirectoryLock targetLock;
+    if (targetFirst) targetLock = lockTarget(state);
     const DirectoryLock databaseLock = lockDatabase(state);
-    const DirectoryLock targetLock = lockTarget(state);
+    if (!targetFirst) targetLock = lockTarget(state);
     removeTemporaryFiles(state);
 
     const DriverOptions& options = state.options;
@@ -165,9 +171,11 @@ int runPipeline(int argc, const char* const* argv) {
             for (const std::string& argument : arguments) std::printf("%s ", argument.c_str());
             std::printf("\"\n");
         }
-        if (stage.stage == Stage::sourcesGeneration) recordInstalledIncludes(state);
+        const bool generator = stage.stage == Stage::sourcesGeneration;
+        const RecordedIncludes includes = generator ? recordInstalledIncludes(state) : RecordedIncludes{};
         const bool succeeded = runStage(arguments);
         recordTargetFiles(state, before);
+        if (generator) takeBackInstalledIncludes(state, includes);
         if (!succeeded) {
             if (!options.savetmp) removeDatabase(state);
             return -1;

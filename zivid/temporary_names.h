@@ -23,11 +23,14 @@ namespace zarn {
 // statement swap file, the marks, the stages' status file, and the files
 // the driver and the GUI replace whole: a database's stage file and project
 // list, the runtime files they copy into a target and the target's project
-// lists, to which the GUI adds extra files. (The Makefile, whose name the
+// lists, to which the GUI adds extra files, and the include files the
+// generator copies from the installation. (The Makefile, whose name the
 // user may choose, is judged by its name in the target.)
 inline constexpr std::string_view kTemporaryFinalNames[] = {
-    "0.ext", "$$cflow$$.fls", "$$draft_cflow$$.fls", "$$maxGain_cflow$$.fls", "$$cflow$$.swap", ".zarn",
-    "stage", "project.prj", "LOAD", "libZARN.a", "status.zarn", "master.prj", "worker.prj"};
+    "0.ext",       "$$cflow$$.fls", "$$draft_cflow$$.fls", "$$maxGain_cflow$$.fls", "$$cflow$$.swap",
+    ".zarn",       "stage",         "project.prj",         "LOAD",                  "libZARN.a",
+    "status.zarn", "master.prj",    "worker.prj",          "error.inc",             "packet.inc",
+    "split.inc",   "warning.inc"};
 
 // The mkstemp pattern of a temporary for `finalPath` (a path or a name).
 std::string Tmp_pattern(std::string_view finalPath);

@@ -452,13 +452,20 @@ TEST(DirectoriesTest, RuntimeFilesOfTheChosenProfile) {
     state.options.targetDir = dir.file("target");
     fs::create_directories(state.options.targetDir);
     test::writeText(dir.file("inst/config/PII-400-Linux/g77/mpi/mpich/p4/libZARN.a"), "!<arch>\n");
+    // A target without its runtime is no success: the missing file is
+    // named, and the run ends with an error.
+    EXPECT_EXIT(copyRuntimeFiles(state), testing::ExitedWithCode(250),
+                "^3117 : \\*\\*Warning\\*\\* Installation problem: File: .*/inst/config/PII-400-Linux/g77/mpi/mpich/p4/"
+                "LOAD not found \n2118 : \\*\\*Error\\*\\* Can't copy file: .*/p4/LOAD, to .*/target directory\n");
+    EXPECT_EQ(test::readText(dir.file("target/libZARN.a")), "!<arch>\n");
+    EXPECT_FALSE(test::exists(dir.file("target/LOAD")));
+    // A run that only analyses builds no program: it is warned, and goes on.
+    state.analyseOnly = true;
     testing::internal::CaptureStderr();
     copyRuntimeFiles(state);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "3117 : **Warning** Installation problem: File: " + dir.path() +
                   "/inst/config/PII-400-Linux/g77/mpi/mpich/p4/LOAD not found \n");
-    EXPECT_EQ(test::readText(dir.file("target/libZARN.a")), "!<arch>\n");
-    EXPECT_FALSE(test::exists(dir.file("target/LOAD")));
 }
 
 TEST(DirectoriesTest, ProfileSelection) {

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -234,6 +235,50 @@ TEST_F(DriverRunTest, MissingStageProgram) {
         << result.err;
 }
 
+// A program is built with its runtime or not at all: an installation that
+// lacks a runtime file of the profile, or any place for the profile, ends
+// the run with the file named and an error, before any stage, without
+// "Success". The same installation still serves a run that only analyses.
+TEST_F(DriverRunTest, ATargetWithoutItsRuntimeIsNoSuccess) {
+    ASSERT_TRUE(installationComplete);
+    const std::string saved = root.file("config");
+    fs::copy(install + "/config", saved, fs::copy_options::recursive);
+    struct Case {
+        const char* what;
+        const char* removed;  // every file of this name below config/, or the whole of config/
+        const char* missing;  // what the warning names
+    };
+    const Case cases[] = {
+        {"LOAD missing", "LOAD", "/LOAD not found"},
+        {"libZARN.a missing", "libZARN.a", "/libZARN.a not found"},
+        {"no place for the profile", nullptr, "/libZARN.a not found"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(install + "/config");
+        fs::copy(saved, install + "/config", fs::copy_options::recursive);
+        std::vector<fs::path> removed{install + "/config"};
+        if (c.removed != nullptr) {
+            removed.clear();
+            for (const auto& entry : fs::recursive_directory_iterator(install + "/config"))
+                if (entry.path().filename() == c.removed) removed.push_back(entry.path());
+        }
+        for (const fs::path& path : removed) fs::remove_all(path);
+        const RunResult result = run({"prog.f"});
+        EXPECT_EQ(result.status, -6) << result.out << result.err;
+        EXPECT_EQ(result.out.find("Success"), std::string::npos) << result.out;
+        EXPECT_NE(result.err.find(c.missing), std::string::npos) << result.err;
+        EXPECT_NE(result.err.find("2118 : **Error** Can't copy file: " + install + "/config/"), std::string::npos)
+            << result.err;
+        EXPECT_EQ(programsRun(), Programs{});
+        const RunResult analysis = run({"prog.f", "-an"});
+        EXPECT_EQ(analysis.status, 0) << analysis.err;
+        EXPECT_NE(analysis.out.find("Success"), std::string::npos) << analysis.out;
+        (void)programsRun();
+        if (HasFailure()) return;
+    }
+}
+
 TEST_F(DriverRunTest, InterruptedRunResumesAfterItsLastFinishedStage) {
     const Env interrupted{{"STUB_TOUCH_zarn_san", "0.src"}, {"STUB_KILL_PARENT_zarn_tan", "1"}};
     RunResult result = run({"prog.f"}, interrupted);
@@ -291,6 +336,75 @@ TEST_F(DriverRunTest, ChangedSourcesOrInputListStartAfresh) {
         EXPECT_EQ(result.err.find("3119"), std::string::npos) << result.err;
         EXPECT_TRUE(result.out.starts_with(banner(1, kSyntax))) << result.out;
         EXPECT_EQ(programsRun().size(), 6u);
+    }
+}
+
+// Directories named as the user may name them: "db/." (or "db/./") is db,
+// whether it is there or not, and a database below a target that is not
+// there yet is made once the target is. Each run builds, ends with
+// "Success" and removes its database.
+TEST_F(DriverRunTest, DirectoriesAreTakenHoweverTheyAreNamed) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> made;  // directories there before the run
+        std::vector<std::string> args;
+        const char* database;  // where the database was
+        const char* target;
+    };
+    const Case cases[] = {
+        {"an existing database named with /.", {"db"}, {"-mdb/."}, "db", "ZARN"},
+        {"a missing database named with /./", {}, {"-mdb/./"}, "db", "ZARN"},
+        {"a missing target named with /.", {}, {"-tgout/."}, "zarn.tmp", "out"},
+        {"a database below a missing target", {}, {"-mx/db", "-tgx"}, "x/db", "x"},
+        {"a database below a missing target, both named with /.", {}, {"-mx/db/.", "-tgx/."}, "x/db", "x"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* dir : {"db", "out", "x", "zarn.tmp", "ZARN"}) fs::remove_all(work + "/" + dir);
+        for (const std::string& dir : c.made) fs::create_directories(work + "/" + dir);
+        std::vector<std::string> args{"prog.f"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const RunResult result = run(args);
+        EXPECT_EQ(result.status, 0) << result.out << result.err;
+        EXPECT_NE(result.out.find("\nSuccess."), std::string::npos) << result.out;
+        EXPECT_EQ(programsRun().size(), 6u);
+        EXPECT_FALSE(fs::exists(work + "/" + c.database));
+        EXPECT_TRUE(fs::exists(work + "/" + c.target + "/.zarn"));
+    }
+}
+
+// A working directory so deep that its sources' paths fit in a path but
+// the paths of what the stages write into the database and the target would
+// not is refused before anything is made; one a little less deep builds.
+TEST_F(DriverRunTest, DirectoriesTooDeepForTheirFilesAreRefusedAtOnce) {
+    struct Case {
+        std::size_t length;  // of the working directory
+        bool refused;
+    };
+    for (const Case c : {Case{PATH_MAX - 10, true}, Case{PATH_MAX - 100, false}}) {
+        SCOPED_TRACE(c.length);
+        std::string deep = work;
+        for (int n = 0; deep.size() < c.length; ++n)
+            deep += "/" + std::string(std::min<std::size_t>(200, c.length - deep.size() - 1), 'd');
+        ASSERT_EQ(deep.size(), c.length);
+        fs::create_directories(deep);
+        fs::copy_file(work + "/prog.f", deep + "/prog.f");
+        Env env{{"ZARN", install}, {"HOME", home}, {"STUB_LOG", log}};
+        const RunResult result = test::runProgram(test::driverProgram(), {"prog.f"}, deep, env);
+        if (c.refused) {
+            EXPECT_EQ(result.status, -6) << result.err;
+            EXPECT_NE(result.err.find("2126 : **Error** Directory ./zarn.tmp/ is not used for ZARN 77 files: its full "
+                                      "path has " + std::to_string(c.length + 9) + " characters"),
+                      std::string::npos)
+                << result.err;
+            EXPECT_EQ(programsRun(), Programs{});
+            EXPECT_FALSE(fs::exists(deep + "/zarn.tmp"));
+            EXPECT_FALSE(fs::exists(deep + "/ZARN"));
+        } else {
+            EXPECT_EQ(result.status, 0) << result.err;
+            EXPECT_EQ(programsRun().size(), 6u);
+        }
+        fs::remove_all(work + "/" + deep.substr(work.size() + 1, 200));
     }
 }
 

@@ -5,8 +5,12 @@
 #include <dirent.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "base/berror.h"
 #include "base/str.h"
@@ -23,6 +27,7 @@
 #include "gen/support/master_support.h"
 #include "gen/transfer/transfer.h"
 #include "zivid/directory_mark.h"
+#include "zivid/nfile_os.h"
 
 namespace zarn {
 
@@ -38,6 +43,28 @@ void box(const char* text) { Comment_put(text, CommentType_box, 3, ' ', 0); }
 
 void openInclude(Prog* prog, const char* name) {
     Out_open(prog, OutKind_any, Out_targetPath(name).c_str(), "w");
+}
+
+// Copies the installation's file `from` to `to` whole: the bytes go into a
+// temporary beside it that is synced and renamed over `to`. The target's
+// record names the copy with the installation's bytes before the generator
+// starts, so a kill or a full disk on the way must leave at `to` either the
+// whole copy or what stood there before, never an empty or cut file that
+// the next run would take for the user's edit; a temporary left by a kill
+// is the pipeline's by its name.
+bool copyWhole(const std::string& from, const std::string& to) {
+    std::ifstream in(from, std::ios::binary);
+    std::vector<std::uint8_t> bytes;
+    if (in) bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (!in && !in.eof()) {
+        Err_prn(ErrReadFile, from.c_str());
+        return false;
+    }
+    if (os_replace_file(to, bytes, os_default_file_mode()) != 0) {
+        Err_prn(ErrSystem, to.c_str());
+        return false;
+    }
+    return true;
 }
 
 void copyInstalledIncludes() {
@@ -57,7 +84,7 @@ void copyInstalledIncludes() {
                 // A file that cannot be copied is reported by the copy (a
                 // fatal message unless the exit mode is off); the others
                 // are copied all the same.
-                static_cast<void>(Util_copyFile((dir + "/" + name).c_str(), Out_targetPath(name.c_str()).c_str()));
+                static_cast<void>(copyWhole(dir + "/" + name, Out_targetPath(name.c_str())));
         }
     }
     closedir(listing);

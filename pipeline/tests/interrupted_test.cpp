@@ -155,6 +155,74 @@ TEST_F(InterruptedRun, AGeneratorKilledAtItsFilesLeavesNothingKeptAside) {
     EXPECT_EQ(readText(work_ / "ZARN" / "conv.inc.edited"), "C     the user's own\n");
 }
 
+// The generator killed at each change it makes while it copies the include
+// files from the installation (found as the first change after which one of
+// them, or a temporary of one, stands in the target), its driver gone too,
+// so that the record still names the copies it had not made: the resumed
+// run keeps nothing aside and succeeds, and no copy is left empty or cut.
+TEST_F(InterruptedRun, AGeneratorKilledDuringItsIncludeCopiesLeavesNothingKeptAside) {
+    const RunResult stopped = zarn({"-savetmp", "-debug4"}, installationFailingAt("zarn.gen"));
+    ASSERT_EQ(stopped.status, -1) << stopped.out << stopped.err;
+    const std::map<int, StageStart> starts = stageStartsOf(stopped.out);
+    ASSERT_EQ(starts.count(6), 1u) << stopped.out;
+    const std::vector<std::string> generatorArgs = starts.at(6).args;
+    save();
+
+    const Conditions traced = tracedConditions(env_);
+    std::vector<long> changes;
+    const auto whole = runProgramUnder((kTree / "zarn.gen").string(), generatorArgs, work_.string(), traced, &changes);
+    ASSERT_TRUE(whole) << "the system refused to let the test trace the stage";
+    ASSERT_EQ(whole->status, 0) << whole->err;
+    const std::vector<std::string> copied{"error.inc", "packet.inc", "split.inc", "warning.inc"};
+    const std::string installed = (kTree / "include").string();
+    auto killedAt = [&](long point) {
+        restore();
+        Conditions killing = traced;
+        killing.killAtChange = point;
+        const auto killed = runProgramUnder((kTree / "zarn.gen").string(), generatorArgs, work_.string(), killing);
+        EXPECT_TRUE(killed);
+    };
+    // Whether anything of a copy stands in the target: monotonic in the
+    // point of the kill, so the first such point is found by halving.
+    auto copyBegun = [&] {
+        for (const auto& entry : fs::directory_iterator(work_ / "ZARN"))
+            for (const std::string& name : copied)
+                if (entry.path().filename().string().starts_with(name)) return true;
+        return false;
+    };
+    long low = 1;
+    long high = static_cast<long>(changes.size());
+    while (low < high) {
+        const long middle = (low + high) / 2;
+        killedAt(middle);
+        if (copyBegun())
+            high = middle;
+        else
+            low = middle + 1;
+    }
+    ASSERT_LT(low, static_cast<long>(changes.size()));
+
+    // Four copies, each a write, a sync, a rename and the directory's sync
+    // at most, from the change before the first.
+    for (long point = std::max(1L, low - 1); point <= low + 16; ++point) {
+        SCOPED_TRACE("the generator killed at its file change " + std::to_string(point) + " of " +
+                     std::to_string(changes.size()) + ", the include copies from " + std::to_string(low));
+        killedAt(point);
+        for (const std::string& name : copied) {
+            const fs::path copy = work_ / "ZARN" / name;
+            if (fs::exists(copy)) {
+                EXPECT_EQ(readText(copy), readText(installed + "/" + name)) << name;
+            }
+        }
+        touchSources(false);
+        const RunResult rerun = zarn({});
+        EXPECT_EQ(rerun.status, 0) << rerun.out << rerun.err;
+        EXPECT_EQ(rerun.err.find("3138"), std::string::npos) << rerun.err;
+        EXPECT_EQ(keptAside(), std::vector<std::string>{});
+        if (HasFailure()) break;
+    }
+}
+
 // The driver killed right after the generator wrote its files, before it
 // could record them in the target's mark (a full disk at the mark's write
 // leaves the same target), then a run afresh: every file the generator

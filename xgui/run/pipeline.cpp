@@ -149,7 +149,8 @@ void launchFailed(Application& app, const GuiStage& stage) {
     const std::string& target = app.project.settings.targetDir;
     if (target.empty()) return true;
     std::string failed;
-    if (recordInstalledIncludes(app.installDir, target, failed)) return true;
+    RecordedIncludes recorded;
+    if (recordInstalledIncludes(app.installDir, target, recorded, failed)) return true;
     const std::string reason = std::strerror(errno);
     (void)Show_Message_Because(app, reason, Msg::FileError, "writing", failed.c_str());
     return false;
