@@ -149,8 +149,20 @@ void launchFailed(Application& app, const GuiStage& stage) {
     const std::string& target = app.project.settings.targetDir;
     if (target.empty()) return true;
     std::string failed;
-    RecordedIncludes recorded;
-    if (recordInstalledIncludes(app.installDir, target, recorded, failed)) return true;
+    if (recordInstalledIncludes(app.installDir, target, app.stages.pipeline.includes, failed)) return true;
+    const std::string reason = std::strerror(errno);
+    (void)Show_Message_Because(app, reason, Msg::FileError, "writing", failed.c_str());
+    return false;
+}
+
+// After the generator and the record of what it wrote: the lines of the
+// include copies it did not make are put back as they were. False, after
+// naming the mark and the system's reason, when it could not be written.
+[[nodiscard]] bool takeBackIncludes(Application& app) {
+    const std::string& target = app.project.settings.targetDir;
+    if (target.empty()) return true;
+    std::string failed;
+    if (takeBackInstalledIncludes(target, app.stages.pipeline.includes, failed)) return true;
     const std::string reason = std::strerror(errno);
     (void)Show_Message_Because(app, reason, Msg::FileError, "writing", failed.c_str());
     return false;
@@ -762,7 +774,7 @@ void After_Generation(Application& app, int code) {
     // began, so that the next make (the GUI's or the driver's) runs the
     // generator and the copy again, as the driver ends a copy that fails.
     const bool completed = code != 0 || completeTarget(app);
-    const bool recorded = recordTarget(app);
+    const bool recorded = recordTarget(app) && takeBackIncludes(app);
     if (exitCodeLost(app, generator, code)) return;
     if (code != 0 && code != 127) {
         stageFailed(app, generator.row().failure.data());

@@ -14,6 +14,7 @@
 
 #include "core/directory_claim.h"
 #include "core/pipeline_files.h"
+#include "core/runtime_copy.h"
 #include "xgui/run/progress.h"
 #include "zivid/rnexec/client.h"
 #include "zivid/rnexec/handshake.h"
@@ -121,6 +122,9 @@ struct PipelineState {
     // The target's files as they were when the build began: what differs
     // after a step is what the step wrote, and is recorded in the mark.
     TargetRecord targetBefore;
+    // The include copies named in the mark before the generator ran, and
+    // the lines they replaced, taken back after it for a copy it did not make.
+    RecordedIncludes includes;
     // The build's directories, held from before anything is cleared until
     // the chain ends, as a driver run holds them: neither program clears or
     // writes what the other is building.
