@@ -424,8 +424,15 @@ void mergeByStep(const Dan& d, std::int64_t k, ArraySection& e, size_t dim, std:
     }
 }
 
-// The five cases of folding one dimension of L's section into E's.
-void foldDimension(const Dan& d, int loop, ArraySection& l, ArraySection& e, size_t dim, std::int32_t v) {
+bool shiftedHull(const Dan& d, int a, std::int32_t& lowA, std::int32_t& upA, int b, std::int32_t lowB,
+                 std::int32_t upB, std::int32_t& desc);
+
+// The five cases of folding one dimension of L's section into E's. The
+// ranges of two loops that are not written alike join only for a read,
+// and only where they lie a constant apart (shiftedHull): a write given as
+// the hull would send back elements the program never wrote.
+void foldDimension(const Dan& d, int loop, ArraySection& l, ArraySection& e, size_t dim, std::int32_t v,
+                   bool isUse = false) {
     std::int32_t s = e.desc[dim], dd = l.desc[dim];
     if (s == kSectionConstant && dd == v) {
         if (!numericLoop(d, loop)) {
@@ -452,7 +459,9 @@ void foldDimension(const Dan& d, int loop, ArraySection& l, ArraySection& e, siz
     if (s < 0 && dd == v) {
         std::int64_t k = -static_cast<std::int64_t>(s);
         if (!sameLoopTexts(d, k, loop)) {
-            e.desc[dim] = kSectionWhole;
+            if (!isUse || !shiftedHull(d, static_cast<int>(k), e.low[dim], e.up[dim], loop, l.low[dim], l.up[dim],
+                                       e.desc[dim]))
+                e.desc[dim] = kSectionWhole;
             return;
         }
         // E's offsets of a downward loop are already exchanged (low with the
@@ -466,7 +475,9 @@ void foldDimension(const Dan& d, int loop, ArraySection& l, ArraySection& e, siz
     if (s < 0 && dd < 0) {
         std::int64_t k = -static_cast<std::int64_t>(s);
         if (!sameLoopTexts(d, k, -static_cast<std::int64_t>(dd))) {
-            e.desc[dim] = kSectionWhole;
+            if (!isUse || !shiftedHull(d, static_cast<int>(k), e.low[dim], e.up[dim], -dd, l.low[dim], l.up[dim],
+                                       e.desc[dim]))
+                e.desc[dim] = kSectionWhole;
             return;
         }
         mergeByStep(d, k, e, dim, l.low[dim], l.up[dim]);
@@ -527,6 +538,61 @@ bool holedHull(const Dan& d, int loop, const ArraySection& l, std::int32_t v) {
 
 }  // namespace
 
+namespace {
+
+// Whether the name of a linear bound reads one value through the module:
+// storage of its own, or dummies a call binds to one actual (N1, N2, N3
+// all passed N) none of which the module changes.
+bool keptName(const Dan& d, std::int32_t base) {
+    if (ownStorage(d, base)) return true;
+    const ModuleTables& m = d.mod;
+    if (!d.prog.known || base == kNoName || base < m.G || base >= m.N - 1) return false;
+    auto entry = [&](const std::vector<std::int32_t>& table, std::int32_t k, std::int32_t fallback) {
+        return at(k) < table.size() ? table[at(k)] : fallback;
+    };
+    const std::int32_t group = entry(m.aliasGroupOf, base, -1);
+    if (group < 0 || entry(m.commonOf, base, 0) >= 0 || entry(m.memberGlobal, base, 1) != 0 ||
+        entry(m.equivGroupOf, base, -1) >= 0)
+        return false;
+    for (std::int32_t k = m.G; k < m.N; ++k)
+        if (entry(m.aliasGroupOf, k, -1) == group && !d.prog.known->keepsValue(m.number, Name_text(k)))
+            return false;
+    return true;
+}
+
+// The hull of loop a's range widened by (lowA, upA) and loop b's by (lowB,
+// upB), as the later loop's range and two offsets, when both loops step by
+// 1 and their starts, and their ends, are one name (or none) plus
+// constants that differ by a constant.
+bool shiftedHull(const Dan& d, int a, std::int32_t& lowA, std::int32_t& upA, int b, std::int32_t lowB,
+                 std::int32_t upB, std::int32_t& desc) {
+    const DoLoop& la = d.mod.loops[at(a)];
+    const DoLoop& lb = d.mod.loops[at(b)];
+    if (la.record.step() != 1 || lb.record.step() != 1) return false;
+    const LinearForm &sa = la.linear.lowForm, &ea = la.linear.upForm, &sb = lb.linear.lowForm,
+                     &eb = lb.linear.upForm;
+    if (sa.base == kNoName || ea.base == kNoName || sa.base != sb.base || ea.base != eb.base) return false;
+    for (const DoLoop* l : {&la, &lb})
+        if (!d.prog.known || !keptName(d, l->linear.lowForm.base) || !keptName(d, l->linear.upForm.base) ||
+            !d.prog.known->keepsValue(d.mod.number, l->record.startText()) ||
+            !d.prog.known->keepsValue(d.mod.number, l->record.endText()))
+            return false;
+    const int later = std::max(a, b);
+    const LinearForm& sr = later == a ? sa : sb;
+    const LinearForm& er = later == a ? ea : eb;
+    const std::int64_t hullLow = std::min<std::int64_t>(static_cast<std::int64_t>(lowA) + sa.offset - sr.offset,
+                                                        static_cast<std::int64_t>(lowB) + sb.offset - sr.offset);
+    const std::int64_t hullUp = std::max<std::int64_t>(static_cast<std::int64_t>(upA) + ea.offset - er.offset,
+                                                       static_cast<std::int64_t>(upB) + eb.offset - er.offset);
+    if (!fits(hullLow) || !fits(hullUp)) return false;
+    desc = -later;
+    lowA = static_cast<std::int32_t>(hullLow);
+    upA = static_cast<std::int32_t>(hullUp);
+    return true;
+}
+
+}  // namespace
+
 bool Sec_readHull(const Dan& d, std::int32_t& desc, std::int32_t& low, std::int32_t& up, std::int32_t otherDesc,
                   std::int32_t otherLow, std::int32_t otherUp) {
     const int a = rangeLoop(d, desc), b = rangeLoop(d, otherDesc);
@@ -542,6 +608,13 @@ bool Sec_readHull(const Dan& d, std::int32_t& desc, std::int32_t& low, std::int3
         up = static_cast<std::int32_t>(hullUp);
         return true;
     }
+    // Two loops of step 1 whose starts read one name plus a constant, and
+    // whose ends do, the same names in both (I from 1 to N1, and from 2 to
+    // N1-1 reading I-1 and I+1), run over ranges a constant apart when the
+    // names read one value through the module: the hull is the later
+    // loop's range widened by those constants. Rows read so are no longer
+    // the declared ones, which stand for what could not be described.
+    if (shiftedHull(d, a, low, up, b, otherLow, otherUp, desc)) return true;
     // Two loops written alike run over one range only when their bounds
     // read the same values at both starts: a bound the module may change
     // between them (N = N - 1 in the outer loop) could leave the outer
@@ -846,7 +919,7 @@ void Sec_foldLoop(Dan& d, int loop, int enclosing, int blockDepth) {
             appendFolded(d, loop, s, e.use, v);
             continue;
         }
-        for (size_t dim = 0; dim < s.desc.size(); ++dim) foldDimension(d, loop, s, e.use[at(found)], dim, v);
+        for (size_t dim = 0; dim < s.desc.size(); ++dim) foldDimension(d, loop, s, e.use[at(found)], dim, v, true);
     }
 
     for (size_t k = 0; k < l.mod.size(); ++k) {

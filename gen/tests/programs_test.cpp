@@ -89,7 +89,9 @@ TEST(ProcedureDummies, CallsOfAPrintingRoutineStayOnTheMaster) {
 // A dummy of constant bounds run to a name (constbnd.f, X(10) run to X(M)
 // with M from COMMON or an argument) is held by a FLOW worker in its 10
 // elements: those loops stay on the master there, each with warning 47,
-// while INSIDE, whose loop stays within its constant bounds, is split.
+// while INSIDE, whose loop stays within its constant bounds, is split. A
+// dummy read past a leading bound through an index array (idxlead.f,
+// A(IDX(K), K) of A(M, N)) keeps its FLOW loop on the master too.
 struct ReachCase {
     const char* name;
     const char* nodes;
@@ -133,7 +135,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Combine(::testing::Values(ReachCase{"wraps", "2 3 5", true}, ReachCase{"callreach", "2 3 5", true},
                                          ReachCase{"unbound", "2", false}, ReachCase{"indirect", "2 3 5", true},
                                          ReachCase{"indlocal", "2 3 5", true},
-                                         ReachCase{"constbnd", "2 3 5", true, {"x scale", "x scalea"}, "inside"}),
+                                         ReachCase{"constbnd", "2 3 5", true, {"x scale", "x scalea"}, "inside"},
+                                         ReachCase{"idxlead", "2 3 5", true, {"a rows"}}),
                        ::testing::Values("flow", "dynamic")),
     [](const ::testing::TestParamInfo<std::tuple<ReachCase, const char*>>& info) {
         return test::rowTestName(std::get<0>(info.param).name, std::get<1>(info.param));

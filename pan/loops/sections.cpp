@@ -364,21 +364,25 @@ void writeDimensions(PanState& s, int name, int slot, int direction, long ne, By
     out.u8(')');
 }
 
-// Whether the section of an array stands in its last dimension on a
-// declared bound, which is where the analysis puts what it could not
-// describe (a subscript through an index array or a product, an unknown
-// step, a bound the loop changes). Past a leading dimension the elements
-// lie in the neighbouring columns of the same array (rows 1 to ND of
-// P(ND, N) read through a call in a loop over the columns), as the
-// generator takes every leading end; past the last one the caller's array
-// may go on. An assumed-size dummy whose last bound the callers set ends
-// where their arrays end, and is not marked.
+// Whether the section of an array stands in some dimension on a declared
+// bound, which is where the analysis puts what it could not describe (a
+// subscript through an index array or a product, an unknown step, a bound
+// the loop changes). A dummy's declared bounds may be a note in any
+// dimension: past the last one the caller's array may go on, and a row
+// read through an index past a leading bound (A(IDX(K), K) of A(M, N)
+// with IDX(K) = M+1) is an element of the next column, which the part
+// that takes column K does not move. An assumed-size dummy whose last
+// bound the callers set ends where their arrays end, and its last
+// dimension is not marked.
 bool standsForUndescribed(PanState& s, int name, int direction) {
-    if (s.m.sizedByCallers.count(name) != 0) return false;
     const Descriptors& desc = descriptorsOf(s, name, s.curRegion, direction);
-    if (desc.empty()) return false;
-    const SubscriptDescriptor& d = desc.back();
-    return boundIsDeclared(d.lowVar) || boundIsDeclared(d.upVar) || boundIsDeclared(d.loopRef);
+    const bool sized = s.m.sizedByCallers.count(name) != 0;
+    for (std::size_t k = 0; k < desc.size(); ++k) {
+        if (sized && k + 1 == desc.size()) continue;
+        const SubscriptDescriptor& d = desc[k];
+        if (boundIsDeclared(d.lowVar) || boundIsDeclared(d.upVar) || boundIsDeclared(d.loopRef)) return true;
+    }
+    return false;
 }
 
 }  // namespace

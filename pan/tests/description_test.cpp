@@ -71,12 +71,12 @@ TEST(PanDescriptions, GoldensOfAThreeFileProject) {
 
 // Where a subscript cannot be described (a read through an index array)
 // the section is the array's declared bounds, which read in the text just
-// as a loop over the declared range does; the item is marked where this is
-// its last dimension, for a dummy (whose declared bounds may be a note) as
-// for a local (whose bounds are its storage: the generator tells them
-// apart). Past a leading dimension lie the same array's next columns: W,
-// whose rows are undescribed and whose columns the loop runs, is not
-// marked. A section the loop
+// as a loop over the declared range does; the item is marked whatever the
+// dimension, for a dummy (whose declared bounds may be a note) as for a
+// local (whose bounds are its storage: the generator tells them apart).
+// W's rows are undescribed while the loop runs its columns: a row past the
+// leading bound is an element of another column, which the part that runs
+// column J does not move, so W is marked too. A section the loop
 // describes is not marked, nor an assumed-size dummy whose callers all pass
 // the same stretch of an array of known size: it ends where theirs ends.
 TEST(PanDescriptions, DeclaredBoundsForUndescribedSubscriptsAreMarked) {
@@ -130,7 +130,7 @@ TEST(PanDescriptions, DeclaredBoundsForUndescribedSubscriptsAreMarked) {
         }
         return out;
     };
-    EXPECT_EQ(items("gath"), "loc x* idx w v* loc* x ");
+    EXPECT_EQ(items("gath"), "loc x* idx w* v* loc* x ");
     EXPECT_EQ(items("sized"), "p idx ");
     EXPECT_NE(p.des("gath").find("\"x([17]1[9]n[9]1[16])\""), std::string::npos) << p.des("gath");
 }
