@@ -9,6 +9,7 @@
 #include <cstring>
 #include <new>
 
+#include "formats/parallel/prag_text_record.h"
 #include "stage/status_internal.h"
 #include "zivid/formatted.h"
 
@@ -208,6 +209,24 @@ std::string_view Msg_codeSeverity(std::string_view code) {
     case '4': return "information";
     default: return {};
     }
+}
+
+std::string Msg_findingText(std::string_view text, std::string_view code) {
+    std::string shown(text);
+    if (const std::string_view severity = Msg_codeSeverity(code); !severity.empty())
+        shown += " (" + std::string(severity) + " " + std::string(code) + ")";
+    return shown;
+}
+
+std::string Msg_notesText(std::string_view notes) {
+    std::string text;
+    for (const PragNote& note : decodePragNotes(notes)) {
+        if (!text.empty()) text += '\n';
+        text += Msg_findingText(note.text, note.code);
+    }
+    // The notes' own last line break, when they have one, stays.
+    if (!notes.empty() && notes.back() == '\n') text += '\n';
+    return text;
 }
 
 void Msg_print(const char* code, long line, const char* file, const char* text) {

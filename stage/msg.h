@@ -133,6 +133,15 @@ std::string Msg_diagCode(int index);
 // The severity a printed code begins with, as a word ("warning" for
 // "3405"); empty for a code that is no message code.
 std::string_view Msg_codeSeverity(std::string_view code);
+// A finding of the analysis as the user reads it: its words, then the
+// message printed for it, "Possibly recursive variable: 'c' (warning 3405)";
+// the words alone when the code is no message code.
+std::string Msg_findingText(std::string_view text, std::string_view code);
+// The notes an analysis keeps of a construct (one finding a line, each
+// with the code of its message after a mark, as the pragma text records
+// store them), as the user reads them: each line by Msg_findingText, so no
+// mark reaches a text the user sees or keeps.
+std::string Msg_notesText(std::string_view notes);
 
 // Writes one message line (code may be null, text carries its prefix; a null
 // text prints nothing), counts it, and applies the fatal exit and the limits.

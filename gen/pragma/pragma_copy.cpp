@@ -31,6 +31,7 @@
 #include "formats/syntax/mod_line_record.h"
 #include "gen/frame/reader.h"
 #include "gen/names/model.h"
+#include "stage/msg.h"
 
 namespace zarn {
 
@@ -85,8 +86,12 @@ void lineComment(Prog* prog, const Stat* stat) {
                        Str_s(&stat->file->name)));
 }
 
+// The analysis' notes of a construct, each finding with the message the
+// analysis printed for it: the copy is a text the user reads and keeps, so
+// the notes' code marks are decoded, never copied.
 void explanation(const std::string& comm) {
-    if (Env_isSwt(EnvSwt_cb) && !comm.empty()) Comment_put(comm.c_str(), CommentType_text, 1, '\\', 0);
+    if (Env_isSwt(EnvSwt_cb) && !comm.empty())
+        Comment_put(Msg_notesText(comm).c_str(), CommentType_text, 1, '\\', 0);
 }
 
 std::uint32_t count(const Lst* lst) { return lst ? lst->len : 0; }

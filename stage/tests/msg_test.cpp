@@ -126,6 +126,21 @@ TEST(MessageLine, CodeOfARowIsTheCodeItPrints) {
     Msg_setProgram(before);
 }
 
+// The notes a record keeps are read as words: each finding with the
+// message printed for it, a line without a code (or with a mark not
+// followed by a code) as its words alone, and no mark left in the text.
+TEST(MessageLine, NotesAreReadWithTheirMessages) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"NOTE:   Possibly recursive variable: 'c'\x1f" "3405\nNOTE:   Possible recursion in array 'u'\x1f" "3406",
+         "NOTE:   Possibly recursive variable: 'c' (warning 3405)\nNOTE:   Possible recursion in array 'u' (warning 3406)"},
+        {"Equivalence (w,v) prevents parallelization\x1f" "3418\n",
+         "Equivalence (w,v) prevents parallelization (warning 3418)\n"},
+        {"Call of 'f'\nDO WHILE loop is never concurrent", "Call of 'f'\nDO WHILE loop is never concurrent"},
+        {"Odd\x1f" "34x5\nOdder\x1f", "Odd\nOdder"},
+        {"", ""}};
+    for (const auto& [notes, text] : cases) EXPECT_EQ(Msg_notesText(notes), text) << notes;
+}
+
 // Running out of memory in a program's work is system message 0, fatal;
 // work that ends normally returns to the caller.
 TEST(MessageLine, RunningOutOfMemoryIsSystemMessageZero) {
