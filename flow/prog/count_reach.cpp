@@ -166,6 +166,52 @@ std::vector<GotoLoop> Prog_gotoLoops(Prog* prog, const Mod* mod) {
     return loops;
 }
 
+std::vector<GotoLoop> Prog_gotoLoopsCalling(Prog* prog, const Mod* mod) {
+    std::vector<GotoLoop> loops;
+    if (mod == nullptr) return loops;
+    // Every call site, by callee.
+    std::unordered_map<const Mod*, std::vector<std::pair<Mod*, std::int32_t>>> sites;
+    Lst_each<Mod>(prog->mods.get(), [&](Mod* caller) {
+        for (std::int32_t line = caller->firstLine; line <= caller->lastLine; ++line) {
+            HeldStat stat(prog, line);
+            if (!stat || !stat->calledMods) continue;
+            const Vec* called = stat->calledMods.get();
+            for (std::uint32_t b = 0; b < Vec_bits(called); ++b)
+                if (Vec_bit(called, b))
+                    if (Mod* callee = Prog_mod(prog, static_cast<std::int32_t>(b))) sites[callee].emplace_back(caller, line);
+        }
+    });
+    // Up the callers, each module once (recursion adds nothing).
+    std::vector<const Mod*> pending{mod};
+    std::vector<const Mod*> seen{mod};
+    std::unordered_map<const Mod*, std::vector<GotoLoop>> ownLoops;
+    std::vector<GotoLoop> found;
+    while (!pending.empty()) {
+        const Mod* callee = pending.back();
+        pending.pop_back();
+        const auto calls = sites.find(callee);
+        if (calls == sites.end()) continue;
+        for (const auto& [caller, line] : calls->second) {
+            auto own = ownLoops.find(caller);
+            if (own == ownLoops.end()) own = ownLoops.emplace(caller, Prog_gotoLoops(prog, caller)).first;
+            for (const GotoLoop& loop : own->second)
+                if (loop.first <= line && line <= loop.last) found.push_back(loop);
+            if (std::find(seen.begin(), seen.end(), caller) == seen.end()) {
+                seen.push_back(caller);
+                pending.push_back(caller);
+            }
+        }
+    }
+    // Lines of the joined source: in module order, and within a module in
+    // the order of the jumps.
+    std::sort(found.begin(), found.end(), [](const GotoLoop& a, const GotoLoop& b) {
+        return a.last != b.last ? a.last < b.last : a.first < b.first;
+    });
+    for (const GotoLoop& loop : found)
+        if (loops.empty() || loops.back().first != loop.first || loops.back().last != loop.last) loops.push_back(loop);
+    return loops;
+}
+
 std::string Prog_loopText(Prog* prog, std::int32_t doLine) {
     File* file = nullptr;
     std::int32_t oriLine = 0;

@@ -87,6 +87,10 @@ struct GotoLoop {
 };
 // The module's loops made so, in the order of their jumps.
 std::vector<GotoLoop> Prog_gotoLoops(Prog* prog, const Mod* mod);
+// The loops made so in other modules that hold a call leading to `mod`,
+// directly or through further calls: the time of everything in `mod` is
+// counted for one pass through each. In module and jump order, each once.
+std::vector<GotoLoop> Prog_gotoLoopsCalling(Prog* prog, const Mod* mod);
 
 // A DO loop as a user finds it: "line 583 in file cg.f: DO K = ROWSTR(J),
 // ROWSTR(J+1)-1", the bounds as the program writes them.

@@ -46,10 +46,7 @@ std::string overriddenFindings(Model& model, Ins* ins) {
     std::string lines;
     for (const InsFinding& finding : DynIns_findings(model, ins)) {
         if (finding.text.find_first_not_of(" \t") == std::string::npos || finding.text == kBoundaryNote) continue;
-        const std::string_view severity = Msg_codeSeverity(finding.code);
-        lines += "  " + finding.text;
-        if (!severity.empty()) lines += " (" + std::string(severity) + " " + finding.code + ")";
-        lines += "\n";
+        lines += "  " + Msg_findingText(finding.text, finding.code) + "\n";
     }
     return lines;
 }
@@ -65,6 +62,32 @@ std::string givenCountSentence(Model& model, Ins* ins) {
 }
 
 }  // namespace
+
+std::string Parallel_Gain_Sentence(double gain, double programGain, double programTime) {
+    // A loop that takes longer in parallel than in sequence slows the
+    // program, whatever the program gains elsewhere: its share of the
+    // program's gain would read as an increase (two negative figures make
+    // 100%).
+    if (gain <= 0)
+        return "and to slow the program down: it adds " + Percent_Text(Percent(-gain, programTime)) +
+               " to the program's time.\n";
+    if (programGain > 0)
+        return "and contribute to an overall expected performance increase of " +
+               Percent_Text(Percent(gain, programGain)) + ".\n";
+    // The loop gains, but the program as a whole does not: a share of a
+    // gain at or below zero says nothing.
+    return "and to save " + Percent_Text(Percent(gain, programTime)) +
+           " of the program's time, though the program as a whole\nis not expected to run faster.\n";
+}
+
+std::string Statement_Execution_Word(int savedType, bool parallel) {
+    // The field reads with its type "Loop is ...": a loop the analysis found
+    // concurrent but the scheduler kept sequential is not parallel, and one
+    // the user's pragma made parallel is.
+    if (parallel) return "parallel";
+    if (savedType == InsType_parDo || savedType == InsType_placedParDo) return "concurrent";
+    return "sequential";
+}
 
 LoopCount Loop_Count_Origin(const Ins* ins) {
     if (Node_Is_Flag(ins, LBFlag_countGiven)) return LoopCount::Given;
@@ -153,20 +176,18 @@ SummaryFields Summary_Fields(Model& model, const SummaryState& state) {
     Ins* ins = state.shown[std::min(state.current, state.shown.size() - 1)];
     const double seq = DynIns_seqTime(ins);
     const double gain = DynIns_gain(ins);
-    switch (DynIns_savedType(ins)) {
+    const int savedType = DynIns_savedType(ins);
+    switch (savedType) {
         case InsType_seqDo:
         case InsType_placedSeqDo:
-            f.type = "Loop";
-            f.seqpar = "sequential";
-            break;
         case InsType_parDo:
         case InsType_placedParDo:
             f.type = "Loop";
-            f.seqpar = "parallel";
+            f.seqpar = Statement_Execution_Word(savedType, DynIns_isPar(ins));
             break;
         case InsType_notDo:
             f.type = "Block";
-            f.seqpar = "sequential";
+            f.seqpar = Statement_Execution_Word(savedType, DynIns_isPar(ins));
             break;
         case InsType_undef:
             f.type = "none";
@@ -199,9 +220,8 @@ std::string Summary_Explanation(Model& model, Ins* ins) {
         text = DynIns_utype(ins) == InsUType_undef ? "This statement has been parallelized by ZARN.\n"
                                                    : "This statement has been parallelized by user pragma.\n";
         text += formatted("Using dataflow parallelization this loop is expected to be %s\n",
-                       Efficiency_Word(Efficiency_Class(seq, gain, n)));
-        text += "and contribute to an overall expected performance increase of " +
-                Percent_Text(Percent(gain, DynProg_gain(model))) + "\n";
+                          Efficiency_Word(Efficiency_Class(seq, gain, n)));
+        text += Parallel_Gain_Sentence(gain, DynProg_gain(model), DynProg_seqTime(model));
         if (Loop_Count_Origin(ins) == LoopCount::Given) text += givenCountSentence(model, ins);
         text += User_Parallel_Dependences(model, ins);
         return text + Goto_Loop_Sentences(model, ins);
@@ -286,9 +306,20 @@ std::string Goto_Loop_Sentences(Model& model, Ins* ins) {
         if (loop.first < start && loop.last >= end) around += "  " + lines + "\n";
         else if (loop.first >= start && loop.last <= end) within += "  " + lines + "\n";
     }
+    // A routine called from within such a loop: its loops carry the time
+    // the loop's one pass counts.
+    std::string calling;
+    for (const GotoLoop& loop : Prog_gotoLoopsCalling(model.prog, mod))
+        calling += formatted("  lines %d to %d of %s\n", DynPrj_oriLine(model, loop.first), DynPrj_oriLine(model, loop.last),
+                             DynPrj_fileName(model, loop.first).c_str());
     std::string text;
     if (!around.empty())
         text += "This statement lies in a loop made with GO TO:\n" + around +
+                "No DO pragma can give how often such a loop runs. ZARN counts one pass\n"
+                "through it, so this statement's time and the program's estimated time are\n"
+                "those of one pass, however often the program goes round.\n";
+    if (!calling.empty())
+        text += "This statement's routine is called from within a loop made with GO TO:\n" + calling +
                 "No DO pragma can give how often such a loop runs. ZARN counts one pass\n"
                 "through it, so this statement's time and the program's estimated time are\n"
                 "those of one pass, however often the program goes round.\n";

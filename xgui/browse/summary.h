@@ -42,6 +42,15 @@ void Resort_Summary(Model& model, SummaryState& state);
 SummaryFields Summary_Fields(Model& model, const SummaryState& state);
 // The sentences for an instruction.
 std::string Summary_Explanation(Model& model, Ins* ins);
+// The sentence after "this loop is expected to be <efficiency>" of a
+// parallel statement with its gain, the program's gain and the program's
+// sequential time (ticks): its share of the program's gain, or, for a
+// gain at or below zero, that it slows the program.
+std::string Parallel_Gain_Sentence(double gain, double programGain, double programTime);
+// What the "is" field says of a statement of a saved type: "parallel" when
+// it runs in parallel, "concurrent" for a concurrent loop kept sequential,
+// else "sequential".
+std::string Statement_Execution_Word(int savedType, bool parallel);
 // Where a pragma of a DO loop (DO REPEATED, PARDO, SEQDO) is taken as the
 // loop's: after its DO statement, with nothing but comment lines between.
 // Before the loop the front end ignores it ("Pragma DO is not in DO loop").

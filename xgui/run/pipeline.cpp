@@ -224,7 +224,13 @@ void endBuild(Application& app) {
 }
 
 void stageFailed(Application& app, const char* failure) {
-    (void)Write_Stage_File(app, 0);
+    // The stage's failure is the cause and is said first: a stage file that
+    // the same full disk keeps from being written is said after it, not
+    // before it as if it were why the stage failed.
+    const std::string& database = app.project.settings.databaseDir;
+    std::string stageFileError;
+    const bool written = Write_Stage_Number(database, 0, stageFileError);
+    if (written) app.project.variant().readyLevel = 0;
     Release_Build_Directories(app);
     Show_Ready(app, false);
     const std::string reason = Stage_Error_Lines(app.stages.processes.stageErrors);
@@ -232,6 +238,8 @@ void stageFailed(Application& app, const char* failure) {
         (void)Show_Message(app, Msg::Failed, failure);
     else
         (void)Show_Message_Because(app, reason, Msg::Failed, failure);
+    if (!written)
+        (void)Show_Message_Because(app, stageFileError, Msg::FileError, "writing", (database + "/stage").c_str());
 }
 
 // The chain's common step: a stage that starts the next one.
@@ -407,6 +415,13 @@ std::optional<std::time_t> Program_Built_Time(const Application& app) {
     return Program_Built_Time(work + "/" + kProgramTarget, app.project.settings.name);
 }
 
+void Show_Built_Time(Application& app) {
+    if (const std::optional<std::time_t> built = Program_Built_Time(app))
+        Stamp_Project_Time(app, *built);
+    else if (!app.project.time.empty())
+        Set_Project_Time(app, "");
+}
+
 void Show_Ready(Application& app, bool keepLogLine) {
     Refresh_File_Info(app);
     Set_Field_Text(app.stages.work.statusField, "READY");
@@ -459,6 +474,10 @@ bool Prepare_Database_Directory(Application& app, bool clear) {
 void Release_Build_Directories(Application& app) {
     app.stages.pipeline.databaseLock.release();
     app.stages.pipeline.targetLock.release();
+    // Every make ends here. "Built:" names a program that is there: a make
+    // that emptied the target and then failed, or found nothing parallel,
+    // leaves none.
+    if (!app.project.time.empty() && !Program_Built_Time(app)) Set_Project_Time(app, "");
 }
 
 namespace {

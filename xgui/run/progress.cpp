@@ -98,7 +98,8 @@ bool isReasonLine(std::string_view line) {
 // A sentence in lines of at most `width` characters, broken after a comma
 // where one is near enough, else at a blank: a daemon named by its
 // process, lock file and socket is wider than the screen on one line. A
-// word wider than a line (a long path) is broken after a slash.
+// word wider than a line (a long path) is broken after a slash, and a
+// name wider than a line where the line ends.
 std::string Fold_Sentence(const std::string& sentence, std::size_t width) {
     std::string folded;
     std::size_t start = 0;
@@ -110,8 +111,10 @@ std::string Fold_Sentence(const std::string& sentence, std::size_t width) {
         std::size_t next = cut + 1;  // the blank at the cut goes
         if (cut == std::string_view::npos || cut == 0) {
             cut = line.substr(0, width).rfind('/');
-            if (cut == std::string_view::npos || cut == 0) break;
-            next = ++cut;  // the slash stays, at the end of its line
+            // A name longer than a line has neither: it is cut where the
+            // line ends, so that what follows it (the reason) stays on the
+            // screen.
+            next = cut == std::string_view::npos || cut == 0 ? (cut = width) : ++cut;
         }
         folded += sentence.substr(start, cut) + "\n";
         start += next;

@@ -59,7 +59,8 @@ FileStatistics Count_File(const std::string& path);
 
 // A sentence in lines of at most `width` characters, broken after a comma
 // where one is near enough, else at a blank, a word wider than a line (a
-// long path) after a slash: a dialog wider than the screen cannot be read.
+// long path) after a slash, a name wider than a line where the line ends:
+// a dialog wider than the screen cannot be read.
 std::string Fold_Sentence(const std::string& sentence, std::size_t width);
 
 // A message of several lines with each line longer than `width` folded as

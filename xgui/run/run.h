@@ -169,6 +169,9 @@ bool Prepare_Database_Directory(Application& app, bool clear);
 // (Program_Built_Time of work_files.h), or nothing when it holds none of a
 // build's: what "Built:" shows.
 std::optional<std::time_t> Program_Built_Time(const Application& app);
+// "Built:" as the target tells it: the time of its program, or empty when
+// it holds none (never built, or removed since).
+void Show_Built_Time(Application& app);
 // The model load command of the current variant: "database", the
 // generator's switches and the project list.
 std::vector<std::string> Model_Load_Arguments(Application& app);

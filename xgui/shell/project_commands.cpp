@@ -782,13 +782,11 @@ void Stamp_Project_Time(Application& app, std::time_t when) { Set_Project_Time(a
 namespace {
 // "Built:" shows when the program was built, as a build that completes
 // stamps it: the time of the Makefile that completed it, as the target's
-// record lists it, when the current variant's database reads as a complete
-// build. The stage file's own time would move with every rewrite of it (a
-// pragma action's end among them, which builds no program).
-void showBuildTime(Application& app) {
-    if (app.project.variant().readyLevel != kCompletedBuild) return;
-    if (const std::optional<std::time_t> built = Program_Built_Time(app)) Stamp_Project_Time(app, *built);
-}
+// record lists it. The stage file's own time would move with every rewrite
+// of it (a pragma action's end among them, which builds no program); the
+// project file's time may be that of a program removed since, or of
+// another copy of the project: a target without a program shows none.
+void showBuildTime(Application& app) { Show_Built_Time(app); }
 }  // namespace
 
 }  // namespace zarn::xgui

@@ -781,6 +781,119 @@ TEST(SummaryTest, ALoopMadeWithGotoIsSaidAndStatedCountsAreNotAsked) {
     EXPECT_EQ(first.find("GO TO"), std::string::npos) << first;
 }
 
+// What the summary says of a statement agrees with its figures: a user's
+// PARDO over a loop too small to gain is parallel and slows the program,
+// and says so (never "an overall expected performance increase of
+// 100.00%", which two negative gains gave); a loop ZARN found concurrent
+// but kept sequential reads "Loop is concurrent", not "parallel".
+TEST(SummaryTest, TheSentencesAndTheHeaderAgreeWithTheFigures) {
+    const zarn::test::TempDir dir;
+    zarn::test::writeText(dir.file("slow.f"), "      PROGRAM SLOW\n"
+                                              "      INTEGER N, I\n"
+                                              "      PARAMETER (N = 4)\n"
+                                              "      DOUBLE PRECISION A(N), B(N)\n"
+                                              "      DO 10 I = 1, N\n"
+                                              "C$ZARN PARDO\n"
+                                              "         A(I) = DBLE(I)\n"
+                                              "   10 CONTINUE\n"
+                                              "      DO 20 I = 1, N\n"
+                                              "         B(I) = A(I) + 1.0D0\n"
+                                              "   20 CONTINUE\n"
+                                              "      PRINT *, A(N), B(N)\n"
+                                              "      END\n");
+    // The installation's profile, with the cost of starting the job.
+    auto model = loadConverted(test::convertProgram(dir.path(), {"slow.f"}, true));
+    ASSERT_NE(model, nullptr);
+    SummaryState s;
+    Collect_Summary(*model, s);
+    auto fieldsAt = [&](int line) {
+        for (std::size_t i = 0; i < s.shown.size(); ++i)
+            if (DynPrj_oriLine(*model, DynIns_start(s.shown[i])) == line) {
+                s.current = i;
+                return Summary_Fields(*model, s);
+            }
+        ADD_FAILURE() << "no statement at line " << line;
+        return SummaryFields{};
+    };
+    const SummaryFields user = fieldsAt(5);
+    ASSERT_TRUE(DynIns_isPar(s.shown[s.current]));
+    ASSERT_LT(DynIns_gain(s.shown[s.current]), 0) << user.gain;
+    EXPECT_EQ(user.type + " is " + user.seqpar, "Loop is parallel");
+    EXPECT_NE(user.explanation.find("This statement has been parallelized by user pragma.\nUsing dataflow parallelization "
+                                    "this loop is expected to be INEFFICIENT\nand to slow the program down: it adds "),
+              std::string::npos)
+        << user.explanation;
+    EXPECT_NE(user.explanation.find("% to the program's time.\n"), std::string::npos) << user.explanation;
+    EXPECT_EQ(user.explanation.find("increase"), std::string::npos) << user.explanation;
+    const SummaryFields kept = fieldsAt(9);
+    ASSERT_EQ(kept.explanation.rfind("This loop is concurrent, but has NOT been parallelized", 0), 0u) << kept.explanation;
+    EXPECT_EQ(kept.type + " is " + kept.seqpar, "Loop is concurrent");
+
+    // The sentence by the figures: a share of the program's gain ends its
+    // sentence; a gain at or below zero slows the program, in the program's
+    // time; a gain of a program that gains nothing as a whole is no share.
+    const struct {
+        double gain, programGain, programTime;
+        const char* sentence;
+    } cases[] = {
+        {30, 60, 200, "and contribute to an overall expected performance increase of 50.00%.\n"},
+        {-20, -20, 200, "and to slow the program down: it adds 10.00% to the program's time.\n"},
+        {-20, 40, 200, "and to slow the program down: it adds 10.00% to the program's time.\n"},
+        {0, 40, 200, "and to slow the program down: it adds 0.00% to the program's time.\n"},
+        {10, -30, 200, "and to save 5.00% of the program's time, though the program as a whole\n"
+                       "is not expected to run faster.\n"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Parallel_Gain_Sentence(c.gain, c.programGain, c.programTime), c.sentence) << c.gain << " " << c.programGain;
+}
+
+// The time of a loop made with GO TO is that of the routines it calls: their
+// DO loops, which carry it, say that it counts one pass; a routine called
+// only before the loop says nothing of it.
+TEST(SummaryTest, TheLoopsARoutineCalledFromAGotoLoopSayItCountsOnePass) {
+    const zarn::test::TempDir dir;
+    const std::string declarations = "      INTEGER N, I, J\n"
+                                     "      PARAMETER (N = 200)\n"
+                                     "      DOUBLE PRECISION A(N, N), B(N, N)\n"
+                                     "      COMMON /F/ A, B\n";
+    zarn::test::writeText(dir.file("relax.f"), "      PROGRAM RELAX\n" + declarations +
+                                                   "      INTEGER ITER\n"
+                                                   "      CALL INIT\n"
+                                                   "      ITER = 0\n"
+                                                   "   10 CONTINUE\n"
+                                                   "      ITER = ITER + 1\n"
+                                                   "      CALL SWEEP\n"
+                                                   "      IF (ITER .LT. 1000) GOTO 10\n"
+                                                   "      PRINT *, A(N/2, N/2)\n"
+                                                   "      END\n"
+                                                   "      SUBROUTINE INIT\n" + declarations +
+                                                   "      DO 5 J = 1, N\n"
+                                                   "         DO 4 I = 1, N\n"
+                                                   "            A(I, J) = 0.0D0\n"
+                                                   "            B(I, J) = DBLE(I + J)\n"
+                                                   "    4    CONTINUE\n"
+                                                   "    5 CONTINUE\n"
+                                                   "      END\n"
+                                                   "      SUBROUTINE SWEEP\n" + declarations +
+                                                   "      DO 30 J = 2, N - 1\n"
+                                                   "         DO 20 I = 2, N - 1\n"
+                                                   "            A(I, J) = 0.5D0 * (B(I-1, J) + B(I+1, J))\n"
+                                                   "   20    CONTINUE\n"
+                                                   "   30 CONTINUE\n"
+                                                   "      END\n");
+    auto model = loadConverted(test::convertProgram(dir.path(), {"relax.f"}));
+    ASSERT_NE(model, nullptr);
+    const std::string sweep = explanationAt(*model, "relax.f", 32);
+    EXPECT_NE(sweep.find("This statement's routine is called from within a loop made with GO TO:\n  lines 9 to 12 of " +
+                         dir.file("relax.f") + "\n"),
+              std::string::npos)
+        << sweep;
+    EXPECT_NE(sweep.find("No DO pragma can give how often such a loop runs"), std::string::npos) << sweep;
+    const std::string init = explanationAt(*model, "relax.f", 20);
+    ASSERT_FALSE(init.empty());
+    EXPECT_EQ(init.find("GO TO"), std::string::npos) << init;
+}
+
 // Every sentence of a summary starts a line of its own and the text ends its
 // last line, so that what is appended (a GO TO loop's sentences) never runs
 // on: a block's "...parallelized by ZARN" ran straight into the next one.
@@ -793,6 +906,7 @@ TEST(SummaryTest, EverySentenceStartsALineOfItsOwn) {
     ASSERT_NE(sample, nullptr);
     static constexpr const char* openers[] = {
         "This statement has been", "This loop is", "This block has", "This statement lies", "ZARN was unable",
+        "This statement's routine",
         "Using dataflow",          "If following",  "If these",        "If one of these",     "It may be possible",
         "A loop made with GO TO",  "No DO pragma",  "Written as a DO", "When the loop runs",  "When you know",
         "ZARN takes the count",    "ZARN guessed",  "A DO WHILE loop", "Your pragma makes",   "Try to resolve"};

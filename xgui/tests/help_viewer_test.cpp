@@ -5,6 +5,7 @@
 #include "xgui/tests/support/x_harness.h"
 
 #include "testing/child.h"
+#include "testing/files.h"
 #include "testing/run.h"
 
 #include <Xm/List.h>
@@ -293,6 +294,22 @@ TEST_F(HelpViewerTest, TheTextsNameTheDaemonAndTheReportsAsWritten) {
     EXPECT_NE(schedule.find("heat.f.SCH\nfor heat.f"), std::string::npos) << schedule;
     EXPECT_NE(schedule.find("heat.f.PRG.SCH"), std::string::npos) << schedule;
     for (const auto& [title, text] : textOf) EXPECT_EQ(text.find("project.SCH"), std::string::npos) << title;
+    // A table's row says what its head is in the column its next lines go
+    // on in, as the window shows it (the braces the help source doubles
+    // count once), unless the head itself reaches that column.
+    for (const auto& [title, text] : textOf) {
+        const std::vector<std::string> lines = zarn::test::linesOf(text);
+        for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+            const std::string& row = lines[i];
+            const std::string& next = lines[i + 1];
+            if (row.size() < 3 || row.compare(0, 2, "  ") != 0 || row[2] == ' ') continue;
+            const std::size_t indent = next.find_first_not_of(' ');
+            const std::size_t gap = row.find("  ", 2);
+            // A head too long for the column runs on, its text after it.
+            if (indent == std::string::npos || indent <= 2 || gap == std::string::npos || gap + 2 > indent) continue;
+            EXPECT_EQ(row.find_first_not_of(' ', gap), indent) << title << ":\n" << row << "\n" << next;
+        }
+    }
 
     // The pragma page's example, pasted as the window shows it into a
     // program that has the names it uses: gfortran compiles it, and the

@@ -96,6 +96,10 @@ protected:
 
     std::string workDir() const { return projectDir_ + "/ZARN/" + projectName_; }
 
+    // A make whose first stage cannot write its database in the project
+    // copied into `directory`: the dialog says why, within the screen.
+    void expectTheStageSaysWhyItCannotWrite(const std::string& directory);
+
     // Chooses a make item and runs the event loop until the pipeline is over.
     Observed make(const char* item, const std::function<void()>& whileRunning = {}) {
         // Without the click's own pump, which could run every stage before
@@ -619,10 +623,10 @@ TEST_F(PipelineTest, AResumedBuildRemovesWhatKilledWritersLeft) {
 
 // A generator that finds nothing parallel (127) completes the build with no
 // parallel program: the stage file says complete, the analysis is shown and
-// message 32 says why there is no program. "Built:", the time of the last
-// program built, stays; the project is modified only for what its file
-// records anew (that the variant is built), so a second such build of a
-// saved project leaves it unmodified.
+// message 32 says why there is no program. "Built:" names no program: the
+// one built before is gone with the emptied target; the project is modified
+// only for what its file records anew (that the variant is built), so a
+// second such build of a saved project leaves it unmodified.
 TEST_F(PipelineTest, NothingParallelStillLoadsTheModel) {
     openProject("seq");
     std::ofstream(projectDir_ + "/seq.f") << "      PROGRAM SEQ\n      INTEGER I\n      REAL S\n      S = 0.0\n"
@@ -645,8 +649,8 @@ TEST_F(PipelineTest, NothingParallelStillLoadsTheModel) {
     EXPECT_EQ(seen.stageFile.back(), 7);
     EXPECT_TRUE(Is_Program_Loaded(*app_));
     EXPECT_FALSE(fs::exists(workDir() + "/parallel/Makefile"));
-    EXPECT_EQ(app_->project.time, built);
-    EXPECT_EQ(Field_Text(widgetAt(app_->topLevel, "*dateField")), built);
+    EXPECT_EQ(app_->project.time, "");
+    EXPECT_EQ(Field_Text(widgetAt(app_->topLevel, "*dateField")), "");
     EXPECT_TRUE(app_->project.modified);
     EXPECT_TRUE(app_->project.variants[0].wasCompiled);
     screenshot(app_->topLevel, "nothing-parallel-ready");
@@ -658,7 +662,7 @@ TEST_F(PipelineTest, NothingParallelStillLoadsTheModel) {
     ASSERT_EQ(shown_.size(), 2u) << Log_Text(*app_);
     EXPECT_EQ(shown_[1].text, shown_[0].text);
     EXPECT_EQ(Read_Stage_Number(workDir() + "/data"), 7);
-    EXPECT_EQ(app_->project.time, built);
+    EXPECT_EQ(app_->project.time, "");
     EXPECT_FALSE(app_->project.modified);
 }
 
@@ -1076,10 +1080,11 @@ TEST_F(PipelineTest, ResultsThatCannotBeWrittenEndTheBuildWithTheirReason) {
         EXPECT_EQ(app_->project.variants[0].readyLevel, c.stageAfter);
         EXPECT_EQ(dir_->read("heat/ZARN/heat/data/project.prj"), listBefore);
         EXPECT_EQ(fs::exists(target + "/Makefile"), c.makefile);
-        EXPECT_EQ(app_->project.time, built);
+        // The target holds no program: "Built:" names none.
+        EXPECT_EQ(app_->project.time, "");
         EXPECT_FALSE(app_->project.modified);
     }
-    EXPECT_EQ(Field_Text(widgetAt(app_->topLevel, "*dateField")), built);
+    EXPECT_EQ(Field_Text(widgetAt(app_->topLevel, "*dateField")), "");
 
     // With room again the build goes on from there and completes.
     make("parallel");
@@ -1174,8 +1179,9 @@ TEST_F(PipelineTest, ARuntimeCopyThatFailsEndsTheBuildAndTheNextMakeGeneratesAga
         EXPECT_FALSE(fs::exists(target + "/libZARN.a"));
         EXPECT_FALSE(decodeMarkRecord(readMark(target)).contains("libZARN.a"));
         EXPECT_FALSE(fs::exists(target + "/Makefile"));
-        EXPECT_EQ(app_->project.time, built);
-        EXPECT_EQ(Field_Text(widgetAt(app_->topLevel, "*dateField")), built);
+        // The program built before is gone with the emptied target.
+        EXPECT_EQ(app_->project.time, "");
+        EXPECT_EQ(Field_Text(widgetAt(app_->topLevel, "*dateField")), "");
         EXPECT_FALSE(app_->project.modified);
         EXPECT_TRUE(Is_Program_Loaded(*app_));
 
@@ -1461,8 +1467,9 @@ TEST_F(PipelineTest, ABuildResumedAfterTheGeneratorListsEachExtraFileOnce) {
 // completed marks the project modified. Sources with pragmas builds no
 // program; a Makefile generator that fails (a file-size limit on the daemon,
 // which the stage it starts inherits) and a scheduler that fails in the
-// information action (named as itself, not as the generator) leave both as
-// they were.
+// information action (named as itself, not as the generator) stamp nothing
+// and leave the project unmodified; the failed Makefile generator's build
+// emptied the target, so "Built:" then names no program.
 TEST_F(PipelineTest, OnlyAProgramBuiltMovesBuilt) {
     openProject("heat");
     make("parallel");
@@ -1511,8 +1518,9 @@ TEST_F(PipelineTest, OnlyAProgramBuiltMovesBuilt) {
         ASSERT_EQ(shown_.size(), shown + 1) << Log_Text(*app_);
         EXPECT_EQ(shown_.back().text.rfind(std::string("E2716\n") + c.failure, 0), 0u) << shown_.back().text;
         EXPECT_EQ(Read_Stage_Number(database), 0);
-        EXPECT_EQ(app_->project.time, built);
-        EXPECT_EQ(Field_Text(widgetAt(app_->topLevel, "*dateField")), built);
+        EXPECT_FALSE(fs::exists(workDir() + "/parallel/Makefile"));
+        EXPECT_EQ(app_->project.time, "");
+        EXPECT_EQ(Field_Text(widgetAt(app_->topLevel, "*dateField")), "");
         EXPECT_FALSE(app_->project.modified);
     }
 }
@@ -2210,9 +2218,11 @@ TEST_F(PipelineTest, BrokenSourceFailsWithItsMessageInTheLog) {
 // which its stages inherit): the dialog quotes the system's reason that the
 // stage printed on the line before its coded message, not only "Unable to
 // write database file", and a path longer than a line is folded so that the
-// dialog stays within the screen (which the harness checks of every dialog).
-TEST_F(PipelineTest, AStageThatCannotWriteItsDatabaseSaysWhyInTheDialog) {
-    openProject(std::string(70, 'p'));
+// dialog stays within the screen (which the harness checks of every dialog):
+// after a slash, and within a directory name longer than a line, which has
+// none.
+void PipelineTest::expectTheStageSaysWhyItCannotWrite(const std::string& directory) {
+    openProject(directory);
     constexpr rlim_t kLimit = 1024;
     rlimit unlimited{};
     const rlimit limited{kLimit, RLIM_INFINITY};
@@ -2224,13 +2234,24 @@ TEST_F(PipelineTest, AStageThatCannotWriteItsDatabaseSaysWhyInTheDialog) {
     ASSERT_EQ(shown_.size(), 1u) << Log_Text(*app_);
     const std::string& text = shown_[0].text;
     EXPECT_EQ(text.rfind("E2716\nFailed to perform Syntax Analysis.\n", 0), 0u) << text;
-    // The reason, on its own line right before the coded line it explains.
-    const std::string reason = std::string(": ") + std::strerror(EFBIG) + "\n";
-    const std::size_t at = text.find(reason);
+    // The reason, right before the coded line it explains (the lines read
+    // as one, a fold may break either).
+    std::string read = text;
+    std::replace(read.begin(), read.end(), '\n', ' ');
+    const std::string reason = std::string(": ") + std::strerror(EFBIG) + " ";
+    const std::size_t at = read.find(reason);
     ASSERT_NE(at, std::string::npos) << text << "\nlog:\n" << Log_Text(*app_);
-    EXPECT_EQ(text.substr(at + reason.size() + 4, 12), " : **Fatal**") << text;
-    EXPECT_NE(text.find("Unable to", at), std::string::npos) << text;
+    EXPECT_EQ(read.substr(at + reason.size() + 4, 12), " : **Fatal**") << text;
+    EXPECT_NE(read.find("Unable to", at), std::string::npos) << text;
     for (const std::string& line : zarn::test::linesOf(text)) EXPECT_LE(line.size(), 80u) << text;
+}
+
+TEST_F(PipelineTest, AStageThatCannotWriteItsDatabaseSaysWhyInTheDialog) {
+    expectTheStageSaysWhyItCannotWrite(std::string(70, 'p'));
+}
+
+TEST_F(PipelineTest, ADirectoryNameLongerThanALineKeepsTheReasonOnTheScreen) {
+    expectTheStageSaysWhyItCannotWrite(std::string(212, 'p'));
 }
 
 // A make that cannot be built where the project is says so at once, before

@@ -488,12 +488,27 @@ TEST_F(ProjectTest, ADatabaseTheDriverBuiltReadsAsBuiltExactlyWhenItWouldBeResum
         if (c.built) {
             EXPECT_GT(XbaeMatrixNumRows(app_->browse->viewModules.matrix), 0);
         }
-        // "Built:" is when the driver completed the database, not the time
-        // an earlier session remembers.
+        // "Built:" is when the driver built the program that is there, not
+        // the time an earlier session remembers, whether the database can
+        // be resumed or not.
         const std::string built = Field_Text(widgetAt(app_->topLevel, "*dateField"));
-        EXPECT_EQ(built == "Mon Jan  5 10:00:00 2026", !c.built) << built;
+        EXPECT_FALSE(built.empty());
+        EXPECT_NE(built, "Mon Jan  5 10:00:00 2026");
         Close_Project(*app_);
     }
+}
+
+// A project file copied from a built project, or one whose program was
+// removed since: "Built:" names no program that is not there.
+TEST_F(ProjectTest, AProjectWithoutItsProgramShowsNoBuildTime) {
+    const std::string source = dir_->write("a.f", "      END\n");
+    const std::string project = dir_->write("copy.xzp", "[Project]\nname=copy\nwasCompiled=1\nreadyLevel=7\n"
+                                                         "time=Mon Jan  5 10:00:00 2026\n[Files]\nnumber=1\nfile0=" +
+                                                             source + "\n");
+    open();
+    ASSERT_TRUE(Open_Project(*app_, project));
+    EXPECT_EQ(Field_Text(widgetAt(app_->topLevel, "*dateField")), "");
+    EXPECT_EQ(app_->project.time, "");
 }
 
 TEST_F(ProjectTest, ForcedSaveDialogSavesUnderTheChosenName) {

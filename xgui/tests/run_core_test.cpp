@@ -136,8 +136,12 @@ TEST(StageErrorLinesTest, ALongPathIsFoldedAfterASlash) {
     EXPECT_EQ(quoted, "/" + std::string(50, 'a') + "/\n" + std::string(50, 'b') + "/0.src: File too large\n" +
                           "1003 : **Fatal**\n/" + std::string(50, 'a') + "/\n" + std::string(50, 'b') +
                           "/0.src Unable to write.");
-    // A word without a slash or a blank stays whole: there is nowhere to break it.
-    EXPECT_EQ(Fold_Sentence(std::string(90, 'x'), 80), std::string(90, 'x'));
+    // A name longer than a line, with neither a slash nor a blank in it, is
+    // cut where the line ends: its reason stays on the screen.
+    EXPECT_EQ(Fold_Sentence(std::string(90, 'x'), 80), std::string(80, 'x') + "\n" + std::string(10, 'x'));
+    const std::string name = std::string(212, 'd');
+    EXPECT_EQ(Fold_Sentence("/h/" + name + "/0.src: File too large", 80),
+              "/h/\n" + name.substr(0, 80) + "\n" + name.substr(80, 80) + "\n" + name.substr(160) + "/0.src: File too large");
 }
 
 // A dialog's message: each line longer than the width is folded on its own,
