@@ -30,6 +30,24 @@ PipelineRemoval failure(std::string path, PipelineRemoval removal = {}) {
     return removal;
 }
 
+// Whatever stands at `path`: a file or link, or a directory with all it
+// holds (no link followed).
+bool removeEntry(const std::string& path) {
+    struct stat info {};
+    if (lstat(path.c_str(), &info) != 0) return errno == ENOENT;
+    if (!S_ISDIR(info.st_mode)) return os_unlink(path.c_str()) == 0 || errno == ENOENT;
+    std::vector<DirectoryEntry> entries;
+    if (!listEntries(path, entries)) return false;
+    for (const DirectoryEntry& entry : entries)
+        if (!removeEntry(path + "/" + entry.name)) return false;
+    return rmdir(path.c_str()) == 0 || errno == ENOENT;
+}
+
+// Anything at the name of the database's record is the pipeline's: a
+// directory or a link planted there would otherwise stop every record
+// (and so every build) until removed by hand.
+bool isRecordName(const std::string& name) { return name == kDatabaseRecordName; }
+
 // Removes `names` of `dir`, then its mark and, when asked and nothing else
 // is left, the directory itself.
 PipelineRemoval removeNames(const std::string& dir, const std::vector<std::string>& names, bool removeDirectory,
@@ -38,7 +56,8 @@ PipelineRemoval removeNames(const std::string& dir, const std::vector<std::strin
     std::size_t removed = 0;
     for (const std::string& name : names) {
         const std::string path = dir + "/" + name;
-        if (os_unlink(path.c_str()) != 0 && errno != ENOENT) return failure(path, std::move(removal));
+        if (isRecordName(name) ? !removeEntry(path) : os_unlink(path.c_str()) != 0 && errno != ENOENT)
+            return failure(path, std::move(removal));
         if (progress && ++removed % kProgressStep == 0) progress(removed);
     }
     if (!removeDirectory || !removal.kept.empty()) return removal;
@@ -77,7 +96,7 @@ PipelineRemoval removeDatabaseFiles(const std::string& dir, DatabaseEnd end, For
     // Everything is judged before anything is removed.
     std::vector<std::string> names;
     for (const DirectoryEntry& entry : entries) {
-        if (entry.kind != fs::file_type::regular || !isDatabaseFileName(entry.name)) {
+        if ((entry.kind != fs::file_type::regular || !isDatabaseFileName(entry.name)) && !isRecordName(entry.name)) {
             if (foreign == ForeignEntries::refuse) {
                 removal.refused = entry.name;
                 return removal;
@@ -95,7 +114,8 @@ std::vector<std::string> databaseEntriesKept(const std::string& dir) {
     std::vector<DirectoryEntry> entries;
     if (missing(dir) || !listEntries(dir, entries)) return kept;
     for (const DirectoryEntry& entry : entries)
-        if (entry.kind != fs::file_type::regular || !isDatabaseFileName(entry.name)) kept.push_back(entry.name);
+        if ((entry.kind != fs::file_type::regular || !isDatabaseFileName(entry.name)) && !isRecordName(entry.name))
+            kept.push_back(entry.name);
     return kept;
 }
 

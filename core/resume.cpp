@@ -9,6 +9,7 @@
 
 #include "core/database_record.h"
 #include "core/safe_file.h"
+#include "core/stage_table.h"
 #include "zivid/trusted_file.h"
 #include "zivid/vstore.h"
 
@@ -56,19 +57,24 @@ ResumeDecision decideResume(const std::string& databaseDir, int completed, int h
                                                                                     : " is not a database container");
         return decision;
     }
-    if (const std::optional<DamagedDatabaseFile> damaged = findDamagedDatabaseFile(databaseDir, completed)) {
-        decision.damagedFile = damaged->name;
-        decision.damagedStage = damaged->stage;
-        decision.completed = damaged->stage - 1;
-        return decision;
-    }
-    decision.completed = completed;
+    decision.damaged = findDatabaseDamage(databaseDir, completed);
+    decision.completed = decision.damaged.empty() ? completed : decision.damaged.back().stage - 1;
     return decision;
 }
 
-bool recordCompletedStages(const std::string& databaseDir, int completed, std::string& error) {
-    if (completed > 0 && !recordDatabaseFiles(databaseDir, completed, error)) return false;
-    return Replace_File(databaseDir + "/stage", std::to_string(completed) + "\n", TemporaryName::pipeline, error);
+bool recordCompletedStages(const std::string& databaseDir, int completed, std::string& failed) {
+    if (completed > 0 && !recordDatabaseFiles(databaseDir, completed, failed)) return false;
+    const std::string path = databaseDir + "/stage";
+    if (std::string error; !Replace_File(path, std::to_string(completed) + "\n", TemporaryName::pipeline, error)) {
+        failed = path;
+        return false;
+    }
+    return true;
+}
+
+std::string databaseDamageText(const std::string& databaseDir, const DatabaseDamage& damage) {
+    return "Database file " + databaseDir + "/" + damage.name + " " + damage.reason +
+           ": processing starts again from " + std::string(kStageTable[static_cast<std::size_t>(damage.stage - 1)].program);
 }
 
 }  // namespace zarn

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "core/database_record.h"
+
 namespace zarn {
 
 struct ResumeDecision {
@@ -17,12 +19,12 @@ struct ResumeDecision {
     // Why a database whose stages were completed is not trusted ("all.out
     // was not closed cleanly"); empty when that was not the reason.
     std::string unfinished;
-    // A file that a completed stage wrote and that is missing, emptied or cut
-    // since (the database's record, database_record.h), and the stage file's
-    // number of the stage that writes it: `completed` is then the stage
-    // before it, so that it runs again.
-    std::string damagedFile;
-    int damagedStage = 0;
+    // The files that a completed stage wrote and that the database's record
+    // does not vouch for as that stage left them (database_record.h), each
+    // moving the resume back to the stage that writes it, in the order
+    // found: `completed` is then the stage before the last one's, so that
+    // it runs again (0, a build afresh, when that is the first stage).
+    std::vector<DatabaseDamage> damaged;
 };
 
 // The decision for the database directory `databaseDir`, whose stage file
@@ -32,8 +34,9 @@ struct ResumeDecision {
 // there and no source was changed after it, and every container of the
 // database was closed cleanly: a stage killed while it wrote one leaves it
 // marked, and what it holds cannot be trusted. A database file that a
-// completed stage wrote and that is not as the database's record says moves
-// the resume back to the stage that writes it.
+// completed stage wrote and that the database's record does not vouch for
+// (no record that can be read, no line for it, other bytes) moves the
+// resume back to the stage that writes it.
 ResumeDecision decideResume(const std::string& databaseDir, int completed, int highest,
                             const std::vector<std::string>& sources);
 
@@ -43,8 +46,15 @@ ResumeDecision decideResume(const std::string& databaseDir, int completed, int h
 // completed stage (not 0), the database's record lists its files and they
 // are made durable (recordDatabaseFiles): a stage file that names a stage
 // complete never reaches the disk before that stage's files. The driver
-// and the GUI both write it so. False with `error` saying why and errno its
-// cause.
-bool recordCompletedStages(const std::string& databaseDir, int completed, std::string& error);
+// and the GUI both write it so. False with `failed` naming the file that
+// could not be written (the record or the stage file; the database
+// directory when it could not be listed or its files made durable) and
+// errno its cause.
+bool recordCompletedStages(const std::string& databaseDir, int completed, std::string& failed);
+
+// The words of a damaged database file, the same in the driver's warning
+// and the GUI's: "Database file <path> is empty: processing starts again
+// from zarn.san".
+std::string databaseDamageText(const std::string& databaseDir, const DatabaseDamage& damage);
 
 }  // namespace zarn

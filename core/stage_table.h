@@ -65,6 +65,35 @@ constexpr const StageRow& stageRow(Stage stage) { return kStageTable[static_cast
 // follows it. The driver starts such a database afresh; the GUI asks.
 inline constexpr int kCompletedBuild = 7;
 
+// Which stages write a database file: the stage file's number of the first
+// (the one a resume runs again when the file cannot be trusted: the later
+// ones may read it) and of each later stage that writes it again. A fact of
+// each stage's program, kept with the stages, not of the order in which a
+// build's files appear: a resumed build, or the GUI's information action
+// (which records the scheduler's files under its own number), would
+// otherwise date a file to a stage that never wrote it. A stage that writes
+// a file again takes what it wrote itself as well as what the writer left
+// (zarn.dan writes 0.ver anew, and reads back the names list it completed),
+// so it may run again on its own output. A name the table does not know is
+// the first stage's and written again by every later one, so that nothing
+// a stage may have changed is trusted.
+struct DatabaseFileWriters {
+    bool known = false;
+    int writer = 1;
+    unsigned rewrittenBy = 0;  // bit n: the stage numbered n writes it again
+    // The stages that write it again write it anew, never reading it.
+    bool rewrittenWhole = false;
+
+    [[nodiscard]] bool rewrittenAt(int stage) const {
+        return stage > 0 && stage < 32 && (rewrittenBy & (1u << stage)) != 0;
+    }
+    // The first stage after `completed` that writes it again; 0 when none does.
+    [[nodiscard]] int firstRewriterAfter(int completed) const;
+    // The last stage up to `completed` that writes it (its writer at least).
+    [[nodiscard]] int lastWriterUpTo(int completed) const;
+};
+DatabaseFileWriters databaseFileWriters(std::string_view name);
+
 // The number in the stage file of `databaseDir` ("<n>\n", replaced whole by
 // recordCompletedStages): 0 when there is none, it cannot be read, or it
 // holds no number from 0 to kCompletedBuild.

@@ -409,9 +409,11 @@ std::string stageFilePath(const DriverState& state) { return state.options.datab
 std::string projectListPath(const DriverState& state) { return state.options.databaseDir + "/project.prj"; }
 
 void writeStageFile(const DriverState& state, int stage) {
-    if (std::string error; !recordCompletedStages(state.options.databaseDir, stage, error)) {
+    // Named as what failed: the record, the stage file, or the database
+    // whose files could not be made durable.
+    if (std::string failed; !recordCompletedStages(state.options.databaseDir, stage, failed)) {
         const int failure = errno;
-        cannotWrite(stageFilePath(state), failure);
+        cannotWrite(failed, failure);
     }
 }
 
@@ -423,10 +425,11 @@ int readStageFile(const DriverState& state) {
     const ResumeDecision decision = decideResume(state.options.databaseDir, stage, kCompletedBuild - 1, *inputs);
     if (!decision.unfinished.empty())
         driverMessage(DriverMessage::DatabaseUnfinished, state.options.databaseDir.c_str(), decision.unfinished.c_str());
-    if (!decision.damagedFile.empty()) {
-        const std::string path = state.options.databaseDir + "/" + decision.damagedFile;
-        const std::string program(kStageTable[static_cast<std::size_t>(decision.damagedStage - 1)].program);
-        driverMessage(DriverMessage::DatabaseFileDamaged, path.c_str(), program.c_str());
+    // The words are databaseDamageText's, which the GUI shows.
+    for (const DatabaseDamage& damage : decision.damaged) {
+        const std::string path = state.options.databaseDir + "/" + damage.name;
+        const std::string program(kStageTable[static_cast<std::size_t>(damage.stage - 1)].program);
+        driverMessage(DriverMessage::DatabaseFileDamaged, path.c_str(), damage.reason.c_str(), program.c_str());
     }
     if (decision.completed == 0) return 0;
     driverMessage(DriverMessage::ResumeStage, decision.completed + 1, kCompletedBuild);

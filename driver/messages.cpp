@@ -113,10 +113,11 @@ const MsgEntry kModuleMessageTable[] = {
      "A defaults file chooses the tools a run starts, so it is read only when it is the\nuser's own regular file "
      "(or root's, in the installation directory), not a symbolic\nlink, within 16 MB; the next place of the search, "
      "else the built-in defaults, is\nused instead"},
-    {"w:Database file %s is missing, empty or cut: processing starts again from %s",
-     "A stage ended, but a file it wrote into the database directory is not as it left\nit (a crash before the "
-     "file reached the disk, or a change by hand), so the stage\nthat writes it runs again instead of the stages "
-     "after it reading it"},
+    {"w:Database file %s %s: processing starts again from %s",
+     "A stage ended, but a file it wrote into the database directory is not as the\ndatabase's record stages.zarn "
+     "vouches for it (a crash before the file reached the\ndisk, a change by hand, a later stage that did not "
+     "complete), or the record\nitself is missing or damaged, so the stage that writes the file runs again\n"
+     "instead of the stages after it reading it"},
 };
 
 }  // namespace

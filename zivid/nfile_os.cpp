@@ -17,7 +17,7 @@ namespace zarn {
 
 namespace {
 
-constexpr std::size_t call_kinds = static_cast<std::size_t>(OsCall::ftruncate) + 1;
+constexpr std::size_t call_kinds = static_cast<std::size_t>(OsCall::syncfs) + 1;
 
 // The counters are atomic: the open-and-check step runs on the seam, and a
 // client call on a worker thread (the daemon's lock file) may open while the
@@ -341,6 +341,11 @@ int os_fchmod(int fd, mode_t mode) {
 int os_fsync(int fd) {
     if (inject(OsCall::fsync)) return -1;
     return ::fsync(fd);
+}
+
+int os_syncfs(int fd) {
+    if (inject(OsCall::syncfs)) return -1;
+    return ::syncfs(fd);
 }
 
 int os_write_whole(int fd, std::span<const std::uint8_t> bytes, bool cutRest) {

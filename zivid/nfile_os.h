@@ -23,7 +23,7 @@ enum class OsCall {
     any,
     fopen, fclose, fread, fwrite, fseek, ftell, fflush, fgetc, fgets, ungetc, setvbuf,
     open, close, read, write, lseek, fstat, stat, access, unlink, rename, mkstemp, fchmod, fsync,
-    pread, pwrite, lstat, link, ftruncate,
+    pread, pwrite, lstat, link, ftruncate, syncfs,
 };
 
 // Makes the `nth` call (1-based, counted from now) of kind `call` fail with
@@ -86,6 +86,9 @@ int os_ftruncate(int fd, off_t length);
 int os_mkstemp(char* name_template);
 int os_fchmod(int fd, mode_t mode);
 int os_fsync(int fd);
+// Everything written into the file system that holds the open `fd` reaches
+// the disk (syncfs).
+int os_syncfs(int fd);
 // Writes `bytes` as the whole contents of the regular file open at `fd`,
 // from its current position (its start, for a file just opened): every
 // byte, going on after partial writes and interruptions; then, with

@@ -8,7 +8,10 @@
 #include <cerrno>
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <optional>
 
+#include "core/database_record.h"
 #include "core/directory_claim.h"
 #include "driver/directories.h"
 #include "core/resume.h"
@@ -492,6 +495,9 @@ protected:
         test::writeText(dir.file("db/project.prj"), dir.file("a.f\n") + dir.file("b.f\n"));
         test::writeText(dir.file("db/0.src"), "");
         setTime(dir.file("db/0.src"), 2000);
+        // The record a run that completed the parallel analysis left.
+        std::string failed;
+        ASSERT_TRUE(recordCompletedStages(dir.file("db"), 3, failed)) << failed;
     }
     static void setTime(const std::string& path, long seconds) {
         const struct timespec times[2] = {{seconds, 0}, {seconds, 0}};
@@ -562,57 +568,230 @@ TEST_F(ResumeTest, UnclosedContainerStartsAfresh) {
                             " was left unfinished: all.out was not closed cleanly; processing starts afresh\n");
 }
 
-// The database's record of what each completed stage wrote: a file that is
-// missing, emptied or cut since moves the resume back to the first stage
-// that wrote it (which may have read it to write it again), in warning 3140;
-// an intact database resumes where it stopped.
-TEST_F(ResumeTest, ADamagedDatabaseFileRunsItsStageAgain) {
+// The database's record of what each completed stage wrote vouches for a
+// file by its size and bytes, each dated to the stage that writes it by the
+// stage table, whatever order the files appeared in: a file it does not
+// vouch for moves the resume back to that stage, and a record it cannot
+// read (missing, garbage, empty, a line gone or changed, a directory) back
+// to the first, each said in warning 3140 in the words the GUI shows too.
+TEST_F(ResumeTest, ADatabaseFileTheRecordDoesNotVouchForRunsItsStageAgain) {
     const std::string db = dir.file("db");
-    std::string error;
-    test::writeText(db + "/0.mod", "declarations\n");  // the syntax analysis's
-    ASSERT_TRUE(recordCompletedStages(db, 1, error)) << error;
-    test::writeText(db + "/10.ins", "statements\n");  // the data analysis's
-    ASSERT_TRUE(recordCompletedStages(db, 2, error)) << error;
-    test::writeText(db + "/0.mod", "declarations, grown\n");  // written again by the parallel analysis
-    ASSERT_TRUE(recordCompletedStages(db, 3, error)) << error;
+    const std::map<std::string, std::string> files{
+        {"0.mod", "declarations\n"}, {"0.ver", "san version\n"}, {"10.ins", "statements\n"},  // zarn.san's
+        {"10.tm0", "times\n"},                                                                 // zarn.dan's
+        {"10.des", "descriptions\n"},                                                          // zarn.pan's
+    };
+    // The parallel analysis's files first and the syntax analysis's last:
+    // each is still dated to the stage that writes it.
+    std::string failed;
+    for (const char* name : {"10.des", "10.tm0", "0.mod", "0.ver", "10.ins"}) test::writeText(db + "/" + name, files.at(name));
+    ASSERT_TRUE(recordCompletedStages(db, 1, failed)) << failed;
+    test::writeText(db + "/0.ver", "version of zarn.dan\n");  // written again, whole, by zarn.dan
+    ASSERT_TRUE(recordCompletedStages(db, 2, failed)) << failed;
+    ASSERT_TRUE(recordCompletedStages(db, 3, failed)) << failed;
+    const std::string record = test::readText(db + "/stages.zarn");
+    EXPECT_NE(record.find("\n1 2 20 "), std::string::npos) << record;  // 0.ver: zarn.san's, last by zarn.dan
+    EXPECT_NE(record.find("\n3 3 13 "), std::string::npos) << record;  // 10.des: zarn.pan's
     std::string messages;
     EXPECT_EQ(resumePoint("3\n", &messages), 3);
     EXPECT_EQ(messages, "3119 : **Warning** Previous ZARN 77 processing are incomplete. Run stage 4 from 7\n");
 
+    // The record with its first `from` made `to`.
+    const auto replaceFirst = [&](const std::string& from, const std::string& to) {
+        std::string text = record;
+        text.replace(text.find(from), from.size(), to);
+        return text;
+    };
+    const std::string modLine = record.substr(record.find("1 1 13 "), record.find(" 0.mod\n") + 7 - record.find("1 1 13 "));
     struct Case {
-        const char* name;
-        const char* damaged;  // the file's text after the damage; nullptr: removed
+        const char* what;
+        std::function<void()> damage;
+        std::string file;  // the file the warning names
+        std::string reason;
         int point;
-        const char* rerun;
     };
     const Case cases[] = {
-        {"10.ins", "", 1, "zarn.dan"},
-        {"10.ins", "state", 1, "zarn.dan"},
-        {"10.ins", nullptr, 1, "zarn.dan"},
-        {"0.mod", "declarations\n", 0, "zarn.san"},
+        {"zarn.pan's file emptied", [&] { test::writeText(db + "/10.des", ""); }, "10.des", "is empty", 2},
+        {"zarn.dan's file, the same size, other bytes", [&] { test::writeText(db + "/10.tm0", "tumes\n"); },
+         "10.tm0", "holds other bytes than recorded", 1},
+        {"zarn.san's file removed", [&] { fs::remove(db + "/10.ins"); }, "10.ins", "is missing", 0},
+        {"zarn.san's file cut", [&] { test::writeText(db + "/0.mod", "decl"); }, "0.mod", "is cut (4 of 13 bytes)", 0},
+        {"a file of zarn.san's the record does not list", [&] { test::writeText(db + "/10.do", "loops\n"); }, "10.do",
+         "is not listed in the database record", 0},
+        {"record missing", [&] { fs::remove(db + "/stages.zarn"); }, "stages.zarn", "is missing", 0},
+        {"record of garbage", [&] { test::writeText(db + "/stages.zarn", "\x7f" "ELF garbage\n"); }, "stages.zarn",
+         "is not a database record", 0},
+        {"record empty", [&] { test::writeText(db + "/stages.zarn", ""); }, "stages.zarn", "is empty", 0},
+        {"record without the line of 0.mod",
+         [&] { test::writeText(db + "/stages.zarn", replaceFirst(modLine, "")); },
+         "stages.zarn", "does not match its checksum", 0},
+        {"record with the size of 0.mod set to 0, and 0.mod emptied",
+         [&] {
+             test::writeText(db + "/stages.zarn", replaceFirst(" 13 ", " 0 "));
+             test::writeText(db + "/0.mod", "");
+         },
+         "stages.zarn", "does not match its checksum", 0},
+        {"record a directory",
+         [&] {
+             fs::remove(db + "/stages.zarn");
+             fs::create_directory(db + "/stages.zarn");
+         },
+         "stages.zarn", "cannot be read: it is not a regular file", 0},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.name) + ": " + (c.damaged != nullptr ? c.damaged : "removed"));
-        const std::string path = db + "/" + c.name;
-        const std::string kept = test::readText(path);
-        if (c.damaged != nullptr)
-            test::writeText(path, c.damaged);
-        else
-            fs::remove(path);
-        std::string expected = "3140 : **Warning** Database file " + path +
-                               " is missing, empty or cut: processing starts again from " + c.rerun + "\n";
+        SCOPED_TRACE(c.what);
+        fs::remove_all(db);
+        fs::create_directories(db);
+        test::writeText(db + "/project.prj", dir.file("a.f\n") + dir.file("b.f\n"));
+        test::writeText(db + "/0.src", "");
+        setTime(db + "/0.src", 2000);
+        for (const auto& [name, text] : files) test::writeText(db + "/" + name, text);
+        test::writeText(db + "/0.ver", "version of zarn.dan\n");
+        test::writeText(db + "/stages.zarn", record);
+        ASSERT_EQ(resumePoint("3\n"), 3);
+        c.damage();
+        const DatabaseDamage damage{c.file, c.reason, c.point + 1};
+        std::string expected = "3140 : **Warning** " + databaseDamageText(db, damage) + "\n";
         if (c.point > 0)
             expected += "3119 : **Warning** Previous ZARN 77 processing are incomplete. Run stage " +
                         std::to_string(c.point + 1) + " from 7\n";
         EXPECT_EQ(resumePoint("3\n", &messages), c.point);
         EXPECT_EQ(messages, expected);
-        test::writeText(path, kept);
     }
-    // A stage that ends writes the record whole: a file of a later stage
-    // grown since is no damage once that stage has completed again.
-    test::writeText(db + "/10.ins", "statements, grown\n");
-    ASSERT_TRUE(recordCompletedStages(db, 3, error)) << error;
+}
+
+// A file a later stage writes again: zarn.dan writes 0.ver anew, so what a
+// zarn.dan stopped on the way left of it is no damage; a resume after the
+// stage file but before a record names what changed since; a record written
+// after the stage that the stage file does not count (a kill between the
+// two) vouches for no file of a stage before it that a later one changed,
+// unless the table knows that stage writes it again.
+TEST_F(ResumeTest, AFileALaterStageWritesAgainIsNoDamage) {
+    const std::string db = dir.file("db");
+    std::string failed;
+    test::writeText(db + "/0.ver", "san\n");
+    test::writeText(db + "/7.ln", "names\n");
+    ASSERT_TRUE(recordCompletedStages(db, 1, failed)) << failed;
+    std::string messages;
+    // zarn.dan stopped after it wrote 0.ver: resumed with zarn.dan, no word.
+    test::writeText(db + "/0.ver", "version of zarn.dan\n");
+    EXPECT_EQ(resumePoint("1\n", &messages), 1);
+    EXPECT_EQ(messages, "3119 : **Warning** Previous ZARN 77 processing are incomplete. Run stage 2 from 7\n");
+    // zarn.dan stopped while it added to the names list: its end may be cut.
+    test::writeText(db + "/7.ln", "names\n_cont");
+    EXPECT_EQ(resumePoint("1\n", &messages), 0);
+    EXPECT_EQ(messages, "3140 : **Warning** Database file " + db +
+                            "/7.ln was written again by zarn.dan, which did not complete: processing starts again "
+                            "from zarn.san\n");
+    // zarn.dan completed and recorded, killed before the stage file said so:
+    // it runs again on what it wrote itself.
+    test::writeText(db + "/7.ln", "names\n_control\n");
+    ASSERT_TRUE(recordCompletedStages(db, 2, failed)) << failed;
+    EXPECT_EQ(resumePoint("1\n"), 1);
+    // A file the table does not know, changed by that stage: not trusted.
+    test::writeText(db + "/7.vl", "values\n");
+    ASSERT_TRUE(recordCompletedStages(db, 2, failed)) << failed;
+    EXPECT_EQ(resumePoint("2\n"), 2);
+    EXPECT_EQ(resumePoint("1\n", &messages), 0);
+    EXPECT_EQ(messages, "3140 : **Warning** Database file " + db +
+                            "/7.vl was written again by zarn.dan, which the stage file does not count as completed: "
+                            "processing starts again from zarn.san\n");
+}
+
+// The record is read strictly: one spelling of each line, names of the
+// database's own files each once and in order, the stage table's writer;
+// a record of the earlier version (sizes, no checksums) is read for what it
+// proves, its stages replaced by the table's.
+TEST(DatabaseRecordTest, OnlyAWholeRecordIsRead) {
+    DatabaseRecord record;
+    record["0.mod"] = {1, 1, 13, 0x1234abcdu};
+    record["0.ver"] = {1, 2, 20, 0xffffffffu};
+    record["10.des"] = {3, 3, 0, 0u};
+    const std::string text = encodeDatabaseRecord(record);
+    std::string why;
+    ASSERT_EQ(decodeDatabaseRecord(text, why), record) << why;
+    const std::string body = text.substr(0, text.rfind("end "));
+    const struct {
+        std::string text;
+        std::string why;
+    } refused[] = {
+        {"", "is empty"},
+        {text.substr(0, text.size() - 1), "is not whole: its last line is cut"},
+        {"ZARN 77 database recorded\n", "is not a database record"},
+        {body, "is not whole: its end line is missing"},
+        {body + "end 00000000\n", "does not match its checksum"},
+        {"ZARN 77 database record\n1 13 0.mod\njunk\n", "holds a line that is no record line (line 3)"},
+        {"ZARN 77 database record\n1 013 0.mod\n", "holds a line that is no record line (line 2)"},
+        {"ZARN 77 database record\n8 13 0.mod\n", "holds a line that is no record line (line 2)"},
+        {"ZARN 77 database record\n1 13 ..\n", "lists .., which is no file of a database"},
+        {"ZARN 77 database record\n1 13 ../0.mod\n", "lists ../0.mod, which is no file of a database"},
+        {"ZARN 77 database record\n1 13 stage\n", "lists stage, which is no file of a database"},
+        {"ZARN 77 database record\n1 13 0.mod\n1 13 0.mod\n", "lists 0.mod twice or out of order"},
+        {"ZARN 77 database record\n1 13 0.ver\n1 13 0.mod\n", "lists 0.mod twice or out of order"},
+    };
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.text);
+        why.clear();
+        EXPECT_EQ(decodeDatabaseRecord(r.text, why), std::nullopt);
+        EXPECT_EQ(why, r.why);
+    }
+    // The earlier version's record: its stage is not trusted.
+    const std::optional<DatabaseRecord> sizes =
+        decodeDatabaseRecord("ZARN 77 database record\n5 13 0.mod\n3 20 0.ver\n5 90 10.des\n", why);
+    ASSERT_TRUE(sizes) << why;
+    EXPECT_EQ(sizes->at("0.mod"), (RecordedDatabaseFile{1, 1, 13, std::nullopt}));
+    EXPECT_EQ(sizes->at("0.ver"), (RecordedDatabaseFile{1, 2, 20, std::nullopt}));
+    EXPECT_EQ(sizes->at("10.des"), (RecordedDatabaseFile{3, 3, 90, std::nullopt}));
+}
+
+// A database of the earlier version, whose record has sizes and no
+// checksums, resumes as far as the sizes prove: a file of another size, or
+// one the record does not list, runs its stage again.
+TEST_F(ResumeTest, ARecordOfTheEarlierVersionVouchesForSizesAlone) {
+    const std::string db = dir.file("db");
+    test::writeText(db + "/0.mod", "declarations\n");
+    test::writeText(db + "/10.des", "descriptions\n");
+    test::writeText(db + "/stages.zarn", "ZARN 77 database record\n3 13 0.mod\n1 0 0.src\n3 13 10.des\n");
+    std::string messages;
     EXPECT_EQ(resumePoint("3\n"), 3);
+    test::writeText(db + "/0.mod", "DECLARATIONS\n");  // what its size cannot tell
+    EXPECT_EQ(resumePoint("3\n"), 3);
+    test::writeText(db + "/10.des", "");
+    EXPECT_EQ(resumePoint("3\n", &messages), 2);
+    EXPECT_EQ(messages.substr(0, messages.find('\n')), "3140 : **Warning** Database file " + db +
+                                                           "/10.des is empty: processing starts again from zarn.pan");
+    test::writeText(db + "/10.des", "descriptions\n");
+    test::writeText(db + "/10.ins", "statements\n");
+    EXPECT_EQ(resumePoint("3\n", &messages), 0);
+    EXPECT_EQ(messages, "3140 : **Warning** Database file " + db +
+                            "/10.ins is not listed in the database record: processing starts again from zarn.san\n");
+}
+
+// What fails while a stage is recorded is named: the record at a full
+// disk, the database whose files could not be made durable, the stage file.
+TEST_F(ResumeTest, ARecordThatCannotBeWrittenIsNamed) {
+    const std::string db = dir.file("db");
+    const struct {
+        OsCall call;
+        int nth;
+        std::string failed;
+    } rows[] = {
+        {OsCall::write, 1, db + "/stages.zarn"},
+        {OsCall::syncfs, 1, db},
+        {OsCall::rename, 2, db + "/stage"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.failed);
+        os_fail_nth(row.call, row.nth, ENOSPC);
+        EXPECT_EXIT(writeStageFile(state, 4), testing::ExitedWithCode(250),
+                    "2131 : \\*\\*Error\\*\\* Can't write file: " + row.failed + ", errno=28\n");
+        os_fail_clear();
+        std::string failed;
+        os_fail_nth(row.call, row.nth, ENOSPC);
+        EXPECT_FALSE(recordCompletedStages(db, 4, failed));
+        os_fail_clear();
+        EXPECT_EQ(failed, row.failed);
+    }
 }
 
 TEST(DirectoriesTest, ProjectListAndStageFile) {

@@ -401,7 +401,9 @@ TEST_F(SafetyTest, ForeignContainerIsNamedAndKept) {
 
 // ---- the driver's own files --------------------------------------------------
 
-TEST_F(SafetyTest, FailedWriteOfTheStageFileIsReportedAsSuch) {
+// A full disk after a stage: the first write that fails is the database's
+// record, which is named (it used to be reported as the stage file).
+TEST_F(SafetyTest, AFullDiskAfterAStageNamesTheFileThatFailed) {
     fs::remove(install + "/zarn.san");
     fs::create_symlink(DRIVER_STUB_STAGE, install + "/zarn.san");
     fs::create_directories(work + "/zarn.tmp");
@@ -412,8 +414,8 @@ TEST_F(SafetyTest, FailedWriteOfTheStageFileIsReportedAsSuch) {
     const auto result = test::runProgramUnder(test::driverProgram(), {"heat.f"}, work, conditions);
     ASSERT_TRUE(result) << "the system refused a private mount namespace with a small file system";
     EXPECT_EQ(result->status, -6);
-    EXPECT_NE(result->err.find("./zarn.tmp//stage: No space left on device\n"
-                               "2131 : **Error** Can't write file: ./zarn.tmp//stage, errno=28\n"),
+    EXPECT_NE(result->err.find("./zarn.tmp//stages.zarn: No space left on device\n"
+                               "2131 : **Error** Can't write file: ./zarn.tmp//stages.zarn, errno=28\n"),
               std::string::npos)
         << result->err;
 }

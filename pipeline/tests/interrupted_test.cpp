@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -340,7 +341,7 @@ TEST_F(InterruptedRun, ADatabaseFileEmptiedOrCutAfterItsStageIsMadeAgain) {
                 const RunResult rerun = zarn({});
                 EXPECT_EQ(rerun.status, 0) << rerun.out << rerun.err;
                 EXPECT_NE(rerun.err.find("3140 : **Warning** Database file ./zarn.tmp//" + name +
-                                         " is missing, empty or cut: processing starts again from zarn."),
+                                         (empty ? " is empty" : " is cut (")),
                           std::string::npos)
                     << rerun.err;
                 const RunResult built = make();
@@ -349,6 +350,107 @@ TEST_F(InterruptedRun, ADatabaseFileEmptiedOrCutAfterItsStageIsMadeAgain) {
             }
         }
         restore();
+    }
+}
+
+// A database stopped after the scheduler, then damaged: its record
+// (missing, as an earlier version's database has none; garbage; empty; the
+// line of a file gone; that file's size set to 0; a directory in its
+// place) with a database file emptied, or a file of the same size with
+// other bytes under a sound record. The rerun names what it cannot trust
+// in warning 3140, starts again from the stage that writes it (from the
+// first when the record cannot be read), ends with success, and the
+// program it made builds.
+TEST_F(InterruptedRun, AResumeTrustsOnlyWhatItsRecordVouchesFor) {
+    const RunResult stopped = zarn({"-savetmp"}, installationFailingAt("zarn.gen"));
+    ASSERT_EQ(stopped.status, -1) << stopped.out << stopped.err;
+    ASSERT_EQ(readText(work_ / "zarn.tmp" / "stage"), "4\n");
+    const fs::path db = work_ / "zarn.tmp";
+    const std::string record = readText(db / "stages.zarn");
+    save();
+
+    // The record with the line of `name` gone, or with its size made 0.
+    const auto lineOf = [&](const std::string& name) {
+        const std::size_t end = record.find(" " + name + "\n");
+        const std::size_t start = record.rfind('\n', end) + 1;
+        return std::pair{start, end + name.size() + 2};
+    };
+    const auto withoutLine = [&](const std::string& name) {
+        const auto [start, end] = lineOf(name);
+        return record.substr(0, start) + record.substr(end);
+    };
+    const auto withSizeZero = [&](const std::string& name) {
+        const auto [start, end] = lineOf(name);
+        std::string line = record.substr(start, end - start);
+        const std::size_t size = line.find(' ', line.find(' ') + 1) + 1;
+        line.replace(size, line.find(' ', size) - size, "0");
+        return record.substr(0, start) + line + record.substr(end);
+    };
+    struct RecordDamage {
+        const char* what;
+        std::function<void(const std::string& name)> damage;
+        std::string reason;
+    };
+    const RecordDamage recordDamages[] = {
+        {"missing", [&](const std::string&) { fs::remove(db / "stages.zarn"); }, "is missing"},
+        {"garbage", [&](const std::string&) { writeText(db / "stages.zarn", "\x01\x02 garbage\n"); },
+         "is not a database record"},
+        {"empty", [&](const std::string&) { writeText(db / "stages.zarn", ""); }, "is empty"},
+        {"line gone", [&](const std::string& name) { writeText(db / "stages.zarn", withoutLine(name)); },
+         "does not match its checksum"},
+        {"size 0", [&](const std::string& name) { writeText(db / "stages.zarn", withSizeZero(name)); },
+         "does not match its checksum"},
+        {"a directory",
+         [&](const std::string&) {
+             fs::remove(db / "stages.zarn");
+             fs::create_directories(db / "stages.zarn" / "inside");
+             writeText(db / "stages.zarn" / "inside" / "file", "x");
+         },
+         "cannot be read: it is not a regular file"},
+    };
+    // Each damaged file and the stage that writes it.
+    const std::pair<std::string, std::string> files[] = {
+        {"0.mod", "zarn.san"}, {"0.src", "zarn.san"}, {"$$cflow$$.fls", "zarn.tan"}, {"7.tm0", "zarn.dan"},
+        {"9.des", "zarn.pan"},
+    };
+    const auto rerunBuilds = [&](const std::string& warning) {
+        const RunResult rerun = zarn({"-savetmp"});
+        EXPECT_EQ(rerun.status, 0) << rerun.out << rerun.err;
+        EXPECT_NE(rerun.err.find("3140 : **Warning** Database file ./zarn.tmp//" + warning), std::string::npos)
+            << rerun.err;
+        EXPECT_NE(rerun.out.find("Success"), std::string::npos) << rerun.out;
+        const RunResult built = make();
+        EXPECT_EQ(built.status, 0) << built.out << built.err;
+        // What was at the record's name is the pipeline's, cleared with the rest.
+        EXPECT_TRUE(fs::is_regular_file(db / "stages.zarn"));
+    };
+    for (const RecordDamage& damage : recordDamages) {
+        for (const std::string name : {"0.mod", "$$cflow$$.fls"}) {
+            SCOPED_TRACE(std::string("record ") + damage.what + ", " + name + " emptied");
+            restore();
+            ASSERT_TRUE(fs::exists(db / name));
+            damage.damage(name);
+            fs::resize_file(db / name, 0);
+            rerunBuilds("stages.zarn " + damage.reason + ": processing starts again from zarn.san");
+            if (HasFailure()) return;
+        }
+    }
+    for (const auto& [name, writer] : files) {
+        for (const bool sameSize : {false, true}) {
+            SCOPED_TRACE(name + (sameSize ? ": the same size, other bytes" : ": emptied"));
+            restore();
+            ASSERT_TRUE(fs::exists(db / name));
+            std::string bytes = readText(db / name);
+            ASSERT_GT(bytes.size(), 1u);
+            if (sameSize)
+                bytes[bytes.size() / 2] = static_cast<char>(bytes[bytes.size() / 2] ^ 0x5a);
+            else
+                bytes.clear();
+            writeText(db / name, bytes);
+            rerunBuilds(name + (sameSize ? " holds other bytes than recorded" : " is empty") +
+                        ": processing starts again from " + writer);
+            if (HasFailure()) return;
+        }
     }
 }
 

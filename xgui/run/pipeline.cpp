@@ -431,9 +431,10 @@ void Show_Ready(Application& app, bool keepLogLine) {
 
 bool Write_Stage_File(Application& app, int level) {
     const std::string& database = app.project.settings.databaseDir;
+    std::string failed;
     std::string error;
-    if (!Write_Stage_Number(database, level, error)) {
-        (void)Show_Message_Because(app, error, Msg::FileError, "writing", (database + "/stage").c_str());
+    if (!Write_Stage_Number(database, level, failed, error)) {
+        (void)Show_Message_Because(app, error, Msg::FileError, "writing", failed.c_str());
         return false;
     }
     SourceVariant& variant = app.project.variant();
@@ -720,6 +721,15 @@ void Make_Project(Application& app) {
     }
     const bool settingsChanged = resume.completed > variant.settingsKept;
     variant.readyLevel = std::min(resume.completed, variant.settingsKept);
+    // A database file the record does not vouch for moves the build back
+    // to the stage that writes it: said in the driver's words (its warning
+    // 3140), before anything runs.
+    if (!resume.damaged.empty()) {
+        std::string text;
+        for (const DatabaseDamage& damage : resume.damaged)
+            text += (text.empty() ? "" : "\n") + databaseDamageText(project.settings.databaseDir, damage);
+        (void)Show_Message_Dialog(app, DialogType::Warning, text);
+    }
 
     // Only the generation, from this session's analysis: its model stays
     // shown while the generator works, unless the settings changed it.

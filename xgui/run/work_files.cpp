@@ -206,12 +206,13 @@ bool Clear_Target_Directory(const std::string& dir, const std::string& makefileN
 }
 
 bool Write_Stage_Number(const std::string& databaseDir, int level) {
+    std::string failed;
     std::string error;
-    return Write_Stage_Number(databaseDir, level, error);
+    return Write_Stage_Number(databaseDir, level, failed, error);
 }
 
-bool Write_Stage_Number(const std::string& databaseDir, int level, std::string& error) {
-    if (recordCompletedStages(databaseDir, level, error)) return true;
+bool Write_Stage_Number(const std::string& databaseDir, int level, std::string& failed, std::string& error) {
+    if (recordCompletedStages(databaseDir, level, failed)) return true;
     error = std::strerror(errno);
     return false;
 }

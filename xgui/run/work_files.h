@@ -86,8 +86,12 @@ std::vector<std::string> Built_Programs(const std::string& dir);
 // pipeline's (zivid/temporary_names), so that what a killed GUI leaves there
 // is removed by the next run instead of refusing it.
 bool Write_Stage_Number(const std::string& databaseDir, int level);
-// The same with the system's reason in `error` when it cannot be written.
-[[nodiscard]] bool Write_Stage_Number(const std::string& databaseDir, int level, std::string& error);
+// The same with the file that could not be written in `failed` (the
+// database's record, the stage file, or the database directory whose files
+// could not be made durable: recordCompletedStages) and the system's
+// reason in `error`.
+[[nodiscard]] bool Write_Stage_Number(const std::string& databaseDir, int level, std::string& failed,
+                                      std::string& error);
 // The stage file's number (readCompletedStages, the driver's reader), or 0
 // when there is none or it holds no number.
 int Read_Stage_Number(const std::string& databaseDir);

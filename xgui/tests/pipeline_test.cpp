@@ -599,6 +599,52 @@ TEST_F(PipelineTest, ABuildStoppedByOneProgramIsResumedByTheOther) {
     EXPECT_EQ(Read_Stage_Number(database), 7);
 }
 
+// A make resumed over a database file its record does not vouch for moves
+// back to the stage that writes it, by the stage table (the information
+// action records the scheduler's files under its own number, yet the model
+// is the scheduler's), and says so first in the driver's words; a database
+// without a readable record starts again from the first stage. The build
+// completes either way.
+TEST_F(PipelineTest, AResumeOverADamagedDatabaseSaysWhyAndGoesBack) {
+    openProject("heat");
+    const std::string database = workDir() + "/data";
+    const std::string target = workDir() + "/parallel";
+    const struct {
+        std::string file;  // emptied
+        bool removeRecord;
+        std::string warning;
+        std::vector<std::string> activities;
+    } cases[] = {
+        {"$$cflow$$.fls", false,
+         "Database file " + database + "/$$cflow$$.fls is empty: processing starts again from zarn.tan",
+         {"SCHEDULING", "SOURCE GENERATION", "MAKEFILE GENERATION", "READY"}},
+        {"0.mod", true, "Database file " + database + "/stages.zarn is missing: processing starts again from zarn.san",
+         {"SYNTAX ANALYSIS", "DATA ANALYSIS", "PARALLEL ANALYSIS", "SCHEDULING", "SOURCE GENERATION",
+          "MAKEFILE GENERATION", "READY"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        Unload_Database(*app_);
+        fs::remove_all(workDir());
+        app_->project.variants[0].readyLevel = 0;
+        app_->project.variants[0].wasCompiled = false;
+        make("info");
+        ASSERT_EQ(Read_Stage_Number(database), 5) << Log_Text(*app_);
+        ASSERT_TRUE(fs::exists(database + "/" + c.file));
+        fs::resize_file(database + "/" + c.file, 0);
+        if (c.removeRecord) fs::remove(database + "/stages.zarn");
+        const std::size_t before = shown_.size();
+        answerDialogs({Press::Ok});
+        const Observed seen = make("parallel");
+        ASSERT_EQ(shown_.size(), before + 1) << Log_Text(*app_);
+        EXPECT_EQ(shown_.back().title, "ZARN: Warning");
+        EXPECT_EQ(shown_.back().text, c.warning);
+        EXPECT_EQ(seen.activities, c.activities) << Log_Text(*app_);
+        EXPECT_EQ(Read_Stage_Number(database), 7) << Log_Text(*app_);
+        EXPECT_TRUE(fs::exists(target + "/master00.f"));
+    }
+}
+
 // What writers killed on the way left in the directories of a build the GUI
 // resumes (a stage's model being saved, a GUI's stage file being replaced,
 // a runtime copy) goes before the build goes on, as in a driver run, and

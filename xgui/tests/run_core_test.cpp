@@ -602,7 +602,8 @@ TEST(WorkFilesTest, StageFileAndLists) {
     EXPECT_TRUE(Append_Lines(dir.file("master.prj"), {"extra.f", "c.f", "more.f"}, error)) << error;
     EXPECT_EQ(dir.read("master.prj"), "/a/b c.f\nd.f\nextra.f\nc.f\nmore.f\n");
     os_fail_nth(OsCall::rename, 1, ENOSPC);
-    EXPECT_FALSE(Write_Stage_Number(dir.path(), 4, error));
+    std::string failed;
+    EXPECT_FALSE(Write_Stage_Number(dir.path(), 4, failed, error));
     os_fail_clear();
     EXPECT_EQ(error, std::strerror(ENOSPC));
     EXPECT_EQ(Read_Stage_Number(dir.path()), 3);
