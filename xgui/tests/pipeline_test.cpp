@@ -617,9 +617,9 @@ TEST_F(PipelineTest, AResumeOverADamagedDatabaseSaysWhyAndGoesBack) {
     } cases[] = {
         {"$$cflow$$.fls", false,
          "Database file " + database + "/$$cflow$$.fls is empty: processing starts again from zarn.tan",
-         {"SCHEDULING", "SOURCE GENERATION", "MAKEFILE GENERATION", "READY"}},
+         {"LOAD BALANCING", "SOURCE GENERATION", "MAKEFILE GENERATION", "READY"}},
         {"0.mod", true, "Database file " + database + "/stages.zarn is missing: processing starts again from zarn.san",
-         {"SYNTAX ANALYSIS", "DATA ANALYSIS", "PARALLEL ANALYSIS", "SCHEDULING", "SOURCE GENERATION",
+         {"SYNTAX ANALYSIS", "I/O SETS ESTIMATION", "PARALLEL ANALYSIS", "LOAD BALANCING", "SOURCE GENERATION",
           "MAKEFILE GENERATION", "READY"}},
     };
     for (const auto& c : cases) {
@@ -638,7 +638,10 @@ TEST_F(PipelineTest, AResumeOverADamagedDatabaseSaysWhyAndGoesBack) {
         const Observed seen = make("parallel");
         ASSERT_EQ(shown_.size(), before + 1) << Log_Text(*app_);
         EXPECT_EQ(shown_.back().title, "ZARN: Warning");
-        EXPECT_EQ(shown_.back().text, c.warning);
+        // The dialog breaks its lines where it likes.
+        std::string text = shown_.back().text;
+        std::replace(text.begin(), text.end(), '\n', ' ');
+        EXPECT_EQ(text, c.warning);
         EXPECT_EQ(seen.activities, c.activities) << Log_Text(*app_);
         EXPECT_EQ(Read_Stage_Number(database), 7) << Log_Text(*app_);
         EXPECT_TRUE(fs::exists(target + "/master00.f"));
@@ -1032,7 +1035,8 @@ TEST_F(PipelineTest, ResultsThatCannotBeWrittenEndTheBuildWithTheirReason) {
     os_fail_clear();
     EXPECT_EQ(seen.activities, (std::vector<std::string>{"SYNTAX ANALYSIS", "READY"}));
     ASSERT_EQ(shown_.size(), 1u) << Log_Text(*app_);
-    EXPECT_EQ(shown_[0].text, "E2705\nError writing file <" + database + "/stage>.\n" + std::strerror(ENOSPC));
+    // The first write after the syntax analysis is the database's record.
+    EXPECT_EQ(shown_[0].text, "E2705\nError writing file <" + database + "/stages.zarn>.\n" + std::strerror(ENOSPC));
     EXPECT_EQ(Read_Stage_Number(database), 0);
     EXPECT_EQ(app_->project.variants[0].readyLevel, 0);
 
