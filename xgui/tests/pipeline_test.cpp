@@ -1764,13 +1764,17 @@ TEST_F(PipelineTest, StageFileResumesAndATouchedSourceRestarts) {
     // would have it: the build goes on with zarn.tan.
     ASSERT_TRUE(Write_Stage_Number(workDir() + "/data", 3));
     app_->project.variants[0].readyLevel = 3;
-    // A file of a database name, which only a fresh build clears.
+    // A file of a database name, which only a fresh build clears: one of a
+    // stage after the resume point (a file of a completed stage that the
+    // record does not list would move the build back to its stage).
+    const std::string marker = workDir() + "/data/$$maxGain_cflow$$.fls";
+    fs::remove(marker);
     dir_->write("marker", "");
-    fs::copy_file(dir_->file("marker"), workDir() + "/data/9.knc");
+    fs::copy_file(dir_->file("marker"), marker);
     seen = make("info");
     EXPECT_EQ(seen.activities, (std::vector<std::string>{"LOAD BALANCING", "READY"}));
     EXPECT_EQ(seen.stageFile, (std::vector<int>{3, 5}));
-    EXPECT_TRUE(fs::exists(workDir() + "/data/9.knc")) << "a resumed build keeps its database";
+    EXPECT_TRUE(fs::exists(marker)) << "a resumed build keeps its database";
 
     // Complete already: the question; No only loads the model again.
     Unload_Database(*app_);
@@ -1788,7 +1792,7 @@ TEST_F(PipelineTest, StageFileResumesAndATouchedSourceRestarts) {
     ASSERT_FALSE(seen.activities.empty());
     EXPECT_EQ(seen.activities.front(), "SYNTAX ANALYSIS");
     EXPECT_EQ(seen.stageFile.back(), 5);
-    EXPECT_FALSE(fs::exists(workDir() + "/data/9.knc")) << "a fresh build starts in an empty database";
+    EXPECT_FALSE(fs::exists(marker) && fs::file_size(marker) == 0) << "a fresh build starts in an empty database";
 }
 
 TEST_F(PipelineTest, PragmaActionInADirectoryWithABlank) {
