@@ -228,8 +228,9 @@ void stageFailed(Application& app, const char* failure) {
     // the same full disk keeps from being written is said after it, not
     // before it as if it were why the stage failed.
     const std::string& database = app.project.settings.databaseDir;
+    std::string stageFileFailed;
     std::string stageFileError;
-    const bool written = Write_Stage_Number(database, 0, stageFileError);
+    const bool written = Write_Stage_Number(database, 0, stageFileFailed, stageFileError);
     if (written) app.project.variant().readyLevel = 0;
     Release_Build_Directories(app);
     Show_Ready(app, false);
@@ -239,7 +240,7 @@ void stageFailed(Application& app, const char* failure) {
     else
         (void)Show_Message_Because(app, reason, Msg::Failed, failure);
     if (!written)
-        (void)Show_Message_Because(app, stageFileError, Msg::FileError, "writing", (database + "/stage").c_str());
+        (void)Show_Message_Because(app, stageFileError, Msg::FileError, "writing", stageFileFailed.c_str());
 }
 
 // The chain's common step: a stage that starts the next one.
