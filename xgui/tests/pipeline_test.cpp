@@ -34,6 +34,7 @@
 #include "daemon/tests/harness.h"
 #include "core/directory_claim.h"
 #include "core/pipeline_files.h"
+#include "core/resume.h"
 #include "testing/child.h"
 #include "testing/files.h"
 #include "testing/planted.h"
@@ -989,12 +990,21 @@ TEST_F(PipelineTest, AnInformationThatCannotShowItsDatabaseShowsNoneOfTheOneBefo
         return texts;
     }();
 
-    // The model cannot be read: No to the rebuild only loads it again.
-    const std::string model = workDir() + "/data/$$cflow$$.fls";
-    fs::permissions(model, fs::perms::none);
+    // The model cannot be read, though the database's record vouches for it
+    // as it is (a file the record does not vouch for is built again before
+    // anything loads it): No to the rebuild only loads it again.
+    const std::string database = workDir() + "/data";
+    const std::string model = database + "/$$cflow$$.fls";
+    const std::vector<std::uint8_t> modelBytes = zarn::test::readBytes(model);
+    std::string unrecorded;
+    auto recordModel = [&](const std::vector<std::uint8_t>& bytes) {
+        zarn::test::writeBytes(model, bytes);
+        ASSERT_TRUE(recordCompletedStages(database, Read_Stage_Number(database), unrecorded)) << unrecorded;
+    };
+    recordModel({'n', 'o', 't', ' ', 'a', ' ', 'm', 'o', 'd', 'e', 'l', '\n'});
     answerDialogs({Press::Cancel});
     make("info");
-    fs::permissions(model, fs::perms::owner_read | fs::perms::owner_write);
+    recordModel(modelBytes);
     Widget failed = widgetAt(app_->topLevel, "*readdb");
     ASSERT_TRUE(XtIsManaged(failed));
     EXPECT_FALSE(Is_Program_Loaded(*app_));

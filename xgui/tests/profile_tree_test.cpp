@@ -246,7 +246,7 @@ TEST(OptionChecksTest, IntegersAndRanges) {
 TEST(OptionChecksTest, RefusedNumbersOfAFileAreReadAsTheDefaults) {
     zarn::test::TempDir dir;
     const std::string file =
-        dir.write("p.xzp", "[Options]\nnp=1\nps=0\nios=-4\nnpm=5\nnCont=101\npn=0\npp=0\nfc=gfortran\n");
+        dir.write("p.xzp", "[Options]\nnp=1\nps=0\nios=-4\nnpm=9\nnCont=101\npn=0\npp=0\nfc=gfortran\n");
     IniStore ini;
     Settings defaults;
     defaults.np = 6;
@@ -255,11 +255,26 @@ TEST(OptionChecksTest, RefusedNumbersOfAFileAreReadAsTheDefaults) {
     EXPECT_EQ(record.np, 6);
     EXPECT_EQ(record.ps, defaults.ps);
     EXPECT_EQ(record.ios, defaults.ios);
-    EXPECT_EQ(record.npm, 5);
+    EXPECT_EQ(record.npm, 9);
     EXPECT_EQ(record.nCont, defaults.nCont);
     EXPECT_EQ(record.Pn, defaults.Pn);
     EXPECT_EQ(record.Pp, defaults.Pp);
     EXPECT_EQ(record.fc, "gfortran");
+
+    // A count above the file's own maximal count is refused as well: the
+    // default count, or the maximal count when that is lower still.
+    struct Above {
+        const char* name;
+        const char* text;
+        int np;
+    };
+    const Above aboveTheMaximum[] = {{"above9.xzp", "[Options]\nnp=12\nnpm=9\n", 6},
+                                     {"above4.xzp", "[Options]\nnp=12\nnpm=4\n", 4}};
+    for (const auto& [name, text, np] : aboveTheMaximum) {
+        Settings above;
+        readSettingsKeys(ini, dir.write(name, text), above, defaults);
+        EXPECT_EQ(above.np, np) << text;
+    }
 }
 
 }  // namespace

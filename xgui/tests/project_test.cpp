@@ -383,8 +383,11 @@ void analysedInto(zarn::test::TempDir& dir, const std::string& database, const s
     std::string list;
     for (const std::string& source : sources) list += source + "\n";
     dir.write(database + "/project.prj", list);
-    dir.write(database + "/stage", std::to_string(kCompletedBuild) + "\n");
     dir.write(database + "/0.src", "      END\n");
+    // The record vouches for the files before the stage file names the
+    // build complete, as a build writes them.
+    std::string failed;
+    EXPECT_TRUE(recordCompletedStages(dir.file(database), kCompletedBuild, failed)) << failed;
     const auto later = fs::last_write_time(sources.front()) + std::chrono::seconds(10);
     fs::last_write_time(dir.file(database + "/0.src"), later);
 }

@@ -18,6 +18,7 @@
 #include "core/directory_claim.h"
 #include "driver/messages.h"
 #include "core/pipeline_files.h"
+#include "core/resume.h"
 #include "core/runtime_copy.h"
 #include "zivid/directory_mark.h"
 #include "testing/child.h"
@@ -691,8 +692,11 @@ struct AnalysedDatabase {
         variant.files = {dir.file("a.f"), dir.file("b.f")};
         variant.readyLevel = 3;
         dir.write("db/project.prj", dir.file("a.f") + "\n" + dir.file("b.f") + "\n");
-        dir.write("db/stage", "3\n");
         dir.write("db/0.src", "");
+        // Three stages completed as a build records them: the record
+        // vouches for the files, then the stage file names the stages.
+        std::string failed;
+        EXPECT_TRUE(recordCompletedStages(database, 3, failed)) << failed;
         setTime(dir.file("db/0.src"), 2000);
     }
     static void setTime(const std::string& path, long seconds) {
