@@ -245,8 +245,9 @@ void writeStopCall(const std::string& argument) {
 std::size_t logicalIfEnd(const std::string& text) { return Tok_closingParenthesis(text, 2); }
 
 // The label of the FORMAT statement at a line, 0 when the statement there
-// is none. The front end records a FORMAT among the specification lines
-// and gives it no statement record, so its label is read from its card.
+// is none. The front end files a FORMAT with the non-executable lines
+// (declarations and the like) and gives it no statement record, so its
+// label is read from its card.
 std::int32_t formatLabelAt(std::int32_t line) {
     HeldStat stat(openReader()->prog, line);
     if (!stat || Stat_gst(stat.get())->code != static_cast<std::int32_t>(ModLineKind::specification)) return 0;
