@@ -55,9 +55,29 @@ mode_t signalStatusMode = 0;
 
 constexpr const char* otherVersionText = "1.03";
 
+// The name of the pipeline stage that program `number` is; null for a
+// program that is none (the driver, a tool).
+const char* stageModuleName(int number) {
+    switch (number) {
+    case program_number::syntax:
+    case program_number::syntaxAgain: return "zarn.san";
+    case program_number::data: return "zarn.dan";
+    case program_number::parallelism: return "zarn.pan";
+    case program_number::fanHelper: return "zarn.fan";
+    case program_number::scheduler: return "zarn.tan";
+    case program_number::generator: return "zarn.gen";
+    default: return nullptr;
+    }
+}
+
+// Whether the running program is no stage of the pipeline: it writes no
+// status record and has no database files of its own to close. Judged by
+// the program's number, not by comparing names: a stage whose registered
+// default name is its own would otherwise pass for no stage and end without
+// closing its containers, which the next stage then refuses as unclosed.
 bool isDefaultModule() {
     if (moduleName.empty()) Msg_moduleName();  // a program that ends before Msg_start
-    return moduleName == Msg_program().defaultModuleName;
+    return stageModuleName(status_internal::moduleNumber()) == nullptr;
 }
 
 void setSignalWriteFailed() {
@@ -126,16 +146,8 @@ bool Status_decode(std::span<const unsigned char> bytes, StatusRecord& out) {
 }
 
 const char* Msg_moduleName() {
-    switch (status_internal::moduleNumber()) {
-    case program_number::syntax:
-    case program_number::syntaxAgain: moduleName = "zarn.san"; break;
-    case program_number::data: moduleName = "zarn.dan"; break;
-    case program_number::parallelism: moduleName = "zarn.pan"; break;
-    case program_number::fanHelper: moduleName = "zarn.fan"; break;
-    case program_number::scheduler: moduleName = "zarn.tan"; break;
-    case program_number::generator: moduleName = "zarn.gen"; break;
-    default: moduleName = Msg_program().defaultModuleName; break;
-    }
+    const char* stage = stageModuleName(status_internal::moduleNumber());
+    moduleName = stage != nullptr ? stage : Msg_program().defaultModuleName;
     return moduleName.c_str();
 }
 

@@ -70,7 +70,6 @@ void registerDanMessages() {
     MsgProgram program;
     program.moduleDigit = '3';
     program.versionText = "1.03";
-    program.defaultModuleName = "zarn.dan";
     program.fatalTable = kFatalTable;
     program.messageTable = kMessageTable;
     Msg_setProgram(program);

@@ -64,27 +64,33 @@ void startStage(int module, const MsgProgram& program, const std::string& dbDir)
     Msg_start(4, const_cast<char**>(argv));
 }
 
+// A stage is a stage by its number, whatever default name its program
+// registers: one registered under its own name used to end as if it were
+// no stage, writing no counts and leaving its containers unclosed.
 TEST(StatusFile, CountsAndLimitsCarryOverAndAreWrittenBack) {
-    test::TempDir db;
-    StatusRecord before = versions("1.03");
-    before.warningCount = 2;
-    before.errorCount = 1;
-    before.errorLimit = 9;
-    db.write("status.zarn", encode(before));
-    auto run = test::runChild([&] {
-        startStage(3, stage('3', "1.03", "zarn.main"), db.path() + "/");
-        std::printf("%s", Msg_moduleName());
-        Msg_diag(0, nullptr, 0, "x");
-        Msg_diag(0, nullptr, 1);
-        Msg_exit(0);
-    });
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.out, "zarn.dan");
-    StatusRecord after = decode(db.read("status.zarn"));
-    EXPECT_EQ(after.warningCount, 3);
-    EXPECT_EQ(after.errorCount, 2);
-    EXPECT_EQ(after.errorLimit, 9);
-    EXPECT_EQ(std::string(after.version, 4), "1.03");
+    for (const char* defaultName : {"zarn.main", "zarn.dan"}) {
+        SCOPED_TRACE(defaultName);
+        test::TempDir db;
+        StatusRecord before = versions("1.03");
+        before.warningCount = 2;
+        before.errorCount = 1;
+        before.errorLimit = 9;
+        db.write("status.zarn", encode(before));
+        auto run = test::runChild([&] {
+            startStage(3, stage('3', "1.03", defaultName), db.path() + "/");
+            std::printf("%s", Msg_moduleName());
+            Msg_diag(0, nullptr, 0, "x");
+            Msg_diag(0, nullptr, 1);
+            Msg_exit(0);
+        });
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.out, "zarn.dan");
+        StatusRecord after = decode(db.read("status.zarn"));
+        EXPECT_EQ(after.warningCount, 3);
+        EXPECT_EQ(after.errorCount, 2);
+        EXPECT_EQ(after.errorLimit, 9);
+        EXPECT_EQ(std::string(after.version, 4), "1.03");
+    }
 }
 
 TEST(StatusFile, WrongVersionMissingFileAndShortFile) {
