@@ -85,6 +85,15 @@ struct ModuleTime {
     std::int32_t file = -1;  // its source file's position in 0.fn
 };
 
+// A call that passes a dummy of the calling module on: the bytes to the
+// end of the actual are those the caller's own callers pass for its dummy
+// at `position`, less the `offset` bytes of the element passed.
+struct PassedOn {
+    int caller = 0;
+    int position = 0;
+    std::int64_t offset = 0;
+};
+
 // Tables indexed by global name number; they live for the whole run.
 struct ProgramTables {
     int G = 0;
@@ -109,6 +118,10 @@ struct ProgramTables {
     // from its actual argument to the end of that array (pass 1), or
     // kBytesUnknown; written as %d.ASZ for the parallelism analysis.
     std::vector<std::vector<std::int64_t>> passedBytes;
+    // Per module number and argument position: the calls that pass on a
+    // dummy of their own, whose bytes are what that dummy's callers pass
+    // (its declared bounds may be a note); resolved once pass 1 is done.
+    std::vector<std::vector<std::vector<PassedOn>>> passedOn;
     std::vector<std::int32_t> globNameLengths;  // 0.LEN
     std::vector<ModuleTime> modTimes;           // region 0 time of every analysed module
     std::vector<std::vector<std::uint8_t>> arrSets;  // pass 2: packed isArr of every loaded module

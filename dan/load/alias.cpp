@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -225,10 +226,11 @@ void passBytes(Dan& d, int callee, int p, std::int64_t bytes) {
 // The bytes from an actual argument to the end of its array: a whole array
 // or an element with constant subscripts, of an array whose bounds are all
 // constants; kBytesUnknown for anything else. `subscripts` holds the (v, c)
-// pairs of the item, v 0 for a constant c.
+// pairs of the item, v 0 for a constant c. A dummy's bounds are not its
+// storage and are never counted here (passOn).
 std::int64_t bytesToEnd(const Dan& d, int name, const std::vector<std::int32_t>& subscripts) {
     const ModuleTables& mod = d.mod;
-    if (!mod.isLocal(name) || mod.isArr[at(name)] == 0) return kBytesUnknown;
+    if (!mod.isLocal(name) || mod.isArr[at(name)] == 0 || mod.isArg[at(name)] != 0) return kBytesUnknown;
     const std::vector<DimBounds>& dims = mod.dimBounds[at(name)];
     if (dims.empty() || (!subscripts.empty() && subscripts.size() != 2 * dims.size())) return kBytesUnknown;
     std::int64_t stride = 1, offset = 0;
@@ -248,6 +250,88 @@ std::int64_t bytesToEnd(const Dan& d, int name, const std::vector<std::int32_t>&
     std::int64_t size = Type_size(mod.nameTypes[at(name)]);
     if (size <= 0) return kBytesUnknown;
     return (stride - offset) * size;
+}
+
+// The bytes from a dummy array's first element to the element passed: 0
+// for the whole dummy; the leading dimensions must have constant bounds
+// (they place the element), the last needs only its lower bound, since its
+// upper one may be a note the caller's array runs past.
+std::optional<std::int64_t> bytesBefore(const Dan& d, int name, const std::vector<std::int32_t>& subscripts) {
+    const ModuleTables& mod = d.mod;
+    const std::vector<DimBounds>& dims = mod.dimBounds[at(name)];
+    if (dims.empty() || (!subscripts.empty() && subscripts.size() != 2 * dims.size())) return std::nullopt;
+    const std::int64_t size = Type_size(mod.nameTypes[at(name)]);
+    if (size <= 0) return std::nullopt;
+    if (subscripts.empty()) return 0;
+    std::int64_t stride = 1, offset = 0;
+    for (std::size_t k = 0; k < dims.size(); ++k) {
+        const DimBounds& b = dims[k];
+        const bool last = k + 1 == dims.size();
+        std::int32_t v = subscripts[2 * k], c = subscripts[2 * k + 1];
+        if (b.lower == kNotConstant || v != 0 || c < b.lower) return std::nullopt;
+        offset += (static_cast<std::int64_t>(c) - b.lower) * stride;
+        if (last) break;
+        if (b.upper == kNotConstant || c > b.upper) return std::nullopt;
+        std::int64_t extent = static_cast<std::int64_t>(b.upper) - b.lower + 1;
+        if (extent <= 0) return std::nullopt;
+        stride *= extent;
+        if (stride > (std::int64_t{1} << 40) || offset > (std::int64_t{1} << 40)) return std::nullopt;
+    }
+    return offset * size;
+}
+
+std::vector<PassedOn>& passedOnList(Dan& d, int callee, int p) {
+    auto& all = d.prog.passedOn;
+    if (all.size() < at(d.prog.G)) all.resize(at(d.prog.G));
+    auto& slots = all[at(callee)];
+    if (slots.size() <= at(p)) slots.resize(at(p) + 1);
+    return slots[at(p)];
+}
+
+// One call's actual for position p of the callee. A dummy of the caller is
+// as long as what the caller's own callers pass, not as its declared bounds
+// say (X(10) of a caller handed an array of 200): that is known only when
+// every call of the caller has been seen, so it is noted and resolved
+// after pass 1 (Alias_passedBytes).
+void passActual(Dan& d, int m, int callee, int p, int name, const std::vector<std::int32_t>& subscripts) {
+    const ModuleTables& mod = d.mod;
+    if (mod.isLocal(name) && mod.isArg[at(name)] != 0 && mod.isArr[at(name)] != 0) {
+        // The unit's own dummies come first among its locals, in the order
+        // of its argument list.
+        const int position = name - mod.G - 1;
+        bool listed = position >= 0 && position < mod.numArgs;
+        for (int n = mod.G + 1; listed && n < name; ++n) listed = mod.isArg[at(n)] != 0;
+        const std::optional<std::int64_t> offset = bytesBefore(d, name, subscripts);
+        if (!offset || !listed) {
+            passBytes(d, callee, p, kBytesUnknown);
+            return;
+        }
+        passedOnList(d, callee, p).push_back(PassedOn{m, position, *offset});
+        return;
+    }
+    passBytes(d, callee, p, bytesToEnd(d, name, subscripts));
+}
+
+// The bytes every call passes for position p of module m, following the
+// dummies the calls pass on up to the arrays they stand for; kBytesUnknown
+// when calls differ, a link is unknown, or the chain is deeper than any
+// call chain (the call graph has no cycle once pass 1 is done).
+std::int64_t resolvedBytes(const Dan& d, int m, int p, int depth) {
+    const ProgramTables& prog = d.prog;
+    if (depth > prog.G) return kBytesUnknown;
+    std::int64_t bytes = kBytesUnset;
+    if (at(m) < prog.passedBytes.size() && at(p) < prog.passedBytes[at(m)].size())
+        bytes = prog.passedBytes[at(m)][at(p)];
+    if (bytes == kBytesUnknown) return kBytesUnknown;
+    if (at(m) < prog.passedOn.size() && at(p) < prog.passedOn[at(m)].size()) {
+        for (const PassedOn& on : prog.passedOn[at(m)][at(p)]) {
+            const std::int64_t from = resolvedBytes(d, on.caller, on.position, depth + 1);
+            if (from <= 0 || from - on.offset <= 0) return kBytesUnknown;
+            if (bytes != kBytesUnset && bytes != from - on.offset) return kBytesUnknown;
+            bytes = from - on.offset;
+        }
+    }
+    return bytes == kBytesUnset ? kBytesUnknown : bytes;
 }
 
 void callGroups(Dan& d, int m, int line, std::span<const std::int32_t> words, const StorageLists& lists) {
@@ -299,7 +383,7 @@ void callGroups(Dan& d, int m, int line, std::span<const std::int32_t> words, co
                 slot = std::max(slot, ownLengths[at(name)]);
             }
             site.argument(name, p);
-            if (globalCallee) passBytes(d, callee, p, bytesToEnd(d, name, subscripts[at(p)]));
+            if (globalCallee) passActual(d, m, callee, p, name, subscripts[at(p)]);
             // A routine passed as an argument is called where its dummy is:
             // calls this pass never sees.
             if (name < mod.G && name != callee && d.prog.isMod[at(name)] != 0)
@@ -325,6 +409,8 @@ bool hasCallGroups(std::span<const std::int32_t> words) {
 }
 
 }  // namespace
+
+std::int64_t Alias_passedBytes(const Dan& d, int m, int p) { return resolvedBytes(d, m, p, 0); }
 
 void Alias_pass(Dan& d, int m) {
     Progress_put(progressAction, "Analyzing data");

@@ -12,4 +12,9 @@ namespace zarn::dan {
 
 void Alias_pass(Dan& d, int m);
 
+// After pass 1: the bytes every call of module m passes from its actual
+// argument at position p to the end of that array, through the dummies
+// callers pass on; kBytesUnknown where calls differ or nothing tells.
+std::int64_t Alias_passedBytes(const Dan& d, int m, int p);
+
 }  // namespace zarn::dan

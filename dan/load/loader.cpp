@@ -10,6 +10,7 @@
 #include "dan/levels/levels.h"
 #include "dan/levels/loops.h"
 #include "dan/levels/sections.h"
+#include "dan/load/alias.h"
 #include "dan/load/groups.h"
 #include "dan/program/db_files.h"
 #include "dan/program/messages.h"
@@ -188,11 +189,10 @@ void readTypes(Dan& d, int m) {
 void writePassedBytes(Dan& d, int m) {
     const ModuleTables& mod = d.mod;
     std::vector<std::int32_t> bytes(at(mod.N), 0);
-    if (at(m) < d.prog.passedBytes.size()) {
-        const std::vector<std::int64_t>& slots = d.prog.passedBytes[at(m)];
-        for (std::size_t p = 0; p < slots.size() && mod.G + 1 + static_cast<int>(p) < mod.N; ++p)
-            if (slots[p] > 0 && slots[p] <= std::numeric_limits<std::int32_t>::max())
-                bytes[at(mod.G + 1) + p] = static_cast<std::int32_t>(slots[p]);
+    for (int p = 0; p < mod.numArgs && mod.G + 1 + p < mod.N; ++p) {
+        const std::int64_t passed = Alias_passedBytes(d, m, p);
+        if (passed > 0 && passed <= std::numeric_limits<std::int32_t>::max())
+            bytes[at(mod.G + 1 + p)] = static_cast<std::int32_t>(passed);
     }
     ByteWriter out;
     encodeLengths(out, bytes);

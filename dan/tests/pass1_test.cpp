@@ -251,5 +251,66 @@ TEST(DanPass1, ModulesGoCallersFirstThenCalleesFirst) {
     EXPECT_EQ(pass2, (std::vector<std::string>{"S", "T", "*MAIN"}));
 }
 
+// The bytes an assumed-size dummy ends at (%d.ASZ) when the calls pass on
+// a dummy of their own: what that dummy's callers pass, never its declared
+// bounds, which old programs write as a note (X(10) handed an array of 200).
+TEST(DanPass1, ADummyPassedOnIsAsLongAsWhatItsCallersPass) {
+    DanProject p;
+    p.write("main.f",
+            "      PROGRAM MAIN\n"
+            "      REAL A(200), B(200), C(200)\n"
+            "      CALL HOLD(A, 3)\n"
+            "      CALL TWICE(B)\n"
+            "      CALL TWICE(B(51))\n"
+            "      CALL COLS(C)\n"
+            "      END\n"
+            "      SUBROUTINE HOLD(X, K)\n"
+            "      REAL X(10)\n"
+            "      CALL WHOLE(X)\n"
+            "      CALL ELEM(X(3))\n"
+            "      CALL VARIES(X(K))\n"
+            "      CALL MID(X)\n"
+            "      END\n"
+            "      SUBROUTINE MID(X)\n"
+            "      REAL X(5)\n"
+            "      CALL DEEP(X(2))\n"
+            "      END\n"
+            "      SUBROUTINE TWICE(X)\n"
+            "      REAL X(10)\n"
+            "      CALL UNSURE(X)\n"
+            "      END\n"
+            "      SUBROUTINE COLS(X)\n"
+            "      REAL X(10, 2)\n"
+            "      CALL COLUMN(X(1, 2))\n"
+            "      END\n"
+            "      SUBROUTINE WHOLE(Y)\n      REAL Y(*)\n      Y(1) = 0\n      END\n"
+            "      SUBROUTINE ELEM(Y)\n      REAL Y(*)\n      Y(1) = 0\n      END\n"
+            "      SUBROUTINE VARIES(Y)\n      REAL Y(*)\n      Y(1) = 0\n      END\n"
+            "      SUBROUTINE DEEP(Y)\n      REAL Y(*)\n      Y(1) = 0\n      END\n"
+            "      SUBROUTINE UNSURE(Y)\n      REAL Y(*)\n      Y(1) = 0\n      END\n"
+            "      SUBROUTINE COLUMN(Y)\n      REAL Y(*)\n      Y(1) = 0\n      END\n");
+    RunResult run = p.both();
+    ASSERT_EQ(run.status, 0) << run.output;
+    auto passed = [&](const std::string& unit) {
+        int m = p.module(unit);
+        auto names = locals(p, m);
+        auto all = lengths(p, std::to_string(m) + ".asz");
+        const std::size_t G = static_cast<std::size_t>(p.globals());
+        for (std::size_t k = 0; k < names.size(); ++k)
+            if (names[k] == "y") return G + k < all.size() ? all[G + k] : -1;
+        ADD_FAILURE() << "no dummy y in " << unit;
+        return -1;
+    };
+    const std::pair<const char*, std::int32_t> cases[] = {
+        {"whole", 800},   // A(200) through X(10) passed whole
+        {"elem", 792},    // from X(3) on
+        {"varies", 0},    // an element picked at run time
+        {"deep", 796},    // two dummies down: X(5) of MID from its X(2)
+        {"unsure", 0},    // TWICE's callers pass 200 and 150 elements
+        {"column", 760},  // the second column of X(10, 2) handed 200
+    };
+    for (const auto& [unit, bytes] : cases) EXPECT_EQ(passed(unit), bytes) << unit;
+}
+
 }  // namespace
 }  // namespace zarn::test

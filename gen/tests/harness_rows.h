@@ -86,6 +86,9 @@ inline constexpr std::array kQuickHarnessRows = {
     ProgramCase{"dostep", "dynamic", "2 3 5"},
     ProgramCase{"dofunc", "dynamic", "2 3 5"},
     ProgramCase{"dotypes", "flow", "2 3 5"},
+    // Dummies named whole in blocks: what the callers pass, not the note.
+    ProgramCase{"wholedum", "flow", "2 3 5"},
+    ProgramCase{"wholedum", "dynamic", "2 3 5"},
 };
 
 // A row's test name: the case's name and its model capitalised

@@ -91,13 +91,19 @@ TEST(ProcedureDummies, CallsOfAPrintingRoutineStayOnTheMaster) {
 // elements: those loops stay on the master there, each with warning 47,
 // while INSIDE, whose loop stays within its constant bounds, is split. A
 // dummy read past a leading bound through an index array (idxlead.f,
-// A(IDX(K), K) of A(M, N)) keeps its FLOW loop on the master too.
+// A(IDX(K), K) of A(M, N)) keeps its FLOW loop on the master too. Dummies
+// named whole in blocks and passed to a routine that runs them to 150
+// (wholedum.f): PAIR's Y(*) is the X(10) of a routine whose one caller
+// passes 200 elements, and its blocks move them all and run on the workers
+// (they once moved 10); NEAR's callers pass 200 directly; HOLDC's X(10),
+// whose section stands on its declared bounds, stays on the master with
+// warning 47, and PAIRU, whose callers disagree, stays sequential.
 struct ReachCase {
     const char* name;
     const char* nodes;
     bool freeNetwork;
     std::vector<std::string> flowWarned = {};  // "<array> <module>" named by warning 47 in the FLOW model
-    const char* flowSplitIn = nullptr;          // a routine that keeps a level in the FLOW model
+    std::vector<const char*> flowSplitIn = {};  // routines that keep a level in the FLOW model
 };
 
 class DummyReach : public ::testing::TestWithParam<std::tuple<ReachCase, const char*>> {};
@@ -121,12 +127,13 @@ TEST_P(DummyReach, SectionsMoveWholeOrTheLoopStaysOnTheMaster) {
         EXPECT_NE(log.find("dummy array '" + array + "' of module '" + module + "' is not known"), std::string::npos)
             << named << "\n" << log;
     }
-    if (c.flowSplitIn) {
-        const std::string master = test::readText(work / "ZARN" / "master00.f");
-        const std::size_t at = master.find(std::string("subroutine ") + c.flowSplitIn + "(");
-        ASSERT_NE(at, std::string::npos) << master;
+    const std::string master = c.flowSplitIn.empty() ? "" : test::readText(work / "ZARN" / "master00.f");
+    for (const char* routine : c.flowSplitIn) {
+        const std::size_t at = master.find(std::string("subroutine ") + routine + "(");
+        ASSERT_NE(at, std::string::npos) << routine << "\n" << master;
         const std::size_t level = master.find("call zarn_exec_level_", at);
-        EXPECT_TRUE(level != std::string::npos && master.find("subroutine ", at + 1) > level) << master;
+        EXPECT_TRUE(level != std::string::npos && master.find("subroutine ", at + 1) > level) << routine << "\n"
+                                                                                               << master;
     }
 }
 
@@ -135,8 +142,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Combine(::testing::Values(ReachCase{"wraps", "2 3 5", true}, ReachCase{"callreach", "2 3 5", true},
                                          ReachCase{"unbound", "2", false}, ReachCase{"indirect", "2 3 5", true},
                                          ReachCase{"indlocal", "2 3 5", true},
-                                         ReachCase{"constbnd", "2 3 5", true, {"x scale", "x scalea"}, "inside"},
-                                         ReachCase{"idxlead", "2 3 5", true, {"a rows"}}),
+                                         ReachCase{"constbnd", "2 3 5", true, {"x scale", "x scalea"}, {"inside"}},
+                                         ReachCase{"idxlead", "2 3 5", true, {"a rows"}},
+                                         ReachCase{"wholedum", "2 3 5", true, {"x holdc"}, {"pair", "near"}}),
                        ::testing::Values("flow", "dynamic")),
     [](const ::testing::TestParamInfo<std::tuple<ReachCase, const char*>>& info) {
         return test::rowTestName(std::get<0>(info.param).name, std::get<1>(info.param));
