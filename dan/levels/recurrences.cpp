@@ -178,10 +178,31 @@ public:
     bool overflowed() const { return overflow_; }
 };
 
-void classify(Dan& d, bool guarded) {
+// The names a logical IF's condition reads, the tokenizer moved past its
+// closing parenthesis; false when the next token is not "(" or the text ends
+// inside it.
+bool conditionNames(std::vector<int>& names) {
+    std::string token;
+    if (Tok_next(token) != tokOperator || token != "(") return false;
+    for (int depth = 1; depth > 0;) {
+        const int code = Tok_next(token);
+        if (code == tokEnd) return false;
+        if (code >= 0) names.push_back(code);
+        if (code != tokOperator) continue;
+        if (token == "(") ++depth;
+        if (token == ")") --depth;
+    }
+    return true;
+}
+
+void classify(Dan& d, bool guarded, const std::vector<int>& condition) {
     std::string token;
     const int t = Tok_next(token);
     if (!d.mod.isLocal(t)) return Rec_killModified(d);
+    // IF (S .GT. C) S = S - D compares the running value itself: a part
+    // that starts its sum from nothing would take other branches than the
+    // sequential run, so the update is no sum the parts could combine.
+    if (std::find(condition.begin(), condition.end(), t) != condition.end()) return Rec_killModified(d);
     if (Levels_isArray(d, t) && (Sec_useEqualsMod(d, t, d.lev.S()) != 1 || skipSubscripts() == -1))
         return Rec_killModified(d);
     if (d.opt.roundoff && d.mod.nameTypes[at(t)] != typeCodeOf(typeNumberInteger)) return;
@@ -388,12 +409,14 @@ void Rec_statement(Dan& d, std::int32_t line) {
     std::replace(text.begin(), text.end(), '\t', ' ');
     Tok_setText(text, std::min(start, text.size()));
     // IF (c) S = S + T adds T in some iterations only: still a sum, never
-    // an induction with a closed form. The condition is passed over whole.
+    // an induction with a closed form. The condition is read for the names
+    // it compares (classify).
+    std::vector<int> condition;
     if (guarded) {
         std::string token;
-        if (Tok_scan(token) != tokName || token != "if" || skipSubscripts() == -1) return Rec_killModified(d);
+        if (Tok_scan(token) != tokName || token != "if" || !conditionNames(condition)) return Rec_killModified(d);
     }
-    classify(d, guarded);
+    classify(d, guarded, condition);
 }
 
 void Rec_exitLevel(Dan& d, int r) {

@@ -178,6 +178,16 @@ private:
         if (d_.opt.optLevel < 1 || d_.lev.stmtCells.empty() || !mod_.isLocal(n) || n == mod_.N - 1) return;
         Levels_stmtCell(d_, n).kind = recNone;
     }
+    // A callee that reads a name this statement's own text updates as a sum
+    // or product (S = S + F(I), F reading S through COMMON) sees the running
+    // value, which a part that starts from nothing never holds.
+    void readByCallee(int n) {
+        if (d_.lev.stmtCells.empty() || !mod_.isLocal(n) || n == mod_.N - 1) return;
+        RecCell& c = Levels_stmtCell(d_, n);
+        if (c.kind <= recNone) return;
+        c.kind = recNone;
+        Rec_dropForm(c);
+    }
     // A kind from a callee's %d.REC: taken when the name has none yet, kept
     // when it is the same, else not recurrent.
     void calleeKind(int n, std::uint8_t kind) {
@@ -317,6 +327,7 @@ private:
                 if (keepsTime && clockState(gl)) continue;
                 int marked = gl;
                 int v = mod_.memberLocal[at(gl)];
+                if (v != 0 && isUse && d_.opt.optLevel >= 1) readByCallee(v);
                 if (v != 0) {
                     if (calleeLength(gl) > mod_.globLength[at(gl)]) {
                         nameLengths()[at(gl)] = calleeLength(gl);

@@ -89,6 +89,9 @@ inline constexpr std::array kQuickHarnessRows = {
     // Dummies named whole in blocks: what the callers pass, not the note.
     ProgramCase{"wholedum", "flow", "2 3 5"},
     ProgramCase{"wholedum", "dynamic", "2 3 5"},
+    // Sums whose running value a callee or a logical IF reads.
+    ProgramCase{"sumread", "flow", "2 3 5"},
+    ProgramCase{"sumread", "dynamic", "2 3 5"},
 };
 
 // A row's test name: the case's name and its model capitalised
