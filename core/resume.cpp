@@ -72,6 +72,10 @@ bool recordCompletedStages(const std::string& databaseDir, int completed, std::s
     return true;
 }
 
+std::string databaseUnfinishedText(const std::string& databaseDir, const std::string& unfinished) {
+    return "Database " + databaseDir + " was left unfinished: " + unfinished + "; processing starts afresh";
+}
+
 std::string databaseDamageText(const std::string& databaseDir, const DatabaseDamage& damage) {
     return "Database file " + databaseDir + "/" + damage.name + " " + damage.reason +
            ": processing starts again from " + std::string(kStageTable[static_cast<std::size_t>(damage.stage - 1)].program);

@@ -52,6 +52,12 @@ ResumeDecision decideResume(const std::string& databaseDir, int completed, int h
 // errno its cause.
 bool recordCompletedStages(const std::string& databaseDir, int completed, std::string& failed);
 
+// The words of a database that is not resumed because a stage left it
+// unfinished (`unfinished` of ResumeDecision), the same in the driver's
+// warning and the GUI's: "Database <path> was left unfinished: all.out was
+// not closed cleanly; processing starts afresh".
+std::string databaseUnfinishedText(const std::string& databaseDir, const std::string& unfinished);
+
 // The words of a damaged database file, the same in the driver's warning
 // and the GUI's: "Database file <path> is empty: processing starts again
 // from zarn.san".

@@ -423,6 +423,7 @@ int readStageFile(const DriverState& state) {
     if (!inputs) return 0;
     // A complete build (kCompletedBuild) is built afresh.
     const ResumeDecision decision = decideResume(state.options.databaseDir, stage, kCompletedBuild - 1, *inputs);
+    // The words are databaseUnfinishedText's, which the GUI shows.
     if (!decision.unfinished.empty())
         driverMessage(DriverMessage::DatabaseUnfinished, state.options.databaseDir.c_str(), decision.unfinished.c_str());
     // The words are databaseDamageText's, which the GUI shows.

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <stdexcept>
 #include <string_view>
+#include <utility>
 
 #include "core/directory_claim.h"
 #include "core/pipeline_files.h"
@@ -149,20 +150,31 @@ void launchFailed(Application& app, const GuiStage& stage) {
     const std::string& target = app.project.settings.targetDir;
     if (target.empty()) return true;
     std::string failed;
-    if (recordInstalledIncludes(app.installDir, target, app.stages.pipeline.includes, failed)) return true;
+    PipelineState& pipeline = app.stages.pipeline;
+    if (recordInstalledIncludes(app.installDir, target, pipeline.includes, failed)) {
+        pipeline.includesTarget = target;
+        return true;
+    }
     const std::string reason = std::strerror(errno);
     (void)Show_Message_Because(app, reason, Msg::FileError, "writing", failed.c_str());
     return false;
 }
 
-// After the generator and the record of what it wrote: the lines of the
-// include copies it did not make are put back as they were. False, after
-// naming the mark and the system's reason, when it could not be written.
+// Once the generator has ended, whichever way (or was never started after
+// its copies were named): the lines of the include copies it did not make
+// are put back as they were, as the driver puts them back, so that an
+// earlier copy standing at the name stays the pipeline's and is not kept
+// aside as the user's by the next build. Done once for each generator run;
+// after the record of what the generator wrote, where there is one. False,
+// after naming the mark and the system's reason, when it could not be
+// written.
 [[nodiscard]] bool takeBackIncludes(Application& app) {
-    const std::string& target = app.project.settings.targetDir;
-    if (target.empty()) return true;
+    PipelineState& pipeline = app.stages.pipeline;
+    if (pipeline.includesTarget.empty()) return true;
+    const std::string target = std::exchange(pipeline.includesTarget, {});
+    const RecordedIncludes recorded = std::exchange(pipeline.includes, {});
     std::string failed;
-    if (takeBackInstalledIncludes(target, app.stages.pipeline.includes, failed)) return true;
+    if (takeBackInstalledIncludes(target, recorded, failed)) return true;
     const std::string reason = std::strerror(errno);
     (void)Show_Message_Because(app, reason, Msg::FileError, "writing", failed.c_str());
     return false;
@@ -474,6 +486,10 @@ bool Prepare_Database_Directory(Application& app, bool clear) {
 }
 
 void Release_Build_Directories(Application& app) {
+    // Still held: a build that ends before After_Generation (stopped, its
+    // generator never started or its end not learnt) takes back the lines
+    // of the copies the generator did not make, as one that ends after it.
+    (void)takeBackIncludes(app);
     app.stages.pipeline.databaseLock.release();
     app.stages.pipeline.targetLock.release();
     // Every make ends here. "Built:" names a program that is there: a make
@@ -722,9 +738,13 @@ void Make_Project(Application& app) {
     }
     const bool settingsChanged = resume.completed > variant.settingsKept;
     variant.readyLevel = std::min(resume.completed, variant.settingsKept);
-    // A database file the record does not vouch for moves the build back
-    // to the stage that writes it: said in the driver's words (its warning
-    // 3140), before anything runs.
+    // A database a stage left unfinished (a container it never closed) is
+    // built afresh, and a database file the record does not vouch for moves
+    // the build back to the stage that writes it: each said in the driver's
+    // words (its warnings 3132 and 3140), before anything runs.
+    if (!resume.unfinished.empty())
+        (void)Show_Message_Dialog(app, DialogType::Warning,
+                                  databaseUnfinishedText(project.settings.databaseDir, resume.unfinished));
     if (!resume.damaged.empty()) {
         std::string text;
         for (const DatabaseDamage& damage : resume.damaged)
@@ -843,7 +863,7 @@ void After_Last_Stage(Application& app, int code) {
     // with the generator: a failure names the one that ran.
     const GuiStage& last = guiStage(app.infoOnly ? Stage::scheduling : Stage::sourcesGeneration);
     Reset_Info_Bar(app, false);
-    const bool recorded = recordTarget(app);
+    const bool recorded = recordTarget(app) && takeBackIncludes(app);
     if (exitCodeLost(app, last, code)) return;
     if (code != 0 && code != 127) {
         stageFailed(app, last.row().failure.data());

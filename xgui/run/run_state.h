@@ -122,9 +122,13 @@ struct PipelineState {
     // The target's files as they were when the build began: what differs
     // after a step is what the step wrote, and is recorded in the mark.
     TargetRecord targetBefore;
-    // The include copies named in the mark before the generator ran, and
-    // the lines they replaced, taken back after it for a copy it did not make.
+    // The include copies named in the mark of `includesTarget` before the
+    // generator ran, and the lines they replaced: taken back after it for a
+    // copy it did not make, however the build ends (a failure, a Stop, a
+    // stage that never started). `includesTarget` is empty when nothing is
+    // left to take back.
     RecordedIncludes includes;
+    std::string includesTarget;
     // The build's directories, held from before anything is cleared until
     // the chain ends, as a driver run holds them: neither program clears or
     // writes what the other is building.

@@ -141,11 +141,18 @@ protected:
     // after the stage has been started and before any stream of it. The
     // faults armed are cleared when the pipeline is over.
     Observed makeArmed(const char* item, const std::string& activity, std::function<void()> arm) {
+        return makeArmedAt(item, {{activity, std::move(arm)}});
+    }
+
+    // The same with an arm for each of several activities, each called once.
+    Observed makeArmedAt(const char* item, std::vector<std::pair<std::string, std::function<void()>>> arms) {
         struct Arming {
             std::string at;
             std::function<void()> arm;
             bool armed = false;
-        } arming{activity, std::move(arm)};
+        };
+        std::vector<std::unique_ptr<Arming>> armings;
+        for (auto& [activity, arm] : arms) armings.push_back(std::make_unique<Arming>(Arming{activity, std::move(arm)}));
         const XtCallbackProc watch = [](Widget field, XtPointer data, XtPointer) {
             auto* armingAt = static_cast<Arming*>(data);
             if (armingAt->armed || Field_Text(field) != armingAt->at) return;
@@ -155,11 +162,11 @@ protected:
                 [](XtPointer armed, XtIntervalId*) { static_cast<Arming*>(armed)->arm(); }, armingAt);
         };
         Widget status = widgetAt(app_->topLevel, "*status.status");
-        XtAddCallback(status, XmNvalueChangedCallback, watch, &arming);
+        for (const auto& arming : armings) XtAddCallback(status, XmNvalueChangedCallback, watch, arming.get());
         Observed seen = make(item);
-        XtRemoveCallback(status, XmNvalueChangedCallback, watch, &arming);
+        for (const auto& arming : armings) XtRemoveCallback(status, XmNvalueChangedCallback, watch, arming.get());
         os_fail_clear();
-        EXPECT_TRUE(arming.armed) << activity << " never shown";
+        for (const auto& arming : armings) EXPECT_TRUE(arming->armed) << arming->at << " never shown";
         return seen;
     }
 
@@ -604,24 +611,33 @@ TEST_F(PipelineTest, ABuildStoppedByOneProgramIsResumedByTheOther) {
 // back to the stage that writes it, by the stage table (the information
 // action records the scheduler's files under its own number, yet the model
 // is the scheduler's), and says so first in the driver's words; a database
-// without a readable record starts again from the first stage. The build
-// completes either way.
+// without a readable record starts again from the first stage, and so does
+// one a stage left unfinished (a container it never closed, which a stage
+// killed as it made the container leaves empty), as the driver does after
+// its warning. The build completes either way, and nothing of the
+// unfinished database stays.
 TEST_F(PipelineTest, AResumeOverADamagedDatabaseSaysWhyAndGoesBack) {
     openProject("heat");
     const std::string database = workDir() + "/data";
     const std::string target = workDir() + "/parallel";
+    const std::vector<std::string> everyStage = {"SYNTAX ANALYSIS",   "I/O SETS ESTIMATION", "PARALLEL ANALYSIS",
+                                                 "LOAD BALANCING",    "SOURCE GENERATION",   "MAKEFILE GENERATION",
+                                                 "READY"};
+    enum class Damage { emptied, emptiedWithoutRecord, unclosedContainer };
     const struct {
-        std::string file;  // emptied
-        bool removeRecord;
+        std::string file;
+        Damage damage;
         std::string warning;
         std::vector<std::string> activities;
     } cases[] = {
-        {"$$cflow$$.fls", false,
+        {"$$cflow$$.fls", Damage::emptied,
          "Database file " + database + "/$$cflow$$.fls is empty: processing starts again from zarn.tan",
          {"LOAD BALANCING", "SOURCE GENERATION", "MAKEFILE GENERATION", "READY"}},
-        {"0.mod", true, "Database file " + database + "/stages.zarn is missing: processing starts again from zarn.san",
-         {"SYNTAX ANALYSIS", "I/O SETS ESTIMATION", "PARALLEL ANALYSIS", "LOAD BALANCING", "SOURCE GENERATION",
-          "MAKEFILE GENERATION", "READY"}},
+        {"0.mod", Damage::emptiedWithoutRecord,
+         "Database file " + database + "/stages.zarn is missing: processing starts again from zarn.san", everyStage},
+        {"all.out", Damage::unclosedContainer,
+         "Database " + database + " was left unfinished: all.out was not closed cleanly; processing starts afresh",
+         everyStage},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
@@ -631,12 +647,23 @@ TEST_F(PipelineTest, AResumeOverADamagedDatabaseSaysWhyAndGoesBack) {
         app_->project.variants[0].wasCompiled = false;
         make("info");
         ASSERT_EQ(Read_Stage_Number(database), 5) << Log_Text(*app_);
-        ASSERT_TRUE(fs::exists(database + "/" + c.file));
-        fs::resize_file(database + "/" + c.file, 0);
-        if (c.removeRecord) fs::remove(database + "/stages.zarn");
+        if (c.damage == Damage::unclosedContainer) {
+            zarn::test::writeText(database + "/" + c.file, "");
+        } else {
+            ASSERT_TRUE(fs::exists(database + "/" + c.file));
+            fs::resize_file(database + "/" + c.file, 0);
+        }
+        if (c.damage == Damage::emptiedWithoutRecord) fs::remove(database + "/stages.zarn");
         const std::size_t before = shown_.size();
         answerDialogs({Press::Ok});
+        const auto answer = app_->dialogHook;
+        if (c.damage == Damage::unclosedContainer)
+            app_->dialogHook = [&](Widget dialog) {
+                screenshotShown(XtParent(dialog), "unfinished-database-warning");
+                answer(dialog);
+            };
         const Observed seen = make("parallel");
+        app_->dialogHook = answer;
         ASSERT_EQ(shown_.size(), before + 1) << Log_Text(*app_);
         EXPECT_EQ(shown_.back().title, "ZARN: Warning");
         // The dialog breaks its lines where it likes.
@@ -646,6 +673,7 @@ TEST_F(PipelineTest, AResumeOverADamagedDatabaseSaysWhyAndGoesBack) {
         EXPECT_EQ(seen.activities, c.activities) << Log_Text(*app_);
         EXPECT_EQ(Read_Stage_Number(database), 7) << Log_Text(*app_);
         EXPECT_TRUE(fs::exists(target + "/master00.f"));
+        if (c.damage == Damage::unclosedContainer) EXPECT_FALSE(fs::exists(database + "/" + c.file));
     }
 }
 
@@ -1186,6 +1214,89 @@ TEST_F(PipelineTest, FilesOfABuildStoppedBeforeItsRecordAreNotKeptAside) {
     ASSERT_EQ(shown_.size(), 2u) << Log_Text(*app_);
     EXPECT_NE(shown_[1].text.find("Makefile.cfg as Makefile.cfg.edited"), std::string::npos) << shown_[1].text;
     EXPECT_EQ(dir_->read("heat/ZARN/heat/parallel/Makefile.cfg.edited"), edited);
+}
+
+// A build that ends after the include copies were named in the target's
+// mark and before the generator made them takes their lines back, however
+// it ends: stopped by the user, or a generator whose streams never came, so
+// that a copy an earlier build left at the name (planted here while the
+// scheduler runs, since a build clears the target before) stays the
+// pipeline's and the next make replaces it without keeping it aside. A
+// take-back whose mark cannot be written is named in a dialog.
+TEST_F(PipelineTest, ABuildEndedBeforeItsGeneratorCopiedTakesBackTheCopiesLines) {
+    openProject("heat");
+    const std::string target = workDir() + "/parallel";
+    const std::string earlier = "      INTEGER ZARNER\n      PARAMETER (ZARNER = 1)\n";
+    std::optional<FileFingerprint> planted;
+    const auto plantEarlierCopy = [&] {
+        zarn::test::writeText(target + "/error.inc", earlier);
+        planted = fingerprintFile(target + "/error.inc");
+        std::optional<FileFingerprint> previous;
+        std::string failed;
+        ASSERT_TRUE(recordTargetFile(target, "error.inc", *planted, previous, failed)) << failed;
+    };
+    const auto stop = [&] {
+        // What Stop does once the user says so, without the question's own
+        // event loop, in which the generator could come to its copies.
+        Kill_All_Processes(*app_);
+        Release_Build_Directories(*app_);
+        Show_Ready(*app_, false);
+    };
+    const std::string markFailed =
+        "E2705\nError writing file <" + target + "/.zarn>.\n" + std::strerror(ENOSPC);
+    const struct {
+        const char* how;
+        bool neverConnects;  // the generator's streams are given no time at all
+        std::function<void()> atGenerator;
+        std::vector<Press> presses;
+        std::vector<std::string> dialogs;  // what the dialogs said, in order
+        bool takenBack;
+    } cases[] = {
+        {"stopped", false, stop, {}, {}, true},
+        {"its streams never came", true, [] {}, {Press::Ok}, {"ZARN Source Generator (zarn.gen) Not Found."}, true},
+        {"stopped, the mark full", false,
+         [&] {
+             os_fail_nth(OsCall::mkstemp, 1, ENOSPC);
+             stop();
+         },
+         {Press::Ok},
+         {markFailed},
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        Unload_Database(*app_);
+        fs::remove_all(workDir());
+        app_->project.variants[0].readyLevel = 0;
+        app_->project.variants[0].wasCompiled = false;
+        const std::size_t before = shown_.size();
+        answerDialogs(c.presses);
+        (void)makeArmedAt("parallel", {{"LOAD BALANCING",
+                                        [&] {
+                                            plantEarlierCopy();
+                                            if (c.neverConnects) app_->stages.processes.connectSeconds = 0;
+                                        }},
+                                       {"SOURCE GENERATION", c.atGenerator}});
+        app_->stages.processes.connectSeconds = 100;
+        EXPECT_EQ(Count_Processes(*app_), 0);
+        ASSERT_EQ(shown_.size(), before + c.dialogs.size()) << Log_Text(*app_);
+        for (std::size_t i = 0; i < c.dialogs.size(); ++i)
+            EXPECT_NE(shown_[before + i].text.find(c.dialogs[i]), std::string::npos) << shown_[before + i].text;
+        ASSERT_EQ(zarn::test::readText(target + "/error.inc"), earlier) << "the generator made its copy";
+        const TargetRecord record = decodeMarkRecord(readMark(target));
+        ASSERT_TRUE(record.contains("error.inc"));
+        EXPECT_EQ(record.at("error.inc") == *planted, c.takenBack);
+        if (!c.takenBack) continue;
+
+        // The earlier copy is the pipeline's: replaced, nothing kept aside.
+        answerDialogs({});
+        make("parallel");
+        EXPECT_EQ(shown_.size(), before + c.dialogs.size()) << shown_.back().text;
+        EXPECT_TRUE(fs::exists(target + "/Makefile")) << Log_Text(*app_);
+        EXPECT_NE(zarn::test::readText(target + "/error.inc"), earlier);
+        for (const auto& entry : fs::directory_iterator(target))
+            EXPECT_EQ(entry.path().filename().string().find(".edited"), std::string::npos) << entry.path();
+    }
 }
 
 // The runtime files copied after the generator, made to fail at a full
