@@ -112,6 +112,14 @@ struct ModuleTables {
     // Assumed-size dummies whose last bound every call sets (%d.ASZ): their
     // declared bounds end where the callers' arrays end.
     std::set<int> sizedByCallers;
+    // Per dummy, the bytes every call passes from its actual argument to
+    // the end of that array (%d.ASZ), 0 where the calls do not tell.
+    std::vector<std::int32_t> passedBytes;
+    // Per name, the COMMON blocks (their global name indexes) whose storage
+    // it may lie in: the module's own members, the globals of a block and of
+    // its members, a name EQUIVALENCE puts on a member, a dummy a caller
+    // binds to such storage.
+    std::vector<std::vector<int>> storageBlocks;
     int maxDims = 0;
     std::vector<SectionRecord> loopUse, loopMod;  // <n>.dar lists of the loop read last
     std::vector<std::uint8_t> darBytes, arBytes;  // <n>.dar and <n>.ar, read as the walk goes
@@ -151,6 +159,10 @@ struct PanState {
 
     // Program-wide tables.
     FlagVector isModule, isCommon, inMln, countKnown;
+    // Per global, the COMMON block it is or is a member of (-1 none), and
+    // the blank block's global (-1 when no line names it).
+    std::vector<int> blockOfGlobal;
+    int blankBlock = -1;
     std::vector<double> execCount;
     std::vector<std::int32_t> globalLength;
     Row globalRemoveMask;  // globals 2 .. G-1 of length below 1, over G bits

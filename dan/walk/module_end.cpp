@@ -1,9 +1,11 @@
 // Module end and the per-module result files.
 #include "dan/walk/module_end.h"
 
+#include <array>
 #include <unordered_set>
 
 #include "dan/levels/levels.h"
+#include "dan/levels/sections.h"
 #include "dan/load/loader.h"
 #include "dan/program/db_files.h"
 #include "dan/program/messages.h"
@@ -41,15 +43,98 @@ void writeEntryRows(Dan& d, int m) {
     writeBuffer(m, "DHI", out);
 }
 
+// Whether the module's section of array v (read or written) provably lies
+// within its declared bounds: constants, or DO-loop ranges of constant
+// bounds and step. Declared bounds that stand for a subscript nobody could
+// describe, a name's value, or no section at all prove nothing.
+bool insideDeclared(const Dan& d, int v, bool isUse) {
+    const ModuleTables& mod = d.mod;
+    const int found = isUse ? Sec_findUse(d, 0, v) : Sec_findMod(d, 0, v);
+    if (found < 0) return false;
+    const ArraySection& s = (isUse ? d.lev.useSections[0] : d.lev.modSections[0]).sections[at(found)];
+    const auto& bounds = mod.dimBounds[at(v)];
+    if (s.desc.size() != bounds.size() || s.low.size() != bounds.size() || s.up.size() != bounds.size()) return false;
+    for (std::size_t j = 0; j < bounds.size(); ++j) {
+        if (bounds[j].lower == kNotConstant || bounds[j].upper == kNotConstant) return false;
+        std::int64_t low = s.low[j], high = s.up[j];
+        if (s.desc[j] < 0) {
+            const std::int64_t k = -static_cast<std::int64_t>(s.desc[j]);
+            if (k >= static_cast<std::int64_t>(mod.loops.size())) return false;
+            const DoLoopRecord& r = mod.loops[at(k)].record;
+            const std::int32_t start = r.start(), end = r.end(), step = r.step();
+            if (start == kNotConstant || end == kNotConstant || step == kNotConstant || step == 0) return false;
+            // An upward loop reaches start + low .. end + up, a downward one
+            // end + up .. start + low; the last value never passes the end.
+            if (step > 0) low += start, high += end;
+            else low = static_cast<std::int64_t>(end) + s.up[j], high = static_cast<std::int64_t>(start) + s.low[j];
+        } else if (s.desc[j] != kSectionConstant) {
+            return false;
+        }
+        if (low < bounds[j].lower || high > bounds[j].upper) return false;
+    }
+    return true;
+}
+
+// The members of a COMMON block follow one another in storage: a member's
+// section that is not proven inside its declared bounds (an end past them
+// or one that does not compare, an index array) may reach any other member,
+// and a local that EQUIVALENCE puts on the block may reach any member. The
+// callers are told so: per direction, the globals of the members such a
+// reach may touch, which the summary then gives whole. Each block is marked
+// once per direction, so the cost stays that of the names and blocks.
+std::array<std::vector<std::uint8_t>, 2> blockReach(const Dan& d) {
+    const ModuleTables& mod = d.mod;
+    const LevelTables& lev = d.lev;
+    const int G = mod.G;
+    std::array<std::vector<std::uint8_t>, 2> reached{std::vector<std::uint8_t>(at(G), 0),
+                                                     std::vector<std::uint8_t>(at(G), 0)};
+    std::vector<int> blockOfGroup(mod.equivGroups.size(), -1);
+    for (int n = G; n < mod.N; ++n) {
+        const int group = at(n) < mod.equivGroupOf.size() ? mod.equivGroupOf[at(n)] : -1;
+        if (group >= 0 && at(group) < blockOfGroup.size() && mod.commonOf[at(n)] >= 0)
+            blockOfGroup[at(group)] = mod.commonOf[at(n)];
+    }
+    std::vector<std::vector<int>> members(mod.commons.size());
+    for (int n = G; n < mod.N; ++n)
+        if (int b = mod.commonOf[at(n)]; b >= 0 && at(b) < members.size()) members[at(b)].push_back(n);
+    std::array<std::vector<std::uint8_t>, 2> done{std::vector<std::uint8_t>(mod.commons.size(), 0),
+                                                  std::vector<std::uint8_t>(mod.commons.size(), 0)};
+    for (int n = G; n < mod.N; ++n) {
+        if (mod.isArr[at(n)] == 0) continue;
+        const bool member = mod.commonOf[at(n)] >= 0;
+        const int group = at(n) < mod.equivGroupOf.size() ? mod.equivGroupOf[at(n)] : -1;
+        const int b = member ? mod.commonOf[at(n)] : group >= 0 && at(group) < blockOfGroup.size() ? blockOfGroup[at(group)] : -1;
+        if (b < 0 || at(b) >= members.size()) continue;
+        for (int direction = 0; direction < 2; ++direction) {
+            const bool isUse = direction == 0;
+            const Row& row = isUse ? lev.useRows[0] : lev.modRows[0];
+            if (row[at(n)] == 0 || done[at(direction)][at(b)] != 0) continue;
+            if (member && insideDeclared(d, n, isUse)) continue;
+            done[at(direction)][at(b)] = 1;
+            for (int v : members[at(b)]) {
+                const int g = mod.memberGlobal[at(v)];
+                if (v != n && g > 1 && g < G) reached[at(direction)][at(g)] = 1;
+            }
+            if (const int id = mod.commons[at(b)].id; id > 1 && id < G && d.prog.blockHasMap[at(id)] == 0)
+                reached[at(direction)][at(id)] = 1;
+        }
+    }
+    return reached;
+}
+
 // %d.PGB: what the module and its callees use and modify of every global.
 void writeGlobalSummary(Dan& d, int m) {
     ModuleTables& mod = d.mod;
     LevelTables& lev = d.lev;
     const int G = mod.G;
     UsedGlobals usage;
+    const std::array<std::vector<std::uint8_t>, 2> reached = blockReach(d);
     for (bool isUse : {true, false}) {
         const Row& own = isUse ? lev.useRows[0] : lev.modRows[0];
         Row w(own.begin(), own.begin() + G);
+        const std::vector<std::uint8_t>& past = reached[isUse ? 0 : 1];
+        for (int g = 0; g < G; ++g)
+            if (past[at(g)] != 0) w[at(g)] = 1;
         for (int t = G; t < mod.N; ++t) {
             bool both = lev.useRows[0][at(t)] != 0 && lev.modRows[0][at(t)] != 0;
             if (both && mod.isSave[at(t)] != 0) w[at(m)] = 1;
@@ -61,7 +146,10 @@ void writeGlobalSummary(Dan& d, int m) {
             if (w[at(g)] == 0) continue;
             UsageEntry e;
             int v = mod.memberLocal[at(g)];
-            if (w[at(g)] != 0 && v != 0 && mod.isArr[at(v)] != 0) {
+            if (past[at(g)] != 0) {
+                e.tag = kUsageWhole;
+                e.type = mod.nameTypes[at(v != 0 ? v : g)];
+            } else if (w[at(g)] != 0 && v != 0 && mod.isArr[at(v)] != 0) {
                 e = globalArrayEntry(d, v, isUse);
                 if (e.tag == kUsageNone) {
                     e.tag = kUsageWhole;

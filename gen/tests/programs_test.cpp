@@ -156,11 +156,18 @@ INSTANTIATE_TEST_SUITE_P(
 // IRAND and SRAND, whose workers once drew from generators of their own),
 // and a COMMON array passed to routines that also reach it through the
 // block (comalias.f, where the parts once took the dummy and the COMMON
-// name for two arrays). The runs print the sequential answers, and the
-// driver's log names the routine or the two arrays and the line.
+// name for two arrays), and members of one COMMON block reached one from
+// another (blkreach.f: two dummies bound to A and C of one block, X(2001)
+// being C(1); a read past a member's end, to a name, through an index
+// array, or through a local EQUIVALENCE puts on the block), where the
+// parts once took each member for storage of its own; the loops of PAIR
+// and NEXTE that stay inside their members are still split. The runs print
+// the sequential answers, and the driver's log names the routine or the
+// two arrays and the line.
 struct HiddenCase {
     const char* name;
     std::vector<const char*> warnings;
+    std::vector<const char*> splitIn = {};  // routines whose own code keeps a level
 };
 
 class HiddenStorage : public ::testing::TestWithParam<std::tuple<HiddenCase, const char*>> {};
@@ -179,6 +186,14 @@ TEST_P(HiddenStorage, LoopsStayInOrderWithAWarning) {
     const std::string log = test::readText((fs::path(work) / c.name / model / "zarn.log.err").string()) +
                             test::readText((fs::path(work) / c.name / model / "zarn.log").string());
     for (const char* warning : c.warnings) EXPECT_NE(log.find(warning), std::string::npos) << warning << "\n" << log;
+    const std::string master = test::readText((fs::path(work) / c.name / model / "ZARN" / "master00.f").string());
+    for (const std::string routine : c.splitIn) {
+        std::size_t at = master.find("subroutine " + routine + "(");
+        if (at == std::string::npos) at = master.find("subroutine " + routine + "\n");
+        ASSERT_NE(at, std::string::npos) << routine << "\n" << master;
+        const std::size_t level = master.find("call zarn_exec_level_", at);
+        EXPECT_TRUE(level != std::string::npos && master.find("subroutine ", at + 1) > level) << routine << "\n" << master;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -191,7 +206,15 @@ INSTANTIATE_TEST_SUITE_P(
                                                      "comalias.f (53): Implicit equivalence (x,c) inhibits",
                                                      "comalias.f (61): Implicit equivalence (c,x) inhibits",
                                                      "comalias.f (69): Implicit equivalence (x,c) inhibits",
-                                                     "comalias.f (76): Implicit equivalence (x,BLK.1) inhibits"}}),
+                                                     "comalias.f (76): Implicit equivalence (x,BLK.1) inhibits"}},
+                                         HiddenCase{"blkreach",
+                                                    {"3419 : **Warning** ",
+                                                     "blkreach.f (81): Implicit equivalence (x,y) inhibits",
+                                                     "blkreach.f (92): Implicit equivalence (e,f) inhibits",
+                                                     "blkreach.f (100): Implicit equivalence (p,r) inhibits",
+                                                     "blkreach.f (108): Implicit equivalence (s,u) inhibits",
+                                                     "blkreach.f (117): Implicit equivalence (w,h) inhibits"},
+                                                    {"pair", "nexte"}}),
                        ::testing::Values("flow", "dynamic")),
     [](const ::testing::TestParamInfo<std::tuple<HiddenCase, const char*>>& info) {
         return test::rowTestName(std::get<0>(info.param).name, std::get<1>(info.param));

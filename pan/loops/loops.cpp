@@ -7,6 +7,7 @@
 #include "pan/loops/loops.h"
 
 #include <algorithm>
+#include <set>
 
 #include "formats/parallel/report_markers.h"
 #include "stage/names.h"
@@ -241,6 +242,52 @@ void equivalenceReasons(PanState& s, LoopAnalysis& a) {
     }
 }
 
+// Members of one COMMON block follow one another in storage: a section
+// that runs past a member's end lies in the next member, and dummies that
+// calls bind to two members of one block are two windows on it. A name
+// whose sections in the loop are not proven inside its own storage (an end
+// past a declared bound or one that does not compare with it, an index
+// array, a dummy declared longer than a call passes) may touch any name of
+// its block, so a pair of them, one written, is refused as an alias pair,
+// with warning 3419 at the loop's line. Pairs that EQUIVALENCE or an alias
+// group already relate are equivalenceReasons' own.
+void blockReachReasons(PanState& s, LoopAnalysis& a) {
+    ModuleTables& m = s.m;
+    const int T = s.T();
+    std::vector<int> touched;
+    for (int i = 2; i <= T - 2; ++i)
+        if ((rowHas(a.loopIn, i) || rowHas(a.loopOut, i)) && !m.storageBlocks[static_cast<std::size_t>(i)].empty())
+            touched.push_back(i);
+    if (touched.size() < 2) return;
+    auto shareBlock = [&](int i, int j) {
+        for (int b : m.storageBlocks[static_cast<std::size_t>(i)]) {
+            const auto& other = m.storageBlocks[static_cast<std::size_t>(j)];
+            if (std::find(other.begin(), other.end(), b) != other.end()) return true;
+        }
+        return false;
+    };
+    auto related = [&](int i, int j) {
+        int g = m.eqGroup[static_cast<std::size_t>(i)];
+        if (g >= 0 && m.eqMembers[static_cast<std::size_t>(g)][static_cast<std::size_t>(j)]) return true;
+        int al = m.aliasGroup[static_cast<std::size_t>(i)];
+        return al >= 0 && m.aliasMembers[static_cast<std::size_t>(al)][static_cast<std::size_t>(j)];
+    };
+    std::set<std::pair<int, int>> reported;
+    for (int i : touched) {
+        if (!Pan_isArray(s, i) || Pan_insideOwnStorage(s, a.region, i)) continue;
+        for (int j : touched) {
+            if (j == i || !shareBlock(i, j) || related(i, j)) continue;
+            if (!rowHas(a.loopOut, i) && !rowHas(a.loopOut, j)) continue;
+            if (!reported.insert({std::min(i, j), std::max(i, j)}).second) continue;
+            a.refuse();
+            std::string it = Name_text(i), jt = Name_text(j);
+            a.finding(panImplicitEquivalence, "NOTE:   Implicit equivalence (" + it + "," + jt + ") prevents parallelization",
+                      [&] { Pan_diag(s, panImplicitEquivalence, it, jt); });
+            if (!a.pardo) Pan_diag(s, panImplicitEquivalence, it, jt);
+        }
+    }
+}
+
 // A name longer than the generated program can carry with its suffixes.
 void tooLongName(PanState& s, LoopAnalysis& a, const char* what, int name) {
     if (std::string(Name_text(name)).size() <= 22) return;
@@ -337,6 +384,7 @@ void findReasons(PanState& s, LoopAnalysis& a, int v) {
     }
     controlFlowReasons(s, a, v);
     equivalenceReasons(s, a);
+    blockReachReasons(s, a);
     tooLongName(s, a, "Loop parameter", v);
     classifyRecurrences(s, a);
     scalarAndArrayReasons(s, a);

@@ -221,6 +221,47 @@ bool Pan_oneArray(const PanState& s, int i, int j) {
            Pan_ndims(s, i) == Pan_ndims(s, j);
 }
 
+bool Pan_insideOwnStorage(const PanState& s, int region, int i) {
+    const ModuleTables& m = s.m;
+    auto bounds = m.arrayBounds.find(i);
+    if (bounds == m.arrayBounds.end() || region <= 0 || region >= s.R()) return false;
+    const ArrayBounds& dims = bounds->second;
+    const DoLoop& loop = m.doLoops[static_cast<std::size_t>(region)];
+    for (const std::vector<SectionRecord>* list : {&m.loopUse, &m.loopMod}) {
+        const SectionRecord* e = findEntry(*list, i);
+        if (e == nullptr) continue;
+        if (e->dims.size() != dims.size()) return false;
+        for (std::size_t k = 0; k < dims.size(); ++k) {
+            const SectionDimension& d = e->dims[k];
+            if (dims[k].lower == notConstant || dims[k].upper == notConstant) return false;
+            std::int64_t low = d.low, high = d.up;
+            if (d.desc == loop.variable || d.desc < 0) {
+                // The section moves over a DO loop's range: its hull.
+                const long q = d.desc < 0 ? -static_cast<long>(d.desc) : region;
+                if (q <= 0 || q >= s.R()) return false;
+                LoopHull h = loopHull(m.doLoops[static_cast<std::size_t>(q)].record);
+                if (!h.haveLow || !h.haveHigh) return false;
+                low += h.low;
+                high += h.high;
+            } else if (d.desc != kSectionConstant) {
+                // A name's value, or declared bounds standing for a
+                // subscript that could not be described (an index array).
+                return false;
+            }
+            if (low < dims[k].lower || high > dims[k].upper) return false;
+        }
+    }
+    if (m.isArg[static_cast<std::size_t>(i)]) {
+        // A dummy's bounds are its own: it stays in the storage a call binds
+        // to it only when every call passes at least its declared extent.
+        std::int64_t bytes = Type_size(m.nameType[static_cast<std::size_t>(i)]);
+        for (const ArrayDimension& d : dims) bytes *= static_cast<std::int64_t>(d.upper) - d.lower + 1;
+        const std::size_t at = static_cast<std::size_t>(i);
+        if (bytes <= 0 || at >= m.passedBytes.size() || m.passedBytes[at] <= 0 || bytes > m.passedBytes[at]) return false;
+    }
+    return true;
+}
+
 int Pan_lastParensValue(const std::string* text) {
     if (text == nullptr || text->empty()) return 0;
     const std::string& t = *text;

@@ -3,7 +3,9 @@
 // statement's time record and reads its array sections. Every count and
 // index read from a file is checked before it sizes or indexes anything; a
 // bad one is a database error.
+#include <algorithm>
 #include <cmath>
+#include <map>
 #include <limits>
 #include <set>
 
@@ -249,6 +251,7 @@ void boundAssumedSizes(PanState& s) {
     auto decodedBytes = decodeLengths(*bytes);
     if (!decodedBytes) Pan_databaseError(s, ": " + moduleFile(s, "ASZ"));
     const std::vector<std::int32_t>& passed = decodedBytes.value();
+    m.passedBytes = passed;
     for (auto& [i, dims] : m.arrayBounds) {
         if (static_cast<std::size_t>(i) >= passed.size() || passed[static_cast<std::size_t>(i)] <= 0 || dims.empty() ||
             !m.isArg[static_cast<std::size_t>(i)])
@@ -269,6 +272,44 @@ void boundAssumedSizes(PanState& s) {
         last.text = lowerBoundText(last) + ":" + std::to_string(upper);
         m.sizedByCallers.insert(i);
     }
+}
+
+// The blocks each name's storage may lie in (ModuleTables::storageBlocks).
+// A name of an EQUIVALENCE group or an alias set may lie in what any name
+// of it does; each group is walked once.
+void readStorageBlocks(PanState& s) {
+    ModuleTables& m = s.m;
+    const int G = s.G(), T = s.T();
+    auto own = [&](int i) -> int {
+        if (i < G) return static_cast<std::size_t>(i) < s.blockOfGlobal.size() ? s.blockOfGlobal[static_cast<std::size_t>(i)] : -1;
+        int b = m.commonOf[static_cast<std::size_t>(i)];
+        if (b < 0 || static_cast<std::size_t>(b) >= m.commonGlobal.size()) return -1;
+        int g = m.commonGlobal[static_cast<std::size_t>(b)];
+        // The blank block is named by the main program's marker here.
+        if (g >= 0 && g < G && s.isCommon[static_cast<std::size_t>(g)]) return g;
+        return s.blankBlock;
+    };
+    m.storageBlocks.assign(static_cast<std::size_t>(T), {});
+    auto add = [&](int i, int block) {
+        std::vector<int>& v = m.storageBlocks[static_cast<std::size_t>(i)];
+        if (block >= 0 && std::find(v.begin(), v.end(), block) == v.end()) v.push_back(block);
+    };
+    for (int i = 0; i < T; ++i) add(i, own(i));
+    auto spread = [&](const std::vector<FlagVector>& sets) {
+        for (const FlagVector& set : sets) {
+            std::vector<int> blocks;
+            for (int j = 0; j < T && static_cast<std::size_t>(j) < set.size(); ++j)
+                if (set[static_cast<std::size_t>(j)] != 0)
+                    if (int b = own(j); b >= 0 && std::find(blocks.begin(), blocks.end(), b) == blocks.end())
+                        blocks.push_back(b);
+            if (blocks.empty()) continue;
+            for (int j = 0; j < T && static_cast<std::size_t>(j) < set.size(); ++j)
+                if (set[static_cast<std::size_t>(j)] != 0)
+                    for (int b : blocks) add(j, b);
+        }
+    };
+    spread(m.eqMembers);
+    spread(m.aliasMembers);
 }
 
 void readDoLoops(PanState& s) {
@@ -370,6 +411,22 @@ void Pan_readGlobals(PanState& s) {
     for (std::int32_t g : sets.isCom.members())
         if (g < G) s.isCommon[static_cast<std::size_t>(g)] = 1;
     names.globalIsCommon.assign(s.isCommon.begin(), s.isCommon.end());
+    // A member's global ("_<block>@<j>") belongs to the block of that name.
+    std::map<std::string, int> blockNamed;
+    for (int g = 2; g < G; ++g)
+        if (s.isCommon[static_cast<std::size_t>(g)]) blockNamed.emplace(names.globals[static_cast<std::size_t>(g)], g);
+    s.blockOfGlobal.assign(static_cast<std::size_t>(G), -1);
+    for (int g = 2; g < G; ++g) {
+        if (s.isCommon[static_cast<std::size_t>(g)]) {
+            s.blockOfGlobal[static_cast<std::size_t>(g)] = g;
+            continue;
+        }
+        std::string block = commonMemberBlock(names.globals[static_cast<std::size_t>(g)]);
+        if (auto it = blockNamed.find(block); !block.empty() && it != blockNamed.end())
+            s.blockOfGlobal[static_cast<std::size_t>(g)] = it->second;
+    }
+    auto blank = blockNamed.find(std::string(kBlankCommonName));
+    s.blankBlock = blank == blockNamed.end() ? -1 : blank->second;
 
     // A missing 0.VER fails like a short one.
     std::vector<std::uint8_t> version = readFileBytes(Db_path("0.VER")).value_or(std::vector<std::uint8_t>{});
@@ -534,7 +591,9 @@ int Pan_readModule(PanState& s) {
     readEquivalences(s);
     readLengths(s);
     readTypes(s);
+    m.passedBytes.clear();
     boundAssumedSizes(s);
+    readStorageBlocks(s);
     Pan_writeArgTable(s);
 
     readDoLoops(s);
