@@ -557,6 +557,50 @@ TEST(DanPass2, ADummyBoundToCommonStorageTheCalleeDeclaresIsItsAlias) {
     EXPECT_TRUE(aliases("cn").empty());
 }
 
+// A routine's summary tells its callers what a reach past a COMMON member
+// may touch: the block's other members, in the reach's direction. A member
+// read inside its bounds keeps its neighbours out of the caller's rows; a
+// local that EQUIVALENCE puts on the block touches all of it.
+TEST(DanPass2, AReachPastACommonMemberTellsTheCallersTheBlock) {
+    DanProject p;
+    p.write("main.f",
+            "      PROGRAM MAIN\n      COMMON /B/ E(10), F(10)\n      CALL PAST\n      CALL INSIDE\n"
+            "      CALL INDIR\n      CALL EQW\n      END\n"
+            "      SUBROUTINE PAST\n      COMMON /B/ E(10), F(10)\n"
+            "      DO 10 J = 1, 10\n        F(J) = E(J+1)\n   10 CONTINUE\n      END\n"
+            "      SUBROUTINE INSIDE\n      COMMON /B/ E(10), F(10)\n"
+            "      DO 10 J = 1, 9\n        F(J) = E(J+1)\n   10 CONTINUE\n      END\n"
+            "      SUBROUTINE INDIR\n      COMMON /B/ E(10), F(10)\n      COMMON /I/ K(10)\n"
+            "      DO 10 J = 1, 10\n        E(K(J)) = 1\n   10 CONTINUE\n      END\n"
+            "      SUBROUTINE EQW\n      COMMON /B/ E(10), F(10)\n      REAL W(10)\n"
+            "      EQUIVALENCE (W(1), E(3))\n      S = W(4)\n      PRINT *, S\n      END\n");
+    RunResult run = p.both();
+    ASSERT_EQ(run.status, 0) << run.output;
+    ModuleView v(p, "*main");
+    auto io = rows(p, v, "io");
+    ASSERT_GE(io.size(), 8u);
+    auto has = [](const Names& names, const char* name) {
+        return std::find(names.begin(), names.end(), name) != names.end();
+    };
+    struct Case {
+        const char* unit;
+        bool readsE, readsF, writesF;
+    };
+    const Case cases[] = {{"past", true, true, true},
+                          {"inside", true, false, true},
+                          // A write through an index array leaves the other
+                          // elements as they were: they count as read.
+                          {"indir", true, true, true},
+                          {"eqw", true, true, false}};
+    for (std::size_t k = 0; k < 4; ++k) {
+        const Case& c = cases[k];
+        const Names use = v.members(io[2 * k]), mod = v.members(io[2 * k + 1]);
+        EXPECT_EQ(has(use, "e"), c.readsE) << c.unit;
+        EXPECT_EQ(has(use, "f"), c.readsF) << c.unit;
+        EXPECT_EQ(has(mod, "f"), c.writesF) << c.unit;
+    }
+}
+
 TEST(DanPass2, LoopsOverStorageOfUnreliableSizeStaySequential) {
     DanProject p;
     p.write("main.f",

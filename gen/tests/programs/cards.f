@@ -32,7 +32,7 @@ C a comment line inside the statement
 c a lower-case comment
      $       * 1.5d0
 ! a comment of its own
-     1       + b(mod(i, m) + 1)
+     1       + b(i)
 *
      x       / 2
    ! an indented comment
