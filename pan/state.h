@@ -159,6 +159,9 @@ struct PanState {
 
     // Program-wide tables.
     FlagVector isModule, isCommon, inMln, countKnown;
+    // The DO loops being analysed around the current statement, outermost
+    // first (their regions).
+    std::vector<int> openRegions;
     // Per global, the COMMON block it is or is a member of (-1 none), and
     // the blank block's global (-1 when no line names it).
     std::vector<int> blockOfGlobal;

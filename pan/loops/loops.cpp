@@ -274,7 +274,7 @@ void blockReachReasons(PanState& s, LoopAnalysis& a) {
     };
     std::set<std::pair<int, int>> reported;
     for (int i : touched) {
-        if (!Pan_isArray(s, i) || Pan_insideOwnStorage(s, a.region, i)) continue;
+        if (!Pan_isArray(s, i) || Pan_insideOwnStorage(s, a, i)) continue;
         for (int j : touched) {
             if (j == i || !shareBlock(i, j) || related(i, j)) continue;
             if (!rowHas(a.loopOut, i) && !rowHas(a.loopOut, j)) continue;
@@ -486,7 +486,9 @@ bool Pan_analyseDoLoop(PanState& s, Row& stmtIn, Row& stmtOut, std::int32_t firs
 
     // The body, then the loop's record.
     s.openDoLabels.push_back(std::max(loop.record.label, 0));
+    s.openRegions.push_back(k);
     Pan_walkStatements(s);
+    s.openRegions.pop_back();
     s.openDoLabels.pop_back();
     if (s.loopsToClose > 0) --s.loopsToClose;  // this loop is left; an enclosing one may end here too
     s.blockOpen = s.blockStart;

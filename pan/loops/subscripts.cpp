@@ -221,8 +221,17 @@ bool Pan_oneArray(const PanState& s, int i, int j) {
            Pan_ndims(s, i) == Pan_ndims(s, j);
 }
 
-bool Pan_insideOwnStorage(const PanState& s, int region, int i) {
+bool Pan_insideOwnStorage(const PanState& s, const LoopAnalysis& a, int i) {
     const ModuleTables& m = s.m;
+    const int region = a.region;
+    // The region of an enclosing loop whose control variable is `name` and
+    // which this loop leaves alone, or 0.
+    auto enclosing = [&](std::int32_t name) {
+        if (name < 4 || rowHas(a.loopOut, name)) return 0;
+        for (auto q = s.openRegions.rbegin(); q != s.openRegions.rend(); ++q)
+            if (*q > 0 && *q < s.R() && m.doLoops[static_cast<std::size_t>(*q)].variable == name) return *q;
+        return 0;
+    };
     auto bounds = m.arrayBounds.find(i);
     if (bounds == m.arrayBounds.end() || region <= 0 || region >= s.R()) return false;
     const ArrayBounds& dims = bounds->second;
@@ -235,9 +244,10 @@ bool Pan_insideOwnStorage(const PanState& s, int region, int i) {
             const SectionDimension& d = e->dims[k];
             if (dims[k].lower == notConstant || dims[k].upper == notConstant) return false;
             std::int64_t low = d.low, high = d.up;
-            if (d.desc == loop.variable || d.desc < 0) {
+            const int outer = d.desc > 0 && d.desc != loop.variable ? enclosing(d.desc) : 0;
+            if (d.desc == loop.variable || d.desc < 0 || outer > 0) {
                 // The section moves over a DO loop's range: its hull.
-                const long q = d.desc < 0 ? -static_cast<long>(d.desc) : region;
+                const long q = d.desc < 0 ? -static_cast<long>(d.desc) : outer > 0 ? outer : region;
                 if (q <= 0 || q >= s.R()) return false;
                 LoopHull h = loopHull(m.doLoops[static_cast<std::size_t>(q)].record);
                 if (!h.haveLow || !h.haveHigh) return false;
