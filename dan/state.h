@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "dan/program/known_values.h"
+#include "dan/program/procedures.h"
 #include "formats/data/known_counts_file.h"
 #include "formats/data/times_record.h"
 #include "formats/data/usage_summary.h"
@@ -137,6 +138,11 @@ struct ProgramTables {
     // Pass 2: the modules that keep time and the COMMON blocks (with their
     // members) where they keep it (dan/program/clocks.h); empty, nothing.
     Row keepsTime, clockState;
+    // Pass 1: the routines each dummy may stand for, resolved before pass
+    // 2; pass 2: the modules whose summaries are written.
+    ProcedureBindings procedures;
+    std::optional<std::unordered_map<std::string, int>> moduleByName;  // made at its first use
+    Row analysed;
 };
 
 // One COMMON block of the module.

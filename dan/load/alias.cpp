@@ -319,6 +319,9 @@ void passActual(Dan& d, int m, int callee, int p, int name, const std::vector<st
 std::int64_t resolvedBytes(const Dan& d, int m, int p, int depth) {
     const ProgramTables& prog = d.prog;
     if (depth > prog.G) return kBytesUnknown;
+    // A routine passed as an argument is also called where its dummy is:
+    // calls this pass never sees.
+    if (prog.procedures.isPassed(m)) return kBytesUnknown;
     std::int64_t bytes = kBytesUnset;
     if (at(m) < prog.passedBytes.size() && at(p) < prog.passedBytes[at(m)].size())
         bytes = prog.passedBytes[at(m)][at(p)];
@@ -332,6 +335,51 @@ std::int64_t resolvedBytes(const Dan& d, int m, int p, int depth) {
         }
     }
     return bytes == kBytesUnset ? kBytesUnknown : bytes;
+}
+
+// What an actual argument passed whole is as a procedure: a routine of the
+// project (its module number), something else that may be called (a
+// routine outside the project, an intrinsic), or data. A routine named in
+// an EXTERNAL statement is one of the module's own names.
+constexpr int kDataArgument = -1;
+constexpr int kOtherProcedure = -2;
+
+int procedureOf(Dan& d, int name) {
+    const ModuleTables& mod = d.mod;
+    ProgramTables& prog = d.prog;
+    if (name < mod.G) return name >= 0 && prog.isMod[at(name)] != 0 ? name : kDataArgument;
+    if (!mod.isLocal(name) || mod.isArg[at(name)] != 0) return kDataArgument;
+    if (mod.isIntr[at(name)] != 0) return kOtherProcedure;
+    if (mod.isExtern[at(name)] == 0) return kDataArgument;
+    if (!prog.moduleByName) {
+        prog.moduleByName.emplace();
+        for (int g = 0; g < prog.G; ++g)
+            if (prog.isMod[at(g)] != 0) prog.moduleByName->emplace(prog.globNames[at(g)], g);
+    }
+    const std::size_t k = at(name - mod.G);
+    if (k >= mod.locNames.size()) return kOtherProcedure;
+    auto found = prog.moduleByName->find(mod.locNames[k]);
+    return found == prog.moduleByName->end() ? kOtherProcedure : found->second;
+}
+
+// What a call binds to its callee's dummy procedures (dan/program/procedures.h).
+void bindProcedure(Dan& d, int m, int callee, int p, int name) {
+    const ModuleTables& mod = d.mod;
+    ProcedureBindings& bindings = d.prog.procedures;
+    const bool globalCallee = callee < mod.G;
+    if (mod.isLocal(name) && mod.isArg[at(name)] != 0) {
+        // The caller's own dummy, passed on: what its callers bound to it.
+        // Through a dummy procedure the callees are passed routines, whose
+        // dummies are unknown anyway.
+        if (globalCallee) bindings.passDummy(callee, p, m, name - mod.G - 1);
+        return;
+    }
+    const int routine = procedureOf(d, name);
+    if (routine == kDataArgument) return;
+    if (routine >= 0) bindings.passedAsArgument(routine);
+    if (!globalCallee) return;
+    if (routine >= 0) bindings.passRoutine(callee, p, routine);
+    else bindings.passUnknown(callee, p);
 }
 
 void callGroups(Dan& d, int m, int line, std::span<const std::int32_t> words, const StorageLists& lists) {
@@ -384,10 +432,7 @@ void callGroups(Dan& d, int m, int line, std::span<const std::int32_t> words, co
             }
             site.argument(name, p);
             if (globalCallee) passActual(d, m, callee, p, name, subscripts[at(p)]);
-            // A routine passed as an argument is called where its dummy is:
-            // calls this pass never sees.
-            if (name < mod.G && name != callee && d.prog.isMod[at(name)] != 0)
-                for (std::int64_t& b : passedSlots(d, name)) b = kBytesUnknown;
+            if (subscripts[at(p)].empty()) bindProcedure(d, m, callee, p, name);
         }
         site.finish();
         auto sameActual = [&](int p, int q) {

@@ -75,21 +75,31 @@ Pass1Order CallOrder_pass1(const CallGraph& g) {
     return result;
 }
 
-std::vector<int> CallOrder_pass2(const CallGraph& g) {
+std::vector<int> CallOrder_pass2(const CallGraph& g, const std::vector<std::vector<int>>& after) {
     // A list waits for each of its callee entries that names a list not yet done.
     auto byNumber = listsByNumber(g);
-    std::vector<int> waiting(static_cast<std::size_t>(g.numMods()), 0);
-    std::vector<std::vector<int>> released(static_cast<std::size_t>(g.numMods()));
-    for (int i = 0; i < g.numMods(); ++i)
-        for (int callee : callees(g, i)) {
-            if (callee <= 0) continue;
+    auto order = [&](bool withAfter) {
+        std::vector<int> waiting(static_cast<std::size_t>(g.numMods()), 0);
+        std::vector<std::vector<int>> released(static_cast<std::size_t>(g.numMods()));
+        auto wait = [&](int i, int callee) {
+            if (callee <= 0) return;
             auto found = byNumber.find(callee);
-            if (found == byNumber.end()) continue;
+            if (found == byNumber.end()) return;
             // The entry turns 0 when the first list of that number is done.
             ++waiting[static_cast<std::size_t>(i)];
             released[static_cast<std::size_t>(found->second.front())].push_back(i);
+        };
+        for (int i = 0; i < g.numMods(); ++i) {
+            for (int callee : callees(g, i)) wait(i, callee);
+            if (withAfter && static_cast<std::size_t>(i) < after.size())
+                for (int m : after[static_cast<std::size_t>(i)]) wait(i, m);
         }
-    return sweep(waiting, released);
+        return sweep(waiting, released);
+    };
+    std::vector<int> plain = order(false);
+    if (after.empty()) return plain;
+    std::vector<int> ordered = order(true);
+    return ordered.size() >= plain.size() ? ordered : plain;
 }
 
 RecursionChain CallOrder_recursion(const CallGraph& g, const std::vector<int>& leftOver) {

@@ -21,7 +21,10 @@ struct Pass1Order {
 Pass1Order CallOrder_pass1(const CallGraph& graph);
 
 // Pass 2: list indexes in the order they become ready (every callee done).
-std::vector<int> CallOrder_pass2(const CallGraph& graph);
+// `after`, when given, holds per list index more module numbers that list
+// is to follow (the routines its dummy procedures stand for); should they
+// close a cycle, the order is the call graph's alone.
+std::vector<int> CallOrder_pass2(const CallGraph& graph, const std::vector<std::vector<int>>& after = {});
 
 // The recursion report's chain over the left-over lists: the start list and
 // every list printed after it. The chain follows each list's first callee

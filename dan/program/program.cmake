@@ -11,6 +11,7 @@ target_sources(dan PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/known_values.cpp
   ${CMAKE_CURRENT_LIST_DIR}/clocks.cpp
   ${CMAKE_CURRENT_LIST_DIR}/intrinsics.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/procedures.cpp
   ${CMAKE_CURRENT_LIST_DIR}/run.cpp)
 
 zarn_test(dan_program_tests

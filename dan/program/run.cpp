@@ -53,6 +53,8 @@ void processPass2(Dan& d, int m) {
     SwapFile swap(d);
     Stmt_analyseModule(d, m);
     Module_end(d, m);
+    if (d.prog.analysed.size() < at(d.prog.G)) d.prog.analysed.resize(at(d.prog.G), 0);
+    d.prog.analysed[at(m)] = 1;
 }
 
 // The fatal line of a call cycle, written outside the message system: the
@@ -118,10 +120,13 @@ void Dan_pass1(Dan& d) {
         processPass1(d, firstModule(d));
     } else {
         Pass1Order order = CallOrder_pass1(graph);
+        std::vector<int> callersFirst;
         for (int i : order.order) {
             int m = graph.modNumbers[at(i)];
             if (p.isMod[at(m)] != 0) processPass1(d, m);
+            callersFirst.push_back(m);
         }
+        p.procedures.resolve(callersFirst);
         leftOver = std::move(order.leftOver);
     }
     if (!leftOver.empty()) {
@@ -153,7 +158,11 @@ void Dan_pass2(Dan& d) {
         processPass2(d, firstModule(d));
         return;
     }
-    for (int i : CallOrder_pass2(graph)) {
+    // A routine whose dummy procedures stand for routines of the project
+    // comes after them, so that their summaries are there for its calls.
+    std::vector<std::vector<int>> after(at(graph.numMods()));
+    for (int i = 0; i < graph.numMods(); ++i) after[at(i)] = p.procedures.routinesOf(graph.modNumbers[at(i)]);
+    for (int i : CallOrder_pass2(graph, after)) {
         int m = graph.modNumbers[at(i)];
         if (p.isMod[at(m)] != 0) processPass2(d, m);
     }

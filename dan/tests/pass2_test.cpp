@@ -4,6 +4,7 @@
 // absent module, and the faults that must end in a coded message.
 #include "dan/tests/support.h"
 #include "formats/data/equivalence_file.h"
+#include "formats/data/length_file.h"
 #include "formats/data/packed_rows.h"
 #include "formats/data/recurrence_file.h"
 #include "formats/data/section_list.h"
@@ -519,6 +520,87 @@ TEST(DanPass2, RoutinesOutsideTheProjectKeepTheirLoopsInOrder) {
     ModuleView v(mismatch, "*main");
     auto [use, mod] = statementRows(mismatch, v, 20);
     EXPECT_NE(std::find(mod.begin(), mod.end(), "k"), mod.end()) << "the block T writes";
+}
+
+// A call through a dummy procedure does what the routines the program
+// binds to that dummy do, directly or through the dummies of its callers:
+// their COMMON storage, and input and output (the file pseudo-name), reach
+// the routine that calls the dummy and its callers, under "-call" as the
+// driver runs it. Where what the dummy stands for is not known (a routine
+// outside the project or an intrinsic passed, or a routine that is itself
+// passed as an argument, whose own dummies are bound where no call names
+// it) the call gets the worst case, with warning 3300 naming the dummy.
+TEST(DanPass2, ACallOfADummyProcedureDoesWhatItsRoutinesDo) {
+    const std::string routines =
+        "      SUBROUTINE APPLY(F, I)\n      EXTERNAL F\n      CALL F(I)\n      END\n"
+        "      SUBROUTINE CHAIN(F, I)\n      EXTERNAL F\n      CALL APPLY(F, I)\n      END\n"
+        "      SUBROUTINE RUN(P, F)\n      EXTERNAL P, F\n      CALL P(F, 1)\n      END\n"
+        "      SUBROUTINE TALLY(I)\n      COMMON /K/ N, H(10)\n      N = N + 1\n      H(I) = N\n      END\n"
+        "      SUBROUTINE SHOW(I)\n      PRINT *, I\n      END\n"
+        "      SUBROUTINE PURE(I)\n      J = I * 2\n      END\n";
+    struct Case {
+        const char* name;
+        const char* main;  // the main program's statements
+        bool block;        // APPLY's call of F and the main program's first call reach /K/
+        bool file;         // and the file pseudo-name
+        bool unknown;      // warning 3300 names F
+    };
+    const Case cases[] = {
+        {"TALLY", "      EXTERNAL TALLY\n      CALL APPLY(TALLY, 1)\n", true, false, false},
+        {"TALLY through CHAIN", "      EXTERNAL TALLY\n      CALL CHAIN(TALLY, 1)\n", true, false, false},
+        {"PURE", "      EXTERNAL PURE\n      CALL APPLY(PURE, 1)\n", false, false, false},
+        {"SHOW", "      EXTERNAL SHOW\n      CALL APPLY(SHOW, 1)\n", false, true, false},
+        {"PURE or TALLY", "      EXTERNAL PURE, TALLY\n      CALL APPLY(PURE, 1)\n      CALL APPLY(TALLY, 2)\n",
+         true, false, false},
+        {"outside", "      EXTERNAL EXT\n      CALL APPLY(EXT, 1)\n", true, true, true},
+        {"intrinsic", "      INTRINSIC IABS\n      CALL APPLY(IABS, 1)\n", true, true, true},
+        {"APPLY passed", "      EXTERNAL APPLY, PURE\n      CALL RUN(APPLY, PURE)\n", true, true, true},
+    };
+    for (const Case& c : cases) {
+        DanProject p;
+        p.write("main.f", std::string("      PROGRAM MAIN\n") + c.main + "      END\n" + routines);
+        RunResult run = p.both({"-call"});
+        ASSERT_EQ(run.status, 0) << c.name << "\n" << run.output;
+        EXPECT_EQ(run.output.find("Unknown module: f") != std::string::npos, c.unknown) << c.name << "\n" << run.output;
+        for (const char* unit : {"apply", "*main"}) {
+            ModuleView v(p, unit);
+            auto statements = analysed(p, v);
+            auto io = rows(p, v, "io");
+            std::size_t call = 0;
+            while (call < statements.size() && statements[call].type != 20) ++call;
+            ASSERT_LT(2 * call + 1, io.size()) << c.name << " " << unit;
+            const FlagRow& mod = io[2 * call + 1];
+            bool block = false;
+            for (const char* name : {"k", "_k@1", "_k@2"})
+                block = block || mod[static_cast<std::size_t>(v.index(name))] != 0;
+            EXPECT_EQ(block, c.block) << c.name << " " << unit;
+            EXPECT_EQ(mod[kFilePseudoName] != 0, c.file) << c.name << " " << unit;
+        }
+    }
+}
+
+// A routine passed as an argument is called through the dummy with
+// arrays no call names it with: its dummy's end is unknown (%d.ASZ holds
+// 0), though its one direct call passes a whole array of constant bounds;
+// the same routine never passed keeps that array's size.
+TEST(DanPass2, APassedRoutineHasNoKnownDummyEnd) {
+    for (bool passed : {false, true}) {
+        DanProject p;
+        p.write("main.f", std::string("      PROGRAM MAIN\n      REAL A(100), B(50)\n      EXTERNAL R\n"
+                                      "      CALL R(A)\n") +
+                              (passed ? "      CALL APPLY(R, B)\n" : "      CALL APPLY(B, B)\n") +
+                              "      END\n"
+                              "      SUBROUTINE APPLY(F, X)\n      EXTERNAL F\n      CALL F(X)\n      END\n"
+                              "      SUBROUTINE R(X)\n      REAL X(*)\n      X(1) = 0\n      END\n");
+        RunResult run = p.both({"-call"});
+        ASSERT_EQ(run.status, 0) << run.output;
+        ModuleView v(p, "r");
+        auto sizes = decodeLengths(p.file(v.file("asz")));
+        ASSERT_TRUE(sizes.ok());
+        const auto x = static_cast<std::size_t>(v.index("x"));
+        ASSERT_LT(x, sizes.value().size());
+        EXPECT_EQ(sizes.value()[x], passed ? 0 : 400) << passed;
+    }
 }
 
 // A COMMON array passed to a routine that declares the block too: the

@@ -13,6 +13,7 @@
 #include "dan/program/db_files.h"
 #include "dan/program/intrinsics.h"
 #include "dan/program/messages.h"
+#include "dan/program/procedures.h"
 #include "formats/data/recurrence_file.h"
 #include "formats/data/usage_summary.h"
 #include "formats/syntax/name_ids.h"
@@ -248,6 +249,7 @@ private:
             d_.walk.readsClock = true;
             return;
         }
+        if (!fpr && !global && applyBound(g)) return;
         if (!fpr) {
             danMessage(d_, DanMessage::UnknownModule, Name_text(c));
             if (global) d_.prog.globNameLengths[at(c)] = 1;
@@ -270,21 +272,58 @@ private:
             absent(g, Absence::mismatch);
             return;
         }
-        const ArgumentUsage& usage = summary.value();
+        applySummary(g, c, summary.value(), *summaryOf, true);
+    }
+
+    // What callee c's summary says the call does. `sure` when the call
+    // surely runs c; a call through a dummy procedure that may stand for
+    // several routines runs one of them, so what one of them does to a
+    // name may not happen at all: no name it updates keeps a kind of
+    // recurrence (a step in every iteration, say) from it.
+    void applySummary(const CallGroup& g, int c, const ArgumentUsage& usage, CalleeSummary& summary, bool sure) {
+        const int n = static_cast<int>(g.arguments.size());
         applyArguments(g, usage.use, true);
         applyArguments(g, usage.mod, false);
         if (d_.opt.optLevel >= 1 && !d_.lev.stmtCells.empty())
-            for (int o = 0; o < n; ++o) {
+            for (int o = 0; o < n && at(o) < usage.recurrence.size(); ++o) {
                 int x = g.args[at(o)];
                 std::uint8_t b = usage.recurrence[at(o)];
                 if (!mod_.isLocal(x) || x == mod_.G || x == mod_.N - 1 || b == recUntouched) continue;
                 RecCell& cell = Levels_stmtCell(d_, x);
-                cell.kind = cell.kind == recUntouched ? b : static_cast<std::uint8_t>(recNone);
+                cell.kind = sure && cell.kind == recUntouched ? b : static_cast<std::uint8_t>(recNone);
             }
         const bool keepsTime = at(c) < d_.prog.keepsTime.size() && d_.prog.keepsTime[at(c)] != 0;
         if (keepsTime) d_.walk.readsClock = true;
-        applyGlobals(g, *summaryOf, keepsTime);
-        if (d_.opt.optLevel > 0) applyRecurrences(c, *summaryOf, keepsTime);
+        applyGlobals(g, c, summary, keepsTime);
+        if (d_.opt.optLevel > 0) applyRecurrences(c, summary, keepsTime, sure);
+    }
+
+    // A call through a dummy procedure of this module: it does what any
+    // routine the program binds to the dummy does (dan/program/procedures.h),
+    // each applied as if called here. Nothing is applied, and the call
+    // gets the worst case, when that set is unknown or empty, or when one
+    // of its routines has no summary yet or one that does not fit the call.
+    bool applyBound(const CallGroup& g) {
+        const int c = g.callee;
+        if (!mod_.isLocal(c) || mod_.isArg[at(c)] == 0) return false;
+        const BoundRoutines bound = d_.prog.procedures.boundTo(m_, c - mod_.G - 1);
+        if (bound.unknown || bound.routines.empty()) return false;
+        const auto n = static_cast<std::int32_t>(g.arguments.size());
+        std::vector<ArgumentUsage> usages;
+        for (int r : bound.routines) {
+            if (r < 0 || r >= mod_.G || at(r) >= d_.prog.analysed.size() || d_.prog.analysed[at(r)] == 0) return false;
+            const std::optional<std::vector<std::uint8_t>>& fpr = summaryFor(r).fpr;
+            if (!fpr) return false;
+            auto usage = decodeArgumentUsage(*fpr, n);
+            if (!usage) return false;
+            usages.push_back(std::move(usage).value());
+        }
+        const bool sure = bound.routines.size() == 1;
+        for (std::size_t k = 0; k < bound.routines.size(); ++k) {
+            const int r = bound.routines[k];
+            applySummary(g, r, usages[k], summaryFor(r), sure);
+        }
+        return true;
     }
 
     // Where a routine that keeps time keeps it: nothing the program computes
@@ -306,8 +345,7 @@ private:
     }
 
     // The callee's use of the global names, COMMON storage first of all.
-    void applyGlobals(const CallGroup& g, CalleeSummary& summary, bool keepsTime) {
-        const int c = g.callee;
+    void applyGlobals(const CallGroup& g, int c, CalleeSummary& summary, bool keepsTime) {
         if (!summary.globalsRead) {
             std::string name = moduleFile(c, "PGB");
             auto bytes = readDatabaseFile(name);
@@ -364,7 +402,7 @@ private:
             if (b.members[at(n)] != 0) row[at(n)] = value;
     }
 
-    void applyRecurrences(int c, CalleeSummary& summary, bool keepsTime) {
+    void applyRecurrences(int c, CalleeSummary& summary, bool keepsTime, bool sure) {
         if (!summary.recurrencesRead) {
             summary.recurrencesRead = true;
             auto bytes = readDatabaseFile(moduleFile(c, "REC"));
@@ -378,7 +416,9 @@ private:
         for (const auto& [gl, b] : summary.recurrenceGlobals) {
             if (keepsTime && clockState(gl)) continue;
             int v = mod_.memberLocal[at(gl)];
-            if (v != 0) calleeKind(v, b);
+            if (v == 0) continue;
+            if (sure) calleeKind(v, b);
+            else notRecurrent(v);
         }
     }
 
@@ -403,14 +443,18 @@ private:
         // buffer): two calls must run in their order and on one process.
         // The file pseudo-name keeps the statement on the master and every
         // loop around it in order, as input and output do. Only functions
-        // known to keep no state are taken by their arguments alone.
-        if (why == Absence::outside && !Intrinsic_keepsNoState(d_.prog.globNames[at(g.callee)]))
+        // known to keep no state are taken by their arguments alone. A
+        // dummy procedure whose routines are not known may stand for one.
+        if ((why == Absence::outside && !Intrinsic_keepsNoState(d_.prog.globNames[at(g.callee)])) ||
+            why == Absence::procedureDummy)
             use()[kFilePseudoName] = mod()[kFilePseudoName] = 1;
         // "-call" limits the worst case to what a routine outside the
         // project is passed; a routine of the project whose summary does
-        // not fit reaches what its summary would have said, so it keeps it.
-        if (d_.opt.argsOnly && why != Absence::mismatch) return;
-        both(g.callee);
+        // not fit reaches what its summary would have said, and a dummy
+        // procedure whose routines are not known may stand for any routine
+        // of the project, so both keep it. The dummy itself is no data.
+        if (d_.opt.argsOnly && why == Absence::outside) return;
+        if (why != Absence::procedureDummy) both(g.callee);
         for (int gl = 0; gl < mod_.G; ++gl) {
             int v = mod_.memberLocal[at(gl)];
             if (v == 0) {

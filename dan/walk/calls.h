@@ -3,8 +3,10 @@
 // summaries the callee left (%d.FPR for its arguments, %d.PGB for the global
 // names, %d.REC for its recurrences, its time): the names used and modified,
 // array sections translated from the callee's dummy arrays to the actual
-// arrays, COMMON storage reached through the callee, and the cost. A callee
-// without summary gets the worst case, or with "-call" only its arguments.
+// arrays, COMMON storage reached through the callee, and the cost. A call
+// of a dummy procedure does what every routine bound to the dummy does. A
+// callee without summary gets the worst case; with "-call", a routine
+// outside the project gets its arguments and the file pseudo-name only.
 #pragma once
 
 #include <cstddef>

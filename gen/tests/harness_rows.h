@@ -92,6 +92,10 @@ inline constexpr std::array kQuickHarnessRows = {
     // Sums whose running value a callee or a logical IF reads.
     ProgramCase{"sumread", "flow", "2 3 5"},
     ProgramCase{"sumread", "dynamic", "2 3 5"},
+    // COMMON storage a routine passed as an argument reaches, seen by the
+    // callers of the routine that calls it through its dummy.
+    ProgramCase{"proccom", "flow", "2 3 5"},
+    ProgramCase{"proccom", "dynamic", "2 3 5"},
 };
 
 // A row's test name: the case's name and its model capitalised

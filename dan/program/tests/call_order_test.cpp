@@ -52,6 +52,28 @@ TEST(DanCallOrder, CallersFirstThenCalleesFirst) {
     }
 }
 
+// A routine whose dummy procedures stand for other routines follows them
+// in pass 2, though no call list names them; routines to follow that
+// would close a cycle leave the order of the calls alone.
+TEST(DanCallOrder, RoutinesBoundToDummiesComeFirstInPass2) {
+    struct Case {
+        const char* name;
+        std::vector<std::vector<int>> lists;
+        std::vector<std::vector<int>> after;
+        std::vector<int> pass2;
+    };
+    const Case cases[] = {
+        // MAIN=5 calls APPLY=6, whose dummy stands for TALLY=7.
+        {"apply after tally", {{5, 6}, {6}, {7}}, {{}, {7}, {}}, {7, 6, 5}},
+        // TALLY calls APPLY too: APPLY cannot wait for it.
+        {"a cycle keeps the calls' order", {{5, 6}, {6}, {7, 6}}, {{}, {7}, {}}, {6, 7, 5}},
+    };
+    for (const Case& c : cases) {
+        CallGraph g = graph(c.lists);
+        EXPECT_EQ(numbers(g, CallOrder_pass2(g, c.after)), c.pass2) << c.name;
+    }
+}
+
 TEST(DanCallOrder, RecursionChains) {
     struct Case {
         const char* name;
