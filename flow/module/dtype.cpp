@@ -1,5 +1,7 @@
 // Fortran data types: their keywords and the type-length table.
 #include <array>
+#include <cctype>
+#include <string>
 
 #include "flow/module/mod.h"
 #include "flow/run/run.h"
@@ -78,5 +80,12 @@ int Dtype_check(int dtype) {
 }
 
 const char* Dtype_name(int dtype) { return Dtype_check(dtype) ? names[dtype] : ""; }
+
+std::string Dtype_spelling(int dtype) {
+    std::string text = Dtype_name(dtype);
+    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (text.starts_with("DOUBLE")) text.insert(6, " ");
+    return text;
+}
 
 }  // namespace zarn

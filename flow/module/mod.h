@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <utility>
+#include <string>
 #include <vector>
 
 #include "base/families.h"
@@ -47,8 +48,12 @@ std::array<std::int32_t, dtypeTableLength>& Dtype_lengths();
 // One entry of Dtype_lengths; 0 outside the table.
 std::int32_t Dtype_length(int dtype);
 [[nodiscard]] int Dtype_check(int dtype);
-// The keyword of a type ("" for none, "integer*2", "character" ...).
+// The keyword of a type ("" for none, "integer*2", "character" ...), as the
+// generated code declares it.
 const char* Dtype_name(int dtype);
+// The type as a program's author writes it, for messages: upper case, with
+// DOUBLE PRECISION and DOUBLE COMPLEX in two words ("INTEGER*2").
+std::string Dtype_spelling(int dtype);
 
 // --- Dim ----------------------------------------------------------------
 

@@ -526,7 +526,7 @@ bool Wrk_keepNonIntegerSplitLevels(Prog* prog, Mod* mod) {
         const Gname* g = Prog_gname(prog, mod->num);
         Err_prn(AppErr_nonIntegerSplitLoop, stat && stat->file ? Str_s(&stat->file->name) : "",
                 static_cast<long>(stat ? stat->oriStart : 0), Str_s(&loop.index->name),
-                Dtype_name(loop.index->type), g ? Str_s(&g->name) : "");
+                Dtype_spelling(loop.index->type).c_str(), g ? Str_s(&g->name) : "");
         return true;
     });
 }

@@ -347,15 +347,17 @@ TEST_F(Generator, OutsideRoutineNamedLikeAGeneratedOneIsRefused) {
     EXPECT_FALSE(generated("master00.f"));
 }
 
-// A loop over a REAL DO variable is counted in its own type, which the
-// integer bookkeeping of a split loop would mix with: its level stays on the
-// master with warning 48 in both models, and the loop over an INTEGER beside
-// it is still split (dotypes.f runs both, with INTEGER*2 and DOUBLE
-// PRECISION, on the differential harness).
+// A loop over a REAL, DOUBLE PRECISION or INTEGER*2 DO variable is counted
+// in its own type, which the integer bookkeeping of a split loop would mix
+// with: its level stays on the master with warning 49, which names the type
+// as the program spells it, in both models; the loop over an INTEGER beside
+// them is still split (dotypes.f runs such loops on the differential
+// harness).
 TEST_F(Generator, ANonIntegerDoVariableKeepsItsLevelOnTheMaster) {
     const std::string source = "      program p\n"
-                               "      double precision a(300), t\n"
+                               "      double precision a(300), t, d\n"
                                "      integer i, k\n"
+                               "      integer*2 i2\n"
                                "      real x\n"
                                "      t = 0\n"
                                "      do 10 x = 1, 300\n"
@@ -367,15 +369,26 @@ TEST_F(Generator, ANonIntegerDoVariableKeepsItsLevelOnTheMaster) {
                                "        do 20 k = 1, 300\n"
                                "          a(i) = a(i) + sqrt(dble(i + k))\n"
                                " 20   continue\n"
-                               "      print *, t, x, a(1), a(300)\n"
+                               "      do 30 d = 1, 300\n"
+                               "        do 30 k = 1, 300\n"
+                               "          t = t + sqrt(d + k)\n"
+                               " 30   continue\n"
+                               "      do 40 i2 = 1, 300\n"
+                               "        do 40 k = 1, 300\n"
+                               "          t = t + sqrt(dble(i2 + k))\n"
+                               " 40   continue\n"
+                               "      print *, t, x, d, i2, a(1), a(300)\n"
                                "      end\n";
+    const std::vector<std::string> kept = {"p.f (7): parallel DO loop runs DO variable 'x' of type REAL",
+                                            "p.f (16): parallel DO loop runs DO variable 'd' of type DOUBLE PRECISION",
+                                            "p.f (20): parallel DO loop runs DO variable 'i2' of type INTEGER*2"};
     for (const char* model : {"-2sf", "-1sf"}) {
         EXPECT_EQ(zarn(model + 1, source, {model}), 0) << log;
-        EXPECT_NE(log.find("p.f (6): parallel DO loop runs DO variable 'x' of type real in module '*main': its level "
-                           "stays sequential"),
-                  std::string::npos)
-            << log;
-        EXPECT_EQ(log.find("p.f (10): parallel DO loop"), std::string::npos) << log;
+        for (const std::string& warning : kept)
+            EXPECT_NE(log.find(warning + " in module '*main': its level stays sequential"), std::string::npos)
+                << model << ": " << warning << "\n"
+                << log;
+        EXPECT_EQ(log.find("p.f (11): parallel DO loop"), std::string::npos) << log;
         ASSERT_TRUE(generated("master00.f")) << model;
         const std::string master = test::readText(here + "/ZARN/master00.f");
         EXPECT_NE(master.find("call zarn_exec_level_"), std::string::npos) << model << ": loop 20 is split";
