@@ -17,6 +17,14 @@ std::vector<std::string> linesOf(const std::string& text) {
     return lines;
 }
 
+::testing::AssertionResult hasNoControlBytes(const std::string& text) {
+    for (const std::string& line : linesOf(text))
+        for (const char c : line)
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+                return ::testing::AssertionFailure() << "control byte " << static_cast<int>(c) << " in: " << line;
+    return ::testing::AssertionSuccess();
+}
+
 std::string readText(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 namespace zarn::test {
 
 // The file's bytes; empty when it cannot be read.
@@ -16,6 +18,11 @@ void writeText(const std::filesystem::path& path, const std::string& text);
 void writeBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes);
 // The text's lines, without their line ends.
 std::vector<std::string> linesOf(const std::string& text);
+// Success when no line of the text holds a control byte (DEL included): a
+// file the user keeps and edits, or the words a dialog shows, carries no
+// byte of the coding its words were kept in. The failure names the first
+// such byte and its line.
+::testing::AssertionResult hasNoControlBytes(const std::string& text);
 
 // Compares `actual` with the golden file; with ZARN_UPDATE_GOLDEN set in the
 // environment, rewrites the golden first (review the difference after a

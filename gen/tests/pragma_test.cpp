@@ -17,6 +17,7 @@
 
 #include "testing/child.h"
 #include "testing/files.h"
+#include "testing/fortran.h"
 #include "testing/temp_dir.h"
 #include "testing/profiles.h"
 
@@ -402,33 +403,10 @@ TEST(PragmaCopies, SequenceFieldStaysOutOfTheStopCode) {
 // notes' own coding reaches the file the user keeps and edits.
 TEST(PragmaCopies, TheNotesOfAUserPardoAreWordsInTheCopy) {
     test::TempDir dir;
-    dir.write("gs.f",
-              "      PROGRAM GS\n"
-              "      INTEGER N, I, J\n"
-              "      PARAMETER (N = 200)\n"
-              "      DOUBLE PRECISION U(N, N), C\n"
-              "      C = 0.0D0\n"
-              "      DO 2 J = 1, N\n"
-              "         DO 1 I = 1, N\n"
-              "            U(I, J) = 1.0D0\n"
-              "    1    CONTINUE\n"
-              "    2 CONTINUE\n"
-              "      DO 20 J = 2, N - 1\n"
-              "C$ZARN PARDO\n"
-              "         C = C * 0.5D0 + U(2, J - 1)\n"
-              "         DO 10 I = 2, N - 1\n"
-              "            U(I, J) = 0.25D0 * (U(I-1, J) + U(I+1, J) + U(I, J-1)\n"
-              "     &                + U(I, J+1))\n"
-              "   10    CONTINUE\n"
-              "   20 CONTINUE\n"
-              "      PRINT *, U(N/2, N/2), C\n"
-              "      END\n");
+    dir.write("gs.f", test::userPardoOverRecurrences());
     runZarn(dir.path(), {"-cb", "-pio"}, "gs.f");
     const std::string copy = test::readText(dir.file("ZARN/gs.f.PRG"));
-    for (const std::string& line : linesOf(copy))
-        for (const char c : line)
-            ASSERT_TRUE(static_cast<unsigned char>(c) >= 0x20 && c != 0x7f)
-                << "control byte " << static_cast<int>(c) << " in: " << line;
+    ASSERT_TRUE(test::hasNoControlBytes(copy));
     EXPECT_NE(copy.find("Possibly recursive variable: 'c' (warning 3405)"), std::string::npos) << copy;
     EXPECT_NE(copy.find("Possible recursion in array 'u' (warning 3406)"), std::string::npos) << copy;
 }

@@ -85,6 +85,39 @@ protected:
 
     RunResult make() const { return runProgram("/usr/bin/make", {}, (work_ / "ZARN").string(), env_); }
 
+    // The generator as the driver starts it, and one whole run of it traced:
+    // the driver stopped before it (the database and target saved as they
+    // are then), the arguments it gets, the conditions of the trace and the
+    // file changes of the whole run, for runs killed at one of them.
+    struct TracedGenerator {
+        std::vector<std::string> args;
+        Conditions traced;
+        std::vector<long> changes;
+    };
+    void traceGenerator(TracedGenerator* generator) {
+        const RunResult stopped = zarn({"-savetmp", "-debug4"}, installationFailingAt("zarn.gen"));
+        ASSERT_EQ(stopped.status, -1) << stopped.out << stopped.err;
+        ASSERT_EQ(readText(work_ / "zarn.tmp" / "stage"), "4\n");
+        const std::map<int, StageStart> starts = stageStartsOf(stopped.out);
+        ASSERT_EQ(starts.count(6), 1u) << stopped.out;
+        generator->args = starts.at(6).args;
+        save();
+        generator->traced = tracedConditions(env_);
+        const auto whole = runProgramUnder((kTree / "zarn.gen").string(), generator->args, work_.string(),
+                                           generator->traced, &generator->changes);
+        ASSERT_TRUE(whole) << "the system refused to let the test trace the stage";
+        ASSERT_EQ(whole->status, 0) << whole->err;
+    }
+    // The saved database and target put back, then the generator run again
+    // and killed at its file change `point`.
+    void killGeneratorAt(const TracedGenerator& generator, long point) {
+        restore();
+        Conditions killing = generator.traced;
+        killing.killAtChange = point;
+        const auto killed = runProgramUnder((kTree / "zarn.gen").string(), generator.args, work_.string(), killing);
+        ASSERT_TRUE(killed);
+    }
+
     std::vector<std::string> keptAside() const {
         std::vector<std::string> names;
         for (const auto& entry : fs::directory_iterator(work_ / "ZARN"))
@@ -106,19 +139,9 @@ protected:
 // were touched: neither keeps a file aside, and both succeed. The user's
 // real edit is still kept aside.
 TEST_F(InterruptedRun, AGeneratorKilledAtItsFilesLeavesNothingKeptAside) {
-    const RunResult stopped = zarn({"-savetmp", "-debug4"}, installationFailingAt("zarn.gen"));
-    ASSERT_EQ(stopped.status, -1) << stopped.out << stopped.err;
-    ASSERT_EQ(readText(work_ / "zarn.tmp" / "stage"), "4\n");
-    const std::map<int, StageStart> starts = stageStartsOf(stopped.out);
-    ASSERT_EQ(starts.count(6), 1u) << stopped.out;
-    const std::vector<std::string> generatorArgs = starts.at(6).args;
-    save();
-
-    const Conditions traced = tracedConditions(env_);
-    std::vector<long> changes;
-    const auto whole = runProgramUnder((kTree / "zarn.gen").string(), generatorArgs, work_.string(), traced, &changes);
-    ASSERT_TRUE(whole) << "the system refused to let the test trace the stage";
-    ASSERT_EQ(whole->status, 0) << whole->err;
+    TracedGenerator generator;
+    ASSERT_NO_FATAL_FAILURE(traceGenerator(&generator));
+    const std::vector<long>& changes = generator.changes;
     // Points spread over the generator's changes, from its first file to
     // its last: each run after a kill is two whole pipelines.
     constexpr long kPoints = 8;
@@ -130,11 +153,7 @@ TEST_F(InterruptedRun, AGeneratorKilledAtItsFilesLeavesNothingKeptAside) {
     for (const long point : points) {
         SCOPED_TRACE("the generator killed at its file change " + std::to_string(point) + " of " +
                      std::to_string(changes.size()));
-        restore();
-        Conditions killing = traced;
-        killing.killAtChange = point;
-        const auto killed = runProgramUnder((kTree / "zarn.gen").string(), generatorArgs, work_.string(), killing);
-        ASSERT_TRUE(killed);
+        ASSERT_NO_FATAL_FAILURE(killGeneratorAt(generator, point));
         touchSources(false);
         const RunResult rerun = zarn({});
         EXPECT_EQ(rerun.status, 0) << rerun.out << rerun.err;
@@ -162,27 +181,12 @@ TEST_F(InterruptedRun, AGeneratorKilledAtItsFilesLeavesNothingKeptAside) {
 // so that the record still names the copies it had not made: the resumed
 // run keeps nothing aside and succeeds, and no copy is left empty or cut.
 TEST_F(InterruptedRun, AGeneratorKilledDuringItsIncludeCopiesLeavesNothingKeptAside) {
-    const RunResult stopped = zarn({"-savetmp", "-debug4"}, installationFailingAt("zarn.gen"));
-    ASSERT_EQ(stopped.status, -1) << stopped.out << stopped.err;
-    const std::map<int, StageStart> starts = stageStartsOf(stopped.out);
-    ASSERT_EQ(starts.count(6), 1u) << stopped.out;
-    const std::vector<std::string> generatorArgs = starts.at(6).args;
-    save();
-
-    const Conditions traced = tracedConditions(env_);
-    std::vector<long> changes;
-    const auto whole = runProgramUnder((kTree / "zarn.gen").string(), generatorArgs, work_.string(), traced, &changes);
-    ASSERT_TRUE(whole) << "the system refused to let the test trace the stage";
-    ASSERT_EQ(whole->status, 0) << whole->err;
+    TracedGenerator generator;
+    ASSERT_NO_FATAL_FAILURE(traceGenerator(&generator));
+    const std::vector<long>& changes = generator.changes;
     const std::vector<std::string> copied{"error.inc", "packet.inc", "split.inc", "warning.inc"};
     const std::string installed = (kTree / "include").string();
-    auto killedAt = [&](long point) {
-        restore();
-        Conditions killing = traced;
-        killing.killAtChange = point;
-        const auto killed = runProgramUnder((kTree / "zarn.gen").string(), generatorArgs, work_.string(), killing);
-        EXPECT_TRUE(killed);
-    };
+    auto killedAt = [&](long point) { killGeneratorAt(generator, point); };
     // Whether anything of a copy stands in the target: monotonic in the
     // point of the kill, so the first such point is found by halving.
     auto copyBegun = [&] {

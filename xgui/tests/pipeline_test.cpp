@@ -37,6 +37,7 @@
 #include "core/resume.h"
 #include "testing/child.h"
 #include "testing/files.h"
+#include "testing/fortran.h"
 #include "testing/planted.h"
 #include "testing/profiles.h"
 #include "testing/run.h"
@@ -2046,34 +2047,13 @@ TEST_F(PipelineTest, ThePragmaPathAsTheAdviceTellsIt) {
 // A user's PARDO over a Gauss-Seidel sweep builds a parallel program whose
 // estimate promises a speed-up; the build's end says, where the user looks,
 // which dependences the analysis found and the pragma overrides, with the
-// warnings that went to the LOG.
+// warnings that went to the LOG, in words without a byte of the notes' own
+// coding.
 TEST_F(PipelineTest, TheBuildsEndNamesTheDependencesAUserPardoOverrides) {
     projectName_ = "gs";
     projectDir_ = dir_->file("gs");
     fs::create_directories(projectDir_);
-    zarn::test::writeText(projectDir_ + "/gs.f",
-                          "      PROGRAM GS\n"
-                          "      INTEGER N, I, J, K\n"
-                          "      PARAMETER (N = 300)\n"
-                          "      DOUBLE PRECISION U(N, N), C\n"
-                          "      DO 2 J = 1, N\n"
-                          "         DO 1 I = 1, N\n"
-                          "            U(I, J) = 0.0D0\n"
-                          "    1    CONTINUE\n"
-                          "    2 CONTINUE\n"
-                          "      C = 0.0D0\n"
-                          "      DO 30 K = 1, 100\n"
-                          "         DO 20 J = 2, N - 1\n"
-                          "C$ZARN PARDO\n"
-                          "            C = C * 0.5D0 + U(2, J - 1)\n"
-                          "            DO 10 I = 2, N - 1\n"
-                          "               U(I, J) = 0.25D0 * (U(I-1, J) + U(I+1, J) + U(I, J-1)\n"
-                          "     &                   + U(I, J+1))\n"
-                          "   10       CONTINUE\n"
-                          "   20    CONTINUE\n"
-                          "   30 CONTINUE\n"
-                          "      PRINT *, U(N/2, N/2), C\n"
-                          "      END\n");
+    zarn::test::writeText(projectDir_ + "/gs.f", zarn::test::userPardoOverRecurrences());
     openApp();
     app_->stages.processes.server = daemon_->server();
     app_->project.file = projectDir_ + "/gs.xzp";
@@ -2084,6 +2064,7 @@ TEST_F(PipelineTest, TheBuildsEndNamesTheDependencesAUserPardoOverrides) {
     ASSERT_EQ(shown_.size(), 1u) << Log_Text(*app_);
     EXPECT_EQ(shown_[0].title, "ZARN: Warning");
     const std::string& text = shown_[0].text;
+    EXPECT_TRUE(zarn::test::hasNoControlBytes(text));
     EXPECT_NE(text.find("line 12 in file " + projectDir_ + "/gs.f: DO j = 2, n-1\n"), std::string::npos) << text;
     EXPECT_NE(text.find("Possibly recursive variable: 'c' (warning 3405)"), std::string::npos) << text;
     EXPECT_NE(text.find("Possible recursion in array 'u' (warning 3406)"), std::string::npos) << text;
