@@ -59,6 +59,7 @@ constexpr WriterRow kExtensionWriters[] = {
     {"len", kData, 0},
     {"ar", kData, 0},
     {"asz", kData, 0},
+    {"ast", kData, 0},
     {"dar", kData, 0},
     {"dhi", kData, 0},
     {"dio", kData, 0},

@@ -123,6 +123,14 @@ struct ProgramTables {
     // dummy of their own, whose bytes are what that dummy's callers pass
     // (its declared bounds may be a note); resolved once pass 1 is done.
     std::vector<std::vector<std::vector<PassedOn>>> passedOn;
+    // Per module number and argument position: the byte, counting from 1,
+    // at which the actual argument that starts latest in its array starts
+    // there (1: a whole array or its first element), or kBytesUnknown;
+    // written as %d.AST for the generator, whose workers hold a dummy from
+    // its first element on. Per module number, whether it is passed as an
+    // argument: called through a dummy procedure, where no call shows.
+    std::vector<std::vector<std::int64_t>> passedStarts;
+    Row passedAsArgument;
     std::vector<std::int32_t> globNameLengths;  // 0.LEN
     std::vector<ModuleTime> modTimes;           // region 0 time of every analysed module
     std::vector<std::vector<std::uint8_t>> arrSets;  // pass 2: packed isArr of every loaded module

@@ -382,6 +382,47 @@ void bindProcedure(Dan& d, int m, int callee, int p, int name) {
     else bindings.passUnknown(callee, p);
 }
 
+// One call's start for a position: the latest start any call passes, or
+// unknown when one call's is.
+void passStart(Dan& d, int callee, int p, std::int64_t start) {
+    auto& all = d.prog.passedStarts;
+    if (all.size() < at(d.prog.G)) all.resize(at(d.prog.G));
+    std::vector<std::int64_t>& slots = all[at(callee)];
+    if (slots.size() <= at(p)) slots.resize(at(p) + 1, kBytesUnset);
+    std::int64_t& slot = slots[at(p)];
+    if (slot == kBytesUnknown || start == kBytesUnknown) slot = kBytesUnknown;
+    else slot = std::max(slot, start);
+}
+
+// The byte, counting from 1, at which an actual argument starts in its
+// storage: 1 for a whole array or a scalar, the element's place for an
+// element with constant subscripts of an array whose bounds are all
+// constants; kBytesUnknown for anything else. A dummy of the caller counts
+// as unknown: its own first element may lie past its caller's first, and
+// the storage before it is then its caller's array.
+std::int64_t startInArray(const Dan& d, int name, const std::vector<std::int32_t>& subscripts) {
+    const ModuleTables& mod = d.mod;
+    if (!mod.isLocal(name) || mod.isArg[at(name)] != 0) return kBytesUnknown;
+    if (subscripts.empty()) return 1;
+    if (mod.isArr[at(name)] == 0) return kBytesUnknown;
+    const std::vector<DimBounds>& dims = mod.dimBounds[at(name)];
+    if (dims.empty() || subscripts.size() != 2 * dims.size()) return kBytesUnknown;
+    std::int64_t stride = 1, offset = 0;
+    for (std::size_t k = 0; k < dims.size(); ++k) {
+        const DimBounds& b = dims[k];
+        if (b.lower == kNotConstant || b.upper == kNotConstant) return kBytesUnknown;
+        std::int64_t extent = static_cast<std::int64_t>(b.upper) - b.lower + 1;
+        std::int32_t v = subscripts[2 * k], c = subscripts[2 * k + 1];
+        if (extent <= 0 || v != 0 || c < b.lower || c > b.upper) return kBytesUnknown;
+        offset += (static_cast<std::int64_t>(c) - b.lower) * stride;
+        stride *= extent;
+        if (stride > (std::int64_t{1} << 40)) return kBytesUnknown;
+    }
+    std::int64_t size = Type_size(mod.nameTypes[at(name)]);
+    if (size <= 0) return kBytesUnknown;
+    return offset * size + 1;
+}
+
 void callGroups(Dan& d, int m, int line, std::span<const std::int32_t> words, const StorageLists& lists) {
     const ModuleTables& mod = d.mod;
     std::size_t i = 0;
@@ -419,6 +460,7 @@ void callGroups(Dan& d, int m, int line, std::span<const std::int32_t> words, co
         for (int p = 0; p < n; ++p) {
             if (items[at(p)] == kNoName) {
                 if (globalCallee) passBytes(d, callee, p, kBytesUnknown);
+                if (globalCallee) passStart(d, callee, p, kBytesUnknown);
                 continue;
             }
             int name = nameIndex(mod, items[at(p)]);
@@ -433,6 +475,13 @@ void callGroups(Dan& d, int m, int line, std::span<const std::int32_t> words, co
             site.argument(name, p);
             if (globalCallee) passActual(d, m, callee, p, name, subscripts[at(p)]);
             if (subscripts[at(p)].empty()) bindProcedure(d, m, callee, p, name);
+            if (globalCallee) passStart(d, callee, p, startInArray(d, name, subscripts[at(p)]));
+            // A routine passed as an argument is called where its dummy is:
+            // where its arguments start nothing here tells.
+            if (name < mod.G && name != callee && d.prog.isMod[at(name)] != 0) {
+                if (d.prog.passedAsArgument.size() < at(d.prog.G)) d.prog.passedAsArgument.resize(at(d.prog.G), 0);
+                d.prog.passedAsArgument[at(name)] = 1;
+            }
         }
         site.finish();
         auto sameActual = [&](int p, int q) {

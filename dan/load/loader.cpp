@@ -199,6 +199,28 @@ void writePassedBytes(Dan& d, int m) {
     writeDatabaseFile(moduleFile(m, "ASZ"), out.data());
 }
 
+// %d.AST: per name index, the byte, counting from 1, at which the actual
+// argument of a dummy that starts latest in its array starts there (1: every
+// call passes a whole array or its first element), 0 where unknown: an
+// expression, a dummy of the caller, an element picked at run time, a
+// routine no call reaches or one passed as an argument. The storage before
+// a dummy's first element that the sequential program may touch is the
+// callers' array before it, and no more.
+void writePassedStarts(Dan& d, int m) {
+    const ModuleTables& mod = d.mod;
+    std::vector<std::int32_t> starts(at(mod.N), 0);
+    const bool throughDummy = at(m) < d.prog.passedAsArgument.size() && d.prog.passedAsArgument[at(m)] != 0;
+    if (!throughDummy && at(m) < d.prog.passedStarts.size()) {
+        const std::vector<std::int64_t>& slots = d.prog.passedStarts[at(m)];
+        for (std::size_t p = 0; p < slots.size() && mod.G + 1 + static_cast<int>(p) < mod.N; ++p)
+            if (slots[p] > 0 && slots[p] <= std::numeric_limits<std::int32_t>::max())
+                starts[at(mod.G + 1) + p] = static_cast<std::int32_t>(slots[p]);
+    }
+    ByteWriter out;
+    encodeLengths(out, starts);
+    writeDatabaseFile(moduleFile(m, "AST"), out.data());
+}
+
 // A caller's record relates a dummy to COMMON storage by the global it
 // passed (the block, or an invariant member). When this module declares
 // that storage too, its own names for it join the record: a dummy bound to
@@ -258,6 +280,7 @@ void readGroups(Dan& d, int m) {
         encodeEquivalenceFile(out, eqv);
         writeDatabaseFile(moduleFile(m, "EQV"), out.data());
         writePassedBytes(d, m);
+        writePassedStarts(d, m);
     }
 }
 

@@ -4,7 +4,8 @@
 // negative value is a COMMON block length kept with a sign and readers take
 // its absolute value. %d.ASZ (zarn.dan, pass 2) has the layout of %d.LEN:
 // per name index the bytes every call passes to that dummy, 0 where
-// unknown.
+// unknown; %d.AST (the same pass) the byte, counted from 1, where the
+// latest-starting actual of a dummy starts in its array, 0 where unknown.
 #pragma once
 
 #include <cstdint>

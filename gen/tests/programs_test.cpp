@@ -98,6 +98,14 @@ TEST(ProcedureDummies, CallsOfAPrintingRoutineStayOnTheMaster) {
 // (they once moved 10); NEAR's callers pass 200 directly; HOLDC's X(10),
 // whose section stands on its declared bounds, stays on the master with
 // warning 47, and PAIRU, whose callers disagree, stays sequential.
+// A loop from a start nothing compares with the declared bound, reading
+// one element back (wrapfore.f, X(J-1) from ILO = 1 where the caller
+// passes XA(2)), reaches before the dummy's first element, where a FLOW
+// worker's slot begins: the callers' arguments give SMOOTH's slot that
+// element, whose receive once landed on the slot before it, and BEFORE,
+// passed whole arrays, needs none; both are split. SHIFTED, passed a
+// dummy of ACROSS from its first element (W, X, Z), keeps its FLOW loop on the
+// master with warning 47.
 struct ReachCase {
     const char* name;
     const char* nodes;
@@ -144,7 +152,8 @@ INSTANTIATE_TEST_SUITE_P(
                                          ReachCase{"indlocal", "2 3 5", true},
                                          ReachCase{"constbnd", "2 3 5", true, {"x scale", "x scalea"}, {"inside"}},
                                          ReachCase{"idxlead", "2 3 5", true, {"a rows"}},
-                                         ReachCase{"wholedum", "2 3 5", true, {"x holdc"}, {"pair", "near"}}),
+                                         ReachCase{"wholedum", "2 3 5", true, {"x holdc"}, {"pair", "near"}},
+                                         ReachCase{"wrapfore", "2 3 5", true, {"w shifted"}, {"smooth", "before"}}),
                        ::testing::Values("flow", "dynamic")),
     [](const ::testing::TestParamInfo<std::tuple<ReachCase, const char*>>& info) {
         return test::rowTestName(std::get<0>(info.param).name, std::get<1>(info.param));

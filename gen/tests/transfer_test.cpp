@@ -13,6 +13,7 @@
 #include "flow/module/mod.h"
 #include "flow/run/run.h"
 #include "flow/stat/stat.h"
+#include "formats/data/length_file.h"
 #include "gen/names/decls.h"
 #include "gen/names/snames.h"
 #include "gen/transfer/reach.h"
@@ -232,6 +233,11 @@ TEST_F(Transfers, ItemsByDirectionSideAndModel) {
 // worker's slot holds the callers' largest array where a bound is not
 // constant, the declared extent where all are: there an end that does not
 // compare with the bound (z(10) run to z(n)) leaves the section unplaced.
+// A start that does not compare with the declared lower bound reaches as
+// far before the dummy as the callers' arrays hold before the element they
+// pass, as the data analysis wrote it (%d.AST, the byte counted from 1):
+// nothing for whole arrays, K-1 elements for X(K), and where it is unknown
+// (0) the section is not placed.
 TEST_F(Transfers, DummyReaches) {
     struct ReachCase {
         const char* name;
@@ -244,6 +250,7 @@ TEST_F(Transfers, DummyReaches) {
         std::int64_t below, above;
         std::int32_t flags = 0;
         bool placed = true;
+        std::int32_t callersStart = 1;  // written for the dummy to %d.AST
     };
     const std::vector<ReachCase> cases = {
         {"one before the first and one past the last declared element", "x", "x(" + sec("$-1", "$+1", "1") + ")",
@@ -251,6 +258,10 @@ TEST_F(Transfers, DummyReaches) {
         {"the loop over the declared range", "x", "x($)", "l", "n", EnvModel_flow, false, true, true, 0, 0},
         {"a start from another name, the slot the callers' array", "x", "x($+2)", "1", "n", EnvModel_flow, false,
          true, true, 0, 2},
+        {"a start from another name where a caller passes X(3)", "x", "x($+2)", "1", "n", EnvModel_flow, false,
+         true, true, 2, 2, 0, true, 17},
+        {"a start from another name where the callers' start is unknown", "x", "x($+2)", "1", "n", EnvModel_flow,
+         false, true, true, 0, 0, 0, false, 0},
         {"a range from a constant to one past the bound", "y", "y(" + sec("1", "ly+1", "1") + ")", "1",
          "n", EnvModel_flow, false, true, true, 0, 1},
         {"read and written, run to one argument, declared to another", "y", "y($)", "1", "n", EnvModel_flow, true,
@@ -283,6 +294,12 @@ TEST_F(Transfers, DummyReaches) {
         SCOPED_TRACE(c.name);
         env->fgc = c.model;
         setItem(DitemType_in, c.local, c.str1, "", "", c.low, c.up, c.readAndWritten, c.flags);
+        Mod* main = Prog_mod(prog, 2);
+        std::vector<std::int32_t> starts(static_cast<std::size_t>(prog->nvg + main->nvl), 0);
+        starts[static_cast<std::size_t>(prog->nvg + Mod_findLname(main, c.local)->num)] = c.callersStart;
+        ByteWriter out;
+        encodeLengths(out, starts);
+        dir.write(std::to_string(main->num) + ".ast", out.data());
         const std::vector<DummyReach> found = Gen_dummyReaches(prog, Prog_mod(prog, 2), loop);
         ASSERT_EQ(found.size(), c.travels ? 1u : 0u);
         if (!c.travels) continue;

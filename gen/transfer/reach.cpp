@@ -12,7 +12,10 @@
 // compare lies in the caller's array, which a DYNAMIC worker holds whole
 // and a FLOW worker's slot holds where a declared bound is not constant;
 // a dummy of constant bounds has a slot of its declared extent, and such
-// an end leaves its section unplaced.
+// an end leaves its section unplaced. A start that does not compare may lie
+// before the dummy's first element, as far as its callers' arrays reach
+// before the element they pass (%d.AST); unknown there, it leaves its
+// section unplaced too.
 #include "gen/transfer/reach.h"
 
 #include <algorithm>
@@ -20,12 +23,15 @@
 #include <optional>
 
 #include "base/str.h"
+#include "flow/load/db_files.h"
 #include "flow/lpf/nodes.h"
 #include "flow/module/mod.h"
 #include "flow/options/env.h"
 #include "flow/prog/prog.h"
 #include "flow/stat/des.h"
 #include "flow/stat/stat.h"
+#include "formats/data/length_file.h"
+#include "formats/file_bytes.h"
 #include "formats/parallel/des_record.h"
 #include "gen/names/model.h"
 
@@ -205,7 +211,24 @@ bool isScalarDummy(const Mod* mod, const std::string& name) {
     return Vec_bit(&mod->isArg, bit) && !Vec_bit(&mod->isArr, bit);
 }
 
-DummyReach reachOf(const Mod* mod, const Lname* ln, std::int32_t local, const std::string& str1,
+// The elements of dummy `local` that its callers' arrays hold before its
+// first element, as the data analysis found where every call's actual
+// argument starts in its array (%d.AST): none where every call passes a
+// whole array of its own or its first element, K-1 where the latest passes
+// X(K); unknown where a call passes an expression, an element picked at
+// run time, its own dummy (whose first element may itself lie past its
+// caller's) or where the routine is called through a dummy procedure.
+std::optional<std::int64_t> callersBefore(const Prog* prog, const Mod* mod, const Lname* ln, std::int32_t local) {
+    const auto bytes = readFileBytes(Flow_modPath(mod->num, ".ast"), "rb");
+    if (!bytes) return std::nullopt;
+    const auto starts = decodeLengths(*bytes);
+    const std::size_t at = static_cast<std::size_t>(prog->nvg) + static_cast<std::size_t>(local);
+    if (!starts || at >= starts.value().size() || starts.value()[at] <= 0) return std::nullopt;
+    const std::int64_t elem = std::max<std::int64_t>(Lname_elemLen(ln), 1);
+    return (static_cast<std::int64_t>(starts.value()[at]) - 1 + elem - 1) / elem;
+}
+
+DummyReach reachOf(const Prog* prog, const Mod* mod, const Lname* ln, std::int32_t local, const std::string& str1,
                    const LoopRange& loop, bool readAndWritten, bool undescribed) {
     DummyReach r;
     r.local = local;
@@ -278,6 +301,19 @@ DummyReach reachOf(const Mod* mod, const Lname* ln, std::int32_t local, const st
         // section unplaced, and the level stays on the master in the FLOW
         // model.
         if (constantExtent && (!before || !past)) r.placed = false;
+        // A start that does not compare (a loop from ILO reading X(J-1))
+        // may lie before the dummy's first element, which the slot begins
+        // with: the sequential program reaches there what its callers'
+        // arrays hold before the element they pass, and no more. Where the
+        // callers pass whole arrays of their own that is nothing; where one
+        // passes X(K), the slot holds K-1 elements before it; where nothing
+        // tells, the section is not placed.
+        if (!before) {
+            if (const std::optional<std::int64_t> held = callersBefore(prog, mod, ln, local))
+                r.below = std::max(r.below, *held);
+            else
+                r.placed = false;
+        }
         const std::int64_t b = before.value_or(0), a = past.value_or(0);
         if (b > 0 || a > 0) {
             if (!strideKnown) r.placed = false;
@@ -336,7 +372,7 @@ std::vector<DummyReach> Gen_dummyReaches(Prog* prog, Mod* mod, Ins* ins) {
         if (!Vec_bit(&mod->isArg, bit) || !Vec_bit(&mod->isArr, bit)) return;
         const Lname* ln = Mod_lname(mod, local);
         if (!ln) return;
-        DummyReach r = reachOf(mod, ln, local, S(d->str1), loop, holds(read, d->name) && holds(written, d->name),
+        DummyReach r = reachOf(prog, mod, ln, local, S(d->str1), loop, holds(read, d->name) && holds(written, d->name),
                                (d->flags & desItemUndescribed) != 0);
         auto same = std::find_if(found.begin(), found.end(), [&](const DummyReach& e) { return e.local == local; });
         if (same == found.end()) {

@@ -44,7 +44,10 @@ struct DummyReach {
     // the FLOW worker's slot holds every end: its size is the callers'
     // largest array where a declared bound is not constant, the declared
     // extent where all are, and there every end compares with its bound
-    // (X(10) run to X(M) is not placed).
+    // (X(10) run to X(M) is not placed). A start that does not compare
+    // counts as many elements before as the callers' arrays hold before
+    // the element they pass (none for whole arrays); where the data
+    // analysis does not know that, the section is not placed.
     std::int64_t below = 0;
     std::int64_t above = 0;
     bool placed = true;
