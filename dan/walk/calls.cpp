@@ -381,6 +381,11 @@ private:
                 }
                 const CommonBlock& b = mod_.commons[at(block)];
                 setMembers(b, isUse ? use() : mod(), 1);
+                // The callee reads the block as storage (through a name it
+                // EQUIVALENCEs there): any member may be the one it reads.
+                if (v == 0 && isUse && d_.opt.optLevel >= 1)
+                    for (int n = mod_.G; n < mod_.N; ++n)
+                        if (b.members[at(n)] != 0) readByCallee(n);
                 if (calleeLength(b.id) > mod_.globLength[at(b.id)]) {
                     nameLengths()[at(b.id)] = calleeLength(b.id);
                     use()[at(b.id)] = 1;

@@ -129,6 +129,15 @@ void writeGlobalSummary(Dan& d, int m) {
     const int G = mod.G;
     UsedGlobals usage;
     const std::array<std::vector<std::uint8_t>, 2> reached = blockReach(d);
+    // A local EQUIVALENCEd with a COMMON member is storage of that block:
+    // what the module reads or writes through it, its callers must see as
+    // a use of the block, or a worker never receives the block and a loop
+    // around the call is split over a value carried in it.
+    std::vector<int> groupBlock(mod.equivGroups.size(), -1);
+    for (int t = G; t < mod.N; ++t) {
+        const int group = mod.equivGroupOf[at(t)];
+        if (group >= 0 && mod.commonOf[at(t)] >= 0) groupBlock[at(group)] = mod.commons[at(mod.commonOf[at(t)])].id;
+    }
     for (bool isUse : {true, false}) {
         const Row& own = isUse ? lev.useRows[0] : lev.modRows[0];
         Row w(own.begin(), own.begin() + G);
@@ -137,9 +146,11 @@ void writeGlobalSummary(Dan& d, int m) {
             if (past[at(g)] != 0) w[at(g)] = 1;
         for (int t = G; t < mod.N; ++t) {
             bool both = lev.useRows[0][at(t)] != 0 && lev.modRows[0][at(t)] != 0;
+            const int group = mod.equivGroupOf[at(t)];
             if (both && mod.isSave[at(t)] != 0) w[at(m)] = 1;
             else if (own[at(t)] != 0 && mod.memberGlobal[at(t)] > 0) w[at(mod.memberGlobal[at(t)])] = 1;
             else if (own[at(t)] != 0 && mod.commonOf[at(t)] >= 0) w[at(mod.commons[at(mod.commonOf[at(t)])].id)] = 1;
+            if (own[at(t)] != 0 && group >= 0 && groupBlock[at(group)] >= 0) w[at(groupBlock[at(group)])] = 1;
         }
         auto& entries = isUse ? usage.use : usage.mod;
         for (int g = 0; g < G; ++g) {

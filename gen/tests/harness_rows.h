@@ -96,6 +96,9 @@ inline constexpr std::array kQuickHarnessRows = {
     // callers of the routine that calls it through its dummy.
     ProgramCase{"proccom", "flow", "2 3 5"},
     ProgramCase{"proccom", "dynamic", "2 3 5"},
+    // COMMON storage a callee reaches through a local it EQUIVALENCEs there.
+    ProgramCase{"eqvread", "flow", "2 3 5"},
+    ProgramCase{"eqvread", "dynamic", "2 3 5"},
 };
 
 // A row's test name: the case's name and its model capitalised
