@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/stage_table.h"
 #include "zivid/trusted_open.h"
 #include "zivid/ext_table.h"
 #include "zivid/nfile_os.h"
@@ -104,7 +105,9 @@ bool isDatabaseExtension(std::string_view extension) {
     for (std::size_t row = 0; row < ext_rows; ++row) {
         if (sameIgnoringCase(extension, ext_array[row].extension)) return true;
     }
-    return false;
+    // Every extension the stage table dates is a file some stage writes, so
+    // a database holding one is still the run's own and is removed with it.
+    return databaseFileWriters("0." + std::string(extension)).known;
 }
 
 // A generated source: <kind><two or more digits>.<suffix>.

@@ -75,7 +75,7 @@ TEST(DirectoriesTest, InstallationDirectorySubstitution) {
 TEST(DirectoriesTest, PipelineFileNames) {
     for (const char* name : {"0.src", "0.ext", "12.@", "3.LEN", "0.TMP", "7.tm0", "12.ins", "project.prj", "stage",
                               "status.zarn", "all.out", "IO.SWP", "io.swp", "COMMON.ZRN", "$$cflow$$.fls",
-                              "$$maxGain_cflow$$.fls", "0.ext.a1B2c3", ".zarn"}) {
+                              "$$maxGain_cflow$$.fls", "0.ext.a1B2c3", ".zarn", "7.asz", "7.ast", "7.AST"}) {
         EXPECT_TRUE(isDatabaseFileName(name)) << name;
     }
     // Temporary files of stages and of the GUI, left when one is killed.
