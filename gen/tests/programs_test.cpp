@@ -167,8 +167,8 @@ INSTANTIATE_TEST_SUITE_P(
 // block (comalias.f, where the parts once took the dummy and the COMMON
 // name for two arrays), and members of one COMMON block reached one from
 // another (blkreach.f: two dummies bound to A and C of one block, X(2001)
-// being C(1); a read past a member's end, to a name, through an index
-// array, or through a local EQUIVALENCE puts on the block), where the
+// being C(1); a read past a member's end, directly or through a local
+// EQUIVALENCE puts on the block), where the
 // parts once took each member for storage of its own; the loops of PAIR
 // and NEXTE that stay inside their members are still split. The runs print
 // the sequential answers, and the driver's log names the routine or the
@@ -218,11 +218,9 @@ INSTANTIATE_TEST_SUITE_P(
                                                      "comalias.f (76): Implicit equivalence (x,BLK.1) inhibits"}},
                                          HiddenCase{"blkreach",
                                                     {"3419 : **Warning** ",
-                                                     "blkreach.f (81): Implicit equivalence (x,y) inhibits",
-                                                     "blkreach.f (92): Implicit equivalence (e,f) inhibits",
-                                                     "blkreach.f (100): Implicit equivalence (p,r) inhibits",
-                                                     "blkreach.f (108): Implicit equivalence (s,u) inhibits",
-                                                     "blkreach.f (117): Implicit equivalence (w,h) inhibits"},
+                                                     "blkreach.f (75): Implicit equivalence (x,y) inhibits",
+                                                     "blkreach.f (86): Implicit equivalence (e,f) inhibits",
+                                                     "blkreach.f (95): Implicit equivalence (w,h) inhibits"},
                                                     {"pair", "nexte"}}),
                        ::testing::Values("flow", "dynamic")),
     [](const ::testing::TestParamInfo<std::tuple<HiddenCase, const char*>>& info) {

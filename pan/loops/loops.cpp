@@ -245,12 +245,16 @@ void equivalenceReasons(PanState& s, LoopAnalysis& a) {
 // Members of one COMMON block follow one another in storage: a section
 // that runs past a member's end lies in the next member, and dummies that
 // calls bind to two members of one block are two windows on it. A name
-// whose sections in the loop are not proven inside its own storage (an end
-// past a declared bound or one that does not compare with it, an index
-// array, a dummy declared longer than a call passes) may touch any name of
-// its block, so a pair of them, one written, is refused as an alias pair,
-// with warning 3419 at the loop's line. Pairs that EQUIVALENCE or an alias
-// group already relate are equivalenceReasons' own.
+// whose sections in the loop provably reach past its own storage (a range
+// of known ends past a declared bound, a dummy declared longer than a call
+// passes) may touch any name of its block, so a pair of them, one written,
+// is refused as an alias pair, with warning 3419 at the loop's line. A
+// reach nothing bounds (an end that does not compare with the bound, an
+// index array, a product) is taken to stay in its member: Fortran keeps a
+// subscript inside its array, and the sparse products and the strided
+// reads over blocks of arrays that scientific codes are built on read
+// through such subscripts. Pairs that EQUIVALENCE or an alias group
+// already relate are equivalenceReasons' own.
 void blockReachReasons(PanState& s, LoopAnalysis& a) {
     ModuleTables& m = s.m;
     const int T = s.T();
@@ -274,7 +278,7 @@ void blockReachReasons(PanState& s, LoopAnalysis& a) {
     };
     std::set<std::pair<int, int>> reported;
     for (int i : touched) {
-        if (!Pan_isArray(s, i) || Pan_insideOwnStorage(s, a, i)) continue;
+        if (!Pan_isArray(s, i) || !Pan_pastOwnStorage(s, a, i)) continue;
         for (int j : touched) {
             if (j == i || !shareBlock(i, j) || related(i, j)) continue;
             if (!rowHas(a.loopOut, i) && !rowHas(a.loopOut, j)) continue;

@@ -52,11 +52,11 @@ struct LoopAnalysis {
 // one and the same actual argument, and both are declared alike (type,
 // length, bounds), so each element of one is the same element of the other.
 bool Pan_oneArray(const PanState& s, int i, int j);
-// Whether every section of array i in the loop provably lies within its
+// Whether a section of array i in the loop provably reaches past its
 // declared bounds (constants, or the constant hulls of DO loops: its own,
-// an inner one, or an enclosing one whose variable it does not write), and,
-// for a dummy, within what every call passes for it.
-bool Pan_insideOwnStorage(const PanState& s, const LoopAnalysis& a, int i);
+// an inner one, or an enclosing one whose variable it does not write), or,
+// for a dummy, past what a call passes for it.
+bool Pan_pastOwnStorage(const PanState& s, const LoopAnalysis& a, int i);
 void Pan_arrayTest(PanState& s, LoopAnalysis& a);
 void Pan_asteriskChecks(PanState& s, LoopAnalysis& a);
 

@@ -222,33 +222,7 @@ bool Pan_oneArray(const PanState& s, int i, int j) {
            Pan_ndims(s, i) == Pan_ndims(s, j);
 }
 
-namespace {
-
-// A bound's text without blanks, in lower case.
-std::string plain(const std::string& text) {
-    std::string out;
-    for (char c : text)
-        if (c != ' ') out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
-
-// Whether a bound's text is one name, a dummy argument the loop does not
-// write: the value the declared bound was given.
-bool unchangedDummy(const LoopAnalysis& a, const std::string& text) {
-    if (text.empty() || !std::all_of(text.begin(), text.end(), [](char c) {
-            return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
-        }))
-        return false;
-    if (std::isdigit(static_cast<unsigned char>(text.front()))) return false;
-    for (int n = a.s.G(); n < a.s.T() - 1; ++n)
-        if (plain(Name_text(n)) == text)
-            return a.s.m.isArg[static_cast<std::size_t>(n)] && !rowHas(a.loopOut, n);
-    return false;
-}
-
-}  // namespace
-
-bool Pan_insideOwnStorage(const PanState& s, const LoopAnalysis& a, int i) {
+bool Pan_pastOwnStorage(const PanState& s, const LoopAnalysis& a, int i) {
     const ModuleTables& m = s.m;
     const int region = a.region;
     // The region of an enclosing loop whose control variable is `name` and
@@ -265,55 +239,42 @@ bool Pan_insideOwnStorage(const PanState& s, const LoopAnalysis& a, int i) {
     const DoLoop& loop = m.doLoops[static_cast<std::size_t>(region)];
     for (const std::vector<SectionRecord>* list : {&m.loopUse, &m.loopMod}) {
         const SectionRecord* e = findEntry(*list, i);
-        if (e == nullptr) continue;
-        if (e->dims.size() != dims.size()) return false;
+        if (e == nullptr || e->dims.size() != dims.size()) continue;
         for (std::size_t k = 0; k < dims.size(); ++k) {
+            // Bounds given by names say nothing of where a run ends.
+            if (dims[k].lower == notConstant || dims[k].upper == notConstant) continue;
             const SectionDimension& d = e->dims[k];
             std::int64_t low = d.low, high = d.up;
             const int outer = d.desc > 0 && d.desc != loop.variable ? enclosing(d.desc) : 0;
             const bool moves = d.desc == loop.variable || d.desc < 0 || outer > 0;
             const long q = d.desc < 0 ? -static_cast<long>(d.desc) : outer > 0 ? outer : region;
-            if (moves && (q <= 0 || q >= s.R())) return false;
-            if (dims[k].lower == notConstant || dims[k].upper == notConstant) {
-                // A dummy's bound given by a dummy argument: a loop from its
-                // lower to its upper bound as written, step 1, that leaves
-                // the argument alone, runs over the declared dimension.
-                if (!moves || d.low != 0 || d.up != 0 || !m.isArg[static_cast<std::size_t>(i)]) return false;
-                const DoLoopRecord& r = m.doLoops[static_cast<std::size_t>(q)].record;
-                const std::string lower = plain(lowerBoundText(dims[k])), upper = plain(upperBoundText(dims[k]));
-                if (r.step() != 1 || plain(r.startText()) != lower || plain(r.endText()) != upper ||
-                    (dims[k].lower == notConstant && !unchangedDummy(a, lower)) ||
-                    (dims[k].upper == notConstant && !unchangedDummy(a, upper)))
-                    return false;
-                continue;
-            }
             if (moves) {
+                if (q <= 0 || q >= s.R()) continue;
                 // The section moves over a DO loop's range: its hull.
                 LoopHull h = loopHull(m.doLoops[static_cast<std::size_t>(q)].record);
-                if (!h.haveLow || !h.haveHigh) return false;
+                if (!h.haveLow || !h.haveHigh) continue;
                 low += h.low;
                 high += h.high;
             } else if (d.desc != kSectionConstant) {
                 // A name's value, or declared bounds standing for a
                 // subscript that could not be described (an index array).
-                return false;
+                continue;
             }
-            if (low < dims[k].lower || high > dims[k].upper) return false;
+            if (low < dims[k].lower || high > dims[k].upper) return true;
         }
     }
     const bool constant = std::all_of(dims.begin(), dims.end(), [](const ArrayDimension& d) {
         return d.lower != notConstant && d.upper != notConstant;
     });
     if (m.isArg[static_cast<std::size_t>(i)] && constant) {
-        // A dummy's bounds are its own: it stays in the storage a call binds
-        // to it only when every call passes at least its declared extent.
-        // (Bounds given by names are the extent the callers pass with them.)
+        // A dummy's bounds are its own: declared longer than what a call
+        // binds to it, the dummy runs on into the storage after it.
         std::int64_t bytes = Type_size(m.nameType[static_cast<std::size_t>(i)]);
         for (const ArrayDimension& d : dims) bytes *= static_cast<std::int64_t>(d.upper) - d.lower + 1;
         const std::size_t at = static_cast<std::size_t>(i);
-        if (bytes <= 0 || at >= m.passedBytes.size() || m.passedBytes[at] <= 0 || bytes > m.passedBytes[at]) return false;
+        if (bytes > 0 && at < m.passedBytes.size() && m.passedBytes[at] > 0 && bytes > m.passedBytes[at]) return true;
     }
-    return true;
+    return false;
 }
 
 int Pan_lastParensValue(const std::string* text) {

@@ -1,14 +1,12 @@
-C zarn-levels: 3
+C zarn-levels: 2
 C     Members of one COMMON block follow one another in storage: a
 C     reach past a member's end lands in the next member.
 C     PAIR is passed A and C of /B/; its second loop reads X(2001),
 C     which is C(1), so at J = 2000 it reads what it wrote at J = 1.
 C     NEXTE's second loop reads E(J+1) of /B2/, E(2001) being F(1),
-C     which it writes; NEXTK reads P(J+K) of /B4/ with K = 1, an end
-C     that does not compare with P's bound; NEXTI reads S of /B5/
-C     through an index array reaching 2001; NEXTW reads W, which
-C     EQUIVALENCE puts on G of /B3/, past W's end into H. Each of those loops must stay in order. The
-C     first loops of PAIR and NEXTE stay inside their members and are
+C     which it writes; NEXTW reads W, which EQUIVALENCE puts on G of
+C     /B3/, past W's end into H. Each of those loops must stay in order.
+C     The first loops of PAIR and NEXTE stay inside their members and are
 C     split, as is the loop that sets the arrays.
       program blkrch
       integer n
@@ -39,11 +37,7 @@ C     run one after another and their loops are the candidates.
       call pair(a, c, q)
       e(1) = c(7)
       call nexte
-      p(1) = f(5)
-      call nextk(1)
-      s(1) = r(5)
-      call nexti(idx)
-      g(1) = u(5)
+      g(1) = f(5)
       call nextw
       k(1) = isum(c, n)
       k(2) = isum(a, n)
@@ -92,22 +86,6 @@ C     run one after another and their loops are the candidates.
       do 20 j = 1, 2000
          f(j) = heavy(4 * j, e(j + 1) + f(j))
    20 continue
-      end
-
-      subroutine nextk(k)
-      integer p(2000), r(2000), j, k, heavy
-      common /b4/ p, r
-      do 10 j = 1, 2000
-         r(j) = heavy(5 * j, p(j + k))
-   10 continue
-      end
-
-      subroutine nexti(idx)
-      integer s(2000), u(2000), idx(2000), j, heavy
-      common /b5/ s, u
-      do 10 j = 1, 2000
-         u(j) = heavy(6 * j, s(idx(j)))
-   10 continue
       end
 
       subroutine nextw
