@@ -99,6 +99,10 @@ inline constexpr std::array kQuickHarnessRows = {
     // COMMON storage a callee reaches through a local it EQUIVALENCEs there.
     ProgramCase{"eqvread", "flow", "2 3 5"},
     ProgramCase{"eqvread", "dynamic", "2 3 5"},
+    // A dummy read and written under a condition to an end its declared
+    // bound does not bound, beside neighbours that keep their loops.
+    ProgramCase{"runpast", "flow", "2 3 5"},
+    ProgramCase{"runpast", "dynamic", "2 3 5"},
 };
 
 // A row's test name: the case's name and its model capitalised

@@ -106,12 +106,21 @@ TEST(ProcedureDummies, CallsOfAPrintingRoutineStayOnTheMaster) {
 // passed whole arrays, needs none; both are split. SHIFTED, passed a
 // dummy of ACROSS from its first element (W, X, Z), keeps its FLOW loop on the
 // master with warning 47.
+// A dummy
+// read and written under a condition to an end its declared bound does not
+// bound (runpast.f: Y(LY) run to a COMMON member, an expression, a named
+// constant or a local) keeps its loop on the master in both models, while
+// its neighbours, run to LY - 1, only read, or written whole, are split:
+// the parts once sent back the untouched elements past the caller's array
+// over the array after it.
 struct ReachCase {
     const char* name;
     const char* nodes;
     bool freeNetwork;
     std::vector<std::string> flowWarned = {};  // "<array> <module>" named by warning 47 in the FLOW model
     std::vector<const char*> flowSplitIn = {};  // routines that keep a level in the FLOW model
+    std::vector<const char*> splitIn = {};      // routines that keep a level in both models
+    std::vector<std::string> warned = {};       // "<array> <module>" named by warning 47 in both models
 };
 
 class DummyReach : public ::testing::TestWithParam<std::tuple<ReachCase, const char*>> {};
@@ -127,16 +136,20 @@ TEST_P(DummyReach, SectionsMoveWholeOrTheLoopStaysOnTheMaster) {
                                    dir.file("work"), "-f", profile},
                                   dir.file("table"), dir.path(), kDeadline);
     EXPECT_EQ(status, 0) << dir.read("table");
-    if (std::string(model) != "flow") return;
     const fs::path work = fs::path(dir.file("work")) / c.name / model;
     const std::string log = test::readText(work / "zarn.log") + test::readText(work / "zarn.log.err");
-    for (const std::string& named : c.flowWarned) {
+    const bool flow = std::string(model) == "flow";
+    std::vector<std::string> warned = c.warned;
+    if (flow) warned.insert(warned.end(), c.flowWarned.begin(), c.flowWarned.end());
+    for (const std::string& named : warned) {
         const std::string array = named.substr(0, named.find(' ')), module = named.substr(named.find(' ') + 1);
         EXPECT_NE(log.find("dummy array '" + array + "' of module '" + module + "' is not known"), std::string::npos)
             << named << "\n" << log;
     }
-    const std::string master = c.flowSplitIn.empty() ? "" : test::readText(work / "ZARN" / "master00.f");
-    for (const char* routine : c.flowSplitIn) {
+    std::vector<const char*> split = c.splitIn;
+    if (flow) split.insert(split.end(), c.flowSplitIn.begin(), c.flowSplitIn.end());
+    const std::string master = split.empty() ? "" : test::readText(work / "ZARN" / "master00.f");
+    for (const char* routine : split) {
         const std::size_t at = master.find(std::string("subroutine ") + routine + "(");
         ASSERT_NE(at, std::string::npos) << routine << "\n" << master;
         const std::size_t level = master.find("call zarn_exec_level_", at);
@@ -153,7 +166,14 @@ INSTANTIATE_TEST_SUITE_P(
                                          ReachCase{"constbnd", "2 3 5", true, {"x scale", "x scalea"}, {"inside"}},
                                          ReachCase{"idxlead", "2 3 5", true, {"a rows"}},
                                          ReachCase{"wholedum", "2 3 5", true, {"x holdc"}, {"pair", "near"}},
-                                         ReachCase{"wrapfore", "2 3 5", true, {"w shifted"}, {"smooth", "before"}}),
+                                         ReachCase{"wrapfore", "2 3 5", true, {"w shifted"}, {"smooth", "before"}},
+                                         ReachCase{"runpast",
+                                                   "3",
+                                                   true,
+                                                   {},
+                                                   {},
+                                                   {"inside", "reads", "whole"},
+                                                   {"y updc", "y upde", "y updp", "y updl"}}),
                        ::testing::Values("flow", "dynamic")),
     [](const ::testing::TestParamInfo<std::tuple<ReachCase, const char*>>& info) {
         return test::rowTestName(std::get<0>(info.param).name, std::get<1>(info.param));

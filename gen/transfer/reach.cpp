@@ -6,10 +6,10 @@
 // declared bound: the same expression plus a constant, or two constants,
 // tell how far it passes. The reaches the analysis cannot bound are a
 // section whose declared bounds stand for subscripts the parallelism
-// analysis could not describe (marked in its descriptor), and the last
-// dimension of an array the part reads and writes run to one scalar
-// argument while the array is declared to another. An end that does not
-// compare lies in the caller's array, which a DYNAMIC worker holds whole
+// analysis could not describe (marked in its descriptor), and any
+// dimension of an array the part reads and writes run to an end that does
+// not compare with its declared bound. Another end that does not compare
+// lies in the caller's array, which a DYNAMIC worker holds whole
 // and a FLOW worker's slot holds where a declared bound is not constant;
 // a dummy of constant bounds has a slot of its declared extent, and such
 // an end leaves its section unplaced. A start that does not compare may lie
@@ -271,16 +271,18 @@ DummyReach reachOf(const Prog* prog, const Mod* mod, const Lname* ln, std::int32
         else if (span.high && declUp) past = distance(*span.high, *declUp);
         // One element the statements name (X(K)) is one they touch; a run
         // over the loop or a range is what the parts cut out of the array.
-        // The last dimension of an array the part both reads and writes
-        // (a write under a condition keeps the old values, which come in
-        // and go back) run (over the loop, or as a range) to one scalar
-        // argument and declared to another: which is the length of the
-        // caller's array nothing tells, and what goes back may land past
-        // its end. Past a leading dimension the elements lie in the next
-        // column of the same array (rows 1 to M of A(LDA, *)).
+        // A dimension of an array the part both reads and writes (a write
+        // under a condition keeps the old values, which come in and go
+        // back) run (over the loop, or as a range) to an end that does not
+        // compare with its declared bound: Y(LY) run to M, whether M is
+        // an argument, a COMMON member, a local, an expression or a named
+        // constant, or rows 1 to M of Y(LY, N). Which of the two is the
+        // length of the caller's array nothing tells, and the elements
+        // the sequential program never touches past its end (past the
+        // leading bound: in the next column, which another part may
+        // write) would go back over whatever lies there.
         const bool run = subs[k].find(kDesRangeOpen) != std::string::npos || movesWithLoop(subs[k], loop);
-        if (!past && readAndWritten && k + 1 == subs.size() && run && span.high && declUp &&
-            isScalarDummy(mod, span.high->base) && isScalarDummy(mod, declUp->base)) {
+        if (!past && readAndWritten && run) {
             r.bounded = false;
             return r;
         }
