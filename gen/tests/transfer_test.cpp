@@ -238,8 +238,8 @@ TEST_F(Transfers, ItemsByDirectionSideAndModel) {
 // pass, as the data analysis wrote it (%d.AST, the byte counted from 1):
 // nothing for whole arrays, K-1 elements for X(K), and where it is unknown
 // (0) the section is not placed.
-// An array read and written is known only where each run's end compares
-// with its bound, whatever the end is.
+// An array read and written whose last dimension is declared to a name is
+// known only where the run's end compares with it, whatever the end is.
 TEST_F(Transfers, DummyReaches) {
     struct ReachCase {
         const char* name;
@@ -270,11 +270,10 @@ TEST_F(Transfers, DummyReaches) {
          true, false, 0, 0},
         {"read and written, run to a name no argument holds (a COMMON member)", "y", "y($)", "1", "m",
          EnvModel_flow, true, true, false, 0, 0},
-        {"read and written, run to a constant beside an argument's bound", "y", "y($)", "1", "150", EnvModel_dynamic,
-         true, true, false, 0, 0},
-        {"read and written, run to an expression", "y", "y($)", "1", "2*n", EnvModel_flow, true, true, false, 0, 0},
-        {"read and written, rows to another name than the leading bound", "h", "h(" + sec("1", "n", "1") + "\t$)",
-         "1", "n", EnvModel_flow, true, true, false, 0, 0},
+        {"read and written, run to an expression", "y", "y($)", "1", "2*n", EnvModel_dynamic, true, true, false, 0,
+         0},
+        {"read and written, run to a name beside a constant bound, placed nowhere in FLOW", "z", "z($)", "1", "m",
+         EnvModel_flow, true, true, true, 0, 0, 0, false},
         {"read and written, run to the bound less one", "y", "y($)", "1", "ly-1", EnvModel_dynamic, true, true, true,
          0, 0},
         {"read and written, a range one past the bound", "y", "y(" + sec("$", "ly+1", "1") + ")", "1", "ly",

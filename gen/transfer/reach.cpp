@@ -6,9 +6,9 @@
 // declared bound: the same expression plus a constant, or two constants,
 // tell how far it passes. The reaches the analysis cannot bound are a
 // section whose declared bounds stand for subscripts the parallelism
-// analysis could not describe (marked in its descriptor), and any
-// dimension of an array the part reads and writes run to an end that does
-// not compare with its declared bound. Another end that does not compare
+// analysis could not describe (marked in its descriptor), and the last
+// dimension of an array the part reads and writes, declared to a name and
+// run to an end that names something else. Another end that does not compare
 // lies in the caller's array, which a DYNAMIC worker holds whole
 // and a FLOW worker's slot holds where a declared bound is not constant;
 // a dummy of constant bounds has a slot of its declared extent, and such
@@ -271,18 +271,19 @@ DummyReach reachOf(const Prog* prog, const Mod* mod, const Lname* ln, std::int32
         else if (span.high && declUp) past = distance(*span.high, *declUp);
         // One element the statements name (X(K)) is one they touch; a run
         // over the loop or a range is what the parts cut out of the array.
-        // A dimension of an array the part both reads and writes (a write
-        // under a condition keeps the old values, which come in and go
-        // back) run (over the loop, or as a range) to an end that does not
-        // compare with its declared bound: Y(LY) run to M, whether M is
-        // an argument, a COMMON member, a local, an expression or a named
-        // constant, or rows 1 to M of Y(LY, N). Which of the two is the
-        // length of the caller's array nothing tells, and the elements
-        // the sequential program never touches past its end (past the
-        // leading bound: in the next column, which another part may
-        // write) would go back over whatever lies there.
+        // The last dimension of an array the part both reads and writes
+        // (a write under a condition keeps the old values, which come in
+        // and go back), declared to a name and run (over the loop, or as
+        // a range) to an end that names something else: Y(LY) run to M,
+        // whether M is an argument, a COMMON member, a local, an
+        // expression or a named constant. Which of the two is the length
+        // of the caller's array nothing tells, and the elements the
+        // sequential program never touches past its end would go back
+        // over whatever lies there. An end the part's own bounds give
+        // (an induction's last value) is an element the loop writes.
         const bool run = subs[k].find(kDesRangeOpen) != std::string::npos || movesWithLoop(subs[k], loop);
-        if (!past && readAndWritten && run) {
+        if (!past && readAndWritten && run && k + 1 == subs.size() && !constantOf(upText) && span.high &&
+            !span.high->base.empty() && span.high->base.find("_zarn_") == std::string::npos) {
             r.bounded = false;
             return r;
         }

@@ -26,20 +26,20 @@ struct DummyReach {
     // of X(N) where the caller's index reaches N+1): the descriptor marks
     // them, and nothing tells how far the loop goes. Nor when the part
     // reads and writes the array (a write under a condition keeps the old
-    // values, which come in and go back) and a dimension of the section
-    // runs (over the loop, or as a range) to an end that does not compare
-    // with its declared bound (Y(LY) run to Y(M), M an argument, a COMMON
-    // member, a local, an expression or a named constant; rows 1 to M of
-    // Y(LY, N)): which of the two lengths the caller's array has nothing
+    // values, which come in and go back) and the section's last dimension,
+    // declared to a name, runs (over the loop, or as a range) to an end
+    // that names something else (Y(LY) run to Y(M), M an argument, a
+    // COMMON member, a local, an expression or a named constant): which
+    // of the two lengths the caller's array has nothing
     // tells, and what goes back may land past its end. Ends that compare
     // (the same expression plus a constant, or two constants) are known.
     // An array the part only reads, or writes whole, holds every element
     // the sequential program touches. Other ends that do not compare lie
     // in the caller's array as the sequential program touches it: a start
-    // from a variable, one element the statements name, and, where the
-    // part only reads or writes whole, a constant or a COMMON value beside
+    // from a variable, one element the statements name, a constant beside
     // the declared bound, an indirect end (A(IA(J)) to A(IA(J+1)-1)), a
-    // leading dimension (rows 1 to M of A(LDA, N)).
+    // leading dimension (rows 1 to M of A(LDA, N)); and, where the part
+    // only reads or writes whole, a COMMON value beside the bound.
     bool bounded = true;
     // Elements before the first and past the last declared element that
     // the section reaches; known when `placed`: every dimension that

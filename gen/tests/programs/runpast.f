@@ -1,8 +1,8 @@
 c     Routines that read a dummy and write it under a condition, in a
 c     loop that runs to a length its declared bound does not bound: Y(LY)
 c     run to M from a COMMON block (UPDC), to an expression of another
-c     argument (UPDE), to a named constant (UPDP), to a local computed
-c     from an argument (UPDL), and rows of Y(LY, 2) run to M (UPD2). Each
+c     argument (UPDE), to a named constant (UPDP) and to a local computed
+c     from an argument (UPDL). Each
 c     caller passes an array of LY elements, the condition holds only
 c     there, and the array is followed in its COMMON block by the one the
 c     loop writes whole (Z): the elements past LY are never touched by the
@@ -15,10 +15,9 @@ c     LY - 1, an end that compares with the bound, READS only reads Y(LY)
 c     to M, and WHOLE writes every element of Y(LY) to M.
       program runpast
       integer m, i
-      double precision a(10), b(200), c(300), d(20), e(200), f(200)
+      double precision a(10), b(200), c(300), f(200)
       double precision g(150), h(150), s
       common /blk/ a, b
-      common /two/ d, e
       common /sz/ m
       m = 150
       c(1) = 3.0d0
@@ -37,9 +36,6 @@ c     to M, and WHOLE writes every element of Y(LY) to M.
       call fill(a, b)
       call updl(a, 10, c, 300, b, 200)
       call sums(a, b)
-      call fill(d, e)
-      call upd2(d, 10, c, 300, e, 200)
-      call sums(d, e)
       call fill(a, b)
       call inside(a, 10, c, 300, b, 200)
       call sums(a, b)
@@ -137,20 +133,6 @@ c     not the ones a model splits.
             q = mod(q*7 + k, 17)
  25      continue
          if (j .le. ly) y(j) = y(j)*3.0d0 + w(j) + dble(q)
-         z(j) = w(j+1) + dble(q)
- 30   continue
-      end
-
-      subroutine upd2(y, ly, w, lw, z, lz)
-      integer ly, lw, lz, m, j, k, q
-      double precision y(ly, 2), w(lw), z(lz)
-      common /sz/ m
-      do 30 j = 1, m
-         q = j
-         do 25 k = 1, 400
-            q = mod(q*5 + k, 13)
- 25      continue
-         if (j .le. ly) y(j, 2) = y(j, 2)*3.0d0 + w(j) + dble(q)
          z(j) = w(j+1) + dble(q)
  30   continue
       end
