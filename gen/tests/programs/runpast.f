@@ -4,19 +4,22 @@ c     run to M from a COMMON block (UPDC), to an expression of another
 c     argument (UPDE), to a named constant (UPDP) and to a local computed
 c     from an argument (UPDL). Each
 c     caller passes an array of LY elements, the condition holds only
-c     there, and the array is followed in its COMMON block by the one the
-c     loop writes whole (Z): the elements past LY are never touched by the
-c     sequential program. Moved whole, the section of Y a part sends back
-c     lands on Z (in the FLOW model the worker's slot for Y holds LY
-c     elements, and the rest of what it received lands on its other
-c     arrays), so those loops stay sequential with warning 47 naming Y.
+c     there, and the array is followed in its COMMON block by another (B)
+c     that the routine never names: the elements past LY are never touched
+c     by the sequential program. Moved whole, the section of Y a part
+c     sends back lands on B (in the FLOW model the worker's slot for Y
+c     holds LY elements, and the rest of what it received lands on its
+c     other arrays), so those loops stay sequential with warning 47 naming
+c     Y. Z, which the loop writes whole, is the caller's own array: were it
+c     B, the two dummies would share a block and the loops be kept in
+c     order for that alone.
 c     The neighbours keep their parallel loops: INSIDE runs Y(LY) to
 c     LY - 1, an end that compares with the bound, READS only reads Y(LY)
 c     to M, and WHOLE writes every element of Y(LY) to M.
       program runpast
       integer m, i
       double precision a(10), b(200), c(300), f(200)
-      double precision g(150), h(150), s
+      double precision g(150), h(150), s, z(200)
       common /blk/ a, b
       common /sz/ m
       m = 150
@@ -25,20 +28,20 @@ c     to M, and WHOLE writes every element of Y(LY) to M.
          c(i) = dble(mod(int(c(i-1))*5 + i, 9))
  10   continue
       call fill(a, b)
-      call updc(a, 10, c, 300, b, 200)
-      call sums(a, b)
+      call updc(a, 10, c, 300, z, 200)
+      call sums(a, b, z)
       call fill(a, b)
-      call upde(a, 10, c, 300, b, 200, 75)
-      call sums(a, b)
+      call upde(a, 10, c, 300, z, 200, 75)
+      call sums(a, b, z)
       call fill(a, b)
-      call updp(a, 10, c, 300, b, 200)
-      call sums(a, b)
+      call updp(a, 10, c, 300, z, 200)
+      call sums(a, b, z)
       call fill(a, b)
-      call updl(a, 10, c, 300, b, 200)
-      call sums(a, b)
+      call updl(a, 10, c, 300, z, 200)
+      call sums(a, b, z)
       call fill(a, b)
-      call inside(a, 10, c, 300, b, 200)
-      call sums(a, b)
+      call inside(a, 10, c, 300, z, 200)
+      call sums(a, b, z)
       f(1) = 1.0d0
       g(1) = 2.0d0
       do 20 i = 2, 150
@@ -69,15 +72,15 @@ c     not the ones a model splits.
  12   continue
       end
 
-      subroutine sums(a, b)
-      double precision a(10), b(200), s
+      subroutine sums(a, b, z)
+      double precision a(10), b(200), z(200), s
       integer i
       s = 0.0d0
       do 20 i = 1, 10
          s = dmod(s*3.0d0 + a(i)*dble(i), 1000003.0d0)
  20   continue
       do 22 i = 1, 200
-         s = dmod(s*3.0d0 + b(i)*dble(2*i), 1000003.0d0)
+         s = dmod(s*3.0d0 + b(i)*dble(2*i) + z(i), 1000003.0d0)
  22   continue
       print '(a, f20.1)', ' SUM ', s
       end
