@@ -201,16 +201,6 @@ const Dim* dimension(const Lname* ln, std::int32_t num) {
     return nullptr;
 }
 
-// Whether a name is a scalar dummy argument of the module: a length its
-// caller passes.
-bool isScalarDummy(const Mod* mod, const std::string& name) {
-    if (name.empty() || name.front() == '(') return false;
-    const Lname* ln = Mod_findLname(mod, name.c_str());
-    if (!ln) return false;
-    const auto bit = static_cast<std::uint32_t>(ln->num);
-    return Vec_bit(&mod->isArg, bit) && !Vec_bit(&mod->isArr, bit);
-}
-
 // The elements of dummy `local` that its callers' arrays hold before its
 // first element, as the data analysis found where every call's actual
 // argument starts in its array (%d.AST): none where every call passes a
