@@ -105,8 +105,7 @@ TEST(ProcedureDummies, CallsOfAPrintingRoutineStayOnTheMaster) {
 // element, whose receive once landed on the slot before it, and BEFORE,
 // passed whole arrays, needs none; both are split. SHIFTED, passed a
 // dummy of ACROSS from its first element (W, X, Z), keeps its FLOW loop on the
-// master with warning 47.
-// A dummy
+// master with warning 47. A dummy
 // read and written under a condition to an end its declared bound does not
 // bound (runpast.f: Y(LY) run to a COMMON member, an expression, a named
 // constant or a local) keeps its loop on the master in both models, while

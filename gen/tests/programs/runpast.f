@@ -27,6 +27,9 @@ c     to M, and WHOLE writes every element of Y(LY) to M.
       do 10 i = 2, 300
          c(i) = dble(mod(int(c(i-1))*5 + i, 9))
  10   continue
+      do 12 i = 1, 200
+         z(i) = 0.0d0
+ 12   continue
       call fill(a, b)
       call updc(a, 10, c, 300, z, 200)
       call sums(a, b, z)
