@@ -713,18 +713,18 @@ TEST_F(LoopTable, RoutinesThatKeepTime) {
 
 // A timer that keeps its first reading to count seconds from it, in SAVE
 // data, in a COMMON block of its own, or called through another routine,
-// leaves the loops that call it concurrent. What must stay sequential: the
-// SAVE data of a routine that reads no clock (a count of its calls, which
-// the loop uses), and the timer handed to a routine that calls it through
-// a dummy procedure (that routine does not keep time, so nothing tells
-// what it does with the timer's state).
+// leaves the loops that call it concurrent, and so does the timer handed to
+// a routine that calls it through a dummy procedure, since the program
+// passes that dummy no other routine: the call does what the timer does.
+// What must stay sequential: the SAVE data of a routine that reads no
+// clock (a count of its calls, which the loop uses).
 TEST_F(LoopTable, TimersThatKeepTheirFirstReading) {
     const VerdictCase cases[] = {
         {"SAVED", "c", ""},
         {"BLOCK", "c", ""},
         {"THROUGH", "c", ""},
         {"COUNTS", "s", "NOTE:   Usage of SAVE in module BUMP inhibits parallelism"},
-        {"HANDED", "s", "NOTE:   Usage of SAVE in module WTIME inhibits parallelism"},
+        {"HANDED", "c", ""},
     };
     // A loop calling one timer, after the routine's own declarations.
     auto routine = [](const std::string& name, const std::string& declared, const std::string& call,
